@@ -1,0 +1,86 @@
+# One static library per component folder. A folder's CMakeLists.txt calls
+#   kestrova_module(<target> DEPS <targets...>)
+# and the function picks up every *.cpp of the folder as the library and every
+# *_test.cpp as its unit-test executable, so adding a file needs no CMake edit.
+# Benchmarks are *_bench.cpp (built with KESTROVA_BENCHMARKS) and fuzz targets
+# are *_fuzz.cpp (built with KESTROVA_FUZZ).
+
+set(KESTROVA_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
+set(KESTROVA_FIXTURES_DIR ${CMAKE_SOURCE_DIR}/tests/fixtures)
+
+# Precompiled header shared by every target: the heavy Qt and standard headers.
+add_library(kestrova_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+target_link_libraries(kestrova_pch PUBLIC Qt6::Core Qt6::Gui)
+target_precompile_headers(kestrova_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+
+function(kestrova_use_pch target)
+  target_precompile_headers(${target} REUSE_FROM kestrova_pch)
+endfunction()
+
+function(kestrova_module target)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(_lib_sources)
+  set(_test_sources)
+  set(_bench_sources)
+  set(_fuzz_sources)
+  foreach(_f ${_all})
+    if(_f MATCHES "_test\\.cpp$")
+      list(APPEND _test_sources ${_f})
+    elseif(_f MATCHES "_bench\\.cpp$")
+      list(APPEND _bench_sources ${_f})
+    elseif(_f MATCHES "_fuzz\\.cpp$")
+      list(APPEND _fuzz_sources ${_f})
+    else()
+      list(APPEND _lib_sources ${_f})
+    endif()
+  endforeach()
+
+  if(KESTROVA_FUZZ)
+    # Fuzz builds only compile the libraries and the fuzz targets.
+    add_library(${target} STATIC ${_lib_sources})
+    target_include_directories(${target} PUBLIC ${KESTROVA_SOURCE_ROOT})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} Qt6::Core)
+    foreach(_f ${_fuzz_sources})
+      get_filename_component(_name ${_f} NAME_WE)
+      add_executable(${_name} ${_f})
+      target_compile_options(${_name} PRIVATE -fsanitize=fuzzer)
+      target_link_options(${_name} PRIVATE -fsanitize=fuzzer)
+      target_link_libraries(${_name} PRIVATE ${target})
+    endforeach()
+    return()
+  endif()
+
+  add_library(${target} STATIC ${_lib_sources})
+  target_include_directories(${target} PUBLIC ${KESTROVA_SOURCE_ROOT})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} Qt6::Core)
+  kestrova_use_pch(${target})
+
+  if(KESTROVA_TESTS AND _test_sources)
+    add_executable(${target}_tests ${_test_sources})
+    target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    kestrova_use_pch(${target}_tests)
+    gtest_discover_tests(${target}_tests
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=America/Sao_Paulo;KESTROVA_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings")
+  endif()
+
+  if(KESTROVA_BENCHMARKS)
+    foreach(_f ${_bench_sources})
+      get_filename_component(_name ${_f} NAME_WE)
+      add_executable(${_name} ${_f})
+      target_link_libraries(${_name} PRIVATE ${target} benchmark::benchmark)
+    endforeach()
+  endif()
+endfunction()
+
+# Adds every sub-folder that has a CMakeLists.txt of its own.
+function(kestrova_add_component_folders)
+  file(GLOB _children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(_child ${_children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
+      add_subdirectory(${_child})
+    endif()
+  endforeach()
+endfunction()

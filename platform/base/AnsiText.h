@@ -1,0 +1,20 @@
+// ANSI text: the 8-bit texts that stored files and the wire carry as "ANSI" strings.
+//
+// Contract:
+//  1. ANSI bytes are always Windows-1252, whatever the host locale: files made on the
+//     recording machines must read the same everywhere.
+//  2. `ToAnsi` replaces every character that Windows-1252 cannot hold by '?', as the
+//     platform conversion of the recording machines does; it never fails.
+//  3. `FromAnsi` maps every byte to one character; the five bytes that Windows-1252 leaves
+//     undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same value,
+//     so a round trip of any byte string gives the same bytes.
+//  4. Pure functions: callable from any thread.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+using AnsiString = QByteArray;
+
+AnsiString ToAnsi(const QString& text);
+QString FromAnsi(const AnsiString& bytes);

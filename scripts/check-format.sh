@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Fails when clang-format would change any C++ file of the tree (run with --fix to apply it).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+fmt="$(command -v clang-format-14 || command -v clang-format || true)"
+if [ -z "$fmt" ]; then
+  echo "clang-format not found; formatting not checked" >&2
+  exit 0
+fi
+mapfile -t files < <(git ls-files -co --exclude-standard -- '*.cpp' '*.h')
+[ ${#files[@]} -eq 0 ] && exit 0
+if [ "${1:-}" = "--fix" ]; then
+  "$fmt" -i "${files[@]}"
+  exit 0
+fi
+"$fmt" --dry-run --Werror "${files[@]}"
