@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a time budget.
+# Usage: scripts/fuzz.sh [seconds per target, default 60] [target name filter]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+scripts/setup.sh
+budget="${1:-60}"
+filter="${2:-}"
+build="$root/build/fuzz"
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKESTROVA_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+status=0
+while IFS= read -r target; do
+  name="$(basename "$target")"
+  [ -n "$filter" ] && [[ "$name" != *"$filter"* ]] && continue
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus"
+  echo "== $name ($budget s)"
+  "$target" -max_total_time="$budget" -print_final_stats=1 "$corpus" || status=1
+done < <(find "$build" -type f -name '*_fuzz' -perm -u+x | sort)
+exit $status
