@@ -36,6 +36,11 @@ function(kestrova_module target)
     endif()
   endforeach()
 
+  if(NOT _lib_sources)
+    # A folder whose library has no source yet builds nothing.
+    return()
+  endif()
+
   if(KESTROVA_FUZZ)
     # Fuzz builds only compile the libraries and the fuzz targets.
     add_library(${target} STATIC ${_lib_sources})
