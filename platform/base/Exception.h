@@ -36,3 +36,9 @@ private:
 KESTROVA_DECLARE_EXCEPTION(EProgrammerError, Exception);
 // Raised when a value given by a caller is out of the range the call accepts.
 KESTROVA_DECLARE_EXCEPTION(EArgumentError, Exception);
+// Raised when a text, a format pattern or a date and time cannot be converted; the text names the
+// value or pattern at fault ("Invalid argument to date encode").
+KESTROVA_DECLARE_EXCEPTION(EConvertError, Exception);
+// Raised when a floating-point value cannot become an integer (not a number, infinite, or beyond
+// the 64-bit range); the text is "Invalid floating point operation".
+KESTROVA_DECLARE_EXCEPTION(EInvalidOp, Exception);
