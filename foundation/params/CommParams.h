@@ -1,0 +1,262 @@
+// TCommParams: the ordered set of named, typed parameters that every command, stored record
+// and several files carry, and its binary form, the parameter blob.
+//
+// Blob layout (integers little-endian): version byte 1, the parameter count (32-bit signed),
+// then per parameter: name length N (1 byte), N name bytes (Windows-1252), the type byte (a
+// TCommParamType 1 to 10), the value length L (32-bit), L value bytes. An empty set is
+// 01 00 00 00 00.
+//
+// Contract:
+//  1. Ownership: the set owns its parameters and frees them in `ClearParams` and on
+//     destruction. Whoever creates a set owns it.
+//  2. Threads: no lock. A set belongs to one thread at a time; even reads change the lazy name
+//     index and the cached blob, so concurrent reads are not allowed either.
+//  3. Names are compared without regard to the case of the letters A to Z. Parameter names are
+//     cut to their first 255 characters. Adding never checks for an existing name; when two
+//     parameters share a name, lookups find the first of them while the list and the blob keep
+//     both.
+//  4. Strict reads (`rmStrict`) raise `EParamNotFound` "Parameter not found" for a missing name
+//     and `EInvalidParamType` "Invalid parameter type" for a parameter of another type; reads
+//     with `rmUseDefaultOnException` return the caller's default instead. Types are never
+//     converted into one another.
+//  5. `Deserialize` never raises: a bad or truncated blob gives false and an empty set. It
+//     allocates no more than the blob's own size warrants, whatever count the blob declares.
+#pragma once
+
+#include "platform/base/AnsiText.h"
+#include "platform/base/Exception.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+KESTROVA_DECLARE_EXCEPTION(EParamNotFound, Exception);
+KESTROVA_DECLARE_EXCEPTION(EInvalidParamType, Exception);
+
+using TDateTime = double;
+
+// The value is also the type byte of the blob.
+enum TCommParamType : uint8_t {
+    ptInvalid = 0,
+    ptInteger = 1,
+    ptCardinal = 2,
+    ptInt64 = 3,
+    ptDouble = 4,
+    ptDateTime = 5,
+    ptBoolean = 6,
+    ptAnsiString = 7,
+    ptString = 8,
+    ptBytes = 9,
+    ptSingle = 10,
+};
+
+// Base of the ten parameter classes.
+class TCommParam {
+public:
+    explicit TCommParam(const QString& name);
+    TCommParam(const TCommParam&) = delete;
+    TCommParam& operator=(const TCommParam&) = delete;
+    virtual ~TCommParam() = default;
+
+    const QString& Name() const { return name_; }
+    // The name in Windows-1252, as the blob carries it (at most 255 bytes).
+    const AnsiString& AnsiName() const { return ansiName_; }
+
+    virtual TCommParamType ParamType() const { return ptInvalid; }
+    // Number of value bytes on the wire.
+    virtual uint32_t DataSize() const { return 0; }
+    // Copies exactly DataSize() bytes; false (nothing written) when `length` is smaller.
+    virtual bool WriteData(uint8_t* buffer, uint32_t length) const;
+    // Sets the value from `length` bytes; false when they cannot form a value.
+    virtual bool ReadData(const uint8_t* buffer, uint32_t length);
+
+protected:
+    // Made by `Deserialize`: the name comes with its wire bytes, which are kept as they are.
+    struct FromBlob {};
+    TCommParam(FromBlob, const QString& name, const AnsiString& ansiName);
+
+private:
+    friend class TCommParams;
+    QString name_;
+    AnsiString ansiName_;
+    uint32_t hash_;
+};
+
+// The numeric parameters: a fixed-size little-endian value. A longer value on the wire is read
+// from its first bytes; a shorter one fails.
+template <typename T, TCommParamType Type>
+class TCommParamFixed final : public TCommParam {
+public:
+    using ValueType = T;
+    static constexpr TCommParamType kType = Type;
+    explicit TCommParamFixed(const QString& name, T value = T()) : TCommParam(name), Value(value) {}
+
+    TCommParamType ParamType() const override { return Type; }
+    uint32_t DataSize() const override { return sizeof(T); }
+    bool WriteData(uint8_t* buffer, uint32_t length) const override;
+    bool ReadData(const uint8_t* buffer, uint32_t length) override;
+
+    T Value;
+
+private:
+    friend class TCommParams;
+    TCommParamFixed(FromBlob tag, const QString& name, const AnsiString& ansiName)
+        : TCommParam(tag, name, ansiName), Value() {}
+};
+
+using TCommParamInteger = TCommParamFixed<int32_t, ptInteger>;
+using TCommParamCardinal = TCommParamFixed<uint32_t, ptCardinal>;
+using TCommParamInt64 = TCommParamFixed<int64_t, ptInt64>;
+using TCommParamDouble = TCommParamFixed<double, ptDouble>;
+using TCommParamDateTime = TCommParamFixed<TDateTime, ptDateTime>;
+using TCommParamSingle = TCommParamFixed<float, ptSingle>;
+
+// Written as byte 1 or 0; reads true only from the byte 1.
+class TCommParamBoolean final : public TCommParam {
+public:
+    using ValueType = bool;
+    static constexpr TCommParamType kType = ptBoolean;
+    explicit TCommParamBoolean(const QString& name, bool value = false) : TCommParam(name), Value(value) {}
+
+    TCommParamType ParamType() const override { return ptBoolean; }
+    uint32_t DataSize() const override { return 1; }
+    bool WriteData(uint8_t* buffer, uint32_t length) const override;
+    bool ReadData(const uint8_t* buffer, uint32_t length) override;
+
+    bool Value;
+
+private:
+    friend class TCommParams;
+    TCommParamBoolean(FromBlob tag, const QString& name, const AnsiString& ansiName)
+        : TCommParam(tag, name, ansiName), Value() {}
+};
+
+// The variable-length parameters: AnsiString (Windows-1252 bytes) and Bytes carry their bytes
+// as they are.
+template <TCommParamType Type>
+class TCommParamByteData final : public TCommParam {
+public:
+    using ValueType = QByteArray;
+    static constexpr TCommParamType kType = Type;
+    explicit TCommParamByteData(const QString& name, QByteArray value = {})
+        : TCommParam(name), Value(std::move(value)) {}
+
+    TCommParamType ParamType() const override { return Type; }
+    uint32_t DataSize() const override { return uint32_t(Value.size()); }
+    bool WriteData(uint8_t* buffer, uint32_t length) const override;
+    bool ReadData(const uint8_t* buffer, uint32_t length) override;
+
+    QByteArray Value;
+
+private:
+    friend class TCommParams;
+    TCommParamByteData(FromBlob tag, const QString& name, const AnsiString& ansiName)
+        : TCommParam(tag, name, ansiName) {}
+};
+
+using TCommParamAnsiString = TCommParamByteData<ptAnsiString>;
+using TCommParamBytes = TCommParamByteData<ptBytes>;
+
+// UTF-16 text that travels as UTF-8 without byte-order mark; both forms are kept, so the text is
+// converted once, when the parameter is made or read.
+class TCommParamString final : public TCommParam {
+public:
+    using ValueType = QString;
+    static constexpr TCommParamType kType = ptString;
+    explicit TCommParamString(const QString& name, const QString& value = {});
+
+    const QString& Value() const { return value_; }
+    const QByteArray& Utf8() const { return utf8_; }
+    void SetValue(const QString& value);
+
+    TCommParamType ParamType() const override { return ptString; }
+    uint32_t DataSize() const override { return uint32_t(utf8_.size()); }
+    bool WriteData(uint8_t* buffer, uint32_t length) const override;
+    bool ReadData(const uint8_t* buffer, uint32_t length) override;
+
+private:
+    friend class TCommParams;
+    TCommParamString(FromBlob tag, const QString& name, const AnsiString& ansiName)
+        : TCommParam(tag, name, ansiName) {}
+    QString value_;
+    QByteArray utf8_;
+};
+
+// How a read treats a missing or differently typed parameter.
+enum TParamReadMode {
+    rmStrict,                // raise EParamNotFound or EInvalidParamType
+    rmUseDefaultOnException, // return the caller's default
+};
+
+class TCommParams {
+public:
+    TCommParams();
+    TCommParams(const TCommParams&) = delete;
+    TCommParams& operator=(const TCommParams&) = delete;
+    ~TCommParams();
+
+    int32_t Count() const { return int32_t(params_.size()); }
+    // The parameter at `index` (0 <= index < Count()), in insertion order.
+    const TCommParam& Param(int32_t index) const { return *params_[size_t(index)]; }
+    void ClearParams();
+    bool ParamExists(const QString& name) const { return FindParam(name) != nullptr; }
+    // The first parameter of that name, or nullptr.
+    const TCommParam* FindParam(QStringView name) const;
+    // Appends a parameter made elsewhere; the set takes it over.
+    void AddParam(std::unique_ptr<TCommParam> param);
+
+    void CreateIntegerParam(const QString& name, int32_t value);
+    void CreateCardinalParam(const QString& name, uint32_t value);
+    void CreateInt64Param(const QString& name, int64_t value);
+    void CreateSingleParam(const QString& name, float value);
+    void CreateDoubleParam(const QString& name, double value);
+    void CreateDateTimeParam(const QString& name, TDateTime value);
+    void CreateBooleanParam(const QString& name, bool value);
+    void CreateAnsiStringParam(const QString& name, const AnsiString& value);
+    void CreateStringParam(const QString& name, const QString& value);
+    void CreateBytesParam(const QString& name, const QByteArray& value);
+
+    int32_t ReadIntegerParam(QStringView name, TParamReadMode mode, int32_t defaultValue) const;
+    uint32_t ReadCardinalParam(QStringView name, TParamReadMode mode, uint32_t defaultValue) const;
+    int64_t ReadInt64Param(QStringView name, TParamReadMode mode, int64_t defaultValue) const;
+    float ReadSingleParam(QStringView name, TParamReadMode mode, float defaultValue) const;
+    double ReadDoubleParam(QStringView name, TParamReadMode mode, double defaultValue) const;
+    TDateTime ReadDateTimeParam(QStringView name, TParamReadMode mode, TDateTime defaultValue) const;
+    bool ReadBooleanParam(QStringView name, TParamReadMode mode, bool defaultValue) const;
+    AnsiString ReadAnsiStringParam(QStringView name, TParamReadMode mode,
+                                   const AnsiString& defaultValue) const;
+    QString ReadStringParam(QStringView name, TParamReadMode mode, const QString& defaultValue) const;
+    QByteArray ReadBytesParam(QStringView name, TParamReadMode mode, const QByteArray& defaultValue) const;
+
+    // The parameter blob; cached until the next change, so repeated calls cost a copy.
+    QByteArray Serialize() const;
+    // Replaces the content with the parameters of a blob. True exactly when the number of whole
+    // parameters read equals the declared count; bytes after the last whole parameter are
+    // ignored. On false the set is empty.
+    bool Deserialize(const uint8_t* data, int32_t length);
+    bool Deserialize(const QByteArray& data);
+
+    // Appends "." to a non-empty prefix when dotted names are on (off on creation), so record
+    // writers join a prefix and a field name through it.
+    void DottedParamPrefix(QString& prefix) const;
+    bool DottedParamNames() const { return dottedParamNames_; }
+    void SetDottedParamNames(bool dotted) { dottedParamNames_ = dotted; }
+
+private:
+    template <typename P>
+    const P* FindTyped(QStringView name, TParamReadMode mode) const;
+    template <typename P, typename V>
+    void Create(const QString& name, V&& value);
+    void RebuildIndex() const;
+    static std::unique_ptr<TCommParam> NewParam(uint8_t type, const QString& name,
+                                                const AnsiString& ansiName);
+
+    std::vector<std::unique_ptr<TCommParam>> params_;
+    struct NameIndex;
+    std::unique_ptr<NameIndex> index_;
+    mutable bool indexValid_ = true;
+    mutable QByteArray blob_;
+    bool dottedParamNames_ = false;
+};

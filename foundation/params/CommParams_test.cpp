@@ -1,0 +1,254 @@
+#include "foundation/params/CommParams.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Hex(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
+
+// A blob of `declared` parameters followed by the given parameter bytes.
+QByteArray Blob(int32_t declared, const QByteArray& body) {
+    QByteArray blob(1, '\x01');
+    blob.append(reinterpret_cast<const char*>(&declared), 4);
+    return blob + body;
+}
+
+} // namespace
+
+TEST(CommParams, EmptySetAndSingleIntegerMatchTheWireBytes) {
+    TCommParams params;
+    EXPECT_EQ(params.Serialize(), Hex("0100000000"));
+    EXPECT_TRUE(params.Deserialize(Hex("0100000000")));
+    EXPECT_EQ(params.Count(), 0);
+
+    params.CreateIntegerParam(QStringLiteral("ID"), 5);
+    const QByteArray blob = params.Serialize();
+    EXPECT_EQ(blob, Hex("0101000000"
+                        "024944"
+                        "01"
+                        "04000000"
+                        "05000000"));
+    EXPECT_EQ(blob.size(), 17);
+
+    TCommParams back;
+    ASSERT_TRUE(back.Deserialize(blob));
+    EXPECT_EQ(back.ReadIntegerParam(u"id", rmStrict, 0), 5);
+}
+
+TEST(CommParams, EveryTypeRoundTripsWithItsWireSize) {
+    TCommParams params;
+    params.CreateIntegerParam(QStringLiteral("I"), -7);
+    params.CreateCardinalParam(QStringLiteral("C"), 0xFFFFFFFEu);
+    params.CreateInt64Param(QStringLiteral("L"), -0x123456789ALL);
+    params.CreateDoubleParam(QStringLiteral("D"), 3.25);
+    params.CreateDateTimeParam(QStringLiteral("T"), 45000.75);
+    params.CreateBooleanParam(QStringLiteral("B"), true);
+    params.CreateAnsiStringParam(QStringLiteral("A"), AnsiString("c\xE2mera"));
+    params.CreateStringParam(QStringLiteral("S"), QStringLiteral("Câmera 東京 😀"));
+    params.CreateBytesParam(QStringLiteral("Y"), QByteArray("\x00\xFF", 2));
+    params.CreateSingleParam(QStringLiteral("F"), 1.5f);
+
+    const uint32_t sizes[] = {4, 4, 8, 8, 8, 1, 6, 0, 2, 4};
+    for (int i = 0; i < params.Count(); ++i) {
+        EXPECT_EQ(int(params.Param(i).ParamType()), i + 1);
+        if (i != 7) {
+            EXPECT_EQ(params.Param(i).DataSize(), sizes[i]) << i;
+        }
+    }
+    // Non-Latin text travels as UTF-8 without byte-order mark.
+    EXPECT_EQ(params.Param(7).DataSize(), uint32_t(QStringLiteral("Câmera 東京 😀").toUtf8().size()));
+    EXPECT_TRUE(params.Serialize().contains(QStringLiteral("Câmera 東京 😀").toUtf8()));
+
+    TCommParams back;
+    ASSERT_TRUE(back.Deserialize(params.Serialize()));
+    EXPECT_EQ(back.ReadIntegerParam(u"I", rmStrict, 0), -7);
+    EXPECT_EQ(back.ReadCardinalParam(u"C", rmStrict, 0), 0xFFFFFFFEu);
+    EXPECT_EQ(back.ReadInt64Param(u"L", rmStrict, 0), -0x123456789ALL);
+    EXPECT_EQ(back.ReadDoubleParam(u"D", rmStrict, 0), 3.25);
+    EXPECT_EQ(back.ReadDateTimeParam(u"T", rmStrict, 0), 45000.75);
+    EXPECT_TRUE(back.ReadBooleanParam(u"B", rmStrict, false));
+    EXPECT_EQ(back.ReadAnsiStringParam(u"A", rmStrict, {}), AnsiString("c\xE2mera"));
+    EXPECT_EQ(back.ReadStringParam(u"S", rmStrict, {}), QStringLiteral("Câmera 東京 😀"));
+    EXPECT_EQ(back.ReadBytesParam(u"Y", rmStrict, {}), QByteArray("\x00\xFF", 2));
+    EXPECT_EQ(back.ReadSingleParam(u"F", rmStrict, 0), 1.5f);
+    EXPECT_EQ(back.Serialize(), params.Serialize());
+}
+
+TEST(CommParams, DeserializeCountAndTruncationRules) {
+    const QByteArray intId = Hex("024944"
+                                 "01"
+                                 "04000000"
+                                 "05000000");
+    struct Case {
+        const char* what;
+        QByteArray blob;
+        bool ok;
+        int count;
+    };
+    const Case cases[] = {
+        {"four bytes", Hex("01000000"), false, 0},
+        {"wrong version", Hex("0200000000"), false, 0},
+        {"count larger than the parameters", Blob(2, intId), false, 0},
+        {"complete parameter beyond the count", Blob(0, intId), false, 0},
+        {"short trailing bytes ignored", Blob(1, intId + Hex("0341")), true, 1},
+        {"value runs past the end", Blob(1, intId.left(intId.size() - 1)), false, 0},
+        {"integer stored with length 8",
+         Blob(2, Hex("014101"
+                     "08000000"
+                     "0700000009000000") +
+                     intId),
+         true, 2},
+        {"integer stored with length 3",
+         Blob(1, Hex("014101"
+                     "03000000"
+                     "070000")),
+         false, 0},
+        {"boolean of length 0",
+         Blob(1, Hex("014206"
+                     "00000000")),
+         false, 0},
+        {"type byte 0",
+         Blob(1, Hex("014100"
+                     "00000000")),
+         false, 0},
+        {"type byte 11",
+         Blob(1, Hex("01410B"
+                     "00000000")),
+         false, 0},
+        {"negative count", Blob(-1, {}), false, 0},
+        {"empty string and bytes",
+         Blob(2, Hex("015308"
+                     "00000000"
+                     "015909"
+                     "00000000")),
+         true, 2},
+    };
+    for (const Case& c : cases) {
+        TCommParams params;
+        params.CreateIntegerParam(QStringLiteral("old"), 1);
+        EXPECT_EQ(params.Deserialize(c.blob), c.ok) << c.what;
+        EXPECT_EQ(params.Count(), c.count) << c.what;
+        EXPECT_FALSE(params.ParamExists(QStringLiteral("old"))) << c.what;
+    }
+
+    TCommParams params;
+    ASSERT_TRUE(params.Deserialize(Blob(2, Hex("014101"
+                                               "08000000"
+                                               "0700000009000000") +
+                                               intId)));
+    EXPECT_EQ(params.ReadIntegerParam(u"A", rmStrict, 0), 7);
+    EXPECT_EQ(params.ReadIntegerParam(u"ID", rmStrict, 0), 5);
+}
+
+TEST(CommParams, BooleanReadsTrueOnlyFromByteOne) {
+    for (const auto& [byte, expected] :
+         {std::pair{"01", true}, {"00", false}, {"02", false}, {"FF", false}}) {
+        TCommParams params;
+        ASSERT_TRUE(params.Deserialize(Blob(1, Hex("014206"
+                                                   "01000000") +
+                                                   Hex(byte))));
+        EXPECT_EQ(params.ReadBooleanParam(u"B", rmStrict, !expected), expected) << byte;
+    }
+    TCommParams params;
+    params.CreateBooleanParam(QStringLiteral("B"), true);
+    EXPECT_EQ(params.Serialize().right(1), Hex("01"));
+}
+
+TEST(CommParams, StrictAndLenientReads) {
+    TCommParams params;
+    params.CreateCardinalParam(QStringLiteral("Port"), 8600);
+    try {
+        params.ReadIntegerParam(u"Port", rmStrict, 0);
+        FAIL() << "no exception";
+    } catch (const EInvalidParamType& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid parameter type"));
+    }
+    try {
+        params.ReadStringParam(u"Missing", rmStrict, {});
+        FAIL() << "no exception";
+    } catch (const EParamNotFound& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Parameter not found"));
+    }
+    EXPECT_EQ(params.ReadIntegerParam(u"Port", rmUseDefaultOnException, -1), -1);
+    EXPECT_EQ(params.ReadInt64Param(u"Port", rmUseDefaultOnException, -2), -2);
+    EXPECT_EQ(params.ReadStringParam(u"Missing", rmUseDefaultOnException, QStringLiteral("d")),
+              QStringLiteral("d"));
+    EXPECT_EQ(params.ReadCardinalParam(u"PORT", rmStrict, 0), 8600u);
+}
+
+TEST(CommParams, LookupIgnoresCaseOfLatinLettersOnly) {
+    TCommParams params;
+    params.CreateStringParam(QStringLiteral("Name"), QStringLiteral("v"));
+    params.CreateStringParam(QStringLiteral("Ação"), QStringLiteral("w"));
+    for (const char16_t* name : {u"NAME", u"Name", u"name"})
+        EXPECT_TRUE(params.ParamExists(QString::fromUtf16(name)));
+    EXPECT_TRUE(params.ParamExists(QStringLiteral("ação")));
+    EXPECT_FALSE(params.ParamExists(QStringLiteral("AÇÃO")));
+
+    params.ClearParams();
+    EXPECT_FALSE(params.ParamExists(QStringLiteral("Name")));
+    EXPECT_EQ(params.Serialize(), Hex("0100000000"));
+}
+
+TEST(CommParams, ManyParametersAreAllFoundAfterEachAddition) {
+    TCommParams params;
+    for (int i = 0; i < 300; ++i) {
+        params.CreateIntegerParam(QStringLiteral("P%1").arg(i), i);
+        ASSERT_EQ(params.ReadIntegerParam(QStringLiteral("p%1").arg(i), rmStrict, -1), i);
+    }
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(params.ReadIntegerParam(QStringLiteral("P%1").arg(i), rmStrict, -1), i);
+}
+
+TEST(CommParams, NamesDifferingOnlyInCaseKeepTheFirstForLookups) {
+    TCommParams params;
+    params.CreateIntegerParam(QStringLiteral("Mode"), 1);
+    params.CreateIntegerParam(QStringLiteral("MODE"), 2);
+    EXPECT_EQ(params.ReadIntegerParam(u"mode", rmStrict, 0), 1);
+    EXPECT_EQ(params.Count(), 2);
+
+    TCommParams back;
+    ASSERT_TRUE(back.Deserialize(params.Serialize()));
+    EXPECT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.ReadIntegerParam(u"MODE", rmStrict, 0), 1);
+    EXPECT_EQ(back.Serialize(), params.Serialize());
+}
+
+TEST(CommParams, NamesAreCutTo255Characters) {
+    TCommParams params;
+    params.CreateIntegerParam(QString(300, u'n'), 1);
+    EXPECT_EQ(params.Param(0).Name(), QString(255, u'n'));
+    const QByteArray blob = params.Serialize();
+    EXPECT_EQ(uint8_t(blob[5]), 255);
+    EXPECT_EQ(blob.size(), 5 + 1 + 255 + 1 + 4 + 4);
+
+    TCommParams back;
+    ASSERT_TRUE(back.Deserialize(blob));
+    EXPECT_EQ(back.ReadIntegerParam(QString(255, u'N'), rmStrict, 0), 1);
+}
+
+TEST(CommParams, CachedBlobFollowsChanges) {
+    TCommParams params;
+    params.CreateIntegerParam(QStringLiteral("A"), 1);
+    const QByteArray first = params.Serialize();
+    EXPECT_EQ(params.Serialize(), first);
+    params.CreateIntegerParam(QStringLiteral("B"), 2);
+    TCommParams back;
+    ASSERT_TRUE(back.Deserialize(params.Serialize()));
+    EXPECT_EQ(back.Count(), 2);
+}
+
+TEST(CommParams, DottedPrefixOnlyWhenSwitchedOn) {
+    TCommParams params;
+    QString prefix = QStringLiteral("Lens");
+    params.DottedParamPrefix(prefix);
+    EXPECT_EQ(prefix, QStringLiteral("Lens"));
+    params.SetDottedParamNames(true);
+    params.DottedParamPrefix(prefix);
+    EXPECT_EQ(prefix, QStringLiteral("Lens."));
+    QString empty;
+    params.DottedParamPrefix(empty);
+    EXPECT_EQ(empty, QString());
+}

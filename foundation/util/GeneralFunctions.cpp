@@ -1,0 +1,411 @@
+#include "foundation/util/GeneralFunctions.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <zlib.h>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <fpu_control.h>
+#endif
+
+namespace {
+
+constexpr int64_t kMSecsPerDay = 86400000;
+
+// A date-time split the way the calendar functions split it: whole days (truncated towards
+// zero) and milliseconds of the day, after rounding to the millisecond.
+struct TimeStamp {
+    int64_t Date;
+    int64_t Time;
+};
+
+TimeStamp ToTimeStamp(TDateTime value) {
+    const int64_t ms = std::llround(value * double(kMSecsPerDay));
+    return {ms / kMSecsPerDay, (ms < 0 ? -ms : ms) % kMSecsPerDay};
+}
+
+bool IsBlank(QChar c) {
+    return c.unicode() <= u' ';
+}
+
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+char16_t FoldAscii(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
+} // namespace
+
+QString FormatTimeHHMMSS(TDateTime value) {
+    if (value < 0)
+        return QStringLiteral("-1");
+    const int64_t seconds = ToTimeStamp(value).Time / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QChar(u'0'))
+        .arg(seconds / 60 % 60, 2, 10, QChar(u'0'))
+        .arg(seconds % 60, 2, 10, QChar(u'0'));
+}
+
+QString FloatToStrWithSeparators(QChar decimalSeparator, QChar /*thousandsSeparator*/, double value) {
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    // 15 significant digits; the exponent form is used only when the plain form would need
+    // more digits than that or more than four leading zeros, written as "1E20" or "1.5E-10".
+    QString text = QString::number(value, 'g', 15);
+    const qsizetype e = text.indexOf(u'e');
+    if (e >= 0) {
+        QString exponent = text.mid(e + 1);
+        const bool negative = exponent.startsWith(u'-');
+        exponent.remove(0, 1);
+        while (exponent.size() > 1 && exponent.startsWith(u'0'))
+            exponent.remove(0, 1);
+        text = text.left(e) + u'E' + (negative ? QStringLiteral("-") : QString()) + exponent;
+    }
+    text.replace(u'.', decimalSeparator);
+    return text;
+}
+
+bool TryStrToFloatWithSeparators(const QString& text, double& value, QChar decimalSeparator,
+                                 QChar thousandsSeparator) {
+    const QString trimmed = TrimBlanks(text);
+    // Rebuilt in the C locale's form, which QLocale::c() then reads exactly.
+    QString plain;
+    plain.reserve(trimmed.size());
+    qsizetype i = 0;
+    if (i < trimmed.size() && (trimmed[i] == u'+' || trimmed[i] == u'-'))
+        plain.append(trimmed[i++]);
+    bool digits = false;
+    while (i < trimmed.size()) {
+        const QChar c = trimmed[i];
+        if (IsDigit(c)) {
+            plain.append(c);
+            digits = true;
+        } else if (c == thousandsSeparator && c != decimalSeparator && digits && i + 1 < trimmed.size() &&
+                   IsDigit(trimmed[i + 1])) {
+            // A grouping separator between digits is skipped.
+        } else {
+            break;
+        }
+        ++i;
+    }
+    if (i < trimmed.size() && trimmed[i] == decimalSeparator) {
+        plain.append(u'.');
+        ++i;
+        while (i < trimmed.size() && IsDigit(trimmed[i])) {
+            plain.append(trimmed[i++]);
+            digits = true;
+        }
+    }
+    if (!digits)
+        return false;
+    if (i < trimmed.size() && (trimmed[i] == u'e' || trimmed[i] == u'E')) {
+        plain.append(u'e');
+        ++i;
+        if (i < trimmed.size() && (trimmed[i] == u'+' || trimmed[i] == u'-'))
+            plain.append(trimmed[i++]);
+        if (i >= trimmed.size() || !IsDigit(trimmed[i]))
+            return false;
+        while (i < trimmed.size() && IsDigit(trimmed[i]))
+            plain.append(trimmed[i++]);
+    }
+    if (i != trimmed.size())
+        return false;
+    bool ok = false;
+    const double parsed = QLocale::c().toDouble(plain, &ok);
+    if (!ok)
+        return false;
+    value = parsed;
+    return true;
+}
+
+double StrToFloatDefPoint(const QString& text, double defaultValue) {
+    double value = 0;
+    return TryStrToFloatWithSeparators(text, value, u'.', u',') ? value : defaultValue;
+}
+
+int64_t MegabytesToBytes(int32_t megabytes) {
+    return int64_t(megabytes) * 1024 * 1024;
+}
+
+uint32_t AbsoluteDifference(int32_t a, int32_t b) {
+    return uint32_t(a > b ? int64_t(a) - b : int64_t(b) - a);
+}
+
+double MapValueToRange(TRangeCheck check, double fromMin, double fromMax, double value, double toMin,
+                       double toMax) {
+    if (check == rcCheck && !(fromMin < fromMax && toMin < toMax && fromMin <= value && value <= fromMax))
+        return 0;
+    return toMin + (toMax - toMin) * (value - fromMin) / (fromMax - fromMin);
+}
+
+int32_t ClampInteger(int32_t value, int32_t min, int32_t max) {
+    if (value < min)
+        return min;
+    if (value > max)
+        return max;
+    return value;
+}
+
+bool SameDateTimeToSecond(TDateTime a, TDateTime b) {
+    const TimeStamp sa = ToTimeStamp(a);
+    const TimeStamp sb = ToTimeStamp(b);
+    return sa.Date == sb.Date && sa.Time / 1000 == sb.Time / 1000;
+}
+
+int64_t WholeSecondsBetween(TDateTime a, TDateTime b) {
+    // Seconds on one continuous scale: the time of day counts forwards from midnight even for
+    // dates before 1899-12-30, as the calendar functions read such values.
+    const auto seconds = [](TDateTime value) {
+        const TimeStamp s = ToTimeStamp(value);
+        return s.Date * 86400 + (value < 0 ? -1 : 1) * (s.Time / 1000);
+    };
+    const int64_t diff = seconds(a) - seconds(b);
+    return diff < 0 ? -diff : diff;
+}
+
+QString TrimBlanks(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && IsBlank(text[start]))
+        ++start;
+    while (end > start && IsBlank(text[end - 1]))
+        --end;
+    if (start == 0 && end == text.size())
+        return text;
+    return text.mid(start, end - start);
+}
+
+int CompareTextNoCase(const QString& a, const QString& b) {
+    return QString::localeAwareCompare(a.toLower(), b.toLower());
+}
+
+bool SameTextNoCase(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool SameTextAscii(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (FoldAscii(a[i].unicode()) != FoldAscii(b[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+uint32_t HashTextNoCase(QStringView text) {
+    uint32_t h = uint32_t(text.size());
+    for (const QChar c : text)
+        h = (h ^ FoldAscii(c.unicode())) * 16777619u;
+    return h;
+}
+
+bool SameBytes(const QByteArray& a, const QByteArray& b) {
+    return a == b;
+}
+
+bool SameMemory(const void* a, const void* b, size_t count) {
+    return count == 0 || std::memcmp(a, b, count) == 0;
+}
+
+QByteArray ReverseBytes(const QByteArray& bytes) {
+    QByteArray result(bytes);
+    std::reverse(result.begin(), result.end());
+    return result;
+}
+
+void CopyMemory(void* dest, const void* source, size_t count) {
+    if (count != 0)
+        std::memmove(dest, source, count);
+}
+
+void FillMemory(void* dest, size_t count, uint8_t value) {
+    if (count != 0)
+        std::memset(dest, value, count);
+}
+
+QByteArray ConcatBytes(const QList<QByteArray>& parts) {
+    qsizetype total = 0;
+    for (const QByteArray& part : parts)
+        total += part.size();
+    QByteArray result;
+    result.reserve(total);
+    for (const QByteArray& part : parts)
+        result.append(part);
+    return result;
+}
+
+QByteArray BytesFromMemory(const void* data, qsizetype count) {
+    if (count <= 0)
+        return {};
+    return QByteArray(static_cast<const char*>(data), count);
+}
+
+QByteArray AnsiStringToBytes(const AnsiString& text) {
+    return text;
+}
+
+QString AnsiToBase64(const AnsiString& text) {
+    return BytesToBase64(text);
+}
+
+QString BytesToBase64(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QByteArray Base64ToBytes(const QString& text) {
+    if (text.size() % 4 != 0)
+        return {};
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7F)
+            return {};
+    }
+    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return {};
+    return decoded.decoded;
+}
+
+QByteArray Base64ToUtf8Ansi(const QString& text) {
+    return Base64ToBytes(text);
+}
+
+QByteArray CompressBytes(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return {};
+    uLongf size = compressBound(uLong(bytes.size()));
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(bytes.constData()), uLong(bytes.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
+        return {};
+    out.truncate(qsizetype(size));
+    return out;
+}
+
+QByteArray DecompressBytes(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return {};
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return {};
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    QByteArray out;
+    int status = Z_OK;
+    constexpr qsizetype kChunk = 64 * 1024;
+    while (status == Z_OK) {
+        if (out.size() >= kMaxInflatedSize) {
+            status = Z_MEM_ERROR;
+            break;
+        }
+        const qsizetype used = out.size();
+        const qsizetype grow = std::min<qsizetype>(std::max(kChunk, used), kMaxInflatedSize - used);
+        out.resize(used + grow);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        stream.avail_out = uInt(grow);
+        status = inflate(&stream, Z_NO_FLUSH);
+        out.resize(used + grow - qsizetype(stream.avail_out));
+        if (status == Z_BUF_ERROR && stream.avail_in == 0)
+            break;
+        if (status == Z_BUF_ERROR)
+            status = Z_OK;
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        return {};
+    return out;
+}
+
+QString CompressTextToBase64(const QString& text) {
+    return BytesToBase64(CompressBytes(text.toUtf8()));
+}
+
+QString DecompressTextFromBase64(const QString& text) {
+    return QString::fromUtf8(DecompressBytes(Base64ToBytes(text)));
+}
+
+uint32_t GetTicks() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
+}
+
+uint32_t TickDifference(uint32_t start, uint32_t now) {
+    return now - start;
+}
+
+uint32_t GetElapsedTicks(uint32_t start) {
+    return TickDifference(start, GetTicks());
+}
+
+bool HasPerformanceCounter() {
+    timespec resolution{};
+    return clock_getres(CLOCK_MONOTONIC, &resolution) == 0 &&
+           (resolution.tv_sec != 0 || resolution.tv_nsec != 0);
+}
+
+void MaskFPUExceptions() {
+#if defined(__i386__) || defined(__x86_64__)
+    fpu_control_t word = 0x133F;
+    _FPU_SETCW(word);
+#endif
+}
+
+void RestoreFPUControlWord() {
+#if defined(__i386__) || defined(__x86_64__)
+    fpu_control_t word = _FPU_DEFAULT;
+    _FPU_SETCW(word);
+#endif
+}
+
+QString AddPathDelimiter(const QString& path) {
+    const QString trimmed = TrimBlanks(path);
+    if (trimmed.isEmpty())
+        return path;
+    return trimmed.endsWith(u'/') ? trimmed : trimmed + u'/';
+}
+
+QString RemovePathDelimiter(const QString& path) {
+    QString trimmed = TrimBlanks(path);
+    if (trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    return trimmed;
+}
+
+void SplitFirstPathComponent(const QString& path, QString& rest, QString& first) {
+    const auto isDelimiter = [](QChar c) { return c == u'/' || c == u'\\'; };
+    qsizetype start = 0;
+    if (path.size() >= 2 && path[1] == u':' && path[0].isLetter()) {
+        start = 2;
+        if (start < path.size() && isDelimiter(path[start]))
+            ++start;
+    } else if (!path.isEmpty() && isDelimiter(path[0])) {
+        start = 1;
+    }
+    qsizetype end = start;
+    while (end < path.size() && !isDelimiter(path[end]))
+        ++end;
+    first = path.mid(start, end - start);
+    rest = end < path.size() ? path.mid(end + 1) : QString();
+}
+
+bool FileNameMatchesMask(const QString& fileName, const QString& mask) {
+    const auto split = [](const QString& name, QString& base, QString& extension) {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        base = dot < 0 ? name : name.left(dot);
+        extension = dot < 0 ? QString() : name.mid(dot + 1);
+    };
+    QString nameBase, nameExt, maskBase, maskExt;
+    split(fileName, nameBase, nameExt);
+    split(mask, maskBase, maskExt);
+    return (maskBase == u"*" || SameTextNoCase(nameBase, maskBase)) &&
+           (maskExt == u"*" || SameTextNoCase(nameExt, maskExt));
+}

@@ -1,0 +1,147 @@
+#include "foundation/util/GeneralFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(GeneralFunctions, TimeTextsAndSecondComparisons) {
+    EXPECT_EQ(FormatTimeHHMMSS(-0.5), QStringLiteral("-1"));
+    EXPECT_EQ(FormatTimeHHMMSS(45000.5 + 1.0 / 86400), QStringLiteral("12:00:01"));
+    // 23:59:59.9996 rounds to the next day's midnight, as the calendar functions round.
+    EXPECT_EQ(FormatTimeHHMMSS(1.0 - 0.0004 / 86400), QStringLiteral("00:00:00"));
+
+    const double second = 1.0 / 86400;
+    const double ms = second / 1000;
+    const double t = 45000.25;
+    EXPECT_TRUE(SameDateTimeToSecond(t + 100 * ms, t + 900 * ms));
+    EXPECT_FALSE(SameDateTimeToSecond(t + 900 * ms, t + second + 100 * ms));
+    EXPECT_FALSE(SameDateTimeToSecond(t, t + 1));
+    // 0.8 s, 0.2 s and 1.1 s apart: milliseconds are dropped before the difference is taken.
+    EXPECT_EQ(WholeSecondsBetween(t + 100 * ms, t + 900 * ms), 0);
+    EXPECT_EQ(WholeSecondsBetween(t + 900 * ms, t + 1100 * ms), 1);
+    EXPECT_EQ(WholeSecondsBetween(t + 900 * ms, t + 2000 * ms), 2);
+    EXPECT_EQ(WholeSecondsBetween(t + 1, t), 86400);
+}
+
+TEST(GeneralFunctions, FloatTextsWithSeparators) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.1, "0,1"}, {-2.5, "-2,5"}, {1234567.0, "1234567"}, {1e20, "1E20"}, {1.5e-10, "1,5E-10"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FloatToStrWithSeparators(u',', u'.', c.value), QString::fromLatin1(c.text)) << c.text;
+
+    double value = 0;
+    EXPECT_TRUE(TryStrToFloatWithSeparators(QStringLiteral(" 1.234,5 "), value, u',', u'.'));
+    EXPECT_DOUBLE_EQ(value, 1234.5);
+    EXPECT_FALSE(TryStrToFloatWithSeparators(QStringLiteral("1,5x"), value, u',', u'.'));
+    EXPECT_FALSE(TryStrToFloatWithSeparators(QStringLiteral(""), value, u',', u'.'));
+    EXPECT_DOUBLE_EQ(StrToFloatDefPoint(QStringLiteral("1,024.25"), -1), 1024.25);
+    EXPECT_DOUBLE_EQ(StrToFloatDefPoint(QStringLiteral("2.5e3"), -1), 2500);
+    EXPECT_DOUBLE_EQ(StrToFloatDefPoint(QStringLiteral("abc"), -1), -1);
+}
+
+TEST(GeneralFunctions, NumericHelpers) {
+    EXPECT_EQ(MapValueToRange(rcCheck, 0, 10, 5, 0, 100), 50);
+    EXPECT_EQ(MapValueToRange(rcCheck, 0, 10, 11, 0, 100), 0);
+    EXPECT_EQ(MapValueToRange(rcNoCheck, 0, 10, 11, 0, 100), 110);
+    EXPECT_EQ(MapValueToRange(rcCheck, 10, 0, 5, 0, 100), 0);
+    EXPECT_EQ(ClampInteger(-5, 0, 10), 0);
+    EXPECT_EQ(ClampInteger(15, 0, 10), 10);
+    EXPECT_EQ(AbsoluteDifference(INT32_MIN, INT32_MAX), UINT32_MAX);
+    EXPECT_EQ(MegabytesToBytes(4096), int64_t(4096) * 1024 * 1024);
+    EXPECT_EQ(TickDifference(UINT32_MAX - 15, 16), 32u);
+}
+
+TEST(GeneralFunctions, TextComparisonAndHash) {
+    EXPECT_TRUE(SameTextAscii(u"Name", u"nAME"));
+    EXPECT_FALSE(SameTextAscii(u"", u"a"));
+    EXPECT_FALSE(SameTextAscii(u"ção", u"ÇÃO")); // only ASCII letters fold
+    EXPECT_TRUE(SameTextNoCase(QStringLiteral("ção"), QStringLiteral("ÇÃO")));
+    EXPECT_EQ(HashTextNoCase(u"Name"), HashTextNoCase(u"NAME"));
+    // h = 1; h = (1 xor 'a') * 16777619 mod 2^32.
+    EXPECT_EQ(HashTextNoCase(u"A"), uint32_t((1u ^ 97u) * 16777619u));
+    EXPECT_EQ(HashTextNoCase(u""), 0u);
+    EXPECT_EQ(TrimBlanks(QStringLiteral("\t a b \r\n")), QStringLiteral("a b"));
+}
+
+TEST(GeneralFunctions, ByteHelpers) {
+    EXPECT_EQ(ReverseBytes(QByteArray("abc")), QByteArray("cba"));
+    EXPECT_EQ(ConcatBytes({QByteArray("ab"), QByteArray(), QByteArray("c")}), QByteArray("abc"));
+    EXPECT_TRUE(SameBytes(QByteArray("ab"), QByteArray("ab")));
+    EXPECT_FALSE(SameBytes(QByteArray("ab"), QByteArray("abc")));
+    EXPECT_TRUE(SameMemory("abX", "abY", 2));
+    EXPECT_EQ(BytesFromMemory("xyz", 2), QByteArray("xy"));
+}
+
+TEST(GeneralFunctions, Base64IsStandardAndStrict) {
+    EXPECT_EQ(BytesToBase64(QByteArray("ab")), QStringLiteral("YWI="));
+    EXPECT_EQ(AnsiToBase64(AnsiString("\xE7")), QStringLiteral("5w=="));
+    EXPECT_EQ(Base64ToBytes(QStringLiteral("YWI=")), QByteArray("ab"));
+    EXPECT_EQ(Base64ToBytes(QStringLiteral("YW*=")), QByteArray());
+    EXPECT_EQ(Base64ToBytes(QStringLiteral("YWI")), QByteArray()); // unpadded
+    EXPECT_EQ(Base64ToBytes(QStringLiteral("ÿWI=")), QByteArray());
+    EXPECT_EQ(Base64ToUtf8Ansi(BytesToBase64(QStringLiteral("câmera").toUtf8())),
+              QStringLiteral("câmera").toUtf8());
+}
+
+TEST(GeneralFunctions, ZlibRoundTripsAndRejectsDamage) {
+    const QByteArray data = QByteArray("surveillance ").repeated(100);
+    const QByteArray packed = CompressBytes(data);
+    EXPECT_EQ(uint8_t(packed[0]), 0x78); // zlib header
+    EXPECT_LT(packed.size(), data.size());
+    EXPECT_EQ(DecompressBytes(packed), data);
+    EXPECT_EQ(CompressBytes({}), QByteArray());
+    EXPECT_EQ(DecompressBytes({}), QByteArray());
+    EXPECT_EQ(DecompressBytes(packed.left(packed.size() - 5)), QByteArray());
+    EXPECT_EQ(DecompressBytes(QByteArray("not zlib")), QByteArray());
+
+    const QString text = QStringLiteral("Câmera 東 – ação");
+    EXPECT_EQ(DecompressTextFromBase64(CompressTextToBase64(text)), text);
+    EXPECT_EQ(DecompressTextFromBase64(QStringLiteral("%%%")), QString());
+}
+
+TEST(GeneralFunctions, InflatingStopsAtTheSizeCap) {
+    // 80 MiB of zeros deflate to about 80 KB; inflating must give up at the cap, not allocate all.
+    const QByteArray bomb = CompressBytes(QByteArray(80 * 1024 * 1024, '\0'));
+    ASSERT_FALSE(bomb.isEmpty());
+    EXPECT_EQ(DecompressBytes(bomb), QByteArray());
+    const QByteArray atCap = CompressBytes(QByteArray(kMaxInflatedSize, '\0'));
+    EXPECT_EQ(DecompressBytes(atCap).size(), kMaxInflatedSize);
+}
+
+TEST(GeneralFunctions, PathHelpers) {
+    EXPECT_EQ(AddPathDelimiter(QStringLiteral(" /a/b ")), QStringLiteral("/a/b/"));
+    EXPECT_EQ(AddPathDelimiter(QStringLiteral("/a/")), QStringLiteral("/a/"));
+    EXPECT_EQ(AddPathDelimiter(QStringLiteral("  ")), QStringLiteral("  "));
+    EXPECT_EQ(RemovePathDelimiter(QStringLiteral("/a/b/ ")), QStringLiteral("/a/b"));
+
+    struct Case {
+        const char* path;
+        const char* first;
+        const char* rest;
+    };
+    const Case cases[] = {{"C:\\Dados\\x.dar", "Dados", "x.dar"},
+                          {"/Dados/Indices/a.dix", "Dados", "Indices/a.dix"},
+                          {"Dados", "Dados", ""},
+                          {"", "", ""}};
+    for (const Case& c : cases) {
+        QString rest, first;
+        SplitFirstPathComponent(QString::fromLatin1(c.path), rest, first);
+        EXPECT_EQ(first, QString::fromLatin1(c.first)) << c.path;
+        EXPECT_EQ(rest, QString::fromLatin1(c.rest)) << c.path;
+    }
+
+    EXPECT_TRUE(FileNameMatchesMask(QStringLiteral("A.DAR"), QStringLiteral("*.dar")));
+    EXPECT_TRUE(FileNameMatchesMask(QStringLiteral("a.dix"), QStringLiteral("A.*")));
+    EXPECT_FALSE(FileNameMatchesMask(QStringLiteral("a.dix"), QStringLiteral("*.dar")));
+    EXPECT_FALSE(FileNameMatchesMask(QStringLiteral("b.dar"), QStringLiteral("a.*")));
+}
+
+TEST(GeneralFunctions, TicksAndCounter) {
+    const uint32_t start = GetTicks();
+    EXPECT_LT(GetElapsedTicks(start), 60000u);
+    EXPECT_TRUE(HasPerformanceCounter());
+}

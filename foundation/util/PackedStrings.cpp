@@ -1,0 +1,135 @@
+#include "foundation/util/PackedStrings.h"
+
+#include "foundation/util/GeneralFunctions.h"
+
+namespace {
+
+// Walks the items of text[start, start + length) and calls `visit` (index, item start, item
+// length) for each, the item cut at the end of the range; gives the number of items.
+template <typename Visit>
+int ScanPackedStrings(const QString& text, int start, int length, Visit&& visit) {
+    const qsizetype begin = qBound<qsizetype>(0, qsizetype(start), text.size());
+    const qsizetype end = qBound<qsizetype>(begin, begin + qsizetype(qMax(length, 0)), text.size());
+    qsizetype pos = begin;
+    int count = 0;
+    while (pos < end) {
+        const qsizetype dash = text.indexOf(u'-', pos);
+        if (dash < 0 || dash >= end || dash == pos)
+            break;
+        qsizetype itemLength = 0;
+        bool number = true;
+        for (qsizetype i = pos; i < dash && number; ++i) {
+            const char16_t c = text[i].unicode();
+            number = c >= u'0' && c <= u'9';
+            // Saturates at the range size: a longer length is cut at the end anyway.
+            itemLength = qMin<qsizetype>(itemLength * 10 + (c - u'0'), end);
+        }
+        if (!number)
+            break;
+        const qsizetype itemStart = dash + 1;
+        const qsizetype itemEnd = qMin(end, itemStart + itemLength);
+        visit(count, itemStart, itemEnd - itemStart);
+        ++count;
+        pos = itemEnd;
+    }
+    return count;
+}
+
+QString NamedValue(const QStringList& items, const QString& name, Qt::CaseSensitivity sensitivity,
+                   bool& found) {
+    const QString prefix = name + u':';
+    for (const QString& item : items) {
+        if (item.startsWith(prefix, sensitivity)) {
+            found = true;
+            return item.mid(prefix.size());
+        }
+    }
+    found = false;
+    return {};
+}
+
+} // namespace
+
+QString PackStringList(const QStringList& items) {
+    QString text;
+    for (const QString& item : items) {
+        if (item.isEmpty())
+            continue;
+        text += QString::number(item.size());
+        text += u'-';
+        text += item;
+    }
+    return text;
+}
+
+int CountPackedStrings(const QString& text) {
+    return CountPackedStringsInRange(text, 0, int(text.size()));
+}
+
+int CountPackedStringsInRange(const QString& text, int start, int length) {
+    return ScanPackedStrings(text, start, length, [](int, qsizetype, qsizetype) {});
+}
+
+int UnpackStringList(const QString& text, int start, int length, int maxIndex, QStringList& items) {
+    items.clear();
+    return ScanPackedStrings(text, start, length, [&](int index, qsizetype itemStart, qsizetype itemLength) {
+        if (index <= maxIndex)
+            items.append(text.mid(itemStart, itemLength));
+    });
+}
+
+void UnpackWholeStringList(const QString& text, QStringList& items, int maxIndex) {
+    UnpackStringList(text, 0, int(text.size()), maxIndex, items);
+}
+
+QString FindNamedValue(const QStringList& items, const QString& name) {
+    bool found = false;
+    return NamedValue(items, name, Qt::CaseInsensitive, found);
+}
+
+QString FindPackedValue(const QString& text, const QString& name) {
+    QStringList items;
+    UnpackWholeStringList(text, items);
+    return FindNamedValue(items, name);
+}
+
+bool HasNamedValue(const QStringList& items, const QString& name) {
+    bool found = false;
+    NamedValue(items, name, Qt::CaseSensitive, found);
+    return found;
+}
+
+bool HasPackedValue(const QString& text, const QString& name) {
+    QStringList items;
+    UnpackWholeStringList(text, items);
+    return HasNamedValue(items, name);
+}
+
+QString EncodeObjectReference(const TDUID& duid, const QString& name, const QString& serverId) {
+    return PackStringList({QStringLiteral("DI:") + duid.ToString(), QStringLiteral("NA:") + name,
+                           QStringLiteral("SV:") + serverId});
+}
+
+void DecodeObjectReference(const QString& text, TDUID& duid, QString& name, QString& serverId) {
+    QStringList items;
+    UnpackWholeStringList(text, items);
+    name = FindNamedValue(items, QStringLiteral("NA"));
+    serverId = FindNamedValue(items, QStringLiteral("SV"));
+    duid.FromString(FindNamedValue(items, QStringLiteral("DI")));
+}
+
+int SplitDelimitedString(const QString& text, QStringList& parts, QChar delimiter) {
+    parts.clear();
+    const QString trimmed = TrimBlanks(text);
+    if (trimmed.isEmpty())
+        return 0;
+    qsizetype pos = 0;
+    while (pos < trimmed.size()) {
+        qsizetype next = trimmed.indexOf(delimiter, pos);
+        if (next < 0)
+            next = trimmed.size();
+        parts.append(TrimBlanks(trimmed.mid(pos, next - pos)));
+        pos = next + 1;
+    }
+    return int(parts.size());
+}

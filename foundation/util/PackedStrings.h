@@ -1,0 +1,44 @@
+// Packed string lists, object reference texts and delimited-text splitting.
+//
+// A packed string list is one text that concatenates items, each written as its length in
+// characters (decimal), "-" and the item's characters; empty items are never written. Items of
+// the form name ":" value make a small key-value list. An object reference is a packed list of
+// exactly three items: "DI:" + identifier text, "NA:" + name, "SV:" + server identifier.
+//
+// Contract:
+//  1. Free functions without shared state: callable from any thread; nothing raises.
+//  2. Reading is tolerant: the scan stops at the first length field that is not a decimal
+//     number, and an item whose length runs past the end of the text is cut there. So texts
+//     from files and peers never fail, they only yield fewer items.
+//  3. `Start` arguments are 0-based character positions.
+#pragma once
+
+#include "foundation/util/DUID.h"
+
+#include <QString>
+#include <QStringList>
+#include <climits>
+
+QString PackStringList(const QStringList& items);
+int CountPackedStrings(const QString& text);
+int CountPackedStringsInRange(const QString& text, int start, int length);
+// Clears `items`, then stores every item whose index is at most `maxIndex`; gives the number of
+// items in the range, stored or not.
+int UnpackStringList(const QString& text, int start, int length, int maxIndex, QStringList& items);
+void UnpackWholeStringList(const QString& text, QStringList& items, int maxIndex = INT_MAX);
+
+// The value of the first item that begins with name + ":", compared without regard to case;
+// empty when none.
+QString FindNamedValue(const QStringList& items, const QString& name);
+QString FindPackedValue(const QString& text, const QString& name);
+// True when an item begins with name + ":" exactly (case-sensitive).
+bool HasNamedValue(const QStringList& items, const QString& name);
+bool HasPackedValue(const QString& text, const QString& name);
+
+QString EncodeObjectReference(const TDUID& duid, const QString& name, const QString& serverId);
+void DecodeObjectReference(const QString& text, TDUID& duid, QString& name, QString& serverId);
+
+// Trims the text and splits it at `delimiter` into trimmed parts. An empty or blank text gives
+// no part; a delimiter at the very end adds no empty part, while empty pieces at the start or
+// between two delimiters are kept as empty texts.
+int SplitDelimitedString(const QString& text, QStringList& parts, QChar delimiter);

@@ -1,0 +1,71 @@
+#include "foundation/util/PackedStrings.h"
+
+#include <gtest/gtest.h>
+
+TEST(PackedStrings, PackingSkipsEmptyItemsAndLookupsFollowCaseRules) {
+    const QString text = PackStringList({QStringLiteral("DI:x"), QString(), QStringLiteral("NA:y")});
+    EXPECT_EQ(text, QStringLiteral("4-DI:x4-NA:y"));
+    EXPECT_EQ(CountPackedStrings(text), 2);
+    EXPECT_EQ(FindPackedValue(text, QStringLiteral("na")), QStringLiteral("y"));
+    EXPECT_FALSE(HasPackedValue(text, QStringLiteral("na")));
+    EXPECT_TRUE(HasPackedValue(text, QStringLiteral("NA")));
+    EXPECT_EQ(FindPackedValue(text, QStringLiteral("SV")), QString());
+}
+
+TEST(PackedStrings, TolerantScanOfDamagedTexts) {
+    struct Case {
+        const char16_t* text;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {u"3-abcX-de", {QStringLiteral("abc")}},                       // second length is no number
+        {u"3-abc2-dé", {QStringLiteral("abc"), QStringLiteral("dé")}}, // non-ASCII counts characters
+        {u"10-abc", {QStringLiteral("abc")}},                          // length overshoots: cut
+        {u"-abc", {}},                                                 // empty length field
+        {u"99999999999999999999-ab", {QStringLiteral("ab")}},          // huge length saturates
+        {u"", {}},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        QStringList items;
+        UnpackWholeStringList(text, items);
+        EXPECT_EQ(items, c.items) << text.toStdString();
+        EXPECT_EQ(CountPackedStrings(text), c.items.size()) << text.toStdString();
+    }
+    QStringList items;
+    EXPECT_EQ(UnpackStringList(QStringLiteral("1-a1-b1-c"), 0, 9, 1, items), 3);
+    EXPECT_EQ(items, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(CountPackedStringsInRange(QStringLiteral("1-a1-b1-c"), 3, 3), 1);
+}
+
+TEST(PackedStrings, ObjectReferenceAlwaysHoldsThreeItems) {
+    TDUID duid;
+    duid.FromString(QStringLiteral("0123ABCD-4567-89EF-FEDC-BA9876543210"));
+    const QString text = EncodeObjectReference(duid, QString(), QStringLiteral("srv"));
+    EXPECT_EQ(CountPackedStrings(text), 3);
+    TDUID back;
+    QString name = QStringLiteral("old"), server;
+    DecodeObjectReference(text, back, name, server);
+    EXPECT_EQ(back, duid);
+    EXPECT_EQ(name, QString());
+    EXPECT_EQ(server, QStringLiteral("srv"));
+
+    DecodeObjectReference(QStringLiteral("4-NA:x"), back, name, server);
+    EXPECT_TRUE(back.IsEmpty());
+    EXPECT_EQ(name, QStringLiteral("x"));
+}
+
+TEST(PackedStrings, SplitKeepsInnerEmptyPartsButNotATrailingOne) {
+    struct Case {
+        const char* text;
+        QStringList parts;
+    };
+    const Case cases[] = {
+        {" a, b ,,c, ", {"a", "b", "", "c"}}, {",a", {"", "a"}}, {"a", {"a"}}, {"", {}}, {"   ", {}},
+    };
+    for (const Case& c : cases) {
+        QStringList parts;
+        EXPECT_EQ(SplitDelimitedString(QString::fromLatin1(c.text), parts, u','), c.parts.size()) << c.text;
+        EXPECT_EQ(parts, c.parts) << c.text;
+    }
+}
