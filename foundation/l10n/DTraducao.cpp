@@ -1,0 +1,116 @@
+#include "foundation/l10n/DTraducao.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::atomic<TD_Traducao*> instance{nullptr};
+std::mutex creationLock;
+
+QString Unescape(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\\' || i + 1 == text.size()) {
+            out.append(text[i]);
+            continue;
+        }
+        const QChar next = text[++i];
+        out.append(next == u't' ? QChar(u'\t') : next == u'n' ? QChar(u'\n') : next);
+    }
+    return out;
+}
+
+// Reads a built-in table: one entry per line, fields separated by tabs (escapes \t, \n, \\).
+QList<QStringList> ReadTable(const QString& name) {
+    QFile file(QStringLiteral(":/l10n/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QStringList> rows;
+    const QString text = QString::fromUtf8(file.readAll());
+    for (QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
+        QStringList fields;
+        for (QStringView field : line.split(u'\t'))
+            fields.append(Unescape(field));
+        rows.append(std::move(fields));
+    }
+    return rows;
+}
+
+void AppendEntries(TTranslationList& list, const QList<QStringList>& rows) {
+    for (const QStringList& row : rows) {
+        if (row.size() == 2)
+            list.append({row[0], {row[1]}});
+    }
+}
+
+} // namespace
+
+void LoadBuiltInTranslations(TTranslations& lang, const QString& ownerClass) {
+    lang.LanguageNames = {QString::fromUtf16(BuiltInLanguageName)};
+    lang.Lists = {};
+    if (ownerClass == QLatin1String("TD_Traducao")) {
+        AppendEntries(lang.Lists[tlStrings], ReadTable(QStringLiteral("Strings.tsv")));
+        AppendEntries(lang.Lists[tlDialogCaptions], ReadTable(QStringLiteral("DialogCaptions.tsv")));
+        return;
+    }
+    for (const QStringList& row : ReadTable(QStringLiteral("FormStrings.tsv"))) {
+        if (row.size() == 3 && row[0] == ownerClass)
+            lang.Lists[tlStrings].append({row[1], {row[2]}});
+    }
+}
+
+TD_Traducao::TD_Traducao() : LgTraducao({QStringLiteral("TD_Traducao")}) {
+    LoadBuiltInTranslations(LgTraducao, LgTraducao.OwnerClassChain().first());
+    LgDispatcher.LanguageNames = LgTraducao.LanguageNames;
+    LgDispatcher.OnLinkToDispatcher = [this](TTranslations& lang) { LgDispatcherLinkToDispatcher(lang); };
+    LgTraducao.SetDispatcher(&LgDispatcher);
+    resources_ = std::make_unique<TLocalizationResources>(lmLibrary);
+    resources_->LoadToDispatcher(LgDispatcher);
+    LanguageUpdateNotifier().Subscribe(
+        TLanguageChangeNotifyProcObject::Of<&TD_Traducao::LanguageChanged>(this), niYes);
+}
+
+TD_Traducao::~TD_Traducao() {
+    LanguageUpdateNotifier().Unsubscribe(
+        TLanguageChangeNotifyProcObject::Of<&TD_Traducao::LanguageChanged>(this));
+    resources_.reset();
+}
+
+void TD_Traducao::LanguageChanged() {
+    LgDispatcher.SetActiveLanguage(GetCurrentLanguageIndex());
+}
+
+void TD_Traducao::LgDispatcherLinkToDispatcher(TTranslations& ASiLang) {
+    // While the module is being built the holder does not exist yet.
+    if (resources_)
+        resources_->LoadToLang(ASiLang);
+}
+
+TD_Traducao* D_Traducao() {
+    return instance.load(std::memory_order_acquire);
+}
+
+void EnsureTranslationModule() {
+    if (instance.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::mutex> guard(creationLock);
+    if (!instance.load(std::memory_order_relaxed))
+        instance.store(new TD_Traducao, std::memory_order_release);
+}
+
+void CreateTranslationModule() {
+    EnsureTranslationModule();
+}
+
+void FreeTranslationModule() {
+    delete instance.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+QString GetLocalizedText(const QString& TextID) {
+    EnsureTranslationModule();
+    return D_Traducao()->GetTextOrDefault(TextID);
+}

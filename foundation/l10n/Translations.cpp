@@ -1,0 +1,189 @@
+#include "foundation/l10n/Translations.h"
+
+#include "foundation/l10n/PackStream.h"
+
+namespace {
+
+const QByteArray ResourceMagic = QByteArrayLiteral("KLTR");
+
+// The smallest encoding of an entry: an empty key and at least one empty text.
+constexpr qsizetype MinEntrySize = 8;
+
+bool ReadSection(TPackReader& reader, int languageCount, TTranslationSection& section) {
+    const uint32_t listCount = reader.ReadCount(5);
+    for (uint32_t l = 0; l < listCount && reader.Ok(); ++l) {
+        const uint8_t kind = reader.ReadU8();
+        if (kind >= TranslationListKindCount)
+            return false;
+        const uint32_t entryCount = reader.ReadCount(MinEntrySize);
+        TTranslationList& list = section.Lists[kind];
+        list.reserve(list.size() + entryCount);
+        for (uint32_t e = 0; e < entryCount && reader.Ok(); ++e) {
+            TTranslationEntry entry;
+            entry.Key = reader.ReadText();
+            entry.Texts.reserve(languageCount);
+            for (int t = 0; t < languageCount; ++t)
+                entry.Texts.append(reader.ReadText());
+            list.append(std::move(entry));
+        }
+    }
+    return reader.Ok();
+}
+
+} // namespace
+
+bool TTranslationResource::Parse(const QByteArray& data) {
+    LanguageNames.clear();
+    Sections.clear();
+    TPackReader reader(data);
+    if (reader.ReadRaw(ResourceMagic.size()) != ResourceMagic)
+        return false;
+    const uint32_t languageCount = reader.ReadCount(4);
+    QStringList names;
+    for (uint32_t i = 0; i < languageCount && reader.Ok(); ++i)
+        names.append(reader.ReadText());
+    // Every entry holds one text per language, so a resource without languages holds nothing.
+    if (!reader.Ok() || names.isEmpty())
+        return false;
+    const uint32_t sectionCount = reader.ReadCount(8);
+    QHash<QString, TTranslationSection> sections;
+    for (uint32_t s = 0; s < sectionCount && reader.Ok(); ++s) {
+        const QString owner = reader.ReadText();
+        if (!ReadSection(reader, names.size(), sections[owner]))
+            return false;
+    }
+    if (!reader.Ok() || !reader.AtEnd())
+        return false;
+    LanguageNames = std::move(names);
+    Sections = std::move(sections);
+    return true;
+}
+
+QByteArray TTranslationResource::Serialize() const {
+    TPackWriter writer;
+    writer.WriteRaw(ResourceMagic);
+    writer.WriteU32(static_cast<uint32_t>(LanguageNames.size()));
+    for (const QString& name : LanguageNames)
+        writer.WriteText(name);
+    writer.WriteU32(static_cast<uint32_t>(Sections.size()));
+    for (auto it = Sections.cbegin(); it != Sections.cend(); ++it) {
+        writer.WriteText(it.key());
+        int used = 0;
+        for (const TTranslationList& list : it.value().Lists)
+            used += list.isEmpty() ? 0 : 1;
+        writer.WriteU32(static_cast<uint32_t>(used));
+        for (int kind = 0; kind < TranslationListKindCount; ++kind) {
+            const TTranslationList& list = it.value().Lists[kind];
+            if (list.isEmpty())
+                continue;
+            writer.WriteU8(static_cast<uint8_t>(kind));
+            writer.WriteU32(static_cast<uint32_t>(list.size()));
+            for (const TTranslationEntry& entry : list) {
+                writer.WriteText(entry.Key);
+                for (int t = 0; t < LanguageNames.size(); ++t)
+                    writer.WriteText(entry.Texts.value(t));
+            }
+        }
+    }
+    return writer.Data();
+}
+
+TTranslations::TTranslations(QStringList ownerClassChain) : ownerClassChain_(std::move(ownerClassChain)) {}
+
+TTranslations::~TTranslations() {
+    SetDispatcher(nullptr);
+}
+
+void TTranslations::SetDispatcher(TTranslationDispatcher* dispatcher) {
+    if (dispatcher == dispatcher_)
+        return;
+    if (dispatcher_)
+        dispatcher_->Unlink(this);
+    dispatcher_ = dispatcher;
+    if (dispatcher_)
+        dispatcher_->Link(this);
+}
+
+void TTranslations::LoadSection(const TTranslationResource& resource, const QString& ownerClass) {
+    const auto it = resource.Sections.constFind(ownerClass);
+    // A pack without this owner's section leaves the texts the component has (its built-in ones).
+    if (it == resource.Sections.cend())
+        return;
+    LanguageNames = resource.LanguageNames;
+    Lists = it->Lists;
+}
+
+void TTranslations::LoadAll(const TTranslationResource& resource) {
+    if (HasOwner())
+        LoadSection(resource, ownerClassChain_.first());
+}
+
+QString TTranslations::TextOf(const TTranslationEntry& entry, int language) const {
+    return language >= 1 ? entry.Texts.value(language - 1) : QString();
+}
+
+QString TTranslations::GetText(TTranslationListKind kind, const QString& key) const {
+    for (const TTranslationEntry& entry : Lists[kind]) {
+        if (entry.Key != key)
+            continue;
+        QString text = TextOf(entry, ActiveLanguage);
+        if (text.isEmpty() && UseDefaultLanguage)
+            text = TextOf(entry, DefaultLanguage);
+        if (text.isEmpty())
+            text = TextOf(entry, 1);
+        return text;
+    }
+    return {};
+}
+
+void TTranslations::ApplyToOwner() const {
+    if (OnApply)
+        OnApply(*this);
+}
+
+TTranslationDispatcher::~TTranslationDispatcher() {
+    for (TTranslations* component : components_)
+        component->dispatcher_ = nullptr;
+}
+
+void TTranslationDispatcher::Link(TTranslations* component) {
+    components_.append(component);
+    component->ActiveLanguage = activeLanguage_;
+    component->DefaultLanguage = defaultLanguage_;
+    component->UseDefaultLanguage = useDefaultLanguage_;
+    if (OnLinkToDispatcher)
+        OnLinkToDispatcher(*component);
+}
+
+void TTranslationDispatcher::Unlink(TTranslations* component) {
+    components_.removeOne(component);
+}
+
+void TTranslationDispatcher::SetActiveLanguage(int language) {
+    activeLanguage_ = language;
+    // A copy: an owner that applies its texts may create or free other translated forms.
+    const QList<TTranslations*> components = components_;
+    for (TTranslations* component : components) {
+        component->ActiveLanguage = language;
+        component->ApplyToOwner();
+    }
+}
+
+void TTranslationDispatcher::SetDefaultLanguage(int language) {
+    defaultLanguage_ = language;
+    for (TTranslations* component : components_)
+        component->DefaultLanguage = language;
+}
+
+void TTranslationDispatcher::SetUseDefaultLanguage(bool use) {
+    useDefaultLanguage_ = use;
+    for (TTranslations* component : components_)
+        component->UseDefaultLanguage = use;
+}
+
+void TTranslationDispatcher::LoadAll(const TTranslationResource& resource) {
+    for (TTranslations* component : components_)
+        component->LoadAll(resource);
+    if (!components_.isEmpty())
+        LanguageNames = components_.first()->LanguageNames;
+}
