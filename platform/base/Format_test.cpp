@@ -15,6 +15,13 @@ struct Case {
     const char16_t* expected;
 };
 
+template <std::size_t N>
+void ExpectFormats(const Case (&cases)[N]) {
+    for (const Case& c : cases)
+        EXPECT_EQ(Format(QString::fromUtf16(c.pattern), c.args), QString::fromUtf16(c.expected))
+            << QString::fromUtf16(c.pattern).toStdString();
+}
+
 } // namespace
 
 TEST(Format, FillsThePatternsTheProgramUses) {
@@ -32,9 +39,7 @@ TEST(Format, FillsThePatternsTheProgramUses) {
         {u"Câmera %s não encontrada", {u"Entrada \u00e7"}, u"Câmera Entrada ç não encontrada"},
         {u"100%%", {}, u"100%"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Format(QString::fromUtf16(c.pattern), c.args), QString::fromUtf16(c.expected))
-            << QString::fromUtf16(c.pattern).toStdString();
+    ExpectFormats(cases);
 }
 
 TEST(Format, AppliesWidthPrecisionJustificationAndIndexes) {
@@ -58,9 +63,7 @@ TEST(Format, AppliesWidthPrecisionJustificationAndIndexes) {
          u"4294967295 -9223372036854775808"},
         {u"%s%s", {QChar(u'x'), "y\xc3\xa7"}, u"xyç"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Format(QString::fromUtf16(c.pattern), c.args), QString::fromUtf16(c.expected))
-            << QString::fromUtf16(c.pattern).toStdString();
+    ExpectFormats(cases);
 }
 
 TEST(Format, WritesFixedDecimalsWithHalvesAwayFromZero) {
@@ -79,9 +82,7 @@ TEST(Format, WritesFixedDecimalsWithHalvesAwayFromZero) {
          {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()},
          u"NAN -INF"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Format(QString::fromUtf16(c.pattern), c.args), QString::fromUtf16(c.expected))
-            << QString::fromUtf16(c.pattern).toStdString();
+    ExpectFormats(cases);
 }
 
 TEST(Format, RaisesOnBadPatternsWrongArgumentsAndMissingArguments) {
