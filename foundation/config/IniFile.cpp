@@ -1,0 +1,99 @@
+#include "foundation/config/IniFile.h"
+
+#include "platform/base/AnsiText.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+TIniFile::TIniFile(const QString& path) : path_(path) {
+    sections_.append(Section{});
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = FromAnsi(bytes);
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+            sections_.append(Section{trimmed.mid(1, trimmed.size() - 2).trimmed(), {}});
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && !trimmed.startsWith(QLatin1Char(';')))
+            sections_.last().entries.append(Entry{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), true});
+        else
+            sections_.last().entries.append(Entry{{}, line, false});
+    }
+    // The split leaves one empty piece after a final line break; it is not a line of the file.
+    QList<Entry>& last = sections_.last().entries;
+    if (!last.isEmpty() && !last.last().isPair && last.last().value.isEmpty())
+        last.removeLast();
+}
+
+const TIniFile::Section* TIniFile::FindSection(const QString& name) const {
+    for (const Section& s : sections_)
+        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+TIniFile::Section* TIniFile::FindSection(const QString& name) {
+    return const_cast<Section*>(std::as_const(*this).FindSection(name));
+}
+
+std::optional<QString> TIniFile::ReadValue(const QString& section, const QString& key) const {
+    const Section* s = FindSection(section);
+    if (!s)
+        return std::nullopt;
+    for (const Entry& e : s->entries)
+        if (e.isPair && e.key.compare(key, Qt::CaseInsensitive) == 0)
+            return e.value;
+    return std::nullopt;
+}
+
+void TIniFile::WriteValue(const QString& section, const QString& key, const QString& value) {
+    // A key or section name holding a line break or "=" would write a different file than the one
+    // asked for; such a name cannot be stored and the write is dropped.
+    const auto breaksLine = [](const QString& s) {
+        return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+    };
+    if (key.trimmed().isEmpty() || key.contains(QLatin1Char('=')) || breaksLine(key) || breaksLine(section) ||
+        breaksLine(value) || section.contains(QLatin1Char(']')))
+        return;
+    Section* s = FindSection(section);
+    if (!s) {
+        sections_.append(Section{section, {}});
+        s = &sections_.last();
+    }
+    modified_ = true;
+    for (Entry& e : s->entries) {
+        if (e.isPair && e.key.compare(key, Qt::CaseInsensitive) == 0) {
+            e.value = value;
+            return;
+        }
+    }
+    s->entries.append(Entry{key, value, true});
+}
+
+bool TIniFile::UpdateFile() {
+    QString text;
+    for (const Section& s : sections_) {
+        if (&s != &sections_.first())
+            text += QLatin1Char('[') + s.name + QStringLiteral("]\n");
+        for (const Entry& e : s.entries)
+            text += (e.isPair ? e.key + QLatin1Char('=') + e.value : e.value) + QLatin1Char('\n');
+    }
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        return false;
+    modified_ = false;
+    return true;
+}

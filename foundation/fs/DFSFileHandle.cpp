@@ -1,0 +1,183 @@
+#include "foundation/fs/DFSFileHandle.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool ValidSharing(std::uint32_t sharing) {
+    return sharing == 0x00 || sharing == fmShareExclusive || sharing == fmShareDenyWrite ||
+           sharing == fmShareDenyRead || sharing == fmShareDenyNone;
+}
+
+// Opens `path` as the flags ask; -1 when the flags are invalid or the open or its lock fails.
+int OpenWithFlags(const QString& path, std::uint32_t flags) {
+    const std::uint32_t access = flags & 0x03u;
+    const std::uint32_t sharing = flags & ~0x03u;
+    if (access == 3 || !ValidSharing(sharing) || path.isEmpty())
+        return -1;
+    const int mode = access == fmOpenRead ? O_RDONLY : access == fmOpenWrite ? O_WRONLY : O_RDWR;
+    const int fd = ::open(QFile::encodeName(path).constData(), mode | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    const bool noSharing = sharing == 0x00 || sharing == fmShareExclusive;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+        ::flock(fd, (noSharing ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+[[noreturn]] void RaiseReadError() {
+    throw EReadError(QStringLiteral("Stream read error"));
+}
+
+} // namespace
+
+TDFSFileHandle::TDFSFileHandle(const QString& fileFullPath, std::uint32_t flags) {
+    fullPath_ = fileFullPath.trimmed();
+    fileName_ = fullPath_.mid(fullPath_.lastIndexOf(QLatin1Char('/')) + 1);
+    fd_ = OpenWithFlags(fullPath_, flags);
+    if (fd_ < 0)
+        throw EFileOpenError(QStringLiteral("Error while opening the file %1").arg(fullPath_));
+}
+
+TDFSFileHandle::~TDFSFileHandle() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::int64_t TDFSFileHandle::GetSize() {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
+std::int64_t TDFSFileHandle::Seek(std::int64_t offset, TDFSFileHandleOrigin origin) {
+    const int whence = origin == foBegin ? SEEK_SET : origin == foCurrent ? SEEK_CUR : SEEK_END;
+    return ::lseek(fd_, static_cast<off_t>(offset), whence);
+}
+
+std::int64_t TDFSFileHandle::Pos() {
+    return ::lseek(fd_, 0, SEEK_CUR);
+}
+
+std::int32_t TDFSFileHandle::Write(const void* buf, std::int32_t count, TShortTransfer onShort) {
+    if (count <= 0)
+        return -1;
+    std::int32_t done = 0;
+    bool failed = false;
+    while (done < count) {
+        const ssize_t n =
+            ::write(fd_, static_cast<const char*>(buf) + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failed = n < 0 && done == 0;
+            break;
+        }
+        done += static_cast<std::int32_t>(n);
+    }
+    if (done == count)
+        return count;
+    if (onShort == TShortTransfer::stRaise)
+        throw EWriteError(QStringLiteral("Stream write error"));
+    return failed ? -1 : done;
+}
+
+std::int32_t TDFSFileHandle::Read(void* buf, std::int32_t count, TShortTransfer onShort) {
+    std::int32_t done = 0;
+    bool failed = count < 0;
+    while (!failed && done < count) {
+        const ssize_t n = ::read(fd_, static_cast<char*>(buf) + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            failed = true;
+        if (n <= 0)
+            break;
+        done += static_cast<std::int32_t>(n);
+    }
+    if (done < count && onShort == TShortTransfer::stRaise)
+        RaiseReadError();
+    return failed ? -1 : done;
+}
+
+TDFSFileCachedReader::TDFSFileCachedReader(std::int32_t maxCacheSize, std::int32_t backwardCachePercentage)
+    : maxCacheSize_(maxCacheSize), backwardPercentage_(std::clamp(backwardCachePercentage, 0, 90)) {}
+
+void TDFSFileCachedReader::SetFileHandle(TDFSFileHandle* handle) {
+    if (handle == handle_)
+        return;
+    handle_ = handle;
+    ClearCache();
+}
+
+void TDFSFileCachedReader::ClearCache() {
+    cache_ = QByteArray();
+    windowStart_ = 0;
+    cachedCount_ = 0;
+}
+
+bool TDFSFileCachedReader::InWindow(std::int64_t offset, std::int32_t count) const {
+    return offset >= windowStart_ && offset + count <= windowStart_ + cachedCount_;
+}
+
+std::int32_t TDFSFileCachedReader::CachedRead(void* buf, std::int64_t offset, std::int32_t count,
+                                              TShortTransfer onShort) {
+    if (!handle_)
+        throw EProgrammerError(QStringLiteral("File handle not assigned"));
+    if (count < 0 || offset < 0) {
+        if (onShort == TShortTransfer::stRaise)
+            RaiseReadError();
+        return -1;
+    }
+    if (count > maxCacheSize_)
+        return DirectRead(buf, offset, count, onShort);
+    if (!InWindow(offset, count)) {
+        const std::int64_t backward =
+            (static_cast<std::int64_t>(backwardPercentage_) * maxCacheSize_ + 99) / 100;
+        FillCache(offset - backward, count);
+        if (cachedCount_ < 0) {
+            if (onShort == TShortTransfer::stRaise)
+                RaiseReadError();
+            return -1;
+        }
+        if (!InWindow(offset, count))
+            return DirectRead(buf, offset, count, onShort);
+    }
+    if (count > 0)
+        std::memcpy(buf, cache_.constData() + (offset - windowStart_), static_cast<size_t>(count));
+    return count;
+}
+
+std::int32_t TDFSFileCachedReader::DirectRead(void* buf, std::int64_t offset, std::int32_t count,
+                                              TShortTransfer onShort) {
+    if (handle_->Seek(offset, foBegin) != offset) {
+        if (onShort == TShortTransfer::stRaise)
+            RaiseReadError();
+        return -1;
+    }
+    return handle_->Read(buf, count, onShort);
+}
+
+void TDFSFileCachedReader::FillCache(std::int64_t start, std::int32_t count) {
+    if (cache_.size() != maxCacheSize_)
+        cache_.resize(maxCacheSize_);
+    start = std::max<std::int64_t>(start, 0);
+    // Moving backward (the window lies at or after the new start): pull the start back by a
+    // further window length less the request, so that the coming backward steps stay inside.
+    if (cachedCount_ > 0 && windowStart_ >= start)
+        start = std::max<std::int64_t>(start + count - maxCacheSize_, 0);
+    windowStart_ = start;
+    cachedCount_ = handle_->Seek(start, foBegin) == start
+                       ? handle_->Read(cache_.data(), maxCacheSize_, TShortTransfer::stReturnCount)
+                       : -1;
+}

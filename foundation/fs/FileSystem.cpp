@@ -1,0 +1,286 @@
+#include "foundation/fs/FileSystem.h"
+
+#include "foundation/fs/DFSFileHandle.h"
+#include "platform/module/ModuleFile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Native(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+bool StatPath(const QString& path, struct stat& st) {
+    return !path.isEmpty() && ::stat(Native(path).constData(), &st) == 0;
+}
+
+QString WithDelimiter(const QString& path) {
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+// Last write as a date-time in local time, cut to the two seconds of a DOS time stamp.
+TDateTime LocalDateTime(time_t when) {
+    struct tm local {};
+    if (!::localtime_r(&when, &local))
+        return 0;
+    const qint64 days =
+        QDate(1899, 12, 30).daysTo(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
+    const int seconds = local.tm_hour * 3600 + local.tm_min * 60 + (local.tm_sec & ~1);
+    return static_cast<double>(days) + seconds / 86400.0;
+}
+
+TFindRecord MakeRecord(const QString& name, const struct stat& st) {
+    TFindRecord record;
+    record.Name = name;
+    if (S_ISDIR(st.st_mode))
+        record.Attr |= faDirectory;
+    else
+        record.Attr |= faArchive;
+    if (name.startsWith(QLatin1Char('.')))
+        record.Attr |= faHidden;
+    if ((st.st_mode & S_IWUSR) == 0)
+        record.Attr |= faReadOnly;
+    record.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+    record.Date = LocalDateTime(st.st_mtime);
+    return record;
+}
+
+using TVisited = std::set<std::pair<dev_t, ino_t>>;
+
+struct TDirEntry {
+    QString name;
+    struct stat st;
+};
+
+// The entries of `folder` (links resolved, dangling ones dropped), or nothing when the folder
+// was already visited in this listing or cannot be read.
+std::vector<TDirEntry> ReadFolder(const QString& folder, TVisited& visited) {
+    std::vector<TDirEntry> entries;
+    struct stat self {};
+    if (!StatPath(folder, self) || !S_ISDIR(self.st_mode) ||
+        !visited.insert({self.st_dev, self.st_ino}).second)
+        return entries;
+    DIR* dir = ::opendir(Native(folder).constData());
+    if (!dir)
+        return entries;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (qstrcmp(entry->d_name, ".") == 0 || qstrcmp(entry->d_name, "..") == 0)
+            continue;
+        TDirEntry e{QFile::decodeName(entry->d_name), {}};
+        if (::fstatat(fd, entry->d_name, &e.st, 0) == 0)
+            entries.push_back(e);
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+void FindFilesIn(const QString& folder, const QString& mask, TDFSFileList& list, int depth,
+                 TVisited& visited) {
+    for (const TDirEntry& e : ReadFolder(folder, visited)) {
+        if (!MatchesFileMask(e.name, mask))
+            continue;
+        const TFindRecord record = MakeRecord(e.name, e.st);
+        if ((record.Attr & faDirectory) == 0) {
+            list.Add(folder, record);
+            continue;
+        }
+        if ((depth == -1 || depth >= 1) && (record.Attr & (faHidden | faSysFile)) == 0)
+            FindFilesIn(folder + e.name + QLatin1Char('/'), mask, list, depth == -1 ? -1 : depth - 1,
+                        visited);
+    }
+}
+
+void FindDirectoriesIn(const QString& folder, TDFSDirList& list, int depth, TVisited& visited) {
+    std::vector<QString> children;
+    for (const TDirEntry& e : ReadFolder(folder, visited)) {
+        if (!S_ISDIR(e.st.st_mode))
+            continue;
+        list.Add(folder, e.name);
+        children.push_back(e.name);
+    }
+    if (depth != -1 && depth < 1)
+        return;
+    for (const QString& child : children)
+        FindDirectoriesIn(folder + child + QLatin1Char('/'), list, depth == -1 ? -1 : depth - 1, visited);
+}
+
+void RejectManager(const TDFSManager* manager) {
+    if (manager)
+        throw EProgrammerError(QStringLiteral("Directory manager not supported"));
+}
+
+} // namespace
+
+bool FileExistsDirect(const QString& path) {
+    struct stat st {};
+    return StatPath(path, st) && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExistsDirect(const QString& path) {
+    struct stat st {};
+    return StatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectoriesDirect(const QString& path) {
+    return !path.trimmed().isEmpty() && QDir().mkpath(path);
+}
+
+bool CreateFileDirect(const QString& path) {
+    if (path.isEmpty())
+        return false;
+    const int fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool CopyFileDirect(const QString& source, const QString& target) {
+    struct stat st {};
+    if (!StatPath(source, st) || S_ISDIR(st.st_mode) || target.isEmpty())
+        return false;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QString temporary = target + QStringLiteral(".copying");
+    QFile out(temporary);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    bool ok = true;
+    QByteArray chunk;
+    while (ok && !(chunk = in.read(1 << 20)).isEmpty())
+        ok = out.write(chunk) == chunk.size();
+    ok = ok && in.error() == QFileDevice::NoError && out.flush() &&
+         ::fchmod(out.handle(), st.st_mode & 07777) == 0 && ::fsync(out.handle()) == 0;
+    out.close();
+    if (!ok || ::rename(Native(temporary).constData(), Native(target).constData()) != 0) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
+bool DeleteFileDirect(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(Native(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    return ::unlink(Native(path).constData()) == 0;
+}
+
+bool RemoveDirectoryDirect(const QString& path) {
+    return !path.isEmpty() && ::rmdir(Native(path).constData()) == 0;
+}
+
+std::unique_ptr<TDFSFileHandle> OpenFileDirect(const QString& path, std::uint32_t flags) {
+    try {
+        return std::make_unique<TDFSFileHandle>(path, flags);
+    } catch (const EFileOpenError&) {
+        return nullptr;
+    }
+}
+
+bool GetFileSizeDirect(const QString& path, std::int64_t& size) {
+    const std::unique_ptr<TDFSFileHandle> handle = OpenFileDirect(path, fmShareDenyNone);
+    if (!handle)
+        return false;
+    size = handle->GetSize();
+    return size >= 0;
+}
+
+void FindFilesDirect(const QString& directory, const QString& mask, TDFSFileList& list, int depth) {
+    const QString folder = directory.trimmed();
+    if (folder.isEmpty())
+        return;
+    TVisited visited;
+    FindFilesIn(WithDelimiter(folder), mask, list, depth, visited);
+}
+
+void FindDirectoriesDirect(const QString& directory, TDFSDirList& list, int depth) {
+    if (directory.trimmed().isEmpty())
+        return;
+    TVisited visited;
+    FindDirectoriesIn(WithDelimiter(directory), list, depth, visited);
+}
+
+QString GetTempDirectory() {
+    const QString temp = QString::fromLocal8Bit(qgetenv("TEMP")).trimmed();
+    if (temp.isEmpty()) {
+        const QString module = RunningModuleFilePath();
+        return module.left(module.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("Temp/");
+    }
+    return WithDelimiter(temp) + QStringLiteral("Kestrova/");
+}
+
+bool MatchesFileMask(const QString& name, const QString& mask) {
+    if (mask == QLatin1String("*") || mask == QLatin1String("*.*"))
+        return true;
+    QString pattern = mask;
+    // "name." asks for names without an extension.
+    if (pattern.endsWith(QLatin1Char('.')) && pattern.size() > 1) {
+        if (name.contains(QLatin1Char('.')))
+            return false;
+        pattern.chop(1);
+    }
+    QString expression;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('*'))
+            expression += QStringLiteral(".*");
+        else if (c == QLatin1Char('?'))
+            expression += QLatin1Char('.');
+        else
+            expression += QRegularExpression::escape(QString(c));
+    }
+    const QRegularExpression re(QRegularExpression::anchoredPattern(expression),
+                                QRegularExpression::CaseInsensitiveOption |
+                                    QRegularExpression::DotMatchesEverythingOption);
+    return re.match(name).hasMatch();
+}
+
+bool DFSForceDirectories(TDFSManager* manager, const QString& path, TDFSSubdirectorySync) {
+    RejectManager(manager);
+    return ForceDirectoriesDirect(path);
+}
+
+bool DFSCreateFile(TDFSManager* manager, const QString& path) {
+    RejectManager(manager);
+    return CreateFileDirect(path);
+}
+
+bool DFSDeleteFile(TDFSManager* manager, const QString& path) {
+    RejectManager(manager);
+    return DeleteFileDirect(path);
+}
+
+void DFSFindFiles(TDFSManager* manager, const QString& directory, const QString& mask, int depth,
+                  TDFSFileList& list) {
+    RejectManager(manager);
+    FindFilesDirect(directory, mask, list, depth);
+}
+
+std::unique_ptr<TDFSFileHandle> DFSOpenFile(TDFSManager* manager, const QString& path, std::uint32_t flags) {
+    RejectManager(manager);
+    return OpenFileDirect(path, flags);
+}
+
+bool DFSGetFileSize(TDFSManager* manager, const QString& path, std::int64_t& size) {
+    RejectManager(manager);
+    return GetFileSizeDirect(path, size);
+}
+
+bool DFSFileExists(TDFSManager* manager, const QString& path) {
+    RejectManager(manager);
+    return FileExistsDirect(path);
+}

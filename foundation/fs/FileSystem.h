@@ -1,0 +1,122 @@
+// The file-system layer: existence tests, creation, deletion, copying, listings and the working
+// folder for temporary files.
+//
+// Contract:
+//  1. Paths use "/" as the delimiter. Names follow the file system's own rules (case matters);
+//     only the masks of the listings compare without regard to case, as the program's stored
+//     masks ("*.*", "*.dix") expect.
+//  2. None of these functions raises: each reports failure through its Boolean or empty result.
+//  3. Listings report files in the order the file system returns them. Attributes are the
+//     program's attribute bits (fa...): a name starting with "." counts as hidden, a file its
+//     owner may not write counts as read-only, regular files carry faArchive. Symbolic links are
+//     reported as what they point to; a dangling link is skipped. A listing never enters the
+//     same folder twice, so a link that points back up the tree cannot make it loop.
+//  4. Every function takes an optional cached-listing manager first in its DFS... form; without
+//     one (the only way the player calls them) it is the direct form.
+//  5. Free functions without shared state: any thread may call them.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TDFSFileHandle;
+class TDFSManager;
+
+// File attribute bits, with the values the program's stored listings use.
+inline constexpr std::int32_t faReadOnly = 0x01;
+inline constexpr std::int32_t faHidden = 0x02;
+inline constexpr std::int32_t faSysFile = 0x04;
+inline constexpr std::int32_t faDirectory = 0x10;
+inline constexpr std::int32_t faArchive = 0x20;
+
+// Date-time as days since 1899-12-30, the fraction being the local time of day.
+using TDateTime = double;
+
+struct TFindRecord {
+    QString Name;
+    std::int32_t Attr = 0;
+    std::int64_t Size = 0;
+    // Last write, local time, cut to two seconds.
+    TDateTime Date = 0;
+};
+
+struct TDFSFileInfo {
+    // The folder, ending in "/"; the full name is Path + Info.Name.
+    QString Path;
+    TFindRecord Info;
+};
+
+struct TDFSDirInfo {
+    // The parent folder, ending in "/".
+    QString Path;
+    QString Name;
+};
+
+// An owning list of entries in the order they were added. Out-of-range indexes give nullptr
+// (GetItem) or are ignored (Delete).
+template <typename T>
+class TDFSInfoList {
+public:
+    void Add(const T& entry) { items_.push_back(std::make_unique<T>(entry)); }
+    void Clear() { items_.clear(); }
+    void Delete(int index) {
+        if (index >= 0 && index < GetCount())
+            items_.erase(items_.begin() + index);
+    }
+    int GetCount() const { return static_cast<int>(items_.size()); }
+    const T* GetItem(int index) const {
+        return index >= 0 && index < GetCount() ? items_[static_cast<size_t>(index)].get() : nullptr;
+    }
+
+private:
+    std::vector<std::unique_ptr<T>> items_;
+};
+
+class TDFSFileList : public TDFSInfoList<TDFSFileInfo> {
+public:
+    void Add(const QString& path, const TFindRecord& info) { TDFSInfoList::Add(TDFSFileInfo{path, info}); }
+};
+
+class TDFSDirList : public TDFSInfoList<TDFSDirInfo> {
+public:
+    void Add(const QString& path, const QString& name) { TDFSInfoList::Add(TDFSDirInfo{path, name}); }
+};
+
+bool FileExistsDirect(const QString& path);
+bool DirectoryExistsDirect(const QString& path);
+bool ForceDirectoriesDirect(const QString& path);
+bool CreateFileDirect(const QString& path);
+// Copies contents and permission bits (a copied executable stays executable); an existing target
+// is replaced only once the copy is complete.
+bool CopyFileDirect(const QString& source, const QString& target);
+bool DeleteFileDirect(const QString& path);
+bool RemoveDirectoryDirect(const QString& path);
+std::unique_ptr<TDFSFileHandle> OpenFileDirect(const QString& path, std::uint32_t flags);
+bool GetFileSizeDirect(const QString& path, std::int64_t& size);
+// Depth 0 lists the folder alone, n also n levels of sub-folders whose names match the mask and
+// that are not hidden, -1 every level.
+void FindFilesDirect(const QString& directory, const QString& mask, TDFSFileList& list, int depth);
+// Lists sub-folders (hidden ones included): each level whole before its children.
+void FindDirectoriesDirect(const QString& directory, TDFSDirList& list, int depth);
+// "$TEMP/Kestrova/", or the program's folder + "Temp/" when TEMP is empty; not created here
+// (see PrivateFolder.h for how it is created).
+QString GetTempDirectory();
+
+// Whether `name` matches a wildcard mask: "*" any run, "?" one character, without regard to
+// case; "*.*" matches every name, and a mask ending in "." matches names without an extension.
+bool MatchesFileMask(const QString& name, const QString& mask);
+
+// The manager-aware forms. The cached-listing manager is not part of this program, so a caller
+// passes nullptr; a manager given anyway raises EProgrammerError "Directory manager not supported".
+enum class TDFSSubdirectorySync { ssNone, ssSynchronise };
+bool DFSForceDirectories(TDFSManager* manager, const QString& path, TDFSSubdirectorySync sync);
+bool DFSCreateFile(TDFSManager* manager, const QString& path);
+bool DFSDeleteFile(TDFSManager* manager, const QString& path);
+void DFSFindFiles(TDFSManager* manager, const QString& directory, const QString& mask, int depth,
+                  TDFSFileList& list);
+std::unique_ptr<TDFSFileHandle> DFSOpenFile(TDFSManager* manager, const QString& path, std::uint32_t flags);
+bool DFSGetFileSize(TDFSManager* manager, const QString& path, std::int64_t& size);
+bool DFSFileExists(TDFSManager* manager, const QString& path);

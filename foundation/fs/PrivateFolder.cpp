@@ -1,0 +1,108 @@
+#include "foundation/fs/PrivateFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Opens the folder itself, refusing a symbolic link in its last component.
+int OpenFolderNoFollow(int parentFd, const char* name) {
+    return ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+TPrivateFolderResult CheckOwnedFolder(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return TPrivateFolderResult::pfFailed;
+    if (!S_ISDIR(st.st_mode))
+        return TPrivateFolderResult::pfNotAFolder;
+    if (st.st_uid != ::geteuid())
+        return TPrivateFolderResult::pfWrongOwner;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return TPrivateFolderResult::pfWritableByOthers;
+    return TPrivateFolderResult::pfOK;
+}
+
+// Deletes every entry of the open folder `fd` without following links; true when all are gone.
+bool RemoveContents(int fd) {
+    const int listFd = ::dup(fd);
+    if (listFd < 0)
+        return false;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return false;
+    }
+    bool ok = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (qstrcmp(name, ".") == 0 || qstrcmp(name, "..") == 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = ok && errno == ENOENT;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const int childFd = OpenFolderNoFollow(fd, name);
+            if (childFd < 0) {
+                ok = false;
+                continue;
+            }
+            ok = RemoveContents(childFd) && ok;
+            ::close(childFd);
+            ok = ::unlinkat(fd, name, AT_REMOVEDIR) == 0 && ok;
+        } else {
+            ok = ::unlinkat(fd, name, 0) == 0 && ok;
+        }
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+QByteArray NativePath(const QString& path) {
+    QString cleaned = QDir::cleanPath(path);
+    return QFile::encodeName(cleaned);
+}
+
+} // namespace
+
+TPrivateFolderResult EnsurePrivateFolder(const QString& path) {
+    if (path.trimmed().isEmpty())
+        return TPrivateFolderResult::pfFailed;
+    const QByteArray native = NativePath(path);
+    const QString parent = QFileInfo(QString::fromLocal8Bit(native)).path();
+    if (!QDir().mkpath(parent))
+        return TPrivateFolderResult::pfFailed;
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return TPrivateFolderResult::pfFailed;
+    const int fd = OpenFolderNoFollow(AT_FDCWD, native.constData());
+    if (fd < 0)
+        return errno == ENOTDIR || errno == ELOOP ? TPrivateFolderResult::pfNotAFolder
+                                                  : TPrivateFolderResult::pfFailed;
+    TPrivateFolderResult result = CheckOwnedFolder(fd);
+    if (result == TPrivateFolderResult::pfOK && ::fchmod(fd, 0700) != 0)
+        result = TPrivateFolderResult::pfFailed;
+    ::close(fd);
+    return result;
+}
+
+bool CleanPrivateFolder(const QString& path, TPrivateFolderCleaning cleaning) {
+    if (path.trimmed().isEmpty())
+        return false;
+    const QByteArray native = NativePath(path);
+    const int fd = OpenFolderNoFollow(AT_FDCWD, native.constData());
+    if (fd < 0)
+        return false;
+    bool ok = CheckOwnedFolder(fd) == TPrivateFolderResult::pfOK && RemoveContents(fd);
+    ::close(fd);
+    if (ok && cleaning == TPrivateFolderCleaning::pcContentsAndFolder)
+        ok = ::rmdir(native.constData()) == 0;
+    return ok;
+}
