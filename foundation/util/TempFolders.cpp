@@ -1,0 +1,143 @@
+#include "foundation/util/TempFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString KindFolder(int kind) {
+    switch (kind) {
+    case tbkPlayer:
+        return QStringLiteral("Player");
+    case tbkMaps:
+        return QStringLiteral("Maps");
+    default:
+        return QStringLiteral("General");
+    }
+}
+
+// One folder name made of outside data, kept inside its parent.
+QString SafeFolderName(QString name) {
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.replace(QChar(u'\0'), QLatin1Char('_'));
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("_");
+    return name;
+}
+
+// The root and the names below it that this program owns: everything from the first of them
+// down must be private.
+struct TBufferPath {
+    QString Base; // an existing place the program does not own (TEMP or its own folder)
+    QStringList Owned;
+};
+
+TBufferPath BufferPath(std::optional<int> kind, const QString& name, const QString& sub) {
+    TBufferPath path;
+    const QString temp = qEnvironmentVariable("TEMP").trimmed();
+    if (!temp.isEmpty()) {
+        path.Base = temp.endsWith(QLatin1Char('/')) ? temp : temp + QLatin1Char('/');
+        path.Owned << QStringLiteral("Kestrova");
+    } else {
+        path.Base = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QLatin1Char('/');
+    }
+    path.Owned << QStringLiteral("Buffer");
+    if (!kind)
+        return path;
+    path.Owned << KindFolder(*kind);
+    if (!sub.isEmpty())
+        path.Owned << SafeFolderName(name + QLatin1Char('_') + sub);
+    return path;
+}
+
+QString Join(const TBufferPath& path) {
+    QString result = path.Base;
+    for (const QString& part : path.Owned)
+        result += part + QLatin1Char('/');
+    return result;
+}
+
+TTempFolderResult CheckPrivate(const struct stat& info) {
+    if (!S_ISDIR(info.st_mode))
+        return TTempFolderResult::tfNotAFolder;
+    if (info.st_uid != geteuid())
+        return TTempFolderResult::tfWrongOwner;
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        return TTempFolderResult::tfWritableByOthers;
+    return TTempFolderResult::tfOK;
+}
+
+} // namespace
+
+QString GetTempBufferRoot() {
+    return Join(BufferPath(std::nullopt, QString(), QString()));
+}
+
+QString GetTempBufferFolder(int kind, const QString& name, const QString& sub) {
+    return Join(BufferPath(kind, name, sub));
+}
+
+TTempFolderResult EnsureTempBufferFolder(int kind, const QString& name, const QString& sub) {
+    const TBufferPath path = BufferPath(kind, name, sub);
+    QString current = path.Base;
+    for (const QString& part : path.Owned) {
+        current += part;
+        // Without a trailing "/", which would make lstat follow a link.
+        const QByteArray native = QFile::encodeName(current);
+        current += QLatin1Char('/');
+        if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return TTempFolderResult::tfFailed;
+        struct stat info {};
+        if (lstat(native.constData(), &info) != 0)
+            return TTempFolderResult::tfFailed;
+        if (S_ISLNK(info.st_mode))
+            return TTempFolderResult::tfNotAFolder;
+        const TTempFolderResult result = CheckPrivate(info);
+        if (result != TTempFolderResult::tfOK)
+            return result;
+        if ((info.st_mode & 0077) != 0 && chmod(native.constData(), 0700) != 0)
+            return TTempFolderResult::tfFailed;
+    }
+    return TTempFolderResult::tfOK;
+}
+
+bool CleanTempBufferFolder(int kind, const QString& name, const QString& sub) {
+    QString folder = GetTempBufferFolder(kind, name, sub);
+    folder.chop(1); // a trailing "/" would make O_NOFOLLOW follow a link
+    const QByteArray native = QFile::encodeName(folder);
+    // Open the folder itself without following a link, and check that very folder: a folder
+    // swapped after a check by path could otherwise have its files deleted in our place.
+    const int fd = open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || CheckPrivate(info) != TTempFolderResult::tfOK) {
+        close(fd);
+        return false;
+    }
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return false;
+    }
+    bool cleaned = true;
+    while (const dirent* entry = readdir(dir)) {
+        struct stat entryInfo {};
+        if (fstatat(fd, entry->d_name, &entryInfo, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(entryInfo.st_mode))
+            continue;
+        if (unlinkat(fd, entry->d_name, 0) != 0)
+            cleaned = false;
+    }
+    closedir(dir);
+    if (!sub.isEmpty() && rmdir(native.constData()) != 0)
+        cleaned = false;
+    return cleaned;
+}
