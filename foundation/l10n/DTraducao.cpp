@@ -1,5 +1,7 @@
 #include "foundation/l10n/DTraducao.h"
 
+#include "foundation/util/LibraryProcs.h"
+
 #include <QFile>
 
 #include <atomic>
@@ -9,6 +11,13 @@ namespace {
 
 std::atomic<TD_Traducao*> instance{nullptr};
 std::mutex creationLock;
+
+// The shared module is part of the library start and stop lists.
+const bool registered = [] {
+    RegisterLibraryInitProc(&CreateTranslationModule);
+    RegisterLibraryFinalizeProc(&FreeTranslationModule);
+    return true;
+}();
 
 QString Unescape(QStringView text) {
     QString out;

@@ -1,50 +1,6 @@
 #include "foundation/l10n/LocalizationResources.h"
 
-#include <zlib.h>
-
-namespace {
-
-bool SameKey(const QString& a, const QString& b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-        if (lower(x) != lower(y))
-            return false;
-    }
-    return true;
-}
-
-// The largest inflated resource accepted: a forged pack must not exhaust memory.
-constexpr qsizetype MaxInflatedSize = qsizetype(64) * 1024 * 1024;
-
-// Inflates one zlib stream (RFC 1950); empty when the data is not one complete stream.
-QByteArray Inflate(const QByteArray& bytes) {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return {};
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    QByteArray out;
-    int status = Z_OK;
-    while (status == Z_OK) {
-        constexpr qsizetype Chunk = 64 * 1024;
-        if (out.size() + Chunk > MaxInflatedSize)
-            break;
-        const qsizetype used = out.size();
-        out.resize(used + Chunk);
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-        stream.avail_out = uInt(Chunk);
-        status = inflate(&stream, Z_NO_FLUSH);
-        out.resize(used + Chunk - qsizetype(stream.avail_out));
-    }
-    inflateEnd(&stream);
-    return status == Z_STREAM_END ? out : QByteArray();
-}
-
-} // namespace
+#include "foundation/util/GeneralFunctions.h"
 
 std::optional<TTranslationResource> LoadLocalizationResource(TLocalizationModuleType Module) {
     const int32_t number = GetLocalizationModuleNumber(Module);
@@ -58,7 +14,7 @@ std::optional<TTranslationResource> LoadLocalizationResource(TLocalizationModule
     if (!library->GetLocalizationResourceData(number, compressed))
         return std::nullopt;
     // A resource that does not inflate or parse counts as not loaded, so the built-in texts stay.
-    const QByteArray inflated = Inflate(compressed);
+    const QByteArray inflated = DecompressBytes(compressed);
     TTranslationResource resource;
     if (inflated.isEmpty() || !resource.Parse(inflated))
         return std::nullopt;
@@ -70,7 +26,7 @@ void MergeTranslations(const TTranslations& Source, TTranslations& Target) {
         TTranslationList& target = Target.Lists[kind];
         for (const TTranslationEntry& entry : Source.Lists[kind]) {
             const auto match = std::find_if(target.begin(), target.end(), [&](const TTranslationEntry& t) {
-                return SameKey(t.Key, entry.Key);
+                return SameTranslationKey(t.Key, entry.Key);
             });
             if (match != target.end())
                 *match = entry;

@@ -32,6 +32,17 @@ bool ReadSection(TPackReader& reader, int languageCount, TTranslationSection& se
 
 } // namespace
 
+bool SameTranslationKey(const QString& a, const QString& b) {
+    if (a.size() != b.size())
+        return false;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (lower(a[i].unicode()) != lower(b[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
 bool TTranslationResource::Parse(const QByteArray& data) {
     LanguageNames.clear();
     Sections.clear();
@@ -124,7 +135,7 @@ QString TTranslations::TextOf(const TTranslationEntry& entry, int language) cons
 
 QString TTranslations::GetText(TTranslationListKind kind, const QString& key) const {
     for (const TTranslationEntry& entry : Lists[kind]) {
-        if (entry.Key != key)
+        if (!SameTranslationKey(entry.Key, key))
             continue;
         QString text = TextOf(entry, ActiveLanguage);
         if (text.isEmpty() && UseDefaultLanguage)

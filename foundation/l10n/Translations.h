@@ -8,7 +8,8 @@
 //  2. Texts are kept in twelve property lists (`TTranslationListKind`). An entry is a key and one
 //     text per language: "IDS_" keys in the strings list, "component.property" keys (for example
 //     "btnOK.text") in the lists of form texts. Language numbers count from 1.
-//  3. `GetTextOrDefault` never raises: a key that no language holds yields the empty text.
+//  3. `GetTextOrDefault` never raises: a key that no language holds yields the empty text. Keys
+//     are compared without regard to ASCII letter case.
 //  4. A TTranslationDispatcher links components and hands them its active language, default
 //     language and use-default-language switch. It does not own the components; a component
 //     unlinks itself when it is destroyed.
@@ -54,6 +55,9 @@ struct TTranslationEntry {
 };
 
 using TTranslationList = QList<TTranslationEntry>;
+
+// Keys are compared without regard to ASCII letter case, in lookups and merges alike.
+bool SameTranslationKey(const QString& a, const QString& b);
 using TTranslationLists = std::array<TTranslationList, TranslationListKindCount>;
 
 // The translations of one owner class as a language pack stores them.
