@@ -1,0 +1,233 @@
+#include "foundation/threads/FakeClock.h"
+#include "foundation/threads/WorkerThreadsScheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <future>
+#include <latch>
+#include <set>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits (in real time, generously) for a condition that other threads make true.
+template <typename Condition>
+bool Eventually(Condition condition) {
+    for (int i = 0; i < 10000; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return condition();
+}
+
+std::string CurrentThreadName() {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    return name;
+}
+
+// A unit that counts its runs and can hold its body until the test lets it go.
+class TCountingUnit final : public TWorkerThread {
+public:
+    using TWorkerThread::TWorkerThread;
+    std::atomic<int> runs{0};
+    std::atomic<bool> hold{false};
+    std::atomic<bool> inside{false};
+
+protected:
+    void Execute() override {
+        inside = true;
+        while (hold)
+            std::this_thread::yield();
+        ++runs;
+        inside = false;
+    }
+};
+
+} // namespace
+
+TEST(WorkerThreadsScheduler, NamesEveryPoolThreadAfterThePoolWithItsNumber) {
+    TWorkerThreadsScheduler pool(2, tpNormal, QStringLiteral("Pool"));
+    std::mutex lock;
+    std::set<std::string> names;
+    std::latch bothRunning(2);
+    TWorkerExecuteThread a(&pool), b(&pool);
+    // Two units held until both run, so that each sits on its own pool thread.
+    for (TWorkerExecuteThread* unit : {&a, &b}) {
+        unit->ThreadExecute([&] {
+            bothRunning.arrive_and_wait();
+            std::lock_guard guard(lock);
+            names.insert(CurrentThreadName());
+        });
+    }
+    ASSERT_TRUE(Eventually([&] {
+        std::lock_guard guard(lock);
+        return names.size() == 2;
+    }));
+    EXPECT_EQ(names, (std::set<std::string>{"Pool #1", "Pool #2"}));
+}
+
+TEST(WorkerThreadsScheduler, ThreadNamesKeepTheFirstFifteenBytesOnACharacterBoundary) {
+    const struct {
+        QString name;
+        std::string expected;
+    } cases[] = {
+        {QStringLiteral("Pool #1"), "Pool #1"},
+        {QStringLiteral("Playback Timeline Scheduler #2"), "Playback Timeli"},
+        // "í", "ç" and "ã" take two bytes each: a character split by the cut goes whole.
+        {QStringLiteral("Vídeo Exportação"), "Vídeo Exporta"},
+        {QStringLiteral("Açãoçãoçãoção"), "Açãoçãoçã"},
+    };
+    for (const auto& c : cases) {
+        std::string seen;
+        std::thread([&] {
+            NameCurrentThread(c.name);
+            seen = CurrentThreadName();
+        }).join();
+        EXPECT_EQ(seen, c.expected) << c.name.toStdString();
+    }
+}
+
+TEST(WorkerThreadsScheduler, DelayedUnitWaitsForItsIntervalOnThePoolClock) {
+    TFakeClock clock;
+    TWorkerThreadsScheduler pool(1, tpNormal, QStringLiteral("Delay"), clock);
+    TCountingUnit unit(&pool);
+    unit.Work(500);
+    clock.Advance(499ms);
+    clock.AwaitWaits(3);
+    EXPECT_EQ(unit.runs, 0);
+    clock.Advance(1ms);
+    ASSERT_TRUE(Eventually([&] { return unit.runs == 1; }));
+
+    // Work(0) replaces a pending delay: the unit is runnable at once.
+    unit.Work(500);
+    clock.AwaitWaits(3);
+    EXPECT_EQ(unit.runs, 1);
+    unit.Work(0);
+    EXPECT_TRUE(Eventually([&] { return unit.runs == 2; }));
+}
+
+TEST(WorkerThreadsScheduler, WorkWhileRunningQueuesOneMorePass) {
+    TFakeClock clock;
+    TWorkerThreadsScheduler pool(3, tpNormal, QStringLiteral("Again"), clock);
+    TCountingUnit unit(&pool);
+    unit.hold = true;
+    unit.Work();
+    ASSERT_TRUE(Eventually([&] { return unit.inside.load(); }));
+    unit.Work();
+    unit.Work();
+    unit.Work();
+    unit.hold = false;
+    ASSERT_TRUE(Eventually([&] { return unit.runs == 2; }));
+    clock.AwaitWaits(6);
+    EXPECT_EQ(unit.runs, 2);
+}
+
+TEST(WorkerThreadsScheduler, TerminateWaitsForTheRunningPassAndStopsFurtherWork) {
+    TWorkerThreadsScheduler pool(1, tpNormal, QStringLiteral("Stop"));
+    TCountingUnit unit(&pool);
+    unit.hold = true;
+    unit.Work();
+    ASSERT_TRUE(Eventually([&] { return unit.inside.load(); }));
+    auto terminated = std::async(std::launch::async, [&] { unit.Terminate(); });
+    EXPECT_EQ(terminated.wait_for(20ms), std::future_status::timeout);
+    unit.hold = false;
+    terminated.get();
+    EXPECT_EQ(unit.runs, 1);
+    EXPECT_FALSE(unit.Running());
+
+    unit.Work();
+    TCountingUnit probe(&pool);
+    probe.Work();
+    ASSERT_TRUE(Eventually([&] { return probe.runs == 1; }));
+    EXPECT_EQ(unit.runs, 1);
+}
+
+TEST(WorkerThreadsScheduler, UnitsMayEndThemselvesOrTheirPoolFromTheirOwnBody) {
+    auto pool = std::make_unique<TWorkerThreadsScheduler>(2, tpNormal, QStringLiteral("Self"));
+    TWorkerExecuteThread unit(pool.get());
+    std::promise<void> selfTerminated;
+    unit.ThreadExecute([&] {
+        unit.Terminate();
+        selfTerminated.set_value();
+    });
+    selfTerminated.get_future().get();
+    ASSERT_TRUE(Eventually([&] { return !unit.Running(); }));
+
+    TWorkerExecuteThread killer(pool.get());
+    std::promise<void> poolDestroyed;
+    killer.ThreadExecute([&] {
+        killer.Terminate();
+        pool.reset();
+        poolDestroyed.set_value();
+    });
+    poolDestroyed.get_future().get();
+    EXPECT_EQ(pool, nullptr);
+}
+
+TEST(WorkerThreadsScheduler, ExecuteThreadRunsProceduresInAppendOrderOneAtATime) {
+    TWorkerThreadsScheduler pool(4, tpNormal, QStringLiteral("Serial"));
+    TWorkerExecuteThread unit(&pool);
+    std::mutex lock;
+    std::vector<int> appended, ran;
+    std::atomic<int> inFlight{0};
+    std::atomic<bool> overlapped{false};
+    std::vector<std::thread> producers;
+    for (int p = 0; p < 4; ++p) {
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < 50; ++i) {
+                const int id = p * 1000 + i;
+                // Appending under the test's lock fixes the order that the run must follow.
+                std::lock_guard guard(lock);
+                appended.push_back(id);
+                unit.ThreadExecute([&, id] {
+                    if (inFlight.fetch_add(1) != 0)
+                        overlapped = true;
+                    {
+                        std::lock_guard inner(lock);
+                        ran.push_back(id);
+                    }
+                    inFlight.fetch_sub(1);
+                });
+            }
+        });
+    }
+    for (auto& producer : producers)
+        producer.join();
+    ASSERT_TRUE(Eventually([&] {
+        std::lock_guard guard(lock);
+        return ran.size() == appended.size();
+    }));
+    EXPECT_EQ(ran, appended);
+    EXPECT_FALSE(overlapped);
+}
+
+TEST(WorkerThreadsScheduler, FailingBodiesLeaveThePoolWorking) {
+    TWorkerThreadsScheduler pool(1, tpNormal, QStringLiteral("Fail"));
+    std::atomic<int> singles{0};
+    // The pool frees single-shot units after their run, also a failing one (the leak checker
+    // would report it otherwise).
+    TWorkerSingleExecuteThread::Create(&pool, [&] {
+        ++singles;
+        throw std::runtime_error("boom");
+    });
+    TWorkerSingleExecuteThread::Create(&pool, [&] { ++singles; });
+    TWorkerExecuteThread serial(&pool);
+    std::atomic<int> after{0};
+    serial.ThreadExecute([] { throw 42; });
+    serial.ThreadExecute([&] { ++after; });
+    EXPECT_TRUE(Eventually([&] { return singles == 2 && after == 1; }));
+}
+
+TEST(WorkerThreadsScheduler, UnitWithoutSchedulerIsRefused) {
+    try {
+        TWorkerExecuteThread unit(nullptr);
+        FAIL() << "no exception";
+    } catch (const EArgumentError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Scheduler not supplied"));
+    }
+}
