@@ -15,6 +15,14 @@ constexpr std::int64_t kDateDelta = 693594;
 constexpr std::int64_t kUnixDateDelta = 719163;
 constexpr std::int64_t kUnixEpochMs = kUnixDateDelta * MSecsPerDay;
 
+// Millisecond sums beyond the 64-bit range are refused like any other out-of-range value.
+std::int64_t CheckedAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+    return sum;
+}
+
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -108,7 +116,7 @@ std::int64_t DateTimeToMilliseconds(TDateTime value) {
     const std::int64_t total = Round(value * static_cast<double>(MSecsPerDay));
     const std::int64_t days = total / MSecsPerDay;
     const std::int64_t time = (total < 0 ? -total : total) % MSecsPerDay;
-    return (kDateDelta + days) * MSecsPerDay + time;
+    return CheckedAdd(days * MSecsPerDay + time, kDateDelta * MSecsPerDay);
 }
 
 TDateTime MillisecondsToDateTime(std::int64_t milliseconds) {
@@ -141,7 +149,7 @@ int DayOfWeek(TDateTime value) {
 }
 
 TDateTime IncMilliSecond(TDateTime value, std::int64_t milliSeconds) {
-    return MillisecondsToDateTime(DateTimeToMilliseconds(value) + milliSeconds);
+    return MillisecondsToDateTime(CheckedAdd(DateTimeToMilliseconds(value), milliSeconds));
 }
 
 TDateTime RecodeMilliSecond(TDateTime value, int milliSecond) {
@@ -152,7 +160,7 @@ TDateTime RecodeMilliSecond(TDateTime value, int milliSecond) {
 }
 
 std::int64_t MilliSecondsBetween(TDateTime a, TDateTime b) {
-    const std::int64_t diff = DateTimeToMilliseconds(a) - DateTimeToMilliseconds(b);
+    const std::int64_t diff = CheckedAdd(DateTimeToMilliseconds(a), -DateTimeToMilliseconds(b));
     return diff < 0 ? -diff : diff;
 }
 
@@ -173,12 +181,13 @@ TDateTime Date() {
 
 TDateTime UnixMillisecondsToDateTime(std::int64_t unixMilliseconds) {
     const std::int64_t offset = LocalOffsetAt(FloorDiv(unixMilliseconds, MSecsPerSec));
-    return MillisecondsToDateTime(kUnixEpochMs + unixMilliseconds + offset * MSecsPerSec);
+    return MillisecondsToDateTime(
+        CheckedAdd(CheckedAdd(kUnixEpochMs, unixMilliseconds), offset * MSecsPerSec));
 }
 
 std::int64_t DateTimeToUnixMilliseconds(TDateTime value) {
     // The wall-clock milliseconds since 1970-01-01 as if local time were UTC.
-    const std::int64_t wall = DateTimeToMilliseconds(value) - kUnixEpochMs;
+    const std::int64_t wall = CheckedAdd(DateTimeToMilliseconds(value), -kUnixEpochMs);
     const std::int64_t wallSeconds = FloorDiv(wall, MSecsPerSec);
     // A zone changes its offset at most once within two days, so the offsets a day before and a
     // day after are the only candidates; an offset is right when the instant it gives shows this
@@ -193,7 +202,7 @@ std::int64_t DateTimeToUnixMilliseconds(TDateTime value) {
     else if (afterFits)
         offset = after;
     // Neither fits in a skipped hour: the offset before the change moves the time past the gap.
-    return wall - offset * MSecsPerSec;
+    return CheckedAdd(wall, -offset * MSecsPerSec);
 }
 
 QDateTime DateTimeToQDateTime(TDateTime value) {

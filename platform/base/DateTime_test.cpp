@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -118,6 +119,9 @@ TEST(DateTime, DecodesNegativeValuesWithTheTimeInTheAbsoluteFraction) {
         EXPECT_EQ(p.MilliSecond, c.ms) << c.value;
     }
     EXPECT_THROW(DecodeDateTime(std::nan("")), EInvalidOp);
+    EXPECT_THROW(DecodeDateTime(1e15), EInvalidOp);
+    EXPECT_THROW(IncMilliSecond(At(2020, 1, 1), std::numeric_limits<std::int64_t>::max()), EInvalidOp);
+    EXPECT_THROW(UnixMillisecondsToDateTime(std::numeric_limits<std::int64_t>::max()), EInvalidOp);
 }
 
 TEST(DateTime, MillisecondArithmeticIsExactAcrossDaysAndBelowZero) {

@@ -24,7 +24,8 @@
 //     argument"; a specifier without an argument left raises EConvertError with the text "No
 //     argument for format '<pattern>'". Arguments left over are ignored.
 //  2. Integers of 32 bits or fewer are 32-bit arguments; wider ones are 64-bit arguments. Booleans,
-//     8-bit characters and pointers do not compile as arguments.
+//     character types other than QChar, and pointers other than texts do not compile as arguments,
+//     so a character is never printed as its code by mistake.
 //  3. A pure function: callable from any thread.
 #pragma once
 
@@ -35,13 +36,18 @@
 #include <initializer_list>
 #include <type_traits>
 
+// The integer types an argument may have: character types are left out on purpose.
+template <typename T>
+concept FormatInteger = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
+                        !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> &&
+                        !std::is_same_v<T, char32_t> && !std::is_same_v<T, wchar_t>;
+
 class FormatArg {
 public:
     enum class Kind { Integer, Int64, Float, Text };
 
-    template <typename T>
-    requires std::is_integral_v<T> &&(!std::is_same_v<T, bool>)&&(!std::is_same_v<T, char>)FormatArg(T value)
-        : kind_(IntegerKind(value)), integer_(static_cast<std::int64_t>(value)) {}
+    template <FormatInteger T>
+    FormatArg(T value) : kind_(IntegerKind(value)), integer_(static_cast<std::int64_t>(value)) {}
     FormatArg(double value) : kind_(Kind::Float), float_(value) {}
     FormatArg(const QString& value) : kind_(Kind::Text), text_(value) {}
     FormatArg(const char16_t* value) : kind_(Kind::Text), text_(QString::fromUtf16(value)) {}
