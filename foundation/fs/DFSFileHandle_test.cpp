@@ -1,0 +1,178 @@
+#include "foundation/fs/DFSFileHandle.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kFileSize = 10000;
+
+// A file whose byte k is k mod 251, so any misplaced byte shows.
+class CachedReader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = dir_.path() + "/pattern.dat";
+        QByteArray bytes(kFileSize, 0);
+        for (int k = 0; k < kFileSize; ++k)
+            bytes[k] = static_cast<char>(k % 251);
+        QFile f(path_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), kFileSize);
+    }
+
+    static void ExpectPattern(const std::vector<unsigned char>& got, std::int64_t offset, int count) {
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(got[static_cast<size_t>(i)], (offset + i) % 251) << "byte " << offset + i;
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+TEST_F(CachedReader, WindowsFollowTheBackwardShare) {
+    struct Step {
+        std::int64_t offset;
+        int count;
+        int expectedCount;
+        std::int64_t windowStart;
+        int cachedCount;
+    };
+    struct Case {
+        const char* name;
+        int maxCache;
+        int backward;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"first read fills from half a window before; a nearby read is served from the cache",
+         1000,
+         50,
+         {{5000, 10, 10, 4500, 1000}, {4600, 10, 10, 4500, 1000}}},
+        {"a read ending at the window's end is served; one byte more refills",
+         1000,
+         50,
+         {{5000, 10, 10, 4500, 1000}, {5490, 10, 10, 4500, 1000}, {5491, 10, 10, 4991, 1000}}},
+        {"a window that would start before the file starts at 0", 1000, 50, {{100, 10, 10, 0, 1000}}},
+        {"the backward share is clamped to 90 per cent", 1000, 95, {{5000, 1, 1, 4100, 1000}}},
+        {"the backward share is rounded up", 999, 33, {{5000, 1, 1, 4670, 999}}},
+        {"a read larger than the window never touches the cache", 1000, 50, {{10, 1001, 1001, 0, 0}}},
+        {"a short window at the end of the file serves what lies inside it",
+         1000,
+         50,
+         {{9990, 10, 10, 9490, 510}, {9995, 5, 5, 9490, 510}, {9998, 5, 2, 9498, 502}}},
+        {"moving backward pulls the window back by a further window length",
+         1000,
+         50,
+         {{5500, 10, 10, 5000, 1000}, {4990, 10, 10, 3500, 1000}, {4000, 10, 10, 3500, 1000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDFSFileHandle handle(path_, fmShareDenyNone);
+        TDFSFileCachedReader reader(c.maxCache, c.backward);
+        reader.SetFileHandle(&handle);
+        for (const Step& s : c.steps) {
+            std::vector<unsigned char> buf(static_cast<size_t>(s.count));
+            EXPECT_EQ(reader.CachedRead(buf.data(), s.offset, s.count, TShortTransfer::stReturnCount),
+                      s.expectedCount)
+                << s.offset;
+            ExpectPattern(buf, s.offset, std::max(0, s.expectedCount));
+            EXPECT_EQ(reader.WindowStart(), s.windowStart) << s.offset;
+            EXPECT_EQ(reader.CachedCount(), s.cachedCount) << s.offset;
+        }
+    }
+}
+
+TEST_F(CachedReader, ShortAndFailedReadsRaiseOnlyWhenAsked) {
+    TDFSFileHandle handle(path_, fmShareDenyNone);
+    TDFSFileCachedReader reader(1000, 50);
+    std::vector<unsigned char> buf(2000);
+    try {
+        reader.CachedRead(buf.data(), 0, 1, TShortTransfer::stReturnCount);
+        FAIL() << "no exception";
+    } catch (const EProgrammerError& e) {
+        EXPECT_EQ(e.Message(), "File handle not assigned");
+    }
+    reader.SetFileHandle(&handle);
+    EXPECT_EQ(reader.CachedRead(buf.data(), 9000, 1500, TShortTransfer::stReturnCount), 1000);
+    EXPECT_THROW(reader.CachedRead(buf.data(), 9000, 1500, TShortTransfer::stRaise), EReadError);
+    EXPECT_THROW(reader.CachedRead(buf.data(), 9998, 5, TShortTransfer::stRaise), EReadError);
+    // With data cached, losing the handle still raises.
+    reader.SetFileHandle(nullptr);
+    EXPECT_THROW(reader.CachedRead(buf.data(), 9998, 1, TShortTransfer::stReturnCount), EProgrammerError);
+
+    // A handle that cannot read makes the refill fail; nothing is served until one succeeds.
+    TDFSFileHandle writeOnly(path_, fmOpenWrite | fmShareDenyNone);
+    reader.SetFileHandle(&writeOnly);
+    EXPECT_EQ(reader.CachedRead(buf.data(), 10, 10, TShortTransfer::stReturnCount), -1);
+    EXPECT_EQ(reader.CachedCount(), -1);
+    EXPECT_EQ(reader.WindowStart(), 0);
+    try {
+        reader.CachedRead(buf.data(), 10, 10, TShortTransfer::stRaise);
+        FAIL() << "no exception";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), "Stream read error");
+    }
+}
+
+TEST_F(CachedReader, HandlesOpenExistingFilesOnlyWithValidFlags) {
+    const QString missing = dir_.path() + "/missing.dat";
+    try {
+        TDFSFileHandle h("  " + missing + " ", fmOpenRead);
+        FAIL() << "opened";
+    } catch (const EFileOpenError& e) {
+        EXPECT_EQ(e.Message(), "Error while opening the file " + missing);
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+    for (std::uint32_t flags : {0x03u, 0x50u, 0x08u, 0x43u})
+        EXPECT_THROW(TDFSFileHandle(path_, flags), EFileOpenError) << flags;
+    EXPECT_THROW(TDFSFileHandle(dir_.path(), fmOpenRead | fmShareDenyNone), EFileOpenError);
+
+    TDFSFileHandle h(" " + path_, fmOpenReadWrite | fmShareDenyNone);
+    EXPECT_EQ(h.GetFileName(), "pattern.dat");
+    EXPECT_EQ(h.GetFullPath(), path_);
+    EXPECT_EQ(h.Seek(123, foBegin), 123);
+    EXPECT_EQ(h.GetSize(), kFileSize);
+    EXPECT_EQ(h.Pos(), 123);
+    EXPECT_EQ(h.Seek(-10, foEnd), kFileSize - 10);
+    EXPECT_EQ(h.Write("x", 0, TShortTransfer::stRaise), -1);
+    EXPECT_EQ(h.GetSize(), kFileSize);
+    EXPECT_EQ(h.Write("abcdefghijklmnop", 16, TShortTransfer::stRaise), 16);
+    EXPECT_EQ(h.GetSize(), kFileSize + 6);
+    char buf[8];
+    EXPECT_EQ(h.Read(buf, 8, TShortTransfer::stReturnCount), 0);
+    EXPECT_THROW(h.Read(buf, 8, TShortTransfer::stRaise), EReadError);
+}
+
+TEST_F(CachedReader, AHandleWithoutSharingExcludesEveryOtherHandle) {
+    struct Case {
+        std::uint32_t first;
+        std::uint32_t second;
+        bool secondOpens;
+    };
+    const Case cases[] = {
+        {fmOpenWrite | fmShareExclusive, fmOpenRead | fmShareDenyNone, false},
+        {fmOpenRead | fmShareDenyNone, fmOpenWrite | fmShareExclusive, false},
+        {fmOpenRead, fmOpenRead | fmShareDenyNone, false},
+        {fmOpenRead | fmShareDenyNone, fmOpenReadWrite | fmShareDenyNone, true},
+        {fmOpenReadWrite | fmShareDenyWrite, fmOpenRead | fmShareDenyNone, true},
+    };
+    for (const Case& c : cases) {
+        TDFSFileHandle first(path_, c.first);
+        bool opened = true;
+        try {
+            TDFSFileHandle second(path_, c.second);
+        } catch (const EFileOpenError&) {
+            opened = false;
+        }
+        EXPECT_EQ(opened, c.secondOpens) << std::hex << c.first << " then " << c.second;
+    }
+    // Closing the exclusive handle frees the file.
+    { TDFSFileHandle exclusive(path_, fmOpenWrite | fmShareExclusive); }
+    EXPECT_NO_THROW(TDFSFileHandle(path_, fmOpenRead | fmShareExclusive));
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include "foundation/fs/FileSystem.h"
+
+#include "foundation/fs/DFSFileHandle.h"
+#include "platform/module/ModuleFile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+void Touch(const QString& path, const QByteArray& data = "x") {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(data);
+}
+
+// root/
+//   a.dar  b.DIX  noext  .hidden.dix
+//   Indices/x.dix
+//   sub.dix/y.dix  sub.dix/deeper/z.dix
+//   .hid/h.dix
+//   Dados/d1/deep.dar
+//   loop -> root (a link that leads back up the tree)
+class Listings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = dir_.path() + "/";
+        for (const char* d : {"Indices", "sub.dix/deeper", ".hid", "Dados/d1"})
+            ASSERT_TRUE(QDir().mkpath(root_ + d));
+        for (const char* f : {"a.dar", "b.DIX", "noext", ".hidden.dix", "Indices/x.dix", "sub.dix/y.dix",
+                              "sub.dix/deeper/z.dix", ".hid/h.dix", "Dados/d1/deep.dar"})
+            Touch(root_ + f);
+        ASSERT_TRUE(QFile::link(dir_.path(), root_ + "loop"));
+    }
+
+    QStringList Files(const QString& mask, int depth) const {
+        TDFSFileList list;
+        FindFilesDirect(" " + dir_.path() + " ", mask, list, depth);
+        QStringList names;
+        for (int i = 0; i < list.GetCount(); ++i)
+            names << (list.GetItem(i)->Path + list.GetItem(i)->Info.Name).mid(root_.size());
+        names.sort();
+        return names;
+    }
+
+    QTemporaryDir dir_;
+    QString root_;
+};
+
+TEST_F(Listings, MasksAndDepthsChooseFilesAndTheFoldersEntered) {
+    struct Case {
+        const char* mask;
+        int depth;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"*.*", 0, {".hidden.dix", "a.dar", "b.DIX", "noext"}},
+        {"*", 0, {".hidden.dix", "a.dar", "b.DIX", "noext"}},
+        {"*.*", 1, {".hidden.dix", "Indices/x.dix", "a.dar", "b.DIX", "noext", "sub.dix/y.dix"}},
+        {"*.*",
+         -1,
+         {".hidden.dix", "Dados/d1/deep.dar", "Indices/x.dix", "a.dar", "b.DIX", "noext",
+          "sub.dix/deeper/z.dix", "sub.dix/y.dix"}},
+        // Only folders whose names match the mask are entered, and the mask ignores case.
+        {"*.dix", -1, {".hidden.dix", "b.DIX", "sub.dix/y.dix"}},
+        {"?.dar", 0, {"a.dar"}},
+        {"*.", 0, {"noext"}},
+        {"*.mp4", -1, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Files(c.mask, c.depth), c.expected) << c.mask << " depth " << c.depth;
+    TDFSFileList list;
+    FindFilesDirect("  ", "*.*", list, -1);
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
+TEST_F(Listings, RecordsCarryAttributesSizeAndATwoSecondDate) {
+    Touch(root_ + "sized.dat", QByteArray(1234, 'z'));
+    // 2024-03-05 10:20:31 local time (the tests run in a fixed time zone).
+    const QDateTime when(QDate(2024, 3, 5), QTime(10, 20, 31));
+    struct utimbuf times {};
+    times.actime = times.modtime = static_cast<time_t>(when.toSecsSinceEpoch());
+    ASSERT_EQ(::utime(QFile::encodeName(root_ + "sized.dat").constData(), &times), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root_ + "sized.dat").constData(), 0444), 0);
+
+    TDFSFileList list;
+    FindFilesDirect(root_, "sized.dat", list, 0);
+    ASSERT_EQ(list.GetCount(), 1);
+    const TFindRecord& r = list.GetItem(0)->Info;
+    EXPECT_EQ(list.GetItem(0)->Path, root_);
+    EXPECT_EQ(r.Size, 1234);
+    EXPECT_EQ(r.Attr, faArchive | faReadOnly);
+    const double expected =
+        QDate(1899, 12, 30).daysTo(QDate(2024, 3, 5)) + (10 * 3600 + 20 * 60 + 30) / 86400.0;
+    EXPECT_DOUBLE_EQ(r.Date, expected);
+
+    list.Clear();
+    FindFilesDirect(root_, ".hidden.dix", list, 0);
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetItem(0)->Info.Attr & faHidden, faHidden);
+    EXPECT_EQ(list.GetItem(-1), nullptr);
+    EXPECT_EQ(list.GetItem(1), nullptr);
+    list.Delete(5);
+    EXPECT_EQ(list.GetCount(), 1);
+    list.Delete(0);
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
+TEST_F(Listings, DirectoryListingsGoLevelByLevelAndNeverLoop) {
+    struct Case {
+        int depth;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {0, {".hid", "Dados", "Indices", "loop", "sub.dix"}},
+        {1, {".hid", "Dados", "Dados/d1", "Indices", "loop", "sub.dix", "sub.dix/deeper"}},
+        {-1, {".hid", "Dados", "Dados/d1", "Indices", "loop", "sub.dix", "sub.dix/deeper"}},
+    };
+    for (const Case& c : cases) {
+        TDFSDirList list;
+        FindDirectoriesDirect(dir_.path(), list, c.depth);
+        QStringList names;
+        int firstChild = -1;
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const QString full = list.GetItem(i)->Path + list.GetItem(i)->Name;
+            names << full.mid(root_.size());
+            if (firstChild < 0 && list.GetItem(i)->Path != root_)
+                firstChild = i;
+        }
+        // Every folder of the first level comes before any of their children.
+        if (firstChild >= 0) {
+            EXPECT_EQ(firstChild, 5);
+        }
+        names.sort();
+        EXPECT_EQ(names, c.expected) << c.depth;
+    }
+}
+
+TEST(FileSystem, ExistenceCreationCopyAndDeletion) {
+    QTemporaryDir dir;
+    const QString base = dir.path() + "/";
+    EXPECT_FALSE(FileExistsDirect(dir.path()));
+    EXPECT_FALSE(DFSFileExists(nullptr, dir.path()));
+    EXPECT_TRUE(DirectoryExistsDirect(dir.path()));
+    EXPECT_TRUE(ForceDirectoriesDirect(base + "a/b/c"));
+    EXPECT_FALSE(ForceDirectoriesDirect(""));
+    EXPECT_TRUE(DirectoryExistsDirect(base + "a/b/c"));
+    EXPECT_FALSE(RemoveDirectoryDirect(base + "a/b"));
+
+    Touch(base + "f.dat", "12345");
+    EXPECT_TRUE(DFSCreateFile(nullptr, base + "f.dat"));
+    std::int64_t size = -1;
+    EXPECT_TRUE(DFSGetFileSize(nullptr, base + "f.dat", size));
+    EXPECT_EQ(size, 0);
+    EXPECT_FALSE(GetFileSizeDirect(base + "missing", size));
+
+    Touch(base + "Player.exe", "ELF");
+    ASSERT_EQ(::chmod(QFile::encodeName(base + "Player.exe").constData(), 0755), 0);
+    Touch(base + "copy.exe", "old and longer");
+    EXPECT_TRUE(CopyFileDirect(base + "Player.exe", base + "copy.exe"));
+    QFile copy(base + "copy.exe");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "ELF");
+    EXPECT_TRUE(QFileInfo(base + "copy.exe").isExecutable());
+    EXPECT_FALSE(CopyFileDirect(base + "missing", base + "other"));
+    EXPECT_FALSE(QFile::exists(base + "other"));
+
+    EXPECT_TRUE(DFSDeleteFile(nullptr, base + "copy.exe"));
+    EXPECT_FALSE(DeleteFileDirect(base + "copy.exe"));
+    EXPECT_FALSE(DeleteFileDirect(base + "a"));
+    EXPECT_TRUE(RemoveDirectoryDirect(base + "a/b/c"));
+    EXPECT_EQ(DFSOpenFile(nullptr, base + "missing", fmOpenRead), nullptr);
+    EXPECT_NE(DFSOpenFile(nullptr, base + "f.dat", fmOpenRead), nullptr);
+}
+
+TEST(FileSystem, ATemporaryFolderFollowsTemp) {
+    const QByteArray saved = qgetenv("TEMP");
+    struct Case {
+        const char* temp;
+        QString expected;
+    };
+    const QString module = RunningModuleFilePath();
+    const Case cases[] = {
+        {"/var/tmp/", "/var/tmp/Kestrova/"},
+        {" /var/tmp ", "/var/tmp/Kestrova/"},
+        {"", module.left(module.lastIndexOf('/') + 1) + "Temp/"},
+        {"   ", module.left(module.lastIndexOf('/') + 1) + "Temp/"},
+    };
+    for (const Case& c : cases) {
+        qputenv("TEMP", c.temp);
+        EXPECT_EQ(GetTempDirectory(), c.expected) << c.temp;
+    }
+    qputenv("TEMP", saved);
+}
+
+TEST(FileSystem, MasksMatchAsOnWindows) {
+    const struct {
+        const char* name;
+        const char* mask;
+        bool matches;
+    } cases[] = {
+        {"Video.DAR", "*.dar", true},
+        {"video.dar", "*.DAR", true},
+        {"noext", "*.*", true},
+        {"a.b.c", "*.c", true},
+        {"a.dar.bak", "*.dar", false},
+        {"ab.dar", "?.dar", false},
+        {"a.dar", "?.dar", true},
+        {"noext", "*.", true},
+        {"x.y", "*.", false},
+        {"[1].dat", "[1].dat", true},
+        {"a+b.dat", "a+b.*", true},
+        {"Indices", "*.dix", false},
+        {"", "*", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesFileMask(c.name, c.mask), c.matches) << c.name << " " << c.mask;
+}
+
+} // namespace
