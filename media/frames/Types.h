@@ -1,9 +1,16 @@
 // Small shared types that every subsystem names: arrays, small state enumerations, the user's
-// screen-view record and a min/max scale.
+// screen-view record and a min/max scale; and the translated default names of the recording and
+// the viewing media profile.
 //
-// Contract: plain data, no input or output, usable from any thread.
+// Contract:
+//  1. The records are plain data, usable from any thread; their parameter reads and writes never
+//     raise (a missing or mistyped parameter keeps the field's value).
+//  2. `DefaultRecordingProfileName` and `DefaultViewingProfileName` follow the chosen language:
+//     they are set when a language is chosen and at every change of it, on the main thread, and
+//     cleared by the library finalisation list. Only the main thread reads them.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
@@ -40,9 +47,17 @@ struct TRecordingInfo {
     double RecordedDays = 0.0;
 };
 
+class TCommParams;
+
 struct TScale {
     int32_t Min = 0;
     int32_t Max = 0;
+
+    // Adds the Integer parameters prefix + "Min" and prefix + "Max" (the prefix dotted as the set
+    // joins names).
+    void SaveParams(TCommParams& params, QString prefix) const;
+    // Reads the same two names; each keeps its current value when missing or of another type.
+    void ReadParams(const TCommParams& params, QString prefix);
 };
 
 // A user's screen view: its name, its user, the screen-style identifier and the view's data.
@@ -51,8 +66,17 @@ struct TDadosMosaicoUsuario {
     QString Usuario;
     int32_t IDMosaico = 0;
     QString Dados;
+
+    // The record as a parameter blob with one parameter per field, named after it.
+    QByteArray Serialize() const;
+    // False, leaving the record as it was, when the bytes are no valid parameter blob.
+    bool Deserialize(const QByteArray& data);
 };
 
 inline TPointArray MakePointArray(std::initializer_list<TPoint> points) {
     return TPointArray(points);
 }
+
+// The default media profile names in the chosen language ("Gravacao" and "Visualizacao" built in).
+extern QString DefaultRecordingProfileName;
+extern QString DefaultViewingProfileName;

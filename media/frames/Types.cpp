@@ -1,0 +1,57 @@
+#include "media/frames/Types.h"
+
+#include "foundation/l10n/DTraducao.h"
+#include "foundation/l10n/Localization.h"
+#include "foundation/params/CommParams.h"
+#include "foundation/params/Serialization.h"
+#include "foundation/util/LibraryProcs.h"
+
+KESTROVA_RECORD_FIELDS(TDadosMosaicoUsuario, KFIELD(Nome), KFIELD(Usuario), KFIELD(IDMosaico), KFIELD(Dados));
+
+QString DefaultRecordingProfileName;
+QString DefaultViewingProfileName;
+
+namespace {
+
+void UpdateDefaultProfileNames() {
+    DefaultRecordingProfileName = GetLocalizedText(QStringLiteral("IDS_16000"));
+    DefaultViewingProfileName = GetLocalizedText(QStringLiteral("IDS_16002"));
+}
+
+void ForgetDefaultProfileNames() {
+    LanguageUpdateNotifier().Unsubscribe(&UpdateDefaultProfileNames);
+    DefaultRecordingProfileName.clear();
+    DefaultViewingProfileName.clear();
+}
+
+const bool subscribed = [] {
+    LanguageUpdateNotifier().Subscribe(&UpdateDefaultProfileNames, niYes);
+    RegisterLibraryFinalizeProc(&ForgetDefaultProfileNames);
+    return true;
+}();
+
+} // namespace
+
+void TScale::SaveParams(TCommParams& params, QString prefix) const {
+    params.DottedParamPrefix(prefix);
+    params.CreateIntegerParam(prefix + QStringLiteral("Min"), Min);
+    params.CreateIntegerParam(prefix + QStringLiteral("Max"), Max);
+}
+
+void TScale::ReadParams(const TCommParams& params, QString prefix) {
+    params.DottedParamPrefix(prefix);
+    Min = params.ReadIntegerParam(QString(prefix + QStringLiteral("Min")), rmUseDefaultOnException, Min);
+    Max = params.ReadIntegerParam(QString(prefix + QStringLiteral("Max")), rmUseDefaultOnException, Max);
+}
+
+QByteArray TDadosMosaicoUsuario::Serialize() const {
+    return TRecordSerialization::Serialize(*this);
+}
+
+bool TDadosMosaicoUsuario::Deserialize(const QByteArray& data) {
+    TCommParams params;
+    if (!params.Deserialize(data))
+        return false;
+    TRtti scope;
+    return TRecordSerialization::LoadRecordParams(*this, params);
+}
