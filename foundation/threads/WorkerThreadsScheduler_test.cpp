@@ -1,4 +1,5 @@
 #include "foundation/threads/FakeClock.h"
+#include "foundation/threads/TestEventLoop.h"
 #include "foundation/threads/WorkerThreadsScheduler.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Waits (in real time, generously) for a condition that other threads make true.
-template <typename Condition>
-bool Eventually(Condition condition) {
-    for (int i = 0; i < 10000; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return condition();
-}
 
 std::string CurrentThreadName() {
     char name[16] = {};

@@ -1,0 +1,271 @@
+#include "foundation/threads/SharedHandle.h"
+
+#include "platform/base/Exception.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// The first message number of every window; numbers below are left to the system.
+constexpr std::uint32_t kFirstMessage = 0x0400;
+
+std::atomic<int> gMaxMsgPerHandle{100};
+std::atomic<int> gPostedMessageLimit{10000};
+std::atomic<int> gWindowCount{0};
+std::atomic<std::uint64_t> gNextSerial{1};
+
+const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// A synchronous send: the sender waits until the owner thread completes it or drops it.
+struct TSendWait {
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    std::intptr_t result = 0;
+
+    void Finish(std::intptr_t value) {
+        std::lock_guard guard(lock);
+        if (finished)
+            return;
+        finished = true;
+        result = value;
+        done.notify_all();
+    }
+};
+
+class TPostedMessage final : public QEvent {
+public:
+    TPostedMessage(const TMessage& msg, std::uint64_t serial, std::atomic<int>* outstanding,
+                   std::shared_ptr<TSendWait> wait)
+        : QEvent(kMessageEvent), message(msg), serial(serial), outstanding(outstanding),
+          wait(std::move(wait)) {}
+    // Qt deletes the event after delivery and also when it discards it (its window died), so the
+    // count of unhandled posts and a waiting sender are settled here in both cases.
+    ~TPostedMessage() override {
+        if (outstanding)
+            --*outstanding;
+        if (wait)
+            wait->Finish(0);
+    }
+
+    TMessage message;
+    const std::uint64_t serial;
+    std::atomic<int>* const outstanding;
+    const std::shared_ptr<TSendWait> wait;
+};
+
+} // namespace
+
+// One hidden window: a QObject on its owner thread whose slots map message numbers to handles.
+// Only its owner thread touches the slots; other threads only post events to it.
+class THiddenWindow final : public QObject {
+public:
+    explicit THiddenWindow(int capacity) : slots_(static_cast<std::size_t>(capacity)), free_(capacity) {
+        ++gWindowCount;
+    }
+    ~THiddenWindow() override { --gWindowCount; }
+
+    int FreeCount() const { return free_; }
+    bool Empty() const { return free_ == static_cast<int>(slots_.size()); }
+    bool Dispatching() const { return depth_ > 0; }
+
+    void Allocate(TSharedHandle* handle, std::vector<std::uint32_t>& numbers, std::size_t count) {
+        for (std::size_t i = 0; i < slots_.size() && numbers.size() < count; ++i) {
+            if (slots_[i].handle)
+                continue;
+            slots_[i] = {handle, handle->serial_};
+            numbers.push_back(kFirstMessage + static_cast<std::uint32_t>(i));
+            --free_;
+        }
+    }
+
+    void Release(const std::vector<std::uint32_t>& numbers) {
+        for (const std::uint32_t number : numbers) {
+            slots_[number - kFirstMessage] = {};
+            ++free_;
+        }
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != kMessageEvent)
+            return QObject::event(e);
+        auto* posted = static_cast<TPostedMessage*>(e);
+        const std::size_t index = posted->message.Msg - kFirstMessage;
+        // The slot may have been freed, or reused by a newer handle, since the post.
+        if (index < slots_.size() && slots_[index].handle && slots_[index].serial == posted->serial) {
+            // The handler may destroy its handle (and the object that owns it); after the call only
+            // the event and this window, which outlives its handles, are touched.
+            ++depth_;
+            slots_[index].handle->CallMessageHandler(posted->message);
+            --depth_;
+            if (posted->wait)
+                posted->wait->Finish(posted->message.Result);
+        }
+        return true;
+    }
+
+private:
+    struct TSlot {
+        TSharedHandle* handle = nullptr;
+        std::uint64_t serial = 0;
+    };
+    std::vector<TSlot> slots_;
+    int free_;
+    int depth_ = 0;
+};
+
+namespace {
+
+// The hidden windows of one thread, freed when their last handle goes or with the thread.
+struct TThreadWindows {
+    std::vector<std::unique_ptr<THiddenWindow>> windows;
+    std::atomic<int> outstanding{0};
+
+    // The events still queued for the windows count into `outstanding`: free them first.
+    ~TThreadWindows() { windows.clear(); }
+
+    void Remove(THiddenWindow* window) {
+        std::erase_if(windows, [window](const auto& owned) { return owned.get() == window; });
+    }
+};
+
+TThreadWindows& CurrentThreadWindows() {
+    thread_local TThreadWindows windows;
+    return windows;
+}
+
+} // namespace
+
+TSharedHandle::TSharedHandle(const TMessageArray& messages, TMessageEvent messageHandler)
+    : owner_(std::this_thread::get_id()), handler_(messageHandler), serial_(gNextSerial++) {
+    const int count = static_cast<int>(messages.size());
+    if (count == 0)
+        return;
+    if (count > MaxMsgPerHandle())
+        throw EArgumentError(QStringLiteral("Too many messages for one handle"));
+    TThreadWindows& pool = CurrentThreadWindows();
+    for (const auto& window : pool.windows) {
+        if (window->FreeCount() >= count) {
+            window_ = window.get();
+            break;
+        }
+    }
+    if (!window_) {
+        pool.windows.push_back(std::make_unique<THiddenWindow>(MaxMsgPerHandle()));
+        window_ = pool.windows.back().get();
+    }
+    outstanding_ = &pool.outstanding;
+    window_->Allocate(this, numbers_, messages.size());
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        *messages[i] = numbers_[i];
+}
+
+TSharedHandle::~TSharedHandle() {
+    if (!IsOwnerThread())
+        qFatal("Handle must be destroyed from the same thread that has created it");
+    if (!window_)
+        return;
+    window_->Release(numbers_);
+    // A window whose handler released its last handle is still inside its own event: it stays,
+    // empty, for the next handle of this thread.
+    if (window_->Empty() && !window_->Dispatching())
+        CurrentThreadWindows().Remove(window_);
+}
+
+bool TSharedHandle::IsMessageRegistered(std::uint32_t msg) const {
+    return std::find(numbers_.begin(), numbers_.end(), msg) != numbers_.end();
+}
+
+void TSharedHandle::CheckRegistered(std::uint32_t msg) const {
+    if (!IsMessageRegistered(msg))
+        throw EArgumentError(QStringLiteral("Message not registered"));
+}
+
+bool TSharedHandle::PostMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    CheckRegistered(msg);
+    if (outstanding_->fetch_add(1) >= PostedMessageLimit()) {
+        --*outstanding_;
+        return false;
+    }
+    QCoreApplication::postEvent(window_,
+                                new TPostedMessage({msg, wParam, lParam, 0}, serial_, outstanding_, nullptr));
+    return true;
+}
+
+std::intptr_t TSharedHandle::SendMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    CheckRegistered(msg);
+    TMessage message{msg, wParam, lParam, 0};
+    if (IsOwnerThread()) {
+        CallMessageHandler(message);
+        return message.Result;
+    }
+    auto wait = std::make_shared<TSendWait>();
+    QCoreApplication::postEvent(window_, new TPostedMessage(message, serial_, nullptr, wait));
+    std::unique_lock lock(wait->lock);
+    wait->done.wait(lock, [&] { return wait->finished; });
+    return wait->result;
+}
+
+bool TSharedHandle::CallMessageHandler(TMessage& msg) {
+    try {
+        return handler_ && handler_(this, msg);
+    } catch (...) {
+        // A failing handler must not end the owner thread's event loop.
+        return false;
+    }
+}
+
+TSharedWndObject::~TSharedWndObject() = default;
+
+void TSharedWndObject::CreateHandle() {
+    TMessageArray messages;
+    RegisterMessages(messages);
+    handle_ =
+        std::make_unique<TSharedHandle>(messages, TMessageEvent::Of<&TSharedWndObject::ForwardMessage>(this));
+}
+
+bool TSharedWndObject::ForwardMessage(TObject*, TMessage& msg) {
+    return HandleMessage(msg);
+}
+
+void TSharedWndObject::RegisterMessages(TMessageArray&) {}
+
+bool TSharedWndObject::HandleMessage(TMessage&) {
+    return false;
+}
+
+bool TSharedWndObject::PostMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (!handle_)
+        throw EArgumentError(QStringLiteral("Message not registered"));
+    return handle_->PostMessage(msg, wParam, lParam);
+}
+
+int MaxMsgPerHandle() {
+    return gMaxMsgPerHandle;
+}
+
+void ApplyMaxMsgPerHandle(const std::function<int()>& readValue) {
+    try {
+        const int value = std::max(readValue(), 10);
+        if (gWindowCount == 0)
+            gMaxMsgPerHandle = value;
+    } catch (...) {
+        // An unreadable setting leaves the built-in value.
+    }
+}
+
+int PostedMessageLimit() {
+    return gPostedMessageLimit;
+}
+
+void SetPostedMessageLimit(int limit) {
+    gPostedMessageLimit = limit;
+}
