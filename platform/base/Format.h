@@ -23,9 +23,9 @@
 //     the end raises EConvertError with the text "Format '<pattern>' invalid or incompatible with
 //     argument"; a specifier without an argument left raises EConvertError with the text "No
 //     argument for format '<pattern>'". Arguments left over are ignored.
-//  2. Integers of 32 bits or fewer are 32-bit arguments; wider ones are 64-bit arguments. Booleans,
-//     character types other than QChar, and pointers other than texts do not compile as arguments,
-//     so a character is never printed as its code by mistake.
+//  2. Integers of 32 bits or fewer are 32-bit arguments; wider ones are 64-bit arguments. QChar and
+//     char16_t are one-character texts. Booleans, the other character types and pointers other than
+//     texts do not compile as arguments, so a character is never printed as its code by mistake.
 //  3. A pure function: callable from any thread.
 #pragma once
 
@@ -36,7 +36,7 @@
 #include <initializer_list>
 #include <type_traits>
 
-// The integer types an argument may have: character types are left out on purpose.
+// The integer types an argument may have; character types have overloads of their own.
 template <typename T>
 concept FormatInteger = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
                         !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> &&
@@ -54,8 +54,12 @@ public:
     // 8-bit literals are read as UTF-8.
     FormatArg(const char* value) : kind_(Kind::Text), text_(QString::fromUtf8(value)) {}
     FormatArg(QChar value) : kind_(Kind::Text), text_(value) {}
+    FormatArg(char16_t value) : kind_(Kind::Text), text_(QChar(value)) {}
     FormatArg(bool) = delete;
     FormatArg(char) = delete;
+    FormatArg(char8_t) = delete;
+    FormatArg(char32_t) = delete;
+    FormatArg(wchar_t) = delete;
     FormatArg(const void*) = delete;
 
     Kind ArgKind() const { return kind_; }

@@ -22,6 +22,13 @@ void ExpectFormats(const Case (&cases)[N]) {
             << QString::fromUtf16(c.pattern).toStdString();
 }
 
+// Arguments whose meaning would be a guess do not compile.
+static_assert(!std::is_constructible_v<FormatArg, bool>);
+static_assert(!std::is_constructible_v<FormatArg, char>);
+static_assert(!std::is_constructible_v<FormatArg, char32_t>);
+static_assert(!std::is_constructible_v<FormatArg, const int*>);
+static_assert(!std::is_constructible_v<FormatArg, std::nullptr_t>);
+
 } // namespace
 
 TEST(Format, FillsThePatternsTheProgramUses) {
@@ -61,7 +68,7 @@ TEST(Format, AppliesWidthPrecisionJustificationAndIndexes) {
         {u"%d %d",
          {4294967295u, std::numeric_limits<std::int64_t>::min()},
          u"4294967295 -9223372036854775808"},
-        {u"%s%s", {QChar(u'x'), "y\xc3\xa7"}, u"xyç"},
+        {u"%s%s%s", {QChar(u'x'), u'y', "z\xc3\xa7"}, u"xyzç"},
     };
     ExpectFormats(cases);
 }
