@@ -2,7 +2,7 @@
 
 namespace {
 
-TUtilTextLookup utilTextLookup = nullptr;
+TUtilLocalization utilLocalization;
 
 QString BuiltInText(const QString& key) {
     static const struct {
@@ -27,10 +27,14 @@ QString BuiltInText(const QString& key) {
 
 } // namespace
 
-void SetUtilTextLookup(TUtilTextLookup lookup) {
-    utilTextLookup = lookup;
+void SetUtilLocalization(const TUtilLocalization& localization) {
+    utilLocalization = localization;
 }
 
 QString UtilText(const QString& key) {
-    return utilTextLookup ? utilTextLookup(key) : BuiltInText(key);
+    return utilLocalization.Text ? utilLocalization.Text(key) : BuiltInText(key);
+}
+
+bool UtilIsRightToLeft() {
+    return utilLocalization.RightToLeft && utilLocalization.RightToLeft();
 }

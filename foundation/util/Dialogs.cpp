@@ -1,0 +1,109 @@
+#include "foundation/util/Dialogs.h"
+
+#include "foundation/util/UtilTexts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+Qt::LayoutDirection Direction() {
+    return UtilIsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+} // namespace
+
+void PrepareMessageBox(QMessageBox& box, const QString& text, int kind, int buttons) {
+    struct TKind {
+        QMessageBox::Icon Icon;
+        const char* Caption;
+    };
+    static const TKind kinds[] = {
+        {QMessageBox::Warning, "IDS_80001"},
+        {QMessageBox::Critical, "IDS_80002"},
+        {QMessageBox::Information, "IDS_80003"},
+        {QMessageBox::Question, "IDS_80004"},
+    };
+    if (kind >= mbWarning && kind <= mbQuestion) {
+        box.setIcon(kinds[kind].Icon);
+        box.setWindowTitle(UtilText(QString::fromLatin1(kinds[kind].Caption)));
+    } else {
+        box.setIcon(QMessageBox::NoIcon);
+        box.setWindowTitle(QString());
+    }
+    QMessageBox::StandardButtons standard = QMessageBox::Ok;
+    switch (buttons) {
+    case mbbOKCancel:
+        standard = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case mbbAbortRetryIgnore:
+        standard = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+        break;
+    case mbbYesNoCancel:
+        standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    case mbbYesNo:
+        standard = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case mbbRetryCancel:
+        standard = QMessageBox::Retry | QMessageBox::Cancel;
+        break;
+    default:
+        break;
+    }
+    box.setStandardButtons(standard);
+    box.setText(text);
+    box.setLayoutDirection(Direction());
+}
+
+int MessageBoxAnswer(int standardButton) {
+    switch (standardButton) {
+    case QMessageBox::Ok:
+        return idOK;
+    case QMessageBox::Cancel:
+        return idCancel;
+    case QMessageBox::Abort:
+        return idAbort;
+    case QMessageBox::Retry:
+        return idRetry;
+    case QMessageBox::Ignore:
+        return idIgnore;
+    case QMessageBox::Yes:
+        return idYes;
+    case QMessageBox::No:
+        return idNo;
+    default:
+        return idNone;
+    }
+}
+
+int ShowMessageBox(QWidget* owner, const QString& text, int kind, int buttons) {
+    QMessageBox box(owner ? owner->window() : QApplication::activeWindow());
+    PrepareMessageBox(box, text, kind, buttons);
+    box.exec();
+    return MessageBoxAnswer(box.standardButton(box.clickedButton()));
+}
+
+void PrepareFolderDialog(QFileDialog& dialog, const QString& initialFolder, const QString& title,
+                         TNewFolderButton newFolderButton) {
+    dialog.setWindowTitle(title.isEmpty() ? UtilText(QStringLiteral("IDS_80000")) : title);
+    dialog.setFileMode(QFileDialog::Directory);
+    // The program's own dialog, so that the options below hold on every desktop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setOption(QFileDialog::ReadOnly, newFolderButton == TNewFolderButton::nfHideNewFolderButton);
+    if (!initialFolder.isEmpty())
+        dialog.setDirectory(initialFolder);
+    dialog.setLayoutDirection(Direction());
+}
+
+QString BrowseForFolder(const QString& initialFolder, const QString& title,
+                        TNewFolderButton newFolderButton) {
+    QFileDialog dialog(QApplication::activeWindow());
+    PrepareFolderDialog(dialog, initialFolder, title, newFolderButton);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}

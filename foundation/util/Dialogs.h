@@ -1,0 +1,54 @@
+// The two standard dialogs of the program: the message box and the folder picker, with their
+// translated captions.
+//
+// Contract:
+//  1. Main thread only, inside a QApplication: both run a modal event loop.
+//  2. `ShowMessageBox` is owned by the owner's window, or without an owner by the active window;
+//     kinds 0 to 3 give a warning, error, information or question icon with the caption "IDS_80001"
+//     to "IDS_80004", other kinds no icon and no caption; the buttons follow TMessageBoxButtons,
+//     any other value OK alone. The answer is a TMessageBoxAnswer (0 when the box was closed
+//     without a button that maps). In a right-to-left language the box is laid out right to left.
+//  3. `BrowseForFolder` shows the folder picker (folders only, titled "IDS_80000" unless a title
+//     is given, opened on InitialFolder when given, creating folders only with
+//     nfShowNewFolderButton) and gives the chosen folder, or empty when cancelled.
+//  4. The Prepare functions set a dialog up exactly as the Show functions do, without running it.
+#pragma once
+
+#include <QString>
+
+class QFileDialog;
+class QMessageBox;
+class QWidget;
+
+enum TMessageBoxKind : int { mbWarning = 0, mbError = 1, mbInformation = 2, mbQuestion = 3 };
+
+enum TMessageBoxButtons : int {
+    mbbOK = 0,
+    mbbOKCancel = 1,
+    mbbAbortRetryIgnore = 2,
+    mbbYesNoCancel = 3,
+    mbbYesNo = 4,
+    mbbRetryCancel = 5,
+};
+
+enum TMessageBoxAnswer : int {
+    idNone = 0,
+    idOK = 1,
+    idCancel = 2,
+    idAbort = 3,
+    idRetry = 4,
+    idIgnore = 5,
+    idYes = 6,
+    idNo = 7,
+};
+
+enum class TNewFolderButton { nfHideNewFolderButton, nfShowNewFolderButton };
+
+void PrepareMessageBox(QMessageBox& box, const QString& text, int kind, int buttons);
+// The answer for the standard button (a QMessageBox::StandardButton value) that closed the box.
+int MessageBoxAnswer(int standardButton);
+int ShowMessageBox(QWidget* owner, const QString& text, int kind, int buttons);
+
+void PrepareFolderDialog(QFileDialog& dialog, const QString& initialFolder, const QString& title,
+                         TNewFolderButton newFolderButton);
+QString BrowseForFolder(const QString& initialFolder, const QString& title, TNewFolderButton newFolderButton);
