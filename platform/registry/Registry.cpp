@@ -1,11 +1,12 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/files/AtomicFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
 #include <QUrl>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -225,32 +226,6 @@ QByteArray SerializeValues(const QList<TStoredValue>& values) {
         out += '\n';
     }
     return out;
-}
-
-// Replaces the file at `path` with `bytes` so that readers see either the old or the new file.
-bool ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temporary = target + ".tmp";
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return false;
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n =
-            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    const bool ok = written == bytes.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(temporary.constData(), target.constData()) != 0) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    return true;
 }
 
 qsizetype IndexOf(const QList<TStoredValue>& values, const QString& name) {
