@@ -23,9 +23,9 @@
 // day and month names.
 //
 // Contract:
-//  1. Formatting never fails for a finite value; a value that is not a number or beyond the
-//     millisecond range raises EInvalidOp as DecodeDateTime does (see DateTime.h), and a day before
-//     0001-01-01 shows year, month and day 0.
+//  1. Formatting fails only for the values that DecodeDateTime refuses (not a number, or beyond the
+//     millisecond range: EInvalidOp, see DateTime.h); a day before 0001-01-01 shows year, month and
+//     day 0.
 //  2. Formats named inside formats ("ddddd", "t", "c") are expanded two levels deep at most, so
 //     settings that name themselves cannot recurse without end.
 //  3. Pure functions over immutable settings: callable from any thread.

@@ -19,7 +19,8 @@
 // the argument of that position (from 0); the following specifiers go on from the one after it.
 //
 // Contract:
-//  1. A specifier whose type is not one of the above, whose argument has another type, or a "%" at
+//  1. A specifier whose type is not one of the above, whose argument has another type, whose width
+//     or precision is above 65535 (a pattern must not be able to ask for huge padding), or a "%" at
 //     the end raises EConvertError with the text "Format '<pattern>' invalid or incompatible with
 //     argument"; a specifier without an argument left raises EConvertError with the text "No
 //     argument for format '<pattern>'". Arguments left over are ignored.
