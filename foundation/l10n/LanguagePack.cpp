@@ -2,7 +2,8 @@
 
 #include "foundation/l10n/PackStream.h"
 
-#include <QCoreApplication>
+#include "platform/module/ModuleFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -73,12 +74,7 @@ QByteArray TLanguagePack::Serialize() const {
 }
 
 QString LanguagePackPath() {
-    // The pack lies beside the running program; without an application object the process
-    // image tells where that is.
-    const QString folder = QCoreApplication::instance()
-                               ? QCoreApplication::applicationDirPath()
-                               : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return folder + QLatin1Char('/') + PackFileName;
+    return QFileInfo(RunningModuleFilePath()).absolutePath() + QLatin1Char('/') + PackFileName;
 }
 
 QString SystemLanguageID() {

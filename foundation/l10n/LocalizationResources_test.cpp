@@ -2,6 +2,9 @@
 
 #include "foundation/l10n/TestPack.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace {
 
 const QString Base = QStringLiteral("TF_Base");
@@ -71,7 +74,7 @@ TEST_F(LanguagePackTest, a_derived_form_gets_its_base_texts_first_and_overrides_
     EXPECT_EQ(applied, 1);
 
     SetCurrentLanguage(QStringLiteral("pt-BR"));
-    EXPECT_EQ(form.ActiveLanguage, 2);
+    EXPECT_EQ(form.ActiveLanguage.load(), 2);
     EXPECT_EQ(form.GetText(tlCaptions, QStringLiteral("lblTitle.text")), QStringLiteral("Derivado"));
     EXPECT_EQ(applied, 2);
 }
@@ -133,6 +136,21 @@ TEST_F(LanguagePackTest, pack_file_round_trips_and_refuses_damaged_files) {
         EXPECT_TRUE(read.Languages.isEmpty());
     }
     EXPECT_FALSE(OpenLanguagePack(QStringLiteral("/nonexistent/Localization.klp")).has_value());
+
+    // The file binding answers from the file as read.
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("Localization.klp")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const std::optional<TLocalizationLibraryEntryPoints> library = OpenLanguagePack(file.fileName());
+    ASSERT_TRUE(library.has_value());
+    EXPECT_EQ(library->GetDefaultLanguageID(), QStringLiteral("pt-BR"));
+    const int32_t module = GetLocalizationModuleNumber(lmLibrary);
+    QByteArray resource(library->GetLocalizationResourceSize(module), '\0');
+    EXPECT_TRUE(library->GetLocalizationResourceData(module, resource));
+    EXPECT_EQ(resource, pack.Modules.value(module));
+    EXPECT_TRUE(LanguagePackPath().endsWith(QLatin1String("/foundation/l10n/Localization.klp")));
 }
 
 } // namespace

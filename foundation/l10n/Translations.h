@@ -16,9 +16,10 @@
 //  5. `TTranslationResource::Parse` reads the inflated translation data of a language pack (layout
 //     in LanguagePack.h). It is outside data: every length is checked and a malformed resource is
 //     refused as a whole (the result is empty and `Parse` returns false); it never raises.
-//  6. Objects live on the thread that created them (the main thread for the program's forms);
-//     only `GetTextOrDefault` may be called from other threads, and only while nothing changes
-//     the component.
+//  6. Objects live on the thread that created them (the main thread for the program's forms).
+//     Other threads may call `GetText` and `GetTextOrDefault` while the owner thread changes the
+//     active language; loading or merging texts happens on the owner thread before the component
+//     is shared.
 #pragma once
 
 #include <QByteArray>
@@ -28,6 +29,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <functional>
 
 enum TTranslationListKind {
@@ -97,9 +99,10 @@ public:
 
     QStringList LanguageNames;
     TTranslationLists Lists;
-    int ActiveLanguage = 1;
-    int DefaultLanguage = 1;
-    bool UseDefaultLanguage = false;
+    // Atomic because other threads look texts up while the main thread changes the language.
+    std::atomic<int> ActiveLanguage{1};
+    std::atomic<int> DefaultLanguage{1};
+    std::atomic<bool> UseDefaultLanguage{false};
     // Called by ApplyToOwner: the owner puts the texts of the active language on its controls.
     std::function<void(const TTranslations&)> OnApply;
 
