@@ -326,11 +326,15 @@ void TCrypter::CipherInto(const void* Data, int Len, std::uint8_t* Out, TCipherD
         cipherObject_->DecryptCFBBlock(in, Out, static_cast<std::size_t>(Len));
 }
 
-QByteArray TCrypter::Encrypt(const void* Data, int Len) {
+QByteArray TCrypter::Ciphered(const void* Data, int Len, TCipherDirection Direction) {
     CheckInitialized();
     QByteArray out(std::max(Len, 0), Qt::Uninitialized);
-    CipherInto(Data, Len, Bytes(out), cdEncipher);
+    CipherInto(Data, Len, Bytes(out), Direction);
     return out;
+}
+
+QByteArray TCrypter::Encrypt(const void* Data, int Len) {
+    return Ciphered(Data, Len, cdEncipher);
 }
 
 QByteArray TCrypter::Encrypt(const QByteArray& Data) {
@@ -343,10 +347,7 @@ QString TCrypter::Encrypt(const QString& Data) {
 }
 
 QByteArray TCrypter::Decrypt(const void* Data, int Len) {
-    CheckInitialized();
-    QByteArray out(std::max(Len, 0), Qt::Uninitialized);
-    CipherInto(Data, Len, Bytes(out), cdDecipher);
-    return out;
+    return Ciphered(Data, Len, cdDecipher);
 }
 
 QByteArray TCrypter::Decrypt(const QByteArray& Data) {
@@ -375,7 +376,8 @@ TCrypterWithCheck::~TCrypterWithCheck() {
 void TCrypterWithCheck::Initialize(const QString& Key) {
     TCrypter::Initialize(cipher_, hash_, Key);
     const QByteArray names = ToAnsi(GetCipherName(cipher_) + GetHashName(hash_));
-    QByteArray password = ToAnsi(Key) + names;
+    QByteArray password = ToAnsi(Key);
+    password.append(names);
     QByteArray check = DeriveKeyPBKDF2(password, kFixedSalt + names, kIterations, hiSHA512, kCheckValueSize);
     Wipe(password);
     Wipe(checkValue_);

@@ -121,6 +121,7 @@ protected:
     void CheckInitialized() const;
     // Len bytes from Data through the cipher into Out, continuing the chaining state.
     void CipherInto(const void* Data, int Len, std::uint8_t* Out, TCipherDirection Direction);
+    QByteArray Ciphered(const void* Data, int Len, TCipherDirection Direction);
 
     TCipherId cipher_;
     THashId hash_;
