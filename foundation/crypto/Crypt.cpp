@@ -376,8 +376,11 @@ TCrypterWithCheck::~TCrypterWithCheck() {
 void TCrypterWithCheck::Initialize(const QString& Key) {
     TCrypter::Initialize(cipher_, hash_, Key);
     const QByteArray names = ToAnsi(GetCipherName(cipher_) + GetHashName(hash_));
-    QByteArray password = ToAnsi(Key);
-    password.append(names);
+    QByteArray ansiKey = ToAnsi(Key);
+    QByteArray password;
+    password.reserve(ansiKey.size() + names.size());
+    password.append(ansiKey).append(names);
+    Wipe(ansiKey);
     QByteArray check = DeriveKeyPBKDF2(password, kFixedSalt + names, kIterations, hiSHA512, kCheckValueSize);
     Wipe(password);
     Wipe(checkValue_);
