@@ -18,7 +18,6 @@ constexpr std::uint32_t kFirstMessage = 0x0400;
 
 std::atomic<int> gMaxMsgPerHandle{100};
 std::atomic<int> gPostedMessageLimit{10000};
-std::atomic<int> gWindowCount{0};
 std::atomic<std::uint64_t> gNextSerial{1};
 
 const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -67,10 +66,7 @@ public:
 // Only its owner thread touches the slots; other threads only post events to it.
 class THiddenWindow final : public QObject {
 public:
-    explicit THiddenWindow(int capacity) : slots_(static_cast<std::size_t>(capacity)), free_(capacity) {
-        ++gWindowCount;
-    }
-    ~THiddenWindow() override { --gWindowCount; }
+    explicit THiddenWindow(int capacity) : slots_(static_cast<std::size_t>(capacity)), free_(capacity) {}
 
     int FreeCount() const { return free_; }
     bool Empty() const { return free_ == static_cast<int>(slots_.size()); }
@@ -254,9 +250,7 @@ int MaxMsgPerHandle() {
 
 void ApplyMaxMsgPerHandle(const std::function<int()>& readValue) {
     try {
-        const int value = std::max(readValue(), 10);
-        if (gWindowCount == 0)
-            gMaxMsgPerHandle = value;
+        gMaxMsgPerHandle = std::max(readValue(), 10);
     } catch (...) {
         // An unreadable setting leaves the built-in value.
     }

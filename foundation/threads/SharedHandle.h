@@ -110,8 +110,8 @@ std::unique_ptr<T> NewSharedWndObject(Args&&... args) {
 // Message numbers one hidden window carries (100 unless set).
 int MaxMsgPerHandle();
 // Reads the "MaxMsgPerHandle" setting through `readValue` (which returns 100 when the value is
-// absent), raises anything below 10 to 10 and applies it. Accepted only while no hidden window
-// exists; a reader that raises leaves the current value.
+// absent), raises anything below 10 to 10 and applies it to the windows created from then on
+// (each window keeps the size it was created with). A reader that raises leaves the current value.
 void ApplyMaxMsgPerHandle(const std::function<int()>& readValue);
 
 // Posted messages an owner thread may hold unhandled before further posts are refused (10000).

@@ -103,8 +103,7 @@ TEST(SharedHandle, RefusesPostsWhileTheOwnerThreadHoldsTooManyUnhandled) {
 }
 
 TEST(SharedHandle, MaxMsgPerHandleBoundsTheNumbersOfOneWindow) {
-    // The setting is taken only while no hidden window exists: these handles live on a thread of
-    // their own, after every handle of the earlier tests has gone.
+    // The handles live on a thread of their own, whose windows all take the new size.
     ApplyMaxMsgPerHandle([] { return 3; });
     EXPECT_EQ(MaxMsgPerHandle(), 10);
     std::thread([] {
@@ -121,9 +120,6 @@ TEST(SharedHandle, MaxMsgPerHandleBoundsTheNumbersOfOneWindow) {
             tooMany.push_back(&number);
         EXPECT_EQ(FailureText([&] { TSharedHandle(tooMany, TMessageEvent{}); }),
                   QStringLiteral("Too many messages for one handle"));
-        // While windows exist the setting stays.
-        ApplyMaxMsgPerHandle([] { return 50; });
-        EXPECT_EQ(MaxMsgPerHandle(), 10);
     }).join();
 
     ApplyMaxMsgPerHandle([]() -> int { throw std::runtime_error("unreadable"); });
