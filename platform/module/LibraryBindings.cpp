@@ -111,7 +111,7 @@ TLibraryHandle* LoadSystemLibrary(const QString& name) {
     return Track(handle);
 }
 
-bool FreeLibraryHandle(TLibraryHandle* handle) {
+bool ReleaseLibrary(TLibraryHandle* handle) {
     TRegistryState& state = State();
     {
         const QMutexLocker locker(&state.lock);

@@ -16,7 +16,7 @@
 //     is set present again; tests use it to walk the "library missing" paths.
 //  3. `LoadBoundLibrary` gives a new handle for a present binding, or nullptr. `LoadSystemLibrary`
 //     opens a system library by its bare name (a name holding a path separator is refused). Each
-//     handle is released once with `FreeLibraryHandle`, which refuses (false) a handle it did not
+//     handle is released once with `ReleaseLibrary`, which refuses (false) a handle it did not
 //     give or that was already released.
 //  4. A handle keeps the binding it was given: replacing or hiding the binding later does not
 //     change handles already given.
@@ -61,7 +61,7 @@ void SetLibraryAvailability(const QString& fileName, TLibraryAvailability availa
 
 TLibraryHandle* LoadBoundLibrary(const QString& fileName);
 TLibraryHandle* LoadSystemLibrary(const QString& name);
-bool FreeLibraryHandle(TLibraryHandle* handle);
+bool ReleaseLibrary(TLibraryHandle* handle);
 
 // The entry point `name`, or nullptr when the library does not export it.
 TLibraryEntry GetLibraryEntry(TLibraryHandle* handle, const char* name);

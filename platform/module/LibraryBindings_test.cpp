@@ -46,11 +46,11 @@ TEST(LibraryBindings, ABoundLibraryAnswersAsTheLoadedFileDid) {
     TLibraryHandle* h2 = LoadBoundLibrary("TestCodecs.dll");
     EXPECT_EQ(GetLibraryVersion(h2)->Minor, 0);
 
-    EXPECT_TRUE(FreeLibraryHandle(h));
-    EXPECT_TRUE(FreeLibraryHandle(h2));
+    EXPECT_TRUE(ReleaseLibrary(h));
+    EXPECT_TRUE(ReleaseLibrary(h2));
     // A released handle, or one never given, is refused and answers nothing.
-    EXPECT_FALSE(FreeLibraryHandle(h));
-    EXPECT_FALSE(FreeLibraryHandle(nullptr));
+    EXPECT_FALSE(ReleaseLibrary(h));
+    EXPECT_FALSE(ReleaseLibrary(nullptr));
     EXPECT_EQ(GetLibraryEntry(h, "Twice"), nullptr);
     EXPECT_TRUE(UnregisterLibraryBinding("TESTCODECS.dll").has_value());
     EXPECT_EQ(LoadBoundLibrary("TestCodecs.dll"), nullptr);
@@ -61,7 +61,7 @@ TEST(LibraryBindings, SystemLibrariesOpenByBareNameOnly) {
     ASSERT_NE(z, nullptr);
     EXPECT_NE(GetLibraryEntry(z, "zlibVersion"), nullptr);
     EXPECT_FALSE(GetLibraryVersion(z).has_value());
-    EXPECT_TRUE(FreeLibraryHandle(z));
+    EXPECT_TRUE(ReleaseLibrary(z));
     for (const char* name :
          {"/usr/lib/x86_64-linux-gnu/libz.so.1", "./libz.so.1", "Fisheye\\32bit\\x.dll", ""})
         EXPECT_EQ(LoadSystemLibrary(name), nullptr) << name;
