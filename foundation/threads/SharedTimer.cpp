@@ -264,9 +264,9 @@ void TSharedTimerEngine::ApplyRemovals() {
     }
 }
 
-void CreateSharedTimerEngine(TClock& clock, TEngineDrive drive) {
+void CreateSharedTimerEngine(TClock& clock, TEngineDrive drive, std::chrono::milliseconds period) {
     if (!gSharedTimerEngine)
-        gSharedTimerEngine = new TSharedTimerEngine(clock, drive);
+        gSharedTimerEngine = new TSharedTimerEngine(clock, drive, period);
 }
 
 void FreeSharedTimerEngine() {

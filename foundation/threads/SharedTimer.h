@@ -120,6 +120,8 @@ private:
     std::unique_ptr<TThreadTimer> thread_;
 };
 
-void CreateSharedTimerEngine(TClock& clock = MonotonicClock(), TEngineDrive drive = edOwnThread);
+// The library start creates the engine with the defaults (real clock, own thread, 10 ms ticks).
+void CreateSharedTimerEngine(TClock& clock = MonotonicClock(), TEngineDrive drive = edOwnThread,
+                             std::chrono::milliseconds period = std::chrono::milliseconds(10));
 void FreeSharedTimerEngine();
 TSharedTimerEngine* SharedTimerEngine();
