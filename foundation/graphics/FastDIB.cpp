@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,24 @@ TFastDIB::TFastDIB(int width, int height, int bpp) : TFastDIB() {
 }
 
 TFastDIB::~TFastDIB() = default;
+
+TFastDIB::TFastDIB(TFastDIB&& other) noexcept {
+    *this = std::move(other);
+}
+
+TFastDIB& TFastDIB::operator=(TFastDIB&& other) noexcept {
+    if (this == &other)
+        return *this;
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    bpp_ = std::exchange(other.bpp_, 24);
+    bytesPerLine_ = std::exchange(other.bytesPerLine_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    bits_ = std::move(other.bits_);
+    palette_ = other.palette_;
+    font_ = std::move(other.font_);
+    return *this;
+}
 
 void TFastDIB::SetSize(int width, int height, int bpp) {
     if (bpp != 8 && bpp != 24 && bpp != 32)

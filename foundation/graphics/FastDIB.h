@@ -44,8 +44,11 @@ public:
     TFastDIB();
     TFastDIB(int width, int height, int bpp);
     virtual ~TFastDIB();
+    // Copies are explicit (CopyDIB); moving hands the memory over and leaves an empty bitmap.
     TFastDIB(const TFastDIB&) = delete;
     TFastDIB& operator=(const TFastDIB&) = delete;
+    TFastDIB(TFastDIB&& other) noexcept;
+    TFastDIB& operator=(TFastDIB&& other) noexcept;
 
     void SetSize(int width, int height, int bpp);
 
