@@ -174,6 +174,11 @@ void TSharedTimerEngine::TLockedList::Add(TSharedTimer* timer) {
     items.push_back(timer);
 }
 
+void TSharedTimerEngine::TLockedList::Remove(TSharedTimer* timer) {
+    std::lock_guard guard(lock);
+    EraseValue(items, timer);
+}
+
 std::vector<TSharedTimer*> TSharedTimerEngine::TLockedList::TakeAll() {
     std::lock_guard guard(lock);
     return std::exchange(items, {});
@@ -260,6 +265,10 @@ void TSharedTimerEngine::ApplyRemovals() {
     for (TSharedTimer* timer : pendingRemovals_.TakeAll()) {
         EraseValue(timers_, timer);
         EraseValue(activeTimers_, timer);
+        // A switch made just before the release may have been queued after this tick took the
+        // additions and updates in; it must not reach the freed timer at the next tick.
+        pendingAdditions_.Remove(timer);
+        pendingUpdates_.Remove(timer);
         delete timer;
     }
 }

@@ -100,6 +100,7 @@ private:
         std::mutex lock;
         std::vector<TSharedTimer*> items;
         void Add(TSharedTimer* timer);
+        void Remove(TSharedTimer* timer);
         std::vector<TSharedTimer*> TakeAll();
     };
 

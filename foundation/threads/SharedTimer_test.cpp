@@ -172,6 +172,20 @@ TEST(SharedTimerEngineThread, TicksOnItsOwnThreadWithTheRealClock) {
     FreeSharedTimerEngine();
 }
 
+TEST(SharedTimerEngineThread, TimersSwitchedAndReleasedWhileItTicksAreNotTouchedOnceFreed) {
+    // The engine ticks every millisecond on its own thread while the owner switches timers on and
+    // releases them at once; the address checker reports any use of a freed timer.
+    CreateSharedTimerEngine(MonotonicClock(), edOwnThread, std::chrono::milliseconds(1));
+    TTickCounter counter;
+    for (int i = 0; i < 20000; ++i) {
+        TSharedTimer* timer = StartTimer(counter, 0);
+        timer->Stop();
+        timer->Start();
+        ReleaseSharedTimer(timer);
+    }
+    FreeSharedTimerEngine();
+}
+
 TEST(ThreadTimer, FiresOnItsThreadAtItsSleepPeriodOnceTheIntervalHasPassed) {
     TFakeClock clock;
     TTickCounter counter;
