@@ -1,6 +1,8 @@
 #include "media/frames/VideoFrameMetadata.h"
 #include "media/frames/VideoPostProcessing.h"
 
+#include "foundation/graphics/FastDIB.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -93,35 +95,35 @@ TEST(VideoFrameMetadata, DewarpInfoIsAsciiBothWays) {
     EXPECT_EQ(item->SaveToBytes(), QByteArray("lens ?"));
 }
 
-TEST(VideoFrameMetadata, InterlaceWeavesTheTwoFieldsAndLeavesRowPaddingAlone) {
+TEST(VideoFrameMetadata, InterlaceWeavesTheTwoFieldsInMemoryOrderAndLeavesRowPaddingAlone) {
     struct Case {
-        int height;
+        int height; // negative: top-down, as the decoders make them
         std::vector<int> sourceRows;
     };
-    const Case cases[] = {{4, {0, 2, 1, 3}}, {5, {0, 2, 1, 3, 2}}, {1, {0}}, {2, {0, 1}}};
-    const int rowBytes = 6; // two BGR pixels
-    const int stride = 8;   // two alignment bytes per row
+    const Case cases[] = {{-4, {0, 2, 1, 3}}, {-5, {0, 2, 1, 3, 2}}, {-1, {0}}, {4, {0, 2, 1, 3}}};
+    const int rowBytes = 6; // two BGR pixels; the bitmap pads each row to 8 bytes
     for (const Case& c : cases) {
-        Bytes picture(static_cast<size_t>(stride * c.height));
-        for (int r = 0; r < c.height; ++r) {
+        TFastDIB bitmap(2, c.height, 24);
+        ASSERT_EQ(bitmap.BytesPerLine(), 8);
+        const int rows = bitmap.AbsHeight();
+        for (int r = 0; r < rows; ++r) {
             for (int i = 0; i < rowBytes; ++i)
-                picture[size_t(r * stride + i)] = uint8_t(10 * r + i);
-            picture[size_t(r * stride + 6)] = picture[size_t(r * stride + 7)] = 0xEE;
+                bitmap.ScanLine(r)[i] = uint8_t(10 * r + i);
+            bitmap.ScanLine(r)[6] = bitmap.ScanLine(r)[7] = 0xEE;
         }
-        const Bytes source = picture;
+        const Bytes source(bitmap.Bits(), bitmap.Bits() + bitmap.SizeImage());
 
         TVideoFrameMetadataList list;
         ASSERT_EQ(Parse(Block(1, 3, {1, 0, 0}), list), 11);
         TVideoPostProcessing post;
-        post.ApplyPostProcessing({picture.data(), stride, rowBytes, c.height}, PostProcessingFiltersOf(list));
+        post.ApplyPostProcessing(bitmap, PostProcessingFiltersOf(list));
 
-        for (int r = 0; r < c.height; ++r) {
+        for (int r = 0; r < rows; ++r) {
             const int s = c.sourceRows[size_t(r)];
-            EXPECT_TRUE(std::equal(picture.begin() + r * stride, picture.begin() + r * stride + rowBytes,
-                                   source.begin() + s * stride))
+            EXPECT_TRUE(std::equal(bitmap.ScanLine(r), bitmap.ScanLine(r) + rowBytes, source.begin() + s * 8))
                 << "height " << c.height << " row " << r;
-            EXPECT_EQ(picture[size_t(r * stride + 6)], 0xEE);
-            EXPECT_EQ(picture[size_t(r * stride + 7)], 0xEE);
+            EXPECT_EQ(bitmap.ScanLine(r)[6], 0xEE);
+            EXPECT_EQ(bitmap.ScanLine(r)[7], 0xEE);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "media/frames/VideoPostProcessing.h"
 
+#include "foundation/graphics/FastDIB.h"
+
 #include <cstring>
 
 TVideoPostProcessingFilters PostProcessingFiltersOf(const TVideoFrameMetadataList& list) {
@@ -23,6 +25,16 @@ void TFrameInterlacing::Interlace(const TPictureRows& picture) {
     for (int r = 0; r < picture.Height; ++r)
         std::memcpy(picture.Bits + static_cast<ptrdiff_t>(r) * picture.Stride,
                     work_.data() + rowBytes * static_cast<size_t>(r), rowBytes);
+}
+
+void TFrameInterlacing::Interlace(TFastDIB& bitmap) {
+    Interlace(TPictureRows{bitmap.Bits(), bitmap.BytesPerLine(), bitmap.Width() * bitmap.BytesPerPixel(),
+                           bitmap.AbsHeight()});
+}
+
+void TVideoPostProcessing::ApplyPostProcessing(TFastDIB& bitmap, TVideoPostProcessingFilters filters) {
+    if (filters.Contains(pfFrameInterlace))
+        interlacing_.Interlace(bitmap);
 }
 
 void TVideoPostProcessing::ApplyPostProcessing(const TPictureRows& picture,

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+class TFastDIB;
+
 enum TVideoPostProcessingFilter : uint8_t { pfNone, pfFrameInterlace };
 
 // A set of filters: bit n stands for the filter of ordinal n.
@@ -41,6 +43,8 @@ struct TPictureRows {
 class TFrameInterlacing {
 public:
     void Interlace(const TPictureRows& picture);
+    // The bitmap's rows in memory order: top-down for the pictures the decoders produce.
+    void Interlace(TFastDIB& bitmap);
 
 private:
     std::vector<uint8_t> work_;
@@ -49,6 +53,7 @@ private:
 class TVideoPostProcessing {
 public:
     void ApplyPostProcessing(const TPictureRows& picture, TVideoPostProcessingFilters filters);
+    void ApplyPostProcessing(TFastDIB& bitmap, TVideoPostProcessingFilters filters);
 
 private:
     TFrameInterlacing interlacing_;
