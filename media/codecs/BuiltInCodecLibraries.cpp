@@ -1,0 +1,9 @@
+#include "media/codecs/BuiltInCodecLibraries.h"
+
+#include "media/codecs/FFmpegCodecsLibrary.h"
+#include "media/codecs/TurboJpegLibrary.h"
+
+void RegisterBuiltInCodecLibraries() {
+    RegisterLibraryBinding(FFmpegCodecsLibraryBinding());
+    RegisterLibraryBinding(TurboJpegLibraryBinding());
+}

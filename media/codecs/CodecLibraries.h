@@ -1,0 +1,286 @@
+// Codec library bindings: which codec libraries the program has, which of their entry points it
+// may call, and the lock around creating and freeing codecs of the FFmpeg-based library.
+//
+// Every library is a binding of the platform's library registry (platform/module), asked for by
+// its file name. Binding one library: load it; not there, stop. Resolve every entry point of its
+// table by name. Then check the version: "GetMajorVersion" must be exported and give the accepted
+// major, "GetMinorVersion" at least the accepted minor; otherwise the library is released. The
+// image-conversion library is kept when it exports no "GetMajorVersion"; the JPEG Library 1.5 has
+// no version entries; the graphics-card management library is kept when it exports "nvmlInit" and
+// "nvmlShutdown".
+//
+// Contract:
+//  1. `BindAll` runs once at start-up, before any decoder exists, and `SelectDecoderLibraries`
+//     after it; from then on the bindings are read-only, so any thread may query them and call
+//     the resolved entries. `ReleaseAll` runs at shutdown when no codec is left.
+//  2. A missing or rejected library is no error: its `IsLoaded` is false and every entry it would
+//     give is none. An entry missing from an accepted library is none, and the wrappers below
+//     return none for it instead of calling it.
+//  3. The four creation and release wrappers of "KSV32Codecs.dll" take `CodecsLock` around the one
+//     library call, whatever thread makes it; nothing else is locked here. The lock exists for the
+//     whole life of the object, also when the library is absent, and a wrapper whose entry is
+//     missing returns without taking it.
+//  4. Nothing here raises.
+#pragma once
+
+#include "platform/module/LibraryBindings.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TLibraryHandle;
+
+// The libraries, in the order they are bound at start-up.
+enum TCodecLibrary : uint8_t {
+    clCodecH263,    // "KSV32CodecH263.dll"
+    clCodecH264,    // "KSV32CodecH264.dll"
+    clCodecMPEG4,   // "KSV32CodecMPEG4.dll"
+    clDecoders,     // "KSVDecoders.dll": fallback decoders of the three families above
+    clCodecs,       // "KSV32Codecs.dll": the FFmpeg-based video and audio codecs
+    clSpeechCodecs, // "KSV32SpeechCodecs.dll"
+    clCodecAAC,     // "KSV32CodecAAC.dll"
+    clIJL,          // "IJL15fix.dll"
+    clCodecJPEG,    // "KSV32CodecJPEG.dll"
+    clNVML,         // "nvml.dll": graphics-card usage
+    clQuickSync,    // "KSV32QuickSync.dll"
+    clCodecMxPEG,   // "KSV32CodecMxPEG.dll"
+    clImageUtils,   // "KSV32ImageUtils.dll"
+    CodecLibraryCount
+};
+
+// How a library is accepted once loaded.
+enum class TLibraryAcceptance : uint8_t {
+    laVersion,             // the version entries must give the accepted major and minor
+    laVersionWhenExported, // as laVersion, but kept when "GetMajorVersion" is not exported
+    laAlways,              // no version entries
+    laInitAndShutdown,     // kept when "nvmlInit" and "nvmlShutdown" are both exported
+};
+
+struct TCodecLibraryDescription {
+    const char* FileName;
+    std::vector<const char*> Entries; // resolved in this order
+    TLibraryAcceptance Acceptance;
+    int32_t Major;
+    int32_t MinMinor;
+};
+
+const TCodecLibraryDescription& CodecLibraryDescription(TCodecLibrary library);
+
+// The shared-library name under which the graphics-card management library is opened from the
+// system when no binding of "nvml.dll" is registered.
+inline constexpr const char* NvmlSystemLibraryName = "libnvidia-ml.so.1";
+
+// Video codec selector of "KSV32Codecs.dll" (a scoped enumeration: its names are also those of
+// the compression types).
+enum class TVideoCodecType : int32_t { vcH264, vcMPEG4, vcH263, vcH265, vcH264Cuda, vcH265Cuda };
+
+struct TVideoCodecParameters {
+    int32_t Threads = 1;
+    int32_t ParallelDecoding = 0; // 0 or 1, hardware codecs only
+    int32_t GPUIndex = 0;
+    void SetDefaults() { *this = TVideoCodecParameters(); }
+};
+
+struct TAudioCodecParameters {
+    int32_t Channels = 1;
+    int32_t SampleRate = 8000;
+    int32_t BitsPerSample = 16;
+    int32_t BitRate = 64000;
+    void SetDefaults() { *this = TAudioCodecParameters(); }
+};
+
+// "DecodeVideoPacket"'s return code when the codec needs more data before it can deliver a picture.
+inline constexpr int32_t CodecsNeedMoreData = -11;
+
+// Entry points of "KSV32Codecs.dll".
+using TGetVersionProc = int32_t (*)();
+using TCreateVideoDecoderProc = void* (*)(int32_t codec, int32_t threads, int32_t parallelDecoding,
+                                          int32_t gpuIndex);
+using TDecodeVideoPacketProc = void* (*)(void* codec, const uint8_t* data, int32_t len, int32_t* width,
+                                         int32_t* height, uint8_t* gotPicture, int32_t* returnCode);
+using TCreateAudioDecoderProc = void* (*)(int32_t audioCodec, int32_t bitsPerCodedSample);
+using TDecodeAudioPacketProc = void* (*)(void* codec, const uint8_t* data, int32_t len, uint8_t* gotSamples,
+                                         int32_t* returnCode);
+using TCreateAudioEncoderProc = void* (*)(int32_t audioCodec, int32_t channels, int32_t sampleRate,
+                                          int32_t bitsPerSample, int32_t bitRate);
+using TEncodeAudioPacketProc = int32_t (*)(void* codec, const uint8_t* input, int32_t* inputLen,
+                                           uint8_t* output, int32_t* outputLen);
+// Plane `plane` of a picture or sample frame; false (and none, 0) for a plane it does not have.
+// For samples the line size is the number of bytes of 16-bit PCM the frame holds.
+using TGetAVFrameDataProc = bool (*)(void* frame, int32_t plane, uint8_t** data, int32_t* lineSize);
+using TFreeAVFrameProc = void (*)(void* frame);
+using TFreeAVCodecProc = void (*)(void* codec);
+// Converts a decoded picture of `codec`, whatever its pixel format, into 24-bit BGR rows of
+// width x height pixels starting at `destination`, `destinationStride` bytes apart (negative for
+// rows stored bottom-up). The codec keeps its conversion context from picture to picture. False
+// when the picture cannot be converted (none, no size, or a size other than width x height).
+using TConvertAVFrameToBGRProc = bool (*)(void* codec, void* frame, uint8_t* destination,
+                                          int32_t destinationStride, int32_t width, int32_t height);
+
+// Entry points of the per-family decoder libraries.
+struct TDecoderVideoParameters {
+    int32_t Width;
+    int32_t Height;
+    int32_t Reserved;
+    int32_t Ready; // non-zero once the decoder can deliver pictures
+};
+using TCreateDecoderProc = void* (*)();
+using TFreeDecoderProc = void (*)(void* decoder);
+// 0: picture decoded; 1: more data needed; 2 or 3: accepted, check the video parameters.
+using TDecodeDataProc = int32_t (*)(void* decoder, const uint8_t* data, int32_t len, uint8_t* destination,
+                                    int32_t ready);
+using TGetVideoParametersProc = bool (*)(void* decoder, TDecoderVideoParameters* parameters);
+using TChangeVideoDecodingSpeedProc = bool (*)(void* decoder, int32_t speed);
+
+// Entry points of "KSV32CodecJPEG.dll".
+using TJPEGCreateDecoderProc = void* (*)();
+using TJPEGFreeDecoderProc = void (*)(void* decoder);
+// Reads the header only.
+using TJPEGReadProc = bool (*)(void* decoder, const uint8_t* data, int32_t len, int32_t* width,
+                               int32_t* height);
+// Writes 24-bit BGR rows top-down, 4-byte aligned, into a picture of the size "JPEGRead" gave.
+using TJPEGDecodeProc = bool (*)(void* decoder, const uint8_t* data, int32_t len, uint8_t* destination);
+
+// An entry point in the form the library registry keeps it.
+template <typename Fn>
+TLibraryEntry AsLibraryEntry(Fn fn) {
+    return reinterpret_cast<TLibraryEntry>(fn);
+}
+
+// A version entry of a library compiled into the program: it always reports `N`.
+template <int32_t N>
+int32_t ConstantVersion() {
+    return N;
+}
+
+// One library: its handle when loaded and accepted, and its entries in table order.
+class TCodecLibraryBinding {
+public:
+    explicit TCodecLibraryBinding(TCodecLibrary library);
+    ~TCodecLibraryBinding();
+    TCodecLibraryBinding(const TCodecLibraryBinding&) = delete;
+    TCodecLibraryBinding& operator=(const TCodecLibraryBinding&) = delete;
+
+    void Bind();
+    void Release();
+    bool IsLoaded() const { return handle_ != nullptr; }
+    QString FileName() const;
+    // The entry `name`; none when the library is not loaded, does not export it, or `name` is
+    // not in its table.
+    TLibraryEntry Entry(const char* name) const;
+    template <typename Fn>
+    Fn Proc(const char* name) const {
+        return reinterpret_cast<Fn>(Entry(name));
+    }
+
+private:
+    bool Accept() const;
+
+    TCodecLibrary library_;
+    TLibraryHandle* handle_ = nullptr;
+    std::vector<TLibraryEntry> entries_;
+};
+
+// The decoder entries of one family, taken from the library that the selection chose.
+struct TVideoDecoderEntries {
+    bool Available = false;
+    QString FileName;
+    TCreateDecoderProc CreateDecoder = nullptr;
+    TFreeDecoderProc FreeDecoder = nullptr;
+    TDecodeDataProc DecodeData = nullptr;
+    TGetVideoParametersProc GetVideoParameters = nullptr;
+    TChangeVideoDecodingSpeedProc ChangeVideoDecodingSpeed = nullptr; // H.264 only
+};
+
+// The encoder entries of one family; only the family's own library has them.
+struct TVideoEncoderEntries {
+    bool Available = false;
+    QString FileName;
+    TLibraryEntry CreateEncoder = nullptr;
+    TLibraryEntry FreeEncoder = nullptr;
+    TLibraryEntry SetGeneralEncodingParameters = nullptr;
+    TLibraryEntry EncodeData = nullptr;
+    TLibraryEntry GetEncodedData = nullptr;
+};
+
+class TCodecLibraries {
+public:
+    TCodecLibraries();
+    ~TCodecLibraries();
+    TCodecLibraries(const TCodecLibraries&) = delete;
+    TCodecLibraries& operator=(const TCodecLibraries&) = delete;
+
+    void BindAll();
+    // Each family takes its decoders from its own library when loaded, else from
+    // "KSVDecoders.dll" when loaded, else stays unavailable; encoders come only from the
+    // family's own library.
+    void SelectDecoderLibraries();
+    void SelectH263DecoderLibrary();
+    void SelectH264Libraries();
+    void SelectMPEG4Libraries();
+    // Clears the selections and releases every library.
+    void ReleaseAll();
+
+    bool IsLoaded(TCodecLibrary library) const { return bindings_[library]->IsLoaded(); }
+    const TCodecLibraryBinding& Library(TCodecLibrary library) const { return *bindings_[library]; }
+
+    const TVideoDecoderEntries& H263Decoder() const { return h263Decoder_; }
+    const TVideoDecoderEntries& H264Decoder() const { return h264Decoder_; }
+    const TVideoDecoderEntries& MPEG4Decoder() const { return mpeg4Decoder_; }
+    const TVideoEncoderEntries& H264Encoder() const { return h264Encoder_; }
+    const TVideoEncoderEntries& MPEG4Encoder() const { return mpeg4Encoder_; }
+
+    // Codec handles, none on failure or when the entry is missing.
+    void* CodecsCreateVideoDecoder(TVideoCodecType codec, const TVideoCodecParameters& parameters);
+    void* CodecsCreateAudioDecoder(int32_t audioCodec, int32_t bitsPerCodedSample);
+    void* CodecsCreateAudioEncoder(int32_t audioCodec, const TAudioCodecParameters& parameters);
+    // Nothing for none.
+    void CodecsFreeCodec(void* codec);
+
+    std::mutex& CodecsLock() { return codecsLock_; }
+
+private:
+    TVideoDecoderEntries SelectDecoders(TCodecLibrary own, const char* prefix, bool hasSpeedEntry) const;
+    TVideoEncoderEntries SelectEncoders(TCodecLibrary own, const char* prefix) const;
+
+    std::mutex codecsLock_;
+    std::array<std::unique_ptr<TCodecLibraryBinding>, CodecLibraryCount> bindings_;
+    TVideoDecoderEntries h263Decoder_;
+    TVideoDecoderEntries h264Decoder_;
+    TVideoDecoderEntries mpeg4Decoder_;
+    TVideoEncoderEntries h264Encoder_;
+    TVideoEncoderEntries mpeg4Encoder_;
+};
+
+// The process-wide bindings that decoders, encoders and image operations use.
+TCodecLibraries& CodecLibraries();
+
+bool IsCodecH263LibraryLoaded();
+bool IsCodecH264LibraryLoaded();
+bool IsCodecMPEG4LibraryLoaded();
+bool IsDecodersLibraryLoaded();
+bool IsCodecsLibraryLoaded();
+bool IsSpeechCodecsLibraryLoaded();
+bool IsCodecAACLibraryLoaded();
+bool IsIJLLibraryLoaded();
+bool IsCodecJPEGLibraryLoaded();
+bool IsNVMLLibraryLoaded();
+bool IsQuickSyncLibraryLoaded();
+bool IsCodecMxPEGLibraryLoaded();
+bool IsImageUtilsLibraryLoaded();
+
+bool IsH263DecoderAvailable();
+QString GetH263DecoderFile();
+bool IsH264DecoderAvailable();
+QString GetH264DecoderFile();
+bool IsMPEG4DecoderAvailable();
+QString GetMPEG4DecoderFile();
+
+void* CodecsCreateVideoDecoder(TVideoCodecType codec, const TVideoCodecParameters& parameters);
+void* CodecsCreateAudioDecoder(int32_t audioCodec, int32_t bitsPerCodedSample);
+void* CodecsCreateAudioEncoder(int32_t audioCodec, const TAudioCodecParameters& parameters);
+void CodecsFreeCodec(void* codec);

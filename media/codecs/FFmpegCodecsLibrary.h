@@ -1,0 +1,19 @@
+// The FFmpeg-based codec library "KSV32Codecs.dll" as a binding compiled into the program:
+// software video decoding (H.264, H.265, MPEG-4 Part 2, H.263), G.711 and G.726 decoding, and the
+// conversion of decoded pictures into 24-bit BGR rows.
+//
+// Contract:
+//  1. The binding's entries take and return exactly what CodecLibraries.h states for them; they
+//     never raise and report failures by their results.
+//  2. A codec handle is used by one thread at a time (its owner's); creation and release are
+//     serialised by the caller (`CodecsLock`). Picture and sample handles are independent of the
+//     codec and are released with "FreeAVFrame" on any thread.
+//  3. The hardware (CUDA) codec types give none: no hardware decoder is bound here.
+//  4. Each decoder converts pictures with a conversion context of its own, created for the first
+//     picture and kept while the pixel format and size stay the same.
+#pragma once
+
+#include "platform/module/LibraryBindings.h"
+
+// Version 4.0 of the library, which the bindings accept.
+TLibraryBinding FFmpegCodecsLibraryBinding();

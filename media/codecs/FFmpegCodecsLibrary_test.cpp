@@ -1,0 +1,160 @@
+#include "media/codecs/BuiltInCodecLibraries.h"
+#include "media/codecs/CodecLibraries.h"
+
+#include "foundation/graphics/FastDIB.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+QByteArray ReadFixture(const char* name) {
+    QFile file(QStringLiteral(KESTROVA_FIXTURES_DIR "/media/") + QString::fromLatin1(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The frames of an Annex B stream of one slice per picture, as the recordings keep them: the
+// parameter sets travel in front of the key frame's slice.
+std::vector<QByteArray> SplitFrames(const QByteArray& stream) {
+    std::vector<QByteArray> frames;
+    QByteArray frame;
+    for (qsizetype i = 0; i < stream.size(); ++i) {
+        frame.append(stream[i]);
+        const bool startCode =
+            i + 3 < stream.size() && stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1;
+        const int nalType = startCode ? stream[i + 3] & 0x1F : 0;
+        if (nalType == 1 || nalType == 5) {
+            const qsizetype next = stream.indexOf(QByteArray("\0\0\1", 3), i + 3);
+            const qsizetype end = next < 0 ? stream.size() : (stream[next - 1] == 0 ? next - 1 : next);
+            frame.append(stream.mid(i + 1, end - i - 1));
+            frames.push_back(frame);
+            frame.clear();
+            i = end - 1;
+        }
+    }
+    return frames;
+}
+
+class FFmpegCodecsLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterBuiltInCodecLibraries();
+        libraries.BindAll();
+        ASSERT_TRUE(libraries.IsLoaded(clCodecs));
+        const TCodecLibraryBinding& codecs = libraries.Library(clCodecs);
+        decodeVideo = codecs.Proc<TDecodeVideoPacketProc>("DecodeVideoPacket");
+        decodeAudio = codecs.Proc<TDecodeAudioPacketProc>("DecodeAudioPacket");
+        frameData = codecs.Proc<TGetAVFrameDataProc>("GetAVFrameData");
+        freeFrame = codecs.Proc<TFreeAVFrameProc>("FreeAVFrame");
+        convert = codecs.Proc<TConvertAVFrameToBGRProc>("ConvertAVFrameToBGR");
+        ASSERT_TRUE(decodeVideo && decodeAudio && frameData && freeFrame && convert);
+    }
+
+    TCodecLibraries libraries;
+    TDecodeVideoPacketProc decodeVideo = nullptr;
+    TDecodeAudioPacketProc decodeAudio = nullptr;
+    TGetAVFrameDataProc frameData = nullptr;
+    TFreeAVFrameProc freeFrame = nullptr;
+    TConvertAVFrameToBGRProc convert = nullptr;
+};
+
+} // namespace
+
+// The pictures must match, byte for byte, what the ffmpeg command makes of the same stream, for the
+// plain 4:2:0 stream and for a 10-bit 4:2:2 one alike, in bitmaps of either orientation.
+TEST_F(FFmpegCodecsLibraryTest, DecodesH264IntoBgrBitmapsAsTheFFmpegCommandDoes) {
+    struct Case {
+        const char* name;
+        int height;
+    };
+    for (const Case c : {Case{"h264_64x48_ipp", -48}, Case{"h264_64x48_ipp_yuv422p10", 48}}) {
+        const std::string name = c.name;
+        SCOPED_TRACE(name);
+        const QByteArray stream = ReadFixture((name + ".h264").c_str());
+        const QByteArray reference = ReadFixture((name + ".last.bgr").c_str());
+        ASSERT_FALSE(stream.isEmpty());
+        ASSERT_EQ(reference.size(), 64 * 48 * 3);
+
+        void* codec = libraries.CodecsCreateVideoDecoder(TVideoCodecType::vcH264, TVideoCodecParameters());
+        ASSERT_NE(codec, nullptr);
+        TFastDIB bitmap(64, c.height, 24);
+        // The conversion writes picture rows from the top; a bottom-up bitmap has them backwards.
+        uint8_t* const top = bitmap.Line(0);
+        const int stride = bitmap.IsTopDown() ? bitmap.BytesPerLine() : -bitmap.BytesPerLine();
+        int pictures = 0;
+        for (const QByteArray& unit : SplitFrames(stream)) {
+            int32_t width = 0, height = 0, result = 0;
+            uint8_t got = 0;
+            void* picture = decodeVideo(codec, reinterpret_cast<const uint8_t*>(unit.constData()),
+                                        int32_t(unit.size()), &width, &height, &got, &result);
+            ASSERT_NE(picture, nullptr) << result;
+            EXPECT_GE(result, 0);
+            EXPECT_EQ(got, 1);
+            EXPECT_EQ(width, 64);
+            EXPECT_EQ(height, 48);
+            EXPECT_TRUE(convert(codec, picture, top, stride, width, height));
+            EXPECT_FALSE(convert(codec, picture, top, stride, width + 2, height));
+            freeFrame(picture);
+            ++pictures;
+        }
+        libraries.CodecsFreeCodec(codec);
+        EXPECT_EQ(pictures, 3);
+
+        for (int y = 0; y < 48; ++y)
+            ASSERT_EQ(QByteArray(reinterpret_cast<const char*>(bitmap.Line(y)), 64 * 3),
+                      reference.mid(y * 64 * 3, 64 * 3))
+                << "row " << y;
+    }
+}
+
+TEST_F(FFmpegCodecsLibraryTest, DamagedDataIsAFailureNotAPicture) {
+    void* codec = libraries.CodecsCreateVideoDecoder(TVideoCodecType::vcH264, TVideoCodecParameters());
+    ASSERT_NE(codec, nullptr);
+    const uint8_t garbage[] = {0, 0, 0, 1, 0x65, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    int32_t width = -1, height = -1, result = 0;
+    uint8_t got = 1;
+    EXPECT_EQ(decodeVideo(codec, garbage, sizeof garbage, &width, &height, &got, &result), nullptr);
+    EXPECT_EQ(got, 0);
+    EXPECT_LT(result, 0);
+    EXPECT_EQ(decodeVideo(codec, nullptr, 0, &width, &height, &got, &result), nullptr);
+    EXPECT_LT(result, 0);
+    libraries.CodecsFreeCodec(codec);
+    // No hardware decoders are bound.
+    EXPECT_EQ(libraries.CodecsCreateVideoDecoder(TVideoCodecType::vcH264Cuda, TVideoCodecParameters()),
+              nullptr);
+}
+
+TEST_F(FFmpegCodecsLibraryTest, DecodesG711IntoSixteenBitSamples) {
+    struct Case {
+        int32_t codec;
+        uint8_t byte;
+        int16_t sample;
+    };
+    // 0xD5 is the A-law code of the smallest positive step, 0xFF the µ-law code of zero.
+    for (const Case c : {Case{1, 0xD5, 8}, Case{2, 0xFF, 0}, Case{2, 0x80, 32124}}) {
+        void* codec = libraries.CodecsCreateAudioDecoder(c.codec, 0);
+        ASSERT_NE(codec, nullptr);
+        const std::vector<uint8_t> input(160, c.byte);
+        uint8_t got = 0;
+        int32_t result = 0;
+        void* samples = decodeAudio(codec, input.data(), int32_t(input.size()), &got, &result);
+        ASSERT_NE(samples, nullptr);
+        EXPECT_EQ(got, 1);
+        uint8_t* data = nullptr;
+        int32_t lineSize = 0;
+        ASSERT_TRUE(frameData(samples, 0, &data, &lineSize));
+        EXPECT_EQ(lineSize, 320); // the sample bytes, not the padded buffer
+        EXPECT_EQ(reinterpret_cast<const int16_t*>(data)[159], c.sample);
+        EXPECT_FALSE(frameData(samples, 1, &data, &lineSize));
+        EXPECT_EQ(data, nullptr);
+        freeFrame(samples);
+        libraries.CodecsFreeCodec(codec);
+    }
+    // G.726 takes 2 to 5 bits per code word.
+    EXPECT_EQ(libraries.CodecsCreateAudioDecoder(0, 6), nullptr);
+    void* g726 = libraries.CodecsCreateAudioDecoder(3, 4);
+    EXPECT_NE(g726, nullptr);
+    libraries.CodecsFreeCodec(g726);
+    EXPECT_EQ(libraries.CodecsCreateAudioDecoder(4, 0), nullptr);
+}

@@ -1,0 +1,63 @@
+#include "media/codecs/TurboJpegLibrary.h"
+
+#include "media/codecs/CodecLibraries.h"
+
+#include <turbojpeg.h>
+
+namespace {
+
+void* JPEGCreateDecoder() {
+    return tjInitDecompress();
+}
+
+void JPEGFreeDecoder(void* decoder) {
+    if (decoder)
+        tjDestroy(decoder);
+}
+
+bool ReadHeader(void* decoder, const uint8_t* data, int32_t len, int& width, int& height) {
+    int subsampling = 0;
+    int colourspace = 0;
+    return decoder && data && len > 0 &&
+           tjDecompressHeader3(decoder, data, static_cast<unsigned long>(len), &width, &height, &subsampling,
+                               &colourspace) == 0 &&
+           width > 0 && height > 0;
+}
+
+bool JPEGRead(void* decoder, const uint8_t* data, int32_t len, int32_t* width, int32_t* height) {
+    int w = 0;
+    int h = 0;
+    if (!ReadHeader(decoder, data, len, w, h))
+        return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+bool JPEGDecode(void* decoder, const uint8_t* data, int32_t len, uint8_t* destination) {
+    int width = 0;
+    int height = 0;
+    if (!destination || !ReadHeader(decoder, data, len, width, height))
+        return false;
+    const int pitch = (width * 3 + 3) & ~3;
+    return tjDecompress2(decoder, data, static_cast<unsigned long>(len), destination, width, pitch, height,
+                         TJPF_BGR, 0) == 0;
+}
+
+} // namespace
+
+TLibraryBinding TurboJpegLibraryBinding() {
+    TLibraryBinding binding;
+    binding.FileName = QStringLiteral("KSV32CodecJPEG.dll");
+    binding.Version = {1, 0, 0};
+    binding.EntryPoints = {
+        {"JPEGCreateDecoder", AsLibraryEntry<TJPEGCreateDecoderProc>(&JPEGCreateDecoder)},
+        {"JPEGFreeDecoder", AsLibraryEntry<TJPEGFreeDecoderProc>(&JPEGFreeDecoder)},
+        {"JPEGRead", AsLibraryEntry<TJPEGReadProc>(&JPEGRead)},
+        {"JPEGDecode", AsLibraryEntry<TJPEGDecodeProc>(&JPEGDecode)},
+        {"GetMajorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<1>)},
+        {"GetMinorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<0>)},
+        {"GetBugfixVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<0>)},
+    };
+    return binding;
+}
