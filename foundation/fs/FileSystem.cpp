@@ -3,7 +3,6 @@
 #include "foundation/fs/DFSFileHandle.h"
 #include "platform/module/ModuleFile.h"
 
-#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -33,12 +32,13 @@ QString WithDelimiter(const QString& path) {
 // Last write as a date-time in local time, cut to the two seconds of a DOS time stamp.
 TDateTime LocalDateTime(time_t when) {
     struct tm local {};
-    if (!::localtime_r(&when, &local))
+    TDateTime date = 0;
+    TDateTime time = 0;
+    if (!::localtime_r(&when, &local) ||
+        !TryEncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, date) ||
+        !TryEncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59) & ~1, 0, time))
         return 0;
-    const qint64 days =
-        QDate(1899, 12, 30).daysTo(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
-    const int seconds = local.tm_hour * 3600 + local.tm_min * 60 + (local.tm_sec & ~1);
-    return static_cast<double>(days) + seconds / 86400.0;
+    return date + time;
 }
 
 TFindRecord MakeRecord(const QString& name, const struct stat& st) {

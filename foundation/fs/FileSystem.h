@@ -16,6 +16,8 @@
 //  5. Free functions without shared state: any thread may call them.
 #pragma once
 
+#include "platform/base/DateTime.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -31,9 +33,6 @@ inline constexpr std::int32_t faHidden = 0x02;
 inline constexpr std::int32_t faSysFile = 0x04;
 inline constexpr std::int32_t faDirectory = 0x10;
 inline constexpr std::int32_t faArchive = 0x20;
-
-// Date-time as days since 1899-12-30, the fraction being the local time of day.
-using TDateTime = double;
 
 struct TFindRecord {
     QString Name;
