@@ -1,24 +1,11 @@
 #include "foundation/threads/SimpleThread.h"
 
+#include "platform/base/ThreadName.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <cstring>
-
-void NameCurrentThread(const QString& name) {
-    // Linux keeps 15 bytes of a thread name; cut on a character boundary so tools show valid text.
-    QByteArray utf8 = name.toUtf8();
-    if (utf8.size() > 15) {
-        // When the first byte left out continues a character, that whole character goes.
-        qsizetype cut = 15;
-        while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
-            --cut;
-        utf8.truncate(cut);
-    }
-    pthread_setname_np(pthread_self(), utf8.constData());
-}
 
 void ApplyCurrentThreadPriority(TThreadPriority priority) {
     if (priority == tpNormal)
@@ -43,7 +30,7 @@ TSimpleThread::~TSimpleThread() {
 
 void TSimpleThread::Start() {
     thread_ = std::thread([this] {
-        NameCurrentThread(debugName_);
+        SetCurrentThreadName(debugName_);
         Execute();
     });
 }

@@ -2,8 +2,8 @@
 //
 // Contract:
 //  1. The thread is created by `Start()`, not by the constructor, so that a subclass is complete
-//     before its `Execute` can run. The running thread names itself with the debug name (cut to the
-//     15 bytes Linux keeps) before `Execute`.
+//     before its `Execute` can run. The running thread names itself with the debug name
+//     (SetCurrentThreadName) before `Execute`.
 //  2. `Terminate()` only raises the flag that `Execute` polls; a subclass that needs to wake its
 //     thread does so itself. `WaitFor()` joins; called on the thread itself it detaches instead,
 //     so a thread may end its own object.
@@ -24,8 +24,6 @@
 
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
-// Names the calling thread for debuggers and tools (the first 15 bytes of the UTF-8 name).
-void NameCurrentThread(const QString& name);
 void ApplyCurrentThreadPriority(TThreadPriority priority);
 
 class TSimpleThread : public TObject {

@@ -1,10 +1,9 @@
 #include "foundation/threads/FakeClock.h"
 #include "foundation/threads/TestEventLoop.h"
 #include "foundation/threads/WorkerThreadsScheduler.h"
+#include "platform/base/ThreadName.h"
 
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 #include <future>
 #include <latch>
@@ -13,12 +12,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string CurrentThreadName() {
-    char name[16] = {};
-    pthread_getname_np(pthread_self(), name, sizeof(name));
-    return name;
-}
 
 // A unit that counts its runs and can hold its body until the test lets it go.
 class TCountingUnit final : public TWorkerThread {
@@ -41,9 +34,9 @@ protected:
 } // namespace
 
 TEST(WorkerThreadsScheduler, NamesEveryPoolThreadAfterThePoolWithItsNumber) {
-    TWorkerThreadsScheduler pool(2, tpNormal, QStringLiteral("Pool"));
+    TWorkerThreadsScheduler pool(2, tpNormal, QStringLiteral("Playback Timeline Scheduler"));
     std::mutex lock;
-    std::set<std::string> names;
+    std::set<QString> names;
     std::latch bothRunning(2);
     TWorkerExecuteThread a(&pool), b(&pool);
     // Two units held until both run, so that each sits on its own pool thread.
@@ -51,35 +44,15 @@ TEST(WorkerThreadsScheduler, NamesEveryPoolThreadAfterThePoolWithItsNumber) {
         unit->ThreadExecute([&] {
             bothRunning.arrive_and_wait();
             std::lock_guard guard(lock);
-            names.insert(CurrentThreadName());
+            names.insert(CurrentThreadLongName());
         });
     }
     ASSERT_TRUE(Eventually([&] {
         std::lock_guard guard(lock);
         return names.size() == 2;
     }));
-    EXPECT_EQ(names, (std::set<std::string>{"Pool #1", "Pool #2"}));
-}
-
-TEST(WorkerThreadsScheduler, ThreadNamesKeepTheFirstFifteenBytesOnACharacterBoundary) {
-    const struct {
-        QString name;
-        std::string expected;
-    } cases[] = {
-        {QStringLiteral("Pool #1"), "Pool #1"},
-        {QStringLiteral("Playback Timeline Scheduler #2"), "Playback Timeli"},
-        // "í", "ç" and "ã" take two bytes each: a character split by the cut goes whole.
-        {QStringLiteral("Vídeo Exportação"), "Vídeo Exporta"},
-        {QStringLiteral("Açãoçãoçãoção"), "Açãoçãoçã"},
-    };
-    for (const auto& c : cases) {
-        std::string seen;
-        std::thread([&] {
-            NameCurrentThread(c.name);
-            seen = CurrentThreadName();
-        }).join();
-        EXPECT_EQ(seen, c.expected) << c.name.toStdString();
-    }
+    EXPECT_EQ(names, (std::set<QString>{QStringLiteral("Playback Timeline Scheduler #1"),
+                                        QStringLiteral("Playback Timeline Scheduler #2")}));
 }
 
 TEST(WorkerThreadsScheduler, DelayedUnitWaitsForItsIntervalOnThePoolClock) {
