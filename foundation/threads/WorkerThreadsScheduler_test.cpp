@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <future>
+
 #include <latch>
+#include <sched.h>
 #include <set>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,5 +196,28 @@ TEST(WorkerThreadsScheduler, UnitWithoutSchedulerIsRefused) {
         FAIL() << "no exception";
     } catch (const EArgumentError& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Scheduler not supplied"));
+    }
+}
+
+TEST(WorkerThreadsScheduler, PoolThreadsRunWithTheirPriority) {
+    const int baseNice = getpriority(PRIO_PROCESS, 0);
+    const struct {
+        TThreadPriority priority;
+        int policy;
+        int nice;
+    } cases[] = {
+        {tpIdle, SCHED_IDLE, baseNice},
+        {tpLowest, SCHED_OTHER, std::max(baseNice, 10)},
+        {tpLower, SCHED_OTHER, std::max(baseNice, 5)},
+        {tpNormal, SCHED_OTHER, baseNice},
+    };
+    for (const auto& c : cases) {
+        TWorkerThreadsScheduler pool(1, c.priority, QStringLiteral("Priority"));
+        TWorkerExecuteThread unit(&pool);
+        std::promise<std::pair<int, int>> seen;
+        unit.ThreadExecute([&] {
+            seen.set_value({sched_getscheduler(0), getpriority(PRIO_PROCESS, gettid())});
+        });
+        EXPECT_EQ(seen.get_future().get(), std::make_pair(c.policy, c.nice)) << c.priority;
     }
 }
