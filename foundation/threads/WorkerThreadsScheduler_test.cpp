@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <future>
-
 #include <latch>
-#include <sched.h>
 #include <set>
+
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
