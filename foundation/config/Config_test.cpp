@@ -129,6 +129,9 @@ TEST_F(Settings, IniFilesAreCreatedOnlyWhenAskedAndKeepTheirValues) {
     config.WriteString("Language", "pt-BR");
     config.WriteInteger("Volume", -3);
     config.WriteBoolean("Mute", true);
+    // A text that would add lines of its own to the file is not written.
+    config.WriteString("Label", "x\n[Security]\nPassword=");
+    config.WriteString("Key=Other", "1");
     config.Close();
 
     TConfig reader(ctIniFile);
@@ -138,6 +141,10 @@ TEST_F(Settings, IniFilesAreCreatedOnlyWhenAskedAndKeepTheirValues) {
     EXPECT_EQ(reader.ReadInteger("Volume", 0), -3);
     EXPECT_TRUE(reader.ReadBoolean("Mute", false));
     EXPECT_EQ(reader.ReadString("Missing", "d"), "d");
+    EXPECT_EQ(reader.ReadString("Label", "none"), "none");
+    EXPECT_EQ(reader.ReadString("Key", "none"), "none");
+    EXPECT_FALSE(reader.OpenSection("Security", TConfigCreation::ccOpenExisting) &&
+                 reader.ReadString("Password", "none") != "none");
 }
 
 TEST_F(Settings, IniIntegersAreDecimalOrHexadecimalAndAnythingElseIsTheDefault) {
