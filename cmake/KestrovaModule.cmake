@@ -64,10 +64,13 @@ function(kestrova_module target)
     add_executable(${target}_tests ${_test_sources})
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
     kestrova_use_pch(${target}_tests)
+    # The tests run through `env` so that every one gets the whole environment: a list given to
+    # gtest_discover_tests' ENVIRONMENT property keeps only its first item.
+    set_property(TARGET ${target}_tests PROPERTY CROSSCOMPILING_EMULATOR
+      env QT_QPA_PLATFORM=offscreen TZ=America/Sao_Paulo KESTROVA_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings)
     gtest_discover_tests(${target}_tests
       DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=America/Sao_Paulo;KESTROVA_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings")
+      DISCOVERY_TIMEOUT 60)
   endif()
 
   if(KESTROVA_BENCHMARKS)
