@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KESTROVA_HAS_SSSE3_PATH 1
+#endif
 #include <vector>
 
 namespace {
@@ -48,12 +52,50 @@ void ConvertRow(const std::uint8_t* src, int srcBpp, const std::array<std::uint3
     }
 }
 
+#ifdef KESTROVA_HAS_SSSE3_PATH
+// Four pixels per step with SSSE3 byte shuffles, on processors that have them; returns how
+// many pixels it converted. A 16-byte load reads 4 bytes past the 12 it uses, so it stops while
+// those bytes still lie inside the row.
+__attribute__((target("ssse3"))) int Convert24To32Ssse3(const std::uint8_t* src, std::uint8_t* dst,
+                                                        int width) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    for (; x + 6 <= width; x += 4, src += 12, dst += 16) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_shuffle_epi8(in, spread), alpha));
+    }
+    return x;
+}
+
+const bool hasSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
 void Convert24To32(const std::uint8_t* src, std::uint8_t* dst, int width) {
-    // Four bytes at a time: the common case of every decoded frame shown through a 32-bit surface.
-    for (int x = 0; x < width; ++x, src += 3, dst += 4) {
-        std::uint32_t v =
-            std::uint32_t(src[0]) | std::uint32_t(src[1]) << 8 | std::uint32_t(src[2]) << 16 | 0xFF000000u;
-        std::memcpy(dst, &v, 4);
+    int x = 0;
+#ifdef KESTROVA_HAS_SSSE3_PATH
+    if (hasSsse3) {
+        x = Convert24To32Ssse3(src, dst, width);
+        src += std::size_t(x) * 3;
+        dst += std::size_t(x) * 4;
+    }
+#endif
+    // Four pixels (three 32-bit words in, four out) per step. Bytes in memory:
+    // B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
+    for (; x + 4 <= width; x += 4, src += 12, dst += 16) {
+        std::uint32_t a, b, c;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&b, src + 4, 4);
+        std::memcpy(&c, src + 8, 4);
+        const std::uint32_t out[4] = {a | 0xFF000000u, (a >> 24) | (b << 8) | 0xFF000000u,
+                                      (b >> 16) | (c << 16) | 0xFF000000u, (c >> 8) | 0xFF000000u};
+        std::memcpy(dst, out, 16);
+    }
+    for (; x < width; ++x, src += 3, dst += 4) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+        dst[3] = 255;
     }
 }
 

@@ -61,6 +61,15 @@ TEST(GraphicsLibrary, DepthConversionKeepsThePictureAndItsOrientation) {
     for (int y = 0; y < 2; ++y)
         EXPECT_EQ(std::memcmp(back.Line(y), source.Line(y), 9), 0);
 
+    // A row long enough for the four-pixel steps and the single pixels after them.
+    TFastDIB longRow(13, -1, 24);
+    FillPattern(longRow);
+    ConvertDIBDepth(longRow, wide, 32);
+    for (int x = 0; x < 13; ++x) {
+        EXPECT_EQ(Pixel(wide, x, 0), Pixel(longRow, x, 0)) << x;
+        EXPECT_EQ(wide.Line(0)[x * 4 + 3], 255) << x;
+    }
+
     TFastDIB indexed(2, -1, 8);
     indexed.Palette()[5] = 0x00102030u;
     indexed.Line(0)[1] = 5;
