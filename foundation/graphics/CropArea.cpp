@@ -4,12 +4,15 @@
 #include "foundation/params/CommParams.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
 
+// Stored edges may be any number: the scaled edge is kept inside the int range.
 int ScaleEdge(int edge, int size, int reference) {
-    return int(static_cast<long long>(size) * edge / reference);
+    const long long scaled = static_cast<long long>(size) * edge / reference;
+    return int(std::clamp<long long>(scaled, INT_MIN, INT_MAX));
 }
 
 } // namespace
