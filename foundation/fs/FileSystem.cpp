@@ -156,9 +156,17 @@ bool CopyFileDirect(const QString& source, const QString& target) {
     if (!in.open(QIODevice::ReadOnly))
         return false;
     const QString temporary = target + QStringLiteral(".copying");
-    QFile out(temporary);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A link planted at the temporary name is refused, not followed.
+    const int fd =
+        ::open(Native(temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    QFile out;
+    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) {
+            ::close(fd);
+            QFile::remove(temporary);
+        }
         return false;
+    }
     bool ok = true;
     QByteArray chunk;
     while (ok && !(chunk = in.read(1 << 20)).isEmpty())
