@@ -10,7 +10,9 @@
 //     ends. A class declared with KESTROVA_CLASS and described with KESTROVA_CLASS_FIELDS
 //     (Serialization.h) is registered by its class name during static initialisation; `FindType`
 //     finds it by that name (or by a dotted qualified name ending in it), without regard to the
-//     case of ASCII letters, from any thread.
+//     case of ASCII letters, from any thread. The registration sits in the class's source file,
+//     so that file must be linked: any use of the class (its registration procedure, for a
+//     command) links it.
 //  3. Enumeration name tables come from KESTROVA_ENUM_NAMES: the identifiers are written once and
 //     become both the values and their texts, so the two cannot drift apart. Only enumerations
 //     whose values run from 0 without gaps have a name table (checked at compile time).
@@ -161,7 +163,7 @@ constexpr bool IsSequential(const E (&values)[N]) {
 
 // After an unscoped enumeration whose values run from 0: its name table, the identifiers listed
 // in value order. Use KESTROVA_MEMBER_ENUM_NAMES for an enumeration declared inside a class body.
-#define KESTROVA_ENUM_NAMES(Enum, ...) KESTROVA_ENUM_NAMES_IMPL(inline, Enum, __VA_ARGS__)
+#define KESTROVA_ENUM_NAMES(Enum, ...) KESTROVA_ENUM_NAMES_IMPL([[maybe_unused]] inline, Enum, __VA_ARGS__)
 #define KESTROVA_MEMBER_ENUM_NAMES(Enum, ...) KESTROVA_ENUM_NAMES_IMPL(friend, Enum, __VA_ARGS__)
 #define KESTROVA_ENUM_NAMES_IMPL(Linkage, Enum, ...)                                                         \
     Linkage constexpr int KestrovaEnumCount(const Enum*) {                                                   \

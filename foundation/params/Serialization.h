@@ -99,16 +99,16 @@ struct TFieldDef {
     TFieldForm Form;
 };
 
-#define KFIELD(Field)                                                                                        \
-    TFieldDef {                                                                                              \
-        QStringLiteral(#Field), &Self::Field, ffDefault                                                      \
-    }
-#define KFIELD_ANSI(Field)                                                                                   \
-    TFieldDef {                                                                                              \
-        QStringLiteral(#Field), &Self::Field, ffAnsi                                                         \
-    }
+template <typename Owner, typename M>
+TFieldDef<Owner, M> MakeFieldDef(QString name, M Owner::*member, TFieldForm form) {
+    return {std::move(name), member, form};
+}
 
-#define KESTROVA_RECORD_FIELDS(Record, ...) KESTROVA_RECORD_FIELDS_IMPL(inline, Record, __VA_ARGS__)
+#define KFIELD(Field) MakeFieldDef(QStringLiteral(#Field), &Self::Field, ffDefault)
+#define KFIELD_ANSI(Field) MakeFieldDef(QStringLiteral(#Field), &Self::Field, ffAnsi)
+
+#define KESTROVA_RECORD_FIELDS(Record, ...)                                                                  \
+    KESTROVA_RECORD_FIELDS_IMPL([[maybe_unused]] inline, Record, __VA_ARGS__)
 #define KESTROVA_MEMBER_RECORD_FIELDS(Record, ...) KESTROVA_RECORD_FIELDS_IMPL(friend, Record, __VA_ARGS__)
 #define KESTROVA_RECORD_FIELDS_IMPL(Linkage, Record, ...)                                                    \
     Linkage auto KestrovaRecordFields(const Record*) {                                                       \
