@@ -107,6 +107,8 @@ using TDecodeAudioPacketProc = void* (*)(void* codec, const uint8_t* data, int32
                                          int32_t* returnCode);
 using TCreateAudioEncoderProc = void* (*)(int32_t audioCodec, int32_t channels, int32_t sampleRate,
                                           int32_t bitsPerSample, int32_t bitRate);
+// The lengths go in as the bytes offered and the room, and come back as the bytes consumed and
+// produced. 0: success; 1: more input needed; anything else: failure.
 using TEncodeAudioPacketProc = int32_t (*)(void* codec, const uint8_t* input, int32_t* inputLen,
                                            uint8_t* output, int32_t* outputLen);
 // Plane `plane` of a picture or sample frame; false (and none, 0) for a plane it does not have.

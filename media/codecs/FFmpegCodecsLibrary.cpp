@@ -9,6 +9,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 static_assert(AVERROR(EAGAIN) == CodecsNeedMoreData, "the codec's 'more data' code is FFmpeg's EAGAIN");
 
 namespace {
@@ -30,20 +34,42 @@ struct TFFmpegCodec {
     }
 };
 
-TFFmpegCodec* OpenCodec(AVCodecID id, void (*configure)(AVCodecContext*, int32_t, int32_t), int32_t a,
-                        int32_t b) {
-    const AVCodec* decoder = avcodec_find_decoder(id);
-    if (!decoder)
+// Opens a decoder or encoder; `configure` sets the context up before it opens.
+template <typename Configure>
+TFFmpegCodec* OpenCodec(const AVCodec* codecClass, Configure configure) {
+    if (!codecClass)
         return nullptr;
     auto codec = std::make_unique<TFFmpegCodec>();
-    codec->Context = avcodec_alloc_context3(decoder);
+    codec->Context = avcodec_alloc_context3(codecClass);
     codec->Packet = av_packet_alloc();
     if (!codec->Context || !codec->Packet)
         return nullptr;
-    configure(codec->Context, a, b);
-    if (avcodec_open2(codec->Context, decoder, nullptr) < 0)
+    configure(codec->Context);
+    if (avcodec_open2(codec->Context, codecClass, nullptr) < 0)
         return nullptr;
     return codec.release();
+}
+
+// The G.711 and G.726 codecs of the library's audio codec numbers; decoders and encoders number
+// them alike except that only decoders have the little-endian G.726 packing (3).
+AVCodecID AudioCodecId(int32_t audioCodec) {
+    switch (audioCodec) {
+    case 0:
+        return AV_CODEC_ID_ADPCM_G726;
+    case 1:
+        return AV_CODEC_ID_PCM_ALAW;
+    case 2:
+        return AV_CODEC_ID_PCM_MULAW;
+    case 3:
+        return AV_CODEC_ID_ADPCM_G726LE;
+    default:
+        return AV_CODEC_ID_NONE;
+    }
+}
+
+void ConfigureSpeech(AVCodecContext* context) {
+    context->sample_rate = 8000;
+    av_channel_layout_default(&context->ch_layout, 1);
 }
 
 int32_t GetDataPointerCount() {
@@ -71,45 +97,89 @@ void* CreateVideoDecoder(int32_t codec, int32_t threads, int32_t, int32_t) {
     }
     if (id == AV_CODEC_ID_NONE)
         return nullptr;
-    return OpenCodec(
-        id,
-        [](AVCodecContext* context, int32_t threadCount, int32_t) {
-            context->thread_count = threadCount < 1 ? 1 : threadCount;
-            // Slice threads only: frame threads hold pictures back by one frame per thread, and
-            // the player's frame stepping relies on a picture for each packet that completes one.
-            context->thread_type = FF_THREAD_SLICE;
-        },
-        threads, 0);
+    return OpenCodec(avcodec_find_decoder(id), [threads](AVCodecContext* context) {
+        context->thread_count = threads < 1 ? 1 : threads;
+        // Slice threads only: frame threads hold pictures back by one frame per thread, and
+        // the player's frame stepping relies on a picture for each packet that completes one.
+        context->thread_type = FF_THREAD_SLICE;
+    });
 }
 
 void* CreateAudioDecoder(int32_t audioCodec, int32_t bitsPerCodedSample) {
-    AVCodecID id = AV_CODEC_ID_NONE;
-    switch (audioCodec) {
-    case 0:
-        id = AV_CODEC_ID_ADPCM_G726;
-        break;
-    case 1:
-        id = AV_CODEC_ID_PCM_ALAW;
-        break;
-    case 2:
-        id = AV_CODEC_ID_PCM_MULAW;
-        break;
-    case 3:
-        id = AV_CODEC_ID_ADPCM_G726LE;
-        break;
-    default:
+    const AVCodecID id = AudioCodecId(audioCodec);
+    if (id == AV_CODEC_ID_NONE)
         return nullptr;
+    if ((id == AV_CODEC_ID_ADPCM_G726 || id == AV_CODEC_ID_ADPCM_G726LE) &&
+        (bitsPerCodedSample < 2 || bitsPerCodedSample > 5))
+        return nullptr;
+    return OpenCodec(avcodec_find_decoder(id), [bitsPerCodedSample](AVCodecContext* context) {
+        ConfigureSpeech(context);
+        context->bits_per_coded_sample = bitsPerCodedSample;
+    });
+}
+
+// Encoders take 8000 samples per second of one channel of 16-bit PCM, the only format the
+// recordings' speech codecs carry; G.726 takes its code-word size from the bit rate.
+void* CreateAudioEncoder(int32_t audioCodec, int32_t channels, int32_t sampleRate, int32_t bitsPerSample,
+                         int32_t bitRate) {
+    const AVCodecID id = AudioCodecId(audioCodec);
+    if (id == AV_CODEC_ID_NONE || id == AV_CODEC_ID_ADPCM_G726LE || channels != 1 || sampleRate != 8000 ||
+        bitsPerSample != 16)
+        return nullptr;
+    return OpenCodec(avcodec_find_encoder(id), [bitRate](AVCodecContext* context) {
+        ConfigureSpeech(context);
+        context->sample_fmt = AV_SAMPLE_FMT_S16;
+        context->bit_rate = bitRate;
+    });
+}
+
+// Encodes one frame of the encoder's frame size (G.726), or as many whole samples as are offered
+// (G.711). 0: done, with the bytes consumed and produced; 1: too few samples, or too little room
+// for them (no codec writes more than one byte per sample); anything else: failure.
+int32_t EncodeAudioPacket(void* handle, const uint8_t* input, int32_t* inputLen, uint8_t* output,
+                          int32_t* outputLen) {
+    auto* codec = static_cast<TFFmpegCodec*>(handle);
+    const int32_t offered = *inputLen;
+    const int32_t room = *outputLen;
+    *inputLen = 0;
+    *outputLen = 0;
+    if (!codec || !av_codec_is_encoder(codec->Context->codec) || !input || !output || offered < 0 || room < 0)
+        return AVERROR(EINVAL);
+    const int32_t frameSize = codec->Context->frame_size;
+    const int32_t samples = frameSize > 0 ? frameSize : std::min(offered / 2, room);
+    if (samples <= 0 || samples * 2 > offered || samples > room)
+        return 1;
+
+    AVFrame* frame = av_frame_alloc();
+    if (!frame)
+        return AVERROR(ENOMEM);
+    frame->format = AV_SAMPLE_FMT_S16;
+    frame->nb_samples = samples;
+    frame->sample_rate = codec->Context->sample_rate;
+    int result = av_channel_layout_copy(&frame->ch_layout, &codec->Context->ch_layout);
+    if (result >= 0)
+        result = av_frame_get_buffer(frame, 0);
+    if (result >= 0) {
+        std::memcpy(frame->data[0], input, size_t(samples) * 2);
+        result = avcodec_send_frame(codec->Context, frame);
     }
-    if ((audioCodec == 0 || audioCodec == 3) && (bitsPerCodedSample < 2 || bitsPerCodedSample > 5))
-        return nullptr;
-    return OpenCodec(
-        id,
-        [](AVCodecContext* context, int32_t bits, int32_t) {
-            context->sample_rate = 8000;
-            av_channel_layout_default(&context->ch_layout, 1);
-            context->bits_per_coded_sample = bits;
-        },
-        bitsPerCodedSample, 0);
+    av_frame_free(&frame);
+    if (result < 0)
+        return result;
+    *inputLen = samples * 2;
+    AVPacket* packet = codec->Packet;
+    result = avcodec_receive_packet(codec->Context, packet);
+    if (result == AVERROR(EAGAIN))
+        return 0;
+    if (result < 0)
+        return result;
+    const bool fits = packet->size <= room;
+    if (fits) {
+        std::memcpy(output, packet->data, size_t(packet->size));
+        *outputLen = packet->size;
+    }
+    av_packet_unref(packet);
+    return fits ? 0 : AVERROR(ENOSPC);
 }
 
 // Sends one packet and takes one frame back. A decoder that holds output it has not handed out
@@ -231,6 +301,8 @@ TLibraryBinding FFmpegCodecsLibraryBinding() {
         {"DecodeVideoPacket", AsLibraryEntry<TDecodeVideoPacketProc>(&DecodeVideoPacket)},
         {"CreateAudioDecoder", AsLibraryEntry<TCreateAudioDecoderProc>(&CreateAudioDecoder)},
         {"DecodeAudioPacket", AsLibraryEntry<TDecodeAudioPacketProc>(&DecodeAudioPacket)},
+        {"CreateAudioEncoder", AsLibraryEntry<TCreateAudioEncoderProc>(&CreateAudioEncoder)},
+        {"EncodeAudioPacket", AsLibraryEntry<TEncodeAudioPacketProc>(&EncodeAudioPacket)},
         {"GetAVFrameData", AsLibraryEntry<TGetAVFrameDataProc>(&GetAVFrameData)},
         {"FreeAVFrame", AsLibraryEntry<TFreeAVFrameProc>(&FreeAVFrame)},
         {"FreeAVCodec", AsLibraryEntry<TFreeAVCodecProc>(&FreeAVCodec)},

@@ -1,6 +1,7 @@
 // The FFmpeg-based codec library "KSV32Codecs.dll" as a binding compiled into the program:
-// software video decoding (H.264, H.265, MPEG-4 Part 2, H.263), G.711 and G.726 decoding, and the
-// conversion of decoded pictures into 24-bit BGR rows.
+// software video decoding (H.264, H.265, MPEG-4 Part 2, H.263), G.711 and G.726 decoding and
+// encoding (8000 samples per second, one channel, 16 bits), and the conversion of decoded pictures
+// into 24-bit BGR rows.
 //
 // Contract:
 //  1. The binding's entries take and return exactly what CodecLibraries.h states for them; they

@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <cmath>
+
 namespace {
 
 QByteArray ReadFixture(const char* name) {
@@ -157,4 +159,72 @@ TEST_F(FFmpegCodecsLibraryTest, DecodesG711IntoSixteenBitSamples) {
     EXPECT_NE(g726, nullptr);
     libraries.CodecsFreeCodec(g726);
     EXPECT_EQ(libraries.CodecsCreateAudioDecoder(4, 0), nullptr);
+}
+
+TEST_F(FFmpegCodecsLibraryTest, EncodesSpeechThatDecodesBackToTheSamples) {
+    const auto encode = libraries.Library(clCodecs).Proc<TEncodeAudioPacketProc>("EncodeAudioPacket");
+    ASSERT_NE(encode, nullptr);
+    struct Case {
+        const char* name;
+        int32_t codec;
+        int32_t bitRate;
+        int32_t decodeBits;
+        int32_t consumedSamples; // by one call
+        int32_t producedBytes;
+    };
+    const Case cases[] = {{"G.711 A-law takes every sample", 1, 64000, 0, 3000, 3000},
+                          {"G.711 mu-law", 2, 64000, 0, 3000, 3000},
+                          {"G.726 32 kbit/s takes whole frames", 0, 32000, 4, 2048, 1024}};
+    // A slow sine of moderate amplitude, which every codec here follows closely.
+    std::vector<int16_t> pcm(3000);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = int16_t(4000 * std::sin(double(i) * 0.05));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAudioCodecParameters parameters;
+        parameters.BitRate = c.bitRate;
+        void* encoder = libraries.CodecsCreateAudioEncoder(c.codec, parameters);
+        ASSERT_NE(encoder, nullptr);
+        std::vector<uint8_t> output(4096);
+        int32_t inputLen = int32_t(pcm.size() * 2);
+        int32_t outputLen = int32_t(output.size());
+        ASSERT_EQ(encode(encoder, reinterpret_cast<const uint8_t*>(pcm.data()), &inputLen, output.data(),
+                         &outputLen),
+                  0);
+        EXPECT_EQ(inputLen, c.consumedSamples * 2);
+        ASSERT_EQ(outputLen, c.producedBytes);
+
+        // Too few samples left for a G.726 frame, or no room for G.711 output: more input needed and
+        // nothing taken.
+        std::vector<uint8_t> scratch(4096);
+        int32_t again = int32_t(pcm.size() * 2) - (c.codec == 0 ? inputLen : 0);
+        int32_t room = c.codec == 0 ? int32_t(scratch.size()) : 0;
+        EXPECT_EQ(
+            encode(encoder, reinterpret_cast<const uint8_t*>(pcm.data()), &again, scratch.data(), &room), 1);
+        EXPECT_EQ(again, 0);
+        EXPECT_EQ(room, 0);
+        libraries.CodecsFreeCodec(encoder);
+
+        void* decoder = libraries.CodecsCreateAudioDecoder(c.codec, c.decodeBits);
+        ASSERT_NE(decoder, nullptr);
+        uint8_t got = 0;
+        int32_t result = 0;
+        void* samples = decodeAudio(decoder, output.data(), outputLen, &got, &result);
+        ASSERT_NE(samples, nullptr) << result;
+        uint8_t* data = nullptr;
+        int32_t lineSize = 0;
+        ASSERT_TRUE(frameData(samples, 0, &data, &lineSize));
+        ASSERT_EQ(lineSize, c.consumedSamples * 2);
+        const auto* decoded = reinterpret_cast<const int16_t*>(data);
+        // Past the adaptive codec's start-up, every sample comes back within a few percent.
+        for (int32_t i = 100; i < c.consumedSamples; ++i)
+            ASSERT_NEAR(decoded[i], pcm[size_t(i)], 300) << "sample " << i;
+        freeFrame(samples);
+        libraries.CodecsFreeCodec(decoder);
+    }
+    // The little-endian G.726 packing is for decoding only; so is anything but 8 kHz mono 16-bit.
+    EXPECT_EQ(libraries.CodecsCreateAudioEncoder(3, TAudioCodecParameters()), nullptr);
+    TAudioCodecParameters stereo;
+    stereo.Channels = 2;
+    EXPECT_EQ(libraries.CodecsCreateAudioEncoder(1, stereo), nullptr);
 }
