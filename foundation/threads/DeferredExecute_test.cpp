@@ -14,7 +14,11 @@ namespace {
 // The "System Thread" pool, as the library start creates it, for the tests that need a retry.
 class DeferredExecute : public testing::Test {
 protected:
-    void SetUp() override { CreateSystemThreadScheduler(); }
+    void SetUp() override {
+        CreateSystemThreadScheduler();
+        // Wake-ups left over from earlier tests must not count as this test's.
+        QCoreApplication::processEvents();
+    }
     void TearDown() override { FreeSystemThreadScheduler(); }
 
     std::vector<std::string> log;
