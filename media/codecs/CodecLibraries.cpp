@@ -1,5 +1,8 @@
 #include "media/codecs/CodecLibraries.h"
 
+#include "foundation/util/LibraryProcs.h"
+#include "media/codecs/BuiltInCodecLibraries.h"
+
 #include <cstring>
 
 namespace {
@@ -292,9 +295,34 @@ void TCodecLibraries::CodecsFreeCodec(void* codec) {
 }
 
 TCodecLibraries& CodecLibraries() {
-    static TCodecLibraries libraries;
-    return libraries;
+    // Never destroyed: the library registry it releases into may be gone by the time static
+    // objects are destroyed. The library finalisation list releases the libraries instead.
+    static TCodecLibraries* const libraries = new TCodecLibraries;
+    return *libraries;
 }
+
+namespace {
+
+void SelectCodecDecoderLibraries() {
+    CodecLibraries().SelectDecoderLibraries();
+}
+
+void ReleaseCodecLibraries() {
+    CodecLibraries().ReleaseAll();
+}
+
+// The libraries are bound when the program's units start, before any window exists; the decoder
+// sets are chosen when the library initialisation list runs, and everything is released by the
+// finalisation list.
+const bool bound = [] {
+    RegisterBuiltInCodecLibraries();
+    CodecLibraries().BindAll();
+    RegisterLibraryInitProc(&SelectCodecDecoderLibraries);
+    RegisterLibraryFinalizeProc(&ReleaseCodecLibraries);
+    return true;
+}();
+
+} // namespace
 
 bool IsCodecH263LibraryLoaded() {
     return CodecLibraries().IsLoaded(clCodecH263);

@@ -11,8 +11,10 @@
 //
 // Contract:
 //  1. `BindAll` runs once at start-up, before any decoder exists, and `SelectDecoderLibraries`
-//     after it; from then on the bindings are read-only, so any thread may query them and call
-//     the resolved entries. `ReleaseAll` runs at shutdown when no codec is left.
+//     after it. For the process-wide `CodecLibraries()` the unit's start binds the built-in
+//     libraries, the library initialisation list selects the decoder sets and the finalisation
+//     list releases everything. From then on the bindings are read-only, so any thread may query them and
+//     call the resolved entries. `ReleaseAll` runs at shutdown when no codec is left.
 //  2. A missing or rejected library is no error: its `IsLoaded` is false and every entry it would
 //     give is none. An entry missing from an accepted library is none, and the wrappers below
 //     return none for it instead of calling it.

@@ -1,5 +1,7 @@
 #include "media/codecs/CodecLibraries.h"
 
+#include "foundation/util/LibraryProcs.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -271,4 +273,23 @@ TEST_F(CodecLibrariesTest, WithoutTheLibraryTheWrappersReturnNoneWithoutTheLock)
     libraries.CodecsFreeCodec(&held);
     done.set_value();
     holder.join();
+}
+
+TEST(CodecLibraries, TheProgramBindsTheBuiltInLibrariesAndReleasesThemWhenItStops) {
+    EXPECT_TRUE(IsCodecsLibraryLoaded());
+    EXPECT_TRUE(IsCodecJPEGLibraryLoaded());
+    EXPECT_FALSE(IsDecodersLibraryLoaded());
+    for (TLibraryProc proc : GetLibraryInitList())
+        proc();
+    // No per-family decoder library is built in, so the decoders fall to the FFmpeg codecs.
+    EXPECT_FALSE(IsH264DecoderAvailable());
+    EXPECT_TRUE(GetH264DecoderFile().isEmpty());
+    void* codec = CodecsCreateVideoDecoder(TVideoCodecType::vcH265, TVideoCodecParameters());
+    EXPECT_NE(codec, nullptr);
+    CodecsFreeCodec(codec);
+
+    for (TLibraryProc proc : GetLibraryFinalizeList())
+        proc();
+    EXPECT_FALSE(IsCodecsLibraryLoaded());
+    EXPECT_EQ(CodecsCreateVideoDecoder(TVideoCodecType::vcH264, TVideoCodecParameters()), nullptr);
 }
