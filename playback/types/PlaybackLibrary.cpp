@@ -1,0 +1,361 @@
+#include "playback/types/PlaybackLibrary.h"
+
+#include "foundation/l10n/DTraducao.h"
+#include "foundation/params/CommParams.h"
+#include "foundation/util/DurationText.h"
+#include "foundation/util/GeneralFunctions.h"
+#include "platform/base/Exception.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+double Trunc(double Value) {
+    return std::trunc(Value);
+}
+double Frac(double Value) {
+    return Value - std::trunc(Value);
+}
+
+struct TTimePreset {
+    std::int32_t Seconds;
+    const char* TextKey;
+};
+
+constexpr std::array<TTimePreset, 13> TimePeriodPresets{{
+    {30, "IDS_48000"},
+    {60, "IDS_48001"},
+    {300, "IDS_48002"},
+    {900, "IDS_48003"},
+    {1800, "IDS_48004"},
+    {3600, "IDS_48005"},
+    {21600, "IDS_48006"},
+    {43200, "IDS_48007"},
+    {86400, "IDS_48008"},
+    {259200, "IDS_48009"},
+    {604800, "IDS_48010"},
+    {1209600, "IDS_48011"},
+    {-1, "IDS_48012"},
+}};
+
+constexpr std::array<std::int32_t, 11> SnapshotIntervalPresets{1,   5,    10,   30,    60,   300,
+                                                               600, 1800, 3600, 10800, 18000};
+
+// Reads a parameter blob, inflating it first when asked. False when the bytes are not a blob.
+bool ReadBlob(const QByteArray& Data, TBlobCompression Compress, TCommParams& Params) {
+    if (Compress == TBlobCompression::bcZlib) {
+        const QByteArray Inflated = DecompressBytes(Data);
+        return Params.Deserialize(Inflated);
+    }
+    return Params.Deserialize(Data);
+}
+
+// The number of entries a blob announces, never more than the parameters it holds, since each
+// entry is one parameter: a forged count cannot make the reader allocate beyond the blob.
+int EntryCount(const TCommParams& Params) {
+    const std::int32_t Count = Params.ReadIntegerParam(u"CO", rmUseDefaultOnException, 0);
+    if (Count <= 0)
+        return 0;
+    return std::min(Count, Params.Count());
+}
+
+QString EntryName(int Position) {
+    return QStringLiteral("REC") + QString::number(Position);
+}
+
+// The nested blob of entry "REC"+Position; false when it is missing, empty or not a blob.
+bool ReadEntry(const TCommParams& Params, int Position, TCommParams& Entry) {
+    const QByteArray Bytes = Params.ReadBytesParam(EntryName(Position), rmUseDefaultOnException, {});
+    return !Bytes.isEmpty() && Entry.Deserialize(Bytes);
+}
+
+} // namespace
+
+void TPlaybackTimePeriod::SetDefaults() {
+    *this = TPlaybackTimePeriod();
+}
+
+void TPlaybackTimePeriod::Prepare() {
+    PrepareAt(Now());
+}
+
+void TPlaybackTimePeriod::PrepareAt(TDateTime now) {
+    if (SecondsAgo < 0) {
+        if (InitialDate != -1.0)
+            InitialDate = Trunc(InitialDate);
+        if (FinalDate != -1.0)
+            FinalDate = Trunc(FinalDate);
+        if (InitialTime != -1.0)
+            InitialTime = Frac(InitialTime);
+        if (FinalTime != -1.0)
+            FinalTime = Frac(FinalTime);
+        return;
+    }
+    const std::int32_t S = SecondsAgo;
+    const TDateTime Span = EncodeTime((S / 3600) % 24, (S / 60) % 60, S % 60, 0) + S / 86400;
+    const TDateTime Start = now - Span;
+    InitialDate = Trunc(Start);
+    InitialTime = Frac(Start);
+    FinalDate = Trunc(now);
+    FinalTime = Frac(now);
+    SecondsAgo = -1;
+}
+
+TDateTime TPlaybackTimePeriod::FinalTimestamp() const {
+    TDateTime Result = Trunc(FinalDate);
+    if (Result < 0)
+        Result = 0;
+    if (FinalTime > 0)
+        Result += Frac(FinalTime);
+    return Result;
+}
+
+void TPlaybackSessionData::Clear() {
+    *this = TPlaybackSessionData();
+}
+
+void TPlaybackSessionInfo::Clear() {
+    *this = TPlaybackSessionInfo();
+}
+
+void TPlaybackMetadata::Clear() {
+    *this = TPlaybackMetadata();
+}
+
+void TPlaybackExportOptionsResize::SetDefaults() {
+    *this = TPlaybackExportOptionsResize();
+}
+void TPlaybackExportAVIOptionsTimeSynchronizer::SetDefaults() {
+    *this = TPlaybackExportAVIOptionsTimeSynchronizer();
+}
+void TPlaybackExportAVIOptionsAudio::SetDefaults() {
+    *this = TPlaybackExportAVIOptionsAudio();
+}
+
+void TPlaybackExportAVIOptions::SetDefaults() {
+    Resize.SetDefaults();
+    TimeSynchronizer.SetDefaults();
+    Audio.SetDefaults();
+}
+
+void TPlaybackExportMP4OptionsTranscoding::SetDefaults() {
+    Active = false;
+    Format = vcH264;
+    Quality = 70;
+    Resize.SetDefaults();
+}
+
+void TPlaybackExportMP4Options::SetDefaults() {
+    Transcode.SetDefaults();
+}
+
+void TPlaybackExportJPEGOptionsFrameRateLimit::SetDefaults() {
+    *this = TPlaybackExportJPEGOptionsFrameRateLimit();
+}
+
+void TPlaybackExportJPEGOptions::SetDefaults() {
+    Quality = 70;
+    Resize.SetDefaults();
+    FrameRateLimit.SetDefaults();
+}
+
+void TPlaybackExportConfigData::SetDefaults() {
+    InitialTime = -1.0;
+    FinalTime = -1.0;
+    MediaFormat = efNative;
+    LimitMediaSize = false;
+    MediaSize = 0;
+    SaveScript = false;
+    AVIOptions.SetDefaults();
+    MP4Options.SetDefaults();
+    JPEGOptions.SetDefaults();
+}
+
+void TPlaybackTimelineData::Assign(const TPlaybackTimelineData&) {}
+
+void TPlaybackTimelineRecordingData::Assign(const TPlaybackTimelineData& Data) {
+    const auto* Source = dynamic_cast<const TPlaybackTimelineRecordingData*>(&Data);
+    if (Source == nullptr)
+        throw Exception(QStringLiteral("Unsupported data class"));
+    MediaKind = Source->MediaKind;
+    FrameType = Source->FrameType;
+    StartTime = Source->StartTime;
+    EndTime = Source->EndTime;
+}
+
+QString GetPlaybackExportFormatText(TPlaybackExportFormat Format) {
+    switch (Format) {
+    case efNative:
+        return GetLocalizedText(QStringLiteral("IDS_48013"));
+    case efMP4:
+        return QStringLiteral("MP4");
+    case efAvi:
+        return QStringLiteral("AVI");
+    case efJPEG:
+        return QStringLiteral("JPEG");
+    }
+    return {};
+}
+
+TPlaybackExportFormat FindPlaybackExportFormatByText(TPlaybackExportFormat& Format, const QString& Text) {
+    for (const TPlaybackExportFormat Candidate : {efNative, efMP4, efAvi, efJPEG}) {
+        if (GetPlaybackExportFormatText(Candidate).compare(Text, Qt::CaseInsensitive) == 0) {
+            Format = Candidate;
+            break;
+        }
+    }
+    return Format;
+}
+
+QString GetPlaybackSessionSnapshotErrorText(TPlaybackSessionSnapshotErrorCode Code) {
+    switch (Code) {
+    case srSnapshotNotFound:
+        return GetLocalizedText(QStringLiteral("IDS_48014"));
+    case srError:
+        return GetLocalizedText(QStringLiteral("IDS_48015"));
+    case srNone:
+        break;
+    }
+    return {};
+}
+
+std::int32_t GetTimePeriodPresetSeconds(int Index) {
+    if (Index < 0 || Index >= TimePeriodPresetCustom)
+        return -1;
+    return TimePeriodPresets[std::size_t(Index)].Seconds;
+}
+
+int FindTimePeriodPreset(std::int32_t SecondsAgo) {
+    for (int Index = 0; Index < TimePeriodPresetCustom; ++Index)
+        if (TimePeriodPresets[std::size_t(Index)].Seconds == SecondsAgo)
+            return Index;
+    return TimePeriodPresetCustom;
+}
+
+QString GetTimePeriodPresetText(int Index) {
+    if (Index < 0 || Index >= TimePeriodPresetCustom)
+        Index = TimePeriodPresetCustom;
+    return GetLocalizedText(QString::fromLatin1(TimePeriodPresets[std::size_t(Index)].TextKey));
+}
+
+std::int32_t GetSnapshotIntervalPresetSeconds(int Index) {
+    if (Index < 0 || Index >= int(SnapshotIntervalPresets.size()))
+        return -1;
+    return SnapshotIntervalPresets[std::size_t(Index)];
+}
+
+QString GetSnapshotIntervalPresetText(int Index) {
+    const std::int32_t Seconds = GetSnapshotIntervalPresetSeconds(Index);
+    if (Seconds > 0)
+        return SecondsToDurationText(TDurationTextStyle::dsNonZeroParts, Seconds);
+    return GetLocalizedText(QStringLiteral("IDS_48012"));
+}
+
+std::int32_t ClassifyPlaybackErrorCode(int Code) {
+    switch (Code) {
+    case peSessionNotOpened:
+    case peErrorReadingFrame:
+    case peInternalDatabaseError:
+        return 1;
+    case peDecodingError:
+        return 2;
+    case peDecryptionError:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+QByteArray SerializeTimelineDataList(const TPlaybackTimelineDataList& List, TBlobCompression Compress) {
+    TCommParams Params;
+    Params.CreateIntegerParam(QStringLiteral("CO"), std::int32_t(List.size()));
+    for (std::size_t i = 0; i < List.size(); ++i) {
+        const auto* Item = dynamic_cast<const TPlaybackTimelineRecordingData*>(List[i].get());
+        if (Item == nullptr)
+            continue;
+        TCommParams Entry;
+        Entry.CreateIntegerParam(QStringLiteral("TP"), 1);
+        Entry.CreateIntegerParam(QStringLiteral("MK"), Item->MediaKind);
+        Entry.CreateIntegerParam(QStringLiteral("FT"), Item->FrameType);
+        Entry.CreateDateTimeParam(QStringLiteral("ST"), Item->StartTime);
+        Entry.CreateDateTimeParam(QStringLiteral("ET"), Item->EndTime);
+        Params.CreateBytesParam(EntryName(int(i) + 1), Entry.Serialize());
+    }
+    const QByteArray Blob = Params.Serialize();
+    return Compress == TBlobCompression::bcZlib ? CompressBytes(Blob) : Blob;
+}
+
+bool DeserializeTimelineDataList(const QByteArray& Data, TPlaybackTimelineDataList& List,
+                                 TBlobCompression Compress) {
+    List.clear();
+    TCommParams Params;
+    if (!ReadBlob(Data, Compress, Params))
+        return false;
+    const int Count = EntryCount(Params);
+    List.resize(std::size_t(Count));
+    bool AllRead = true;
+    for (int i = 1; i <= Count; ++i) {
+        TCommParams Entry;
+        if (!ReadEntry(Params, i, Entry)) {
+            AllRead = false;
+            continue;
+        }
+        try {
+            if (Entry.ReadIntegerParam(u"TP", rmStrict, 0) != 1) {
+                AllRead = false;
+                continue;
+            }
+            auto Item = std::make_unique<TPlaybackTimelineRecordingData>();
+            Item->MediaKind = static_cast<TMediaKind>(Entry.ReadIntegerParam(u"MK", rmStrict, 0));
+            Item->FrameType = Entry.ReadIntegerParam(u"FT", rmStrict, 0);
+            Item->StartTime = Entry.ReadDateTimeParam(u"ST", rmStrict, 0);
+            Item->EndTime = Entry.ReadDateTimeParam(u"ET", rmStrict, 0);
+            List[std::size_t(i - 1)] = std::move(Item);
+        } catch (const Exception&) {
+            AllRead = false;
+        }
+    }
+    return AllRead;
+}
+
+bool DeserializeMotionSearchDataList(const QByteArray& Data, TPlaybackMotionSearchDataList& List,
+                                     TBlobCompression Compress) {
+    List.clear();
+    TCommParams Params;
+    if (!ReadBlob(Data, Compress, Params))
+        return false;
+    const int Count = EntryCount(Params);
+    List.resize(std::size_t(Count));
+    for (int i = 1; i <= Count; ++i) {
+        TCommParams Entry;
+        if (!ReadEntry(Params, i, Entry))
+            return false;
+        try {
+            TPlaybackMotionSearchData& Item = List[std::size_t(i - 1)];
+            Item.StartTime = Entry.ReadDateTimeParam(u"ST", rmStrict, 0);
+            Item.EndTime = Entry.ReadDateTimeParam(u"ET", rmStrict, 0);
+            Item.MotionData = Entry.ReadBytesParam(u"MD", rmUseDefaultOnException, {});
+            Item.MotionFrames = Entry.ReadStringParam(u"MF", rmUseDefaultOnException, {});
+        } catch (const Exception&) {
+            List[std::size_t(i - 1)] = TPlaybackMotionSearchData();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DeserializeMotionSearchProgress(const QByteArray& Data, TPlaybackMotionSearchProgress& Progress) {
+    TCommParams Params;
+    if (!Params.Deserialize(Data))
+        return false;
+    try {
+        const std::int64_t Analyzed = Params.ReadInt64Param(u"ANF", rmStrict, 0);
+        const std::int64_t Total = Params.ReadInt64Param(u"TTF", rmStrict, 0);
+        Progress.AnalyzedFrames = Analyzed;
+        Progress.TotalFrames = Total;
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}

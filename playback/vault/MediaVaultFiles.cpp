@@ -1,0 +1,272 @@
+#include "playback/vault/MediaVaultFiles.h"
+
+#include "foundation/fs/DFSFileHandle.h"
+#include "foundation/fs/FileSystem.h"
+#include "foundation/util/GeneralFunctions.h"
+#include "media/frames/MediaFrame.h"
+#include "playback/types/PlaybackLibrary.h"
+
+#include <QFileInfo>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+#pragma pack(push, 1)
+struct TIndexHeader {
+    char Magic[6];
+    std::int32_t Major;
+    std::int32_t Minor;
+    std::int32_t Release;
+    double FileDate;
+};
+#pragma pack(pop)
+static_assert(sizeof(TIndexHeader) == MediaVaultIndexHeaderSize);
+
+// A slot file covers its half hour less one millisecond, the last instant a frame of it can carry.
+constexpr std::int64_t SlotSpanMilliseconds = 30 * 60 * 1000 - 1;
+
+bool ParseDecimal(const QString& Text, int& Value) {
+    bool Ok = false;
+    Value = Text.toInt(&Ok, 10);
+    return Ok;
+}
+
+} // namespace
+
+QString MediaVaultFileExtension(TMediaVaultFileType FileType) {
+    return FileType == mftIndex ? QStringLiteral(".dix") : QStringLiteral(".dar");
+}
+
+QString TMediaVaultPathUtils::GetPath(TMediaKind MediaKind, const QString& RootPath) {
+    switch (MediaKind) {
+    case mkVideo:
+        return AddPathDelimiter(RootPath);
+    case mkAudio:
+        return AddPathDelimiter(AddPathDelimiter(RootPath) + QStringLiteral("Audio"));
+    case mkMetadata:
+        return AddPathDelimiter(AddPathDelimiter(RootPath) + QStringLiteral("Metadata"));
+    }
+    return {};
+}
+
+void TMediaVaultMediaDir::SetRootDir(const QString& Directory) {
+    Root = AddPathDelimiter(Directory);
+    Data = Root + QStringLiteral("Dados/");
+    Index = Root + QStringLiteral("Indices/");
+}
+
+std::int32_t TMediaVaultFilenameUtils::FilenameTimeIndex(TDateTime Timestamp) {
+    const TDateTimeParts Parts = DecodeDateTime(Timestamp);
+    return (Parts.Hour * 60 + Parts.Minute) / 30 + 1;
+}
+
+QString TMediaVaultFilenameUtils::MakeFilename(TDateTime Timestamp, TMediaVaultFileType FileType,
+                                               std::int32_t StreamID, std::int32_t RollbackID) {
+    const TDateTimeParts Parts = DecodeDateTime(Timestamp);
+    QString Name = QStringLiteral("%1%2%3_%4")
+                       .arg(Parts.Year, 4, 10, QChar(u'0'))
+                       .arg(Parts.Month, 2, 10, QChar(u'0'))
+                       .arg(Parts.Day, 2, 10, QChar(u'0'))
+                       .arg(FilenameTimeIndex(Timestamp), 2, 10, QChar(u'0'));
+    if (StreamID > 0 || RollbackID > 0)
+        Name +=
+            QStringLiteral("_%1_%2").arg(StreamID, 2, 10, QChar(u'0')).arg(RollbackID, 2, 10, QChar(u'0'));
+    return Name + MediaVaultFileExtension(FileType);
+}
+
+QStringList TMediaVaultFilenameUtils::BreakApartFilename(const QString& Filename) {
+    QString Name = QFileInfo(Filename).fileName();
+    const qsizetype Dot = Name.indexOf(u'.');
+    if (Dot >= 0)
+        Name.truncate(Dot);
+    QStringList Parts = Name.split(u'_');
+    for (QString& Part : Parts)
+        Part = Part.trimmed();
+    return Parts;
+}
+
+TDateTime TMediaVaultFilenameUtils::ReadFilenameDate(const QStringList& Parts) {
+    if (Parts.isEmpty())
+        return -1.0;
+    const QString& First = Parts.first();
+    int Year = 0;
+    int Month = 0;
+    int Day = 0;
+    if (First.size() == 8) {
+        if (!ParseDecimal(First.mid(0, 4), Year) || !ParseDecimal(First.mid(4, 2), Month) ||
+            !ParseDecimal(First.mid(6, 2), Day))
+            return -1.0;
+    } else if (First.size() == 6) {
+        if (!ParseDecimal(First.mid(0, 2), Year) || !ParseDecimal(First.mid(2, 2), Month) ||
+            !ParseDecimal(First.mid(4, 2), Day))
+            return -1.0;
+        Year += 2000;
+    } else {
+        return -1.0;
+    }
+    TDateTime Result = -1.0;
+    if (!TryEncodeDate(Year, Month, Day, Result))
+        return -1.0;
+    return Result;
+}
+
+TDateTime TMediaVaultFilenameUtils::ReadFilenameDate(const QString& Filename) {
+    return ReadFilenameDate(BreakApartFilename(Filename));
+}
+
+TDateTime TMediaVaultFilenameUtils::ReadFilenameTime(const QStringList& Parts) {
+    if (Parts.size() < 2)
+        return -1.0;
+    int Slot = -1;
+    if (!ParseDecimal(Parts[1], Slot) || Slot < 1 || Slot > MediaVaultSlotsPerDay)
+        return -1.0;
+    return SlotStartTimes()[std::size_t(Slot - 1)];
+}
+
+TDateTime TMediaVaultFilenameUtils::ReadFilenameTime(const QString& Filename) {
+    return ReadFilenameTime(BreakApartFilename(Filename));
+}
+
+const std::array<TDateTime, MediaVaultSlotsPerDay>& SlotStartTimes() {
+    static const std::array<TDateTime, MediaVaultSlotsPerDay> Table = [] {
+        std::array<TDateTime, MediaVaultSlotsPerDay> Times{};
+        for (int Slot = 0; Slot < MediaVaultSlotsPerDay; ++Slot)
+            Times[std::size_t(Slot)] = EncodeTime(Slot / 2, (Slot % 2) * 30, 0, 0);
+        return Times;
+    }();
+    return Table;
+}
+
+bool TMediaVaultTimeRangeUtils::RecordingFileInTimeRange(const QString& Filename,
+                                                         const TPlaybackTimePeriod& TimePeriod) {
+    const QStringList Parts = TMediaVaultFilenameUtils::BreakApartFilename(Filename);
+    const TDateTime FileDate = TMediaVaultFilenameUtils::ReadFilenameDate(Parts);
+    const TDateTime SlotStart = TMediaVaultFilenameUtils::ReadFilenameTime(Parts);
+    if (FileDate < 0 || SlotStart < 0)
+        return false;
+    if (TimePeriod.InitialDate <= 0 || TimePeriod.FinalDate <= 0)
+        return true;
+    if (TimePeriod.InitialTime >= 0 && TimePeriod.FinalTime >= 0) {
+        const std::int64_t FileStart = DateTimeToMilliseconds(FileDate + SlotStart);
+        const std::int64_t FileEnd = FileStart + SlotSpanMilliseconds;
+        const std::int64_t Initial =
+            DateTimeToMilliseconds(std::trunc(TimePeriod.InitialDate) + TimePeriod.InitialTime);
+        const std::int64_t Final =
+            DateTimeToMilliseconds(std::trunc(TimePeriod.FinalDate) + TimePeriod.FinalTime);
+        if (FileEnd < Initial)
+            return false;
+        return FileStart <= Final;
+    }
+    return std::trunc(TimePeriod.InitialDate) <= FileDate && FileDate <= std::trunc(TimePeriod.FinalDate);
+}
+
+bool WriteVaultIndexHeader(TDFSFileHandle& Handle, TDateTime Timestamp) {
+    TIndexHeader Header;
+    std::memcpy(Header.Magic, MediaVaultIndexMagic, sizeof(Header.Magic));
+    Header.Major = 1;
+    Header.Minor = 2;
+    Header.Release = 0;
+    Header.FileDate = std::trunc(Timestamp);
+    try {
+        if (Handle.Seek(0, foBegin) != 0)
+            return false;
+        return Handle.Write(&Header, sizeof(Header), TShortTransfer::stReturnCount) == sizeof(Header);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+TMediaVaultIndexHeaderInfo ParseVaultIndexHeader(const void* Data, std::int64_t Len) {
+    TMediaVaultIndexHeaderInfo Info;
+    if (Data == nullptr || Len < MediaVaultIndexHeaderSize)
+        return Info;
+    TIndexHeader Header;
+    std::memcpy(&Header, Data, sizeof(Header));
+    if (std::memcmp(Header.Magic, MediaVaultIndexMagic, sizeof(Header.Magic)) != 0)
+        return Info;
+    // Wrapping arithmetic: stored fields are outside data and may be anything.
+    const std::uint32_t Version = std::uint32_t(Header.Major) * 100u + std::uint32_t(Header.Minor) * 10u +
+                                  std::uint32_t(Header.Release);
+    if (Version != std::uint32_t(MediaVaultIndexVersion))
+        return Info;
+    Info.Version = MediaVaultIndexVersion;
+    Info.FileDate = Header.FileDate;
+    return Info;
+}
+
+TMediaVaultIndexHeaderInfo ReadVaultIndexHeader(const QString& Filename, TDFSManager* FileSystem) {
+    try {
+        const std::unique_ptr<TDFSFileHandle> Handle =
+            DFSOpenFile(FileSystem, Filename, fmOpenRead | fmShareDenyNone);
+        if (!Handle)
+            return {};
+        char Bytes[MediaVaultIndexHeaderSize];
+        if (Handle->Read(Bytes, sizeof(Bytes), TShortTransfer::stReturnCount) != sizeof(Bytes))
+            return {};
+        return ParseVaultIndexHeader(Bytes, sizeof(Bytes));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::int64_t MediaVaultRecordCountForSize(std::int64_t Size) {
+    if (Size < MediaVaultIndexHeaderSize ||
+        (Size - MediaVaultIndexHeaderSize) % MediaVaultIndexRecordSize != 0)
+        return 0;
+    return (Size - MediaVaultIndexHeaderSize) / MediaVaultIndexRecordSize;
+}
+
+void TMediaVaultRecord::Clear() {
+    FileRecordIndex = -1;
+    IndexFileName.clear();
+    StorageFileName.clear();
+    Watermark.clear();
+    DataOffset = 0;
+    FrameSize = 0;
+    FrameType = 0;
+    Timestamp = 0;
+    FPS = 0;
+    PriorRecordTimestamp = 0;
+    NextRecordTimestamp = 0;
+    ValidWatermark = false;
+}
+
+void TMediaVaultRecord::SetTimestamp(TDateTime FrameDate, TDateTime FrameTime) {
+    Timestamp = std::trunc(FrameDate) + (FrameTime - std::trunc(FrameTime));
+}
+
+bool TMediaVaultRecord::IsInitFrame() const {
+    if (MediaKind != mkVideo)
+        return true;
+    return IsVideoKeyFrame(VideoFrameType());
+}
+
+void TMediaVaultIndexRecordData::PrepareHeader() {
+    std::memcpy(Header, MediaVaultRecordHeader, sizeof(Header));
+}
+
+bool TMediaVaultIndexRecordData::ValidateHeader() const {
+    return std::memcmp(Header, MediaVaultRecordHeader, sizeof(Header)) == 0;
+}
+
+bool TMediaVaultIndexRecordData::SetWatermark(const AnsiString& AWatermark) {
+    if (AWatermark.size() != MediaVaultWatermarkSize)
+        return false;
+    std::memcpy(Watermark, AWatermark.constData(), MediaVaultWatermarkSize);
+    return true;
+}
+
+void TMediaVaultIndexRecordData::ToMediaVaultRecord(TMediaKind MediaKind, TMediaVaultRecord& Record,
+                                                    TClearTarget Clear) const {
+    if (Clear == ctClearFirst)
+        Record.Clear();
+    Record.DataOffset = DataOffset;
+    Record.FrameSize = std::int32_t(DataLen);
+    Record.FrameType = std::int32_t(FrameType);
+    const void* Zero = std::memchr(Watermark, 0, sizeof(Watermark));
+    const qsizetype Length = Zero ? static_cast<const char*>(Zero) - Watermark : qsizetype(sizeof(Watermark));
+    Record.Watermark = AnsiString(Watermark, Length);
+    Record.MediaKind = MediaKind;
+    Record.SetTimestamp(FrameDate, FrameTime);
+}
