@@ -170,3 +170,13 @@ TEST_F(CommandRegistry, CommandTravelsThroughAFrameByteForByte) {
     EXPECT_TRUE(answer->OK);
     EXPECT_EQ(EncodeCommandFrame(answer->CommandName(), &answer->GetParams()), frame);
 }
+
+TEST(CommandRegistryLifetime, FilledByTheLibraryStartAndFreedByItsStop) {
+    EXPECT_EQ(LocateCommandClass(u"TCommCommandTestPing"), nullptr);
+    for (TLibraryProc proc : GetLibraryInitList())
+        proc();
+    EXPECT_EQ(LocateCommandClass(u"TCommCommandTestPing"), &TCommCommandTestPing::StaticClassInfo());
+    for (TLibraryProc proc : GetLibraryFinalizeList())
+        proc();
+    EXPECT_EQ(LocateCommandClass(u"TCommCommandTestPing"), nullptr);
+}
