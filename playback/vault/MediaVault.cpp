@@ -1,0 +1,885 @@
+#include "playback/vault/MediaVault.h"
+
+#include "foundation/fs/DFSFileHandle.h"
+#include "foundation/fs/FileSystem.h"
+#include "foundation/net/TrafficCounters.h"
+#include "foundation/util/GeneralFunctions.h"
+#include "platform/base/Exception.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+double Frac(double Value) {
+    return Value - std::trunc(Value);
+}
+
+std::int64_t RecordOffset(std::int64_t Position) {
+    return MediaVaultIndexHeaderSize + MediaVaultIndexRecordSize * Position;
+}
+
+// Reads Count bytes at Offset; the file handle keeps one position, so a read is a seek and a read
+// made under the owner's lock.
+bool ReadAt(TDFSFileHandle& File, std::int64_t Offset, void* Buffer, std::int32_t Count) {
+    if (File.Seek(Offset, foBegin) != Offset)
+        return false;
+    return File.Read(Buffer, Count, TShortTransfer::stReturnCount) == Count;
+}
+
+bool WriteAt(TDFSFileHandle& File, std::int64_t Offset, const void* Buffer, std::int64_t Count) {
+    if (File.Seek(Offset, foBegin) != Offset)
+        return false;
+    const auto* Bytes = static_cast<const char*>(Buffer);
+    // Blocks above the 32-bit range of one write go in pieces.
+    constexpr std::int64_t Piece = 1 << 30;
+    for (std::int64_t Done = 0; Done < Count; Done += Piece) {
+        const auto Part = std::int32_t(std::min(Piece, Count - Done));
+        if (File.Write(Bytes + Done, Part, TShortTransfer::stReturnCount) != Part)
+            return false;
+    }
+    return true;
+}
+
+QString BareName(const QString& Path) {
+    return QFileInfo(Path).fileName();
+}
+
+QString DataFileNameOf(const QString& IndexName) {
+    QString Name = IndexName;
+    const qsizetype Dot = Name.lastIndexOf(u'.');
+    if (Dot >= 0)
+        Name.truncate(Dot);
+    return Name + MediaVaultFileExtension(mftData);
+}
+
+TMediaVaultIndexRecordData NewIndexRecord(TDateTime Timestamp, std::int64_t Offset, std::int32_t Len,
+                                          std::int32_t FrameType, const AnsiString& Digest) {
+    TMediaVaultIndexRecordData Data;
+    std::memset(&Data, 0, sizeof(Data));
+    Data.FrameDate = std::trunc(Timestamp);
+    Data.FrameTime = Frac(Timestamp);
+    Data.DataOffset = Offset;
+    Data.DataLen = std::uint32_t(Len);
+    Data.FrameType = std::uint32_t(FrameType);
+    // A zero-length block has no digest and leaves the field zero.
+    Data.SetWatermark(Digest);
+    return Data;
+}
+
+} // namespace
+
+TPlaybackErrorCode MediaVaultReadResultToErrorCode(TMediaVaultReadResult Result) {
+    switch (Result) {
+    case rrErrorReading:
+        return peInternalDatabaseError;
+    case rrErrorDecrypting:
+        return peDecryptionError;
+    case rrOK:
+        break;
+    }
+    return peNone;
+}
+
+bool IsMediaVaultReadError(TMediaVaultReadResult Result) {
+    return Result == rrErrorReading;
+}
+
+// TMediaVaultDirectories
+
+bool TMediaVaultDirectories::AddDir(const QString& Directory) {
+    const QString Trimmed = Directory.trimmed();
+    if (Trimmed.isEmpty())
+        return false;
+    TMediaVaultMediaDir Dir;
+    Dir.SetRootDir(Trimmed);
+    dirs_.push_back(Dir);
+    return true;
+}
+
+const TMediaVaultMediaDir& TMediaVaultDirectories::GetDir(int Index) const {
+    if (Index < 0 || Index >= Count())
+        throw Exception(QStringLiteral("Index out of bounds"));
+    return dirs_[std::size_t(Index)];
+}
+
+// TMediaVaultFiles
+
+TMediaVaultFiles::TMediaVaultFiles(TDFSManager* FileSystem) : fileSystem_(FileSystem) {}
+
+TMediaVaultFiles::~TMediaVaultFiles() = default;
+
+TDFSFileHandle* TMediaVaultFiles::Open(const QString& FullFilename) {
+    const QString Name = BareName(FullFilename);
+    for (auto It = handles_.begin(); It != handles_.end(); ++It) {
+        if (SameTextNoCase((*It)->GetFileName(), Name)) {
+            handles_.splice(handles_.begin(), handles_, It);
+            return handles_.front().get();
+        }
+    }
+    std::unique_ptr<TDFSFileHandle> Handle;
+    try {
+        Handle = DFSOpenFile(fileSystem_, FullFilename, fmOpenRead | fmShareDenyNone);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    if (!Handle)
+        return nullptr;
+    // Long sessions cross many slot files: the least recently used file is closed first.
+    if (int(handles_.size()) >= MaxOpenFilesPerReader)
+        handles_.pop_back();
+    handles_.push_front(std::move(Handle));
+    return handles_.front().get();
+}
+
+TDFSFileHandle* TMediaVaultFiles::Open(const TMediaVaultDirectories& Directories,
+                                       TMediaVaultFileType FileType, const QString& Filename) {
+    for (int i = 0; i < Directories.Count(); ++i) {
+        const TMediaVaultMediaDir& Dir = Directories.GetDir(i);
+        if (TDFSFileHandle* Handle = Open((FileType == mftIndex ? Dir.Index : Dir.Data) + Filename))
+            return Handle;
+    }
+    return nullptr;
+}
+
+void TMediaVaultFiles::CloseAll() {
+    handles_.clear();
+}
+
+// TMediaVaultIndexes
+
+int TMediaVaultIndexes::IndexOf(const QString& Filename) const {
+    const auto It = std::lower_bound(items_.begin(), items_.end(), Filename,
+                                     [](const TMediaVaultIndexInfo& A, const QString& B) {
+                                         return A.Filename.compare(B, Qt::CaseInsensitive) < 0;
+                                     });
+    if (It == items_.end() || It->Filename.compare(Filename, Qt::CaseInsensitive) != 0)
+        return -1;
+    return int(It - items_.begin());
+}
+
+void TMediaVaultIndexes::Add(const TMediaVaultIndexInfo& Info) {
+    const auto It = std::upper_bound(items_.begin(), items_.end(), Info,
+                                     [](const TMediaVaultIndexInfo& A, const TMediaVaultIndexInfo& B) {
+                                         return A.Filename.compare(B.Filename, Qt::CaseInsensitive) < 0;
+                                     });
+    items_.insert(It, Info);
+}
+
+// TMediaVaultReader
+
+TMediaVaultReader::TMediaVaultReader(TMediaVault* AVault, std::int32_t IndexCacheSize,
+                                     std::int32_t DataCacheSize)
+    : vault_(AVault), files_(AVault ? AVault->FileSystem() : nullptr),
+      indexCacheSize_(IndexCacheSize < 0 ? DefaultIndexCacheSize : IndexCacheSize),
+      dataCacheSize_(DataCacheSize < 0 ? DefaultDataCacheSize : DataCacheSize) {
+    if (AVault == nullptr)
+        throw Exception(QStringLiteral("Vault not provided"));
+    indexCache_ = std::make_unique<TDFSFileCachedReader>(indexCacheSize_, 20);
+    dataCache_ = std::make_unique<TDFSFileCachedReader>(dataCacheSize_, 0);
+    timePeriod_.SetDefaults();
+}
+
+TMediaVaultReader::~TMediaVaultReader() {
+    std::lock_guard Guard(subReadersLock_);
+    subReaders_.clear();
+}
+
+std::int64_t TMediaVaultReader::Open(const TPlaybackTimePeriod& TimePeriod) {
+    {
+        std::lock_guard Guard(lock_);
+        timePeriod_ = TimePeriod;
+        indexes_.Clear();
+        indexCache_->SetFileHandle(nullptr);
+        dataCache_->SetFileHandle(nullptr);
+        const std::int64_t Total = LoadIndexes(TimePeriod);
+        startIndex_ = 0;
+        if (TimePeriod.InitialTime >= 0)
+            startIndex_ = LocateTimeInSlotFile(false, std::trunc(TimePeriod.InitialDate) +
+                                                          Frac(TimePeriod.InitialTime));
+        TMediaVaultRecord Record;
+        while (startIndex_ < Total) {
+            if (!ReadRecord(startIndex_, TCountFPS::cfNo, TReadNeighbors::rnNo, TUseCache::ucYes, Record) ||
+                Record.IsInitFrame())
+                break;
+            ++startIndex_;
+        }
+        std::int64_t Count = Total - startIndex_;
+        if (TimePeriod.FinalTime >= 0)
+            Count -=
+                LocateTimeInSlotFile(true, std::trunc(TimePeriod.FinalDate) + Frac(TimePeriod.FinalTime));
+        recordCount_ = std::max<std::int64_t>(Count, 0);
+    }
+    opened_ = true;
+    OnOpen.Notify(this);
+    {
+        std::lock_guard Guard(subReadersLock_);
+        for (const auto& SubReader : subReaders_)
+            SubReader->Open(TimePeriod);
+    }
+    return recordCount_;
+}
+
+std::int64_t TMediaVaultReader::LoadIndexes(const TPlaybackTimePeriod& TimePeriod) {
+    std::int64_t Total = 0;
+    const TMediaVaultDirectories& Directories = vault_->Directories();
+    for (int Root = 0; Root < Directories.Count(); ++Root) {
+        TDFSFileList List;
+        try {
+            DFSFindFiles(vault_->FileSystem(), Directories.GetDir(Root).Index, QStringLiteral("*.dix"), 0,
+                         List);
+        } catch (const std::exception&) {
+            continue;
+        }
+        for (int i = 0; i < List.GetCount(); ++i) {
+            const TDFSFileInfo* Info = List.GetItem(i);
+            const QString& Name = Info->Info.Name;
+            if (!TMediaVaultTimeRangeUtils::RecordingFileInTimeRange(Name, TimePeriod))
+                continue;
+            std::int64_t Size = -1;
+            if (!DFSGetFileSize(vault_->FileSystem(), Info->Path + Name, Size))
+                continue;
+            const std::int64_t N = std::min<std::int64_t>(MediaVaultRecordCountForSize(Size), INT32_MAX);
+            if (N == 0 || (Root > 0 && indexes_.Exists(Name)))
+                continue;
+            indexes_.Add({Name, std::int32_t(N)});
+            Total += N;
+        }
+    }
+    return Total;
+}
+
+std::int64_t TMediaVaultReader::LocateTimeInSlotFile(bool AtEnd, TDateTime T) {
+    const QString Name = TMediaVaultFilenameUtils::MakeFilename(T, mftIndex, 0, 0);
+    const int Position = indexes_.IndexOf(Name);
+    if (Position < 0)
+        return 0;
+    TDFSFileHandle* File = files_.Open(vault_->Directories(), mftIndex, indexes_[Position].Filename);
+    if (File == nullptr)
+        return 0;
+    const std::int64_t C = indexes_[Position].RecordCount;
+    if (!AtEnd) {
+        // A record the search cannot read skips nothing: the session plays more, never less.
+        return std::max<std::int64_t>(SearchTimeInIndexFile(File, C, Frac(T)), 0);
+    }
+    const std::int64_t Found = SearchTimeInIndexFile(File, C, Frac(RecodeMilliSecond(T, 999)));
+    return Found < 0 ? 0 : C - Found;
+}
+
+std::int64_t TMediaVaultReader::SearchTimeInIndexFile(TDFSFileHandle* File, std::int64_t Count,
+                                                      TDateTime Target) {
+    std::int64_t Lo = -1;
+    std::int64_t Hi = Count;
+    TMediaVaultRecord Record;
+    while (Hi - Lo > 1) {
+        const std::int64_t Mid = (Lo + Hi) / 2;
+        if (!ReadIndexRecord(File, Record, TUseCache::ucNo, Mid))
+            return -1;
+        if (Target > Frac(Record.Timestamp))
+            Lo = Mid;
+        else
+            Hi = Mid;
+    }
+    return Hi;
+}
+
+TDFSFileHandle* TMediaVaultReader::LocateIndexFile(std::int64_t N, std::int64_t& Position, QString& Name) {
+    if (N < 0)
+        return nullptr;
+    std::int64_t Start = 0;
+    for (int i = 0; i < indexes_.Count(); ++i) {
+        const std::int64_t End = Start + indexes_[i].RecordCount;
+        if (N < End) {
+            Position = N - Start;
+            Name = indexes_[i].Filename;
+            return files_.Open(vault_->Directories(), mftIndex, Name);
+        }
+        Start = End;
+    }
+    return nullptr;
+}
+
+bool TMediaVaultReader::ReadIndexRecord(TDFSFileHandle* File, TMediaVaultRecord& Record, TUseCache UseCache,
+                                        std::int64_t Position) {
+    const std::int64_t Offset = RecordOffset(Position);
+    if (Position < 0 || Offset + MediaVaultIndexRecordSize > File->GetSize())
+        return false;
+    TMediaVaultIndexRecordData Data;
+    bool Read = false;
+    if (UseCache == TUseCache::ucYes) {
+        indexCache_->SetFileHandle(File);
+        Read = indexCache_->CachedRead(&Data, Offset, sizeof(Data), TShortTransfer::stReturnCount) ==
+               sizeof(Data);
+    } else {
+        Read = ReadAt(*File, Offset, &Data, sizeof(Data));
+    }
+    if (!Read || !Data.ValidateHeader())
+        return false;
+    Data.ToMediaVaultRecord(vault_->MediaKind(), Record, TMediaVaultIndexRecordData::ctKeepOtherFields);
+    Record.StorageFileName = DataFileNameOf(File->GetFileName());
+    return true;
+}
+
+bool TMediaVaultReader::ReadRecord(std::int64_t N, TCountFPS CountFPS, TReadNeighbors ReadNeighbor,
+                                   TUseCache UseCache, TMediaVaultRecord& Record) {
+    std::int64_t Position = -1;
+    QString Name;
+    TDFSFileHandle* File = LocateIndexFile(N, Position, Name);
+    if (File == nullptr)
+        return false;
+    Record.IndexFileName = Name;
+    Record.FileRecordIndex = Position;
+    Record.PriorRecordTimestamp = -1.0;
+    Record.NextRecordTimestamp = -1.0;
+    if (!ReadIndexRecord(File, Record, UseCache, Position)) {
+        Record.FileRecordIndex = -1;
+        return false;
+    }
+    if (ReadNeighbor == TReadNeighbors::rnYes) {
+        TMediaVaultRecord Scratch;
+        if (ReadRecord(N - 1, TCountFPS::cfNo, TReadNeighbors::rnNo, UseCache, Scratch))
+            Record.PriorRecordTimestamp = Scratch.Timestamp;
+        if (ReadRecord(N + 1, TCountFPS::cfNo, TReadNeighbors::rnNo, UseCache, Scratch))
+            Record.NextRecordTimestamp = Scratch.Timestamp;
+        // The neighbours may have switched files; the record's own file is found again by name.
+        File = files_.Open(vault_->Directories(), mftIndex, Name);
+    }
+    Record.FPS =
+        (CountFPS == TCountFPS::cfYes && File) ? CountRecordsInSecond(File, Record.Timestamp, Position) : 1;
+    return true;
+}
+
+std::int32_t TMediaVaultReader::CountRecordsInSecond(TDFSFileHandle* File, TDateTime T,
+                                                     std::int64_t Position) {
+    std::int32_t Count = 1;
+    TMediaVaultRecord Scratch;
+    for (std::int64_t P = Position - 1;
+         ReadIndexRecord(File, Scratch, TUseCache::ucYes, P) && SameDateTimeToSecond(Scratch.Timestamp, T);
+         --P)
+        ++Count;
+    for (std::int64_t P = Position + 1;
+         ReadIndexRecord(File, Scratch, TUseCache::ucYes, P) && SameDateTimeToSecond(Scratch.Timestamp, T);
+         ++P)
+        ++Count;
+    return Count;
+}
+
+TMediaVaultReadResult TMediaVaultReader::RetrieveRecord(std::int64_t Index, TCountFPS FPS,
+                                                        TReadNeighbors ReadNeighbor,
+                                                        TCheckWatermark CheckWatermark,
+                                                        TMediaVaultRecord& RecordData,
+                                                        TMediaVaultReaderRetrieveMethod Method) {
+    std::lock_guard Guard(lock_);
+    try {
+        // An index outside the session would read a frame from before or after it.
+        if (Index < 0 || Index >= recordCount_)
+            return rrErrorReading;
+        if (!ReadRecord(startIndex_ + Index, FPS, ReadNeighbor, TUseCache::ucYes, RecordData))
+            return rrErrorReading;
+        if (Method == rmRecordOnly)
+            return rrOK;
+        return ReadRecordData(RecordData, CheckWatermark);
+    } catch (const std::exception&) {
+        return rrErrorReading;
+    }
+}
+
+TMediaVaultReadResult TMediaVaultReader::ReadRecordData(TMediaVaultRecord& Record,
+                                                        TCheckWatermark CheckWatermark) {
+    TDFSFileHandle* Data = files_.Open(vault_->Directories(), mftData, Record.StorageFileName);
+    if (Data == nullptr)
+        return rrErrorReading;
+    // The stored length is checked against the file before anything is allocated.
+    const std::int64_t Size = Data->GetSize();
+    if (Record.FrameSize < 0 || Record.DataOffset < 0 || Size < 0 ||
+        Record.DataOffset + std::int64_t(Record.FrameSize) > Size)
+        return rrErrorReading;
+    Record.DataStream.resize(Record.FrameSize);
+    bool Read = true;
+    if (Record.FrameSize > 0) {
+        if (dataCacheSize_ > 0) {
+            dataCache_->SetFileHandle(Data);
+            Read = dataCache_->CachedRead(Record.DataStream.data(), Record.DataOffset, Record.FrameSize,
+                                          TShortTransfer::stReturnCount) == Record.FrameSize;
+        } else {
+            Read = ReadAt(*Data, Record.DataOffset, Record.DataStream.data(), Record.FrameSize);
+        }
+    }
+    if (!Read)
+        return rrErrorReading;
+    if (CheckWatermark == TCheckWatermark::cwYes) {
+        // The prior is always the stored record before this one in its file, or a cleared one.
+        TMediaVaultRecord Prior;
+        Prior.Clear();
+        if (Record.FileRecordIndex > 0) {
+            TDFSFileHandle* Index = files_.Open(vault_->Directories(), mftIndex, Record.IndexFileName);
+            if (Index == nullptr ||
+                !ReadIndexRecord(Index, Prior, TUseCache::ucYes, Record.FileRecordIndex - 1))
+                Prior.Clear();
+        }
+        TMediaVaultCertificate& Certificate = vault_->Certificate();
+        const AnsiString Stored = Record.Watermark;
+        Record.Watermark = Certificate.HashData(Record.DataStream.constData(), Record.DataStream.size());
+        Record.ValidWatermark = Certificate.MakeRecordCertificate(Record, Prior) == Stored;
+        Record.Watermark = Stored;
+    }
+    QByteArray Plain;
+    switch (vault_->Encryption().DecryptData(Record.DataStream.constData(), Record.FrameSize, Plain)) {
+    case drDecrypted:
+        Record.DataStream = std::move(Plain);
+        Record.FrameSize = std::int32_t(Record.DataStream.size());
+        return rrOK;
+    case drFailed:
+        return rrErrorDecrypting;
+    case drPlainWithoutKey:
+    case drPlainWithKey:
+        break;
+    }
+    return rrOK;
+}
+
+bool TMediaVaultReader::ReadSessionRecord(std::int64_t Index, TUseCache UseCache, TMediaVaultRecord& Record) {
+    return ReadRecord(startIndex_ + Index, TCountFPS::cfNo, TReadNeighbors::rnNo, UseCache, Record);
+}
+
+std::int64_t TMediaVaultReader::LocateRecord(TDateTime DateTime, TPlaybackRecordLocateMethod Method) {
+    std::lock_guard Guard(lock_);
+    try {
+        if (recordCount_ <= 0)
+            return -1;
+        const std::int64_t Target = DateTimeToMilliseconds(DateTime);
+        std::int64_t Lo = -1;
+        std::int64_t Hi = recordCount_ - 1;
+        TMediaVaultRecord Record;
+        while (Hi - Lo > 1) {
+            const std::int64_t Mid = (Lo + Hi) / 2;
+            if (!ReadSessionRecord(Mid, TUseCache::ucNo, Record))
+                return -1;
+            if (DateTimeToMilliseconds(Record.Timestamp) < Target)
+                Lo = Mid;
+            else
+                Hi = Mid;
+        }
+        if (Method == rlmPrior && Hi > 0) {
+            if (!ReadSessionRecord(Hi, TUseCache::ucNo, Record))
+                return -1;
+            if (DateTimeToMilliseconds(Record.Timestamp) > Target &&
+                !SameDateTimeToSecond(Record.Timestamp, DateTime))
+                --Hi;
+        }
+        return Hi;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+std::int64_t TMediaVaultReader::GetNextKeyFrameIndex(std::int64_t Index, TPlaybackRecordLocateMethod Method) {
+    std::lock_guard Guard(lock_);
+    try {
+        TMediaVaultRecord Record;
+        while (Index >= 0 && Index < recordCount_) {
+            if (!ReadSessionRecord(Index, TUseCache::ucYes, Record))
+                return -1;
+            if (Record.IsInitFrame())
+                return Index;
+            Index += Method == rlmPrior ? -1 : 1;
+        }
+    } catch (const std::exception&) {
+    }
+    return -1;
+}
+
+std::int64_t TMediaVaultReader::GetNextKeyFrameIndex(TDateTime DateTime, TPlaybackRecordLocateMethod Method) {
+    const std::int64_t Index = LocateRecord(DateTime, Method);
+    return Index < 0 ? -1 : GetNextKeyFrameIndex(Index, Method);
+}
+
+TMediaVaultReader* TMediaVaultReader::NewSubReader(std::int32_t IndexCacheSize, std::int32_t DataCacheSize) {
+    std::lock_guard Guard(subReadersLock_);
+    auto SubReader =
+        std::make_unique<TMediaVaultReader>(vault_, IndexCacheSize < 0 ? indexCacheSize_ : IndexCacheSize,
+                                            DataCacheSize < 0 ? dataCacheSize_ : DataCacheSize);
+    if (opened_)
+        SubReader->Open(timePeriod_);
+    subReaders_.push_back(std::move(SubReader));
+    return subReaders_.back().get();
+}
+
+void TMediaVaultReader::ReleaseSubReader(TMediaVaultReader* SubReader) {
+    std::lock_guard Guard(subReadersLock_);
+    std::erase_if(subReaders_, [SubReader](const auto& Item) { return Item.get() == SubReader; });
+}
+
+int TMediaVaultReader::SubReaderCount() {
+    std::lock_guard Guard(subReadersLock_);
+    return int(subReaders_.size());
+}
+
+void TMediaVaultReader::Close() {
+    std::lock_guard Guard(lock_);
+    indexCache_->SetFileHandle(nullptr);
+    dataCache_->SetFileHandle(nullptr);
+    files_.CloseAll();
+    timePeriod_.SetDefaults();
+    opened_ = false;
+}
+
+bool TMediaVaultReader::ReadIndexFileRecord(const QString& FullPath, std::int64_t Position,
+                                            TMediaVaultRecord& Record) {
+    try {
+        const std::unique_ptr<TDFSFileHandle> File =
+            DFSOpenFile(vault_->FileSystem(), FullPath, fmOpenRead | fmShareDenyNone);
+        if (!File)
+            return false;
+        return ReadIndexRecord(File.get(), Record, TUseCache::ucNo, Position);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// TMediaFrameBuffer
+
+void TMediaFrameBuffer::AddFrame(const TMediaFrame& Frame) {
+    std::lock_guard Guard(lock_);
+    const TDateTime Newest = frames_.empty() ? -1.0 : frames_.back().Timestamp;
+    if (frames_.empty() || !SameDateTimeToSecond(Newest, Frame.Timestamp))
+        ++secondsInBuffer_;
+    dataBuffer_.append(reinterpret_cast<const char*>(Frame.Data), std::max(Frame.Len, 0));
+    TMediaFrame Queued = Frame;
+    Queued.Data = nullptr;
+    Queued.Len = std::max(Frame.Len, 0);
+    frames_.push_back(Queued);
+}
+
+bool TMediaFrameBuffer::GetFrame(TMediaFrame& MediaFrame, QByteArray* Buffer, TAppend AppendBuffer) {
+    std::lock_guard Guard(lock_);
+    if (frames_.empty())
+        return false;
+    MediaFrame = frames_.front();
+    if (Buffer == nullptr) {
+        MediaFrame.Data = reinterpret_cast<const std::uint8_t*>(dataBuffer_.constData());
+        return true;
+    }
+    if (AppendBuffer == TAppend::apReplace)
+        Buffer->clear();
+    const qsizetype Start = Buffer->size();
+    Buffer->append(dataBuffer_.constData(), MediaFrame.Len);
+    MediaFrame.Data = reinterpret_cast<const std::uint8_t*>(Buffer->constData() + Start);
+    return true;
+}
+
+void TMediaFrameBuffer::DeleteOneFrame() {
+    std::lock_guard Guard(lock_);
+    if (frames_.empty())
+        return;
+    const TMediaFrame Dropped = frames_.front();
+    frames_.pop_front();
+    dataBuffer_.remove(0, Dropped.Len);
+    if (frames_.empty())
+        secondsInBuffer_ = 0;
+    else if (!SameDateTimeToSecond(frames_.front().Timestamp, Dropped.Timestamp))
+        --secondsInBuffer_;
+}
+
+void TMediaFrameBuffer::DeleteAllFrames() {
+    std::lock_guard Guard(lock_);
+    frames_.clear();
+    dataBuffer_.resize(0);
+    secondsInBuffer_ = 0;
+}
+
+void TMediaFrameBuffer::ClearBuffer() {
+    DeleteAllFrames();
+    std::lock_guard Guard(lock_);
+    dataBuffer_.squeeze();
+}
+
+std::int32_t TMediaFrameBuffer::SecondsInBuffer() {
+    std::lock_guard Guard(lock_);
+    return secondsInBuffer_;
+}
+
+int TMediaFrameBuffer::Count() {
+    std::lock_guard Guard(lock_);
+    return int(frames_.size());
+}
+
+// TMediaVaultWritter
+
+TMediaVaultWritter::TMediaVaultWritter(TMediaVault* AVault) : vault_(AVault) {
+    if (AVault == nullptr)
+        throw Exception(QStringLiteral("Vault not provided"));
+}
+
+TMediaVaultWritter::~TMediaVaultWritter() = default;
+
+bool TMediaVaultWritter::OpenFiles(TDateTime T) {
+    vault_->SyncDirectories();
+    return OpenIndexFile(T) && OpenDataFile(T);
+}
+
+bool TMediaVaultWritter::OpenIndexFile(TDateTime T) {
+    const QString Name = TMediaVaultFilenameUtils::MakeFilename(T, mftIndex, 0, 0);
+    if (indexFile_ && SameTextNoCase(indexFile_->GetFileName(), Name))
+        return true;
+    indexFile_.reset();
+    const QString Folder = vault_->Directories().GetDir(0).Index;
+    const QString Path = Folder + Name;
+    DFSForceDirectories(vault_->FileSystem(), Folder, TDFSSubdirectorySync::ssNone);
+    if (!DFSFileExists(vault_->FileSystem(), Path) && !CreateIndexFile(Path, T))
+        return false;
+    std::unique_ptr<TDFSFileHandle> File;
+    try {
+        File = DFSOpenFile(vault_->FileSystem(), Path, fmOpenReadWrite | fmShareDenyNone);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!File)
+        return false;
+    if (ReadVaultIndexHeader(Path, vault_->FileSystem()).Version != MediaVaultIndexVersion) {
+        // Readers still read the records of a file whose header is damaged: the header is written
+        // again in place so they survive the writer taking the slot over.
+        if (!WriteVaultIndexHeader(*File, T) ||
+            ReadVaultIndexHeader(Path, vault_->FileSystem()).Version != MediaVaultIndexVersion)
+            return false;
+    }
+    indexFile_ = std::move(File);
+    return true;
+}
+
+bool TMediaVaultWritter::CreateIndexFile(const QString& Path, TDateTime T) {
+    if (Path.trimmed().isEmpty())
+        return false;
+    DFSForceDirectories(vault_->FileSystem(), QFileInfo(Path).path(), TDFSSubdirectorySync::ssNone);
+    if (DFSFileExists(vault_->FileSystem(), Path) || !DFSCreateFile(vault_->FileSystem(), Path))
+        return false;
+    try {
+        const std::unique_ptr<TDFSFileHandle> File =
+            DFSOpenFile(vault_->FileSystem(), Path, fmOpenReadWrite | fmShareDenyNone);
+        return File && WriteVaultIndexHeader(*File, std::trunc(T));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TMediaVaultWritter::OpenDataFile(TDateTime T) {
+    const QString Name = TMediaVaultFilenameUtils::MakeFilename(T, mftData, 0, 0);
+    if (dataFile_ && SameTextNoCase(dataFile_->GetFileName(), Name))
+        return true;
+    dataFile_.reset();
+    const QString Folder = vault_->Directories().GetDir(0).Data;
+    const QString Path = Folder + Name;
+    DFSForceDirectories(vault_->FileSystem(), Folder, TDFSSubdirectorySync::ssNone);
+    if (!DFSFileExists(vault_->FileSystem(), Path) && !DFSCreateFile(vault_->FileSystem(), Path))
+        return false;
+    try {
+        dataFile_ = DFSOpenFile(vault_->FileSystem(), Path, fmOpenReadWrite | fmShareDenyNone);
+    } catch (const std::exception&) {
+        dataFile_.reset();
+    }
+    return dataFile_ != nullptr;
+}
+
+std::int64_t TMediaVaultWritter::SeekIndexAppendPosition() {
+    // Records sit at fixed places, so a cut last record is overwritten from its own start, and a
+    // file of whole records (even one whose last record header is damaged) is appended to at its
+    // end: no intact record is ever overwritten.
+    const std::int64_t Size = indexFile_->GetSize();
+    if (Size < MediaVaultIndexHeaderSize)
+        return -1;
+    return RecordOffset((Size - MediaVaultIndexHeaderSize) / MediaVaultIndexRecordSize);
+}
+
+bool TMediaVaultWritter::WriteIndexRecords(std::vector<TMediaVaultIndexRecordData>& Records) {
+    try {
+        const std::int64_t P = SeekIndexAppendPosition();
+        if (P < 0)
+            return false;
+        const std::int64_t K = (P - MediaVaultIndexHeaderSize) / MediaVaultIndexRecordSize;
+        const QString Path = indexFile_->GetFullPath();
+        TMediaVaultCertificate& Certificate = vault_->Certificate();
+        QByteArray Block;
+        Block.reserve(qsizetype(Records.size()) * MediaVaultIndexRecordSize);
+        TMediaVaultRecord Prior;
+        for (std::size_t i = 0; i < Records.size(); ++i) {
+            TMediaVaultRecord Current;
+            Records[i].ToMediaVaultRecord(vault_->MediaKind(), Current,
+                                          TMediaVaultIndexRecordData::ctClearFirst);
+            AnsiString Certificate_;
+            if (i > 0)
+                Certificate_ = Certificate.MakeRecordCertificate(Path, Current, Prior);
+            else
+                Certificate_ =
+                    Certificate.MakeRecordCertificate(Path, Current, K - 1, TCertificateChain::ccSequential);
+            if (!Records[i].SetWatermark(Certificate_))
+                return false;
+            Records[i].PrepareHeader();
+            Prior = Current;
+            Prior.Watermark = Certificate_;
+            Block.append(reinterpret_cast<const char*>(&Records[i]), sizeof(TMediaVaultIndexRecordData));
+        }
+        return WriteAt(*indexFile_, P, Block.constData(), Block.size());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::int64_t TMediaVaultWritter::AppendData(const void* Bytes, std::int64_t Count) {
+    try {
+        const std::int64_t End = dataFile_->GetSize();
+        if (End < 0 || (Count > 0 && !WriteAt(*dataFile_, End, Bytes, Count)))
+            return -1;
+        return End;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+void TMediaVaultWritter::CountStored(std::int64_t Frames) {
+    if (TTrafego* Counters = TrafficCounters())
+        Counters->IncStoredMediaFrames(vault_->MediaKind(), Frames);
+}
+
+bool TMediaVaultWritter::StoredBlock(const TMediaFrame& Frame, TMediaFrame& Block) {
+    TMediaVaultEncryption& Encryption = vault_->Encryption();
+    if (!Encryption.Active()) {
+        Block = Frame;
+        return true;
+    }
+    try {
+        return Encryption.EncryptFrame(Frame, Block);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TMediaVaultWritter::RecordMediaFrame(const TMediaFrame& MediaFrame) {
+    if (!std::isfinite(MediaFrame.Timestamp) || MediaFrame.Timestamp < 0 || MediaFrame.Len < 0 ||
+        !OpenFiles(MediaFrame.Timestamp))
+        return false;
+    TMediaFrame Block;
+    // Nothing is ever written in the clear into a protected vault.
+    if (!StoredBlock(MediaFrame, Block))
+        return false;
+    const std::int64_t Offset = AppendData(Block.Data, Block.Len);
+    if (Offset < 0) {
+        vault_->Close();
+        return false;
+    }
+    std::vector<TMediaVaultIndexRecordData> Records{
+        NewIndexRecord(MediaFrame.Timestamp, Offset, Block.Len, MediaFrame.FrameType(),
+                       vault_->Certificate().HashData(Block.Data, Block.Len))};
+    if (!WriteIndexRecords(Records)) {
+        vault_->Close();
+        return false;
+    }
+    CountStored(1);
+    return true;
+}
+
+bool TMediaVaultWritter::FlushPendingRecords() {
+    if (pending_.empty())
+        return true;
+    bool Ok = false;
+    const std::int64_t Start = AppendData(runBuffer_.constData(), runBuffer_.size());
+    if (Start >= 0) {
+        for (TMediaVaultIndexRecordData& Record : pending_)
+            Record.DataOffset += Start;
+        Ok = WriteIndexRecords(pending_);
+        if (Ok)
+            CountStored(std::int64_t(pending_.size()));
+    }
+    pending_.clear();
+    runBuffer_.clear();
+    return Ok;
+}
+
+bool TMediaVaultWritter::FlushMediaBuffer() {
+    for (;;) {
+        TMediaFrame Frame;
+        if (!frameBuffer_.GetFrame(Frame, nullptr, TMediaFrameBuffer::TAppend::apReplace)) {
+            const bool Ok = FlushPendingRecords();
+            if (!Ok)
+                vault_->Close();
+            return Ok;
+        }
+        bool Ready = false;
+        if (indexFile_ && dataFile_ && !pending_.empty()) {
+            const bool SameSlot =
+                SameTextNoCase(indexFile_->GetFileName(),
+                               TMediaVaultFilenameUtils::MakeFilename(Frame.Timestamp, mftIndex, 0, 0));
+            Ready = SameSlot || (FlushPendingRecords() && OpenFiles(Frame.Timestamp));
+        } else {
+            Ready = std::isfinite(Frame.Timestamp) && Frame.Timestamp >= 0 && OpenFiles(Frame.Timestamp);
+        }
+        QByteArray Bytes;
+        TMediaFrame Copy;
+        TMediaFrame Block;
+        if (Ready) {
+            frameBuffer_.GetFrame(Copy, &Bytes, TMediaFrameBuffer::TAppend::apReplace);
+            Ready = StoredBlock(Copy, Block);
+        }
+        if (!Ready) {
+            frameBuffer_.DeleteAllFrames();
+            pending_.clear();
+            runBuffer_.clear();
+            vault_->Close();
+            return false;
+        }
+        frameBuffer_.DeleteOneFrame();
+        pending_.push_back(NewIndexRecord(Frame.Timestamp, runBuffer_.size(), Block.Len, Frame.FrameType(),
+                                          vault_->Certificate().HashData(Block.Data, Block.Len)));
+        runBuffer_.append(reinterpret_cast<const char*>(Block.Data), Block.Len);
+    }
+}
+
+void TMediaVaultWritter::CloseFiles() {
+    indexFile_.reset();
+    dataFile_.reset();
+    frameBuffer_.ClearBuffer();
+}
+
+// TMediaVault
+
+TMediaVault::TMediaVault(TMediaKind MediaKind, const QStringList& RootDirs, TDFSManager* FileSystem,
+                         std::int32_t IndexCacheSize, std::int32_t DataCacheSize)
+    : mediaKind_(MediaKind), fileSystem_(FileSystem) {
+    if (RootDirs.isEmpty())
+        throw Exception(QStringLiteral("Directory not specified"));
+    for (const QString& Dir : RootDirs)
+        if (!directories_.AddDir(Dir))
+            throw Exception(QStringLiteral("Invalid root directories"));
+    SyncDirectories();
+    certificate_ = std::make_unique<TMediaVaultCertificate>(this);
+    encryption_ = std::make_unique<TMediaVaultEncryption>();
+    reader_ = std::make_unique<TMediaVaultReader>(this, IndexCacheSize, DataCacheSize);
+    writer_ = std::make_unique<TMediaVaultWritter>(this);
+    const TDefaultVaultEncryption& Defaults = DefaultVaultEncryption();
+    if (Defaults.Enabled)
+        encryption_->Initialize(Defaults.Key, Defaults.Cipher, Defaults.Hash);
+}
+
+TMediaVault::TMediaVault(TMediaKind MediaKind, const QString& RootDir, TDFSManager* FileSystem,
+                         std::int32_t IndexCacheSize, std::int32_t DataCacheSize)
+    : TMediaVault(MediaKind, QStringList{RootDir}, FileSystem, IndexCacheSize, DataCacheSize) {}
+
+TMediaVault::~TMediaVault() {
+    Close();
+}
+
+void TMediaVault::Close() {
+    writer_->FlushMediaBuffer();
+    writer_->CloseFiles();
+    reader_->Close();
+    certificate_->Reset();
+}
+
+// The listing manager is not part of this program, so there is nothing to synchronise.
+void TMediaVault::SyncDirectories() {}
+
+bool TMediaVault::ReadChainRecord(const QString& IndexFile, std::int64_t Position,
+                                  TMediaVaultRecord& Record) {
+    return reader_->ReadIndexFileRecord(IndexFile, Position, Record);
+}

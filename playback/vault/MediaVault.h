@@ -1,0 +1,256 @@
+// TMediaVault: the recording store of one media kind of one camera. A reader turns a time period
+// into a numbered sequence of frames (a playback session) over one or more roots; the writer
+// appends frames to the half-hour slot files of the first root.
+//
+// Contract:
+//  1. Ownership: the vault owns its directories, main reader, writer, certificate and encryption.
+//     Sub-readers are owned by the reader that made them until ReleaseSubReader or its destruction.
+//  2. Threads: each reader has its own lock, held across Open, RetrieveRecord, LocateRecord and
+//     GetNextKeyFrameIndex; worker threads read through sub-readers of their own. The writer and the
+//     vault take no lock: one thread writes a vault, and a vault being written is not read.
+//  3. Failures: construction raises Exception "Directory not specified", "Invalid root directories"
+//     or "Vault not provided"; TMediaVaultDirectories::GetDir raises "Index out of bounds". Reading
+//     never raises: a missing, short or damaged file becomes rrErrorReading, a failed decipherment
+//     rrErrorDecrypting, a failed locate -1. Writing returns false, and a failed data or index write
+//     closes the vault.
+//  4. Safety: a session index outside 0..RecordCount-1 reads nothing; a record's stored length is
+//     checked against its data file before any memory is taken; a protected vault never receives a
+//     plain block; each reader keeps at most MaxOpenFilesPerReader files open (least recently used
+//     closed first); intact index records are never overwritten when a damaged tail is repaired.
+#pragma once
+
+#include "foundation/util/Delegate.h"
+#include "platform/base/Object.h"
+#include "playback/types/PlaybackLibrary.h"
+#include "playback/vault/MediaVaultCertificate.h"
+#include "playback/vault/MediaVaultEncryption.h"
+#include "playback/vault/MediaVaultFiles.h"
+
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TDFSFileHandle;
+class TDFSFileCachedReader;
+class TDFSManager;
+class TMediaVault;
+
+enum TMediaVaultReadResult : std::uint8_t { rrOK = 0, rrErrorReading = 1, rrErrorDecrypting = 2 };
+enum TMediaVaultReaderRetrieveMethod : std::uint8_t { rmRecordAndData = 0, rmRecordOnly = 1 };
+
+inline constexpr std::int32_t DefaultIndexCacheSize = 131072;
+inline constexpr std::int32_t DefaultDataCacheSize = 0;
+inline constexpr int MaxOpenFilesPerReader = 32;
+
+TPlaybackErrorCode MediaVaultReadResultToErrorCode(TMediaVaultReadResult Result);
+bool IsMediaVaultReadError(TMediaVaultReadResult Result);
+
+class TMediaVaultDirectories {
+public:
+    bool AddDir(const QString& Directory);
+    const TMediaVaultMediaDir& GetDir(int Index) const;
+    int Count() const { return int(dirs_.size()); }
+
+private:
+    std::vector<TMediaVaultMediaDir> dirs_;
+};
+
+// The files a reader holds open, by bare name; at most MaxOpenFilesPerReader at a time.
+class TMediaVaultFiles {
+public:
+    explicit TMediaVaultFiles(TDFSManager* FileSystem);
+    ~TMediaVaultFiles();
+    TDFSFileHandle* Open(const QString& FullFilename);
+    TDFSFileHandle* Open(const TMediaVaultDirectories& Directories, TMediaVaultFileType FileType,
+                         const QString& Filename);
+    void CloseAll();
+    int OpenCount() const { return int(handles_.size()); }
+
+private:
+    TDFSManager* fileSystem_;
+    // Most recently used first.
+    std::list<std::unique_ptr<TDFSFileHandle>> handles_;
+};
+
+struct TMediaVaultIndexInfo {
+    QString Filename;
+    std::int32_t RecordCount = 0;
+};
+
+// Index files of a session in case-insensitive name order, which is time order.
+class TMediaVaultIndexes {
+public:
+    int IndexOf(const QString& Filename) const;
+    bool Exists(const QString& Filename) const { return IndexOf(Filename) >= 0; }
+    void Add(const TMediaVaultIndexInfo& Info);
+    void Clear() { items_.clear(); }
+    int Count() const { return int(items_.size()); }
+    const TMediaVaultIndexInfo& operator[](int Index) const { return items_[std::size_t(Index)]; }
+
+private:
+    std::vector<TMediaVaultIndexInfo> items_;
+};
+
+// Whether the neighbours' timestamps, the frame's FPS and its watermark are read with a record.
+enum class TReadNeighbors { rnNo, rnYes };
+enum class TCountFPS { cfNo, cfYes };
+enum class TCheckWatermark { cwNo, cwYes };
+
+class TMediaVaultReader : public TObject {
+public:
+    TMediaVaultReader(TMediaVault* AVault, std::int32_t IndexCacheSize, std::int32_t DataCacheSize);
+    ~TMediaVaultReader();
+    TMediaVaultReader(const TMediaVaultReader&) = delete;
+    TMediaVaultReader& operator=(const TMediaVaultReader&) = delete;
+
+    // Loads the index files of a prepared period; returns the session's record count.
+    std::int64_t Open(const TPlaybackTimePeriod& TimePeriod);
+    TMediaVaultReadResult RetrieveRecord(std::int64_t Index, TCountFPS FPS, TReadNeighbors ReadNeighbor,
+                                         TCheckWatermark CheckWatermark, TMediaVaultRecord& RecordData,
+                                         TMediaVaultReaderRetrieveMethod Method);
+    std::int64_t LocateRecord(TDateTime DateTime, TPlaybackRecordLocateMethod Method);
+    std::int64_t GetNextKeyFrameIndex(std::int64_t Index, TPlaybackRecordLocateMethod Method);
+    std::int64_t GetNextKeyFrameIndex(TDateTime DateTime, TPlaybackRecordLocateMethod Method);
+    // A reader of the same vault for a worker thread, opened like this one when it is open.
+    TMediaVaultReader* NewSubReader(std::int32_t IndexCacheSize, std::int32_t DataCacheSize);
+    // Frees a sub-reader whose job has ended, with its files.
+    void ReleaseSubReader(TMediaVaultReader* SubReader);
+    void Close();
+    void Lock() { lock_.lock(); }
+    void Unlock() { lock_.unlock(); }
+
+    // Reads record Position of an index file (full path) directly; used for the writer's chain.
+    bool ReadIndexFileRecord(const QString& FullPath, std::int64_t Position, TMediaVaultRecord& Record);
+
+    std::int64_t StartIndex() const { return startIndex_; }
+    std::int64_t RecordCount() const { return recordCount_; }
+    bool Opened() const { return opened_; }
+    int OpenFileCount() const { return files_.OpenCount(); }
+    int SubReaderCount();
+
+    TNotifyEvents OnOpen;
+
+private:
+    enum class TUseCache { ucNo, ucYes };
+    std::int64_t LoadIndexes(const TPlaybackTimePeriod& TimePeriod);
+    std::int64_t LocateTimeInSlotFile(bool AtEnd, TDateTime T);
+    std::int64_t SearchTimeInIndexFile(TDFSFileHandle* File, std::int64_t Count, TDateTime Target);
+    TDFSFileHandle* LocateIndexFile(std::int64_t N, std::int64_t& Position, QString& Name);
+    bool ReadIndexRecord(TDFSFileHandle* File, TMediaVaultRecord& Record, TUseCache UseCache,
+                         std::int64_t Position);
+    bool ReadRecord(std::int64_t N, TCountFPS CountFPS, TReadNeighbors ReadNeighbor, TUseCache UseCache,
+                    TMediaVaultRecord& Record);
+    std::int32_t CountRecordsInSecond(TDFSFileHandle* File, TDateTime T, std::int64_t Position);
+    TMediaVaultReadResult ReadRecordData(TMediaVaultRecord& Record, TCheckWatermark CheckWatermark);
+    bool ReadSessionRecord(std::int64_t Index, TUseCache UseCache, TMediaVaultRecord& Record);
+
+    TMediaVault* vault_;
+    std::recursive_mutex lock_;
+    std::vector<std::unique_ptr<TMediaVaultReader>> subReaders_;
+    std::mutex subReadersLock_;
+    bool opened_ = false;
+    TPlaybackTimePeriod timePeriod_;
+    TMediaVaultFiles files_;
+    TMediaVaultIndexes indexes_;
+    std::int64_t startIndex_ = 0;
+    std::int64_t recordCount_ = 0;
+    std::int32_t indexCacheSize_;
+    std::int32_t dataCacheSize_;
+    std::unique_ptr<TDFSFileCachedReader> indexCache_;
+    std::unique_ptr<TDFSFileCachedReader> dataCache_;
+};
+
+// A queue of frames with their bytes, oldest first. Every operation takes the buffer's lock.
+class TMediaFrameBuffer {
+public:
+    // Queues a copy of the frame's bytes.
+    void AddFrame(const TMediaFrame& Frame);
+    // The oldest frame; its Data points into Buffer (appended, or replacing its content) or, without
+    // one, into the queue's own bytes, valid until the next change. False when empty.
+    enum class TAppend { apReplace, apAppend };
+    bool GetFrame(TMediaFrame& MediaFrame, QByteArray* Buffer, TAppend AppendBuffer);
+    void DeleteOneFrame();
+    void DeleteAllFrames();
+    void ClearBuffer();
+    std::int32_t SecondsInBuffer();
+    int Count();
+
+private:
+    std::mutex lock_;
+    QByteArray dataBuffer_;
+    std::deque<TMediaFrame> frames_;
+    std::int32_t secondsInBuffer_ = 0;
+};
+
+class TMediaVaultWritter {
+public:
+    explicit TMediaVaultWritter(TMediaVault* AVault);
+    ~TMediaVaultWritter();
+    TMediaVaultWritter(const TMediaVaultWritter&) = delete;
+    TMediaVaultWritter& operator=(const TMediaVaultWritter&) = delete;
+
+    bool RecordMediaFrame(const TMediaFrame& MediaFrame);
+    bool FlushMediaBuffer();
+    void CloseFiles();
+    TMediaFrameBuffer& FrameBuffer() { return frameBuffer_; }
+
+private:
+    bool OpenFiles(TDateTime T);
+    bool OpenIndexFile(TDateTime T);
+    bool OpenDataFile(TDateTime T);
+    bool CreateIndexFile(const QString& Path, TDateTime T);
+    std::int64_t SeekIndexAppendPosition();
+    bool WriteIndexRecords(std::vector<TMediaVaultIndexRecordData>& Records);
+    std::int64_t AppendData(const void* Bytes, std::int64_t Count);
+    bool FlushPendingRecords();
+    void CountStored(std::int64_t Frames);
+    // The frame's block as stored: its bytes, or their container in a protected vault. False when
+    // a protected vault cannot encipher it.
+    bool StoredBlock(const TMediaFrame& Frame, TMediaFrame& Block);
+
+    TMediaVault* vault_;
+    std::unique_ptr<TDFSFileHandle> indexFile_;
+    std::unique_ptr<TDFSFileHandle> dataFile_;
+    TMediaFrameBuffer frameBuffer_;
+    QByteArray runBuffer_;
+    std::vector<TMediaVaultIndexRecordData> pending_;
+};
+
+class TMediaVault : public TMediaVaultRecordSource {
+public:
+    TMediaVault(TMediaKind MediaKind, const QStringList& RootDirs, TDFSManager* FileSystem,
+                std::int32_t IndexCacheSize = DefaultIndexCacheSize,
+                std::int32_t DataCacheSize = DefaultDataCacheSize);
+    TMediaVault(TMediaKind MediaKind, const QString& RootDir, TDFSManager* FileSystem,
+                std::int32_t IndexCacheSize = DefaultIndexCacheSize,
+                std::int32_t DataCacheSize = DefaultDataCacheSize);
+    ~TMediaVault() override;
+    TMediaVault(const TMediaVault&) = delete;
+    TMediaVault& operator=(const TMediaVault&) = delete;
+
+    void Close();
+    void SyncDirectories();
+
+    TMediaKind MediaKind() const { return mediaKind_; }
+    TDFSManager* FileSystem() const { return fileSystem_; }
+    const TMediaVaultDirectories& Directories() const { return directories_; }
+    TMediaVaultReader& Reader() { return *reader_; }
+    TMediaVaultWritter& Writer() { return *writer_; }
+    TMediaVaultCertificate& Certificate() { return *certificate_; }
+    TMediaVaultEncryption& Encryption() { return *encryption_; }
+
+    bool ReadChainRecord(const QString& IndexFile, std::int64_t Position, TMediaVaultRecord& Record) override;
+
+private:
+    TMediaVaultDirectories directories_;
+    TMediaKind mediaKind_;
+    TDFSManager* fileSystem_;
+    std::unique_ptr<TMediaVaultCertificate> certificate_;
+    std::unique_ptr<TMediaVaultEncryption> encryption_;
+    std::unique_ptr<TMediaVaultReader> reader_;
+    std::unique_ptr<TMediaVaultWritter> writer_;
+};

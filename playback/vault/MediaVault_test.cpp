@@ -1,0 +1,429 @@
+#include "playback/vault/MediaVault.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr std::int32_t H264Key = 300;
+constexpr std::int32_t H264P = 301;
+
+TDateTime At(int H, int M, int S, int Ms) {
+    return EncodeDateTime(2020, 9, 14, H, M, S, Ms);
+}
+
+QByteArray ReadAll(const QString& Path) {
+    QFile File(Path);
+    File.open(QIODevice::ReadOnly);
+    return File.readAll();
+}
+
+void WriteAll(const QString& Path, const QByteArray& Bytes) {
+    QDir().mkpath(QFileInfo(Path).path());
+    QFile File(Path);
+    File.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    File.write(Bytes);
+}
+
+bool Record(TMediaVault& Vault, TDateTime Timestamp, std::int32_t FrameType, const QByteArray& Bytes) {
+    TMediaFrame Frame;
+    Frame.Data = reinterpret_cast<const std::uint8_t*>(Bytes.constData());
+    Frame.Len = std::int32_t(Bytes.size());
+    Frame.Timestamp = Timestamp;
+    Frame.MediaKind = Vault.MediaKind();
+    Frame.RawFrameType = FrameType;
+    return Vault.Writer().RecordMediaFrame(Frame);
+}
+
+// A reader written apart from the vault's: the index fields straight from their byte offsets.
+struct TParsedRecord {
+    QByteArray Header;
+    double Date;
+    double Time;
+    QByteArray Watermark;
+    std::int64_t Offset;
+    std::uint32_t Len;
+    std::uint32_t Type;
+};
+
+std::vector<TParsedRecord> ParseIndex(const QByteArray& Index) {
+    std::vector<TParsedRecord> Records;
+    for (qsizetype At = 26; At + 69 <= Index.size(); At += 69) {
+        TParsedRecord R;
+        const char* P = Index.constData() + At;
+        R.Header = QByteArray(P, 5);
+        std::memcpy(&R.Date, P + 5, 8);
+        std::memcpy(&R.Time, P + 13, 8);
+        R.Watermark = QByteArray(P + 21, 32);
+        std::memcpy(&R.Offset, P + 53, 8);
+        std::memcpy(&R.Len, P + 61, 4);
+        std::memcpy(&R.Type, P + 65, 4);
+        Records.push_back(R);
+    }
+    return Records;
+}
+
+TPlaybackTimePeriod Period(TDateTime From, TDateTime To) {
+    TPlaybackTimePeriod P;
+    P.InitialDate = From;
+    P.InitialTime = From;
+    P.FinalDate = To;
+    P.FinalTime = To;
+    P.Prepare();
+    return P;
+}
+
+TPlaybackTimePeriod Everything() {
+    return Period(At(0, 0, 0, 0), At(23, 59, 59, 999));
+}
+
+class MediaVaultTest : public ::testing::Test {
+protected:
+    QString Root() const { return Dir.path() + QStringLiteral("/Cam1"); }
+    QString IndexPath(const char* Name) const {
+        return Root() + QStringLiteral("/Indices/") + QString::fromLatin1(Name);
+    }
+    QString DataPath(const char* Name) const {
+        return Root() + QStringLiteral("/Dados/") + QString::fromLatin1(Name);
+    }
+
+    QTemporaryDir Dir;
+};
+
+TEST_F(MediaVaultTest, WriterProducesTheGoldenIndex) {
+    {
+        TMediaVault Vault(mkVideo, Root(), nullptr);
+        ASSERT_TRUE(Record(Vault, At(13, 47, 12, 0), H264Key, "ABCDE"));
+        ASSERT_TRUE(Record(Vault, At(13, 47, 12, 40), H264P, "xyz"));
+    }
+    // Hexadecimal, so that a failure shows the differing bytes.
+    EXPECT_EQ(
+        ReadAll(IndexPath("20200914_28.dix")).toHex().toStdString(),
+        ReadAll(QStringLiteral(KESTROVA_FIXTURES_DIR "/vault/golden_two_records.dix")).toHex().toStdString());
+    EXPECT_EQ(ReadAll(DataPath("20200914_28.dar")), QByteArray("ABCDExyz"));
+}
+
+TEST_F(MediaVaultTest, ReaderReadsAVaultBuiltByHand) {
+    WriteAll(IndexPath("20200914_28.dix"),
+             ReadAll(QStringLiteral(KESTROVA_FIXTURES_DIR "/vault/golden_two_records.dix")));
+    WriteAll(DataPath("20200914_28.dar"), "ABCDExyz");
+    TMediaVault Vault(mkVideo, Root(), nullptr);
+    ASSERT_EQ(Vault.Reader().Open(Everything()), 2);
+    TMediaVaultRecord R;
+    ASSERT_EQ(Vault.Reader().RetrieveRecord(1, TCountFPS::cfYes, TReadNeighbors::rnYes,
+                                            TCheckWatermark::cwYes, R, rmRecordAndData),
+              rrOK);
+    EXPECT_EQ(R.DataStream, QByteArray("xyz"));
+    EXPECT_TRUE(R.ValidWatermark);
+    EXPECT_EQ(R.FPS, 2);
+    EXPECT_EQ(R.FrameType, H264P);
+    EXPECT_EQ(R.IndexFileName, QStringLiteral("20200914_28.dix"));
+    EXPECT_EQ(DateTimeToMilliseconds(R.PriorRecordTimestamp), DateTimeToMilliseconds(At(13, 47, 12, 0)));
+    EXPECT_EQ(R.NextRecordTimestamp, -1.0);
+}
+
+TEST_F(MediaVaultTest, FramesAcrossASlotBoundaryGoToTheirOwnFiles) {
+    {
+        TMediaVault Vault(mkAudio, Dir.path() + QStringLiteral("/Cam1/Audio"), nullptr);
+        ASSERT_TRUE(Record(Vault, At(13, 59, 59, 900), 100, "first"));
+        ASSERT_TRUE(Record(Vault, At(14, 0, 0, 100), 100, "second"));
+        ASSERT_TRUE(Record(Vault, At(14, 0, 0, 200), 100, "third"));
+    }
+    const QString Audio = Dir.path() + QStringLiteral("/Cam1/Audio/");
+    const auto Slot28 = ParseIndex(ReadAll(Audio + QStringLiteral("Indices/20200914_28.dix")));
+    const auto Slot29 = ParseIndex(ReadAll(Audio + QStringLiteral("Indices/20200914_29.dix")));
+    ASSERT_EQ(Slot28.size(), 1u);
+    ASSERT_EQ(Slot29.size(), 2u);
+    EXPECT_EQ(Slot29[1].Header, QByteArray("-REG-"));
+    EXPECT_EQ(Slot29[1].Offset, 6);
+    EXPECT_EQ(Slot29[1].Len, 5u);
+    EXPECT_EQ(Slot29[1].Type, 100u);
+    EXPECT_EQ(Slot29[1].Date, EncodeDate(2020, 9, 14));
+    EXPECT_EQ(ReadAll(Audio + QStringLiteral("Dados/20200914_29.dar")), QByteArray("secondthird"));
+
+    // Each file's chain starts afresh: the first record of slot 29 checks with slot 28 deleted.
+    QFile::remove(Audio + QStringLiteral("Indices/20200914_28.dix"));
+    TMediaVault Vault(mkAudio, Audio, nullptr);
+    ASSERT_EQ(Vault.Reader().Open(Everything()), 2);
+    for (int i = 0; i < 2; ++i) {
+        TMediaVaultRecord R;
+        ASSERT_EQ(Vault.Reader().RetrieveRecord(i, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                                TCheckWatermark::cwYes, R, rmRecordAndData),
+                  rrOK);
+        EXPECT_TRUE(R.ValidWatermark) << i;
+    }
+}
+
+TEST_F(MediaVaultTest, TamperedBlockOrIndexFieldFailsTheWatermark) {
+    {
+        TMediaVault Vault(mkVideo, Root(), nullptr);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(
+                Record(Vault, At(10, 0, i, 0), i == 0 ? H264Key : H264P, QByteArray(10, char('a' + i))));
+    }
+    QByteArray Data = ReadAll(DataPath("20200914_21.dar"));
+    Data[15] = 'X'; // record 1
+    WriteAll(DataPath("20200914_21.dar"), Data);
+    QByteArray Index = ReadAll(IndexPath("20200914_21.dix"));
+    Index[26 + 69 * 2 + 65] = char(H264Key & 0xFF); // record 2's frame type
+    WriteAll(IndexPath("20200914_21.dix"), Index);
+
+    TMediaVault Vault(mkVideo, Root(), nullptr);
+    ASSERT_EQ(Vault.Reader().Open(Everything()), 4);
+    std::vector<bool> Valid;
+    for (int i = 0; i < 4; ++i) {
+        TMediaVaultRecord R;
+        ASSERT_EQ(Vault.Reader().RetrieveRecord(i, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                                TCheckWatermark::cwYes, R, rmRecordAndData),
+                  rrOK);
+        Valid.push_back(R.ValidWatermark);
+    }
+    EXPECT_EQ(Valid, (std::vector<bool>{true, false, false, false}));
+}
+
+class LocateTest : public MediaVaultTest {
+protected:
+    void SetUp() override {
+        TMediaVault Writer(mkVideo, Root(), nullptr);
+        ASSERT_TRUE(Record(Writer, At(10, 0, 0, 100), H264Key, "a"));
+        ASSERT_TRUE(Record(Writer, At(10, 0, 0, 900), H264P, "b"));
+        ASSERT_TRUE(Record(Writer, At(10, 0, 3, 0), H264P, "c"));
+        ASSERT_TRUE(Record(Writer, At(10, 0, 4, 0), H264Key, "d"));
+    }
+};
+
+TEST_F(LocateTest, LocateRecordTable) {
+    TMediaVault Vault(mkVideo, Root(), nullptr);
+    ASSERT_EQ(Vault.Reader().Open(Everything()), 4);
+    struct Case {
+        TDateTime T;
+        TPlaybackRecordLocateMethod Method;
+        std::int64_t Index;
+    };
+    const Case Cases[] = {
+        {At(10, 0, 0, 500), rlmPrior, 1}, {At(10, 0, 1, 500), rlmPrior, 1}, {At(9, 59, 59, 0), rlmPrior, 0},
+        {At(9, 59, 59, 0), rlmNext, 0},   {At(10, 0, 0, 500), rlmNext, 1},  {At(10, 0, 2, 0), rlmNext, 2},
+        {At(10, 0, 2, 0), rlmPrior, 1},   {At(11, 0, 0, 0), rlmNext, 3},    {At(11, 0, 0, 0), rlmPrior, 3},
+        {At(10, 0, 3, 0), rlmPrior, 2},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(Vault.Reader().LocateRecord(C.T, C.Method), C.Index) << C.T << " " << int(C.Method);
+    EXPECT_EQ(Vault.Reader().GetNextKeyFrameIndex(std::int64_t(2), rlmPrior), 0);
+    EXPECT_EQ(Vault.Reader().GetNextKeyFrameIndex(std::int64_t(1), rlmNext), 3);
+    EXPECT_EQ(Vault.Reader().GetNextKeyFrameIndex(At(10, 0, 3, 500), rlmPrior), 0);
+
+    TMediaVault Empty(mkVideo, Dir.path() + QStringLiteral("/none"), nullptr);
+    EXPECT_EQ(Empty.Reader().Open(Everything()), 0);
+    EXPECT_EQ(Empty.Reader().LocateRecord(At(10, 0, 0, 0), rlmNext), -1);
+    EXPECT_EQ(Empty.Reader().GetNextKeyFrameIndex(At(10, 0, 0, 0), rlmNext), -1);
+}
+
+TEST_F(LocateTest, SessionStartsAtAKeyFrameAndReadsNothingOutsideIt) {
+    TMediaVault Vault(mkVideo, Root(), nullptr);
+    // From 10:00:00.500: the first record not before it is a P frame, so the session starts at the
+    // next key frame; the final time's second keeps its earlier records.
+    ASSERT_EQ(Vault.Reader().Open(Period(At(10, 0, 0, 500), At(10, 0, 4, 500))), 1);
+    EXPECT_EQ(Vault.Reader().StartIndex(), 3);
+    TMediaVaultRecord R;
+    EXPECT_EQ(Vault.Reader().RetrieveRecord(0, TCountFPS::cfNo, TReadNeighbors::rnNo, TCheckWatermark::cwNo,
+                                            R, rmRecordAndData),
+              rrOK);
+    EXPECT_EQ(R.DataStream, QByteArray("d"));
+    for (const std::int64_t Outside : {std::int64_t(-1), std::int64_t(1), std::int64_t(-3)})
+        EXPECT_EQ(Vault.Reader().RetrieveRecord(Outside, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                                TCheckWatermark::cwNo, R, rmRecordOnly),
+                  rrErrorReading)
+            << Outside;
+
+    // An audio-like start: the slot search failing on a damaged record skips nothing.
+    QByteArray Index = ReadAll(IndexPath("20200914_21.dix"));
+    Index[26 + 69 * 2] = 'X';
+    WriteAll(IndexPath("20200914_21.dix"), Index);
+    TMediaVault Damaged(mkVideo, Root(), nullptr);
+    Damaged.Reader().Open(Period(At(10, 0, 3, 500), At(10, 0, 5, 0)));
+    EXPECT_EQ(Damaged.Reader().StartIndex(), 0);
+}
+
+TEST_F(MediaVaultTest, CrashRepairNeverOverwritesIntactRecords) {
+    struct Case {
+        const char* Name;
+        int Cut;             // bytes dropped from the end of a file of five records
+        int DamagedHeader;   // record whose "-REG-" is damaged, or -1
+        bool DamageFileHead; // the 26-byte header
+        int Expected;        // records after one more write
+    };
+    const Case Cases[] = {
+        {"cut mid-record", 40, -1, false, 5},
+        {"damaged last header", 0, 4, false, 6},
+        {"bad file header", 0, -1, true, 6},
+    };
+    for (const Case& C : Cases) {
+        QTemporaryDir Temp;
+        const QString Root = Temp.path() + QStringLiteral("/Cam");
+        {
+            TMediaVault Vault(mkVideo, Root, nullptr);
+            for (int i = 0; i < 5; ++i)
+                ASSERT_TRUE(Record(Vault, At(10, 0, i, 0), H264Key, QByteArray(4, char('0' + i))));
+        }
+        const QString Path = Root + QStringLiteral("/Indices/20200914_21.dix");
+        QByteArray Index = ReadAll(Path);
+        const QByteArray Original = Index;
+        Index.chop(C.Cut);
+        if (C.DamagedHeader >= 0)
+            Index[26 + 69 * C.DamagedHeader] = '#';
+        if (C.DamageFileHead)
+            Index[0] = 'X';
+        WriteAll(Path, Index);
+        {
+            TMediaVault Vault(mkVideo, Root, nullptr);
+            EXPECT_EQ(Vault.Reader().Open(Everything()), C.Cut ? 0 : 5) << C.Name;
+            ASSERT_TRUE(Record(Vault, At(10, 0, 9, 0), H264Key, "new")) << C.Name;
+        }
+        const QByteArray After = ReadAll(Path);
+        const int Kept = C.Cut ? 4 : 5;
+        EXPECT_EQ(After.mid(26, 69 * (Kept - 1)), Original.mid(26, 69 * (Kept - 1))) << C.Name;
+        EXPECT_EQ(After.left(26), Original.left(26)) << C.Name;
+        TMediaVault Vault(mkVideo, Root, nullptr);
+        ASSERT_EQ(Vault.Reader().Open(Everything()), C.Expected) << C.Name;
+        TMediaVaultRecord R;
+        ASSERT_EQ(Vault.Reader().RetrieveRecord(C.Expected - 1, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                                TCheckWatermark::cwNo, R, rmRecordAndData),
+                  rrOK);
+        EXPECT_EQ(R.DataStream, QByteArray("new")) << C.Name;
+    }
+}
+
+TEST_F(MediaVaultTest, SameFileInTwoRootsIsReadOnceFromTheFirst) {
+    const QString First = Dir.path() + QStringLiteral("/A");
+    const QString Second = Dir.path() + QStringLiteral("/B");
+    {
+        TMediaVault A(mkVideo, First, nullptr);
+        ASSERT_TRUE(Record(A, At(10, 0, 0, 0), H264Key, "from A"));
+        TMediaVault B(mkVideo, Second, nullptr);
+        ASSERT_TRUE(Record(B, At(10, 0, 0, 0), H264Key, "from B"));
+        ASSERT_TRUE(Record(B, At(10, 0, 1, 0), H264Key, "from B 2"));
+        ASSERT_TRUE(Record(B, At(11, 0, 0, 0), H264Key, "other slot"));
+    }
+    TMediaVault Vault(mkVideo, QStringList{First, Second}, nullptr);
+    ASSERT_EQ(Vault.Reader().Open(Everything()), 2);
+    TMediaVaultRecord R;
+    ASSERT_EQ(Vault.Reader().RetrieveRecord(0, TCountFPS::cfNo, TReadNeighbors::rnNo, TCheckWatermark::cwYes,
+                                            R, rmRecordAndData),
+              rrOK);
+    EXPECT_EQ(R.DataStream, QByteArray("from A"));
+    EXPECT_TRUE(R.ValidWatermark);
+    ASSERT_EQ(Vault.Reader().RetrieveRecord(1, TCountFPS::cfNo, TReadNeighbors::rnNo, TCheckWatermark::cwNo,
+                                            R, rmRecordAndData),
+              rrOK);
+    EXPECT_EQ(R.DataStream, QByteArray("other slot"));
+}
+
+TEST_F(MediaVaultTest, ProtectedVaultNeedsItsKey) {
+    const QByteArray Secret("secret picture bytes");
+    {
+        TMediaVault Vault(mkVideo, Root(), nullptr);
+        Vault.Encryption().Initialize(QStringLiteral("pass-1"), ciAES, hiSHA256);
+        ASSERT_TRUE(Record(Vault, At(10, 0, 0, 0), H264Key, Secret));
+        TMediaFrame Queued;
+        Queued.Data = reinterpret_cast<const std::uint8_t*>(Secret.constData());
+        Queued.Len = Secret.size();
+        Queued.Timestamp = At(10, 0, 1, 0);
+        Queued.RawFrameType = H264Key;
+        Vault.Writer().FrameBuffer().AddFrame(Queued);
+        ASSERT_TRUE(Vault.Writer().FlushMediaBuffer());
+    }
+    EXPECT_FALSE(ReadAll(DataPath("20200914_21.dar")).contains(Secret));
+    struct Case {
+        const char* Key;
+        TMediaVaultReadResult Result;
+    };
+    for (const Case& C :
+         {Case{"pass-1", rrOK}, Case{"pass-2", rrErrorDecrypting}, Case{"", rrErrorDecrypting}}) {
+        TMediaVault Vault(mkVideo, Root(), nullptr);
+        Vault.Encryption().Initialize(QString::fromLatin1(C.Key), ciAES, hiSHA256);
+        ASSERT_EQ(Vault.Reader().Open(Everything()), 2);
+        for (int i = 0; i < 2; ++i) {
+            TMediaVaultRecord R;
+            EXPECT_EQ(Vault.Reader().RetrieveRecord(i, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                                    TCheckWatermark::cwYes, R, rmRecordAndData),
+                      C.Result)
+                << C.Key;
+            if (C.Result == rrOK) {
+                EXPECT_EQ(R.DataStream, Secret);
+                EXPECT_EQ(R.FrameSize, Secret.size());
+                EXPECT_TRUE(R.ValidWatermark);
+            }
+            EXPECT_EQ(Vault.Reader().RetrieveRecord(i, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                                    TCheckWatermark::cwNo, R, rmRecordOnly),
+                      rrOK);
+        }
+    }
+}
+
+TEST_F(MediaVaultTest, StoredLengthBeyondTheDataFileIsAReadError) {
+    {
+        TMediaVault Vault(mkVideo, Root(), nullptr);
+        ASSERT_TRUE(Record(Vault, At(10, 0, 0, 0), H264Key, "abc"));
+    }
+    QByteArray Index = ReadAll(IndexPath("20200914_21.dix"));
+    const std::uint32_t Huge = 0x7FFFFFF0;
+    std::memcpy(Index.data() + 26 + 61, &Huge, 4);
+    WriteAll(IndexPath("20200914_21.dix"), Index);
+    TMediaVault Vault(mkVideo, Root(), nullptr);
+    ASSERT_EQ(Vault.Reader().Open(Everything()), 1);
+    TMediaVaultRecord R;
+    EXPECT_EQ(Vault.Reader().RetrieveRecord(0, TCountFPS::cfNo, TReadNeighbors::rnNo, TCheckWatermark::cwNo,
+                                            R, rmRecordAndData),
+              rrErrorReading);
+    EXPECT_EQ(R.DataStream.capacity(), 0);
+}
+
+TEST_F(MediaVaultTest, LongSessionsKeepFewFilesOpenAndSubReadersAreReleased) {
+    {
+        TMediaVault Vault(mkVideo, Root(), nullptr);
+        for (int Slot = 0; Slot < 48; ++Slot)
+            ASSERT_TRUE(Record(Vault, At(Slot / 2, (Slot % 2) * 30, 0, 0), H264Key, "f"));
+    }
+    TMediaVault Vault(mkVideo, Root(), nullptr);
+    ASSERT_EQ(Vault.Reader().Open(Everything()), 48);
+    for (int i = 0; i < 48; ++i) {
+        TMediaVaultRecord R;
+        ASSERT_EQ(Vault.Reader().RetrieveRecord(i, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                                TCheckWatermark::cwYes, R, rmRecordAndData),
+                  rrOK);
+        EXPECT_LE(Vault.Reader().OpenFileCount(), MaxOpenFilesPerReader);
+    }
+    TMediaVaultReader* Sub = Vault.Reader().NewSubReader(-1, -1);
+    EXPECT_EQ(Sub->RecordCount(), 48);
+    EXPECT_EQ(Vault.Reader().SubReaderCount(), 1);
+    Vault.Reader().ReleaseSubReader(Sub);
+    EXPECT_EQ(Vault.Reader().SubReaderCount(), 0);
+}
+
+TEST(MediaVault, ConstructionErrors) {
+    struct Case {
+        QStringList Roots;
+        const char* Message;
+    };
+    for (const Case& C : {Case{{}, "Directory not specified"},
+                          Case{{QStringLiteral("/a"), QStringLiteral("  ")}, "Invalid root directories"}}) {
+        try {
+            TMediaVault Vault(mkVideo, C.Roots, nullptr);
+            ADD_FAILURE() << C.Message;
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message(), QString::fromLatin1(C.Message));
+        }
+    }
+    TMediaVaultDirectories Dirs;
+    EXPECT_THROW(Dirs.GetDir(0), Exception);
+    EXPECT_EQ(MediaVaultReadResultToErrorCode(rrErrorReading), peInternalDatabaseError);
+    EXPECT_EQ(MediaVaultReadResultToErrorCode(rrErrorDecrypting), peDecryptionError);
+    EXPECT_TRUE(IsMediaVaultReadError(rrErrorReading));
+    EXPECT_FALSE(IsMediaVaultReadError(rrErrorDecrypting));
+}
+
+} // namespace
