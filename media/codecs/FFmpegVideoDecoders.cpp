@@ -1,0 +1,114 @@
+#include "media/codecs/FFmpegVideoDecoders.h"
+
+#include "foundation/graphics/FastDIB.h"
+#include "media/codecs/DecodingSettings.h"
+
+int32_t FindH264StartCode(const uint8_t* data, int32_t len) {
+    for (int32_t p = 0; p <= len - 5; ++p)
+        if (data[p] == 0 && data[p + 1] == 0 && data[p + 2] == 1)
+            return p;
+    return -1;
+}
+
+int32_t FindH265StartCode(const uint8_t* data, int32_t len, int32_t from) {
+    for (int32_t p = from < 0 ? 0 : from; p + 3 < len; ++p)
+        if (data[p] == 0 && data[p + 1] == 0 && data[p + 2] == 1 && ((data[p + 3] >> 1) & 0x3F) <= 40)
+            return p;
+    return -1;
+}
+
+TVideoDecoderFFMPEG::~TVideoDecoderFFMPEG() {
+    CodecsFreeCodec(codec_);
+}
+
+void TVideoDecoderFFMPEG::CreateCodec() {
+    if (IsCodecsLibraryLoaded() && GetClass().GetDecoderActivated())
+        codec_ = CodecsCreateVideoDecoder(GetVideoCodecType(), GetCodecParameters(0));
+}
+
+const TVideoCodecParameters& TVideoDecoderFFMPEG::GetCodecParameters(int32_t gpu) {
+    if (parametersFixed_)
+        return parameters_;
+    parameters_.Threads = SoftwareDecodingThreads.load();
+    const TVideoCodecType type = GetVideoCodecType();
+    const bool hardware = type == TVideoCodecType::vcH264Cuda || type == TVideoCodecType::vcH265Cuda;
+    parameters_.ParallelDecoding = hardware && CudaParallelDecoding.load() ? 1 : 0;
+    parameters_.GPUIndex = hardware ? gpu : 0;
+    parametersFixed_ = true;
+    return parameters_;
+}
+
+int32_t TVideoDecoderFFMPEG::GetFrameDecodingLatency() const {
+    return SoftwareDecodingThreads.load() > 1 ? 1 : 0;
+}
+
+void TVideoDecoderFFMPEG::RecreateCodec() {
+    if (!codec_)
+        return;
+    CodecsFreeCodec(codec_);
+    codec_ = CodecsCreateVideoDecoder(GetVideoCodecType(), GetCodecParameters(0));
+}
+
+namespace {
+
+// Releases a picture of the library whatever way the decode ends.
+class TPictureGuard {
+public:
+    explicit TPictureGuard(void* picture) : picture_(picture) {}
+    ~TPictureGuard() {
+        if (picture_)
+            CodecLibraries().Library(clCodecs).Proc<TFreeAVFrameProc>("FreeAVFrame")(picture_);
+    }
+    TPictureGuard(const TPictureGuard&) = delete;
+    TPictureGuard& operator=(const TPictureGuard&) = delete;
+
+private:
+    void* picture_;
+};
+
+} // namespace
+
+TDecodeResult TVideoDecoderFFMPEG::DecodePacket(uint16_t, const uint8_t* data, TFastDIB& output,
+                                                int32_t len) {
+    const TCodecLibraryBinding& library = CodecLibraries().Library(clCodecs);
+    const auto decode = library.Proc<TDecodeVideoPacketProc>("DecodeVideoPacket");
+    const auto convert = library.Proc<TConvertAVFrameToBGRProc>("ConvertAVFrameToBGR");
+    if (!codec_ || !decode || !library.Entry("FreeAVFrame"))
+        return drFailed;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t gotPicture = 0;
+    int32_t returnCode = 0;
+    void* const picture = decode(codec_, data, len, &width, &height, &gotPicture, &returnCode);
+    const TPictureGuard guard(picture);
+    if (returnCode >= 0 && gotPicture != 0 && picture) {
+        if (!convert || width <= 0 || height <= 0)
+            return drFailed;
+        output.SetSize(width, -height, 24);
+        return convert(codec_, picture, output.Bits(), output.BytesPerLine(), width, height) ? drOK
+                                                                                             : drFailed;
+    }
+    return returnCode == CodecsNeedMoreData ? drNotEnoughData : drFailed;
+}
+
+TDecodeResult TVideoDecoderH263FFMPEG::DecodeData(uint16_t frameType, const uint8_t* data, int32_t len,
+                                                  TFastDIB& output) {
+    return DecodePacket(frameType, data, output, len);
+}
+
+TDecodeResult TVideoDecoderMPEG4FFMPEG::DecodeData(uint16_t frameType, const uint8_t* data, int32_t len,
+                                                   TFastDIB& output) {
+    return DecodePacket(frameType, data, output, len);
+}
+
+TDecodeResult TVideoDecoderH264FFMPEG::DecodeData(uint16_t frameType, const uint8_t* data, int32_t len,
+                                                  TFastDIB& output) {
+    const int32_t p = FindH264StartCode(data, len);
+    return p < 0 ? drFailed : DecodePacket(frameType, data + p, output, len - p);
+}
+
+TDecodeResult TVideoDecoderH265FFMPEG::DecodeData(uint16_t frameType, const uint8_t* data, int32_t len,
+                                                  TFastDIB& output) {
+    const int32_t p = FindH265StartCode(data, len, 0);
+    return p < 0 ? drFailed : DecodePacket(frameType, data + p, output, len - p);
+}

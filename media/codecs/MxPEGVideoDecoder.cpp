@@ -1,0 +1,113 @@
+#include "media/codecs/MxPEGVideoDecoder.h"
+
+#include "foundation/graphics/FastDIB.h"
+#include "media/codecs/CodecLibraries.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int32_t SegmentLength(const uint8_t* data, int32_t marker) {
+    return (int32_t(data[marker + 2]) << 8) | data[marker + 3];
+}
+
+} // namespace
+
+bool TMxPEGSimpleFrameParser::ParseFrame(const uint8_t* data, int32_t len, TMxPEGSimpleFrameData& parsed) {
+    if (!data || len < 2)
+        return false;
+    parsed.Clear();
+    bool result = false;
+    int32_t imageStart = -1;
+    int32_t pos = 0;
+    while (pos < len - 1) {
+        const uint8_t* found =
+            static_cast<const uint8_t*>(std::memchr(data + pos, 0xFF, size_t(len - 1 - pos)));
+        if (!found)
+            return result;
+        const int32_t marker = int32_t(found - data);
+        const uint8_t code = data[marker + 1];
+        if (code == 0xD8) {
+            imageStart = marker;
+            pos = marker + 2;
+            continue;
+        }
+        const bool segment = code == 0xC0 || code == 0xC4 || code == 0xDB || code == 0xDD || code == 0xE0 ||
+                             code == 0xFE || code == 0xED || code == 0xDA;
+        if (!segment)
+            return false;
+        // A segment whose length runs past the data ends the walk.
+        if (marker + 4 > len)
+            return result;
+        const int32_t length = SegmentLength(data, marker);
+        const int32_t end = marker + 2 + length;
+        if (length < 2 || end > len)
+            return result;
+        if (code == 0xFE && len - marker >= 11) {
+            if (std::memcmp(data + marker + 4, "#:M1IMG", 7) == 0)
+                parsed.FrameType = 500;
+            else if (std::memcmp(data + marker + 4, "MXM", 3) == 0)
+                parsed.FrameType = 501;
+        } else if (code == 0xED && length >= 4) {
+            parsed.AudioData = data + marker + 4;
+            parsed.AudioLen = length - 4;
+        }
+        pos = end;
+        if (code != 0xDA)
+            continue;
+        int32_t imageEnd = -1;
+        for (int32_t p = end; p + 1 < len; ++p)
+            if (data[p] == 0xFF && data[p + 1] == 0xD9) {
+                imageEnd = p + 2;
+                break;
+            }
+        if (imageEnd < 0)
+            return result;
+        if (imageStart >= 0 && imageEnd > imageStart && parsed.FrameType != 0) {
+            parsed.FrameData = data + imageStart;
+            parsed.FrameLen = imageEnd - imageStart;
+            result = true;
+        }
+        pos = imageEnd;
+    }
+    return result;
+}
+
+namespace {
+
+const TCodecLibraryBinding& MxPEGLibrary() {
+    return CodecLibraries().Library(clCodecMxPEG);
+}
+
+} // namespace
+
+TVideoDecoderMxPEG::TVideoDecoderMxPEG() {
+    const auto create = MxPEGLibrary().Proc<TMxPEGCreateDecoderProc>("MxPEGCreateDecoder");
+    if (IsCodecMxPEGLibraryLoaded() && create && MxPEGLibrary().Entry("MxPEGFreeDecoder") &&
+        GetClass().GetDecoderActivated())
+        handle_ = create();
+}
+
+TVideoDecoderMxPEG::~TVideoDecoderMxPEG() {
+    if (handle_)
+        MxPEGLibrary().Proc<TMxPEGFreeDecoderProc>("MxPEGFreeDecoder")(handle_);
+}
+
+TDecodeResult TVideoDecoderMxPEG::DecodeData(uint16_t, const uint8_t* data, int32_t len, TFastDIB& output) {
+    TMxPEGSimpleFrameData parsed;
+    if (!TMxPEGSimpleFrameParser::ParseFrame(data, len, parsed))
+        return drFailed;
+    const auto decode = MxPEGLibrary().Proc<TMxPEGDecodeDataProc>("MxPEGDecodeData");
+    const auto parameters = MxPEGLibrary().Proc<TMxPEGGetVideoParametersProc>("MxPEGGetVideoParameters");
+    uint8_t* picture = nullptr;
+    int32_t pictureLen = 0;
+    if (!decode || !parameters || decode(handle_, data, len, &picture, &pictureLen) != 0 || !picture)
+        return drFailed;
+    TMxPEGVideoParameters size{0, 0, {0, 0}};
+    if (!parameters(handle_, &size) || size.Width <= 0 || size.Height <= 0)
+        return drFailed;
+    output.SetSize(size.Width, size.Height, 24);
+    std::memcpy(output.Bits(), picture, std::min(size_t(std::max(pictureLen, 0)), output.SizeImage()));
+    return drOK;
+}

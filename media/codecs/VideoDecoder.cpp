@@ -1,0 +1,138 @@
+#include "media/codecs/VideoDecoder.h"
+
+#include "foundation/config/Config.h"
+#include "foundation/graphics/FastDIB.h"
+
+bool TVideoDecoderClass::GetDecoderActivated() const {
+    if (HardwareEnabled && !HardwareEnabled())
+        return false;
+    return SwitchName && ReadRegistryBoolean(QString::fromLatin1(VideoDecodersRegistryKey),
+                                             QString::fromLatin1(SwitchName), true);
+}
+
+TVideoDecoder::~TVideoDecoder() = default;
+
+TDecodeResult TVideoDecoder::DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output) {
+    if (!output || !IsInitialized() || !frame.Data || frame.Len <= 0)
+        return drFailed;
+    const int32_t block = ParseVideoFrameMetadata(frame.Data, frame.Len, &frameMetadata_);
+    const int32_t skip = block > 0 ? block : 0;
+    // A frame that holds nothing but its metadata block has no picture to give.
+    if (skip >= frame.Len)
+        return drFailed;
+    const TDecodeResult result = DecodeData(frame.FrameType, frame.Data + skip, frame.Len - skip, *output);
+    if (result == drOK)
+        PostProcessFrame(*output);
+    return result;
+}
+
+void TVideoDecoder::PostProcessFrame(TFastDIB& output) {
+    postProcessing_.ApplyPostProcessing(output, PostProcessingFiltersOf(frameMetadata_));
+}
+
+const std::array<TVideoDecoderPreference, 15> VideoDecoderPreferenceTable = {{
+    {vdJPEGIJL15, "JPEG Intel IJL 1.5"},
+    {vdJPEGIPP, "JPEG Intel IPP"},
+    {vdJPEGNative, "JPEG Native"},
+    {vdMPEG4IPP, "MPEG-4 Intel IPP"},
+    {vdMPEG4FFMPEG, "MPEG-4"},
+    {vdH263IPP, "H.263 Intel IPP"},
+    {vdH263FFMPEG, "H.263"},
+    {vdH264Cuda, "H.264 NVidia Cuda"},
+    {vdH264QuickSync, "H.264 Intel QuickSync"},
+    {vdH264FFMPEG, "H.264"},
+    {vdH264IPP, "H.264 Intel IPP"},
+    {vdH265Cuda, "H.265 NVidia Cuda"},
+    {vdH265QuickSync, "H.265 Intel QuickSync"},
+    {vdH265FFMPEG, "H.265"},
+    {vdMxPEG, "MxPEG"},
+}};
+
+TVideoFrameTypeSet GetVideoDecoderSupportedFrames(TVideoDecoderType type) {
+    const TVideoDecoderClass* c = GetVideoDecoderClass(type);
+    return c ? c->SupportedFrames : TVideoFrameTypeSet();
+}
+
+std::unique_ptr<TVideoDecoder> CreateVideoDecoder(TVideoDecoderType type) {
+    const TVideoDecoderClass* c = GetVideoDecoderClass(type);
+    if (!c || !c->Create || !c->GetDecoderActivated())
+        return nullptr;
+    return c->Create();
+}
+
+QStringList GetVideoDecoderFiles() {
+    QStringList files;
+    for (const TVideoDecoderPreference& row : VideoDecoderPreferenceTable) {
+        const std::unique_ptr<TVideoDecoder> decoder = CreateVideoDecoder(row.Type);
+        if (!decoder || !decoder->IsInitialized())
+            continue;
+        for (const QString& file : decoder->GetClass().GetDecoderFiles())
+            if (!files.contains(file))
+                files.append(file);
+    }
+    return files;
+}
+
+namespace {
+
+// The first switched-on and initialised variant of the preference table that takes the frame.
+std::unique_ptr<TVideoDecoder> SelectDecoder(const TVideoFrame& frame) {
+    for (const TVideoDecoderPreference& row : VideoDecoderPreferenceTable) {
+        if (!VideoFrameTypeSetContains(GetVideoDecoderSupportedFrames(row.Type), frame.FrameType))
+            continue;
+        std::unique_ptr<TVideoDecoder> decoder = CreateVideoDecoder(row.Type);
+        if (decoder && decoder->IsInitialized())
+            return decoder;
+    }
+    return nullptr;
+}
+
+// A decoder given up after this many key frames in a row that gave no picture.
+constexpr int32_t MaxKeyFrameFailures = 3;
+
+} // namespace
+
+TDynamicVideoDecoder::TDynamicVideoDecoder() = default;
+TDynamicVideoDecoder::~TDynamicVideoDecoder() = default;
+
+void TDynamicVideoDecoder::UpdateDecoder(const TVideoFrame& frame) {
+    const bool keyFrame = IsVideoKeyFrame(frame.FrameType);
+    // The stream changed codec.
+    if (decoder_ && !VideoFrameTypeSetContains(decoder_->GetClass().SupportedFrames, frame.FrameType))
+        decoder_.reset();
+    // A new decoder knows nothing of earlier frames, so the others are replaced only where the
+    // stream can start again: at a key frame.
+    if (decoder_ && keyFrame && (decoder_->RecreationRequested() || keyFrameFailures_ > MaxKeyFrameFailures))
+        decoder_.reset();
+    if (!decoder_) {
+        decoder_ = SelectDecoder(frame);
+        keyFrameFailures_ = 0;
+    }
+}
+
+bool TDynamicVideoDecoder::PrepareDecoder(const TVideoFrame& frame) {
+    UpdateDecoder(frame);
+    return decoder_ != nullptr;
+}
+
+TDecodeResult TDynamicVideoDecoder::DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output) {
+    if (!PrepareDecoder(frame))
+        return drFailed;
+    TDecodeResult result = drFailed;
+    try {
+        result = decoder_->DecodeVideoFrame(frame, output);
+    } catch (...) {
+        // A variant's exception (a library refusing a size, memory running out) fails this frame
+        // only; the count below replaces a decoder that keeps failing.
+        result = drFailed;
+    }
+    if (result == drOK)
+        keyFrameFailures_ = 0;
+    else if (IsVideoKeyFrame(frame.FrameType))
+        ++keyFrameFailures_;
+    return result;
+}
+
+int32_t TDynamicVideoDecoder::GetFrameDecodingLatency() const {
+    return decoder_ ? decoder_->GetFrameDecodingLatency() : 0;
+}

@@ -1,0 +1,159 @@
+// Video decoders: the abstract decoder that turns one compressed video frame into a picture, the
+// class-level description of every variant, the factory and preference table that choose among
+// them, and the dynamic decoder that keeps the right variant for a stream.
+//
+// Contract:
+//  1. A decoder, and the dynamic decoder that owns it, is created, used and destroyed by one
+//     thread at a time (the caller's worker). The one exception is `RequestRecreation`, which any
+//     thread (the hardware decoding manager's) may call; the flag is atomic and only ever set.
+//  2. Decoding never raises to its caller: every call answers `drOK` (a picture was written into
+//     the output bitmap), `drNotEnoughData` (the codec took the data but needs more before it can
+//     deliver a picture; nothing was written) or `drFailed` (anything else; the output's content
+//     is then undefined). The dynamic decoder also turns an exception raised inside a variant
+//     into `drFailed`.
+//  3. Each variant is switched by one Boolean value under "Software\Kestrova\Global\Codecs" (on
+//     when the value is missing), read at every question and never cached, so switching a variant
+//     off takes effect at the next selection; a decoder already in use keeps working.
+//  4. The output bitmap belongs to the caller. Each decode sizes it to the picture, keeping its
+//     memory when the size does not change, with the rows in the variant's orientation.
+#pragma once
+
+#include "media/frames/MediaFrame.h"
+#include "media/frames/VideoFrameMetadata.h"
+#include "media/frames/VideoPostProcessing.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class TFastDIB;
+
+enum TDecodeResult : uint8_t { drOK, drNotEnoughData, drFailed };
+
+// The row order of the bitmaps a variant produces.
+enum TBitmapOrientation : uint8_t { boBottomUp, boTopDown };
+
+enum TVideoDecoderType : uint8_t {
+    vdNone,
+    vdJPEGIJL15,
+    vdJPEGIPP,
+    vdJPEGNative,
+    vdH263IPP,
+    vdH263FFMPEG,
+    vdH264IPP,
+    vdH264FFMPEG,
+    vdH264QuickSync,
+    vdH264Cuda,
+    vdH265FFMPEG,
+    vdH265QuickSync,
+    vdH265Cuda,
+    vdMPEG4IPP,
+    vdMPEG4FFMPEG,
+    vdMxPEG,
+    VideoDecoderTypeCount
+};
+
+// The registry key that holds the switch of every variant.
+inline constexpr const char* VideoDecodersRegistryKey = "Software\\Kestrova\\Global\\Codecs";
+
+class TVideoDecoder;
+
+// What a variant answers without an instance.
+struct TVideoDecoderClass {
+    TVideoDecoderType Type = vdNone;
+    TVideoCompressionType Compression = vcNone;
+    TVideoFrameTypeSet SupportedFrames;
+    TBitmapOrientation Orientation = boBottomUp;
+    // The registry value that switches the variant.
+    const char* SwitchName = nullptr;
+    // The process-wide decoding settings that must also be on (hardware variants); none for the
+    // software ones.
+    bool (*HardwareEnabled)() = nullptr;
+    // The library files the variant needs, in the order it reports them.
+    QStringList (*GetDecoderFiles)() = nullptr;
+    // A new instance; none for the variants this program does not build.
+    std::unique_ptr<TVideoDecoder> (*Create)() = nullptr;
+
+    bool GetDecoderActivated() const;
+};
+
+class TVideoDecoder {
+public:
+    TVideoDecoder() = default;
+    virtual ~TVideoDecoder();
+    TVideoDecoder(const TVideoDecoder&) = delete;
+    TVideoDecoder& operator=(const TVideoDecoder&) = delete;
+
+    virtual bool IsInitialized() const { return false; }
+    virtual int32_t GetFrameDecodingLatency() const { return 0; }
+    virtual const TVideoDecoderClass& GetClass() const = 0;
+
+    // The common contract: a missing output, an uninitialised decoder or an empty frame fails;
+    // the metadata block is parsed into `FrameMetadata` and stripped; the rest goes to the
+    // variant; a picture is post-processed as the block asks.
+    TDecodeResult DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output);
+
+    // Applies the post-processing that the last frame's metadata block asks for.
+    void PostProcessFrame(TFastDIB& output);
+    void RequestRecreation() { recreationRequested_.store(true, std::memory_order_relaxed); }
+    bool RecreationRequested() const { return recreationRequested_.load(std::memory_order_relaxed); }
+    const TVideoFrameMetadataList& FrameMetadata() const { return frameMetadata_; }
+
+protected:
+    // Decodes the codec data of a frame whose metadata block is already stripped (`len` > 0).
+    // Raising is allowed: the dynamic decoder turns it into `drFailed`.
+    virtual TDecodeResult DecodeData(uint16_t frameType, const uint8_t* data, int32_t len,
+                                     TFastDIB& output) = 0;
+
+private:
+    TVideoFrameMetadataList frameMetadata_;
+    TVideoPostProcessing postProcessing_;
+    std::atomic<bool> recreationRequested_{false};
+};
+
+struct TVideoDecoderPreference {
+    TVideoDecoderType Type;
+    const char* DisplayName;
+};
+
+// The order of preference within each codec family.
+extern const std::array<TVideoDecoderPreference, 15> VideoDecoderPreferenceTable;
+
+// The class of a variant; none for `vdNone` or a value outside the enumeration.
+const TVideoDecoderClass* GetVideoDecoderClass(TVideoDecoderType type);
+TVideoFrameTypeSet GetVideoDecoderSupportedFrames(TVideoDecoderType type);
+// A new instance when the variant is built here and switched on; it may still be uninitialised
+// (library missing), which callers check with `IsInitialized`.
+std::unique_ptr<TVideoDecoder> CreateVideoDecoder(TVideoDecoderType type);
+// The library files of every variant that can be created and initialised on this machine, each
+// once, in preference order. Creates and frees a real decoder of every such variant.
+QStringList GetVideoDecoderFiles();
+
+// Keeps, for one stream, the first switched-on and working variant of the preference table that
+// takes the frame's code, and replaces it when the codec changes, when the hardware manager asks
+// for it, or when key frames keep failing.
+class TDynamicVideoDecoder {
+public:
+    TDynamicVideoDecoder();
+    ~TDynamicVideoDecoder();
+    TDynamicVideoDecoder(const TDynamicVideoDecoder&) = delete;
+    TDynamicVideoDecoder& operator=(const TDynamicVideoDecoder&) = delete;
+
+    // Keeps or replaces the decoder for this frame; true when one is present afterwards.
+    bool PrepareDecoder(const TVideoFrame& frame);
+    TDecodeResult DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output);
+    // The frames the current decoder holds back before its first picture; 0 without one.
+    int32_t GetFrameDecodingLatency() const;
+
+    TVideoDecoder* Decoder() const { return decoder_.get(); }
+    int32_t KeyFrameFailures() const { return keyFrameFailures_; }
+
+private:
+    void UpdateDecoder(const TVideoFrame& frame);
+
+    std::unique_ptr<TVideoDecoder> decoder_;
+    int32_t keyFrameFailures_ = 0;
+};

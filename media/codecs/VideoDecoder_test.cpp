@@ -1,0 +1,484 @@
+#include "media/codecs/VideoDecoder.h"
+
+#include "foundation/config/Config.h"
+#include "foundation/graphics/FastDIB.h"
+#include "media/codecs/BuiltInCodecLibraries.h"
+#include "media/codecs/CodecLibraries.h"
+#include "media/codecs/DecodingSettings.h"
+#include "media/codecs/ElementaryStream.h"
+#include "media/codecs/IPPVideoDecoders.h"
+#include "media/codecs/MxPEGVideoDecoder.h"
+#include "platform/registry/ScopedSettingsStores.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <turbojpeg.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+QByteArray ReadFixture(const std::string& name) {
+    QFile file(QStringLiteral(KESTROVA_FIXTURES_DIR "/media/") + QString::fromStdString(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<TElementaryFrame> ReadStream(TVideoCompressionType compression, const std::string& name) {
+    return SplitElementaryStream(compression, ReadFixture(name));
+}
+
+// The mean difference of one colour byte between the picture and BGR rows stored top-down
+// without padding; 256 when the sizes differ.
+double MeanDifference(const TFastDIB& picture, const QByteArray& reference) {
+    const int rowBytes = picture.Width() * 3;
+    if (picture.Bpp() != 24 || rowBytes * picture.AbsHeight() != reference.size() || reference.isEmpty())
+        return 256;
+    int64_t total = 0;
+    for (int y = 0; y < picture.AbsHeight(); ++y) {
+        const uint8_t* row = picture.Line(y);
+        const auto* expected = reinterpret_cast<const uint8_t*>(reference.constData()) + y * rowBytes;
+        for (int i = 0; i < rowBytes; ++i)
+            total += std::abs(int(row[i]) - int(expected[i]));
+    }
+    return double(total) / double(reference.size());
+}
+
+TVideoFrame FrameOf(const QByteArray& data, uint16_t frameType) {
+    return TElementaryFrame{data, frameType}.VideoFrame();
+}
+
+void SwitchOff(const char* valueName) {
+    WriteRegistryBoolean(HKEY_LOCAL_MACHINE, QString::fromLatin1(VideoDecodersRegistryKey),
+                         QString::fromLatin1(valueName), false);
+}
+
+TVideoDecoderType CurrentType(const TDynamicVideoDecoder& dynamic) {
+    return dynamic.Decoder() ? dynamic.Decoder()->GetClass().Type : vdNone;
+}
+
+// A per-family decoder library that knows one picture size and paints every picture in one
+// colour, counting its decode calls.
+struct TFakeFamilyLibrary {
+    static inline int DecodeCalls = 0;
+    static inline int32_t Answer = 0;
+
+    static void* Create() { return &DecodeCalls; }
+    static void Free(void*) {}
+    static int32_t Decode(void*, const uint8_t*, int32_t, uint8_t* destination, int32_t ready) {
+        ++DecodeCalls;
+        if (ready && destination && Answer == 0)
+            for (int i = 0; i < 8 * 3 * 4; ++i) // 8 x 4 pixels, rows of 24 bytes
+                destination[i] = 0x5A;
+        return Answer;
+    }
+    static bool Parameters(void*, TDecoderVideoParameters* parameters) {
+        *parameters = {8, 4, 0, 1};
+        return true;
+    }
+
+    static TLibraryBinding Binding(const char* fileName, const char* prefix) {
+        TLibraryBinding binding;
+        binding.FileName = QString::fromLatin1(fileName);
+        binding.Version = {4, 1, 0};
+        const QByteArray p(prefix);
+        binding.EntryPoints = {
+            {p + "CreateDecoder", AsLibraryEntry<TCreateDecoderProc>(&Create)},
+            {p + "FreeDecoder", AsLibraryEntry<TFreeDecoderProc>(&Free)},
+            {p + "DecodeData", AsLibraryEntry<TDecodeDataProc>(&Decode)},
+            {p + "GetVideoParameters", AsLibraryEntry<TGetVideoParametersProc>(&Parameters)},
+            {"GetMajorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<4>)},
+            {"GetMinorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<1>)},
+        };
+        return binding;
+    }
+};
+
+// An MxPEG library that decodes the frame's JPEG picture with libjpeg-turbo, bottom-up.
+struct TFakeMxPEGLibrary {
+    struct TDecoder {
+        tjhandle Jpeg = tjInitDecompress();
+        std::vector<uint8_t> Picture;
+        int Width = 0;
+        int Height = 0;
+    };
+    static void* Create() { return new TDecoder; }
+    static void Free(void* decoder) {
+        tjDestroy(static_cast<TDecoder*>(decoder)->Jpeg);
+        delete static_cast<TDecoder*>(decoder);
+    }
+    static int32_t Decode(void* handle, const uint8_t* data, int32_t len, uint8_t** picture,
+                          int32_t* pictureLen) {
+        auto* d = static_cast<TDecoder*>(handle);
+        int subsampling = 0;
+        int colourspace = 0;
+        if (tjDecompressHeader3(d->Jpeg, data, len, &d->Width, &d->Height, &subsampling, &colourspace) != 0)
+            return 1;
+        const int pitch = (d->Width * 3 + 3) & ~3;
+        d->Picture.assign(size_t(pitch) * d->Height, 0);
+        if (tjDecompress2(d->Jpeg, data, len, d->Picture.data(), d->Width, pitch, d->Height, TJPF_BGR,
+                          TJFLAG_BOTTOMUP) != 0)
+            return 1;
+        *picture = d->Picture.data();
+        *pictureLen = int32_t(d->Picture.size());
+        return 0;
+    }
+    static bool Parameters(void* handle, TMxPEGVideoParameters* parameters) {
+        const auto* d = static_cast<TDecoder*>(handle);
+        *parameters = {d->Width, d->Height, {0, 0}};
+        return true;
+    }
+    static TLibraryBinding Binding() {
+        TLibraryBinding binding;
+        binding.FileName = QStringLiteral("KSV32CodecMxPEG.dll");
+        binding.Version = {1, 0, 0};
+        binding.EntryPoints = {
+            {"MxPEGCreateDecoder", AsLibraryEntry<TMxPEGCreateDecoderProc>(&Create)},
+            {"MxPEGFreeDecoder", AsLibraryEntry<TMxPEGFreeDecoderProc>(&Free)},
+            {"MxPEGDecodeData", AsLibraryEntry<TMxPEGDecodeDataProc>(&Decode)},
+            {"MxPEGGetVideoParameters", AsLibraryEntry<TMxPEGGetVideoParametersProc>(&Parameters)},
+            {"GetMajorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<1>)},
+            {"GetMinorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<0>)},
+        };
+        return binding;
+    }
+};
+
+class VideoDecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override { Bind(); }
+    void TearDown() override {
+        CodecLibraries().ReleaseAll();
+        for (const char* name : {"KSVDecoders.dll", "KSV32CodecMxPEG.dll"})
+            UnregisterLibraryBinding(QString::fromLatin1(name));
+    }
+    // Binds the built-in libraries and whatever fakes the test registered.
+    static void Bind() {
+        CodecLibraries().ReleaseAll();
+        RegisterBuiltInCodecLibraries();
+        CodecLibraries().BindAll();
+        CodecLibraries().SelectDecoderLibraries();
+    }
+
+    TScopedSettingsStores settings;
+};
+
+} // namespace
+
+// Every software variant, chosen through the preference table, decodes its stream into pictures
+// that match ffmpeg's own conversion of the same stream, in the variant's row order.
+TEST_F(VideoDecoderTest, EveryVariantDecodesItsStreamAsTheFFmpegCommandDoes) {
+    struct Case {
+        const char* stream;
+        const char* reference;
+        TVideoCompressionType compression;
+        const char* switchedOff; // a preferred variant to skip
+        TVideoDecoderType expected;
+        double maxMeanDifference; // the JPEG decoders interpolate colour a little differently from ffmpeg
+    };
+    const Case cases[] = {
+        {"h264_64x48_ipp.h264", "h264_64x48_ipp.last.bgr", vcH264, nullptr, vdH264FFMPEG, 0},
+        {"h265_64x48.h265", "h265_64x48.last.bgr", vcH265, nullptr, vdH265FFMPEG, 0},
+        {"mpeg4_64x48.m4v", "mpeg4_64x48.last.bgr", vcMPEG4, nullptr, vdMPEG4FFMPEG, 0},
+        {"h263_128x96.h263", "h263_128x96.last.bgr", vcH263, nullptr, vdH263FFMPEG, 0},
+        {"mjpeg_64x48_damaged.mjpeg", "mjpeg_64x48_damaged.last.bgr", vcJPEG, nullptr, vdJPEGIPP, 2},
+        {"mjpeg_64x48_damaged.mjpeg", "mjpeg_64x48_damaged.last.bgr", vcJPEG,
+         "VideoDecoder_JPEG_IPP_Activated", vdJPEGNative, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stream + std::string(c.switchedOff ? " without the preferred variant" : ""));
+        TScopedSettingsStores own;
+        if (c.switchedOff)
+            SwitchOff(c.switchedOff);
+        const std::vector<TElementaryFrame> frames = ReadStream(c.compression, c.stream);
+        ASSERT_GE(frames.size(), 3u);
+        TDynamicVideoDecoder dynamic;
+        TFastDIB picture;
+        TDecodeResult last = drFailed;
+        for (const TElementaryFrame& frame : frames)
+            last = dynamic.DecodeVideoFrame(frame.VideoFrame(), &picture);
+        ASSERT_EQ(last, drOK);
+        ASSERT_EQ(CurrentType(dynamic), c.expected);
+        EXPECT_EQ(picture.IsTopDown(), dynamic.Decoder()->GetClass().Orientation == boTopDown);
+        EXPECT_LE(MeanDifference(picture, ReadFixture(c.reference)), c.maxMeanDifference);
+    }
+}
+
+// A picture whose scan was cut short is refused, never shown half grey, and the pictures after it
+// decode again.
+TEST_F(VideoDecoderTest, DamagedJpegPictureFailsAndTheNextOneDecodes) {
+    for (const char* off : {"", "VideoDecoder_JPEG_IPP_Activated"}) {
+        SCOPED_TRACE(off);
+        TScopedSettingsStores own;
+        if (*off)
+            SwitchOff(off);
+        TDynamicVideoDecoder dynamic;
+        TFastDIB picture;
+        std::vector<TDecodeResult> results;
+        for (const TElementaryFrame& frame : ReadStream(vcJPEG, "mjpeg_64x48_damaged.mjpeg"))
+            results.push_back(dynamic.DecodeVideoFrame(frame.VideoFrame(), &picture));
+        EXPECT_EQ(results, (std::vector<TDecodeResult>{drOK, drFailed, drOK}));
+    }
+}
+
+TEST_F(VideoDecoderTest, StreamStartingWithoutKeyFrameDecodesFromItsFirstKeyFrame) {
+    const std::vector<TElementaryFrame> frames = ReadStream(vcH264, "h264_64x48_key_missing.h264");
+    ASSERT_EQ(frames.size(), 5u);
+    TDynamicVideoDecoder dynamic;
+    TFastDIB picture;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const TDecodeResult result = dynamic.DecodeVideoFrame(frames[i].VideoFrame(), &picture);
+        EXPECT_EQ(result == drOK, i >= 2) << i;
+    }
+    // Failures of inter frames never count towards replacing the decoder.
+    EXPECT_EQ(dynamic.KeyFrameFailures(), 0);
+    EXPECT_LE(MeanDifference(picture, ReadFixture("h264_64x48_key_missing.last.bgr")), 0);
+}
+
+TEST_F(VideoDecoderTest, ResolutionChangeResizesThePicture) {
+    const std::vector<TElementaryFrame> frames = ReadStream(vcH264, "h264_64x48_to_96x64.h264");
+    ASSERT_EQ(frames.size(), 6u);
+    TDynamicVideoDecoder dynamic;
+    TFastDIB picture;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_EQ(dynamic.DecodeVideoFrame(frames[i].VideoFrame(), &picture), drOK) << i;
+        EXPECT_EQ(picture.Width(), i < 3 ? 64 : 96) << i;
+        EXPECT_EQ(picture.Height(), i < 3 ? -48 : -64) << i;
+    }
+    EXPECT_LE(MeanDifference(picture, ReadFixture("h264_64x48_to_96x64.last.bgr")), 0);
+}
+
+// An H.264 stream followed by an H.265 one: the H.265 key frame gets an H.265 decoder at once.
+TEST_F(VideoDecoderTest, CodecChangeSelectsTheNewCodecsDecoderForThatFrame) {
+    std::vector<TElementaryFrame> frames = ReadStream(vcH264, "h264_64x48_ipp.h264");
+    const size_t h264Count = frames.size();
+    for (TElementaryFrame& frame : ReadStream(vcH265, "h265_64x48.h265"))
+        frames.push_back(frame);
+    TDynamicVideoDecoder dynamic;
+    TFastDIB picture;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_EQ(dynamic.DecodeVideoFrame(frames[i].VideoFrame(), &picture), drOK) << i;
+        EXPECT_EQ(CurrentType(dynamic), i < h264Count ? vdH264FFMPEG : vdH265FFMPEG) << i;
+    }
+    EXPECT_LE(MeanDifference(picture, ReadFixture("h265_64x48.last.bgr")), 0);
+}
+
+TEST_F(VideoDecoderTest, KeyFramesThatKeepFailingGetAFreshDecoder) {
+    const std::vector<TElementaryFrame> frames = ReadStream(vcH264, "h264_64x48_ipp.h264");
+    ASSERT_EQ(frames.size(), 3u);
+    const TVideoFrame key = frames[0].VideoFrame();
+    const TVideoFrame inter = frames[1].VideoFrame();
+    // No start code: the decoder refuses it before the codec sees it.
+    const QByteArray garbage(32, char(0xAB));
+    const TVideoFrame badKey = FrameOf(garbage, 300);
+    const TVideoFrame badInter = FrameOf(garbage, 301);
+    TDynamicVideoDecoder dynamic;
+    TFastDIB picture;
+
+    ASSERT_EQ(dynamic.DecodeVideoFrame(key, &picture), drOK);
+    // Failures of inter frames alone never replace the decoder.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(dynamic.DecodeVideoFrame(badInter, &picture), drFailed);
+    EXPECT_EQ(dynamic.KeyFrameFailures(), 0);
+
+    // Three failed key frames, then a picture: the count starts again.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(dynamic.DecodeVideoFrame(badKey, &picture), drFailed);
+    EXPECT_EQ(dynamic.KeyFrameFailures(), 3);
+    ASSERT_EQ(dynamic.DecodeVideoFrame(inter, &picture), drOK);
+    EXPECT_EQ(dynamic.KeyFrameFailures(), 0);
+
+    // Four in a row: the decoder still holds the stream's references until the next key frame...
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(dynamic.DecodeVideoFrame(badKey, &picture), drFailed);
+    EXPECT_EQ(dynamic.KeyFrameFailures(), 4);
+    EXPECT_EQ(dynamic.DecodeVideoFrame(inter, &picture), drOK);
+    // ...which starts with a fresh one: its count is that frame's failure alone.
+    EXPECT_EQ(dynamic.DecodeVideoFrame(badKey, &picture), drFailed);
+    EXPECT_EQ(dynamic.KeyFrameFailures(), 1);
+    EXPECT_EQ(dynamic.DecodeVideoFrame(key, &picture), drOK);
+}
+
+TEST_F(VideoDecoderTest, RequestedRecreationWaitsForTheNextKeyFrame) {
+    const std::vector<TElementaryFrame> frames = ReadStream(vcH264, "h264_64x48_ipp.h264");
+    ASSERT_EQ(frames.size(), 3u);
+    TDynamicVideoDecoder dynamic;
+    TFastDIB picture;
+    ASSERT_EQ(dynamic.DecodeVideoFrame(frames[0].VideoFrame(), &picture), drOK);
+    dynamic.Decoder()->RequestRecreation();
+    EXPECT_EQ(dynamic.DecodeVideoFrame(frames[1].VideoFrame(), &picture), drOK);
+    EXPECT_TRUE(dynamic.Decoder()->RecreationRequested());
+    EXPECT_EQ(dynamic.DecodeVideoFrame(frames[0].VideoFrame(), &picture), drOK);
+    EXPECT_FALSE(dynamic.Decoder()->RecreationRequested());
+}
+
+// The variant each frame code gets, by the switches in the registry and the libraries present.
+TEST_F(VideoDecoderTest, PreferenceTableSkipsSwitchedOffAndMissingVariants) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> off;
+        bool fallbackLibrary; // "KSVDecoders.dll" provides the H.263, H.264 and MPEG-4 sets
+        bool cuda;            // hardware decoding switched on (no hardware decoder is built here)
+        uint16_t frameType;
+        TVideoDecoderType expected;
+    };
+    const Case cases[] = {
+        {"H.264 by FFmpeg", {}, false, false, 300, vdH264FFMPEG},
+        {"H.264 by FFmpeg with the library set present", {}, true, false, 301, vdH264FFMPEG},
+        {"H.264 with CUDA on", {}, false, true, 300, vdH264FFMPEG},
+        {"H.264 FFmpeg off", {"VideoDecoder_H264_FFMPEG_Activated"}, true, false, 300, vdH264IPP},
+        {"H.264 FFmpeg off, no library set",
+         {"VideoDecoder_H264_FFMPEG_Activated"},
+         false,
+         false,
+         300,
+         vdNone},
+        {"MPEG-4 prefers the library set", {}, true, false, 100, vdMPEG4IPP},
+        {"MPEG-4 library set off", {"VideoDecoder_MPEG4_IPP_Activated"}, true, false, 101, vdMPEG4FFMPEG},
+        {"H.263 prefers the library set", {}, true, false, 200, vdH263IPP},
+        {"JPEG code 11 skips the JPEG Library 1.5", {}, false, false, 11, vdJPEGIPP},
+        {"JPEG library off", {"VideoDecoder_JPEG_IPP_Activated"}, false, false, 10, vdJPEGNative},
+        {"JPEG all off",
+         {"VideoDecoder_JPEG_IPP_Activated", "VideoDecoder_JPEG_Native_Activated"},
+         false,
+         false,
+         1,
+         vdNone},
+        {"H.265 off", {"VideoDecoder_H265_FFMPEG_Activated"}, false, false, 400, vdNone},
+        {"MxPEG without its library", {}, false, false, 500, vdNone},
+        {"unknown code", {}, true, false, 700, vdNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScopedSettingsStores own;
+        for (const char* name : c.off)
+            SwitchOff(name);
+        if (c.fallbackLibrary) {
+            // One fake serves the three families: its entries under every prefix.
+            TLibraryBinding all = TFakeFamilyLibrary::Binding("KSVDecoders.dll", "H264");
+            for (const char* prefix : {"H263", "MPEG4"})
+                all.EntryPoints.insert(TFakeFamilyLibrary::Binding("KSVDecoders.dll", prefix).EntryPoints);
+            RegisterLibraryBinding(all);
+        }
+        Bind();
+        CudaDecodingEnabled = c.cuda;
+        TDynamicVideoDecoder dynamic;
+        const QByteArray data("\0\0\0\1\x65\x88\x84\x00", 8);
+        EXPECT_EQ(dynamic.PrepareDecoder(FrameOf(data, c.frameType)), c.expected != vdNone);
+        EXPECT_EQ(CurrentType(dynamic), c.expected);
+        if (c.expected == vdNone) {
+            TFastDIB picture;
+            EXPECT_EQ(dynamic.DecodeVideoFrame(FrameOf(data, c.frameType), &picture), drFailed);
+            EXPECT_EQ(dynamic.GetFrameDecodingLatency(), 0);
+        }
+        CudaDecodingEnabled = false;
+        UnregisterLibraryBinding(QStringLiteral("KSVDecoders.dll"));
+    }
+}
+
+TEST_F(VideoDecoderTest, DecoderFilesListEachWorkingLibraryOnce) {
+    EXPECT_EQ(GetVideoDecoderFiles(),
+              (QStringList{QStringLiteral("KSV32CodecJPEG.dll"), QStringLiteral("KSV32Codecs.dll"),
+                           QStringLiteral("KSV32ImageUtils.dll")}));
+    TLibraryBinding fallback = TFakeFamilyLibrary::Binding("KSVDecoders.dll", "H264");
+    fallback.EntryPoints.insert(TFakeFamilyLibrary::Binding("KSVDecoders.dll", "MPEG4").EntryPoints);
+    RegisterLibraryBinding(fallback);
+    Bind();
+    const QStringList files = GetVideoDecoderFiles();
+    EXPECT_EQ(files.count(QStringLiteral("KSVDecoders.dll")), 1);
+    EXPECT_EQ(files.size(), 4);
+}
+
+// The library learns the picture size from the first frame, so that frame is decoded twice:
+// once into the empty bitmap and again at the size it reported; later frames once.
+TEST_F(VideoDecoderTest, LibrarySetDecoderDecodesTheFirstPictureTwice) {
+    RegisterLibraryBinding(TFakeFamilyLibrary::Binding("KSVDecoders.dll", "H264"));
+    Bind();
+    TVideoDecoderH264IPP decoder;
+    ASSERT_TRUE(decoder.IsInitialized());
+    const QByteArray data("\0\0\0\1\x65\x88\x84\x00", 8);
+    TFastDIB picture;
+    TFakeFamilyLibrary::DecodeCalls = 0;
+    TFakeFamilyLibrary::Answer = 0;
+    ASSERT_EQ(decoder.DecodeVideoFrame(FrameOf(data, 300), &picture), drOK);
+    EXPECT_EQ(TFakeFamilyLibrary::DecodeCalls, 2);
+    EXPECT_EQ(picture.Width(), 8);
+    EXPECT_EQ(picture.Height(), -4);
+    EXPECT_EQ(picture.Line(3)[23], 0x5A);
+    ASSERT_EQ(decoder.DecodeVideoFrame(FrameOf(data, 301), &picture), drOK);
+    EXPECT_EQ(TFakeFamilyLibrary::DecodeCalls, 3);
+
+    struct Case {
+        int32_t answer;
+        TDecodeResult expected;
+    };
+    for (const Case c : {Case{1, drNotEnoughData}, Case{4, drFailed}, Case{-1, drFailed}}) {
+        TFakeFamilyLibrary::Answer = c.answer;
+        EXPECT_EQ(decoder.DecodeVideoFrame(FrameOf(data, 301), &picture), c.expected) << c.answer;
+    }
+    TFakeFamilyLibrary::Answer = 0;
+    // Too short to hold a start code and a NAL unit.
+    EXPECT_EQ(decoder.DecodeVideoFrame(FrameOf(data.left(4), 301), &picture), drFailed);
+}
+
+TEST_F(VideoDecoderTest, MxPEGFrameCheckNeedsTheCommentBeforeAWholeScan) {
+    const QByteArray good = ReadFixture("mxpeg_64x48.mxg");
+    ASSERT_FALSE(good.isEmpty());
+    struct Case {
+        const char* name;
+        QByteArray data;
+        bool accepted;
+    };
+    QByteArray unknownMarker = good;
+    unknownMarker.insert(2, QByteArray("\xFF\xE5\x00\x02", 4));
+    const Case cases[] = {
+        {"comment before the scan", good, true},
+        {"comment after the scan", ReadFixture("mxpeg_64x48_comment_after_scan.mxg"), false},
+        {"scan cut short", good.left(good.size() - 10), false},
+        {"segment longer than the data", good.left(40), false},
+        {"unknown marker", unknownMarker, false},
+        {"one byte", good.left(1), false},
+    };
+    for (const Case& c : cases) {
+        TMxPEGSimpleFrameData parsed;
+        const auto* data = reinterpret_cast<const uint8_t*>(c.data.constData());
+        EXPECT_EQ(TMxPEGSimpleFrameParser::ParseFrame(data, int32_t(c.data.size()), parsed), c.accepted)
+            << c.name;
+        if (c.accepted) {
+            EXPECT_EQ(parsed.FrameType, 500);
+            EXPECT_EQ(parsed.FrameData, data);
+            EXPECT_EQ(parsed.FrameLen, c.data.size());
+        }
+    }
+}
+
+TEST_F(VideoDecoderTest, MxPEGDecoderGivesBottomUpPicturesOfCheckedFrames) {
+    RegisterLibraryBinding(TFakeMxPEGLibrary::Binding());
+    Bind();
+    TDynamicVideoDecoder dynamic;
+    TFastDIB picture;
+    const QByteArray good = ReadFixture("mxpeg_64x48.mxg");
+    ASSERT_EQ(dynamic.DecodeVideoFrame(FrameOf(good, 500), &picture), drOK);
+    EXPECT_EQ(CurrentType(dynamic), vdMxPEG);
+    EXPECT_FALSE(picture.IsTopDown());
+    EXPECT_LE(MeanDifference(picture, ReadFixture("mxpeg_64x48.bgr")), 2);
+    EXPECT_EQ(
+        dynamic.DecodeVideoFrame(FrameOf(ReadFixture("mxpeg_64x48_comment_after_scan.mxg"), 501), &picture),
+        drFailed);
+}
+
+// A metadata block in front of the codec data is stripped; a frame that is nothing but a block,
+// an empty frame and a missing bitmap fail.
+TEST_F(VideoDecoderTest, MetadataBlockIsStrippedBeforeDecoding) {
+    const std::vector<TElementaryFrame> frames = ReadStream(vcJPEG, "mjpeg_64x48_damaged.mjpeg");
+    ASSERT_FALSE(frames.empty());
+    const QByteArray block("\xD5\xFF\x5A\xDA\x00\x00\x00\x00", 8);
+    TDynamicVideoDecoder dynamic;
+    TFastDIB picture;
+    EXPECT_EQ(dynamic.DecodeVideoFrame(FrameOf(block + frames[0].Data, 10), &picture), drOK);
+    EXPECT_EQ(dynamic.DecodeVideoFrame(FrameOf(block, 10), &picture), drFailed);
+    EXPECT_EQ(dynamic.DecodeVideoFrame(FrameOf(QByteArray(), 10), &picture), drFailed);
+    EXPECT_EQ(dynamic.DecodeVideoFrame(frames[0].VideoFrame(), nullptr), drFailed);
+}
