@@ -201,14 +201,16 @@ TEST(WorkerThreadsScheduler, UnitWithoutSchedulerIsRefused) {
 
 TEST(WorkerThreadsScheduler, PoolThreadsRunWithTheirPriority) {
     const int baseNice = getpriority(PRIO_PROCESS, 0);
+    // A lower step asks for at least its nice value (a privileged run may go below the inherited
+    // one, an unprivileged one keeps whichever is higher).
     const struct {
         TThreadPriority priority;
         int policy;
-        int nice;
+        int minNice;
     } cases[] = {
         {tpIdle, SCHED_IDLE, baseNice},
-        {tpLowest, SCHED_OTHER, std::max(baseNice, 10)},
-        {tpLower, SCHED_OTHER, std::max(baseNice, 5)},
+        {tpLowest, SCHED_OTHER, 10},
+        {tpLower, SCHED_OTHER, 5},
         {tpNormal, SCHED_OTHER, baseNice},
     };
     for (const auto& c : cases) {
@@ -218,6 +220,11 @@ TEST(WorkerThreadsScheduler, PoolThreadsRunWithTheirPriority) {
         unit.ThreadExecute([&] {
             seen.set_value({sched_getscheduler(0), getpriority(PRIO_PROCESS, gettid())});
         });
-        EXPECT_EQ(seen.get_future().get(), std::make_pair(c.policy, c.nice)) << c.priority;
+        const auto [policy, nice] = seen.get_future().get();
+        EXPECT_EQ(policy, c.policy) << c.priority;
+        EXPECT_GE(nice, c.minNice) << c.priority;
+        if (c.priority == tpNormal) {
+            EXPECT_EQ(nice, baseNice);
+        }
     }
 }
