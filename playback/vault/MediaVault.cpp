@@ -111,14 +111,20 @@ TMediaVaultFiles::TMediaVaultFiles(TDFSManager* FileSystem) : fileSystem_(FileSy
 
 TMediaVaultFiles::~TMediaVaultFiles() = default;
 
-TDFSFileHandle* TMediaVaultFiles::Open(const QString& FullFilename) {
-    const QString Name = BareName(FullFilename);
+TDFSFileHandle* TMediaVaultFiles::Find(const QString& Name) {
     for (auto It = handles_.begin(); It != handles_.end(); ++It) {
         if (SameTextNoCase((*It)->GetFileName(), Name)) {
-            handles_.splice(handles_.begin(), handles_, It);
+            if (It != handles_.begin())
+                handles_.splice(handles_.begin(), handles_, It);
             return handles_.front().get();
         }
     }
+    return nullptr;
+}
+
+TDFSFileHandle* TMediaVaultFiles::Open(const QString& FullFilename) {
+    if (TDFSFileHandle* Open = Find(BareName(FullFilename)))
+        return Open;
     std::unique_ptr<TDFSFileHandle> Handle;
     try {
         Handle = DFSOpenFile(fileSystem_, FullFilename, fmOpenRead | fmShareDenyNone);
@@ -136,6 +142,9 @@ TDFSFileHandle* TMediaVaultFiles::Open(const QString& FullFilename) {
 
 TDFSFileHandle* TMediaVaultFiles::Open(const TMediaVaultDirectories& Directories,
                                        TMediaVaultFileType FileType, const QString& Filename) {
+    // An open file is found by its bare name before any path is composed.
+    if (TDFSFileHandle* Open = Find(Filename))
+        return Open;
     for (int i = 0; i < Directories.Count(); ++i) {
         const TMediaVaultMediaDir& Dir = Directories.GetDir(i);
         if (TDFSFileHandle* Handle = Open((FileType == mftIndex ? Dir.Index : Dir.Data) + Filename))
@@ -303,8 +312,9 @@ TDFSFileHandle* TMediaVaultReader::LocateIndexFile(std::int64_t N, std::int64_t&
 
 bool TMediaVaultReader::ReadIndexRecord(TDFSFileHandle* File, TMediaVaultRecord& Record, TUseCache UseCache,
                                         std::int64_t Position) {
+    // A record beyond the end of the file reads short and is refused below.
     const std::int64_t Offset = RecordOffset(Position);
-    if (Position < 0 || Offset + MediaVaultIndexRecordSize > File->GetSize())
+    if (Position < 0)
         return false;
     TMediaVaultIndexRecordData Data;
     bool Read = false;

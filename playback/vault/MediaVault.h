@@ -71,6 +71,9 @@ public:
     int OpenCount() const { return int(handles_.size()); }
 
 private:
+    // The open file of that bare name, made the most recently used; null when none.
+    TDFSFileHandle* Find(const QString& Name);
+
     TDFSManager* fileSystem_;
     // Most recently used first.
     std::list<std::unique_ptr<TDFSFileHandle>> handles_;
