@@ -1,0 +1,83 @@
+// TBitstreamReader: reads a byte range most significant bit first, with the fixed-length and
+// Exp-Golomb reads of the H.264, H.265, MPEG-4 Part 2 and AAC header syntaxes.
+// TH26XBitstreamReader: the same over an H.264 or H.265 NAL unit payload, dropping the
+// emulation-prevention bytes (a 0x03 after two 0x00 bytes and before a byte 0x00 to 0x03) while it
+// reads, so that no copy of the payload is needed.
+//
+// Contract:
+//  1. A reader never owns the bytes it reads; the caller keeps them alive while it reads. It is a
+//     plain value used by one thread at a time.
+//  2. Reading beyond the range raises EBitstreamNotEnoughData "Not enough data in buffer to read
+//     the bitstream"; a bit count outside 0 to 56 raises EBitstreamInvalidRange "Invalid number
+//     value (Range from 0 to 56)". No read ever touches a byte outside the range. The position
+//     after an exception is of no further use: start a new range with Init.
+//  3. Init on a range of length 0 raises EBitstreamNotEnoughData at once, since it moves the first
+//     byte into the cache.
+//  4. Bits are read ahead into a 64-bit cache one byte at a time; the last byte of a range is read
+//     unchanged even when it is 0x03.
+#pragma once
+
+#include "platform/base/Exception.h"
+
+#include <cstdint>
+
+KESTROVA_DECLARE_EXCEPTION(EBitstreamNotEnoughData, Exception);
+KESTROVA_DECLARE_EXCEPTION(EBitstreamInvalidRange, Exception);
+
+class TBitstreamReader {
+public:
+    static constexpr int MaxBits = 56;
+
+    TBitstreamReader() = default;
+    TBitstreamReader(const void* Stream, std::uint32_t Len);
+    virtual ~TBitstreamReader() = default;
+    TBitstreamReader(const TBitstreamReader&) = default;
+    TBitstreamReader& operator=(const TBitstreamReader&) = default;
+
+    virtual void Init(const void* Stream, std::uint32_t Len);
+    // Copies the reading position, so that a parser can return to it.
+    virtual void Assign(const TBitstreamReader& Source);
+
+    int ShowBit();
+    int GetBit();
+    bool GetBitBoolean() { return GetBit() != 0; }
+    std::uint64_t GetBits(int Num);
+    std::uint64_t ShowBits(int Num);
+    void SkipBits(int Num);
+    std::uint64_t GetUE();
+    std::int64_t GetSE();
+
+    // Raw bytes not yet moved into the cache.
+    std::int64_t GetBytesLeft() const { return end_ - next_; }
+    std::int64_t GetBitsLeft() const { return GetBytesLeft() * 8 + bitsInCache_; }
+
+protected:
+    virtual void FillCache();
+    // Moves the next byte into the cache, or raises when none is left.
+    void FillCacheByte();
+
+    const std::uint8_t* next_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
+    std::uint64_t cache_ = 0;
+    std::int32_t bitsInCache_ = 0;
+
+private:
+    static void CheckRange(int Num);
+    int CountLeadingZeroBits();
+};
+
+class TH26XBitstreamReader : public TBitstreamReader {
+public:
+    TH26XBitstreamReader() = default;
+    TH26XBitstreamReader(const void* Stream, std::uint32_t Len);
+
+    void Init(const void* Stream, std::uint32_t Len) override;
+    void Assign(const TBitstreamReader& Source) override;
+
+protected:
+    void FillCache() override;
+
+private:
+    // Consecutive 0x00 bytes just moved into the cache.
+    std::int32_t zeroRun_ = 0;
+};

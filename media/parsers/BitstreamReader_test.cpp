@@ -1,0 +1,103 @@
+#include "media/parsers/BitstreamReader.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<std::uint64_t> ReadBytes(TBitstreamReader& reader, int count) {
+    std::vector<std::uint64_t> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(reader.GetBits(8));
+    return out;
+}
+
+TEST(BitstreamReader, DropsEmulationPreventionBytesOnlyWhereTheyEscape) {
+    struct Case {
+        Bytes input;
+        std::vector<std::uint64_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {{0x00, 0x00, 0x03, 0x01, 0xAA}, {0x00, 0x00, 0x01, 0xAA}},
+        {{0x00, 0x00, 0x03, 0x00, 0x00, 0x03, 0x03, 0x55}, {0x00, 0x00, 0x00, 0x00, 0x03, 0x55}},
+        {{0x00, 0x00, 0x03, 0x04, 0xAA}, {0x00, 0x00, 0x03, 0x04, 0xAA}},
+        {{0x01, 0x00, 0x03, 0x01, 0xAA}, {0x01, 0x00, 0x03, 0x01, 0xAA}},
+        // The last byte of a range is kept even when it looks like an escape.
+        {{0x11, 0x00, 0x00, 0x03}, {0x11, 0x00, 0x00, 0x03}},
+    };
+    for (const Case& c : cases) {
+        TH26XBitstreamReader reader(c.input.data(), static_cast<std::uint32_t>(c.input.size()));
+        EXPECT_EQ(ReadBytes(reader, static_cast<int>(c.expected.size())), c.expected);
+        EXPECT_THROW(reader.GetBits(8), EBitstreamNotEnoughData);
+    }
+    const Bytes plain = {0x00, 0x00, 0x03, 0x01};
+    TBitstreamReader reader(plain.data(), 4);
+    EXPECT_EQ(ReadBytes(reader, 4), (std::vector<std::uint64_t>{0x00, 0x00, 0x03, 0x01}));
+}
+
+TEST(BitstreamReader, ReadsFixedLengthFieldsAndRefusesBadCounts) {
+    const Bytes data = {0xA5, 0x0F, 0xF0, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE};
+    TBitstreamReader reader(data.data(), static_cast<std::uint32_t>(data.size()));
+    EXPECT_EQ(reader.GetBits(0), 0u);
+    EXPECT_EQ(reader.ShowBits(4), 0xAu);
+    EXPECT_EQ(reader.GetBits(4), 0xAu);
+    EXPECT_EQ(reader.GetBit(), 0);
+    EXPECT_TRUE(reader.GetBitBoolean());
+    reader.SkipBits(2);
+    EXPECT_EQ(reader.GetBits(12), 0x0FFu);
+    EXPECT_EQ(reader.ShowBits(56), 0x0123456789ABCDu);
+    EXPECT_EQ(reader.GetBits(56), 0x0123456789ABCDu);
+    EXPECT_EQ(reader.GetBitsLeft(), 4);
+    EXPECT_THROW(reader.GetBits(57), EBitstreamInvalidRange);
+    EXPECT_THROW(reader.GetBits(-1), EBitstreamInvalidRange);
+    EXPECT_THROW(reader.GetBits(5), EBitstreamNotEnoughData);
+    try {
+        reader.GetBits(57);
+    } catch (const EBitstreamInvalidRange& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid number value (Range from 0 to 56)"));
+    }
+}
+
+TEST(BitstreamReader, SkipsWholeBytesAndStopsAtTheEnd) {
+    const Bytes data = {0x01, 0x02, 0x03, 0x04, 0x05};
+    TBitstreamReader reader(data.data(), 5);
+    reader.SkipBits(20);
+    EXPECT_EQ(reader.GetBits(12), 0x304u);
+    EXPECT_THROW(reader.SkipBits(100), EBitstreamNotEnoughData);
+}
+
+TEST(BitstreamReader, ReadsExpGolombCodes) {
+    // 1 010 011 00100 00101 1: ue 0 1 2 3 4 0 / se 0 1 -1 2 -2 0
+    const Bytes data = {0b10100110, 0b01000010, 0b11000000};
+    TBitstreamReader ue(data.data(), 3);
+    for (std::uint64_t expected : {0, 1, 2, 3, 4, 0})
+        EXPECT_EQ(ue.GetUE(), expected);
+    TBitstreamReader se(data.data(), 3);
+    for (std::int64_t expected : {0, 1, -1, 2, -2, 0})
+        EXPECT_EQ(se.GetSE(), expected);
+    // 56 leading zeros need a 57-bit read.
+    const Bytes zeros(8, 0x00);
+    TBitstreamReader tooLong(zeros.data(), 8);
+    EXPECT_THROW(tooLong.GetUE(), EBitstreamInvalidRange);
+    TBitstreamReader truncated(zeros.data(), 2);
+    EXPECT_THROW(truncated.GetUE(), EBitstreamNotEnoughData);
+}
+
+TEST(BitstreamReader, EmptyRangeFailsAtInitAndAssignReturnsToAPosition) {
+    const std::uint8_t byte = 0;
+    EXPECT_THROW(TBitstreamReader(&byte, 0), EBitstreamNotEnoughData);
+    EXPECT_THROW(TH26XBitstreamReader(&byte, 0), EBitstreamNotEnoughData);
+
+    const Bytes data = {0x00, 0x00, 0x03, 0x01, 0x7F};
+    TH26XBitstreamReader reader(data.data(), 5);
+    reader.GetBits(8);
+    TH26XBitstreamReader saved;
+    saved.Assign(reader);
+    EXPECT_EQ(ReadBytes(reader, 3), (std::vector<std::uint64_t>{0x00, 0x01, 0x7F}));
+    EXPECT_EQ(ReadBytes(saved, 3), (std::vector<std::uint64_t>{0x00, 0x01, 0x7F}));
+}
+
+} // namespace
