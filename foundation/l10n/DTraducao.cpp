@@ -1,6 +1,8 @@
 #include "foundation/l10n/DTraducao.h"
 
+#include "foundation/l10n/Localization.h"
 #include "foundation/util/LibraryProcs.h"
+#include "foundation/util/UtilTexts.h"
 
 #include <QFile>
 
@@ -113,9 +115,13 @@ void EnsureTranslationModule() {
 
 void CreateTranslationModule() {
     EnsureTranslationModule();
+    // The helpers below this layer (dialogs, duration texts) follow the current language from now
+    // on; until the library start they use the built-in texts.
+    SetUtilLocalization({&GetLocalizedText, &IsCurrentLanguageRightToLeft});
 }
 
 void FreeTranslationModule() {
+    SetUtilLocalization({});
     delete instance.exchange(nullptr, std::memory_order_acq_rel);
 }
 

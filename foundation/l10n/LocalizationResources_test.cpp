@@ -1,6 +1,7 @@
 #include "foundation/l10n/LocalizationResources.h"
 
 #include "foundation/l10n/TestPack.h"
+#include "foundation/util/UtilTexts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,6 +53,17 @@ TEST_F(LanguagePackTest, pack_texts_follow_the_current_language_with_default_lan
     EXPECT_EQ(GetLocalizedText(QStringLiteral("IDS_0000")), QStringLiteral("Preto"));
     // The pack's table replaces the built-in one.
     EXPECT_EQ(GetLocalizedText(QStringLiteral("IDS_4018")), QString());
+}
+
+TEST_F(LanguagePackTest, helpers_below_the_translation_layer_follow_the_language_after_the_start) {
+    InstallPack(PackWithTexts());
+    SetCurrentLanguage(QStringLiteral("en-US"));
+    // Before the start and after the stop the helpers keep to their own few built-in texts.
+    EXPECT_EQ(UtilText(QStringLiteral("IDS_0000")), QString());
+    CreateTranslationModule();
+    EXPECT_EQ(UtilText(QStringLiteral("IDS_0000")), QStringLiteral("Black"));
+    FreeTranslationModule();
+    EXPECT_EQ(UtilText(QStringLiteral("IDS_0000")), QString());
 }
 
 TEST_F(LanguagePackTest, a_derived_form_gets_its_base_texts_first_and_overrides_equal_keys) {
