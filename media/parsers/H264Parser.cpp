@@ -1,0 +1,824 @@
+#include "media/parsers/H264Parser.h"
+
+#include "media/parsers/BitstreamReader.h"
+#include "platform/base/DateTime.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Slice types 0 to 9 to the frame type of the parsing core (1 I, 2 P, 3 B).
+constexpr std::uint8_t SliceFrameType[10] = {2, 3, 1, 2, 1, 2, 3, 1, 2, 1};
+
+// The largest picture dimension accepted, in macroblocks or map units (32,768 samples).
+constexpr std::uint64_t MaxMbDimension = 2048;
+
+struct TSar {
+    std::uint16_t Width;
+    std::uint16_t Height;
+};
+// Sample aspect ratios of the aspect_ratio_idc values 0 to 16; 0 (unspecified) reads as square.
+constexpr TSar SarTable[17] = {{1, 1},   {1, 1},    {12, 11}, {10, 11}, {16, 11}, {40, 33},
+                               {24, 11}, {20, 11},  {32, 11}, {80, 33}, {18, 11}, {15, 11},
+                               {64, 33}, {160, 99}, {4, 3},   {3, 2},   {2, 1}};
+
+// Thrown inside a parse for a value that the syntax forbids; the parse answers -882.
+struct TReject {};
+
+void Require(bool Condition) {
+    if (!Condition)
+        throw TReject();
+}
+
+// Opens a reader on a NAL unit with its start code and steps over the start code.
+void OpenNal(TH26XBitstreamReader& Reader, const std::uint8_t* Data, int Len) {
+    Reader.Init(Data, static_cast<std::uint32_t>(Len));
+    while (Reader.GetBits(8) == 0) {
+    }
+}
+
+// Runs Parse, mapping a bitstream failure to -996 and a rejected value to -882.
+template <typename TParse>
+std::int16_t RunParse(TParse&& Parse) {
+    try {
+        Parse();
+        return H264StatusOk;
+    } catch (const TReject&) {
+        return H264StatusInvalidStream;
+    } catch (const EBitstreamNotEnoughData&) {
+        return H264StatusNotEnoughData;
+    } catch (const EBitstreamInvalidRange&) {
+        return H264StatusNotEnoughData;
+    }
+}
+
+void SkipScalingList(TBitstreamReader& Reader, int Size) {
+    int lastScale = 8;
+    int nextScale = 8;
+    for (int j = 0; j < Size; ++j) {
+        if (nextScale != 0) {
+            const std::int64_t delta = Reader.GetSE();
+            Require(delta >= -128 && delta <= 127);
+            nextScale = static_cast<int>((lastScale + delta + 256) % 256);
+        }
+        lastScale = nextScale == 0 ? lastScale : nextScale;
+    }
+}
+
+void ReadVui(TBitstreamReader& Reader, TH264ParsingCoreSps& Sps) {
+    if (Reader.GetBitBoolean()) {
+        const auto idc = static_cast<int>(Reader.GetBits(8));
+        if (idc == 255) {
+            Sps.SarWidth = static_cast<std::uint16_t>(Reader.GetBits(16));
+            Sps.SarHeight = static_cast<std::uint16_t>(Reader.GetBits(16));
+        } else {
+            Require(idc <= 16);
+            Sps.SarWidth = SarTable[idc].Width;
+            Sps.SarHeight = SarTable[idc].Height;
+        }
+    }
+    if (Reader.GetBitBoolean()) // overscan_info_present_flag
+        Reader.GetBits(1);
+    if (Reader.GetBitBoolean()) { // video_signal_type_present_flag
+        Reader.GetBits(4);
+        if (Reader.GetBitBoolean())
+            Reader.GetBits(24);
+    }
+    if (Reader.GetBitBoolean()) { // chroma_loc_info_present_flag
+        Reader.GetUE();
+        Reader.GetUE();
+    }
+    if (Reader.GetBitBoolean()) { // timing_info_present_flag
+        Sps.NumUnitsInTick = static_cast<std::uint32_t>(Reader.GetBits(32));
+        Sps.TimeScale = static_cast<std::uint32_t>(Reader.GetBits(32));
+        Require(Sps.NumUnitsInTick != 0 && Sps.TimeScale != 0);
+    }
+}
+
+// The position of the next 00 00 01 at or after From whose header byte lies inside the data; -1.
+int FindAnyStartCode(const std::uint8_t* Data, int Len, int From) {
+    for (int i = std::max(From, 0); i + 3 < Len; ++i)
+        if (Data[i] == 0 && Data[i + 1] == 0 && Data[i + 2] == 1)
+            return i;
+    return -1;
+}
+
+// Where the header byte of the NAL unit at the cursor lies (after a three- or four-byte code).
+int HeaderOffset(const std::uint8_t* Data) {
+    return Data[0] == 0 && Data[1] == 0 && Data[2] == 1 ? 3 : 4;
+}
+
+// The length of the NAL unit at the cursor, up to the next start code; -1 when none follows yet.
+int NalLengthAt(const TH264MediaData& Cursor) {
+    const std::uint8_t* data = Cursor.DataPointer();
+    const int size = static_cast<int>(Cursor.DataSize());
+    const int next = FindAnyStartCode(data, size, HeaderOffset(data) + 1);
+    if (next < 0)
+        return -1;
+    return next > 0 && data[next - 1] == 0 ? next - 1 : next;
+}
+
+} // namespace
+
+int FindH264StartCode(const std::uint8_t* Data, int Len, int From) {
+    for (int i = std::max(From, 0); i <= Len - 5; ++i)
+        if (Data[i] == 0 && Data[i + 1] == 0 && Data[i + 2] == 1 && (Data[i + 3] & 0x1F) < 20)
+            return i;
+    return -1;
+}
+
+std::uint8_t GetH264NalType(std::uint8_t Header) {
+    const std::uint8_t type = Header & 0x1F;
+    return type >= 20 ? 255 : type;
+}
+
+bool IsH264ReferenceNal(std::uint8_t Header) {
+    return (Header & 0x60) != 0 && (Header & 0x80) == 0;
+}
+
+TH264MediaData::~TH264MediaData() {
+    Release();
+}
+
+void TH264MediaData::Release() {
+    if (ownsBuffer_)
+        delete[] buffer_;
+    buffer_ = nullptr;
+    data_ = nullptr;
+    bufferSize_ = 0;
+    dataSize_ = 0;
+    ownsBuffer_ = false;
+}
+
+std::int16_t TH264MediaData::Create(std::uint32_t Length) {
+    Release();
+    if (Length > 0) {
+        buffer_ = new std::uint8_t[Length]();
+        bufferSize_ = Length;
+        data_ = buffer_;
+        ownsBuffer_ = true;
+    }
+    return H264StatusOk;
+}
+
+std::int16_t TH264MediaData::SetBufferPointer(std::uint8_t* Ptr, std::uint32_t Size) {
+    Release();
+    buffer_ = Ptr;
+    bufferSize_ = Size;
+    data_ = Ptr;
+    return H264StatusOk;
+}
+
+std::int16_t TH264MediaData::SetDataSize(std::uint32_t N) {
+    if (buffer_ == nullptr)
+        return H264StatusNoBuffer;
+    if (N > bufferSize_ - static_cast<std::uint32_t>(data_ - buffer_))
+        return H264StatusOutOfRange;
+    dataSize_ = N;
+    return H264StatusOk;
+}
+
+std::int16_t TH264MediaData::MoveDataPointer(std::int64_t N) {
+    if (N < -(data_ - buffer_) || N > static_cast<std::int64_t>(dataSize_))
+        return H264StatusOutOfRange;
+    data_ += N;
+    dataSize_ = static_cast<std::uint32_t>(dataSize_ - N);
+    return H264StatusOk;
+}
+
+std::int16_t TH264MediaData::SetFrameType(std::uint8_t T) {
+    if (T > 4)
+        return H264StatusInvalidStream;
+    frameType_ = T;
+    return H264StatusOk;
+}
+
+void TH264MediaData::Assign(const TH264MediaData& From) {
+    Release();
+    buffer_ = From.buffer_;
+    bufferSize_ = From.bufferSize_;
+    dataSize_ = From.dataSize_;
+    data_ = From.data_;
+    frameType_ = From.frameType_;
+}
+
+std::uint8_t NextH264Nal(TH264MediaData& Cursor) {
+    const std::uint8_t* data = Cursor.DataPointer();
+    const int size = static_cast<int>(Cursor.DataSize());
+    const int at = data == nullptr ? -1 : FindAnyStartCode(data, size, 0);
+    if (at < 0) {
+        if (size > 3)
+            Cursor.MoveDataPointer(size - 3);
+        return 255;
+    }
+    Cursor.MoveDataPointer(at > 0 && data[at - 1] == 0 ? at - 1 : at);
+    return data[at + 3] & 0x1F;
+}
+
+namespace {
+
+// The cropping units of the chroma format and field coding: a monochrome or separately coded
+// picture crops by luma samples, 4:2:0 by two in each direction, and field coding doubles the
+// vertical unit.
+int CropUnitX(const TH264ParsingCoreSps& Sps) {
+    if (Sps.SeparateColourPlaneFlag || Sps.ChromaFormatIdc == 0 || Sps.ChromaFormatIdc == 3)
+        return 1;
+    return 2;
+}
+
+int CropUnitY(const TH264ParsingCoreSps& Sps) {
+    const int sub = Sps.SeparateColourPlaneFlag || Sps.ChromaFormatIdc != 1 ? 1 : 2;
+    return sub * (Sps.FrameMbsOnlyFlag ? 1 : 2);
+}
+
+} // namespace
+
+int TH264ParsingCoreSps::GetWidth() const {
+    return WidthInMbs * 16 - CropUnitX(*this) * (FrameCropLeftOffset + FrameCropRightOffset);
+}
+
+int TH264ParsingCoreSps::GetHeight() const {
+    return (FrameMbsOnlyFlag ? 1 : 2) * HeightInMapUnits * 16 -
+           CropUnitY(*this) * (FrameCropTopOffset + FrameCropBottomOffset);
+}
+
+std::int16_t ParseH264Sps(const std::uint8_t* Data, int Len, TH264ParsingCoreSps& Sps, int& SpsId) {
+    TH264ParsingCoreSps sps;
+    int id = 0;
+    const std::int16_t status = RunParse([&] {
+        TH26XBitstreamReader reader;
+        OpenNal(reader, Data, Len);
+        reader.GetBits(8);
+        sps.ProfileIdc = static_cast<std::uint8_t>(reader.GetBits(8));
+        reader.GetBits(8);
+        sps.LevelIdc = static_cast<std::uint8_t>(reader.GetBits(8));
+        const std::uint64_t spsId = reader.GetUE();
+        Require(spsId <= 31);
+        id = static_cast<int>(spsId);
+        // The profiles that carry the chroma format and bit depths.
+        const int profile = sps.ProfileIdc;
+        if (profile == 100 || profile == 110 || profile == 122 || profile == 244 || profile == 44 ||
+            profile == 83 || profile == 86 || profile == 118 || profile == 128 || profile == 138 ||
+            profile == 139 || profile == 134 || profile == 135 || profile == 144) {
+            const std::uint64_t chroma = reader.GetUE();
+            Require(chroma <= 3);
+            sps.ChromaFormatIdc = static_cast<std::uint8_t>(chroma);
+            if (chroma == 3)
+                sps.SeparateColourPlaneFlag = reader.GetBitBoolean();
+            Require(reader.GetUE() <= 4);
+            Require(reader.GetUE() <= 4);
+            reader.GetBits(1);
+            if (reader.GetBitBoolean()) {
+                // A 4:4:4 sequence carries twelve scaling lists, the others eight.
+                const int lists = chroma == 3 ? 12 : 8;
+                for (int i = 0; i < lists; ++i)
+                    if (reader.GetBitBoolean())
+                        SkipScalingList(reader, i < 6 ? 16 : 64);
+            }
+        }
+        const std::uint64_t log2FrameNum = reader.GetUE();
+        Require(log2FrameNum <= 12);
+        sps.Log2MaxFrameNum = static_cast<std::uint8_t>(log2FrameNum + 4);
+        const std::uint64_t pocType = reader.GetUE();
+        Require(pocType <= 2);
+        sps.PicOrderCntType = static_cast<std::uint8_t>(pocType);
+        if (pocType == 0) {
+            const std::uint64_t log2Poc = reader.GetUE();
+            Require(log2Poc <= 12);
+            sps.Log2MaxPicOrderCntLsb = static_cast<std::uint8_t>(log2Poc + 4);
+        } else if (pocType == 1) {
+            sps.DeltaPicOrderAlwaysZeroFlag = reader.GetBitBoolean();
+            reader.GetSE();
+            reader.GetSE();
+            const std::uint64_t cycle = reader.GetUE();
+            Require(cycle <= 255);
+            for (std::uint64_t i = 0; i < cycle; ++i)
+                reader.GetSE();
+        }
+        reader.GetUE();
+        reader.GetBits(1);
+        const std::uint64_t widthMbs = reader.GetUE() + 1;
+        const std::uint64_t heightUnits = reader.GetUE() + 1;
+        Require(widthMbs <= MaxMbDimension && heightUnits <= MaxMbDimension);
+        sps.WidthInMbs = static_cast<int>(widthMbs);
+        sps.HeightInMapUnits = static_cast<int>(heightUnits);
+        sps.FrameMbsOnlyFlag = reader.GetBitBoolean();
+        if (!sps.FrameMbsOnlyFlag)
+            reader.GetBits(1);
+        reader.GetBits(1);
+        if (reader.GetBitBoolean()) {
+            std::uint64_t crop[4];
+            for (std::uint64_t& offset : crop) {
+                offset = reader.GetUE();
+                Require(offset <= MaxMbDimension * 16);
+            }
+            sps.FrameCropLeftOffset = static_cast<int>(crop[0]);
+            sps.FrameCropRightOffset = static_cast<int>(crop[1]);
+            sps.FrameCropTopOffset = static_cast<int>(crop[2]);
+            sps.FrameCropBottomOffset = static_cast<int>(crop[3]);
+            // A window that leaves no picture cannot be shown or written.
+            Require(sps.GetWidth() > 0 && sps.GetHeight() > 0);
+        }
+        if (reader.GetBitBoolean())
+            ReadVui(reader, sps);
+    });
+    if (status != H264StatusOk)
+        return status;
+    sps.SetReady(true);
+    Sps = sps;
+    SpsId = id;
+    return H264StatusOk;
+}
+
+TH264ParsingCore::TH264ParsingCore() {
+    Reset();
+}
+
+void TH264ParsingCore::Reset() {
+    for (TH264ParsingCoreSps& sps : sps_)
+        sps.Reset();
+    pps_.fill(TH264ParsingCorePps());
+    first_.Reset();
+    last_.Reset();
+    synchronised_ = false;
+    pendingAdvance_ = 0;
+    frameType_ = 0;
+    lastSetWasSps_ = false;
+}
+
+std::int16_t TH264ParsingCore::ParseSps(const std::uint8_t* Data, int Len) {
+    TH264ParsingCoreSps sps;
+    int id = 0;
+    const std::int16_t status = ParseH264Sps(Data, Len, sps, id);
+    if (status == H264StatusOk)
+        sps_[static_cast<std::size_t>(id)] = sps;
+    return status;
+}
+
+std::int16_t TH264ParsingCore::ParsePps(const std::uint8_t* Data, int Len) {
+    TH264ParsingCorePps pps;
+    int id = 0;
+    const std::int16_t status = RunParse([&] {
+        TH26XBitstreamReader reader;
+        OpenNal(reader, Data, Len);
+        reader.GetBits(8);
+        const std::uint64_t ppsId = reader.GetUE();
+        Require(ppsId <= 255);
+        id = static_cast<int>(ppsId);
+        const std::uint64_t spsId = reader.GetUE();
+        Require(spsId < 32 && sps_[spsId].IsReady());
+        pps.SpsSlot = static_cast<int>(spsId);
+        reader.GetBits(1);
+        pps.BottomFieldPicOrderInFramePresentFlag = reader.GetBitBoolean();
+    });
+    if (status != H264StatusOk)
+        return status;
+    pps.SetReady(true);
+    pps_[static_cast<std::size_t>(id)] = pps;
+    return H264StatusOk;
+}
+
+std::int16_t TH264ParsingCore::ParseSlice(const std::uint8_t* Data, int Len) {
+    TH264ParsingCoreSlice slice;
+    const std::int16_t status = RunParse([&] {
+        TH26XBitstreamReader reader;
+        OpenNal(reader, Data, Len);
+        reader.GetBits(1);
+        slice.NalRefIdc = static_cast<std::uint8_t>(reader.GetBits(2));
+        slice.Idr = reader.GetBits(5) == 5;
+        reader.GetUE();
+        const std::uint64_t sliceType = reader.GetUE();
+        Require(sliceType <= 9);
+        slice.SliceType = static_cast<std::uint32_t>(sliceType);
+        const std::uint64_t ppsId = reader.GetUE();
+        Require(ppsId < 256 && pps_[ppsId].IsReady());
+        slice.PicParameterSetId = static_cast<std::uint16_t>(ppsId);
+        slice.PpsSlot = static_cast<int>(ppsId);
+        const TH264ParsingCorePps& pps = pps_[ppsId];
+        const TH264ParsingCoreSps& sps = sps_[static_cast<std::size_t>(pps.SpsSlot)];
+        slice.PicOrderCntType = sps.PicOrderCntType;
+        slice.FrameNum = static_cast<std::uint32_t>(reader.GetBits(sps.Log2MaxFrameNum));
+        if (!sps.FrameMbsOnlyFlag) {
+            slice.FieldPicFlag = reader.GetBitBoolean();
+            if (slice.FieldPicFlag)
+                slice.BottomFieldFlag = reader.GetBitBoolean();
+        }
+        if (slice.Idr)
+            slice.IdrPicId = static_cast<std::uint32_t>(reader.GetUE());
+        const bool bottomPresent = pps.BottomFieldPicOrderInFramePresentFlag && !slice.FieldPicFlag;
+        if (sps.PicOrderCntType == 0) {
+            slice.PicOrderCntLsb = static_cast<std::uint32_t>(reader.GetBits(sps.Log2MaxPicOrderCntLsb));
+            if (bottomPresent)
+                slice.DeltaPicOrderCntBottom = static_cast<std::int32_t>(reader.GetSE());
+        } else if (sps.PicOrderCntType == 1 && !sps.DeltaPicOrderAlwaysZeroFlag) {
+            slice.DeltaPicOrderCnt[0] = static_cast<std::int32_t>(reader.GetSE());
+            if (bottomPresent)
+                slice.DeltaPicOrderCnt[1] = static_cast<std::int32_t>(reader.GetSE());
+        }
+    });
+    if (status != H264StatusOk)
+        return status;
+    slice.SetReady(true);
+    last_ = slice;
+    return H264StatusOk;
+}
+
+bool TH264ParsingCore::ParseSliceAt(TH264MediaData& Data, std::int16_t& Status) {
+    const std::uint8_t* data = Data.DataPointer();
+    const int size = static_cast<int>(Data.DataSize());
+    Status = ParseSlice(data, size);
+    if (Status != H264StatusNotEnoughData)
+        return true;
+    if (FindAnyStartCode(data, size, HeaderOffset(data) + 1) < 0)
+        return false;
+    Status = H264StatusInvalidStream;
+    return true;
+}
+
+void TH264ParsingCore::StartPicture() {
+    frameType_ = SliceFrameType[last_.SliceType];
+    first_ = last_;
+    last_.Reset();
+    pendingAdvance_ = 4;
+}
+
+namespace {
+
+bool IsNewPicture(const TH264ParsingCoreSlice& F, const TH264ParsingCoreSlice& N) {
+    if (F.FrameNum != N.FrameNum || F.PicParameterSetId != N.PicParameterSetId ||
+        F.FieldPicFlag != N.FieldPicFlag)
+        return true;
+    if (F.FieldPicFlag && F.BottomFieldFlag != N.BottomFieldFlag)
+        return true;
+    if (N.NalRefIdc != 0 && F.NalRefIdc == 0)
+        return true;
+    if (F.PicOrderCntType == 0 && N.PicOrderCntType == 0 &&
+        (F.PicOrderCntLsb != N.PicOrderCntLsb || F.DeltaPicOrderCntBottom != N.DeltaPicOrderCntBottom))
+        return true;
+    if (F.PicOrderCntType == 1 && N.PicOrderCntType == 1 &&
+        (F.DeltaPicOrderCnt[0] != N.DeltaPicOrderCnt[0] || F.DeltaPicOrderCnt[1] != N.DeltaPicOrderCnt[1]))
+        return true;
+    if (!N.Idr && F.Idr)
+        return true;
+    return F.Idr && N.Idr && F.IdrPicId != N.IdrPicId;
+}
+
+constexpr int MinSliceBytes = 30;
+
+} // namespace
+
+TH264ParsingCoreResult TH264ParsingCore::Sync(TH264MediaData& Data, bool) {
+    synchronised_ = false;
+    pendingAdvance_ = 0;
+    frameType_ = 0;
+    first_.Reset();
+    Data.SetFrameType(0);
+    for (;;) {
+        const std::uint8_t type = NextH264Nal(Data);
+        if (type == 255)
+            return pcErrNeedData;
+        if (type == 1 || type == 5) {
+            if (!last_.IsReady()) {
+                if (Data.DataSize() < MinSliceBytes)
+                    return pcErrNeedData;
+                std::int16_t status = 0;
+                if (!ParseSliceAt(Data, status))
+                    return pcErrNeedData;
+                if (status != H264StatusOk) {
+                    Data.MoveDataPointer(4);
+                    continue;
+                }
+            }
+            StartPicture();
+            synchronised_ = true;
+            Data.SetFrameType(frameType_);
+            return pcOkPic;
+        }
+        if (type == 6 || type == 9) {
+            if (lastSetWasSps_) {
+                pendingAdvance_ = 4;
+                synchronised_ = true;
+                last_.Reset();
+                return pcOk;
+            }
+            Data.MoveDataPointer(4);
+            continue;
+        }
+        if (type == 7 || type == 8) {
+            const int length = NalLengthAt(Data);
+            if (length < 0)
+                return pcErrNeedData;
+            const std::int16_t status =
+                type == 7 ? ParseSps(Data.DataPointer(), length) : ParsePps(Data.DataPointer(), length);
+            if (status != H264StatusOk) {
+                Data.MoveDataPointer(length);
+                continue;
+            }
+            lastSetWasSps_ = type == 7;
+            pendingAdvance_ = static_cast<std::uint32_t>(length);
+            synchronised_ = true;
+            last_.Reset();
+            return pcOk;
+        }
+        Data.MoveDataPointer(4);
+    }
+}
+
+TH264ParsingCoreResult TH264ParsingCore::Construct(TH264MediaData& Data, bool) {
+    if (!synchronised_)
+        return pcErrNeedSync;
+    Data.SetFrameType(frameType_);
+    Data.MoveDataPointer(pendingAdvance_);
+    pendingAdvance_ = 0;
+    // The picture ends in front of the NAL unit at the cursor.
+    const auto endPicture = [&](std::uint32_t Advance) {
+        synchronised_ = false;
+        pendingAdvance_ = Advance;
+        Data.SetFrameType(frameType_);
+        return pcOk;
+    };
+    for (;;) {
+        const std::uint8_t type = NextH264Nal(Data);
+        if (type == 255)
+            return pcErrNeedData;
+        if (type == 1 || type == 5) {
+            if (Data.DataSize() < MinSliceBytes)
+                return pcErrNeedData;
+            std::int16_t status = 0;
+            if (!ParseSliceAt(Data, status))
+                return pcErrNeedData;
+            if (status != H264StatusOk) {
+                synchronised_ = false;
+                return pcErrNeedSync;
+            }
+            if (!first_.IsReady()) {
+                StartPicture();
+                Data.SetFrameType(frameType_);
+                return pcOkPic;
+            }
+            if (IsNewPicture(first_, last_))
+                return endPicture(0);
+            frameType_ = std::max(frameType_, SliceFrameType[last_.SliceType]);
+            if (last_.NalRefIdc == 0)
+                first_.NalRefIdc = 0;
+            if (last_.Idr)
+                first_.Idr = true;
+            last_.Reset();
+            Data.MoveDataPointer(4);
+            continue;
+        }
+        if (type == 6 || type == 9) {
+            if (first_.IsReady())
+                return endPicture(4);
+            Data.MoveDataPointer(4);
+            continue;
+        }
+        if (type == 7 || type == 8) {
+            if (first_.IsReady())
+                return endPicture(0);
+            const int length = NalLengthAt(Data);
+            if (length < 0)
+                return pcErrNeedData;
+            const std::int16_t status =
+                type == 7 ? ParseSps(Data.DataPointer(), length) : ParsePps(Data.DataPointer(), length);
+            if (status != H264StatusOk) {
+                synchronised_ = false;
+                return pcErrNeedSync;
+            }
+            Data.MoveDataPointer(length);
+            continue;
+        }
+        Data.MoveDataPointer(4);
+    }
+}
+
+bool TH264Parser::AppendData(const void* Data, std::uint32_t Len, double Timestamp) {
+    if (static_cast<std::int64_t>(buffer_.GetSize()) + Len > H264MaxPendingBytes) {
+        buffer_.ClearBuffer(rmReleaseMemory);
+        frameStart_ = 0;
+        parseOffset_ = 0;
+        return false;
+    }
+    buffer_.AppendBuffer(Data, static_cast<int>(Len), Timestamp);
+    return true;
+}
+
+bool TH264Parser::GetFrame(TH264ParsedFrame& Frame) {
+    for (;;) {
+        const int size = buffer_.GetSize();
+        if (parseOffset_ >= size)
+            return false;
+        TH264MediaData cursor;
+        cursor.SetBufferPointer(buffer_.Data() + parseOffset_,
+                                static_cast<std::uint32_t>(size - parseOffset_));
+        cursor.SetDataSize(static_cast<std::uint32_t>(size - parseOffset_));
+        const auto follow = [&] { parseOffset_ = static_cast<int>(cursor.DataPointer() - buffer_.Data()); };
+        const TH264ParsingCoreResult result = core_.Construct(cursor, false);
+        follow();
+        switch (result) {
+        case pcOk: {
+            static constexpr std::uint8_t Mapped[5] = {0, 0, 1, 2, 0};
+            Frame.Data = buffer_.Data() + frameStart_;
+            Frame.Len = static_cast<std::uint32_t>(parseOffset_ - frameStart_);
+            Frame.FrameType = Mapped[cursor.FrameType()];
+            Frame.Timestamp = buffer_.GetTimestamp(frameStart_);
+            frameStart_ = parseOffset_;
+            return true;
+        }
+        case pcOkPic:
+            continue;
+        case pcErrNeedSync: {
+            const TH264ParsingCoreResult synced = core_.Sync(cursor, false);
+            follow();
+            if (synced == pcErrNeedData)
+                return false;
+            continue;
+        }
+        case pcErrNeedData:
+        case pcErrInvalid:
+            return false;
+        }
+    }
+}
+
+void TH264Parser::DeleteParsedData() {
+    buffer_.DeleteBuffer(frameStart_);
+    frameStart_ = 0;
+    parseOffset_ = 0;
+}
+
+void TH264Parser::SoftReset() {
+    buffer_.ClearBuffer(rmKeepMemory);
+    frameStart_ = 0;
+    parseOffset_ = 0;
+}
+
+void TH264Parser::Reset() {
+    SoftReset();
+    core_.Reset();
+}
+
+TH264StreamParser::TH264StreamParser() = default;
+
+void TH264StreamParser::Reset() {
+    spsSeen_ = false;
+    ppsSeen_ = false;
+    receive_.ClearBuffer(rmKeepMemory);
+    parser_.Reset();
+    pendingParity_ = 255;
+    ++resets_;
+}
+
+void TH264StreamParser::AddH264Data(const void* Data, std::uint32_t Len, double Timestamp) {
+    ParseH264Stream(static_cast<const std::uint8_t*>(Data), static_cast<int>(Len), Timestamp);
+}
+
+void TH264StreamParser::AddH264Frame(const void* Data, std::uint32_t Len, double Timestamp,
+                                     std::uint8_t FrameType) {
+    ProcessFrame(static_cast<const std::uint8_t*>(Data), static_cast<int>(Len), Timestamp, FrameType);
+}
+
+void TH264StreamParser::ParseH264Stream(const std::uint8_t* Data, int Len, double Timestamp) {
+    if (Len <= 0)
+        return;
+    if (spsSeen_ && ppsSeen_) {
+        ProcessData(Data, Len, Timestamp);
+        return;
+    }
+    if (static_cast<std::int64_t>(receive_.GetSize()) + Len > H264MaxPendingBytes) {
+        receive_.ClearBuffer(rmReleaseMemory);
+        return;
+    }
+    receive_.AppendBuffer(Data, Len, Timestamp);
+    const int resetsBefore = resets_;
+    const auto accepted = [](int Type) { return (Type >= 1 && Type <= 13) || Type == 19; };
+    int pos = FindH264StartCode(receive_.Data(), receive_.GetSize(), 0);
+    while (pos >= 0) {
+        const int next = FindH264StartCode(receive_.Data(), receive_.GetSize(), pos + 3);
+        if (next < 0)
+            break;
+        const std::uint8_t header = receive_.Data()[pos + 3];
+        if (IsH264ReferenceNal(header)) {
+            const int type = header & 0x1F;
+            spsSeen_ = spsSeen_ || type == 7;
+            ppsSeen_ = ppsSeen_ || type == 8;
+            if (accepted(type)) {
+                ProcessData(receive_.Data() + pos, next - pos, receive_.GetTimestamp(pos));
+                // A reset inside emptied the receive buffer; what was left of it is gone.
+                if (resets_ != resetsBefore)
+                    return;
+            }
+        }
+        pos = next;
+    }
+    if (spsSeen_ && ppsSeen_) {
+        if (pos >= 0)
+            ProcessData(receive_.Data() + pos, receive_.GetSize() - pos, receive_.GetTimestamp(pos));
+        receive_.ClearBuffer(rmReleaseMemory);
+        return;
+    }
+    // Without a start code only the last bytes can still begin one.
+    receive_.DeleteBuffer(pos >= 0 ? pos : std::max(0, receive_.GetSize() - 4));
+}
+
+void TH264StreamParser::ProcessData(const std::uint8_t* Data, int Len, double Timestamp) {
+    if (!parser_.AppendData(Data, static_cast<std::uint32_t>(Len), Timestamp)) {
+        Reset();
+        return;
+    }
+    TH264ParsedFrame frame;
+    while (parser_.GetFrame(frame))
+        ProcessFrame(frame.Data, static_cast<int>(frame.Len), frame.Timestamp, frame.FrameType);
+    parser_.DeleteParsedData();
+}
+
+int TH264StreamParser::GetFieldParity(const std::uint8_t* Data, int Len) const {
+    if (sps_.FrameMbsOnlyFlag)
+        return 0;
+    TH26XBitstreamReader reader;
+    OpenNal(reader, Data, Len);
+    reader.GetBits(8);
+    reader.GetUE();
+    reader.GetUE();
+    reader.GetUE();
+    reader.GetBits(sps_.Log2MaxFrameNum);
+    if (!reader.GetBitBoolean())
+        return 0;
+    return reader.GetBitBoolean() ? 2 : 1;
+}
+
+void TH264StreamParser::Emit(const std::uint8_t* Data, int Len, double Timestamp) {
+    if (OnFrame)
+        OnFrame(this, TVideoFrame{Data, Len, Timestamp, frameTypeCode_});
+}
+
+void TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double Timestamp,
+                                     std::uint8_t FrameType) {
+    if (Timestamp <= 0)
+        Timestamp = Now();
+    bool spsInUnit = false;
+    bool ppsMayFollow = false;
+    int pos = FindH264StartCode(Data, Len, 0);
+    while (pos >= 0) {
+        const int next = FindH264StartCode(Data, Len, pos + 3);
+        const int end = next < 0 ? Len : next;
+        const std::uint8_t header = Data[pos + 3];
+        const int type = header & 0x1F;
+        const auto unit = QByteArray(reinterpret_cast<const char*>(Data + pos), end - pos);
+        if (!IsH264ReferenceNal(header)) {
+            pos = next;
+            continue;
+        }
+        if (type == 7) {
+            parameterSets_ = unit;
+            spsBytes_ = unit;
+            spsInUnit = true;
+            ppsMayFollow = true;
+            TH264ParsingCoreSps sps;
+            int id = 0;
+            if (ParseH264Sps(Data + pos, end - pos, sps, id) == H264StatusOk)
+                sps_ = sps;
+        } else if (type == 8) {
+            if (ppsMayFollow) {
+                parameterSets_ += unit;
+                ppsBytes_ = unit;
+            }
+        } else if (type == 1 || type == 5) {
+            ppsMayFollow = false;
+            const int parity = GetFieldParity(Data + pos, end - pos);
+            if (parity == 0 || pendingParity_ == 255) {
+                static constexpr std::uint16_t Codes[3] = {300, 301, 302};
+                frameTypeCode_ = FrameType < 3 ? Codes[FrameType] : 0;
+            }
+            // The stored parameter sets go in front of an IDR picture that lacks them; a field
+            // already waiting for its partner keeps them in front of it.
+            if (type == 5 && !spsInUnit && pendingParity_ == 255) {
+                pendingField_.ClearBuffer(rmKeepMemory);
+                pendingField_.AppendBuffer(parameterSets_);
+            }
+            if (parity == 0) {
+                if (pendingField_.GetSize() == 0) {
+                    Emit(Data, Len, Timestamp);
+                } else {
+                    pendingField_.AppendBuffer(Data, Len);
+                    Emit(pendingField_.Data(), pendingField_.GetSize(), Timestamp);
+                }
+                pendingParity_ = 255;
+                pendingField_.ClearBuffer(rmKeepMemory);
+                return;
+            }
+            if (pendingParity_ == 255) {
+                pendingField_.AppendBuffer(Data, Len);
+                pendingParity_ = static_cast<std::uint8_t>(parity);
+            } else if (parity != pendingParity_) {
+                pendingField_.AppendBuffer(Data, Len);
+                Emit(pendingField_.Data(), pendingField_.GetSize(), Timestamp);
+                pendingField_.ClearBuffer(rmKeepMemory);
+                pendingParity_ = 255;
+                return;
+            }
+        }
+        pos = next;
+    }
+}

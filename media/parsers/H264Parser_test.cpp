@@ -1,0 +1,303 @@
+#include "media/parsers/H264Parser.h"
+
+#include "media/parsers/BitstreamReader.h"
+#include "media/parsers/NalTestWriter.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct TOutput {
+    QByteArray Data;
+    double Timestamp;
+    std::uint16_t Code;
+};
+
+struct TCollector {
+    std::vector<TOutput> Frames;
+    void Attach(TH264StreamParser& Parser) {
+        Parser.OnFrame = [this](TH264StreamParser*, const TVideoFrame& Frame) {
+            Frames.push_back({QByteArray(reinterpret_cast<const char*>(Frame.Data), Frame.Len),
+                              Frame.Timestamp, Frame.FrameType});
+        };
+    }
+};
+
+QByteArray Fixture(const char* Name) {
+    QFile file(QStringLiteral(KESTROVA_FIXTURES_DIR "/parsers/") + QLatin1String(Name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << Name;
+    return file.readAll();
+}
+
+struct TSpsShape {
+    int WidthMbs = 22;
+    int HeightUnits = 18;
+    bool FrameMbsOnly = true;
+    int CropBottom = 0;
+    int PocType = 0;
+    int AspectIdc = -1;
+    std::uint32_t TimeScale = 50;
+};
+
+QByteArray MakeSps(const TSpsShape& Shape) {
+    TNalTestWriter w;
+    w.U(66, 8);
+    w.U(0, 8);
+    w.U(30, 8);
+    w.UE(0);
+    w.UE(0); // log2_max_frame_num_minus4
+    w.UE(static_cast<std::uint32_t>(Shape.PocType));
+    if (Shape.PocType == 0)
+        w.UE(0);
+    w.UE(1);
+    w.U(0, 1);
+    w.UE(static_cast<std::uint32_t>(Shape.WidthMbs - 1));
+    w.UE(static_cast<std::uint32_t>(Shape.HeightUnits - 1));
+    w.U(Shape.FrameMbsOnly, 1);
+    if (!Shape.FrameMbsOnly)
+        w.U(0, 1);
+    w.U(1, 1);
+    w.U(Shape.CropBottom != 0, 1);
+    if (Shape.CropBottom != 0) {
+        w.UE(0);
+        w.UE(0);
+        w.UE(0);
+        w.UE(static_cast<std::uint32_t>(Shape.CropBottom));
+    }
+    w.U(1, 1); // vui_parameters_present_flag
+    w.U(Shape.AspectIdc >= 0, 1);
+    if (Shape.AspectIdc >= 0)
+        w.U(static_cast<std::uint32_t>(Shape.AspectIdc), 8);
+    w.U(0, 3);
+    w.U(1, 1);
+    w.U(1, 32);
+    w.U(Shape.TimeScale, 32);
+    w.U(0, 6);
+    return w.Nal(0x67);
+}
+
+QByteArray MakePps() {
+    TNalTestWriter w;
+    w.UE(0);
+    w.UE(0);
+    w.U(0, 2);
+    w.UE(0);
+    return w.Nal(0x68);
+}
+
+struct TSliceShape {
+    bool Idr = false;
+    int RefIdc = 3;
+    int SliceType = 5;
+    int FrameNum = 0;
+    int Field = 0; // 0 frame, 1 top field, 2 bottom field
+    bool FrameMbsOnly = true;
+    int PocLsb = 0;
+};
+
+QByteArray MakeSlice(const TSliceShape& Shape) {
+    TNalTestWriter w;
+    w.UE(0);
+    w.UE(static_cast<std::uint32_t>(Shape.SliceType));
+    w.UE(0);
+    w.U(static_cast<std::uint32_t>(Shape.FrameNum), 4);
+    if (!Shape.FrameMbsOnly) {
+        w.U(Shape.Field != 0, 1);
+        if (Shape.Field != 0)
+            w.U(Shape.Field == 2, 1);
+    }
+    if (Shape.Idr)
+        w.UE(0);
+    w.U(static_cast<std::uint32_t>(Shape.PocLsb), 4);
+    // Slice data: enough bytes for the splitter to look at the header.
+    for (int i = 0; i < 40; ++i)
+        w.U(0xA5, 8);
+    const auto header = static_cast<std::uint8_t>((Shape.RefIdc << 5) | (Shape.Idr ? 5 : 1));
+    return w.Nal(header);
+}
+
+std::vector<TOutput> FeedInChunks(const QByteArray& Stream, int Chunk) {
+    TH264StreamParser parser;
+    TCollector out;
+    out.Attach(parser);
+    for (int i = 0; i < Stream.size(); i += Chunk) {
+        const QByteArray part = Stream.mid(i, Chunk);
+        parser.AddH264Data(part.constData(), static_cast<std::uint32_t>(part.size()), 1000.0 + i);
+    }
+    return out.Frames;
+}
+
+bool StartsWithSps(const QByteArray& Frame) {
+    return Frame.startsWith(QByteArray("\x00\x00\x00\x01\x67", 5)) ||
+           Frame.startsWith(QByteArray("\x00\x00\x01\x67", 4));
+}
+
+TEST(H264Parser, ReadsPictureSizesOfEncodedStreams) {
+    struct Case {
+        const char* File;
+        int Width;
+        int Height;
+    };
+    for (const Case& c : {Case{"h264_352x288.264", 352, 288}, Case{"h264_4096x64.264", 4096, 64},
+                          Case{"h264_1920x1080i.264", 1920, 1080}}) {
+        // Twice, so that the next picture closes the last one of the first copy.
+        const QByteArray stream = Fixture(c.File).repeated(2);
+        TH264StreamParser parser;
+        parser.AddH264Data(stream.constData(), static_cast<std::uint32_t>(stream.size()), 1.0);
+        EXPECT_EQ(parser.GetWidth(), c.Width) << c.File;
+        EXPECT_EQ(parser.GetHeight(), c.Height) << c.File;
+        EXPECT_TRUE(parser.SpsBytes().startsWith(QByteArray("\x00\x00\x00\x01\x67", 5)) ||
+                    parser.SpsBytes().startsWith(QByteArray("\x00\x00\x01\x67", 4)));
+        EXPECT_FALSE(parser.PpsBytes().isEmpty());
+    }
+}
+
+TEST(H264Parser, PutsParameterSetsInFrontOfEveryIdrWhateverTheChunking) {
+    const QByteArray stream = Fixture("h264_352x288.264");
+    const std::vector<TOutput> whole = FeedInChunks(stream, static_cast<int>(stream.size()));
+    ASSERT_GE(whole.size(), 3u);
+    int keyFrames = 0;
+    for (const TOutput& frame : whole) {
+        EXPECT_TRUE(frame.Code == 300 || frame.Code == 301) << frame.Code;
+        if (frame.Code == 300) {
+            ++keyFrames;
+            EXPECT_TRUE(StartsWithSps(frame.Data));
+        }
+    }
+    // The stream holds its parameter sets only once, but has two IDR pictures in the output.
+    EXPECT_EQ(keyFrames, 2);
+    for (int chunk : {1, 7, 500}) {
+        const std::vector<TOutput> pieces = FeedInChunks(stream, chunk);
+        ASSERT_EQ(pieces.size(), whole.size()) << chunk;
+        // Until both parameter sets are complete only reference units pass, so the non-reference
+        // SEI in front of the first picture stays in it when the chunks cut it short.
+        EXPECT_TRUE(StartsWithSps(pieces[0].Data));
+        EXPECT_TRUE(pieces[0].Data.endsWith(whole[0].Data.right(1000)));
+        for (std::size_t i = 1; i < whole.size(); ++i) {
+            EXPECT_EQ(pieces[i].Data, whole[i].Data) << chunk << " " << i;
+            EXPECT_EQ(pieces[i].Code, whole[i].Code);
+        }
+    }
+}
+
+TEST(H264Parser, CutsPicturesWhenTheNextOneBegins) {
+    TH264StreamParser parser;
+    TCollector out;
+    out.Attach(parser);
+    const QByteArray sps = MakeSps({});
+    const QByteArray pps = MakePps();
+    const QByteArray idr = MakeSlice({.Idr = true, .SliceType = 7});
+    const QByteArray p1 = MakeSlice({.SliceType = 5, .FrameNum = 1, .PocLsb = 2});
+    const QByteArray p2 = MakeSlice({.SliceType = 5, .FrameNum = 2, .PocLsb = 4});
+    const QByteArray p3 = MakeSlice({.SliceType = 5, .FrameNum = 3, .PocLsb = 6});
+    double time = 10;
+    for (const QByteArray& unit : {sps, pps, idr, p1, p2})
+        parser.AddH264Data(unit.constData(), static_cast<std::uint32_t>(unit.size()), time++);
+    ASSERT_EQ(out.Frames.size(), 2u);
+    EXPECT_EQ(out.Frames[0].Data, sps + pps + idr);
+    EXPECT_EQ(out.Frames[0].Code, 300);
+    EXPECT_EQ(out.Frames[1].Data, p1);
+    EXPECT_EQ(out.Frames[1].Code, 301);
+    EXPECT_EQ(out.Frames[1].Timestamp, 13.0);
+    parser.AddH264Data(p3.constData(), static_cast<std::uint32_t>(p3.size()), time++);
+    ASSERT_EQ(out.Frames.size(), 3u);
+    EXPECT_EQ(out.Frames[2].Data, p2);
+    EXPECT_EQ(parser.ParameterSetBytes(), sps + pps);
+}
+
+TEST(H264Parser, CompletesIdrPairsFieldsAndDropsNonReferencePictures) {
+    TH264StreamParser parser;
+    TCollector out;
+    out.Attach(parser);
+    const QByteArray sps = MakeSps({.HeightUnits = 34, .FrameMbsOnly = false, .CropBottom = 2});
+    const QByteArray pps = MakePps();
+    const QByteArray headers = sps + pps;
+    parser.AddH264Frame(headers.constData(), static_cast<std::uint32_t>(headers.size()), 5.0, 0);
+    EXPECT_TRUE(out.Frames.empty());
+    // 34 map units of field-coded macroblock pairs, cropped by 2 units of 4 lines.
+    EXPECT_EQ(parser.GetHeight(), 1080);
+
+    const QByteArray top = MakeSlice({.Idr = true, .SliceType = 7, .Field = 1, .FrameMbsOnly = false});
+    const QByteArray bottom = MakeSlice({.SliceType = 5, .Field = 2, .FrameMbsOnly = false});
+    parser.AddH264Frame(top.constData(), static_cast<std::uint32_t>(top.size()), 6.0, 0);
+    EXPECT_TRUE(out.Frames.empty());
+    parser.AddH264Frame(bottom.constData(), static_cast<std::uint32_t>(bottom.size()), 7.0, 1);
+    ASSERT_EQ(out.Frames.size(), 1u);
+    EXPECT_EQ(out.Frames[0].Data, headers + top + bottom);
+    EXPECT_EQ(out.Frames[0].Timestamp, 7.0);
+    EXPECT_EQ(out.Frames[0].Code, 300);
+
+    const QByteArray nonReference =
+        MakeSlice({.RefIdc = 0, .SliceType = 5, .FrameNum = 1, .FrameMbsOnly = false});
+    parser.AddH264Frame(nonReference.constData(), static_cast<std::uint32_t>(nonReference.size()), 8.0, 1);
+    EXPECT_EQ(out.Frames.size(), 1u);
+
+    const QByteArray frame = MakeSlice({.SliceType = 5, .FrameNum = 1, .FrameMbsOnly = false});
+    parser.AddH264Frame(frame.constData(), static_cast<std::uint32_t>(frame.size()), 0.0, 1);
+    ASSERT_EQ(out.Frames.size(), 2u);
+    EXPECT_GT(out.Frames[1].Timestamp, 40000.0);
+    EXPECT_EQ(out.Frames[1].Code, 301);
+
+    const QByteArray truncated = MakeSlice({.SliceType = 5, .FrameMbsOnly = false}).left(5);
+    EXPECT_THROW(parser.AddH264Frame(truncated.constData(), 5, 9.0, 1), EBitstreamNotEnoughData);
+}
+
+TEST(H264Parser, KeepsTheStoredSpsWhenANewOneIsInvalid) {
+    TH264StreamParser parser;
+    const QByteArray good = MakeSps({.WidthMbs = 120, .HeightUnits = 68, .CropBottom = 4});
+    parser.AddH264Frame(good.constData(), static_cast<std::uint32_t>(good.size()), 1.0, 0);
+    ASSERT_EQ(parser.GetWidth(), 1920);
+    ASSERT_EQ(parser.GetHeight(), 1080);
+    for (const TSpsShape& bad : {TSpsShape{.PocType = 3}, TSpsShape{.AspectIdc = 17},
+                                 TSpsShape{.TimeScale = 0}, TSpsShape{.HeightUnits = 2, .CropBottom = 16}}) {
+        const QByteArray sps = MakeSps(bad);
+        parser.AddH264Frame(sps.constData(), static_cast<std::uint32_t>(sps.size()), 1.0, 0);
+        EXPECT_EQ(parser.GetWidth(), 1920);
+        EXPECT_EQ(parser.GetHeight(), 1080);
+    }
+    TH264ParsingCoreSps sps;
+    int id = -1;
+    const QByteArray square = MakeSps({.AspectIdc = 14});
+    ASSERT_EQ(ParseH264Sps(reinterpret_cast<const std::uint8_t*>(square.constData()),
+                           static_cast<int>(square.size()), sps, id),
+              H264StatusOk);
+    EXPECT_EQ(sps.SarWidth, 4);
+    EXPECT_EQ(sps.SarHeight, 3);
+    EXPECT_EQ(sps.TimeScale, 50u);
+}
+
+TEST(H264Parser, FramingIgnoresReservedTypesAndBoundsItsBuffers) {
+    const std::uint8_t data[] = {0, 0, 1, 0x74, 9, 9, 0, 0, 1, 0x65, 1, 2, 3};
+    EXPECT_EQ(FindH264StartCode(data, sizeof data, 0), 6);
+    EXPECT_EQ(FindH264StartCode(data, sizeof data, 7), -1);
+    EXPECT_EQ(GetH264NalType(0x74), 255);
+    EXPECT_EQ(GetH264NalType(0x65), 5);
+    EXPECT_FALSE(IsH264ReferenceNal(0x01));
+    EXPECT_FALSE(IsH264ReferenceNal(0xE5));
+
+    TH264MediaData cursor;
+    std::uint8_t bytes[8] = {};
+    EXPECT_EQ(cursor.SetDataSize(1), H264StatusNoBuffer);
+    cursor.SetBufferPointer(bytes, 8);
+    EXPECT_EQ(cursor.SetDataSize(9), H264StatusOutOfRange);
+    EXPECT_EQ(cursor.SetDataSize(8), H264StatusOk);
+    EXPECT_EQ(cursor.MoveDataPointer(-1), H264StatusOutOfRange);
+    EXPECT_EQ(cursor.MoveDataPointer(3), H264StatusOk);
+    EXPECT_EQ(cursor.DataSize(), 5u);
+    EXPECT_EQ(cursor.SetFrameType(5), H264StatusInvalidStream);
+
+    // Filler without start codes never grows the receive buffer past its limit; a stream that
+    // follows still parses.
+    TH264StreamParser parser;
+    const QByteArray filler(1 << 20, '\x55');
+    for (int i = 0; i < 8; ++i)
+        parser.AddH264Data(filler.constData(), static_cast<std::uint32_t>(filler.size()), 1.0);
+    const QByteArray stream = Fixture("h264_352x288.264");
+    parser.AddH264Data(stream.constData(), static_cast<std::uint32_t>(stream.size()), 1.0);
+    EXPECT_EQ(parser.GetWidth(), 352);
+}
+
+} // namespace
