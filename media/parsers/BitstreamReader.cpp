@@ -124,6 +124,15 @@ void TH26XBitstreamReader::Assign(const TBitstreamReader& Source) {
         zeroRun_ = h26x->zeroRun_;
 }
 
+void TH26XBitstreamReader::SkipBits(int Num) {
+    if (Num < 0) {
+        TBitstreamReader::SkipBits(Num);
+        return;
+    }
+    for (; Num > 0; Num -= 32)
+        GetBits(Num < 32 ? Num : 32);
+}
+
 void TH26XBitstreamReader::FillCache() {
     while (bitsInCache_ <= 56) {
         if (end_ - next_ <= 1) {

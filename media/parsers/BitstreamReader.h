@@ -13,7 +13,9 @@
 //     after an exception is of no further use: start a new range with Init.
 //  3. Init on a range of length 0 raises EBitstreamNotEnoughData at once, since it moves the first
 //     byte into the cache.
-//  4. Bits are read ahead into a 64-bit cache one byte at a time; the last byte of a range is read
+//  4. SkipBits consumes payload bits in both readers: an emulation-prevention byte inside the
+//     skipped span is dropped, never counted as a skipped payload byte.
+//  5. Bits are read ahead into a 64-bit cache one byte at a time; the last byte of a range is read
 //     unchanged even when it is 0x03.
 #pragma once
 
@@ -43,7 +45,7 @@ public:
     bool GetBitBoolean() { return GetBit() != 0; }
     std::uint64_t GetBits(int Num);
     std::uint64_t ShowBits(int Num);
-    void SkipBits(int Num);
+    virtual void SkipBits(int Num);
     std::uint64_t GetUE();
     std::int64_t GetSE();
 
@@ -73,6 +75,9 @@ public:
 
     void Init(const void* Stream, std::uint32_t Len) override;
     void Assign(const TBitstreamReader& Source) override;
+    // Skips by reading, so that an emulation-prevention byte inside the span is not counted as
+    // payload.
+    void SkipBits(int Num) override;
 
 protected:
     void FillCache() override;

@@ -33,6 +33,14 @@ TEST(BitstreamReader, DropsEmulationPreventionBytesOnlyWhereTheyEscape) {
         EXPECT_EQ(ReadBytes(reader, static_cast<int>(c.expected.size())), c.expected);
         EXPECT_THROW(reader.GetBits(8), EBitstreamNotEnoughData);
     }
+    // A skip across an escape counts payload bits, not raw bytes.
+    const Bytes escaped = {0xF0, 0x00, 0x00, 0x03, 0x00, 0x00, 0x77, 0x55};
+    for (int warmUp : {4, 8}) {
+        TH26XBitstreamReader skipping(escaped.data(), static_cast<std::uint32_t>(escaped.size()));
+        skipping.GetBits(warmUp);
+        skipping.SkipBits(40 - warmUp);
+        EXPECT_EQ(skipping.GetBits(8), 0x77u) << warmUp;
+    }
     const Bytes plain = {0x00, 0x00, 0x03, 0x01};
     TBitstreamReader reader(plain.data(), 4);
     EXPECT_EQ(ReadBytes(reader, 4), (std::vector<std::uint64_t>{0x00, 0x00, 0x03, 0x01}));

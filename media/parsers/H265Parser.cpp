@@ -1,0 +1,786 @@
+#include "media/parsers/H265Parser.h"
+
+#include "media/parsers/BitstreamReader.h"
+#include "platform/base/DateTime.h"
+
+#include <algorithm>
+
+namespace {
+
+// Thrown inside a parse for a value that the syntax forbids; the parse answers false.
+struct TReject {};
+
+void Require(bool Condition) {
+    if (!Condition)
+        throw TReject();
+}
+
+template <typename TParse>
+bool Accepts(TParse&& Parse) {
+    try {
+        Parse();
+        return true;
+    } catch (const TReject&) {
+        return false;
+    }
+}
+
+int UE(TBitstreamReader& Reader, std::uint64_t Max) {
+    const std::uint64_t value = Reader.GetUE();
+    Require(value <= Max);
+    return static_cast<int>(value);
+}
+
+int SE(TBitstreamReader& Reader, int Min, int Max) {
+    const std::int64_t value = Reader.GetSE();
+    Require(value >= Min && value <= Max);
+    return static_cast<int>(value);
+}
+
+constexpr std::uint64_t AnyValue = 1u << 30;
+
+void ReadPTLCommon(TBitstreamReader& Reader, TH265PTLCommon& Ptl) {
+    Require(Reader.GetBitsLeft() >= 88);
+    Ptl.ProfileSpace = static_cast<std::uint8_t>(Reader.GetBits(2));
+    Ptl.TierFlag = Reader.GetBitBoolean();
+    Ptl.ProfileIDC = static_cast<std::uint8_t>(Reader.GetBits(5));
+    for (bool& flag : Ptl.ProfileCompatibilityFlag)
+        flag = Reader.GetBitBoolean();
+    // A profile given only by its compatibility flags takes the first one set above 0.
+    if (Ptl.ProfileIDC == 0)
+        for (int i = 1; i < 32; ++i)
+            if (Ptl.ProfileCompatibilityFlag[static_cast<std::size_t>(i)]) {
+                Ptl.ProfileIDC = static_cast<std::uint8_t>(i);
+                break;
+            }
+    Ptl.ProgressiveSourceFlag = Reader.GetBitBoolean();
+    Ptl.InterlacedSourceFlag = Reader.GetBitBoolean();
+    Ptl.NonPackedConstraintFlag = Reader.GetBitBoolean();
+    Ptl.FrameOnlyConstraintFlag = Reader.GetBitBoolean();
+    Reader.SkipBits(44);
+}
+
+void ReadLevel(TBitstreamReader& Reader, TH265PTLCommon& Ptl) {
+    Require(Reader.GetBitsLeft() >= 8);
+    Ptl.LevelIDC = static_cast<std::uint8_t>(Reader.GetBits(8));
+}
+
+void ReadProfileTierLevel(TBitstreamReader& Reader, TH265ProfileTierLevel& Ptl, int MaxSubLayers) {
+    ReadPTLCommon(Reader, Ptl.General);
+    ReadLevel(Reader, Ptl.General);
+    for (int i = 0; i < MaxSubLayers - 1; ++i) {
+        Ptl.SubLayerProfilePresentFlag[static_cast<std::size_t>(i)] = Reader.GetBitBoolean();
+        Ptl.SubLayerLevelPresentFlag[static_cast<std::size_t>(i)] = Reader.GetBitBoolean();
+    }
+    if (MaxSubLayers > 1)
+        Reader.SkipBits(2 * (9 - MaxSubLayers));
+    for (int i = 0; i < MaxSubLayers - 1; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        if (Ptl.SubLayerProfilePresentFlag[index])
+            ReadPTLCommon(Reader, Ptl.SubLayer[index]);
+        if (Ptl.SubLayerLevelPresentFlag[index])
+            ReadLevel(Reader, Ptl.SubLayer[index]);
+    }
+}
+
+void SkipSubLayerHrd(TBitstreamReader& Reader, int CpbCount, bool SubPicParams) {
+    for (int i = 0; i < CpbCount; ++i) {
+        Reader.GetUE();
+        Reader.GetUE();
+        if (SubPicParams) {
+            Reader.GetUE();
+            Reader.GetUE();
+        }
+        Reader.GetBits(1);
+    }
+}
+
+// Reads and drops HRD parameters; a cpb count above 32 ends the reading early without failing.
+void SkipHrd(TBitstreamReader& Reader, bool CommonInfPresent, int MaxSubLayers) {
+    bool nal = false;
+    bool vcl = false;
+    bool subPic = false;
+    if (CommonInfPresent) {
+        nal = Reader.GetBitBoolean();
+        vcl = Reader.GetBitBoolean();
+        if (nal || vcl) {
+            subPic = Reader.GetBitBoolean();
+            if (subPic)
+                Reader.GetBits(19);
+            Reader.GetBits(8);
+            if (subPic)
+                Reader.GetBits(4);
+            Reader.GetBits(15);
+        }
+    }
+    for (int i = 0; i < MaxSubLayers; ++i) {
+        const bool general = Reader.GetBitBoolean();
+        const bool withinCvs = general || Reader.GetBitBoolean();
+        bool lowDelay = false;
+        if (withinCvs)
+            Reader.GetUE();
+        else
+            lowDelay = Reader.GetBitBoolean();
+        int cpbCount = 1;
+        if (!lowDelay) {
+            const std::uint64_t count = Reader.GetUE() + 1;
+            if (count > 32)
+                return;
+            cpbCount = static_cast<int>(count);
+        }
+        if (nal)
+            SkipSubLayerHrd(Reader, cpbCount, subPic);
+        if (vcl)
+            SkipSubLayerHrd(Reader, cpbCount, subPic);
+    }
+}
+
+void SkipScalingListData(TBitstreamReader& Reader) {
+    for (int sizeId = 0; sizeId < 4; ++sizeId)
+        for (int matrixId = 0; matrixId < 6; matrixId += sizeId == 3 ? 3 : 1) {
+            if (!Reader.GetBitBoolean()) {
+                UE(Reader, static_cast<std::uint64_t>(sizeId == 3 ? matrixId / 3 : matrixId));
+                continue;
+            }
+            const int coefficients = std::min(64, 1 << (4 + (sizeId << 1)));
+            if (sizeId > 1)
+                SE(Reader, -7, 247);
+            for (int i = 0; i < coefficients; ++i)
+                SE(Reader, -128, 127);
+        }
+}
+
+void ReadShortTermRps(TBitstreamReader& Reader, int Index, std::array<TH265ShortTermRps, 64>& Sets) {
+    TH265ShortTermRps& rps = Sets[static_cast<std::size_t>(Index)];
+    rps = TH265ShortTermRps();
+    const bool predicted = Index != 0 && Reader.GetBitBoolean();
+    if (predicted) {
+        const TH265ShortTermRps& ref = Sets[static_cast<std::size_t>(Index - 1)];
+        const int sign = Reader.GetBit();
+        const int deltaRps = (1 - 2 * sign) * (UE(Reader, 32767) + 1);
+        std::array<bool, 33> useDelta{};
+        std::array<bool, 33> usedByCurr{};
+        for (int j = 0; j <= ref.NumDeltaPocs; ++j) {
+            usedByCurr[static_cast<std::size_t>(j)] = Reader.GetBitBoolean();
+            useDelta[static_cast<std::size_t>(j)] =
+                usedByCurr[static_cast<std::size_t>(j)] || Reader.GetBitBoolean();
+        }
+        // Candidates in the order of the derivation: negative deltas nearest first, then positive.
+        const int refNegative = ref.NumNegativePics;
+        const int refPositive = ref.NumDeltaPocs - refNegative;
+        int negatives[40];
+        bool negativeUsed[40];
+        int positives[40];
+        bool positiveUsed[40];
+        int n = 0;
+        int p = 0;
+        const auto refDelta = [&](int j) { return ref.DeltaPoc[static_cast<std::size_t>(j)]; };
+        const auto take = [&](int Delta, int Flag, int* Out, bool* Used, int& Count) {
+            Require(Count < 16);
+            Out[Count] = Delta;
+            Used[Count] = usedByCurr[static_cast<std::size_t>(Flag)];
+            ++Count;
+        };
+        for (int j = refPositive - 1; j >= 0; --j) {
+            const int d = refDelta(refNegative + j) + deltaRps;
+            if (d < 0 && useDelta[static_cast<std::size_t>(refNegative + j)])
+                take(d, refNegative + j, negatives, negativeUsed, n);
+        }
+        if (deltaRps < 0 && useDelta[static_cast<std::size_t>(ref.NumDeltaPocs)])
+            take(deltaRps, ref.NumDeltaPocs, negatives, negativeUsed, n);
+        for (int j = 0; j < refNegative; ++j) {
+            const int d = refDelta(j) + deltaRps;
+            if (d < 0 && useDelta[static_cast<std::size_t>(j)])
+                take(d, j, negatives, negativeUsed, n);
+        }
+        for (int j = refNegative - 1; j >= 0; --j) {
+            const int d = refDelta(j) + deltaRps;
+            if (d > 0 && useDelta[static_cast<std::size_t>(j)])
+                take(d, j, positives, positiveUsed, p);
+        }
+        if (deltaRps > 0 && useDelta[static_cast<std::size_t>(ref.NumDeltaPocs)])
+            take(deltaRps, ref.NumDeltaPocs, positives, positiveUsed, p);
+        for (int j = 0; j < refPositive; ++j) {
+            const int d = refDelta(refNegative + j) + deltaRps;
+            if (d > 0 && useDelta[static_cast<std::size_t>(refNegative + j)])
+                take(d, refNegative + j, positives, positiveUsed, p);
+        }
+        rps.NumNegativePics = n;
+        rps.NumDeltaPocs = n + p;
+        for (int i = 0; i < n; ++i) {
+            rps.DeltaPoc[static_cast<std::size_t>(i)] = negatives[i];
+            rps.Used[static_cast<std::size_t>(i)] = negativeUsed[i];
+        }
+        for (int i = 0; i < p; ++i) {
+            rps.DeltaPoc[static_cast<std::size_t>(n + i)] = positives[i];
+            rps.Used[static_cast<std::size_t>(n + i)] = positiveUsed[i];
+        }
+        return;
+    }
+    const int negative = UE(Reader, 15);
+    const int positive = UE(Reader, 15);
+    rps.NumNegativePics = negative;
+    rps.NumDeltaPocs = negative + positive;
+    int poc = 0;
+    for (int i = 0; i < negative; ++i) {
+        poc -= UE(Reader, 32767) + 1;
+        rps.DeltaPoc[static_cast<std::size_t>(i)] = poc;
+        rps.Used[static_cast<std::size_t>(i)] = Reader.GetBitBoolean();
+    }
+    poc = 0;
+    for (int i = 0; i < positive; ++i) {
+        poc += UE(Reader, 32767) + 1;
+        rps.DeltaPoc[static_cast<std::size_t>(negative + i)] = poc;
+        rps.Used[static_cast<std::size_t>(negative + i)] = Reader.GetBitBoolean();
+    }
+}
+
+// SubWidthC and SubHeightC by chroma_format_idc.
+constexpr int SubWidthC[4] = {1, 2, 2, 1};
+constexpr int SubHeightC[4] = {1, 2, 1, 1};
+
+bool IsValidPictureSize(std::uint64_t Width, std::uint64_t Height) {
+    return Width > 0 && Height > 0 && (Width + 128) * (Height + 128) <= 268435455u;
+}
+
+bool MapPixelFormat(int BitDepth, int ChromaFormatIdc, TH265PixelFormat& Format) {
+    static constexpr TH265PixelFormat Formats[4][4] = {
+        {AV_PIX_FMT_GRAY8, AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV444P},
+        {AV_PIX_FMT_GRAY16, AV_PIX_FMT_YUV420P9, AV_PIX_FMT_YUV422P9, AV_PIX_FMT_YUV444P9},
+        {AV_PIX_FMT_GRAY16, AV_PIX_FMT_YUV420P10, AV_PIX_FMT_YUV422P10, AV_PIX_FMT_YUV444P10},
+        {AV_PIX_FMT_GRAY16, AV_PIX_FMT_YUV420P12, AV_PIX_FMT_YUV422P12, AV_PIX_FMT_YUV444P12},
+    };
+    int row = -1;
+    if (BitDepth == 8)
+        row = 0;
+    else if (BitDepth == 9)
+        row = 1;
+    else if (BitDepth == 10)
+        row = 2;
+    else if (BitDepth == 12)
+        row = 3;
+    if (row < 0)
+        return false;
+    Format = Formats[row][ChromaFormatIdc];
+    return true;
+}
+
+struct TSar {
+    int Num;
+    int Den;
+};
+constexpr TSar SarTable[17] = {{0, 1},   {1, 1},    {12, 11}, {10, 11}, {16, 11}, {40, 33},
+                               {24, 11}, {20, 11},  {32, 11}, {80, 33}, {18, 11}, {15, 11},
+                               {64, 33}, {160, 99}, {4, 3},   {3, 2},   {2, 1}};
+
+void ReadWindow(TBitstreamReader& Reader, TH265Window& Window, int ChromaFormatIdc) {
+    const auto h = static_cast<std::uint32_t>(SubWidthC[ChromaFormatIdc]);
+    const auto v = static_cast<std::uint32_t>(SubHeightC[ChromaFormatIdc]);
+    Window.LeftOffset = static_cast<std::uint32_t>(UE(Reader, AnyValue)) * h;
+    Window.RightOffset = static_cast<std::uint32_t>(UE(Reader, AnyValue)) * h;
+    Window.TopOffset = static_cast<std::uint32_t>(UE(Reader, AnyValue)) * v;
+    Window.BottomOffset = static_cast<std::uint32_t>(UE(Reader, AnyValue)) * v;
+}
+
+void ReadVui(TBitstreamReader& Reader, TH265SPS& Sps) {
+    TH265VUI& vui = Sps.VUI;
+    if (Reader.GetBitBoolean()) {
+        const auto idc = static_cast<int>(Reader.GetBits(8));
+        if (idc == 255) {
+            vui.Sar.Num = static_cast<int>(Reader.GetBits(16));
+            vui.Sar.Den = static_cast<int>(Reader.GetBits(16));
+        } else {
+            Require(idc <= 16);
+            vui.Sar.Num = SarTable[idc].Num;
+            vui.Sar.Den = SarTable[idc].Den;
+        }
+    }
+    if (Reader.GetBitBoolean())
+        Reader.GetBits(1);
+    if (Reader.GetBitBoolean()) {
+        Reader.GetBits(3);
+        vui.VideoFullRangeFlag = Reader.GetBitBoolean();
+        if (Reader.GetBitBoolean()) {
+            vui.ColorPrimaries = static_cast<int>(Reader.GetBits(8));
+            vui.TransferCharacteristic = static_cast<int>(Reader.GetBits(8));
+            vui.MatrixCoeffs = static_cast<int>(Reader.GetBits(8));
+            if (vui.ColorPrimaries > 10)
+                vui.ColorPrimaries = 2;
+            if (vui.TransferCharacteristic > 18)
+                vui.TransferCharacteristic = 2;
+            if (vui.MatrixCoeffs > 10)
+                vui.MatrixCoeffs = 2;
+            if (vui.MatrixCoeffs == 0) {
+                if (Sps.PixelFormat == AV_PIX_FMT_YUV444P)
+                    Sps.PixelFormat = AV_PIX_FMT_GBRP;
+                else if (Sps.PixelFormat == AV_PIX_FMT_YUV444P10)
+                    Sps.PixelFormat = AV_PIX_FMT_GBRP10;
+                else if (Sps.PixelFormat == AV_PIX_FMT_YUV444P12)
+                    Sps.PixelFormat = AV_PIX_FMT_GBRP12;
+            }
+        }
+        if (vui.VideoFullRangeFlag && Sps.PixelFormat == AV_PIX_FMT_YUV420P)
+            Sps.PixelFormat = AV_PIX_FMT_YUVJ420P;
+    }
+    if (Reader.GetBitBoolean()) {
+        Reader.GetUE();
+        Reader.GetUE();
+    }
+    Reader.GetBits(1);
+    vui.FieldSeqFlag = Reader.GetBitBoolean();
+    Reader.GetBits(1);
+    // Some encoders wrote a display window that was never there: a 1 followed by twenty zeros.
+    const bool bogusWindow = Reader.GetBitsLeft() >= 68 && Reader.ShowBits(21) == 0x100000;
+    vui.DefaultDisplayWindowFlag = bogusWindow ? false : Reader.GetBitBoolean();
+    TBitstreamReader afterWindowFlag;
+    afterWindowFlag.Assign(Reader);
+    if (vui.DefaultDisplayWindowFlag)
+        ReadWindow(Reader, vui.DefDispWin, Sps.ChromaFormatIdc);
+    vui.VuiTimingInfoPresentFlag = Reader.GetBitBoolean();
+    if (vui.VuiTimingInfoPresentFlag) {
+        // A timing block too short to be real means the window flag was a misread timing flag.
+        if (Reader.GetBitsLeft() < 66) {
+            vui.DefaultDisplayWindowFlag = false;
+            vui.DefDispWin = TH265Window();
+            Reader.Assign(afterWindowFlag);
+        }
+        vui.VuiNumUnitsInTick = static_cast<std::uint32_t>(Reader.GetBits(32));
+        vui.VuiTimeScale = static_cast<std::uint32_t>(Reader.GetBits(32));
+        if (Reader.GetBitBoolean())
+            Reader.GetUE();
+        if (Reader.GetBitBoolean())
+            SkipHrd(Reader, true, Sps.MaxSubLayers);
+    }
+    if (Reader.GetBitBoolean()) {
+        Reader.GetBits(3);
+        for (int i = 0; i < 5; ++i)
+            Reader.GetUE();
+    }
+}
+
+} // namespace
+
+int FindH265StartCode(const std::uint8_t* Data, int Len, int From) {
+    for (int i = std::max(From, 0); i <= Len - 5; ++i)
+        if (Data[i] == 0 && Data[i + 1] == 0 && Data[i + 2] == 1 && ((Data[i + 3] >> 1) & 0x3F) <= 40)
+            return i;
+    return -1;
+}
+
+bool TH265VPS::Parse(TBitstreamReader& Reader) {
+    TH265VPS vps;
+    const bool ok = Accepts([&] {
+        vps.VPSId = static_cast<int>(Reader.GetBits(4));
+        Require(Reader.GetBits(2) == 3);
+        vps.MaxLayers = static_cast<int>(Reader.GetBits(6)) + 1;
+        vps.MaxSubLayers = static_cast<int>(Reader.GetBits(3)) + 1;
+        Require(vps.MaxSubLayers <= 7);
+        vps.TemporalIdNestingFlag = Reader.GetBitBoolean();
+        Reader.GetBits(16);
+        ReadProfileTierLevel(Reader, vps.ProfileTierLevel, vps.MaxSubLayers);
+        vps.SubLayerOrderingInfoPresentFlag = Reader.GetBitBoolean();
+        for (int i = vps.SubLayerOrderingInfoPresentFlag ? 0 : vps.MaxSubLayers - 1; i < vps.MaxSubLayers;
+             ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            vps.MaxDecPicBuffering[index] = UE(Reader, 15) + 1;
+            vps.NumReorderPics[index] = UE(Reader, AnyValue);
+            vps.MaxLatencyIncrease[index] = UE(Reader, AnyValue);
+            Require(vps.NumReorderPics[index] < vps.MaxDecPicBuffering[index]);
+        }
+        vps.MaxLayerID = static_cast<int>(Reader.GetBits(6));
+        vps.NumLayerSets = UE(Reader, 1023) + 1;
+        const std::int64_t flagBits = std::int64_t{vps.NumLayerSets - 1} * (vps.MaxLayerID + 1);
+        Require(flagBits <= Reader.GetBitsLeft());
+        for (std::int64_t skipped = 0; skipped < flagBits; skipped += 32)
+            Reader.SkipBits(static_cast<int>(std::min<std::int64_t>(32, flagBits - skipped)));
+        vps.TimingInfoPresentFlag = Reader.GetBitBoolean();
+        if (vps.TimingInfoPresentFlag) {
+            vps.NumUnitsInTick = static_cast<std::uint32_t>(Reader.GetBits(32));
+            vps.TimeScale = static_cast<std::uint32_t>(Reader.GetBits(32));
+            vps.PocProportionalToTimingFlag = Reader.GetBitBoolean();
+            if (vps.PocProportionalToTimingFlag)
+                vps.NumTicksPocDiffOne = UE(Reader, AnyValue) + 1;
+            vps.NumHrdParameters = UE(Reader, static_cast<std::uint64_t>(vps.NumLayerSets));
+            for (int i = 0; i < vps.NumHrdParameters; ++i) {
+                Reader.GetUE();
+                const bool common = i == 0 || Reader.GetBitBoolean();
+                SkipHrd(Reader, common, vps.MaxSubLayers);
+            }
+        }
+    });
+    if (!ok)
+        return false;
+    vps.Parsed = true;
+    *this = vps;
+    return true;
+}
+
+bool TH265SPS::Parse(TBitstreamReader& Reader, const std::array<TH265VPS, 16>& VPSList,
+                     bool ApplyDefDispWin) {
+    auto parsed = std::make_unique<TH265SPS>();
+    TH265SPS& sps = *parsed;
+    const bool ok = Accepts([&] {
+        sps.VPSId = static_cast<int>(Reader.GetBits(4));
+        Require(VPSList[static_cast<std::size_t>(sps.VPSId)].VPSId == sps.VPSId);
+        sps.MaxSubLayers = static_cast<int>(Reader.GetBits(3)) + 1;
+        Require(sps.MaxSubLayers <= 7);
+        Reader.GetBits(1);
+        ReadProfileTierLevel(Reader, sps.ProfileTierLevel, sps.MaxSubLayers);
+        sps.SPSId = UE(Reader, 31);
+        sps.ChromaFormatIdc = UE(Reader, 3);
+        if (sps.ChromaFormatIdc == 3)
+            sps.SeparateColourPlaneFlag = Reader.GetBitBoolean();
+        if (sps.SeparateColourPlaneFlag)
+            sps.ChromaFormatIdc = 0;
+        const std::uint64_t width = Reader.GetUE();
+        const std::uint64_t height = Reader.GetUE();
+        Require(IsValidPictureSize(width, height));
+        sps.Width = static_cast<int>(width);
+        sps.Height = static_cast<int>(height);
+        if (Reader.GetBitBoolean())
+            ReadWindow(Reader, sps.PicConfWin, sps.ChromaFormatIdc);
+        sps.BitDepth = UE(Reader, 8) + 8;
+        const int chromaDepth = UE(Reader, 8) + 8;
+        Require(sps.ChromaFormatIdc == 0 || chromaDepth == sps.BitDepth);
+        Require(MapPixelFormat(sps.BitDepth, sps.ChromaFormatIdc, sps.PixelFormat));
+        sps.Log2MaxPocLsb = UE(Reader, 12) + 4;
+        const bool orderingInfo = Reader.GetBitBoolean();
+        for (int i = orderingInfo ? 0 : sps.MaxSubLayers - 1; i < sps.MaxSubLayers; ++i) {
+            int maxDec = UE(Reader, 15) + 1;
+            const int reorder = UE(Reader, AnyValue);
+            UE(Reader, AnyValue);
+            if (reorder > maxDec - 1)
+                maxDec = reorder + 1;
+            Require(maxDec <= 16);
+        }
+        sps.Log2MinCbSize = UE(Reader, 27) + 3;
+        sps.Log2DiffMaxMinCodingBlockSize = UE(Reader, 30);
+        sps.Log2MinTbSize = UE(Reader, 28) + 2;
+        Require(sps.Log2MinTbSize < sps.Log2MinCbSize);
+        const int tbDiff = UE(Reader, 30);
+        const int depthInter = UE(Reader, AnyValue);
+        const int depthIntra = UE(Reader, AnyValue);
+        if (Reader.GetBitBoolean() && Reader.GetBitBoolean())
+            SkipScalingListData(Reader);
+        Reader.GetBits(2);
+        if (Reader.GetBitBoolean()) {
+            const int pcmDepth = static_cast<int>(Reader.GetBits(4)) + 1;
+            Reader.GetBits(4);
+            UE(Reader, AnyValue);
+            UE(Reader, AnyValue);
+            Reader.GetBits(1);
+            Require(pcmDepth <= sps.BitDepth);
+        }
+        sps.NbStRps = UE(Reader, 64);
+        for (int i = 0; i < sps.NbStRps; ++i)
+            ReadShortTermRps(Reader, i, sps.StRps);
+        if (Reader.GetBitBoolean()) {
+            sps.NumLongTermRefPicsSps = UE(Reader, 31);
+            for (int i = 0; i < sps.NumLongTermRefPicsSps; ++i)
+                Reader.GetBits(sps.Log2MaxPocLsb + 1);
+        }
+        Reader.GetBits(2);
+        sps.VUIPresent = Reader.GetBitBoolean();
+        if (sps.VUIPresent) {
+            ReadVui(Reader, sps);
+            if (ApplyDefDispWin)
+                sps.VUI.DefDispWin = TH265Window();
+        }
+        sps.Log2CtbSize = sps.Log2MinCbSize + sps.Log2DiffMaxMinCodingBlockSize;
+        sps.Log2MaxTrafoSize = sps.Log2MinTbSize + tbDiff;
+        Require(sps.Log2CtbSize >= 4 && sps.Log2CtbSize <= 6);
+        Require(depthInter <= sps.Log2CtbSize - sps.Log2MinTbSize);
+        Require(depthIntra <= sps.Log2CtbSize - sps.Log2MinTbSize);
+        Require(sps.Log2MaxTrafoSize <= std::min(sps.Log2CtbSize, 5));
+    });
+    if (!ok)
+        return false;
+    sps.OutputWindow = sps.PicConfWin;
+    const std::int64_t outWidth =
+        std::int64_t{sps.Width} - sps.OutputWindow.LeftOffset - sps.OutputWindow.RightOffset;
+    const std::int64_t outHeight =
+        std::int64_t{sps.Height} - sps.OutputWindow.TopOffset - sps.OutputWindow.BottomOffset;
+    if (outWidth <= 0 || outHeight <= 0) {
+        sps.OutputWindow = TH265Window();
+        sps.PicConfWin = TH265Window();
+        sps.OutputWidth = sps.Width;
+        sps.OutputHeight = sps.Height;
+    } else {
+        sps.OutputWidth = static_cast<int>(outWidth);
+        sps.OutputHeight = static_cast<int>(outHeight);
+    }
+    const int ctb = 1 << sps.Log2CtbSize;
+    sps.CtbWidth = (sps.Width + ctb - 1) / ctb;
+    sps.CtbHeight = (sps.Height + ctb - 1) / ctb;
+    sps.CtbSize = sps.CtbWidth * sps.CtbHeight;
+    sps.Log2MinPuSize = sps.Log2MinCbSize - 1;
+    sps.TbMask = (1 << (sps.Log2CtbSize - sps.Log2MinTbSize)) - 1;
+    sps.QpBdOffset = 6 * (sps.BitDepth - 8);
+    sps.Parsed = true;
+    *this = sps;
+    return true;
+}
+
+bool TH265PPS::Parse(TBitstreamReader& Reader, const std::array<TH265SPS, 32>& SPSList) {
+    TH265PPS pps;
+    const bool ok = Accepts([&] {
+        pps.PPSId = UE(Reader, 255);
+        pps.SPSId = UE(Reader, 31);
+        const TH265SPS& sps = SPSList[static_cast<std::size_t>(pps.SPSId)];
+        Require(sps.SPSId == pps.SPSId);
+        pps.DependentSliceSegmentsEnabledFlag = Reader.GetBitBoolean();
+        pps.OutputFlagPresentFlag = Reader.GetBitBoolean();
+        pps.NumExtraSliceHeaderBits = static_cast<int>(Reader.GetBits(3));
+        Reader.GetBits(2);
+        UE(Reader, AnyValue);
+        UE(Reader, AnyValue);
+        SE(Reader, -(1 << 20), 1 << 20);
+        Reader.GetBits(2);
+        if (Reader.GetBitBoolean())
+            UE(Reader, static_cast<std::uint64_t>(sps.Log2DiffMaxMinCodingBlockSize));
+        SE(Reader, -12, 12);
+        SE(Reader, -12, 12);
+        Reader.GetBits(4);
+        pps.TilesEnabledFlag = Reader.GetBitBoolean();
+        Reader.GetBits(1);
+        if (pps.TilesEnabledFlag) {
+            pps.NumTileColumns = UE(Reader, AnyValue) + 1;
+            pps.NumTileRows = UE(Reader, AnyValue) + 1;
+            Require(pps.NumTileColumns < sps.Width && pps.NumTileRows < sps.Height);
+            pps.UniformSpacingFlag = Reader.GetBitBoolean();
+            if (!pps.UniformSpacingFlag) {
+                std::int64_t sum = 0;
+                for (int i = 0; i < pps.NumTileColumns - 1; ++i)
+                    sum += UE(Reader, AnyValue) + 1;
+                Require(sum < sps.CtbWidth);
+                sum = 0;
+                for (int i = 0; i < pps.NumTileRows - 1; ++i)
+                    sum += UE(Reader, AnyValue) + 1;
+                Require(sum < sps.CtbHeight);
+            }
+            pps.LoopFilterAcrossTilesEnabledFlag = Reader.GetBitBoolean();
+        }
+        Reader.GetBits(1);
+        if (Reader.GetBitBoolean()) {
+            Reader.GetBits(1);
+            if (!Reader.GetBitBoolean()) {
+                pps.BetaOffset = SE(Reader, -6, 6) * 2;
+                pps.TcOffset = SE(Reader, -6, 6) * 2;
+            }
+        }
+        if (Reader.GetBitBoolean())
+            SkipScalingListData(Reader);
+        Reader.GetBits(1);
+        pps.Log2ParallelMergeLevel = UE(Reader, AnyValue) + 2;
+        Require(pps.Log2ParallelMergeLevel <= sps.Log2CtbSize);
+    });
+    if (!ok)
+        return false;
+    pps.Parsed = true;
+    *this = pps;
+    return true;
+}
+
+void TH265FrameBuilder::AddSettingsNAL(const std::uint8_t* Data, int Len) {
+    const int header = Data[0] == 0 && Data[1] == 0 && Data[2] == 1 ? 3 : 4;
+    const int type = (Data[header] >> 1) & 0x3F;
+    const QByteArray unit(reinterpret_cast<const char*>(Data), Len);
+    if (type == 32)
+        vps_ = unit;
+    else if (type == 33)
+        sps_ = unit;
+    else if (type == 34)
+        pps_ = unit;
+    if (frameOpen_)
+        FrameCompleted();
+}
+
+void TH265FrameBuilder::AddSliceNAL(const std::uint8_t* Data, int Len, int SliceType, double Timestamp) {
+    const int header = Data[0] == 0 && Data[1] == 0 && Data[2] == 1 ? 3 : 4;
+    const bool firstSegment = Len > header + 2 && (Data[header + 2] & 0x80) != 0;
+    if (frameOpen_ && firstSegment)
+        FrameCompleted();
+    static constexpr std::uint16_t Codes[3] = {402, 401, 400};
+    frameType_ = Codes[SliceType];
+    frame_.AppendBuffer(Data, Len, Timestamp);
+    frameOpen_ = true;
+}
+
+void TH265FrameBuilder::AddData(const std::uint8_t* Data, int Len, double Timestamp) {
+    frame_.AppendBuffer(Data, Len, Timestamp);
+}
+
+void TH265FrameBuilder::FrameCompleted() {
+    if (vps_.isEmpty() || sps_.isEmpty() || pps_.isEmpty()) {
+        frame_.ClearBuffer(rmKeepMemory);
+        return;
+    }
+    if (frame_.GetSize() == 0 || !frameOpen_ || frameType_ < 400 || frameType_ > 402)
+        return;
+    if (frameType_ == 400) {
+        const QByteArray sets = vps_ + sps_ + pps_;
+        frame_.AddBuffer(sets.constData(), 0, static_cast<int>(sets.size()), frame_.GetTimestamp(0));
+    }
+    if (OnFrame)
+        OnFrame(this, TVideoFrame{frame_.Data(), frame_.GetSize(), frame_.GetTimestamp(0), frameType_});
+    frame_.ClearBuffer(rmKeepMemory);
+    frameOpen_ = false;
+    frameType_ = 0;
+}
+
+TH265Parser::TH265Parser() : slots_(std::make_unique<TSlots>()) {
+    builder_.OnFrame = [this](TH265FrameBuilder*, const TVideoFrame& Frame) {
+        if (OnFrame)
+            OnFrame(this, Frame);
+    };
+}
+
+void TH265Parser::Reset() {
+    buffer_.ClearBuffer(rmKeepMemory);
+    currentPps_ = nullptr;
+    currentSps_ = nullptr;
+    currentVps_ = nullptr;
+}
+
+int TH265Parser::GetWidth() const {
+    for (const TH265SPS& sps : slots_->Sps)
+        if (sps.Width > 0 && sps.Height > 0)
+            return sps.Width;
+    return 0;
+}
+
+int TH265Parser::GetHeight() const {
+    for (const TH265SPS& sps : slots_->Sps)
+        if (sps.Width > 0 && sps.Height > 0)
+            return sps.Height;
+    return 0;
+}
+
+bool TH265Parser::AddH265Data(const void* Data, std::uint32_t Len, double Timestamp, bool Parse) {
+    if (static_cast<std::int64_t>(buffer_.GetSize()) + Len > H265MaxPendingBytes) {
+        buffer_.ClearBuffer(rmReleaseMemory);
+        return false;
+    }
+    if (Timestamp <= 0)
+        Timestamp = Now();
+    buffer_.AppendBuffer(Data, static_cast<int>(Len), Timestamp);
+    if (Parse)
+        ParseNALUnits();
+    return true;
+}
+
+bool TH265Parser::ParseSettings(int Type, const std::uint8_t* Data, int Len) {
+    // The payload follows the start code and the two-byte NAL unit header.
+    const int header = Data[0] == 0 && Data[1] == 0 && Data[2] == 1 ? 3 : 4;
+    TH26XBitstreamReader reader(Data + header + 2, static_cast<std::uint32_t>(Len - header - 2));
+    if (Type == 32) {
+        TH265VPS vps;
+        if (!vps.Parse(reader))
+            return false;
+        slots_->Vps[static_cast<std::size_t>(vps.VPSId)] = vps;
+        return true;
+    }
+    if (Type == 33) {
+        auto sps = std::make_unique<TH265SPS>();
+        if (!sps->Parse(reader, slots_->Vps, true))
+            return false;
+        slots_->Sps[static_cast<std::size_t>(sps->SPSId)] = *sps;
+        return true;
+    }
+    TH265PPS pps;
+    if (!pps.Parse(reader, slots_->Sps))
+        return false;
+    slots_->Pps[static_cast<std::size_t>(pps.PPSId)] = pps;
+    return true;
+}
+
+bool TH265Parser::EnsureParameterSets() {
+    const auto present = [this] {
+        const auto parsed = [](const auto& list) {
+            return std::any_of(list.begin(), list.end(), [](const auto& s) { return s.Parsed; });
+        };
+        return parsed(slots_->Vps) && parsed(slots_->Sps) && parsed(slots_->Pps);
+    };
+    if (present())
+        return true;
+    const std::pair<int, const QByteArray*> copies[3] = {
+        {32, &builder_.VPS()}, {33, &builder_.SPS()}, {34, &builder_.PPS()}};
+    for (const auto& [type, bytes] : copies)
+        if (bytes->size() > 6)
+            ParseSettings(type, reinterpret_cast<const std::uint8_t*>(bytes->constData()),
+                          static_cast<int>(bytes->size()));
+    return present();
+}
+
+bool TH265Parser::ParseUnit(int Pos, int End) {
+    const std::uint8_t* data = buffer_.Data() + Pos;
+    const int len = End - Pos;
+    const int header = 3;
+    const int type = (data[header] >> 1) & 0x3F;
+    if (type >= 32 && type <= 34) {
+        if (!ParseSettings(type, data, len))
+            return false;
+        builder_.AddSettingsNAL(data, len);
+        return true;
+    }
+    if (type <= 9 || (type >= 16 && type <= 21)) {
+        if (!EnsureParameterSets())
+            return false;
+        TH26XBitstreamReader reader(data + header + 2, static_cast<std::uint32_t>(len - header - 2));
+        const bool first = reader.GetBitBoolean();
+        if (type >= 16 && type <= 23)
+            reader.GetBits(1);
+        const std::uint64_t ppsId = reader.GetUE();
+        // A slice may only name a picture parameter set that was seen.
+        if (ppsId >= 256 || !slots_->Pps[ppsId].Parsed || slots_->Pps[ppsId].PPSId != static_cast<int>(ppsId))
+            return false;
+        currentPps_ = &slots_->Pps[ppsId];
+        currentSps_ = &slots_->Sps[static_cast<std::size_t>(currentPps_->SPSId)];
+        currentVps_ = &slots_->Vps[static_cast<std::size_t>(currentSps_->VPSId)];
+        if (!currentSps_->Parsed)
+            return false;
+        if (!first) {
+            if (currentPps_->DependentSliceSegmentsEnabledFlag && reader.GetBitBoolean())
+                return false;
+            int bits = 0;
+            while ((1 << bits) < currentSps_->CtbSize)
+                ++bits;
+            if (reader.GetBits(bits) >= static_cast<std::uint64_t>(currentSps_->CtbSize))
+                return false;
+        }
+        reader.SkipBits(currentPps_->NumExtraSliceHeaderBits);
+        const std::uint64_t sliceType = reader.GetUE();
+        if (sliceType >= 3)
+            return false;
+        builder_.AddSliceNAL(data, len, static_cast<int>(sliceType), buffer_.GetTimestamp(Pos));
+        return true;
+    }
+    if (type == 39 || type == 40)
+        builder_.AddData(data, len, buffer_.GetTimestamp(Pos));
+    return true;
+}
+
+void TH265Parser::ParseNALUnits() {
+    int pos = FindH265StartCode(buffer_.Data(), buffer_.GetSize(), 0);
+    int cut = 0;
+    while (pos >= 0) {
+        const int next = FindH265StartCode(buffer_.Data(), buffer_.GetSize(), pos + 3);
+        if (next < 0)
+            break;
+        cut = next;
+        // A unit with nothing beyond its two header bytes is passed over.
+        if (next - pos > 5) {
+            bool goOn = false;
+            try {
+                goOn = ParseUnit(pos, next);
+            } catch (...) {
+                buffer_.DeleteBuffer(cut);
+                throw;
+            }
+            if (!goOn)
+                break;
+        }
+        pos = next;
+    }
+    buffer_.DeleteBuffer(cut);
+}

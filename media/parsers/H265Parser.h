@@ -1,0 +1,254 @@
+// TH265Parser: reads an H.265 Annex B byte stream, keeps every video, sequence and picture
+// parameter set it meets in slots named by their ids, reads the beginning of each slice segment
+// header and groups the NAL units into frames through TH265FrameBuilder, which puts the last
+// parameter sets in front of every key frame.
+//
+// Contract:
+//  1. One parser per owner, used by one thread at a time; nothing locks. The slots survive Reset.
+//  2. The input is outside data: no read leaves the bytes given. A parameter set that breaks a
+//     rule of the syntax is dropped, ends the current pass and leaves the slot as it was; a slice
+//     segment whose picture parameter set was never seen is refused the same way.
+//  3. A bitstream failure while a unit is parsed is not caught: EBitstreamNotEnoughData or
+//     EBitstreamInvalidRange leaves AddH265Data, and the pass ends there.
+//  4. OnFrame is called synchronously inside AddH265Data for each completed frame; the frame
+//     points into the builder's buffer and is valid only during the call.
+//  5. More than 5,242,880 pending bytes empty the input buffer and AddH265Data answers false.
+#pragma once
+
+#include "foundation/graphics/TimestampedBuffer.h"
+#include "media/frames/MediaFrame.h"
+
+#include <QByteArray>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TBitstreamReader;
+
+constexpr int H265MaxPendingBytes = 5242880;
+
+// The first position P >= From (up to Len - 5) with 00 00 01 at P and a NAL unit type of at most
+// 40; -1 when none.
+int FindH265StartCode(const std::uint8_t* Data, int Len, int From);
+
+enum TH265PixelFormat : std::uint8_t {
+    AV_PIX_FMT_GRAY8,
+    AV_PIX_FMT_YUV420P,
+    AV_PIX_FMT_YUV422P,
+    AV_PIX_FMT_YUV444P,
+    AV_PIX_FMT_GRAY16,
+    AV_PIX_FMT_YUV420P9,
+    AV_PIX_FMT_YUV422P9,
+    AV_PIX_FMT_YUV444P9,
+    AV_PIX_FMT_YUV420P10,
+    AV_PIX_FMT_YUV422P10,
+    AV_PIX_FMT_YUV444P10,
+    AV_PIX_FMT_YUV420P12,
+    AV_PIX_FMT_YUV422P12,
+    AV_PIX_FMT_YUV444P12,
+    AV_PIX_FMT_YUVJ420P,
+    AV_PIX_FMT_GBRP,
+    AV_PIX_FMT_GBRP10,
+    AV_PIX_FMT_GBRP12,
+};
+
+struct TH265Window {
+    std::uint32_t LeftOffset = 0;
+    std::uint32_t RightOffset = 0;
+    std::uint32_t TopOffset = 0;
+    std::uint32_t BottomOffset = 0;
+};
+
+struct TAVRational {
+    int Num = 0;
+    int Den = 1;
+};
+
+struct TH265PTLCommon {
+    std::uint8_t ProfileSpace = 0;
+    bool TierFlag = false;
+    std::uint8_t ProfileIDC = 0;
+    std::array<bool, 32> ProfileCompatibilityFlag{};
+    std::uint8_t LevelIDC = 0;
+    bool ProgressiveSourceFlag = false;
+    bool InterlacedSourceFlag = false;
+    bool NonPackedConstraintFlag = false;
+    bool FrameOnlyConstraintFlag = false;
+};
+
+struct TH265ProfileTierLevel {
+    TH265PTLCommon General;
+    std::array<TH265PTLCommon, 7> SubLayer{};
+    std::array<bool, 7> SubLayerProfilePresentFlag{};
+    std::array<bool, 7> SubLayerLevelPresentFlag{};
+};
+
+struct TH265VPS {
+    bool Parsed = false;
+    int VPSId = 0;
+    int MaxLayers = 0;
+    int MaxSubLayers = 0;
+    bool TemporalIdNestingFlag = false;
+    TH265ProfileTierLevel ProfileTierLevel;
+    bool SubLayerOrderingInfoPresentFlag = false;
+    std::array<int, 7> MaxDecPicBuffering{};
+    std::array<int, 7> NumReorderPics{};
+    std::array<int, 7> MaxLatencyIncrease{};
+    int MaxLayerID = 0;
+    int NumLayerSets = 0;
+    bool TimingInfoPresentFlag = false;
+    std::uint32_t NumUnitsInTick = 0;
+    std::uint32_t TimeScale = 0;
+    bool PocProportionalToTimingFlag = false;
+    int NumTicksPocDiffOne = 0;
+    int NumHrdParameters = 0;
+
+    // Parses the payload after the two-byte NAL unit header; false (nothing kept) on a broken rule.
+    bool Parse(TBitstreamReader& Reader);
+};
+
+struct TH265VUI {
+    TAVRational Sar;
+    bool VideoFullRangeFlag = false;
+    int ColorPrimaries = 2;
+    int TransferCharacteristic = 2;
+    int MatrixCoeffs = 2;
+    bool FieldSeqFlag = false;
+    bool DefaultDisplayWindowFlag = false;
+    TH265Window DefDispWin;
+    bool VuiTimingInfoPresentFlag = false;
+    std::uint32_t VuiNumUnitsInTick = 0;
+    std::uint32_t VuiTimeScale = 0;
+};
+
+struct TH265ShortTermRps {
+    int NumNegativePics = 0;
+    int NumDeltaPocs = 0;
+    std::array<int, 32> DeltaPoc{};
+    std::array<bool, 32> Used{};
+};
+
+struct TH265SPS {
+    bool Parsed = false;
+    int VPSId = 0;
+    int MaxSubLayers = 0;
+    TH265ProfileTierLevel ProfileTierLevel;
+    int SPSId = 0;
+    int ChromaFormatIdc = 0;
+    bool SeparateColourPlaneFlag = false;
+    int Width = 0;
+    int Height = 0;
+    TH265Window PicConfWin;
+    TH265Window OutputWindow;
+    int OutputWidth = 0;
+    int OutputHeight = 0;
+    int BitDepth = 0;
+    TH265PixelFormat PixelFormat = AV_PIX_FMT_GRAY8;
+    int Log2MaxPocLsb = 0;
+    int Log2MinCbSize = 0;
+    int Log2DiffMaxMinCodingBlockSize = 0;
+    int Log2MinTbSize = 0;
+    int Log2MaxTrafoSize = 0;
+    int Log2CtbSize = 0;
+    int Log2MinPuSize = 0;
+    int NbStRps = 0;
+    std::array<TH265ShortTermRps, 64> StRps{};
+    int NumLongTermRefPicsSps = 0;
+    int CtbWidth = 0;
+    int CtbHeight = 0;
+    int CtbSize = 0;
+    int TbMask = 0;
+    bool VUIPresent = false;
+    TH265VUI VUI;
+    int QpBdOffset = 0;
+
+    // Parses the payload after the NAL unit header against the VPS slots; with
+    // ApplyDefDispWin the VUI default display window is read and then zeroed.
+    bool Parse(TBitstreamReader& Reader, const std::array<TH265VPS, 16>& VPSList, bool ApplyDefDispWin);
+};
+
+struct TH265PPS {
+    bool Parsed = false;
+    int PPSId = 0;
+    int SPSId = 0;
+    bool DependentSliceSegmentsEnabledFlag = false;
+    bool OutputFlagPresentFlag = false;
+    int NumExtraSliceHeaderBits = 0;
+    bool TilesEnabledFlag = false;
+    int NumTileColumns = 1;
+    int NumTileRows = 1;
+    bool UniformSpacingFlag = true;
+    bool LoopFilterAcrossTilesEnabledFlag = true;
+    int BetaOffset = 0;
+    int TcOffset = 0;
+    int Log2ParallelMergeLevel = 0;
+    int Log2MaxTransformSkipBlockSize = 2;
+
+    bool Parse(TBitstreamReader& Reader, const std::array<TH265SPS, 32>& SPSList);
+};
+
+class TH265FrameBuilder {
+public:
+    using TFrameEvent = std::function<void(TH265FrameBuilder* Sender, const TVideoFrame& Frame)>;
+
+    // A VPS, SPS or PPS unit (start code included); completes an open frame.
+    void AddSettingsNAL(const std::uint8_t* Data, int Len);
+    void AddSliceNAL(const std::uint8_t* Data, int Len, int SliceType, double Timestamp);
+    void AddData(const std::uint8_t* Data, int Len, double Timestamp);
+    void FrameCompleted();
+
+    const QByteArray& VPS() const { return vps_; }
+    const QByteArray& SPS() const { return sps_; }
+    const QByteArray& PPS() const { return pps_; }
+
+    TFrameEvent OnFrame;
+
+private:
+    TTimestampedBuffer frame_;
+    std::uint16_t frameType_ = 0;
+    QByteArray vps_;
+    QByteArray sps_;
+    QByteArray pps_;
+    bool frameOpen_ = false;
+};
+
+class TH265Parser {
+public:
+    using TFrameEvent = std::function<void(TH265Parser* Sender, const TVideoFrame& Frame)>;
+
+    TH265Parser();
+    virtual ~TH265Parser() = default;
+    TH265Parser(const TH265Parser&) = delete;
+    TH265Parser& operator=(const TH265Parser&) = delete;
+
+    bool AddH265Data(const void* Data, std::uint32_t Len, double Timestamp, bool Parse);
+    virtual void Reset();
+
+    // The coded size of the first SPS slot whose size is known; 0 when none.
+    int GetWidth() const;
+    int GetHeight() const;
+    const TH265SPS& SPS(int Id) const { return slots_->Sps[static_cast<std::size_t>(Id)]; }
+
+    TFrameEvent OnFrame;
+
+private:
+    struct TSlots {
+        std::array<TH265VPS, 16> Vps{};
+        std::array<TH265SPS, 32> Sps{};
+        std::array<TH265PPS, 256> Pps{};
+    };
+
+    void ParseNALUnits();
+    // Parses one unit; false ends the pass.
+    bool ParseUnit(int Pos, int End);
+    bool EnsureParameterSets();
+    bool ParseSettings(int Type, const std::uint8_t* Data, int Len);
+
+    TTimestampedBuffer buffer_;
+    std::unique_ptr<TSlots> slots_;
+    const TH265PPS* currentPps_ = nullptr;
+    const TH265SPS* currentSps_ = nullptr;
+    const TH265VPS* currentVps_ = nullptr;
+    TH265FrameBuilder builder_;
+};
