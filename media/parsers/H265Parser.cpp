@@ -535,7 +535,8 @@ bool TH265PPS::Parse(TBitstreamReader& Reader, const std::array<TH265SPS, 32>& S
         UE(Reader, AnyValue);
         UE(Reader, AnyValue);
         SE(Reader, -(1 << 20), 1 << 20);
-        Reader.GetBits(2);
+        Reader.GetBits(1);
+        const bool transformSkip = Reader.GetBitBoolean();
         if (Reader.GetBitBoolean())
             UE(Reader, static_cast<std::uint64_t>(sps.Log2DiffMaxMinCodingBlockSize));
         SE(Reader, -12, 12);
@@ -573,6 +574,27 @@ bool TH265PPS::Parse(TBitstreamReader& Reader, const std::array<TH265SPS, 32>& S
         Reader.GetBits(1);
         pps.Log2ParallelMergeLevel = UE(Reader, AnyValue) + 2;
         Require(pps.Log2ParallelMergeLevel <= sps.Log2CtbSize);
+        Reader.GetBits(1);
+        if (!Reader.GetBitBoolean())
+            return;
+        const bool rangeExtension = Reader.GetBitBoolean();
+        Reader.GetBits(7);
+        // The range extension belongs to the format range extensions profile only.
+        if (!rangeExtension || sps.ProfileTierLevel.General.ProfileIDC != 4)
+            return;
+        if (transformSkip)
+            pps.Log2MaxTransformSkipBlockSize = UE(Reader, 30) + 2;
+        Reader.GetBits(1);
+        if (Reader.GetBitBoolean()) {
+            UE(Reader, AnyValue);
+            const int entries = UE(Reader, 4) + 1;
+            for (int i = 0; i < entries; ++i) {
+                SE(Reader, -12, 12);
+                SE(Reader, -12, 12);
+            }
+        }
+        UE(Reader, AnyValue);
+        UE(Reader, AnyValue);
     });
     if (!ok)
         return false;
