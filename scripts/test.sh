@@ -8,6 +8,8 @@ scripts/setup.sh
 build="${KESTROVA_BUILD_DIR:-$root/build/asan}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Paths relative to the checkout, so that another clone of the tree reuses the cache.
+export CCACHE_BASEDIR="$root"
 jobs="$(nproc)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON -DKESTROVA_WERROR=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
