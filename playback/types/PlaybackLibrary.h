@@ -14,6 +14,7 @@
 //     be read or is of an unknown kind.
 #pragma once
 
+#include "foundation/params/SerializableLists.h"
 #include "foundation/util/MediaKind.h"
 #include "media/frames/MediaFrame.h"
 #include "platform/base/DateTime.h"
@@ -44,6 +45,7 @@ enum TSnapshotRetrieverResult : std::uint8_t {
     srrDecodingError = 2,
     srrDatabaseError = 3,
 };
+KESTROVA_ENUM_NAMES(TSnapshotRetrieverResult, srrOK, srrImageNotFound, srrDecodingError, srrDatabaseError);
 enum TPlaybackSnapshotResizeType : std::uint8_t { rsFull = 0, rsSizeTo = 1, rsMax = 2 };
 enum TPlaybackGetTimelineDataOperation : std::uint8_t { tdoStart = 0, tdoContinue = 1 };
 enum TPlaybackTimelineDataResponseType : std::uint8_t {
@@ -197,9 +199,13 @@ struct TPlaybackMotionSearchProgress {
 
 struct TPlaybackSnapshotResponse {
     QString Camera;
-    QByteArray Snapshot;
+    QByteArray Snapshot; // a JPEG picture
     TSnapshotRetrieverResult Result = srrOK;
 };
+KESTROVA_RECORD_FIELDS(TPlaybackSnapshotResponse, KFIELD(Camera), KFIELD(Snapshot), KFIELD(Result));
+
+// Snapshot answers in the list form: "CO", then "REC" + i holding each answer's fields.
+class TPlaybackSnapshotResponseList : public TSerializableSimpleDataList<TPlaybackSnapshotResponse> {};
 
 // A timeline item. The base carries nothing; Assign of the base does nothing.
 class TPlaybackTimelineData {

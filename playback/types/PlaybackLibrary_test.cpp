@@ -98,6 +98,25 @@ TEST(PlaybackTypes, PresetsAndErrorClasses) {
     EXPECT_EQ(GetPlaybackExportFormatText(TPlaybackExportFormat(9)), QString());
 }
 
+TEST(PlaybackSnapshots, ResponseListTravelsAsCountAndFieldRecords) {
+    TPlaybackSnapshotResponseList List;
+    List.Add({QStringLiteral("Câmera 1"), QByteArray("\xFF\xD8jpeg", 6), srrOK});
+    List.Add({QStringLiteral("Cam2"), QByteArray(), srrDecodingError});
+    TCommParams Params;
+    ASSERT_TRUE(List.SaveParams(Params));
+    EXPECT_EQ(Params.ReadIntegerParam(u"CO", rmStrict, -1), 2);
+    TCommParams Item;
+    ASSERT_TRUE(Item.Deserialize(Params.ReadBytesParam(u"REC1", rmStrict, {})));
+    EXPECT_EQ(Item.ReadStringParam(u"Result", rmStrict, {}), QStringLiteral("srrDecodingError"));
+
+    TPlaybackSnapshotResponseList Loaded;
+    ASSERT_TRUE(Loaded.Deserialize(List.Serialize()));
+    ASSERT_EQ(Loaded.Count(), 2);
+    EXPECT_EQ(Loaded.GetItem(0).Camera, QStringLiteral("Câmera 1"));
+    EXPECT_EQ(Loaded.GetItem(0).Snapshot, QByteArray("\xFF\xD8jpeg", 6));
+    EXPECT_EQ(Loaded.GetItem(1).Result, srrDecodingError);
+}
+
 TEST(PlaybackTimeline, AssignRejectsForeignClass) {
     TPlaybackTimelineRecordingData Target;
     TPlaybackTimelineData Base;
