@@ -16,19 +16,6 @@ int OpenFolderNoFollow(int parentFd, const char* name) {
     return ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-TPrivateFolderResult CheckOwnedFolder(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return TPrivateFolderResult::pfFailed;
-    if (!S_ISDIR(st.st_mode))
-        return TPrivateFolderResult::pfNotAFolder;
-    if (st.st_uid != ::geteuid())
-        return TPrivateFolderResult::pfWrongOwner;
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return TPrivateFolderResult::pfWritableByOthers;
-    return TPrivateFolderResult::pfOK;
-}
-
 // Deletes every entry of the open folder `fd` without following links; true when all are gone.
 bool RemoveContents(int fd) {
     const int listFd = ::dup(fd);
@@ -73,6 +60,19 @@ QByteArray NativePath(const QString& path) {
 
 } // namespace
 
+TPrivateFolderResult CheckPrivateFolder(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return TPrivateFolderResult::pfFailed;
+    if (!S_ISDIR(st.st_mode))
+        return TPrivateFolderResult::pfNotAFolder;
+    if (st.st_uid != ::geteuid())
+        return TPrivateFolderResult::pfWrongOwner;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return TPrivateFolderResult::pfWritableByOthers;
+    return TPrivateFolderResult::pfOK;
+}
+
 TPrivateFolderResult EnsurePrivateFolder(const QString& path) {
     if (path.trimmed().isEmpty())
         return TPrivateFolderResult::pfFailed;
@@ -86,7 +86,7 @@ TPrivateFolderResult EnsurePrivateFolder(const QString& path) {
     if (fd < 0)
         return errno == ENOTDIR || errno == ELOOP ? TPrivateFolderResult::pfNotAFolder
                                                   : TPrivateFolderResult::pfFailed;
-    TPrivateFolderResult result = CheckOwnedFolder(fd);
+    TPrivateFolderResult result = CheckPrivateFolder(fd);
     if (result == TPrivateFolderResult::pfOK && ::fchmod(fd, 0700) != 0)
         result = TPrivateFolderResult::pfFailed;
     ::close(fd);
@@ -100,7 +100,7 @@ bool CleanPrivateFolder(const QString& path, TPrivateFolderCleaning cleaning) {
     const int fd = OpenFolderNoFollow(AT_FDCWD, native.constData());
     if (fd < 0)
         return false;
-    bool ok = CheckOwnedFolder(fd) == TPrivateFolderResult::pfOK && RemoveContents(fd);
+    bool ok = CheckPrivateFolder(fd) == TPrivateFolderResult::pfOK && RemoveContents(fd);
     ::close(fd);
     if (ok && cleaning == TPrivateFolderCleaning::pcContentsAndFolder)
         ok = ::rmdir(native.constData()) == 0;

@@ -35,4 +35,6 @@ enum class TPrivateFolderResult {
 enum class TPrivateFolderCleaning { pcContentsOnly, pcContentsAndFolder };
 
 TPrivateFolderResult EnsurePrivateFolder(const QString& path);
+// Checks the folder open at `fd` (opened without following links) as item 1 does, changing nothing.
+TPrivateFolderResult CheckPrivateFolder(int fd);
 bool CleanPrivateFolder(const QString& path, TPrivateFolderCleaning cleaning);

@@ -1,5 +1,7 @@
 #include "foundation/util/TempFolders.h"
 
+#include "foundation/fs/PrivateFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,14 +67,20 @@ QString Join(const TBufferPath& path) {
     return result;
 }
 
-TTempFolderResult CheckPrivate(const struct stat& info) {
-    if (!S_ISDIR(info.st_mode))
+TTempFolderResult FromPrivateFolderResult(TPrivateFolderResult result) {
+    switch (result) {
+    case TPrivateFolderResult::pfOK:
+        return TTempFolderResult::tfOK;
+    case TPrivateFolderResult::pfNotAFolder:
         return TTempFolderResult::tfNotAFolder;
-    if (info.st_uid != geteuid())
+    case TPrivateFolderResult::pfWrongOwner:
         return TTempFolderResult::tfWrongOwner;
-    if (info.st_mode & (S_IWGRP | S_IWOTH))
+    case TPrivateFolderResult::pfWritableByOthers:
         return TTempFolderResult::tfWritableByOthers;
-    return TTempFolderResult::tfOK;
+    case TPrivateFolderResult::pfFailed:
+        break;
+    }
+    return TTempFolderResult::tfFailed;
 }
 
 } // namespace
@@ -87,24 +95,15 @@ QString GetTempBufferFolder(int kind, const QString& name, const QString& sub) {
 
 TTempFolderResult EnsureTempBufferFolder(int kind, const QString& name, const QString& sub) {
     const TBufferPath path = BufferPath(kind, name, sub);
+    // Every level the program owns is made private in turn, so no level above the cache can be
+    // another user's.
     QString current = path.Base;
     for (const QString& part : path.Owned) {
         current += part;
-        // Without a trailing "/", which would make lstat follow a link.
-        const QByteArray native = QFile::encodeName(current);
-        current += QLatin1Char('/');
-        if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-            return TTempFolderResult::tfFailed;
-        struct stat info {};
-        if (lstat(native.constData(), &info) != 0)
-            return TTempFolderResult::tfFailed;
-        if (S_ISLNK(info.st_mode))
-            return TTempFolderResult::tfNotAFolder;
-        const TTempFolderResult result = CheckPrivate(info);
+        const TTempFolderResult result = FromPrivateFolderResult(EnsurePrivateFolder(current));
         if (result != TTempFolderResult::tfOK)
             return result;
-        if ((info.st_mode & 0077) != 0 && chmod(native.constData(), 0700) != 0)
-            return TTempFolderResult::tfFailed;
+        current += QLatin1Char('/');
     }
     return TTempFolderResult::tfOK;
 }
@@ -118,8 +117,7 @@ bool CleanTempBufferFolder(int kind, const QString& name, const QString& sub) {
     const int fd = open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || CheckPrivate(info) != TTempFolderResult::tfOK) {
+    if (CheckPrivateFolder(fd) != TPrivateFolderResult::pfOK) {
         close(fd);
         return false;
     }
