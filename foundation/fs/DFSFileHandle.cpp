@@ -1,5 +1,7 @@
 #include "foundation/fs/DFSFileHandle.h"
 
+#include "foundation/fs/TransferLoop.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -40,6 +42,24 @@ int OpenWithFlags(const QString& path, std::uint32_t flags) {
     throw EReadError(QStringLiteral("Stream read error"));
 }
 
+// A write that moved only part of the bytes reports that part; one that failed before moving
+// anything reports -1.
+std::int32_t FinishWrite(const TTransferResult& result, std::int32_t count, TShortTransfer onShort) {
+    if (result.Done == count)
+        return count;
+    if (onShort == TShortTransfer::stRaise)
+        throw EWriteError(QStringLiteral("Stream write error"));
+    return result.Failed && result.Done == 0 ? -1 : result.Done;
+}
+
+// A read that fails part-way reports -1 like one that fails at once, so no caller takes the bytes
+// moved before the failure for the file's content.
+std::int32_t FinishRead(const TTransferResult& result, std::int32_t count, TShortTransfer onShort) {
+    if (result.Done < count && onShort == TShortTransfer::stRaise)
+        RaiseReadError();
+    return result.Failed ? -1 : result.Done;
+}
+
 } // namespace
 
 TDFSFileHandle::TDFSFileHandle(const QString& fileFullPath, std::uint32_t flags) {
@@ -72,42 +92,49 @@ std::int64_t TDFSFileHandle::Pos() {
 std::int32_t TDFSFileHandle::Write(const void* buf, std::int32_t count, TShortTransfer onShort) {
     if (count <= 0)
         return -1;
-    std::int32_t done = 0;
-    bool failed = false;
-    while (done < count) {
-        const ssize_t n =
-            ::write(fd_, static_cast<const char*>(buf) + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failed = n < 0 && done == 0;
-            break;
-        }
-        done += static_cast<std::int32_t>(n);
-    }
-    if (done == count)
-        return count;
-    if (onShort == TShortTransfer::stRaise)
-        throw EWriteError(QStringLiteral("Stream write error"));
-    return failed ? -1 : done;
+    const auto* bytes = static_cast<const char*>(buf);
+    const TTransferResult result = TransferAll(count, [&](std::int32_t done) {
+        return ::write(fd_, bytes + done, static_cast<size_t>(count - done));
+    });
+    return FinishWrite(result, count, onShort);
 }
 
 std::int32_t TDFSFileHandle::Read(void* buf, std::int32_t count, TShortTransfer onShort) {
-    std::int32_t done = 0;
-    bool failed = count < 0;
-    while (!failed && done < count) {
-        const ssize_t n = ::read(fd_, static_cast<char*>(buf) + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            failed = true;
-        if (n <= 0)
-            break;
-        done += static_cast<std::int32_t>(n);
+    auto* bytes = static_cast<char*>(buf);
+    const TTransferResult result = TransferAll(count, [&](std::int32_t done) {
+        return ::read(fd_, bytes + done, static_cast<size_t>(count - done));
+    });
+    return FinishRead(result, count, onShort);
+}
+
+std::int32_t TDFSFileHandle::WriteAt(const void* buf, std::int64_t offset, std::int32_t count,
+                                     TShortTransfer onShort) {
+    if (count <= 0)
+        return -1;
+    TTransferResult result;
+    result.Failed = offset < 0;
+    if (!result.Failed) {
+        const auto* bytes = static_cast<const char*>(buf);
+        result = TransferAll(count, [&](std::int32_t done) {
+            return ::pwrite(fd_, bytes + done, static_cast<size_t>(count - done),
+                            static_cast<off_t>(offset + done));
+        });
     }
-    if (done < count && onShort == TShortTransfer::stRaise)
-        RaiseReadError();
-    return failed ? -1 : done;
+    return FinishWrite(result, count, onShort);
+}
+
+std::int32_t TDFSFileHandle::ReadAt(void* buf, std::int64_t offset, std::int32_t count,
+                                    TShortTransfer onShort) {
+    TTransferResult result;
+    result.Failed = offset < 0;
+    if (!result.Failed) {
+        auto* bytes = static_cast<char*>(buf);
+        result = TransferAll(count, [&](std::int32_t done) {
+            return ::pread(fd_, bytes + done, static_cast<size_t>(count - done),
+                           static_cast<off_t>(offset + done));
+        });
+    }
+    return FinishRead(result, count, onShort);
 }
 
 TDFSFileCachedReader::TDFSFileCachedReader(std::int32_t maxCacheSize, std::int32_t backwardCachePercentage)
@@ -160,12 +187,7 @@ std::int32_t TDFSFileCachedReader::CachedRead(void* buf, std::int64_t offset, st
 
 std::int32_t TDFSFileCachedReader::DirectRead(void* buf, std::int64_t offset, std::int32_t count,
                                               TShortTransfer onShort) {
-    if (handle_->Seek(offset, foBegin) != offset) {
-        if (onShort == TShortTransfer::stRaise)
-            RaiseReadError();
-        return -1;
-    }
-    return handle_->Read(buf, count, onShort);
+    return handle_->ReadAt(buf, offset, count, onShort);
 }
 
 void TDFSFileCachedReader::FillCache(std::int64_t start, std::int32_t count) {
@@ -177,7 +199,5 @@ void TDFSFileCachedReader::FillCache(std::int64_t start, std::int32_t count) {
     if (cachedCount_ > 0 && windowStart_ >= start)
         start = std::max<std::int64_t>(start + count - maxCacheSize_, 0);
     windowStart_ = start;
-    cachedCount_ = handle_->Seek(start, foBegin) == start
-                       ? handle_->Read(cache_.data(), maxCacheSize_, TShortTransfer::stReturnCount)
-                       : -1;
+    cachedCount_ = handle_->ReadAt(cache_.data(), start, maxCacheSize_, TShortTransfer::stReturnCount);
 }

@@ -17,7 +17,11 @@
 //     for it (stRaise). Write of 0 bytes or fewer returns -1 and writes nothing.
 //  4. The reader raises EProgrammerError "File handle not assigned" when it has no handle; its
 //     reads are served either wholly from its window or wholly from the file.
-//  5. A handle and a reader belong to one thread at a time; nothing here locks.
+//  5. ReadAt and WriteAt transfer at a given offset without using or moving the handle's position
+//     (positional reads and writes), with the results of Read and Write; a negative offset fails
+//     like a failed transfer. The reader fills its window and reads past it this way, so a read
+//     through it never moves the position either. Interrupted system calls are repeated.
+//  6. A handle and a reader belong to one thread at a time; nothing here locks.
 #pragma once
 
 #include "platform/base/Exception.h"
@@ -61,6 +65,8 @@ public:
     std::int64_t Pos();
     std::int32_t Write(const void* buf, std::int32_t count, TShortTransfer onShort);
     std::int32_t Read(void* buf, std::int32_t count, TShortTransfer onShort);
+    std::int32_t WriteAt(const void* buf, std::int64_t offset, std::int32_t count, TShortTransfer onShort);
+    std::int32_t ReadAt(void* buf, std::int64_t offset, std::int32_t count, TShortTransfer onShort);
 
 private:
     int fd_ = -1;

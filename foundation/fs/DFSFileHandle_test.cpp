@@ -175,4 +175,69 @@ TEST_F(CachedReader, AHandleWithoutSharingExcludesEveryOtherHandle) {
     EXPECT_NO_THROW(TDFSFileHandle(path_, fmOpenRead | fmShareExclusive));
 }
 
+TEST_F(CachedReader, PositionalTransfersLeaveThePositionAlone) {
+    TDFSFileHandle h(path_, fmOpenReadWrite | fmShareDenyNone);
+    ASSERT_EQ(h.Seek(77, foBegin), 77);
+    struct Case {
+        const char* name;
+        std::int64_t offset;
+        int count;
+        int expected;
+    };
+    const Case cases[] = {
+        {"inside the file", 5000, 100, 100},
+        {"ending exactly at the end", kFileSize - 10, 10, 10},
+        {"crossing the end reads short", kFileSize - 4, 10, 4},
+        {"at the end reads nothing", kFileSize, 10, 0},
+        {"far past the end reads nothing", std::int64_t(kFileSize) * 1000, 10, 0},
+        {"a negative offset fails", -1, 10, -1},
+        {"a negative count fails", 0, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> buf(16 + 100);
+        EXPECT_EQ(h.ReadAt(buf.data(), c.offset, c.count, TShortTransfer::stReturnCount), c.expected);
+        ExpectPattern(buf, c.offset, std::max(0, c.expected));
+        if (c.expected != c.count) {
+            EXPECT_THROW(h.ReadAt(buf.data(), c.offset, c.count, TShortTransfer::stRaise), EReadError);
+        }
+        EXPECT_EQ(h.Pos(), 77);
+    }
+
+    EXPECT_EQ(h.WriteAt("abc", 10, 0, TShortTransfer::stRaise), -1);
+    EXPECT_EQ(h.WriteAt("abc", -1, 3, TShortTransfer::stReturnCount), -1);
+    EXPECT_THROW(h.WriteAt("abc", -1, 3, TShortTransfer::stRaise), EWriteError);
+    EXPECT_EQ(h.WriteAt("abc", 10, 3, TShortTransfer::stRaise), 3);
+    // A write past the end grows the file and leaves a zero-filled gap.
+    EXPECT_EQ(h.WriteAt("xyz", kFileSize + 5, 3, TShortTransfer::stRaise), 3);
+    EXPECT_EQ(h.Pos(), 77);
+    EXPECT_EQ(h.GetSize(), kFileSize + 8);
+    char tail[8];
+    ASSERT_EQ(h.ReadAt(tail, kFileSize, 8, TShortTransfer::stRaise), 8);
+    EXPECT_EQ(QByteArray(tail, 8), QByteArray("\0\0\0\0\0xyz", 8));
+    char head[4];
+    ASSERT_EQ(h.Read(head, 4, TShortTransfer::stRaise), 4);
+    EXPECT_EQ(static_cast<unsigned char>(head[0]), 77);
+    ASSERT_EQ(h.ReadAt(head, 9, 4, TShortTransfer::stRaise), 4);
+    EXPECT_EQ(QByteArray(head + 1, 3), "abc");
+
+    // A handle open for writing only cannot read, and one open for reading cannot write.
+    TDFSFileHandle writeOnly(path_, fmOpenWrite | fmShareDenyNone);
+    EXPECT_EQ(writeOnly.ReadAt(head, 0, 4, TShortTransfer::stReturnCount), -1);
+    TDFSFileHandle readOnly(path_, fmOpenRead | fmShareDenyNone);
+    EXPECT_EQ(readOnly.WriteAt("abc", 0, 3, TShortTransfer::stReturnCount), -1);
+}
+
+TEST_F(CachedReader, ReadsThroughTheCacheLeaveThePositionAlone) {
+    TDFSFileHandle h(path_, fmShareDenyNone);
+    ASSERT_EQ(h.Seek(42, foBegin), 42);
+    TDFSFileCachedReader reader(1000, 50);
+    reader.SetFileHandle(&h);
+    std::vector<unsigned char> buf(2000);
+    ASSERT_EQ(reader.CachedRead(buf.data(), 5000, 10, TShortTransfer::stRaise), 10);
+    ASSERT_EQ(reader.CachedRead(buf.data(), 100, 1500, TShortTransfer::stRaise), 1500);
+    ExpectPattern(buf, 100, 1500);
+    EXPECT_EQ(h.Pos(), 42);
+}
+
 } // namespace
