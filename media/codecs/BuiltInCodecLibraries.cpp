@@ -1,9 +1,11 @@
 #include "media/codecs/BuiltInCodecLibraries.h"
 
 #include "media/codecs/FFmpegCodecsLibrary.h"
+#include "media/codecs/QuickSyncLibrary.h"
 #include "media/codecs/TurboJpegLibrary.h"
 
 void RegisterBuiltInCodecLibraries() {
     RegisterLibraryBinding(FFmpegCodecsLibraryBinding());
     RegisterLibraryBinding(TurboJpegLibraryBinding());
+    RegisterLibraryBinding(QuickSyncLibraryBinding());
 }

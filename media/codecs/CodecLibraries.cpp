@@ -2,6 +2,7 @@
 
 #include "foundation/util/LibraryProcs.h"
 #include "media/codecs/BuiltInCodecLibraries.h"
+#include "media/codecs/HardwareDecodingManager.h"
 
 #include <cstring>
 
@@ -313,12 +314,14 @@ void ReleaseCodecLibraries() {
 
 // The libraries are bound when the program's units start, before any window exists; the decoder
 // sets are chosen when the library initialisation list runs, and everything is released by the
-// finalisation list.
+// finalisation list. The hardware decoding manager is registered after the release so that it
+// stops first (the list runs backwards): its graphics-card session needs the library bound.
 const bool bound = [] {
     RegisterBuiltInCodecLibraries();
     CodecLibraries().BindAll();
     RegisterLibraryInitProc(&SelectCodecDecoderLibraries);
     RegisterLibraryFinalizeProc(&ReleaseCodecLibraries);
+    RegisterLibraryFinalizeProc(&FreeCudaManager);
     return true;
 }();
 

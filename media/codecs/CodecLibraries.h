@@ -149,6 +149,20 @@ using TJPEGReadProc = bool (*)(void* decoder, const uint8_t* data, int32_t len, 
 // Writes 24-bit BGR rows top-down, 4-byte aligned, into a picture of the size "JPEGRead" gave.
 using TJPEGDecodeProc = bool (*)(void* decoder, const uint8_t* data, int32_t len, uint8_t* destination);
 
+// Entry points of "KSV32QuickSync.dll".
+enum TQuickSyncCodec : int32_t { qcH264 = 0, qcH265 = 1 };
+// 0: a picture is ready; 2: more data needed; anything else: failure.
+enum : int32_t { QuickSyncPictureReady = 0, QuickSyncNeedMoreData = 2 };
+using TQuickSyncCreateVideoDecoderProc = void* (*)(int32_t codec);
+using TQuickSyncFreeVideoDecoderProc = void (*)(void* decoder);
+// `reserved` is set to 0 by the caller. The picture is NV12: `luma` rows `pitch` bytes apart, and
+// the interleaved chroma plane from `luma` + `pitch` x `surfaceHeight`, with the same pitch. The
+// surface belongs to the decoder and stays valid until its next call.
+using TQuickSyncDecodeVideoFrameProc = int32_t (*)(void* decoder, const uint8_t* data, int32_t len,
+                                                   bool keyFrame, int32_t* reserved, uint8_t** luma,
+                                                   int32_t* width, int32_t* height, int32_t* pitch,
+                                                   int32_t* surfaceHeight);
+
 // An entry point in the form the library registry keeps it.
 template <typename Fn>
 TLibraryEntry AsLibraryEntry(Fn fn) {

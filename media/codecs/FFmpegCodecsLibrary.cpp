@@ -1,54 +1,22 @@
 #include "media/codecs/FFmpegCodecsLibrary.h"
 
 #include "media/codecs/CodecLibraries.h"
+#include "media/codecs/FFmpegCodec.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/frame.h>
+#include <libavutil/hwcontext.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <string>
 
 static_assert(AVERROR(EAGAIN) == CodecsNeedMoreData, "the codec's 'more data' code is FFmpeg's EAGAIN");
 
 namespace {
-
-// One codec handle of the library.
-struct TFFmpegCodec {
-    AVCodecContext* Context = nullptr;
-    AVPacket* Packet = nullptr;
-    // Guarded by nothing: a codec is used by one thread at a time.
-    SwsContext* Conversion = nullptr;
-    AVPixelFormat ConversionFormat = AV_PIX_FMT_NONE;
-    int ConversionWidth = 0;
-    int ConversionHeight = 0;
-
-    ~TFFmpegCodec() {
-        sws_freeContext(Conversion);
-        av_packet_free(&Packet);
-        avcodec_free_context(&Context);
-    }
-};
-
-// Opens a decoder or encoder; `configure` sets the context up before it opens.
-template <typename Configure>
-TFFmpegCodec* OpenCodec(const AVCodec* codecClass, Configure configure) {
-    if (!codecClass)
-        return nullptr;
-    auto codec = std::make_unique<TFFmpegCodec>();
-    codec->Context = avcodec_alloc_context3(codecClass);
-    codec->Packet = av_packet_alloc();
-    if (!codec->Context || !codec->Packet)
-        return nullptr;
-    configure(codec->Context);
-    if (avcodec_open2(codec->Context, codecClass, nullptr) < 0)
-        return nullptr;
-    return codec.release();
-}
 
 // The G.711 and G.726 codecs of the library's audio codec numbers; decoders and encoders number
 // them alike except that only decoders have the little-endian G.726 packing (3).
@@ -76,8 +44,33 @@ int32_t GetDataPointerCount() {
     return AV_NUM_DATA_POINTERS;
 }
 
-void* CreateVideoDecoder(int32_t codec, int32_t threads, int32_t, int32_t) {
+// The hardware codecs decode into the card's memory when the stream allows it; a stream the card
+// cannot take (a profile it lacks) is decoded in software by the same codec, so its pictures keep
+// coming instead of every frame failing on a decoder the selection would keep choosing.
+AVPixelFormat ChooseCardFormat(AVCodecContext*, const AVPixelFormat* formats) {
+    for (const AVPixelFormat* format = formats; *format != AV_PIX_FMT_NONE; ++format)
+        if (*format == AV_PIX_FMT_CUDA)
+            return *format;
+    for (const AVPixelFormat* format = formats; *format != AV_PIX_FMT_NONE; ++format)
+        if (!(av_pix_fmt_desc_get(*format)->flags & AV_PIX_FMT_FLAG_HWACCEL))
+            return *format;
+    return AV_PIX_FMT_NONE;
+}
+
+// A CUDA device on card `gpuIndex`; none when there is no such card (or no driver at all).
+AVBufferRef* OpenCardDevice(int32_t gpuIndex) {
+    if (gpuIndex < 0)
+        return nullptr;
+    AVBufferRef* device = nullptr;
+    const std::string card = std::to_string(gpuIndex);
+    if (av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_CUDA, card.c_str(), nullptr, 0) < 0)
+        return nullptr;
+    return device;
+}
+
+void* CreateVideoDecoder(int32_t codec, int32_t threads, int32_t parallelDecoding, int32_t gpuIndex) {
     AVCodecID id = AV_CODEC_ID_NONE;
+    bool hardware = false;
     switch (static_cast<TVideoCodecType>(codec)) {
     case TVideoCodecType::vcH264:
         id = AV_CODEC_ID_H264;
@@ -92,17 +85,36 @@ void* CreateVideoDecoder(int32_t codec, int32_t threads, int32_t, int32_t) {
         id = AV_CODEC_ID_HEVC;
         break;
     case TVideoCodecType::vcH264Cuda:
+        id = AV_CODEC_ID_H264;
+        hardware = true;
+        break;
     case TVideoCodecType::vcH265Cuda:
-        return nullptr;
+        id = AV_CODEC_ID_HEVC;
+        hardware = true;
+        break;
     }
     if (id == AV_CODEC_ID_NONE)
         return nullptr;
-    return OpenCodec(avcodec_find_decoder(id), [threads](AVCodecContext* context) {
-        context->thread_count = threads < 1 ? 1 : threads;
-        // Slice threads only: frame threads hold pictures back by one frame per thread, and
-        // the player's frame stepping relies on a picture for each packet that completes one.
-        context->thread_type = FF_THREAD_SLICE;
+    if (!hardware)
+        return OpenCodec(avcodec_find_decoder(id), [threads](AVCodecContext* context) {
+            context->thread_count = threads < 1 ? 1 : threads;
+            // Slice threads only: frame threads hold pictures back by one frame per thread, and
+            // the player's frame stepping relies on a picture for each packet that completes one.
+            context->thread_type = FF_THREAD_SLICE;
+        });
+    AVBufferRef* device = OpenCardDevice(gpuIndex);
+    if (!device)
+        return nullptr;
+    void* opened = OpenCodec(avcodec_find_decoder(id), [device, parallelDecoding](AVCodecContext* context) {
+        context->hw_device_ctx = av_buffer_ref(device);
+        context->get_format = &ChooseCardFormat;
+        // Parallel decoding overlaps two pictures, which holds one picture back (the decoder's
+        // latency of one frame); otherwise each packet gives its picture at once.
+        context->thread_type = FF_THREAD_FRAME;
+        context->thread_count = parallelDecoding != 0 ? 2 : 1;
     });
+    av_buffer_unref(&device);
+    return opened;
 }
 
 void* CreateAudioDecoder(int32_t audioCodec, int32_t bitsPerCodedSample) {
@@ -182,46 +194,19 @@ int32_t EncodeAudioPacket(void* handle, const uint8_t* input, int32_t* inputLen,
     return fits ? 0 : AVERROR(ENOSPC);
 }
 
-// Sends one packet and takes one frame back. A decoder that holds output it has not handed out
-// refuses new input (EAGAIN); then that output is taken first and the packet sent again, so no
-// packet is dropped.
-AVFrame* Decode(TFFmpegCodec* codec, const uint8_t* data, int32_t len, int32_t* returnCode) {
-    *returnCode = AVERROR(EINVAL);
-    if (!codec || !data || len <= 0)
-        return nullptr;
-    AVPacket* packet = codec->Packet;
-    packet->data = const_cast<uint8_t*>(data); // not reference-counted: the decoder copies it
-    packet->size = len;
-    int result = avcodec_send_packet(codec->Context, packet);
-    AVFrame* frame = av_frame_alloc();
-    if (!frame)
-        return nullptr;
-    if (result == AVERROR(EAGAIN)) {
-        result = avcodec_receive_frame(codec->Context, frame);
-        if (result >= 0)
-            avcodec_send_packet(codec->Context, packet);
-    } else if (result >= 0) {
-        result = avcodec_receive_frame(codec->Context, frame);
-    }
-    packet->data = nullptr;
-    packet->size = 0;
-    if (result < 0) {
-        av_frame_free(&frame);
-        *returnCode = result;
-        return nullptr;
-    }
-    *returnCode = len;
-    return frame;
-}
-
 void* DecodeVideoPacket(void* codec, const uint8_t* data, int32_t len, int32_t* width, int32_t* height,
                         uint8_t* gotPicture, int32_t* returnCode) {
     *width = 0;
     *height = 0;
     *gotPicture = 0;
-    AVFrame* frame = Decode(static_cast<TFFmpegCodec*>(codec), data, len, returnCode);
+    AVFrame* frame = DecodeFrame(static_cast<TFFmpegCodec*>(codec), data, len, returnCode);
     if (!frame)
         return nullptr;
+    frame = TakeToSystemMemory(frame);
+    if (!frame) {
+        *returnCode = AVERROR(EIO);
+        return nullptr;
+    }
     *width = frame->width;
     *height = frame->height;
     *gotPicture = 1;
@@ -231,7 +216,7 @@ void* DecodeVideoPacket(void* codec, const uint8_t* data, int32_t len, int32_t* 
 void* DecodeAudioPacket(void* codec, const uint8_t* data, int32_t len, uint8_t* gotSamples,
                         int32_t* returnCode) {
     *gotSamples = 0;
-    AVFrame* frame = Decode(static_cast<TFFmpegCodec*>(codec), data, len, returnCode);
+    AVFrame* frame = DecodeFrame(static_cast<TFFmpegCodec*>(codec), data, len, returnCode);
     if (!frame)
         return nullptr;
     // Callers read plane 0 as 16-bit samples of one channel.

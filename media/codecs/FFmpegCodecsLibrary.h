@@ -1,5 +1,6 @@
 // The FFmpeg-based codec library "KSV32Codecs.dll" as a binding compiled into the program:
-// software video decoding (H.264, H.265, MPEG-4 Part 2, H.263), G.711 and G.726 decoding and
+// video decoding (H.264, H.265, MPEG-4 Part 2, H.263 in software; H.264 and H.265 on NVIDIA
+// graphics cards through CUDA), G.711 and G.726 decoding and
 // encoding (8000 samples per second, one channel, 16 bits), and the conversion of decoded pictures
 // into 24-bit BGR rows.
 //
@@ -9,7 +10,11 @@
 //  2. A codec handle is used by one thread at a time (its owner's); creation and release are
 //     serialised by the caller (`CodecsLock`). Picture and sample handles are independent of the
 //     codec and are released with "FreeAVFrame" on any thread.
-//  3. The hardware (CUDA) codec types give none: no hardware decoder is bound here.
+//  3. The hardware (CUDA) codec types open libavcodec's H.264 or HEVC decoder on a CUDA device
+//     of the card the parameters name, and give none when that card (or its driver) is not
+//     there. Their pictures are brought into system memory (NV12) before "DecodeVideoPacket"
+//     hands them out, so "GetAVFrameData" and "ConvertAVFrameToBGR" take them as any other. A
+//     stream the card cannot take is decoded in software by the same codec.
 //  4. Each decoder converts pictures with a conversion context of its own, created for the first
 //     picture and kept while the pixel format and size stay the same.
 #pragma once

@@ -7,7 +7,12 @@
 
 #include <QFile>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -122,7 +127,7 @@ TEST_F(FFmpegCodecsLibraryTest, DamagedDataIsAFailureNotAPicture) {
     EXPECT_EQ(decodeVideo(codec, nullptr, 0, &width, &height, &got, &result), nullptr);
     EXPECT_LT(result, 0);
     libraries.CodecsFreeCodec(codec);
-    // No hardware decoders are bound.
+    // The test machines have no graphics card, so the hardware codecs give none.
     EXPECT_EQ(libraries.CodecsCreateVideoDecoder(TVideoCodecType::vcH264Cuda, TVideoCodecParameters()),
               nullptr);
 }
@@ -227,4 +232,46 @@ TEST_F(FFmpegCodecsLibraryTest, EncodesSpeechThatDecodesBackToTheSamples) {
     TAudioCodecParameters stereo;
     stereo.Channels = 2;
     EXPECT_EQ(libraries.CodecsCreateAudioEncoder(1, stereo), nullptr);
+}
+
+// A CUDA codec opens only on a card that exists; no machine has card 999, and these test machines
+// have none at all.
+TEST_F(FFmpegCodecsLibraryTest, CudaCodecsOpenOnlyOnACardThatExists) {
+    const auto create = libraries.Library(clCodecs).Proc<TCreateVideoDecoderProc>("CreateVideoDecoder");
+    for (const TVideoCodecType type : {TVideoCodecType::vcH264Cuda, TVideoCodecType::vcH265Cuda})
+        for (const int32_t gpu : {-1, 999})
+            EXPECT_EQ(create(int32_t(type), 1, 0, gpu), nullptr) << int(type) << " on " << gpu;
+}
+
+// Pictures that hardware codecs bring back from the card are NV12; the picture entries take them
+// as they take the software codecs' pictures: two planes, and a conversion into BGR rows.
+TEST_F(FFmpegCodecsLibraryTest, ConvertsNV12PicturesIntoBgrRows) {
+    void* codec = libraries.CodecsCreateVideoDecoder(TVideoCodecType::vcH264, TVideoCodecParameters());
+    ASSERT_NE(codec, nullptr);
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_NV12;
+    frame->width = 4;
+    frame->height = 2;
+    ASSERT_GE(av_frame_get_buffer(frame, 0), 0);
+    // Left half black, right half white, no colour.
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            frame->data[0][y * frame->linesize[0] + x] = x < 2 ? 16 : 235;
+    std::memset(frame->data[1], 128, size_t(frame->linesize[1]));
+
+    uint8_t* plane = nullptr;
+    int32_t lineSize = 0;
+    ASSERT_TRUE(frameData(frame, 1, &plane, &lineSize));
+    EXPECT_EQ(plane, frame->data[1]);
+    EXPECT_FALSE(frameData(frame, 2, &plane, &lineSize));
+
+    TFastDIB picture;
+    picture.SetSize(4, -2, 24);
+    ASSERT_TRUE(convert(codec, frame, picture.Bits(), picture.BytesPerLine(), 4, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(picture.Line(y)[x * 3 + c], x < 2 ? 0 : 255, 3) << x << "," << y;
+    av_frame_free(&frame);
+    libraries.CodecsFreeCodec(codec);
 }

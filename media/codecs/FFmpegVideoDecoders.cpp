@@ -2,6 +2,8 @@
 
 #include "foundation/graphics/FastDIB.h"
 #include "media/codecs/DecodingSettings.h"
+#include "media/codecs/HardwareDecodingManager.h"
+#include "media/parsers/H265Parser.h"
 
 int32_t FindH264StartCode(const uint8_t* data, int32_t len) {
     for (int32_t p = 0; p <= len - 5; ++p)
@@ -10,28 +12,39 @@ int32_t FindH264StartCode(const uint8_t* data, int32_t len) {
     return -1;
 }
 
-int32_t FindH265StartCode(const uint8_t* data, int32_t len, int32_t from) {
-    for (int32_t p = from < 0 ? 0 : from; p + 3 < len; ++p)
-        if (data[p] == 0 && data[p + 1] == 0 && data[p + 2] == 1 && ((data[p + 3] >> 1) & 0x3F) <= 40)
-            return p;
-    return -1;
+bool IsHardwareVideoCodec(TVideoCodecType type) {
+    return type == TVideoCodecType::vcH264Cuda || type == TVideoCodecType::vcH265Cuda;
 }
 
+TVideoDecoderFFMPEG::TVideoDecoderFFMPEG(TClock& clock) : PixelRate(clock) {}
+
 TVideoDecoderFFMPEG::~TVideoDecoderFFMPEG() {
-    CodecsFreeCodec(codec_);
+    if (manager_)
+        manager_->ReleaseAVCodec(*this, codec_);
+    else
+        CodecsFreeCodec(codec_);
 }
 
 void TVideoDecoderFFMPEG::CreateCodec() {
-    if (IsCodecsLibraryLoaded() && GetClass().GetDecoderActivated())
-        codec_ = CodecsCreateVideoDecoder(GetVideoCodecType(), GetCodecParameters(0));
+    if (!IsCodecsLibraryLoaded() || !GetClass().GetDecoderActivated())
+        return;
+    const TVideoCodecType type = GetVideoCodecType();
+    if (IsHardwareVideoCodec(type)) {
+        TVideoDecoderFFMPEGCudaManager& manager = GetCudaManager();
+        codec_ = manager.CreateAVCodec(*this, type);
+        if (codec_)
+            manager_ = &manager;
+    } else {
+        codec_ = CodecsCreateVideoDecoder(type, GetCodecParameters(0));
+    }
+    PixelRate.Reset();
 }
 
 const TVideoCodecParameters& TVideoDecoderFFMPEG::GetCodecParameters(int32_t gpu) {
     if (parametersFixed_)
         return parameters_;
     parameters_.Threads = SoftwareDecodingThreads.load();
-    const TVideoCodecType type = GetVideoCodecType();
-    const bool hardware = type == TVideoCodecType::vcH264Cuda || type == TVideoCodecType::vcH265Cuda;
+    const bool hardware = IsHardwareVideoCodec(GetVideoCodecType());
     parameters_.ParallelDecoding = hardware && CudaParallelDecoding.load() ? 1 : 0;
     parameters_.GPUIndex = hardware ? gpu : 0;
     parametersFixed_ = true;
@@ -47,6 +60,7 @@ void TVideoDecoderFFMPEG::RecreateCodec() {
         return;
     CodecsFreeCodec(codec_);
     codec_ = CodecsCreateVideoDecoder(GetVideoCodecType(), GetCodecParameters(0));
+    PixelRate.Reset();
 }
 
 namespace {
@@ -85,8 +99,11 @@ TDecodeResult TVideoDecoderFFMPEG::DecodePacket(uint16_t, const uint8_t* data, T
         if (!convert || width <= 0 || height <= 0)
             return drFailed;
         output.SetSize(width, -height, 24);
-        return convert(codec_, picture, output.Bits(), output.BytesPerLine(), width, height) ? drOK
-                                                                                             : drFailed;
+        if (!convert(codec_, picture, output.Bits(), output.BytesPerLine(), width, height))
+            return drFailed;
+        if (manager_)
+            PixelRate.AddPicture(width, height);
+        return drOK;
     }
     return returnCode == CodecsNeedMoreData ? drNotEnoughData : drFailed;
 }
@@ -101,10 +118,20 @@ TDecodeResult TVideoDecoderMPEG4FFMPEG::DecodeData(uint16_t frameType, const uin
     return DecodePacket(frameType, data, output, len);
 }
 
+TVideoDecoderH264FFMPEG::TVideoDecoderH264FFMPEG(TCodecCreation creation) {
+    if (creation == ccCreateNow)
+        CreateCodec();
+}
+
 TDecodeResult TVideoDecoderH264FFMPEG::DecodeData(uint16_t frameType, const uint8_t* data, int32_t len,
                                                   TFastDIB& output) {
     const int32_t p = FindH264StartCode(data, len);
     return p < 0 ? drFailed : DecodePacket(frameType, data + p, output, len - p);
+}
+
+TVideoDecoderH265FFMPEG::TVideoDecoderH265FFMPEG(TCodecCreation creation) {
+    if (creation == ccCreateNow)
+        CreateCodec();
 }
 
 TDecodeResult TVideoDecoderH265FFMPEG::DecodeData(uint16_t frameType, const uint8_t* data, int32_t len,

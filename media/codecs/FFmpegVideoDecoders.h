@@ -1,25 +1,35 @@
-// The software video decoders over the FFmpeg-based codec library "KSV32Codecs.dll": H.263,
-// MPEG-4 Part 2, H.264 and H.265, each picture converted into a top-down 24-bit BGR bitmap.
+// The video decoders over the FFmpeg-based codec library "KSV32Codecs.dll": H.263, MPEG-4
+// Part 2, H.264 and H.265 in software, and H.264 and H.265 on the graphics cards (CUDA), each
+// picture converted into a top-down 24-bit BGR bitmap.
 //
 // Contract:
 //  1. A decoder owns one codec handle of the library, created with the decoder (when the library
 //     is loaded and the variant switched on) and freed with it; `IsInitialized` is true exactly
 //     while the handle exists. Creation and release take the library's `CodecsLock`; decoding
 //     runs without it, on the one thread that uses the decoder at a time.
-//  2. The codec parameters are fixed at the first creation (threads from
-//     `SoftwareDecodingThreads`) and kept for every recreation.
-//  3. `drNotEnoughData` only when the library answers that it needs more data; every other frame
+//  2. A hardware codec comes from the hardware decoding manager, which picks the card and may
+//     refuse; the decoder stays registered with that manager until it is destroyed, also when a
+//     recreation fails, and hands its codec back to it.
+//  3. The codec parameters are fixed at the first creation (threads from
+//     `SoftwareDecodingThreads`; for hardware codecs the card and the parallel decoding too) and
+//     kept for every recreation.
+//  4. `drNotEnoughData` only when the library answers that it needs more data; every other frame
 //     without a picture is `drFailed`. A picture handle the library gives is always released.
+//  5. `PixelRate` is written by the decoding thread (hardware codecs only) and read by the
+//     manager's timer thread.
 #pragma once
 
 #include "media/codecs/CodecLibraries.h"
+#include "media/codecs/PixelRateMeter.h"
 #include "media/codecs/VideoDecoder.h"
+
+class TVideoDecoderFFMPEGCudaManager;
 
 // The position of the first 00 00 01 at or before `len` - 5, or -1 (also for `len` below 5).
 int32_t FindH264StartCode(const uint8_t* data, int32_t len);
-// The position of the first 00 00 01 from `from` whose NAL unit (the next byte) is of type 40 or
-// less, or -1.
-int32_t FindH265StartCode(const uint8_t* data, int32_t len, int32_t from);
+
+// True for the codec types decoded on a graphics card.
+bool IsHardwareVideoCodec(TVideoCodecType type);
 
 class TVideoDecoderFFMPEG : public TVideoDecoder {
 public:
@@ -31,18 +41,26 @@ public:
 
     // Decodes codec data that already starts where the codec expects it.
     TDecodeResult DecodePacket(uint16_t frameType, const uint8_t* data, TFastDIB& output, int32_t len);
-    // Frees the codec and creates a fresh one with the same parameters.
+    // Frees the codec and creates a fresh one with the same parameters (on the same card), and
+    // starts the pixel rate again. Nothing without a codec.
     void RecreateCodec();
+    // On the first call fixes the parameters: threads from `SoftwareDecodingThreads`; for a
+    // hardware codec the card `gpu` and the parallel decoding from `CudaParallelDecoding`. Later
+    // calls answer the fixed values whatever card they name.
+    const TVideoCodecParameters& GetCodecParameters(int32_t gpu);
+
+    TPixelRateMeter PixelRate;
 
 protected:
-    TVideoDecoderFFMPEG() = default;
+    explicit TVideoDecoderFFMPEG(TClock& clock = MonotonicClock());
     // Creates the codec; each concrete class calls it from its constructor, once its codec type
     // is known.
     void CreateCodec();
-    const TVideoCodecParameters& GetCodecParameters(int32_t gpu);
 
 private:
     void* codec_ = nullptr;
+    // The manager that gave a hardware codec; none for software codecs.
+    TVideoDecoderFFMPEGCudaManager* manager_ = nullptr;
     TVideoCodecParameters parameters_;
     bool parametersFixed_ = false;
 };
@@ -67,22 +85,27 @@ protected:
     TDecodeResult DecodeData(uint16_t frameType, const uint8_t* data, int32_t len, TFastDIB& output) override;
 };
 
+// Whether a constructor creates the codec or leaves it to the subclass that knows the codec type.
+enum TCodecCreation : uint8_t { ccCreateNow, ccLeaveToSubclass };
+
 class TVideoDecoderH264FFMPEG : public TVideoDecoderFFMPEG {
 public:
-    TVideoDecoderH264FFMPEG() { CreateCodec(); }
+    TVideoDecoderH264FFMPEG() : TVideoDecoderH264FFMPEG(ccCreateNow) {}
     const TVideoDecoderClass& GetClass() const override;
     TVideoCodecType GetVideoCodecType() const override { return TVideoCodecType::vcH264; }
 
 protected:
+    explicit TVideoDecoderH264FFMPEG(TCodecCreation creation);
     TDecodeResult DecodeData(uint16_t frameType, const uint8_t* data, int32_t len, TFastDIB& output) override;
 };
 
 class TVideoDecoderH265FFMPEG : public TVideoDecoderFFMPEG {
 public:
-    TVideoDecoderH265FFMPEG() { CreateCodec(); }
+    TVideoDecoderH265FFMPEG() : TVideoDecoderH265FFMPEG(ccCreateNow) {}
     const TVideoDecoderClass& GetClass() const override;
     TVideoCodecType GetVideoCodecType() const override { return TVideoCodecType::vcH265; }
 
 protected:
+    explicit TVideoDecoderH265FFMPEG(TCodecCreation creation);
     TDecodeResult DecodeData(uint16_t frameType, const uint8_t* data, int32_t len, TFastDIB& output) override;
 };

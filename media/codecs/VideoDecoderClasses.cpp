@@ -1,9 +1,11 @@
 // The class-level answers of every video decoder variant, in decoder-type order.
+#include "media/codecs/CudaVideoDecoders.h"
 #include "media/codecs/DecodingSettings.h"
 #include "media/codecs/FFmpegVideoDecoders.h"
 #include "media/codecs/IPPVideoDecoders.h"
 #include "media/codecs/JPEGVideoDecoders.h"
 #include "media/codecs/MxPEGVideoDecoder.h"
+#include "media/codecs/QuickSyncVideoDecoders.h"
 
 namespace {
 
@@ -59,9 +61,8 @@ const TVideoFrameTypeSet H264Frames = {300, 301, 302};
 const TVideoFrameTypeSet H265Frames = {400, 401, 402};
 const TVideoFrameTypeSet MPEG4Frames = {100, 101, 102, 103};
 
-// The JPEG Library 1.5 and the hardware decoders (QuickSync, CUDA) have no decoder class in this
-// program: the JPEG Library has no binding here, and the hardware decoders come with the hardware
-// decoding manager. Their rows keep the class-level answers, so the table stays whole.
+// The JPEG Library 1.5 has no decoder class in this program, as it has no binding here; its row
+// keeps the class-level answers, so the table stays whole.
 const std::array<TVideoDecoderClass, VideoDecoderTypeCount> Classes = {{
     {vdNone, vcNone, {}, boBottomUp, nullptr, nullptr, &NoFiles, nullptr},
     {vdJPEGIJL15,
@@ -85,15 +86,15 @@ const std::array<TVideoDecoderClass, VideoDecoderTypeCount> Classes = {{
     {vdH264FFMPEG, vcH264, H264Frames, boTopDown, "VideoDecoder_H264_FFMPEG_Activated", nullptr, &CodecsFiles,
      &Make<TVideoDecoderH264FFMPEG>},
     {vdH264QuickSync, vcH264, H264Frames, boTopDown, "VideoDecoder_H264_QuickSync_Activated", &QuickSyncH264,
-     &QuickSyncFiles, nullptr},
+     &QuickSyncFiles, &Make<TVideoDecoderH264QuickSync>},
     {vdH264Cuda, vcH264, H264Frames, boTopDown, "VideoDecoder_H264_CUDA_Activated", &CudaH264, &CodecsFiles,
-     nullptr},
+     &Make<TVideoDecoderH264Cuda>},
     {vdH265FFMPEG, vcH265, H265Frames, boTopDown, "VideoDecoder_H265_FFMPEG_Activated", nullptr, &CodecsFiles,
      &Make<TVideoDecoderH265FFMPEG>},
     {vdH265QuickSync, vcH265, H265Frames, boTopDown, "VideoDecoder_H265_QuickSync_Activated", &QuickSyncH265,
-     &QuickSyncFiles, nullptr},
+     &QuickSyncFiles, &Make<TVideoDecoderH265QuickSync>},
     {vdH265Cuda, vcH265, H265Frames, boTopDown, "VideoDecoder_H265_CUDA_Activated", &CudaH265, &CodecsFiles,
-     nullptr},
+     &Make<TVideoDecoderH265Cuda>},
     {vdMPEG4IPP, vcMPEG4, MPEG4Frames, boTopDown, "VideoDecoder_MPEG4_IPP_Activated", nullptr, &MPEG4Files,
      &Make<TVideoDecoderMPEG4IPP>},
     {vdMPEG4FFMPEG, vcMPEG4, MPEG4Frames, boTopDown, "VideoDecoder_MPEG4_FFMPEG_Activated", nullptr,
@@ -128,6 +129,10 @@ KESTROVA_DECODER_CLASS(TVideoDecoderH263FFMPEG, vdH263FFMPEG)
 KESTROVA_DECODER_CLASS(TVideoDecoderH264IPP, vdH264IPP)
 KESTROVA_DECODER_CLASS(TVideoDecoderH264FFMPEG, vdH264FFMPEG)
 KESTROVA_DECODER_CLASS(TVideoDecoderH265FFMPEG, vdH265FFMPEG)
+KESTROVA_DECODER_CLASS(TVideoDecoderH264QuickSync, vdH264QuickSync)
+KESTROVA_DECODER_CLASS(TVideoDecoderH264Cuda, vdH264Cuda)
+KESTROVA_DECODER_CLASS(TVideoDecoderH265QuickSync, vdH265QuickSync)
+KESTROVA_DECODER_CLASS(TVideoDecoderH265Cuda, vdH265Cuda)
 KESTROVA_DECODER_CLASS(TVideoDecoderMPEG4IPP, vdMPEG4IPP)
 KESTROVA_DECODER_CLASS(TVideoDecoderMPEG4FFMPEG, vdMPEG4FFMPEG)
 KESTROVA_DECODER_CLASS(TVideoDecoderMxPEG, vdMxPEG)

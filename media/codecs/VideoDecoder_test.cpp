@@ -320,7 +320,7 @@ TEST_F(VideoDecoderTest, PreferenceTableSkipsSwitchedOffAndMissingVariants) {
         const char* name;
         std::vector<const char*> off;
         bool fallbackLibrary; // "KSVDecoders.dll" provides the H.263, H.264 and MPEG-4 sets
-        bool cuda;            // hardware decoding switched on (no hardware decoder is built here)
+        bool cuda;            // hardware decoding switched on (no graphics card here)
         uint16_t frameType;
         TVideoDecoderType expected;
     };

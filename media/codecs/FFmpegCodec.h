@@ -1,0 +1,58 @@
+// The libavcodec codec handle that the built-in codec libraries ("KSV32Codecs.dll",
+// "KSV32QuickSync.dll") hand out, and the steps they share: opening a codec, decoding one packet
+// into one frame, and bringing a picture from a graphics card's memory into system memory.
+//
+// Contract:
+//  1. Internal to the built-in libraries: only their sources include this header (it pulls in
+//     libavcodec). A codec is owned by the library handle that made it and used by one thread at
+//     a time.
+//  2. Nothing here raises; failures are none or FFmpeg's negative error codes.
+#pragma once
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+#include <cstdint>
+#include <memory>
+
+struct SwsContext;
+
+// One codec handle of the library.
+struct TFFmpegCodec {
+    AVCodecContext* Context = nullptr;
+    AVPacket* Packet = nullptr;
+    // Guarded by nothing: a codec is used by one thread at a time.
+    SwsContext* Conversion = nullptr;
+    AVPixelFormat ConversionFormat = AV_PIX_FMT_NONE;
+    int ConversionWidth = 0;
+    int ConversionHeight = 0;
+
+    ~TFFmpegCodec();
+};
+
+// Opens a decoder or encoder; `configure` sets the context up before it opens. None on failure.
+template <typename Configure>
+TFFmpegCodec* OpenCodec(const AVCodec* codecClass, Configure configure) {
+    if (!codecClass)
+        return nullptr;
+    auto codec = std::make_unique<TFFmpegCodec>();
+    codec->Context = avcodec_alloc_context3(codecClass);
+    codec->Packet = av_packet_alloc();
+    if (!codec->Context || !codec->Packet)
+        return nullptr;
+    configure(codec->Context);
+    if (avcodec_open2(codec->Context, codecClass, nullptr) < 0)
+        return nullptr;
+    return codec.release();
+}
+
+// Sends one packet and takes one frame back; none with the error in `returnCode` (EAGAIN when
+// the codec needs more data), else the frame with `returnCode` = `len`.
+AVFrame* DecodeFrame(TFFmpegCodec* codec, const uint8_t* data, int32_t len, int32_t* returnCode);
+
+// The frame itself when it lies in system memory; a picture in a graphics card's memory is
+// transferred into a new frame in system memory (NV12 for 8-bit pictures) with its properties and
+// released. None when the transfer fails (the card's picture is released either way).
+AVFrame* TakeToSystemMemory(AVFrame* frame);
