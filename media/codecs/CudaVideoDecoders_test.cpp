@@ -140,6 +140,26 @@ TEST_F(CudaVideoDecoderTest, RebuildsTheCodecBeforeAKeyFrameOfANewSize) {
     }
 }
 
+// A rebuild the card refuses leaves the decoder without a codec, failing its frames until the
+// dynamic decoder replaces it; it stays registered until it is destroyed and then leaves the
+// manager's list, so the manager's timer never reaches a destroyed decoder.
+TEST_F(CudaVideoDecoderTest, ADecoderWhoseRebuildFailsStillLeavesTheManager) {
+    BindWith(flNvml | flCodecs);
+    {
+        const std::unique_ptr<TVideoDecoder> decoder = CreateVideoDecoder(vdH264Cuda);
+        ASSERT_TRUE(decoder && decoder->IsInitialized());
+        TFastDIB picture;
+        EXPECT_EQ(decoder->DecodeVideoFrame(FrameOf(H264KeyFrame(80, 45, 0), 300), &picture),
+                  drNotEnoughData);
+        TFakeCodecs::Refuse = true;
+        EXPECT_EQ(decoder->DecodeVideoFrame(FrameOf(H264KeyFrame(120, 68, 4), 300), &picture), drFailed);
+        EXPECT_FALSE(decoder->IsInitialized());
+        EXPECT_EQ(GetCudaManager().Decoders().Count(), 1);
+    }
+    EXPECT_EQ(GetCudaManager().Decoders().Count(), 0);
+    EXPECT_EQ(TFakeCodecs::Frees, 1);
+}
+
 // Without a graphics card the CUDA decoders stay uninitialised and every stream is decoded by the
 // software variant, whether the graphics-card library is missing or finds no card able to open a
 // decoder (the codec library then cannot open a CUDA device).

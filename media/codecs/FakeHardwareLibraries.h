@@ -96,7 +96,7 @@ struct TFakeNvml {
     }
 };
 
-// "KSV32Codecs.dll" whose video decoders count their creations and releases and answer every
+// "KSV32Codecs.dll" whose video decoders count their creation attempts and releases and answer every
 // packet with one picture of `PictureWidth` x `PictureHeight`, or with "more data" while
 // `PictureWidth` is 0.
 struct TFakeCodecs {
@@ -108,16 +108,19 @@ struct TFakeCodecs {
     static inline int Frees = 0;
     static inline int32_t PictureWidth = 0;
     static inline int32_t PictureHeight = 0;
+    // Every creation from now on fails (a card out of memory).
+    static inline bool Refuse = false;
 
     static void Reset() {
         Creations.clear();
         Frees = 0;
         PictureWidth = 0;
         PictureHeight = 0;
+        Refuse = false;
     }
     static void* Create(int32_t codec, int32_t threads, int32_t parallel, int32_t gpu) {
         Creations.push_back({codec, {threads, parallel, gpu}});
-        return &Creations;
+        return Refuse ? nullptr : &Creations;
     }
     static void Free(void*) { ++Frees; }
     static void* Decode(void*, const uint8_t*, int32_t, int32_t* width, int32_t* height, uint8_t* gotPicture,
