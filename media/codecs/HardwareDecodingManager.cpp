@@ -185,6 +185,9 @@ namespace {
 // Created on first use and freed by the library finalisation list (see CodecLibraries.cpp, which
 // orders that before the libraries are released).
 std::unique_ptr<TVideoDecoderFFMPEGCudaManager>& Manager() {
+    // A manager still alive when the process ends is destroyed with the static objects; the clock
+    // its timer thread reads is made first, so that it is destroyed after the manager.
+    [[maybe_unused]] static TClock& clock = MonotonicClock();
     static std::unique_ptr<TVideoDecoderFFMPEGCudaManager> manager;
     return manager;
 }
