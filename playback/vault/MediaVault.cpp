@@ -21,23 +21,13 @@ std::int64_t RecordOffset(std::int64_t Position) {
     return MediaVaultIndexHeaderSize + MediaVaultIndexRecordSize * Position;
 }
 
-// Reads Count bytes at Offset; the file handle keeps one position, so a read is a seek and a read
-// made under the owner's lock.
-bool ReadAt(TDFSFileHandle& File, std::int64_t Offset, void* Buffer, std::int32_t Count) {
-    if (File.Seek(Offset, foBegin) != Offset)
-        return false;
-    return File.Read(Buffer, Count, TShortTransfer::stReturnCount) == Count;
-}
-
-bool WriteAt(TDFSFileHandle& File, std::int64_t Offset, const void* Buffer, std::int64_t Count) {
-    if (File.Seek(Offset, foBegin) != Offset)
-        return false;
+// Writes a block at Offset; blocks above the 32-bit range of one write go in pieces.
+bool WriteBlockAt(TDFSFileHandle& File, std::int64_t Offset, const void* Buffer, std::int64_t Count) {
     const auto* Bytes = static_cast<const char*>(Buffer);
-    // Blocks above the 32-bit range of one write go in pieces.
     constexpr std::int64_t Piece = 1 << 30;
     for (std::int64_t Done = 0; Done < Count; Done += Piece) {
         const auto Part = std::int32_t(std::min(Piece, Count - Done));
-        if (File.Write(Bytes + Done, Part, TShortTransfer::stReturnCount) != Part)
+        if (File.WriteAt(Bytes + Done, Offset + Done, Part, TShortTransfer::stReturnCount) != Part)
             return false;
     }
     return true;
@@ -107,19 +97,31 @@ const TMediaVaultMediaDir& TMediaVaultDirectories::GetDir(int Index) const {
 
 // TMediaVaultFiles
 
-TMediaVaultFiles::TMediaVaultFiles(TDFSManager* FileSystem) : fileSystem_(FileSystem) {}
+TMediaVaultFiles::TMediaVaultFiles(TDFSManager* FileSystem, std::function<void()> BeforeEvict)
+    : fileSystem_(FileSystem), beforeEvict_(std::move(BeforeEvict)) {}
 
 TMediaVaultFiles::~TMediaVaultFiles() = default;
 
 TDFSFileHandle* TMediaVaultFiles::Find(const QString& Name) {
     for (auto It = handles_.begin(); It != handles_.end(); ++It) {
-        if (SameTextNoCase((*It)->GetFileName(), Name)) {
+        if (SameTextNoCase(It->Handle->GetFileName(), Name)) {
             if (It != handles_.begin())
                 handles_.splice(handles_.begin(), handles_, It);
-            return handles_.front().get();
+            return handles_.front().Handle.get();
         }
     }
     return nullptr;
+}
+
+std::int64_t TMediaVaultFiles::SizeCovering(TDFSFileHandle* File, std::int64_t End) {
+    for (TOpenFile& Open : handles_) {
+        if (Open.Handle.get() != File)
+            continue;
+        if (Open.KnownSize < End)
+            Open.KnownSize = File->GetSize();
+        return Open.KnownSize;
+    }
+    return File->GetSize();
 }
 
 TDFSFileHandle* TMediaVaultFiles::Open(const QString& FullFilename) {
@@ -134,10 +136,13 @@ TDFSFileHandle* TMediaVaultFiles::Open(const QString& FullFilename) {
     if (!Handle)
         return nullptr;
     // Long sessions cross many slot files: the least recently used file is closed first.
-    if (int(handles_.size()) >= MaxOpenFilesPerReader)
+    if (int(handles_.size()) >= MaxOpenFilesPerReader) {
+        if (beforeEvict_)
+            beforeEvict_();
         handles_.pop_back();
-    handles_.push_front(std::move(Handle));
-    return handles_.front().get();
+    }
+    handles_.push_front({std::move(Handle), -1});
+    return handles_.front().Handle.get();
 }
 
 TDFSFileHandle* TMediaVaultFiles::Open(const TMediaVaultDirectories& Directories,
@@ -181,7 +186,12 @@ void TMediaVaultIndexes::Add(const TMediaVaultIndexInfo& Info) {
 
 TMediaVaultReader::TMediaVaultReader(TMediaVault* AVault, std::int32_t IndexCacheSize,
                                      std::int32_t DataCacheSize)
-    : vault_(AVault), files_(AVault ? AVault->FileSystem() : nullptr),
+    : vault_(AVault), files_(AVault ? AVault->FileSystem() : nullptr,
+                             [this] {
+                                 // The caches keep the handle they last read, which may be the one closed.
+                                 indexCache_->SetFileHandle(nullptr);
+                                 dataCache_->SetFileHandle(nullptr);
+                             }),
       indexCacheSize_(IndexCacheSize < 0 ? DefaultIndexCacheSize : IndexCacheSize),
       dataCacheSize_(DataCacheSize < 0 ? DefaultDataCacheSize : DataCacheSize) {
     if (AVault == nullptr)
@@ -203,6 +213,7 @@ std::int64_t TMediaVaultReader::Open(const TPlaybackTimePeriod& TimePeriod) {
         indexes_.Clear();
         indexCache_->SetFileHandle(nullptr);
         dataCache_->SetFileHandle(nullptr);
+        ForgetReadRecords();
         const std::int64_t Total = LoadIndexes(TimePeriod);
         startIndex_ = 0;
         if (TimePeriod.InitialTime >= 0)
@@ -294,86 +305,174 @@ std::int64_t TMediaVaultReader::SearchTimeInIndexFile(TDFSFileHandle* File, std:
     return Hi;
 }
 
-TDFSFileHandle* TMediaVaultReader::LocateIndexFile(std::int64_t N, std::int64_t& Position, QString& Name) {
+bool TMediaVaultReader::LocateLoadedRecord(std::int64_t N, std::int64_t& Position, QString& Name) const {
     if (N < 0)
-        return nullptr;
+        return false;
     std::int64_t Start = 0;
     for (int i = 0; i < indexes_.Count(); ++i) {
         const std::int64_t End = Start + indexes_[i].RecordCount;
         if (N < End) {
             Position = N - Start;
             Name = indexes_[i].Filename;
-            return files_.Open(vault_->Directories(), mftIndex, Name);
+            return true;
         }
         Start = End;
     }
-    return nullptr;
+    return false;
+}
+
+const QString& TMediaVaultReader::DataFileNameFor(const QString& IndexName) {
+    if (IndexName != lastIndexName_) {
+        lastIndexName_ = IndexName;
+        lastDataName_ = DataFileNameOf(IndexName);
+    }
+    return lastDataName_;
+}
+
+bool TMediaVaultReader::ReadIndexData(TDFSFileHandle* File, std::int64_t Position, TUseCache UseCache,
+                                      TMediaVaultIndexRecordData& Data) {
+    // A record beyond the end of the file reads short and is refused below.
+    if (Position < 0)
+        return false;
+    const std::int64_t Offset = RecordOffset(Position);
+    std::int32_t Read = 0;
+    if (UseCache == TUseCache::ucYes) {
+        indexCache_->SetFileHandle(File);
+        Read = indexCache_->CachedRead(&Data, Offset, sizeof(Data), TShortTransfer::stReturnCount);
+    } else {
+        Read = File->ReadAt(&Data, Offset, sizeof(Data), TShortTransfer::stReturnCount);
+    }
+    return Read == sizeof(Data) && Data.ValidateHeader();
 }
 
 bool TMediaVaultReader::ReadIndexRecord(TDFSFileHandle* File, TMediaVaultRecord& Record, TUseCache UseCache,
                                         std::int64_t Position) {
-    // A record beyond the end of the file reads short and is refused below.
-    const std::int64_t Offset = RecordOffset(Position);
-    if (Position < 0)
-        return false;
     TMediaVaultIndexRecordData Data;
-    bool Read = false;
-    if (UseCache == TUseCache::ucYes) {
-        indexCache_->SetFileHandle(File);
-        Read = indexCache_->CachedRead(&Data, Offset, sizeof(Data), TShortTransfer::stReturnCount) ==
-               sizeof(Data);
-    } else {
-        Read = ReadAt(*File, Offset, &Data, sizeof(Data));
-    }
-    if (!Read || !Data.ValidateHeader())
+    if (!ReadIndexData(File, Position, UseCache, Data))
         return false;
     Data.ToMediaVaultRecord(vault_->MediaKind(), Record, TMediaVaultIndexRecordData::ctKeepOtherFields);
-    Record.StorageFileName = DataFileNameOf(File->GetFileName());
+    Record.StorageFileName = DataFileNameFor(File->GetFileName());
     return true;
+}
+
+const TMediaVaultReader::TRecentRecord* TMediaVaultReader::RecentRecord(std::int64_t N) const {
+    const TRecentRecord& Slot = recent_[std::size_t(N) % recent_.size()];
+    return Slot.N == N ? &Slot : nullptr;
+}
+
+const TMediaVaultReader::TRecentRecord* TMediaVaultReader::KeepRecord(std::int64_t N, TDFSFileHandle* File,
+                                                                      std::int64_t Position) {
+    TRecentRecord& Slot = recent_[std::size_t(N) % recent_.size()];
+    if (!ReadIndexData(File, Position, TUseCache::ucYes, Slot.Data)) {
+        Slot.N = -1;
+        return nullptr;
+    }
+    Slot.N = N;
+    Slot.StorageFileName = DataFileNameFor(File->GetFileName());
+    return &Slot;
+}
+
+const TMediaVaultReader::TRecentRecord*
+TMediaVaultReader::ReadLoadedRecord(std::int64_t N, const QString& Name, std::int64_t Position) {
+    if (const TRecentRecord* Recent = RecentRecord(N))
+        return Recent;
+    TDFSFileHandle* File = files_.Open(vault_->Directories(), mftIndex, Name);
+    return File ? KeepRecord(N, File, Position) : nullptr;
 }
 
 bool TMediaVaultReader::ReadRecord(std::int64_t N, TCountFPS CountFPS, TReadNeighbors ReadNeighbor,
                                    TUseCache UseCache, TMediaVaultRecord& Record) {
     std::int64_t Position = -1;
     QString Name;
-    TDFSFileHandle* File = LocateIndexFile(N, Position, Name);
-    if (File == nullptr)
+    if (!LocateLoadedRecord(N, Position, Name))
+        return false;
+    const TRecentRecord* Recent = UseCache == TUseCache::ucYes ? RecentRecord(N) : nullptr;
+    // A record whose index file cannot be opened leaves Record as it was.
+    TDFSFileHandle* File = Recent ? nullptr : files_.Open(vault_->Directories(), mftIndex, Name);
+    if (Recent == nullptr && File == nullptr)
         return false;
     Record.IndexFileName = Name;
     Record.FileRecordIndex = Position;
     Record.PriorRecordTimestamp = -1.0;
     Record.NextRecordTimestamp = -1.0;
-    if (!ReadIndexRecord(File, Record, UseCache, Position)) {
+    if (UseCache == TUseCache::ucYes && Recent == nullptr)
+        Recent = KeepRecord(N, File, Position);
+    bool Read = false;
+    if (Recent) {
+        Recent->Data.ToMediaVaultRecord(vault_->MediaKind(), Record,
+                                        TMediaVaultIndexRecordData::ctKeepOtherFields);
+        Record.StorageFileName = Recent->StorageFileName;
+        Read = true;
+    } else if (UseCache == TUseCache::ucNo) {
+        Read = ReadIndexRecord(File, Record, UseCache, Position);
+    }
+    if (!Read) {
         Record.FileRecordIndex = -1;
         return false;
     }
     if (ReadNeighbor == TReadNeighbors::rnYes) {
-        TMediaVaultRecord Scratch;
-        if (ReadRecord(N - 1, TCountFPS::cfNo, TReadNeighbors::rnNo, UseCache, Scratch))
-            Record.PriorRecordTimestamp = Scratch.Timestamp;
-        if (ReadRecord(N + 1, TCountFPS::cfNo, TReadNeighbors::rnNo, UseCache, Scratch))
-            Record.NextRecordTimestamp = Scratch.Timestamp;
-        // The neighbours may have switched files; the record's own file is found again by name.
-        File = files_.Open(vault_->Directories(), mftIndex, Name);
+        TDateTime Neighbor = 0;
+        if (ReadLoadedTimestamp(N - 1, UseCache, Neighbor))
+            Record.PriorRecordTimestamp = Neighbor;
+        if (ReadLoadedTimestamp(N + 1, UseCache, Neighbor))
+            Record.NextRecordTimestamp = Neighbor;
     }
-    Record.FPS =
-        (CountFPS == TCountFPS::cfYes && File) ? CountRecordsInSecond(File, Record.Timestamp, Position) : 1;
+    Record.FPS = CountFPS == TCountFPS::cfYes ? CountRecordsInSecond(Name, Record.Timestamp, Position) : 1;
     return true;
 }
 
-std::int32_t TMediaVaultReader::CountRecordsInSecond(TDFSFileHandle* File, TDateTime T,
+bool TMediaVaultReader::ReadLoadedTimestamp(std::int64_t N, TUseCache UseCache, TDateTime& Timestamp) {
+    std::int64_t Position = -1;
+    QString Name;
+    if (!LocateLoadedRecord(N, Position, Name))
+        return false;
+    TMediaVaultIndexRecordData Data;
+    if (UseCache == TUseCache::ucYes) {
+        const TRecentRecord* Recent = ReadLoadedRecord(N, Name, Position);
+        if (Recent == nullptr)
+            return false;
+        Data = Recent->Data;
+    } else {
+        TDFSFileHandle* File = files_.Open(vault_->Directories(), mftIndex, Name);
+        if (File == nullptr || !ReadIndexData(File, Position, UseCache, Data))
+            return false;
+    }
+    Timestamp = Data.Timestamp();
+    return true;
+}
+
+std::int32_t TMediaVaultReader::CountRecordsInSecond(const QString& Name, TDateTime T,
                                                      std::int64_t Position) {
-    std::int32_t Count = 1;
-    TMediaVaultRecord Scratch;
-    for (std::int64_t P = Position - 1;
-         ReadIndexRecord(File, Scratch, TUseCache::ucYes, P) && SameDateTimeToSecond(Scratch.Timestamp, T);
-         --P)
-        ++Count;
-    for (std::int64_t P = Position + 1;
-         ReadIndexRecord(File, Scratch, TUseCache::ucYes, P) && SameDateTimeToSecond(Scratch.Timestamp, T);
-         ++P)
-        ++Count;
-    return Count;
+    const bool InRun = secondRun_.File == Name && secondRun_.First <= Position &&
+                       Position <= secondRun_.Last && SameDateTimeToSecond(secondRun_.Second, T);
+    if (!InRun)
+        secondRun_ = {Name, T, Position, Position, TRunEdge::reOpen, TRunEdge::reOpen};
+    if (secondRun_.FirstEdge == TRunEdge::reOpen || secondRun_.LastEdge == TRunEdge::reOpen) {
+        TDFSFileHandle* File = files_.Open(vault_->Directories(), mftIndex, Name);
+        if (File == nullptr) {
+            secondRun_ = {};
+            return 1;
+        }
+        // A record that cannot be read leaves its edge open, to be read again next time: a live
+        // recording appends records, and a cut record at the end is repaired by its writer.
+        const auto Extend = [&](std::int64_t& Edge, TRunEdge& State, std::int64_t Step) {
+            while (State == TRunEdge::reOpen) {
+                const std::int64_t P = Edge + Step;
+                TMediaVaultIndexRecordData Data;
+                if (P < 0)
+                    State = TRunEdge::reClosed;
+                else if (!ReadIndexData(File, P, TUseCache::ucYes, Data))
+                    break;
+                else if (SameDateTimeToSecond(Data.Timestamp(), T))
+                    Edge = P;
+                else
+                    State = TRunEdge::reClosed;
+            }
+        };
+        Extend(secondRun_.First, secondRun_.FirstEdge, -1);
+        Extend(secondRun_.Last, secondRun_.LastEdge, 1);
+    }
+    return std::int32_t(secondRun_.Last - secondRun_.First + 1);
 }
 
 TMediaVaultReadResult TMediaVaultReader::RetrieveRecord(std::int64_t Index, TCountFPS FPS,
@@ -386,25 +485,28 @@ TMediaVaultReadResult TMediaVaultReader::RetrieveRecord(std::int64_t Index, TCou
         // An index outside the session would read a frame from before or after it.
         if (Index < 0 || Index >= recordCount_)
             return rrErrorReading;
-        if (!ReadRecord(startIndex_ + Index, FPS, ReadNeighbor, TUseCache::ucYes, RecordData))
+        const std::int64_t N = startIndex_ + Index;
+        if (!ReadRecord(N, FPS, ReadNeighbor, TUseCache::ucYes, RecordData))
             return rrErrorReading;
         if (Method == rmRecordOnly)
             return rrOK;
-        return ReadRecordData(RecordData, CheckWatermark);
+        return ReadRecordData(N, RecordData, CheckWatermark);
     } catch (const std::exception&) {
         return rrErrorReading;
     }
 }
 
-TMediaVaultReadResult TMediaVaultReader::ReadRecordData(TMediaVaultRecord& Record,
+TMediaVaultReadResult TMediaVaultReader::ReadRecordData(std::int64_t N, TMediaVaultRecord& Record,
                                                         TCheckWatermark CheckWatermark) {
     TDFSFileHandle* Data = files_.Open(vault_->Directories(), mftData, Record.StorageFileName);
     if (Data == nullptr)
         return rrErrorReading;
     // The stored length is checked against the file before anything is allocated.
-    const std::int64_t Size = Data->GetSize();
-    if (Record.FrameSize < 0 || Record.DataOffset < 0 || Size < 0 ||
-        Record.DataOffset + std::int64_t(Record.FrameSize) > Size)
+    if (Record.FrameSize < 0 || Record.DataOffset < 0)
+        return rrErrorReading;
+    const std::int64_t End = Record.DataOffset + std::int64_t(Record.FrameSize);
+    const std::int64_t Size = files_.SizeCovering(Data, End);
+    if (Size < 0 || End > Size)
         return rrErrorReading;
     Record.DataStream.resize(Record.FrameSize);
     bool Read = true;
@@ -414,20 +516,22 @@ TMediaVaultReadResult TMediaVaultReader::ReadRecordData(TMediaVaultRecord& Recor
             Read = dataCache_->CachedRead(Record.DataStream.data(), Record.DataOffset, Record.FrameSize,
                                           TShortTransfer::stReturnCount) == Record.FrameSize;
         } else {
-            Read = ReadAt(*Data, Record.DataOffset, Record.DataStream.data(), Record.FrameSize);
+            Read = Data->ReadAt(Record.DataStream.data(), Record.DataOffset, Record.FrameSize,
+                                TShortTransfer::stReturnCount) == Record.FrameSize;
         }
     }
     if (!Read)
         return rrErrorReading;
     if (CheckWatermark == TCheckWatermark::cwYes) {
-        // The prior is always the stored record before this one in its file, or a cleared one.
+        // The prior is always the stored record before this one in its file, or a cleared one; it
+        // is the loaded record before this one, which reading in order has just read.
         TMediaVaultRecord Prior;
         Prior.Clear();
         if (Record.FileRecordIndex > 0) {
-            TDFSFileHandle* Index = files_.Open(vault_->Directories(), mftIndex, Record.IndexFileName);
-            if (Index == nullptr ||
-                !ReadIndexRecord(Index, Prior, TUseCache::ucYes, Record.FileRecordIndex - 1))
-                Prior.Clear();
+            if (const TRecentRecord* Recent =
+                    ReadLoadedRecord(N - 1, Record.IndexFileName, Record.FileRecordIndex - 1))
+                Recent->Data.ToMediaVaultRecord(vault_->MediaKind(), Prior,
+                                                TMediaVaultIndexRecordData::ctKeepOtherFields);
         }
         TMediaVaultCertificate& Certificate = vault_->Certificate();
         const AnsiString Stored = Record.Watermark;
@@ -532,8 +636,15 @@ void TMediaVaultReader::Close() {
     indexCache_->SetFileHandle(nullptr);
     dataCache_->SetFileHandle(nullptr);
     files_.CloseAll();
+    ForgetReadRecords();
     timePeriod_.SetDefaults();
     opened_ = false;
+}
+
+void TMediaVaultReader::ForgetReadRecords() {
+    for (TRecentRecord& Recent : recent_)
+        Recent.N = -1;
+    secondRun_ = {};
 }
 
 bool TMediaVaultReader::ReadIndexFileRecord(const QString& FullPath, std::int64_t Position,
@@ -730,7 +841,7 @@ bool TMediaVaultWritter::WriteIndexRecords(std::vector<TMediaVaultIndexRecordDat
             Prior.Watermark = Certificate_;
             Block.append(reinterpret_cast<const char*>(&Records[i]), sizeof(TMediaVaultIndexRecordData));
         }
-        return WriteAt(*indexFile_, P, Block.constData(), Block.size());
+        return WriteBlockAt(*indexFile_, P, Block.constData(), Block.size());
     } catch (const std::exception&) {
         return false;
     }
@@ -739,7 +850,7 @@ bool TMediaVaultWritter::WriteIndexRecords(std::vector<TMediaVaultIndexRecordDat
 std::int64_t TMediaVaultWritter::AppendData(const void* Bytes, std::int64_t Count) {
     try {
         const std::int64_t End = dataFile_->GetSize();
-        if (End < 0 || (Count > 0 && !WriteAt(*dataFile_, End, Bytes, Count)))
+        if (End < 0 || (Count > 0 && !WriteBlockAt(*dataFile_, End, Bytes, Count)))
             return -1;
         return End;
     } catch (const std::exception&) {

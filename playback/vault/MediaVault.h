@@ -14,9 +14,16 @@
 //     rrErrorDecrypting, a failed locate -1. Writing returns false, and a failed data or index write
 //     closes the vault.
 //  4. Safety: a session index outside 0..RecordCount-1 reads nothing; a record's stored length is
-//     checked against its data file before any memory is taken; a protected vault never receives a
-//     plain block; each reader keeps at most MaxOpenFilesPerReader files open (least recently used
+//     checked against the size of its data file (measured again whenever the last size measured
+//     does not cover it) before any memory is taken; a protected vault never receives a plain
+//     block; each reader keeps at most MaxOpenFilesPerReader files open (least recently used
 //     closed first); intact index records are never overwritten when a damaged tail is repaired.
+//  5. Reading: every read is positional, so no file position is shared. Reading a session in
+//     order costs about one index record read and one data read per frame: a reader keeps the
+//     index records it has just read (a frame's neighbours, the watermark's prior) and the run of
+//     records it counted for the last frame rate. Its answers are those of reading every record
+//     again: index files of an open session are only appended to, a record that could not be read
+//     is read again when next needed, and Open and Close forget what was kept.
 #pragma once
 
 #include "foundation/util/Delegate.h"
@@ -27,6 +34,7 @@
 #include "playback/vault/MediaVaultFiles.h"
 
 #include <QStringList>
+#include <array>
 #include <deque>
 #include <functional>
 #include <list>
@@ -59,24 +67,34 @@ private:
     std::vector<TMediaVaultMediaDir> dirs_;
 };
 
-// The files a reader holds open, by bare name; at most MaxOpenFilesPerReader at a time.
+// The files a reader holds open, by bare name; at most MaxOpenFilesPerReader at a time. Before it
+// closes the least recently used file to open another, it calls BeforeEvict, so that whoever keeps
+// a pointer to that handle lets go of it: a handle opened later may be given the same address.
 class TMediaVaultFiles {
 public:
-    explicit TMediaVaultFiles(TDFSManager* FileSystem);
+    TMediaVaultFiles(TDFSManager* FileSystem, std::function<void()> BeforeEvict);
     ~TMediaVaultFiles();
     TDFSFileHandle* Open(const QString& FullFilename);
     TDFSFileHandle* Open(const TMediaVaultDirectories& Directories, TMediaVaultFileType FileType,
                          const QString& Filename);
     void CloseAll();
     int OpenCount() const { return int(handles_.size()); }
+    // The size of an open file, measured again only when End lies beyond the size last measured:
+    // vault files only grow while they are read. -1 when it cannot be measured.
+    std::int64_t SizeCovering(TDFSFileHandle* File, std::int64_t End);
 
 private:
+    struct TOpenFile {
+        std::unique_ptr<TDFSFileHandle> Handle;
+        std::int64_t KnownSize = -1;
+    };
     // The open file of that bare name, made the most recently used; null when none.
     TDFSFileHandle* Find(const QString& Name);
 
     TDFSManager* fileSystem_;
+    std::function<void()> beforeEvict_;
     // Most recently used first.
-    std::list<std::unique_ptr<TDFSFileHandle>> handles_;
+    std::list<TOpenFile> handles_;
 };
 
 struct TMediaVaultIndexInfo {
@@ -139,17 +157,52 @@ public:
 
 private:
     enum class TUseCache { ucNo, ucYes };
+    // An index record read through the index cache, kept under its loaded-record number.
+    struct TRecentRecord {
+        std::int64_t N = -1;
+        TMediaVaultIndexRecordData Data{};
+        QString StorageFileName;
+    };
+    // Whether the edge of a run of records in one second is known, or lies at a record that could
+    // not be read and must be read again.
+    enum class TRunEdge { reOpen, reClosed };
+    // The records of one index file around the last frame counted that fall in its second,
+    // positions First..Last.
+    struct TSecondRun {
+        QString File;
+        TDateTime Second = 0;
+        std::int64_t First = 0;
+        std::int64_t Last = -1;
+        TRunEdge FirstEdge = TRunEdge::reOpen;
+        TRunEdge LastEdge = TRunEdge::reOpen;
+    };
+
     std::int64_t LoadIndexes(const TPlaybackTimePeriod& TimePeriod);
     std::int64_t LocateTimeInSlotFile(bool AtEnd, TDateTime T);
     std::int64_t SearchTimeInIndexFile(TDFSFileHandle* File, std::int64_t Count, TDateTime Target);
-    TDFSFileHandle* LocateIndexFile(std::int64_t N, std::int64_t& Position, QString& Name);
+    // The index file and position of loaded record N; false when N lies outside the loaded files.
+    bool LocateLoadedRecord(std::int64_t N, std::int64_t& Position, QString& Name) const;
+    bool ReadIndexData(TDFSFileHandle* File, std::int64_t Position, TUseCache UseCache,
+                       TMediaVaultIndexRecordData& Data);
     bool ReadIndexRecord(TDFSFileHandle* File, TMediaVaultRecord& Record, TUseCache UseCache,
                          std::int64_t Position);
+    // Loaded record N as it was last read through the index cache; null when it is not kept.
+    const TRecentRecord* RecentRecord(std::int64_t N) const;
+    // Reads loaded record N (at Position of File) through the index cache and keeps it; null when
+    // it cannot be read. What these return is valid until the next read.
+    const TRecentRecord* KeepRecord(std::int64_t N, TDFSFileHandle* File, std::int64_t Position);
+    // The kept record N, or else record N read from the index file Name and kept.
+    const TRecentRecord* ReadLoadedRecord(std::int64_t N, const QString& Name, std::int64_t Position);
+    bool ReadLoadedTimestamp(std::int64_t N, TUseCache UseCache, TDateTime& Timestamp);
     bool ReadRecord(std::int64_t N, TCountFPS CountFPS, TReadNeighbors ReadNeighbor, TUseCache UseCache,
                     TMediaVaultRecord& Record);
-    std::int32_t CountRecordsInSecond(TDFSFileHandle* File, TDateTime T, std::int64_t Position);
-    TMediaVaultReadResult ReadRecordData(TMediaVaultRecord& Record, TCheckWatermark CheckWatermark);
+    std::int32_t CountRecordsInSecond(const QString& Name, TDateTime T, std::int64_t Position);
+    TMediaVaultReadResult ReadRecordData(std::int64_t N, TMediaVaultRecord& Record,
+                                         TCheckWatermark CheckWatermark);
     bool ReadSessionRecord(std::int64_t Index, TUseCache UseCache, TMediaVaultRecord& Record);
+    const QString& DataFileNameFor(const QString& IndexName);
+    // Forgets what was read: a new session may see other files.
+    void ForgetReadRecords();
 
     TMediaVault* vault_;
     std::recursive_mutex lock_;
@@ -165,6 +218,14 @@ private:
     std::int32_t dataCacheSize_;
     std::unique_ptr<TDFSFileCachedReader> indexCache_;
     std::unique_ptr<TDFSFileCachedReader> dataCache_;
+    // Reading a session in order reads each index record once: a frame's neighbours and the
+    // watermark's prior record are the records read just before and after it, and the records
+    // counted for its frame rate are those counted for the frame before. Index files only grow
+    // while a session is open, so a record read stays as it was.
+    std::array<TRecentRecord, 4> recent_;
+    TSecondRun secondRun_;
+    QString lastIndexName_;
+    QString lastDataName_;
 };
 
 // A queue of frames with their bytes, oldest first. Every operation takes the buffer's lock.

@@ -232,8 +232,12 @@ void TMediaVaultRecord::Clear() {
     ValidWatermark = false;
 }
 
+TDateTime MediaVaultTimestamp(TDateTime FrameDate, TDateTime FrameTime) {
+    return std::trunc(FrameDate) + (FrameTime - std::trunc(FrameTime));
+}
+
 void TMediaVaultRecord::SetTimestamp(TDateTime FrameDate, TDateTime FrameTime) {
-    Timestamp = std::trunc(FrameDate) + (FrameTime - std::trunc(FrameTime));
+    Timestamp = MediaVaultTimestamp(FrameDate, FrameTime);
 }
 
 bool TMediaVaultRecord::IsInitFrame() const {

@@ -128,6 +128,9 @@ struct TMediaVaultRecord {
     bool IsValidWatermark() const { return ValidWatermark; }
 };
 
+// Trunc(FrameDate) + Frac(FrameTime): a frame's timestamp as its index record holds it.
+TDateTime MediaVaultTimestamp(TDateTime FrameDate, TDateTime FrameTime);
+
 #pragma pack(push, 1)
 // One 69-byte index record exactly as stored.
 struct TMediaVaultIndexRecordData {
@@ -147,6 +150,7 @@ struct TMediaVaultIndexRecordData {
     // cleared clears Record first.
     enum TClearTarget { ctKeepOtherFields, ctClearFirst };
     void ToMediaVaultRecord(TMediaKind MediaKind, TMediaVaultRecord& Record, TClearTarget Clear) const;
+    TDateTime Timestamp() const { return MediaVaultTimestamp(FrameDate, FrameTime); }
 };
 #pragma pack(pop)
 static_assert(sizeof(TMediaVaultIndexRecordData) == MediaVaultIndexRecordSize);

@@ -3,6 +3,10 @@
 // a plain and a protected vault, beside reading the same data files with `cat` to /dev/null in the
 // same run. The goal: with the check off, at least 80% of the raw rate. Ratios are printed at the
 // end.
+//
+// The readers use the default cache sizes (window_kib 0: each frame is one read of the data file),
+// as the playback drivers do; two more rows read the data through a window of 128 KiB, which turns
+// the one read per frame into one read per window.
 #include "playback/vault/MediaVault.h"
 
 #include <QDir>
@@ -80,7 +84,9 @@ void BM_RawCat(benchmark::State& State) {
 void BM_ReadAllFrames(benchmark::State& State) {
     const bool Protected = State.range(0) != 0;
     const TCheckWatermark Check = State.range(1) != 0 ? TCheckWatermark::cwYes : TCheckWatermark::cwNo;
-    TMediaVault Vault(mkVideo, Protected ? Vaults().Protected : Vaults().Plain, nullptr);
+    const auto DataCacheSize = std::int32_t(State.range(2) * 1024);
+    TMediaVault Vault(mkVideo, Protected ? Vaults().Protected : Vaults().Plain, nullptr,
+                      DefaultIndexCacheSize, DataCacheSize);
     if (Protected)
         Vault.Encryption().Initialize(Password, ciAES, hiSHA256);
     TPlaybackTimePeriod Period;
@@ -103,11 +109,13 @@ void BM_ReadAllFrames(benchmark::State& State) {
 
 BENCHMARK(BM_RawCat)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadAllFrames)
-    ->ArgNames({"protected", "check"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"protected", "check", "window_kib"})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 0, 128})
+    ->Args({1, 0, 128})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

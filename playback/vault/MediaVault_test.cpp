@@ -5,7 +5,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <numeric>
+#include <random>
 
 namespace {
 
@@ -246,6 +249,199 @@ TEST_F(LocateTest, SessionStartsAtAKeyFrameAndReadsNothingOutsideIt) {
     TMediaVault Damaged(mkVideo, Root(), nullptr);
     Damaged.Reader().Open(Period(At(10, 0, 3, 500), At(10, 0, 5, 0)));
     EXPECT_EQ(Damaged.Reader().StartIndex(), 0);
+}
+
+// What reading loaded record N must answer, computed from the index bytes alone: the frame rate
+// counts the records of the same file around it that can be read and fall in its second, the
+// neighbours are the loaded records before and after it.
+struct TExpectedRecord {
+    bool Readable = false;
+    // The watermark checks when the record before it in its file (if any) can be read.
+    bool Valid = false;
+    std::int64_t Time = 0;
+    std::int32_t FPS = 0;
+    std::int64_t Prior = -1;
+    std::int64_t Next = -1;
+};
+
+std::vector<TExpectedRecord> ExpectedRecords(const std::vector<QByteArray>& IndexFiles) {
+    struct TLoaded {
+        std::size_t File;
+        bool Readable;
+        std::int64_t Time;
+    };
+    std::vector<TLoaded> Loaded;
+    for (std::size_t F = 0; F < IndexFiles.size(); ++F)
+        for (const TParsedRecord& R : ParseIndex(IndexFiles[F])) {
+            const TDateTime T = std::trunc(R.Date) + (R.Time - std::trunc(R.Time));
+            Loaded.push_back({F, R.Header == "-REG-", DateTimeToMilliseconds(T)});
+        }
+    std::vector<TExpectedRecord> Expected(Loaded.size());
+    const auto n = std::int64_t(Loaded.size());
+    for (std::int64_t N = 0; N < n; ++N) {
+        const TLoaded& L = Loaded[std::size_t(N)];
+        TExpectedRecord& E = Expected[std::size_t(N)];
+        E.Readable = L.Readable;
+        E.Time = L.Time;
+        const bool FirstOfFile = N == 0 || Loaded[std::size_t(N - 1)].File != L.File;
+        E.Valid = L.Readable && (FirstOfFile || Loaded[std::size_t(N - 1)].Readable);
+        const auto SameRun = [&](std::int64_t M) {
+            return M >= 0 && M < n && Loaded[std::size_t(M)].File == L.File &&
+                   Loaded[std::size_t(M)].Readable && Loaded[std::size_t(M)].Time / 1000 == L.Time / 1000;
+        };
+        E.FPS = 1;
+        for (std::int64_t M = N - 1; SameRun(M); --M)
+            ++E.FPS;
+        for (std::int64_t M = N + 1; SameRun(M); ++M)
+            ++E.FPS;
+        if (N > 0 && Loaded[std::size_t(N - 1)].Readable)
+            E.Prior = Loaded[std::size_t(N - 1)].Time;
+        if (N + 1 < n && Loaded[std::size_t(N + 1)].Readable)
+            E.Next = Loaded[std::size_t(N + 1)].Time;
+    }
+    return Expected;
+}
+
+class ReadOrderTest : public MediaVaultTest {
+protected:
+    // Slot 28: seconds of 5 and 3 frames, a gap of two seconds, a second of 10 frames with a
+    // damaged record in it; then a file of another stream of the same slot holding the first 7 of
+    // those records, so the same seconds count differently in two files; then slot 29: seconds of
+    // 4 and 2 frames.
+    void SetUp() override {
+        TMediaVault Writer(mkVideo, Root(), nullptr);
+        const auto Second = [&](int H, int M, int S, int Frames) {
+            for (int i = 0; i < Frames; ++i)
+                ASSERT_TRUE(Record(Writer, At(H, M, S, i * 1000 / Frames), i == 0 ? H264Key : H264P,
+                                   QByteArray(10 + i, char('a' + i))));
+        };
+        Second(13, 59, 55, 5);
+        Second(13, 59, 56, 3);
+        Second(13, 59, 59, 10);
+        Second(14, 0, 0, 4);
+        Second(14, 0, 1, 2);
+        QByteArray Index = ReadAll(IndexPath("20200914_28.dix"));
+        Index[26 + 69 * (5 + 3 + 4)] = 'X';
+        WriteAll(IndexPath("20200914_28.dix"), Index);
+        WriteAll(IndexPath("20200914_28_00_01.dix"), Index.left(26 + 69 * 7));
+        WriteAll(DataPath("20200914_28_00_01.dar"), ReadAll(DataPath("20200914_28.dar")));
+    }
+
+    std::vector<TExpectedRecord> Expected() const {
+        return ExpectedRecords({ReadAll(IndexPath("20200914_28.dix")),
+                                ReadAll(IndexPath("20200914_28_00_01.dix")),
+                                ReadAll(IndexPath("20200914_29.dix"))});
+    }
+
+    static void ExpectRead(TMediaVaultReader& Reader, std::int64_t Index, const TExpectedRecord& E,
+                           TCheckWatermark Check) {
+        TMediaVaultRecord R;
+        const TMediaVaultReadResult Result =
+            Reader.RetrieveRecord(Index, TCountFPS::cfYes, TReadNeighbors::rnYes, Check, R, rmRecordAndData);
+        if (!E.Readable) {
+            EXPECT_EQ(Result, rrErrorReading);
+            return;
+        }
+        ASSERT_EQ(Result, rrOK);
+        EXPECT_EQ(DateTimeToMilliseconds(R.Timestamp), E.Time);
+        EXPECT_EQ(R.FPS, E.FPS);
+        EXPECT_EQ(R.PriorRecordTimestamp < 0 ? -1 : DateTimeToMilliseconds(R.PriorRecordTimestamp), E.Prior);
+        EXPECT_EQ(R.NextRecordTimestamp < 0 ? -1 : DateTimeToMilliseconds(R.NextRecordTimestamp), E.Next);
+        if (Check == TCheckWatermark::cwYes) {
+            EXPECT_EQ(R.ValidWatermark, E.Valid);
+        }
+    }
+};
+
+TEST_F(ReadOrderTest, FrameRatesAndNeighboursDoNotDependOnTheReadingOrder) {
+    const std::vector<TExpectedRecord> Expected = this->Expected();
+    ASSERT_EQ(Expected.size(), 31u);
+    // The damaged record splits its second: the records before it and after it count apart.
+    EXPECT_EQ(Expected[8].FPS, 4);
+    EXPECT_EQ(Expected[13].FPS, 5);
+    EXPECT_EQ(Expected[11].Next, -1);
+    // The second cut short in the other stream's file counts only its own records there.
+    EXPECT_EQ(Expected[5].FPS, 3);
+    EXPECT_EQ(Expected[18 + 5].FPS, 2);
+
+    std::vector<std::int64_t> Forward(Expected.size());
+    std::iota(Forward.begin(), Forward.end(), 0);
+    std::vector<std::int64_t> Backward(Forward.rbegin(), Forward.rend());
+    std::vector<std::int64_t> Shuffled = Forward;
+    std::mt19937 Random(14);
+    std::shuffle(Shuffled.begin(), Shuffled.end(), Random);
+    // Steps back and forth by one and two, as frame stepping and key-frame searches do.
+    std::vector<std::int64_t> Stepping;
+    for (std::int64_t i = 2; i + 2 < std::int64_t(Expected.size()); i += 3)
+        Stepping.insert(Stepping.end(), {i, i - 1, i + 1, i - 2, i + 2, i});
+    // Between the two files of slot 28, record by record.
+    std::vector<std::int64_t> Alternating;
+    for (std::int64_t i = 0; i < 7; ++i)
+        Alternating.insert(Alternating.end(), {i, 18 + i});
+    const std::pair<const char*, const std::vector<std::int64_t>&> Orders[] = {{"forward", Forward},
+                                                                               {"backward", Backward},
+                                                                               {"shuffled", Shuffled},
+                                                                               {"stepping", Stepping},
+                                                                               {"alternating", Alternating}};
+    for (const auto& [Name, Order] : Orders) {
+        for (const TCheckWatermark Check : {TCheckWatermark::cwNo, TCheckWatermark::cwYes}) {
+            SCOPED_TRACE(std::string(Name) + (Check == TCheckWatermark::cwYes ? " with" : " without") +
+                         " the watermark check");
+            TMediaVault Vault(mkVideo, Root(), nullptr);
+            ASSERT_EQ(Vault.Reader().Open(Everything()), std::int64_t(Expected.size()));
+            for (const std::int64_t Index : Order) {
+                SCOPED_TRACE(Index);
+                ExpectRead(Vault.Reader(), Index, Expected[std::size_t(Index)], Check);
+            }
+            // Opening another period numbers the records anew: nothing read before may answer.
+            ASSERT_EQ(Vault.Reader().Open(Period(At(14, 0, 0, 0), At(14, 0, 5, 0))), 6);
+            const std::vector<TExpectedRecord> Later =
+                ExpectedRecords({ReadAll(IndexPath("20200914_29.dix"))});
+            for (const std::int64_t Index : {0, 1, 5, 4, 2, 3}) {
+                SCOPED_TRACE(Index);
+                ExpectRead(Vault.Reader(), Index, Later[std::size_t(Index)], Check);
+            }
+        }
+    }
+}
+
+TEST_F(ReadOrderTest, RecordsWrittenWhileReadingCountInTheLastSecond) {
+    const std::int64_t Opened = std::int64_t(Expected().size());
+    TMediaVault Vault(mkVideo, Root(), nullptr);
+    ASSERT_EQ(Vault.Reader().Open(Everything()), Opened);
+    for (std::int64_t i = 0; i < Opened; ++i)
+        ExpectRead(Vault.Reader(), i, Expected()[std::size_t(i)], TCheckWatermark::cwYes);
+
+    // A live recording appends to the last file; the session keeps its records, but the second
+    // they share grows, and so does its frame rate.
+    {
+        TMediaVault Live(mkVideo, Root(), nullptr);
+        ASSERT_TRUE(Record(Live, At(14, 0, 1, 700), H264P, "late"));
+        ASSERT_TRUE(Record(Live, At(14, 0, 1, 900), H264P, "later"));
+    }
+    const std::vector<TExpectedRecord> Grown = Expected();
+    ASSERT_EQ(std::int64_t(Grown.size()), Opened + 2);
+    for (const std::int64_t i : {Opened - 1, Opened - 2, Opened - 1}) {
+        SCOPED_TRACE(i);
+        TExpectedRecord E = Grown[std::size_t(i)];
+        EXPECT_EQ(E.FPS, 4);
+        // Loaded records end where the session was opened.
+        if (i == Opened - 1)
+            E.Next = -1;
+        ExpectRead(Vault.Reader(), i, E, TCheckWatermark::cwYes);
+    }
+
+    // Opening again takes the new records in, with their bytes from the data file that grew.
+    ASSERT_EQ(Vault.Reader().Open(Everything()), Opened + 2);
+    for (const std::int64_t i : {Opened - 1, Opened, Opened + 1}) {
+        SCOPED_TRACE(i);
+        ExpectRead(Vault.Reader(), i, Grown[std::size_t(i)], TCheckWatermark::cwYes);
+    }
+    TMediaVaultRecord R;
+    ASSERT_EQ(Vault.Reader().RetrieveRecord(Opened + 1, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                            TCheckWatermark::cwNo, R, rmRecordAndData),
+              rrOK);
+    EXPECT_EQ(R.DataStream, "later");
 }
 
 TEST_F(MediaVaultTest, CrashRepairNeverOverwritesIntactRecords) {
