@@ -649,6 +649,7 @@ void TMediaVaultReader::ForgetReadRecords() {
 
 bool TMediaVaultReader::ReadIndexFileRecord(const QString& FullPath, std::int64_t Position,
                                             TMediaVaultRecord& Record) {
+    std::lock_guard Guard(lock_);
     try {
         const std::unique_ptr<TDFSFileHandle> File =
             DFSOpenFile(vault_->FileSystem(), FullPath, fmOpenRead | fmShareDenyNone);

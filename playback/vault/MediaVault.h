@@ -144,7 +144,8 @@ public:
     void Lock() { lock_.lock(); }
     void Unlock() { lock_.unlock(); }
 
-    // Reads record Position of an index file (full path) directly; used for the writer's chain.
+    // Reads record Position of an index file (full path) directly, under the reader's lock; used for
+    // the writer's chain.
     bool ReadIndexFileRecord(const QString& FullPath, std::int64_t Position, TMediaVaultRecord& Record);
 
     std::int64_t StartIndex() const { return startIndex_; }
