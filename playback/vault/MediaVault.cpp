@@ -411,33 +411,26 @@ bool TMediaVaultReader::ReadRecord(std::int64_t N, TCountFPS CountFPS, TReadNeig
         return false;
     }
     if (ReadNeighbor == TReadNeighbors::rnYes) {
+        // Only frame retrieval asks for neighbours, and it reads through the index cache.
         TDateTime Neighbor = 0;
-        if (ReadLoadedTimestamp(N - 1, UseCache, Neighbor))
+        if (ReadLoadedTimestamp(N - 1, Neighbor))
             Record.PriorRecordTimestamp = Neighbor;
-        if (ReadLoadedTimestamp(N + 1, UseCache, Neighbor))
+        if (ReadLoadedTimestamp(N + 1, Neighbor))
             Record.NextRecordTimestamp = Neighbor;
     }
     Record.FPS = CountFPS == TCountFPS::cfYes ? CountRecordsInSecond(Name, Record.Timestamp, Position) : 1;
     return true;
 }
 
-bool TMediaVaultReader::ReadLoadedTimestamp(std::int64_t N, TUseCache UseCache, TDateTime& Timestamp) {
+bool TMediaVaultReader::ReadLoadedTimestamp(std::int64_t N, TDateTime& Timestamp) {
     std::int64_t Position = -1;
     QString Name;
     if (!LocateLoadedRecord(N, Position, Name))
         return false;
-    TMediaVaultIndexRecordData Data;
-    if (UseCache == TUseCache::ucYes) {
-        const TRecentRecord* Recent = ReadLoadedRecord(N, Name, Position);
-        if (Recent == nullptr)
-            return false;
-        Data = Recent->Data;
-    } else {
-        TDFSFileHandle* File = files_.Open(vault_->Directories(), mftIndex, Name);
-        if (File == nullptr || !ReadIndexData(File, Position, UseCache, Data))
-            return false;
-    }
-    Timestamp = Data.Timestamp();
+    const TRecentRecord* Recent = ReadLoadedRecord(N, Name, Position);
+    if (Recent == nullptr)
+        return false;
+    Timestamp = Recent->Data.Timestamp();
     return true;
 }
 

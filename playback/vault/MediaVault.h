@@ -194,7 +194,8 @@ private:
     const TRecentRecord* KeepRecord(std::int64_t N, TDFSFileHandle* File, std::int64_t Position);
     // The kept record N, or else record N read from the index file Name and kept.
     const TRecentRecord* ReadLoadedRecord(std::int64_t N, const QString& Name, std::int64_t Position);
-    bool ReadLoadedTimestamp(std::int64_t N, TUseCache UseCache, TDateTime& Timestamp);
+    // The timestamp of loaded record N, read like ReadLoadedRecord; false when it cannot be read.
+    bool ReadLoadedTimestamp(std::int64_t N, TDateTime& Timestamp);
     bool ReadRecord(std::int64_t N, TCountFPS CountFPS, TReadNeighbors ReadNeighbor, TUseCache UseCache,
                     TMediaVaultRecord& Record);
     std::int32_t CountRecordsInSecond(const QString& Name, TDateTime T, std::int64_t Position);
