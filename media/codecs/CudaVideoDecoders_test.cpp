@@ -164,6 +164,8 @@ TEST_F(CudaVideoDecoderTest, ADecoderWhoseRebuildFailsStillLeavesTheManager) {
 // software variant, whether the graphics-card library is missing or finds no card able to open a
 // decoder (the codec library then cannot open a CUDA device).
 TEST_F(CudaVideoDecoderTest, WithoutACardTheSelectionFallsThroughToSoftware) {
+    if (MachineHasHardwareDevice(AV_HWDEVICE_TYPE_CUDA, "0"))
+        GTEST_SKIP() << "this machine has a graphics card the CUDA decoders open";
     struct Case {
         const char* name;
         int fakes;

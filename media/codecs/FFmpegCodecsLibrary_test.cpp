@@ -1,5 +1,6 @@
 #include "media/codecs/BuiltInCodecLibraries.h"
 #include "media/codecs/CodecLibraries.h"
+#include "media/codecs/FakeHardwareLibraries.h"
 
 #include "foundation/graphics/FastDIB.h"
 
@@ -127,9 +128,10 @@ TEST_F(FFmpegCodecsLibraryTest, DamagedDataIsAFailureNotAPicture) {
     EXPECT_EQ(decodeVideo(codec, nullptr, 0, &width, &height, &got, &result), nullptr);
     EXPECT_LT(result, 0);
     libraries.CodecsFreeCodec(codec);
-    // The test machines have no graphics card, so the hardware codecs give none.
-    EXPECT_EQ(libraries.CodecsCreateVideoDecoder(TVideoCodecType::vcH264Cuda, TVideoCodecParameters()),
-              nullptr);
+    // Without a graphics card the hardware codecs give none.
+    void* hardware = libraries.CodecsCreateVideoDecoder(TVideoCodecType::vcH264Cuda, TVideoCodecParameters());
+    EXPECT_EQ(hardware != nullptr, MachineHasHardwareDevice(AV_HWDEVICE_TYPE_CUDA, "0"));
+    libraries.CodecsFreeCodec(hardware);
 }
 
 TEST_F(FFmpegCodecsLibraryTest, DecodesG711IntoSixteenBitSamples) {
@@ -234,8 +236,7 @@ TEST_F(FFmpegCodecsLibraryTest, EncodesSpeechThatDecodesBackToTheSamples) {
     EXPECT_EQ(libraries.CodecsCreateAudioEncoder(1, stereo), nullptr);
 }
 
-// A CUDA codec opens only on a card that exists; no machine has card 999, and these test machines
-// have none at all.
+// A CUDA codec opens only on a card that exists; no machine has card 999 or card -1.
 TEST_F(FFmpegCodecsLibraryTest, CudaCodecsOpenOnlyOnACardThatExists) {
     const auto create = libraries.Library(clCodecs).Proc<TCreateVideoDecoderProc>("CreateVideoDecoder");
     for (const TVideoCodecType type : {TVideoCodecType::vcH264Cuda, TVideoCodecType::vcH265Cuda})

@@ -10,9 +10,23 @@
 #include "media/codecs/CodecLibraries.h"
 #include "media/codecs/NVMLQuery.h"
 
+extern "C" {
+#include <libavutil/hwcontext.h>
+}
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
+
+// Whether this machine has real hardware of `type` that the built-in libraries could open, so that
+// the tests which expect none can step aside on a machine that has it.
+inline bool MachineHasHardwareDevice(AVHWDeviceType type, const char* device) {
+    AVBufferRef* context = nullptr;
+    if (av_hwdevice_ctx_create(&context, type, device, nullptr, 0) < 0)
+        return false;
+    av_buffer_unref(&context);
+    return true;
+}
 
 struct TFakeCard {
     uint32_t Processor = 0;
