@@ -50,8 +50,14 @@ class TMediaVault;
 enum TMediaVaultReadResult : std::uint8_t { rrOK = 0, rrErrorReading = 1, rrErrorDecrypting = 2 };
 enum TMediaVaultReaderRetrieveMethod : std::uint8_t { rmRecordAndData = 0, rmRecordOnly = 1 };
 
+// Read windows of a reader, in bytes (a negative size given to a reader takes these). The index
+// window keeps 20 percent before the requested offset, the data window none (a backward step moves
+// the window so that it ends at the requested frame). Reading frames one by one straight from the
+// file costs one system call per frame, which on its own holds sequential reading to about two
+// thirds of the disk's rate; a 128 KiB data window lets one call serve several frames of a
+// recording, at 128 KiB of memory per reader, without changing any answer.
 inline constexpr std::int32_t DefaultIndexCacheSize = 131072;
-inline constexpr std::int32_t DefaultDataCacheSize = 0;
+inline constexpr std::int32_t DefaultDataCacheSize = 131072;
 inline constexpr int MaxOpenFilesPerReader = 32;
 
 TPlaybackErrorCode MediaVaultReadResultToErrorCode(TMediaVaultReadResult Result);

@@ -4,9 +4,9 @@
 // same run. The goal: with the check off, at least 80% of the raw rate. Ratios are printed at the
 // end.
 //
-// The readers use the default cache sizes (window_kib 0: each frame is one read of the data file),
-// as the playback drivers do; two more rows read the data through a window of 128 KiB, which turns
-// the one read per frame into one read per window.
+// The first four rows use the readers' default cache sizes (window_kib -1), as the playback drivers
+// do; two more rows read the data without a window (window_kib 0: each frame is one read of the
+// data file), to show what the window gains.
 #include "playback/vault/MediaVault.h"
 
 #include <QDir>
@@ -84,7 +84,8 @@ void BM_RawCat(benchmark::State& State) {
 void BM_ReadAllFrames(benchmark::State& State) {
     const bool Protected = State.range(0) != 0;
     const TCheckWatermark Check = State.range(1) != 0 ? TCheckWatermark::cwYes : TCheckWatermark::cwNo;
-    const auto DataCacheSize = std::int32_t(State.range(2) * 1024);
+    // A negative window takes the reader's default.
+    const auto DataCacheSize = std::int32_t(State.range(2) < 0 ? -1 : State.range(2) * 1024);
     TMediaVault Vault(mkVideo, Protected ? Vaults().Protected : Vaults().Plain, nullptr,
                       DefaultIndexCacheSize, DataCacheSize);
     if (Protected)
@@ -110,12 +111,12 @@ void BM_ReadAllFrames(benchmark::State& State) {
 BENCHMARK(BM_RawCat)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadAllFrames)
     ->ArgNames({"protected", "check", "window_kib"})
+    ->Args({0, 0, -1})
+    ->Args({0, 1, -1})
+    ->Args({1, 0, -1})
+    ->Args({1, 1, -1})
     ->Args({0, 0, 0})
-    ->Args({0, 1, 0})
     ->Args({1, 0, 0})
-    ->Args({1, 1, 0})
-    ->Args({0, 0, 128})
-    ->Args({1, 0, 128})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
