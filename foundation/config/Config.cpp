@@ -73,7 +73,6 @@ void TConfig::Close() {
     openPath_.clear();
     open_ = false;
     section_.clear();
-    sectionOpen_ = false;
 }
 
 bool TConfig::OpenSection(const QString& section, TConfigCreation creation) {
@@ -86,7 +85,6 @@ bool TConfig::OpenSection(const QString& section, TConfigCreation creation) {
             return false;
     }
     section_ = section;
-    sectionOpen_ = true;
     return true;
 }
 

@@ -63,7 +63,6 @@ private:
     QString openPath_;
     bool open_ = false;
     QString section_;
-    bool sectionOpen_ = false;
 };
 
 bool ReadRegistryBoolean(const QString& keyPath, const QString& valueName, bool defaultValue);
