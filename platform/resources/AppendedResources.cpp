@@ -155,6 +155,11 @@ bool SameFile(const QString& a, const char* b) {
 
 const char kOwnProgram[] = "/proc/self/exe";
 
+// The file's bytes up to its table of `tableSize` bytes, followed by a new table of `resources`.
+QByteArray WithTable(QByteArrayView file, qint64 tableSize, const QList<TAppendedResource>& resources) {
+    return file.first(file.size() - tableSize).toByteArray() + BuildTable(resources);
+}
+
 } // namespace
 
 TResourceTableResult ReadAppendedResources(const QString& path, QList<TAppendedResource>& resources) {
@@ -181,7 +186,7 @@ std::optional<QByteArray> WithAppendedResources(QByteArrayView file,
     const TResourceTableResult result = Locate(source, existing, tableSize);
     if (result != TResourceTableResult::rtOK && result != TResourceTableResult::rtNoTable)
         return std::nullopt;
-    return file.first(file.size() - tableSize).toByteArray() + BuildTable(resources);
+    return WithTable(file, tableSize, resources);
 }
 
 std::optional<QByteArray> FindAppendedResource(const QString& path, const QString& name, std::uint16_t type) {
@@ -204,9 +209,11 @@ TResourceUpdateResult UpdateAppendedResource(const QString& path, const QString&
         return TResourceUpdateResult::ruFileError;
     const QByteArray bytes = file.readAll();
     file.close();
+    // The table is located and checked once; the new one replaces it where it starts.
+    TMemorySource source(bytes);
     QList<TAppendedResource> resources;
-    const TResourceTableResult read = ParseAppendedResources(bytes, resources);
-    if (read == TResourceTableResult::rtDamaged)
+    qint64 tableSize = 0;
+    if (Locate(source, resources, tableSize) == TResourceTableResult::rtDamaged)
         return TResourceUpdateResult::ruDamagedTable;
     bool replaced = false;
     for (TAppendedResource& r : resources) {
@@ -217,12 +224,12 @@ TResourceUpdateResult UpdateAppendedResource(const QString& path, const QString&
     }
     if (!replaced)
         resources.append({name, type, data});
-    const std::optional<QByteArray> updated = WithAppendedResources(bytes, resources);
     struct stat st {};
-    if (!updated || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return TResourceUpdateResult::ruFileError;
-    return ReplaceFileAtomically(path, *updated, st.st_mode & 07777) ? TResourceUpdateResult::ruOK
-                                                                     : TResourceUpdateResult::ruFileError;
+    return ReplaceFileAtomically(path, WithTable(bytes, tableSize, resources), st.st_mode & 07777)
+               ? TResourceUpdateResult::ruOK
+               : TResourceUpdateResult::ruFileError;
 }
 
 QString BuiltInResourcePath(const QString& name) {
