@@ -87,10 +87,52 @@ std::vector<TDirEntry> ReadFolder(const QString& folder, TVisited& visited) {
     return entries;
 }
 
-void FindFilesIn(const QString& folder, const QString& mask, TDFSFileList& list, int depth,
+// A wildcard mask made into its expression once, for the many names of a listing.
+class TFileMask {
+public:
+    explicit TFileMask(const QString& mask) {
+        if (mask == QLatin1String("*") || mask == QLatin1String("*.*")) {
+            matchesAll_ = true;
+            return;
+        }
+        QString pattern = mask;
+        // "name." asks for names without an extension.
+        if (pattern.endsWith(QLatin1Char('.')) && pattern.size() > 1) {
+            withoutExtension_ = true;
+            pattern.chop(1);
+        }
+        QString expression;
+        for (const QChar c : pattern) {
+            if (c == QLatin1Char('*'))
+                expression += QStringLiteral(".*");
+            else if (c == QLatin1Char('?'))
+                expression += QLatin1Char('.');
+            else
+                expression += QRegularExpression::escape(QString(c));
+        }
+        expression_ = QRegularExpression(QRegularExpression::anchoredPattern(expression),
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::DotMatchesEverythingOption);
+    }
+
+    bool Matches(const QString& name) const {
+        if (matchesAll_)
+            return true;
+        if (withoutExtension_ && name.contains(QLatin1Char('.')))
+            return false;
+        return expression_.match(name).hasMatch();
+    }
+
+private:
+    bool matchesAll_ = false;
+    bool withoutExtension_ = false;
+    QRegularExpression expression_;
+};
+
+void FindFilesIn(const QString& folder, const TFileMask& mask, TDFSFileList& list, int depth,
                  TVisited& visited) {
     for (const TDirEntry& e : ReadFolder(folder, visited)) {
-        if (!MatchesFileMask(e.name, mask))
+        if (!mask.Matches(e.name))
             continue;
         const TFindRecord record = MakeRecord(e.name, e.st);
         if ((record.Attr & faDirectory) == 0) {
@@ -213,7 +255,7 @@ void FindFilesDirect(const QString& directory, const QString& mask, TDFSFileList
     if (folder.isEmpty())
         return;
     TVisited visited;
-    FindFilesIn(WithDelimiter(folder), mask, list, depth, visited);
+    FindFilesIn(WithDelimiter(folder), TFileMask(mask), list, depth, visited);
 }
 
 void FindDirectoriesDirect(const QString& directory, TDFSDirList& list, int depth) {
@@ -233,28 +275,7 @@ QString GetTempDirectory() {
 }
 
 bool MatchesFileMask(const QString& name, const QString& mask) {
-    if (mask == QLatin1String("*") || mask == QLatin1String("*.*"))
-        return true;
-    QString pattern = mask;
-    // "name." asks for names without an extension.
-    if (pattern.endsWith(QLatin1Char('.')) && pattern.size() > 1) {
-        if (name.contains(QLatin1Char('.')))
-            return false;
-        pattern.chop(1);
-    }
-    QString expression;
-    for (const QChar c : pattern) {
-        if (c == QLatin1Char('*'))
-            expression += QStringLiteral(".*");
-        else if (c == QLatin1Char('?'))
-            expression += QLatin1Char('.');
-        else
-            expression += QRegularExpression::escape(QString(c));
-    }
-    const QRegularExpression re(QRegularExpression::anchoredPattern(expression),
-                                QRegularExpression::CaseInsensitiveOption |
-                                    QRegularExpression::DotMatchesEverythingOption);
-    return re.match(name).hasMatch();
+    return TFileMask(mask).Matches(name);
 }
 
 bool DFSForceDirectories(TDFSManager* manager, const QString& path, TDFSSubdirectorySync) {
