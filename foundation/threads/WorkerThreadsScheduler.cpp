@@ -6,13 +6,12 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 // A pool thread looks at its queue at least this often even without a signal.
 constexpr auto kIdleWait = std::chrono::milliseconds(5000);
-// While the queue holds only running or not-yet-due units, a pool thread polls it this often.
-constexpr auto kPollWait = std::chrono::milliseconds(1);
 
 } // namespace
 
@@ -69,18 +68,24 @@ TWorkerThread* TWorkerThreadsScheduler::PickWork() {
     if (signals_ > 0)
         --signals_;
     const TClockTime now = clock_.Now();
+    std::optional<TClockTime> firstDue;
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
         TWorkerThread* item = *it;
-        if (item->running_ || now < item->notBefore_)
+        // A unit queued again while it runs needs no look: FinishWork signals when the run ends.
+        if (item->running_)
             continue;
+        if (now < item->notBefore_) {
+            firstDue = std::min(firstDue.value_or(item->notBefore_), item->notBefore_);
+            continue;
+        }
         item->running_ = true;
         item->runningThread_ = std::this_thread::get_id();
         queue_.erase(it);
         return item;
     }
-    if (!queue_.empty()) {
-        // Only running or delayed units wait: look again soon (earlier when new work arrives).
-        clock_.WaitUntil(signal_, lock, now + kPollWait);
+    if (firstDue) {
+        // Only delayed units wait: look again when the first is due (earlier when new work arrives).
+        clock_.WaitUntil(signal_, lock, *firstDue);
         ++signals_;
     }
     return nullptr;
