@@ -12,11 +12,6 @@ std::atomic<TSharedTimerEngine*> gSharedTimerEngine{nullptr};
 std::atomic<std::uint64_t> gNextTimerSerial{1};
 
 template <typename T>
-void EraseValue(std::vector<T>& list, const T& value) {
-    list.erase(std::remove(list.begin(), list.end(), value), list.end());
-}
-
-template <typename T>
 bool Contains(const std::vector<T>& list, const T& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -176,7 +171,7 @@ void TSharedTimerEngine::TLockedList::Add(TSharedTimer* timer) {
 
 void TSharedTimerEngine::TLockedList::Remove(TSharedTimer* timer) {
     std::lock_guard guard(lock);
-    EraseValue(items, timer);
+    std::erase(items, timer);
 }
 
 std::vector<TSharedTimer*> TSharedTimerEngine::TLockedList::TakeAll() {
@@ -255,7 +250,7 @@ void TSharedTimerEngine::ApplyUpdates() {
     for (TSharedTimer* timer : pendingUpdates_.TakeAll()) {
         const bool active = Contains(activeTimers_, timer);
         if (!Contains(timers_, timer) || !timer->enabled_)
-            EraseValue(activeTimers_, timer);
+            std::erase(activeTimers_, timer);
         else if (!active)
             activeTimers_.push_back(timer);
     }
@@ -263,8 +258,8 @@ void TSharedTimerEngine::ApplyUpdates() {
 
 void TSharedTimerEngine::ApplyRemovals() {
     for (TSharedTimer* timer : pendingRemovals_.TakeAll()) {
-        EraseValue(timers_, timer);
-        EraseValue(activeTimers_, timer);
+        std::erase(timers_, timer);
+        std::erase(activeTimers_, timer);
         // A switch made just before the release may have been queued after this tick took the
         // additions and updates in; it must not reach the freed timer at the next tick.
         pendingAdditions_.Remove(timer);

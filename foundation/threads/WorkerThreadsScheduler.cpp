@@ -58,7 +58,7 @@ void TWorkerThreadsScheduler::Enqueue(TWorkerThread* item, TClockTime notBefore)
 
 void TWorkerThreadsScheduler::RemoveWork(TWorkerThread* item) {
     std::lock_guard guard(lock_);
-    queue_.erase(std::remove(queue_.begin(), queue_.end(), item), queue_.end());
+    std::erase(queue_, item);
 }
 
 TWorkerThread* TWorkerThreadsScheduler::PickWork() {
