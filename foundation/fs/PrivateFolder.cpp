@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <dirent.h>
@@ -53,11 +54,6 @@ bool RemoveContents(int fd) {
     return ok;
 }
 
-QByteArray NativePath(const QString& path) {
-    QString cleaned = QDir::cleanPath(path);
-    return QFile::encodeName(cleaned);
-}
-
 } // namespace
 
 TPrivateFolderResult CheckPrivateFolder(int fd) {
@@ -76,10 +72,10 @@ TPrivateFolderResult CheckPrivateFolder(int fd) {
 TPrivateFolderResult EnsurePrivateFolder(const QString& path) {
     if (path.trimmed().isEmpty())
         return TPrivateFolderResult::pfFailed;
-    const QByteArray native = NativePath(path);
-    const QString parent = QFileInfo(QString::fromLocal8Bit(native)).path();
-    if (!QDir().mkpath(parent))
+    const QString cleaned = QDir::cleanPath(path);
+    if (!QDir().mkpath(QFileInfo(cleaned).path()))
         return TPrivateFolderResult::pfFailed;
+    const QByteArray native = QFile::encodeName(cleaned);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return TPrivateFolderResult::pfFailed;
     const int fd = OpenFolderNoFollow(AT_FDCWD, native.constData());
@@ -96,7 +92,7 @@ TPrivateFolderResult EnsurePrivateFolder(const QString& path) {
 bool CleanPrivateFolder(const QString& path, TPrivateFolderCleaning cleaning) {
     if (path.trimmed().isEmpty())
         return false;
-    const QByteArray native = NativePath(path);
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
     const int fd = OpenFolderNoFollow(AT_FDCWD, native.constData());
     if (fd < 0)
         return false;
