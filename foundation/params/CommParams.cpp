@@ -2,8 +2,9 @@
 
 #include "foundation/util/GeneralFunctions.h"
 
+#include <QtEndian>
+
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace {
@@ -11,19 +12,6 @@ namespace {
 constexpr int kMaxNameLength = 255;
 constexpr uint8_t kBlobVersion = 1;
 constexpr int32_t kBlobHeaderSize = 5;
-
-template <typename T>
-void PutLittleEndian(uint8_t* out, T value) {
-    static_assert(std::endian::native == std::endian::little, "the blob layout assumes a little-endian host");
-    std::memcpy(out, &value, sizeof(T));
-}
-
-template <typename T>
-T GetLittleEndian(const uint8_t* in) {
-    T value;
-    std::memcpy(&value, in, sizeof(T));
-    return value;
-}
 
 } // namespace
 
@@ -52,7 +40,7 @@ template <typename T, TCommParamType Type>
 bool TCommParamFixed<T, Type>::WriteData(uint8_t* buffer, uint32_t length) const {
     if (length < sizeof(T))
         return false;
-    PutLittleEndian(buffer, Value);
+    qToLittleEndian(Value, buffer);
     return true;
 }
 
@@ -60,7 +48,7 @@ template <typename T, TCommParamType Type>
 bool TCommParamFixed<T, Type>::ReadData(const uint8_t* buffer, uint32_t length) {
     if (length < sizeof(T))
         return false;
-    Value = GetLittleEndian<T>(buffer);
+    Value = qFromLittleEndian<T>(buffer);
     return true;
 }
 
@@ -304,7 +292,7 @@ QByteArray TCommParams::Serialize() const {
     auto* out = reinterpret_cast<uint8_t*>(blob.data());
     const auto* end = out + size;
     *out++ = kBlobVersion;
-    PutLittleEndian(out, int32_t(params_.size()));
+    qToLittleEndian(int32_t(params_.size()), out);
     out += 4;
     for (const auto& param : params_) {
         const auto nameLength = uint8_t(param->ansiName_.size());
@@ -313,7 +301,7 @@ QByteArray TCommParams::Serialize() const {
         out += nameLength;
         *out++ = uint8_t(param->ParamType());
         const uint32_t dataSize = param->DataSize();
-        PutLittleEndian(out, dataSize);
+        qToLittleEndian(dataSize, out);
         out += 4;
         param->WriteData(out, uint32_t(end - out));
         out += dataSize;
@@ -326,7 +314,7 @@ bool TCommParams::Deserialize(const uint8_t* data, int32_t length) {
     ClearParams();
     if (length < kBlobHeaderSize || data[0] != kBlobVersion)
         return false;
-    const int32_t declared = GetLittleEndian<int32_t>(data + 1);
+    const int32_t declared = qFromLittleEndian<int32_t>(data + 1);
     // A whole parameter takes at least 6 bytes, so the blob bounds the list it can fill.
     params_.reserve(size_t(std::clamp(declared, 0, (length - kBlobHeaderSize) / 6)));
     int64_t p = kBlobHeaderSize;
@@ -343,7 +331,7 @@ bool TCommParams::Deserialize(const uint8_t* data, int32_t length) {
         p += 1;
         if (length - p < 4)
             break;
-        const uint32_t dataSize = GetLittleEndian<uint32_t>(data + p);
+        const uint32_t dataSize = qFromLittleEndian<uint32_t>(data + p);
         p += 4;
         if (dataSize > uint64_t(length - p))
             break;

@@ -3,6 +3,8 @@
 #include "foundation/params/CommParams.h"
 #include "platform/base/AnsiText.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 namespace {
@@ -11,17 +13,6 @@ constexpr uint8_t kMagic[4] = {0xD1, 0x51, 0xF0, 0x27};
 constexpr uint8_t kFrameVersion = 1;
 // Version, name length and blob length: the bytes the length field counts besides name and blob.
 constexpr uint32_t kLengthFieldOverhead = 6;
-
-void PutBigEndian(char* out, uint32_t value) {
-    out[0] = char(value >> 24);
-    out[1] = char(value >> 16);
-    out[2] = char(value >> 8);
-    out[3] = char(value);
-}
-
-uint32_t GetBigEndian(const uint8_t* in) {
-    return uint32_t(in[0]) << 24 | uint32_t(in[1]) << 16 | uint32_t(in[2]) << 8 | uint32_t(in[3]);
-}
 
 } // namespace
 
@@ -34,11 +25,11 @@ QByteArray EncodeCommandFrame(const QString& command, const TCommParams* params)
     QByteArray frame(qsizetype(nameLength + blobLength + 14), Qt::Uninitialized);
     char* out = frame.data();
     std::memcpy(out, kMagic, 4);
-    PutBigEndian(out + 4, nameLength + blobLength + kLengthFieldOverhead);
+    qToBigEndian(nameLength + blobLength + kLengthFieldOverhead, out + 4);
     out[8] = char(kFrameVersion);
     out[9] = char(nameLength);
     std::memcpy(out + 10, name.constData(), nameLength);
-    PutBigEndian(out + 10 + nameLength, blobLength);
+    qToBigEndian(blobLength, out + 10 + nameLength);
     if (blobLength != 0)
         std::memcpy(out + 14 + nameLength, blob.constData(), blobLength);
     return frame;
@@ -52,7 +43,7 @@ int32_t DecodeCommandFrame(const uint8_t* data, int32_t length, QString& command
         return -1;
     // Sizes are compared in 64 bits, so no declared length can wrap around the bytes at hand.
     const int64_t available = length;
-    const uint32_t declaredLength = GetBigEndian(data + 4);
+    const uint32_t declaredLength = qFromBigEndian<uint32_t>(data + 4);
     if (declaredLength > kMaxCommandFrameLength)
         return -1;
     if (int64_t(declaredLength) > available - 8)
@@ -64,7 +55,7 @@ int32_t DecodeCommandFrame(const uint8_t* data, int32_t length, QString& command
         return 0;
     if (available - 10 - int64_t(nameLength) < 4)
         return 0;
-    const uint32_t blobLength = GetBigEndian(data + 10 + nameLength);
+    const uint32_t blobLength = qFromBigEndian<uint32_t>(data + 10 + nameLength);
     // The length field need not match the name and blob, so the blob is bounded on its own.
     if (uint64_t(nameLength) + blobLength + kLengthFieldOverhead > kMaxCommandFrameLength)
         return -1;
