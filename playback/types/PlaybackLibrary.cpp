@@ -5,18 +5,12 @@
 #include "foundation/util/DurationText.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "platform/base/Exception.h"
+#include "platform/base/Rounding.h"
 
 #include <array>
 #include <cmath>
 
 namespace {
-
-double Trunc(double Value) {
-    return std::trunc(Value);
-}
-double Frac(double Value) {
-    return Value - std::trunc(Value);
-}
 
 struct TTimePreset {
     std::int32_t Seconds;
@@ -83,9 +77,9 @@ void TPlaybackTimePeriod::Prepare() {
 void TPlaybackTimePeriod::PrepareAt(TDateTime now) {
     if (SecondsAgo < 0) {
         if (InitialDate != -1.0)
-            InitialDate = Trunc(InitialDate);
+            InitialDate = std::trunc(InitialDate);
         if (FinalDate != -1.0)
-            FinalDate = Trunc(FinalDate);
+            FinalDate = std::trunc(FinalDate);
         if (InitialTime != -1.0)
             InitialTime = Frac(InitialTime);
         if (FinalTime != -1.0)
@@ -95,15 +89,15 @@ void TPlaybackTimePeriod::PrepareAt(TDateTime now) {
     const std::int32_t S = SecondsAgo;
     const TDateTime Span = EncodeTime((S / 3600) % 24, (S / 60) % 60, S % 60, 0) + S / 86400;
     const TDateTime Start = now - Span;
-    InitialDate = Trunc(Start);
+    InitialDate = std::trunc(Start);
     InitialTime = Frac(Start);
-    FinalDate = Trunc(now);
+    FinalDate = std::trunc(now);
     FinalTime = Frac(now);
     SecondsAgo = -1;
 }
 
 TDateTime TPlaybackTimePeriod::FinalTimestamp() const {
-    TDateTime Result = Trunc(FinalDate);
+    TDateTime Result = std::trunc(FinalDate);
     if (Result < 0)
         Result = 0;
     if (FinalTime > 0)

@@ -5,6 +5,7 @@
 #include "foundation/net/TrafficCounters.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "platform/base/Exception.h"
+#include "platform/base/Rounding.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -12,10 +13,6 @@
 #include <cstring>
 
 namespace {
-
-double Frac(double Value) {
-    return Value - std::trunc(Value);
-}
 
 std::int64_t RecordOffset(std::int64_t Position) {
     return MediaVaultIndexHeaderSize + MediaVaultIndexRecordSize * Position;

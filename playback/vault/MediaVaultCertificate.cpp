@@ -3,15 +3,12 @@
 #include "foundation/crypto/Crypt.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "platform/base/Exception.h"
+#include "platform/base/Rounding.h"
 
 #include <QFileInfo>
 #include <cmath>
 
 namespace {
-
-double Frac(double Value) {
-    return Value - std::trunc(Value);
-}
 
 // Index fields come from files: a date outside every calendar (not finite, or beyond 9999) must not
 // reach integer conversions. Such a record was never written by a vault, so any fixed text serves.

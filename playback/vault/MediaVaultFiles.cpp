@@ -4,6 +4,7 @@
 #include "foundation/fs/FileSystem.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "media/frames/MediaFrame.h"
+#include "platform/base/Rounding.h"
 #include "playback/types/PlaybackLibrary.h"
 
 #include <QFileInfo>
@@ -233,7 +234,7 @@ void TMediaVaultRecord::Clear() {
 }
 
 TDateTime MediaVaultTimestamp(TDateTime FrameDate, TDateTime FrameTime) {
-    return std::trunc(FrameDate) + (FrameTime - std::trunc(FrameTime));
+    return std::trunc(FrameDate) + Frac(FrameTime);
 }
 
 void TMediaVaultRecord::SetTimestamp(TDateTime FrameDate, TDateTime FrameTime) {
