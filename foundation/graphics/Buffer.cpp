@@ -3,7 +3,6 @@
 #include "platform/base/Exception.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace {
@@ -19,12 +18,6 @@ QByteArray CopyIfInside(const void* data, int len, const std::uint8_t* storage, 
 }
 
 } // namespace
-
-std::uint32_t SystemTickCount() {
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
-}
 
 TBuffer::TBuffer(TTickSource Ticks) : ticks_(Ticks), lastReallocation_(Ticks()) {}
 

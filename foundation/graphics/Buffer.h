@@ -18,6 +18,7 @@
 //     thread at a time unless the caller locks it.
 #pragma once
 
+#include "foundation/util/GeneralFunctions.h"
 #include "platform/base/Object.h"
 
 #include <QByteArray>
@@ -27,13 +28,12 @@
 
 // Millisecond tick source of the storage policy; tests replace it to cross the trimming delay.
 using TTickSource = std::uint32_t (*)();
-std::uint32_t SystemTickCount();
 
 enum TReleaseMemory { rmKeepMemory, rmReleaseMemory };
 
 class TBuffer : public TObject {
 public:
-    explicit TBuffer(TTickSource Ticks = &SystemTickCount);
+    explicit TBuffer(TTickSource Ticks = &GetTicks);
     ~TBuffer() override;
     TBuffer(const TBuffer&) = delete;
     TBuffer& operator=(const TBuffer&) = delete;

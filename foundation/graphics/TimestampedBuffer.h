@@ -41,7 +41,7 @@ private:
 
 class TTimestampedBuffer : public TBuffer {
 public:
-    explicit TTimestampedBuffer(TTickSource Ticks = &SystemTickCount);
+    explicit TTimestampedBuffer(TTickSource Ticks = &GetTicks);
 
     using TBuffer::AddBuffer;
     using TBuffer::AppendBuffer;
