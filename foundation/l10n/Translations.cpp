@@ -1,6 +1,7 @@
 #include "foundation/l10n/Translations.h"
 
 #include "foundation/l10n/PackStream.h"
+#include "foundation/util/GeneralFunctions.h"
 
 namespace {
 
@@ -33,14 +34,7 @@ bool ReadSection(TPackReader& reader, int languageCount, TTranslationSection& se
 } // namespace
 
 bool SameTranslationKey(const QString& a, const QString& b) {
-    if (a.size() != b.size())
-        return false;
-    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (lower(a[i].unicode()) != lower(b[i].unicode()))
-            return false;
-    }
-    return true;
+    return SameTextAscii(a, b);
 }
 
 bool TTranslationResource::Parse(const QByteArray& data) {
