@@ -1,6 +1,7 @@
 #include "foundation/l10n/LocalizationResources.h"
 
 #include "foundation/l10n/TestPack.h"
+#include "foundation/util/GeneralFunctions.h"
 #include "foundation/util/UtilTexts.h"
 
 #include <QFile>
@@ -33,7 +34,7 @@ TLanguagePack PackWithTexts() {
 
     TLanguagePack pack = TwoLanguagePack();
     pack.DefaultLanguageID = QStringLiteral("pt-BR");
-    pack.Modules.insert(GetLocalizationModuleNumber(lmLibrary), ZlibCompress(resource.Serialize()));
+    pack.Modules.insert(GetLocalizationModuleNumber(lmLibrary), CompressBytes(resource.Serialize()));
     return pack;
 }
 
@@ -104,7 +105,7 @@ TEST_F(LanguagePackTest, entries_without_a_key_replace_the_first_keyless_entry) 
 
 TEST_F(LanguagePackTest, a_resource_that_does_not_load_keeps_the_built_in_table) {
     const QByteArray valid = PackWithTexts().Modules.first();
-    QByteArray truncatedResource = ZlibCompress(QByteArray("KLTR\x02\x00\x00\x00", 8));
+    QByteArray truncatedResource = CompressBytes(QByteArray("KLTR\x02\x00\x00\x00", 8));
     const struct {
         const char* name;
         QByteArray module;

@@ -7,16 +7,6 @@
 #include "foundation/l10n/Localization.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
-
-inline QByteArray ZlibCompress(const QByteArray& bytes) {
-    uLongf size = compressBound(uLong(bytes.size()));
-    QByteArray out(qsizetype(size), '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.constData()),
-              uLong(bytes.size()), Z_BEST_COMPRESSION);
-    out.truncate(qsizetype(size));
-    return out;
-}
 
 // A pack with English (language 1) and Portuguese (Brazil) (language 2), English by default.
 inline TLanguagePack TwoLanguagePack() {
