@@ -26,6 +26,31 @@ TLocalizationState& Loaded() {
     return state;
 }
 
+// The first entry of the table with that ID (without regard to case) or language number; nullptr
+// when there is none.
+const TLanguageIDData* FindLanguageByID(const QString& id) {
+    for (const TLanguageIDData& language : Loaded().languages) {
+        if (language.ID.compare(id, Qt::CaseInsensitive) == 0)
+            return &language;
+    }
+    return nullptr;
+}
+
+const TLanguageIDData* FindLanguageByIndex(int index) {
+    for (const TLanguageIDData& language : Loaded().languages) {
+        if (language.Index == index)
+            return &language;
+    }
+    return nullptr;
+}
+
+// The entry that stands for "no such language": the default language.
+TLanguageIDData ClearedLanguageData() {
+    TLanguageIDData cleared;
+    cleared.Clear();
+    return cleared;
+}
+
 bool AllEntryPointsPresent(const TLocalizationLibraryEntryPoints& e) {
     return e.GetLanguageCount && e.GetLanguageList && e.GetDefaultLanguageID &&
            e.GetDefaultSystemLanguageID && e.GetLanguageCountryFlagSize && e.GetLanguageCountryFlagData &&
@@ -114,39 +139,23 @@ const QList<TLanguageIDData>& GetLanguageList() {
 }
 
 int GetLanguageIndexByID(const QString& ID) {
-    for (const TLanguageIDData& language : Loaded().languages) {
-        if (language.ID.compare(ID, Qt::CaseInsensitive) == 0)
-            return language.Index;
-    }
-    return -1;
+    const TLanguageIDData* language = FindLanguageByID(ID);
+    return language ? language->Index : -1;
 }
 
 TLanguageIDData GetLanguageDataByID(const QString& ID) {
-    for (const TLanguageIDData& language : Loaded().languages) {
-        if (language.ID.compare(ID, Qt::CaseInsensitive) == 0)
-            return language;
-    }
-    TLanguageIDData cleared;
-    cleared.Clear();
-    return cleared;
+    const TLanguageIDData* language = FindLanguageByID(ID);
+    return language ? *language : ClearedLanguageData();
 }
 
 TLanguageIDData GetLanguageDataByIndex(int Index) {
-    for (const TLanguageIDData& language : Loaded().languages) {
-        if (language.Index == Index)
-            return language;
-    }
-    TLanguageIDData cleared;
-    cleared.Clear();
-    return cleared;
+    const TLanguageIDData* language = FindLanguageByIndex(Index);
+    return language ? *language : ClearedLanguageData();
 }
 
 QString GetLanguageIDByIndex(int Index) {
-    for (const TLanguageIDData& language : Loaded().languages) {
-        if (language.Index == Index)
-            return language.ID;
-    }
-    return {};
+    const TLanguageIDData* language = FindLanguageByIndex(Index);
+    return language ? language->ID : QString();
 }
 
 QString GetDefaultLanguageID() {
@@ -186,11 +195,8 @@ int GetCurrentLanguageCharset() {
     const int index = GetCurrentLanguageIndex();
     if (index <= 0 || index > Loaded().languages.size())
         return 1;
-    for (const TLanguageIDData& language : Loaded().languages) {
-        if (language.Index == index)
-            return language.Charset;
-    }
-    return 1;
+    const TLanguageIDData* language = FindLanguageByIndex(index);
+    return language ? language->Charset : 1;
 }
 
 bool IsCurrentLanguageRightToLeft() {
