@@ -765,14 +765,14 @@ void TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
         const int end = next < 0 ? Len : next;
         const std::uint8_t header = Data[pos + 3];
         const int type = header & 0x1F;
-        const auto unit = QByteArray(reinterpret_cast<const char*>(Data + pos), end - pos);
+        const auto unit = [&] { return QByteArray(reinterpret_cast<const char*>(Data + pos), end - pos); };
         if (!IsH264ReferenceNal(header)) {
             pos = next;
             continue;
         }
         if (type == 7) {
-            parameterSets_ = unit;
-            spsBytes_ = unit;
+            spsBytes_ = unit();
+            parameterSets_ = spsBytes_;
             spsInUnit = true;
             ppsMayFollow = true;
             TH264ParsingCoreSps sps;
@@ -781,8 +781,8 @@ void TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
                 sps_ = sps;
         } else if (type == 8) {
             if (ppsMayFollow) {
-                parameterSets_ += unit;
-                ppsBytes_ = unit;
+                ppsBytes_ = unit();
+                parameterSets_ += ppsBytes_;
             }
         } else if (type == 1 || type == 5) {
             ppsMayFollow = false;
