@@ -30,7 +30,8 @@ enum TAudioCompressionType : uint8_t {
     actAAC
 };
 
-// Sets over the compression enumerations: bit n stands for the value of ordinal n.
+// Sets over a small enumeration (at most 32 values), such as the compression types: bit n stands
+// for the value of ordinal n.
 template <typename TEnum>
 class TEnumSet {
 public:

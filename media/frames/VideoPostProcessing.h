@@ -6,6 +6,7 @@
 //     the work rows are kept from frame to frame so a stream of equal pictures allocates once.
 #pragma once
 
+#include "media/frames/MediaFrame.h"
 #include "media/frames/VideoFrameMetadata.h"
 
 #include <cstdint>
@@ -15,15 +16,7 @@ class TFastDIB;
 
 enum TVideoPostProcessingFilter : uint8_t { pfNone, pfFrameInterlace };
 
-// A set of filters: bit n stands for the filter of ordinal n.
-class TVideoPostProcessingFilters {
-public:
-    void Include(TVideoPostProcessingFilter f) { bits_ |= uint8_t(1u << f); }
-    bool Contains(TVideoPostProcessingFilter f) const { return (bits_ & (1u << f)) != 0; }
-
-private:
-    uint8_t bits_ = 0;
-};
+using TVideoPostProcessingFilters = TEnumSet<TVideoPostProcessingFilter>;
 
 // The filters the items of a parsed block ask for.
 TVideoPostProcessingFilters PostProcessingFiltersOf(const TVideoFrameMetadataList& list);
