@@ -39,6 +39,11 @@ int SE(TBitstreamReader& Reader, int Min, int Max) {
 
 constexpr std::uint64_t AnyValue = 1u << 30;
 
+// Where the header of the NAL unit at Data lies (after a three- or four-byte start code).
+int HeaderOffset(const std::uint8_t* Data) {
+    return Data[0] == 0 && Data[1] == 0 && Data[2] == 1 ? 3 : 4;
+}
+
 void ReadPTLCommon(TBitstreamReader& Reader, TH265PTLCommon& Ptl) {
     Require(Reader.GetBitsLeft() >= 88);
     Ptl.ProfileSpace = static_cast<std::uint8_t>(Reader.GetBits(2));
@@ -604,7 +609,7 @@ bool TH265PPS::Parse(TBitstreamReader& Reader, const std::array<TH265SPS, 32>& S
 }
 
 void TH265FrameBuilder::AddSettingsNAL(const std::uint8_t* Data, int Len) {
-    const int header = Data[0] == 0 && Data[1] == 0 && Data[2] == 1 ? 3 : 4;
+    const int header = HeaderOffset(Data);
     const int type = (Data[header] >> 1) & 0x3F;
     const QByteArray unit(reinterpret_cast<const char*>(Data), Len);
     if (type == 32)
@@ -618,7 +623,7 @@ void TH265FrameBuilder::AddSettingsNAL(const std::uint8_t* Data, int Len) {
 }
 
 void TH265FrameBuilder::AddSliceNAL(const std::uint8_t* Data, int Len, int SliceType, double Timestamp) {
-    const int header = Data[0] == 0 && Data[1] == 0 && Data[2] == 1 ? 3 : 4;
+    const int header = HeaderOffset(Data);
     const bool firstSegment = Len > header + 2 && (Data[header + 2] & 0x80) != 0;
     if (frameOpen_ && firstSegment)
         FrameCompleted();
@@ -693,7 +698,7 @@ bool TH265Parser::AddH265Data(const void* Data, std::uint32_t Len, double Timest
 
 bool TH265Parser::ParseSettings(int Type, const std::uint8_t* Data, int Len) {
     // The payload follows the start code and the two-byte NAL unit header.
-    const int header = Data[0] == 0 && Data[1] == 0 && Data[2] == 1 ? 3 : 4;
+    const int header = HeaderOffset(Data);
     TH26XBitstreamReader reader(Data + header + 2, static_cast<std::uint32_t>(Len - header - 2));
     if (Type == 32) {
         TH265VPS vps;
