@@ -669,18 +669,25 @@ void TH265Parser::Reset() {
     currentVps_ = nullptr;
 }
 
+namespace {
+
+// The first slot whose picture size is known; none when no slot has one.
+const TH265SPS* FirstSizedSps(const std::array<TH265SPS, 32>& Slots) {
+    const auto sized = std::find_if(Slots.begin(), Slots.end(),
+                                    [](const TH265SPS& Sps) { return Sps.Width > 0 && Sps.Height > 0; });
+    return sized == Slots.end() ? nullptr : &*sized;
+}
+
+} // namespace
+
 int TH265Parser::GetWidth() const {
-    for (const TH265SPS& sps : slots_->Sps)
-        if (sps.Width > 0 && sps.Height > 0)
-            return sps.Width;
-    return 0;
+    const TH265SPS* sps = FirstSizedSps(slots_->Sps);
+    return sps ? sps->Width : 0;
 }
 
 int TH265Parser::GetHeight() const {
-    for (const TH265SPS& sps : slots_->Sps)
-        if (sps.Width > 0 && sps.Height > 0)
-            return sps.Height;
-    return 0;
+    const TH265SPS* sps = FirstSizedSps(slots_->Sps);
+    return sps ? sps->Height : 0;
 }
 
 bool TH265Parser::AddH265Data(const void* Data, std::uint32_t Len, double Timestamp, bool Parse) {
