@@ -1,10 +1,9 @@
 #include "foundation/util/TempFolders.h"
 
 #include "foundation/fs/PrivateFolder.h"
+#include "foundation/util/ModuleUtils.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <cerrno>
 #include <dirent.h>
@@ -49,7 +48,7 @@ TBufferPath BufferPath(std::optional<int> kind, const QString& name, const QStri
         path.Base = temp.endsWith(QLatin1Char('/')) ? temp : temp + QLatin1Char('/');
         path.Owned << QStringLiteral("Kestrova");
     } else {
-        path.Base = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QLatin1Char('/');
+        path.Base = GetModuleDirectory();
     }
     path.Owned << QStringLiteral("Buffer");
     if (!kind)
