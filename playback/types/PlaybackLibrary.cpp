@@ -128,20 +128,15 @@ void TPlaybackExportAVIOptionsAudio::SetDefaults() {
 }
 
 void TPlaybackExportAVIOptions::SetDefaults() {
-    Resize.SetDefaults();
-    TimeSynchronizer.SetDefaults();
-    Audio.SetDefaults();
+    *this = TPlaybackExportAVIOptions();
 }
 
 void TPlaybackExportMP4OptionsTranscoding::SetDefaults() {
-    Active = false;
-    Format = vcH264;
-    Quality = 70;
-    Resize.SetDefaults();
+    *this = TPlaybackExportMP4OptionsTranscoding();
 }
 
 void TPlaybackExportMP4Options::SetDefaults() {
-    Transcode.SetDefaults();
+    *this = TPlaybackExportMP4Options();
 }
 
 void TPlaybackExportJPEGOptionsFrameRateLimit::SetDefaults() {
@@ -149,21 +144,11 @@ void TPlaybackExportJPEGOptionsFrameRateLimit::SetDefaults() {
 }
 
 void TPlaybackExportJPEGOptions::SetDefaults() {
-    Quality = 70;
-    Resize.SetDefaults();
-    FrameRateLimit.SetDefaults();
+    *this = TPlaybackExportJPEGOptions();
 }
 
 void TPlaybackExportConfigData::SetDefaults() {
-    InitialTime = -1.0;
-    FinalTime = -1.0;
-    MediaFormat = efNative;
-    LimitMediaSize = false;
-    MediaSize = 0;
-    SaveScript = false;
-    AVIOptions.SetDefaults();
-    MP4Options.SetDefaults();
-    JPEGOptions.SetDefaults();
+    *this = TPlaybackExportConfigData();
 }
 
 void TPlaybackTimelineData::Assign(const TPlaybackTimelineData&) {}
