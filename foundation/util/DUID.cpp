@@ -117,11 +117,7 @@ size_t qHash(const TDUID& duid, size_t seed) noexcept {
 }
 
 int DUIDArrayIndexOf(const TDUIDArray& array, const TDUID& duid) {
-    for (int i = 0; i < array.size(); ++i) {
-        if (array[i] == duid)
-            return i;
-    }
-    return -1;
+    return int(array.indexOf(duid));
 }
 
 bool DUIDArrayContains(const TDUIDArray& array, const TDUID& duid) {
