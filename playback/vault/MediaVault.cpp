@@ -501,14 +501,10 @@ TMediaVaultReadResult TMediaVaultReader::ReadRecordData(std::int64_t N, TMediaVa
     Record.DataStream.resize(Record.FrameSize);
     bool Read = true;
     if (Record.FrameSize > 0) {
-        if (dataCacheSize_ > 0) {
-            dataCache_->SetFileHandle(Data);
-            Read = dataCache_->CachedRead(Record.DataStream.data(), Record.DataOffset, Record.FrameSize,
-                                          TShortTransfer::stReturnCount) == Record.FrameSize;
-        } else {
-            Read = Data->ReadAt(Record.DataStream.data(), Record.DataOffset, Record.FrameSize,
-                                TShortTransfer::stReturnCount) == Record.FrameSize;
-        }
+        // Without a window (size 0) the cached reader reads straight from the file.
+        dataCache_->SetFileHandle(Data);
+        Read = dataCache_->CachedRead(Record.DataStream.data(), Record.DataOffset, Record.FrameSize,
+                                      TShortTransfer::stReturnCount) == Record.FrameSize;
     }
     if (!Read)
         return rrErrorReading;

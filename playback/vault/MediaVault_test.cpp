@@ -560,6 +560,29 @@ TEST_F(MediaVaultTest, ProtectedVaultNeedsItsKey) {
     }
 }
 
+// A reader without a data window reads each frame straight from the file, with the same answers.
+TEST_F(MediaVaultTest, ReaderWithoutADataWindowReadsTheSameFrames) {
+    const QByteArray Frames[] = {"key frame", QByteArray(3000, 'p'), "", "last"};
+    {
+        TMediaVault Vault(mkVideo, Root(), nullptr);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(Record(Vault, At(10, 0, 0, i * 100), i == 0 ? H264Key : H264P, Frames[i]));
+    }
+    for (const std::int32_t Window : {0, -1, 16}) {
+        TMediaVault Vault(mkVideo, Root(), nullptr, DefaultIndexCacheSize, Window);
+        ASSERT_EQ(Vault.Reader().Open(Everything()), 4);
+        for (const int i : {0, 1, 2, 3, 1, 0}) {
+            TMediaVaultRecord R;
+            ASSERT_EQ(Vault.Reader().RetrieveRecord(i, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                                    TCheckWatermark::cwYes, R, rmRecordAndData),
+                      rrOK)
+                << Window << " " << i;
+            EXPECT_EQ(R.DataStream, Frames[i]) << Window << " " << i;
+            EXPECT_TRUE(R.ValidWatermark) << Window << " " << i;
+        }
+    }
+}
+
 TEST_F(MediaVaultTest, StoredLengthBeyondTheDataFileIsAReadError) {
     {
         TMediaVault Vault(mkVideo, Root(), nullptr);
