@@ -91,23 +91,26 @@ int32_t TVideoDecoderFFMPEGCudaManager::AverageDecoderUsage(int32_t gpu) const {
     return averages_.GetMean(gpu);
 }
 
-int32_t TVideoDecoderFFMPEGCudaManager::GPUCost(const TNVMLData& usage, int32_t gpu) const {
+std::optional<int32_t> TVideoDecoderFFMPEGCudaManager::PlacementCost(const TNVMLData& usage,
+                                                                     int32_t gpu) const {
     if (gpu < 0 || size_t(gpu) >= usage.GPUs.size())
-        return 100;
+        return std::nullopt;
     const int32_t memory = usage.GPUs[size_t(gpu)].MemoryUsage;
     if (memory >= CudaMemoryUsageLimit.load())
-        return 100;
+        return std::nullopt;
     const int32_t decoder = AverageDecoderUsage(gpu);
     if (CudaLoadBalancing.load() && decoder >= CudaDecoderUsageLimit.load())
-        return 100;
+        return std::nullopt;
     return (decoder + memory) / 2;
 }
 
 int32_t TVideoDecoderFFMPEGCudaManager::GetLeastUsedGPUIndex(const TNVMLData& usage) const {
+    // A card that may take no more decoders costs 100.
+    const auto costOf = [&](int32_t gpu) { return PlacementCost(usage, gpu).value_or(100); };
     int32_t best = 0;
-    int32_t bestCost = GPUCost(usage, 0);
+    int32_t bestCost = costOf(0);
     for (int32_t gpu = 1; size_t(gpu) < usage.GPUs.size(); ++gpu) {
-        const int32_t cost = GPUCost(usage, gpu);
+        const int32_t cost = costOf(gpu);
         if (cost < bestCost) {
             best = gpu;
             bestCost = cost;
@@ -121,13 +124,7 @@ int32_t TVideoDecoderFFMPEGCudaManager::SelectGPU() {
     if (query_->GetUsage(usage) != qrOK)
         return NoGPU;
     const int32_t gpu = GetLeastUsedGPUIndex(usage);
-    if (size_t(gpu) >= usage.GPUs.size())
-        return NoGPU;
-    if (usage.GPUs[size_t(gpu)].MemoryUsage >= CudaMemoryUsageLimit.load())
-        return NoGPU;
-    if (CudaLoadBalancing.load() && AverageDecoderUsage(gpu) >= CudaDecoderUsageLimit.load())
-        return NoGPU;
-    return gpu;
+    return PlacementCost(usage, gpu) ? gpu : NoGPU;
 }
 
 void* TVideoDecoderFFMPEGCudaManager::CreateAVCodec(TVideoDecoderFFMPEG& decoder, TVideoCodecType codec) {

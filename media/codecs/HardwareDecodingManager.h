@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class TObject;
@@ -117,9 +118,10 @@ public:
 
 private:
     void OnTimer(TObject* sender);
-    // 100 for a card outside the usage, full of memory or (with load balancing) of decoders;
-    // otherwise the mean of its average decoder usage and its memory usage.
-    int32_t GPUCost(const TNVMLData& usage, int32_t gpu) const;
+    // None for a card that may take no more decoders: outside the usage, full of memory or (with
+    // load balancing) of decoders; otherwise the mean of its average decoder usage and its memory
+    // usage.
+    std::optional<int32_t> PlacementCost(const TNVMLData& usage, int32_t gpu) const;
 
     const std::unique_ptr<IGPUUsageQuery> query_;
     TClock& clock_;
