@@ -5,6 +5,8 @@
 #include "media/codecs/HardwareDecodingManager.h"
 #include "media/parsers/H265Parser.h"
 
+#include <memory>
+
 int32_t FindH264StartCode(const uint8_t* data, int32_t len) {
     for (int32_t p = 0; p <= len - 5; ++p)
         if (data[p] == 0 && data[p + 1] == 0 && data[p + 2] == 1)
@@ -63,38 +65,21 @@ void TVideoDecoderFFMPEG::RecreateCodec() {
     PixelRate.Reset();
 }
 
-namespace {
-
-// Releases a picture of the library whatever way the decode ends.
-class TPictureGuard {
-public:
-    explicit TPictureGuard(void* picture) : picture_(picture) {}
-    ~TPictureGuard() {
-        if (picture_)
-            CodecLibraries().Library(clCodecs).Proc<TFreeAVFrameProc>("FreeAVFrame")(picture_);
-    }
-    TPictureGuard(const TPictureGuard&) = delete;
-    TPictureGuard& operator=(const TPictureGuard&) = delete;
-
-private:
-    void* picture_;
-};
-
-} // namespace
-
 TDecodeResult TVideoDecoderFFMPEG::DecodePacket(uint16_t, const uint8_t* data, TFastDIB& output,
                                                 int32_t len) {
     const TCodecLibraryBinding& library = CodecLibraries().Library(clCodecs);
     const auto decode = library.Proc<TDecodeVideoPacketProc>("DecodeVideoPacket");
     const auto convert = library.Proc<TConvertAVFrameToBGRProc>("ConvertAVFrameToBGR");
-    if (!codec_ || !decode || !library.Entry("FreeAVFrame"))
+    const auto freeFrame = library.Proc<TFreeAVFrameProc>("FreeAVFrame");
+    if (!codec_ || !decode || !freeFrame)
         return drFailed;
     int32_t width = 0;
     int32_t height = 0;
     uint8_t gotPicture = 0;
     int32_t returnCode = 0;
     void* const picture = decode(codec_, data, len, &width, &height, &gotPicture, &returnCode);
-    const TPictureGuard guard(picture);
+    // Released whatever way the decode ends.
+    const std::unique_ptr<void, TFreeAVFrameProc> release(picture, freeFrame);
     if (returnCode >= 0 && gotPicture != 0 && picture) {
         if (!convert || width <= 0 || height <= 0)
             return drFailed;
