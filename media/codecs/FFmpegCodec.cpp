@@ -2,11 +2,9 @@
 
 extern "C" {
 #include <libavutil/hwcontext.h>
-#include <libswscale/swscale.h>
 }
 
 TFFmpegCodec::~TFFmpegCodec() {
-    sws_freeContext(Conversion);
     av_packet_free(&Packet);
     avcodec_free_context(&Context);
 }

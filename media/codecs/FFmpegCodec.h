@@ -14,20 +14,17 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "media/codecs/BGRConverter.h"
+
 #include <cstdint>
 #include <memory>
-
-struct SwsContext;
 
 // One codec handle of the library.
 struct TFFmpegCodec {
     AVCodecContext* Context = nullptr;
     AVPacket* Packet = nullptr;
     // Guarded by nothing: a codec is used by one thread at a time.
-    SwsContext* Conversion = nullptr;
-    AVPixelFormat ConversionFormat = AV_PIX_FMT_NONE;
-    int ConversionWidth = 0;
-    int ConversionHeight = 0;
+    TBGRConverter Conversion;
 
     ~TFFmpegCodec();
 };

@@ -7,7 +7,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/hwcontext.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -257,21 +256,8 @@ bool ConvertAVFrameToBGR(void* handle, void* picture, uint8_t* destination, int3
     if (!codec || !frame || !destination || width <= 0 || height <= 0 || frame->width != width ||
         frame->height != height)
         return false;
-    const auto format = static_cast<AVPixelFormat>(frame->format);
-    if (!codec->Conversion || codec->ConversionFormat != format || codec->ConversionWidth != width ||
-        codec->ConversionHeight != height) {
-        sws_freeContext(codec->Conversion);
-        codec->Conversion = sws_getContext(width, height, format, width, height, AV_PIX_FMT_BGR24,
-                                           SWS_BICUBIC, nullptr, nullptr, nullptr);
-        codec->ConversionFormat = format;
-        codec->ConversionWidth = width;
-        codec->ConversionHeight = height;
-        if (!codec->Conversion)
-            return false;
-    }
-    uint8_t* const rows[4] = {destination, nullptr, nullptr, nullptr};
-    const int strides[4] = {destinationStride, 0, 0, 0};
-    return sws_scale(codec->Conversion, frame->data, frame->linesize, 0, height, rows, strides) == height;
+    return codec->Conversion.Convert(frame->format, frame->data, frame->linesize, destination,
+                                     destinationStride, width, height);
 }
 
 } // namespace

@@ -3,29 +3,22 @@
 //
 // Contract:
 //  1. Owned by one decoder and used by its one decoding thread; it keeps its conversion context
-//     while the picture size stays the same.
+//     while the picture size stays the same (see BGRConverter.h).
 //  2. `Convert` answers false, writing nothing, for a missing plane or destination or a size that
 //     is not positive; it never raises.
 #pragma once
 
-#include <cstdint>
+#include "media/codecs/BGRConverter.h"
 
-struct SwsContext;
+#include <cstdint>
 
 class TYCbCr420Converter {
 public:
-    TYCbCr420Converter() = default;
-    ~TYCbCr420Converter();
-    TYCbCr420Converter(const TYCbCr420Converter&) = delete;
-    TYCbCr420Converter& operator=(const TYCbCr420Converter&) = delete;
-
     // Writes `height` rows of `width` BGR pixels from `destination`, `destinationStride` bytes
     // apart (negative for rows stored bottom-up).
     bool Convert(const uint8_t* luma, int32_t lumaPitch, const uint8_t* chroma, int32_t chromaPitch,
                  uint8_t* destination, int32_t destinationStride, int32_t width, int32_t height);
 
 private:
-    SwsContext* context_ = nullptr;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
+    TBGRConverter converter_;
 };
