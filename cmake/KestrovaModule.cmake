@@ -5,9 +5,6 @@
 # Benchmarks are *_bench.cpp (built with KESTROVA_BENCHMARKS) and fuzz targets
 # are *_fuzz.cpp (built with KESTROVA_FUZZ).
 
-set(KESTROVA_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
-set(KESTROVA_FIXTURES_DIR ${CMAKE_SOURCE_DIR}/tests/fixtures)
-
 # Precompiled header shared by every target: the heavy Qt and standard headers.
 add_library(kestrova_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(kestrova_pch PUBLIC Qt6::Core Qt6::Gui)
@@ -41,11 +38,12 @@ function(kestrova_module target)
     return()
   endif()
 
+  add_library(${target} STATIC ${_lib_sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} Qt6::Core)
+
   if(KESTROVA_FUZZ)
     # Fuzz builds only compile the libraries and the fuzz targets.
-    add_library(${target} STATIC ${_lib_sources})
-    target_include_directories(${target} PUBLIC ${KESTROVA_SOURCE_ROOT})
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS} Qt6::Core)
     foreach(_f ${_fuzz_sources})
       get_filename_component(_name ${_f} NAME_WE)
       add_executable(${_name} ${_f})
@@ -55,9 +53,6 @@ function(kestrova_module target)
     return()
   endif()
 
-  add_library(${target} STATIC ${_lib_sources})
-  target_include_directories(${target} PUBLIC ${KESTROVA_SOURCE_ROOT})
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS} Qt6::Core)
   kestrova_use_pch(${target})
 
   if(KESTROVA_TESTS AND _test_sources)
