@@ -68,14 +68,15 @@ TWorkerThread* TWorkerThreadsScheduler::PickWork() {
     if (signals_ > 0)
         --signals_;
     const TClockTime now = clock_.Now();
-    std::optional<TClockTime> firstDue;
+    // Set while delayed units wait: when to look again, no later than an idle thread would.
+    std::optional<TClockTime> nextLook;
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
         TWorkerThread* item = *it;
         // A unit queued again while it runs needs no look: FinishWork signals when the run ends.
         if (item->running_)
             continue;
         if (now < item->notBefore_) {
-            firstDue = std::min(firstDue.value_or(item->notBefore_), item->notBefore_);
+            nextLook = std::min(nextLook.value_or(now + kIdleWait), item->notBefore_);
             continue;
         }
         item->running_ = true;
@@ -83,9 +84,9 @@ TWorkerThread* TWorkerThreadsScheduler::PickWork() {
         queue_.erase(it);
         return item;
     }
-    if (firstDue) {
+    if (nextLook) {
         // Only delayed units wait: look again when the first is due (earlier when new work arrives).
-        clock_.WaitUntil(signal_, lock, *firstDue);
+        clock_.WaitUntil(signal_, lock, *nextLook);
         ++signals_;
     }
     return nullptr;
