@@ -1,5 +1,6 @@
 #include "foundation/crypto/BlockCipher.h"
 
+#include "foundation/crypto/Crypt.h"
 #include "platform/base/Exception.h"
 
 #include <crypto++/aes.h>
@@ -16,19 +17,16 @@
 
 namespace {
 
-constexpr TCipherId kBlowfish = 0;
-constexpr TCipherId kRC6 = 2;
-constexpr TCipherId kAES = 3;
 constexpr unsigned kRC5Rounds = 12;
 constexpr unsigned kRC6Rounds = 20;
 
 std::unique_ptr<CryptoPP::BlockCipher> CreateEngine(TCipherId cipher) {
     switch (cipher) {
-    case kBlowfish:
+    case ciBlowfish:
         return std::make_unique<CryptoPP::Blowfish::Encryption>();
-    case kRC6:
+    case ciRC6:
         return std::make_unique<CryptoPP::RC6::Encryption>();
-    case kAES:
+    case ciAES:
         return std::make_unique<CryptoPP::AES::Encryption>();
     default:
         return std::make_unique<CryptoPP::RC5::Encryption>();
@@ -38,7 +36,8 @@ std::unique_ptr<CryptoPP::BlockCipher> CreateEngine(TCipherId cipher) {
 } // namespace
 
 TBlockCipher::TBlockCipher(TCipherId Cipher)
-    : cipher_(Cipher), blockSize_(Cipher == kRC6 || Cipher == kAES ? 16 : 8), engine_(CreateEngine(Cipher)) {}
+    : cipher_(Cipher), blockSize_(Cipher == ciRC6 || Cipher == ciAES ? 16 : 8),
+      engine_(CreateEngine(Cipher)) {}
 
 TBlockCipher::~TBlockCipher() {
     Burn();
@@ -46,9 +45,9 @@ TBlockCipher::~TBlockCipher() {
 
 int TBlockCipher::MaxKeyBits() const {
     switch (cipher_) {
-    case kBlowfish:
+    case ciBlowfish:
         return 448;
-    case kAES:
+    case ciAES:
         return 256;
     default:
         return 2048;
@@ -66,16 +65,16 @@ void TBlockCipher::InitKey(const std::uint8_t* Key, int Bits) {
     // bytes and no copy of the key outlives this call.
     CryptoPP::SecByteBlock key(Key, len);
     switch (cipher_) {
-    case kAES: {
+    case ciAES: {
         const std::size_t padded = len <= 16 ? 16 : len <= 24 ? 24 : 32;
         key.CleanGrow(padded);
         engine_->SetKey(key.data(), key.size());
         break;
     }
-    case kBlowfish:
+    case ciBlowfish:
         engine_->SetKey(key.data(), key.size());
         break;
-    case kRC6:
+    case ciRC6:
         // RC6 takes keys of any length up to 255 bytes, and keys made from SHA-1 or SHA-512
         // digests are 20 or 64 bytes; the library's length check admits only 16, 24 and 32, so
         // its key schedule is called directly.
