@@ -106,6 +106,23 @@ TEST(BitstreamReader, EmptyRangeFailsAtInitAndAssignReturnsToAPosition) {
     saved.Assign(reader);
     EXPECT_EQ(ReadBytes(reader, 3), (std::vector<std::uint64_t>{0x00, 0x01, 0x7F}));
     EXPECT_EQ(ReadBytes(saved, 3), (std::vector<std::uint64_t>{0x00, 0x01, 0x7F}));
+
+    // Going back to a saved position reads the same payload again, wherever the escape lies
+    // relative to the bytes already read ahead.
+    for (std::size_t lead = 0; lead < 12; ++lead) {
+        Bytes escaped(lead, 0xA5);
+        escaped.insert(escaped.end(), {0x00, 0x00, 0x03, 0x01, 0x00, 0x00, 0x03, 0x02, 0x5A, 0x5A});
+        const auto payloadBytes = static_cast<int>(escaped.size()) - 2;
+        for (int readFirst = 0; readFirst < payloadBytes; ++readFirst) {
+            TH26XBitstreamReader live(escaped.data(), static_cast<std::uint32_t>(escaped.size()));
+            ReadBytes(live, readFirst);
+            TH26XBitstreamReader position;
+            position.Assign(live);
+            const std::vector<std::uint64_t> first = ReadBytes(live, payloadBytes - readFirst);
+            live.Assign(position);
+            EXPECT_EQ(ReadBytes(live, payloadBytes - readFirst), first) << lead << " " << readFirst;
+        }
+    }
 }
 
 } // namespace

@@ -337,7 +337,9 @@ void ReadVui(TBitstreamReader& Reader, TH265SPS& Sps) {
     // Some encoders wrote a display window that was never there: a 1 followed by twenty zeros.
     const bool bogusWindow = Reader.GetBitsLeft() >= 68 && Reader.ShowBits(21) == 0x100000;
     vui.DefaultDisplayWindowFlag = bogusWindow ? false : Reader.GetBitBoolean();
-    TBitstreamReader afterWindowFlag;
+    // Saved with the escape state of an H.26x reader, so that going back cannot drop or keep an
+    // emulation-prevention byte wrongly.
+    TH26XBitstreamReader afterWindowFlag;
     afterWindowFlag.Assign(Reader);
     if (vui.DefaultDisplayWindowFlag)
         ReadWindow(Reader, vui.DefDispWin, Sps.ChromaFormatIdc);
