@@ -12,6 +12,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/hwcontext.h>
 }
 
 #include "media/codecs/BGRConverter.h"
@@ -43,6 +44,24 @@ TFFmpegCodec* OpenCodec(const AVCodec* codecClass, Configure configure) {
     if (avcodec_open2(codec->Context, codecClass, nullptr) < 0)
         return nullptr;
     return codec.release();
+}
+
+// Opens a decoder on a new hardware device of `type` named `device`, which the decoder then holds;
+// `configure` sets the context up further. None when the device (or the codec) does not open.
+template <typename Configure>
+TFFmpegCodec* OpenHardwareCodec(const AVCodec* codecClass, AVHWDeviceType type, const char* device,
+                                Configure configure) {
+    if (!codecClass)
+        return nullptr;
+    AVBufferRef* context = nullptr;
+    if (av_hwdevice_ctx_create(&context, type, device, nullptr, 0) < 0)
+        return nullptr;
+    TFFmpegCodec* codec = OpenCodec(codecClass, [context, &configure](AVCodecContext* codecContext) {
+        codecContext->hw_device_ctx = av_buffer_ref(context);
+        configure(codecContext);
+    });
+    av_buffer_unref(&context);
+    return codec;
 }
 
 // Sends one packet and takes one frame back; none with the error in `returnCode` (EAGAIN when

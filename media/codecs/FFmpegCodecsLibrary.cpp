@@ -5,7 +5,6 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
-#include <libavutil/hwcontext.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -56,17 +55,6 @@ AVPixelFormat ChooseCardFormat(AVCodecContext*, const AVPixelFormat* formats) {
     return AV_PIX_FMT_NONE;
 }
 
-// A CUDA device on card `gpuIndex`; none when there is no such card (or no driver at all).
-AVBufferRef* OpenCardDevice(int32_t gpuIndex) {
-    if (gpuIndex < 0)
-        return nullptr;
-    AVBufferRef* device = nullptr;
-    const std::string card = std::to_string(gpuIndex);
-    if (av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_CUDA, card.c_str(), nullptr, 0) < 0)
-        return nullptr;
-    return device;
-}
-
 void* CreateVideoDecoder(int32_t codec, int32_t threads, int32_t parallelDecoding, int32_t gpuIndex) {
     AVCodecID id = AV_CODEC_ID_NONE;
     bool hardware = false;
@@ -101,19 +89,19 @@ void* CreateVideoDecoder(int32_t codec, int32_t threads, int32_t parallelDecodin
             // the player's frame stepping relies on a picture for each packet that completes one.
             context->thread_type = FF_THREAD_SLICE;
         });
-    AVBufferRef* device = OpenCardDevice(gpuIndex);
-    if (!device)
+    // A CUDA device on card `gpuIndex`; none when there is no such card (or no driver at all).
+    if (gpuIndex < 0)
         return nullptr;
-    void* opened = OpenCodec(avcodec_find_decoder(id), [device, parallelDecoding](AVCodecContext* context) {
-        context->hw_device_ctx = av_buffer_ref(device);
-        context->get_format = &ChooseCardFormat;
-        // Parallel decoding overlaps two pictures, which holds one picture back (the decoder's
-        // latency of one frame); otherwise each packet gives its picture at once.
-        context->thread_type = FF_THREAD_FRAME;
-        context->thread_count = parallelDecoding != 0 ? 2 : 1;
-    });
-    av_buffer_unref(&device);
-    return opened;
+    const std::string card = std::to_string(gpuIndex);
+    return OpenHardwareCodec(avcodec_find_decoder(id), AV_HWDEVICE_TYPE_CUDA, card.c_str(),
+                             [parallelDecoding](AVCodecContext* context) {
+                                 context->get_format = &ChooseCardFormat;
+                                 // Parallel decoding overlaps two pictures, which holds one picture
+                                 // back (the decoder's latency of one frame); otherwise each packet
+                                 // gives its picture at once.
+                                 context->thread_type = FF_THREAD_FRAME;
+                                 context->thread_count = parallelDecoding != 0 ? 2 : 1;
+                             });
 }
 
 void* CreateAudioDecoder(int32_t audioCodec, int32_t bitsPerCodedSample) {

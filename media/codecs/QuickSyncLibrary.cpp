@@ -3,10 +3,6 @@
 #include "media/codecs/CodecLibraries.h"
 #include "media/codecs/FFmpegCodec.h"
 
-extern "C" {
-#include <libavutil/hwcontext.h>
-}
-
 #include <cstring>
 
 namespace {
@@ -27,19 +23,12 @@ AVPixelFormat ChooseSystemMemoryFormat(AVCodecContext*, const AVPixelFormat* for
 void* CreateVideoDecoder(int32_t codec) {
     const char* name = codec == qcH264 ? "h264_qsv" : codec == qcH265 ? "hevc_qsv" : nullptr;
     const AVCodec* codecClass = name ? avcodec_find_decoder_by_name(name) : nullptr;
-    if (!codecClass)
-        return nullptr;
     // The decoders themselves open lazily, at their first packet: the device is opened here so
     // that a machine without QuickSync refuses the decoder instead of failing every frame.
-    AVBufferRef* device = nullptr;
-    if (av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_QSV, "auto", nullptr, 0) < 0)
-        return nullptr;
     auto decoder = std::make_unique<TQuickSyncDecoder>();
-    decoder->Codec.reset(OpenCodec(codecClass, [device](AVCodecContext* context) {
-        context->hw_device_ctx = av_buffer_ref(device);
-        context->get_format = &ChooseSystemMemoryFormat;
-    }));
-    av_buffer_unref(&device);
+    decoder->Codec.reset(
+        OpenHardwareCodec(codecClass, AV_HWDEVICE_TYPE_QSV, "auto",
+                          [](AVCodecContext* context) { context->get_format = &ChooseSystemMemoryFormat; }));
     return decoder->Codec ? decoder.release() : nullptr;
 }
 
