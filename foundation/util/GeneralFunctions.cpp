@@ -160,8 +160,8 @@ bool SameDateTimeToSecond(TDateTime a, TDateTime b) {
 }
 
 int64_t WholeSecondsBetween(TDateTime a, TDateTime b) {
-    // Seconds on one continuous scale: the time of day counts forwards from midnight even for
-    // dates before 1899-12-30, as the calendar functions read such values.
+    // Seconds on the scale of the stored values, so the answer is their plain difference: for
+    // dates before 1899-12-30 the time of day is stored below the day number and counts backwards.
     const auto seconds = [](TDateTime value) {
         const TimeStamp s = ToTimeStamp(value);
         return s.Date * 86400 + (value < 0 ? -1 : 1) * (s.Time / 1000);
