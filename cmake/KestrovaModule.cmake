@@ -63,7 +63,9 @@ function(kestrova_module target)
     # gtest_discover_tests' ENVIRONMENT property keeps only its first item.
     set_property(TARGET ${target}_tests PROPERTY CROSSCOMPILING_EMULATOR
       env QT_QPA_PLATFORM=offscreen TZ=America/Sao_Paulo KESTROVA_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings)
+    # Tests run in the build folder: the fixture folder is named relative to it.
     gtest_discover_tests(${target}_tests
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60)
   endif()

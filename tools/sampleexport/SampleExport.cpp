@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     QCoreApplication App(argc, argv);
     QStringList Args = App.arguments().mid(1);
     QString Password = QStringLiteral("sample-export");
-    QString Fixtures = QStringLiteral(KESTROVA_FIXTURES_DIR "/vault");
+    QString Fixtures = QStringLiteral(KESTROVA_SAMPLE_FIXTURES_DIR);
     QString Output;
     for (qsizetype i = 0; i < Args.size(); ++i) {
         if (Args[i] == QStringLiteral("--password") && i + 1 < Args.size())
