@@ -17,7 +17,8 @@ bool ParseManualEvent(const QStringList& items, int number, TManualEvent& event)
     UnpackWholeStringList(value, fields);
     event.Name = FindNamedValue(fields, QStringLiteral("NO"));
     event.Description = FindNamedValue(fields, QStringLiteral("DE"));
-    event.EventActions.Deserialize(Base64ToBytes(FindNamedValue(fields, QStringLiteral("EA"))));
+    event.EventActions.Deserialize(Base64ToBytes(FindNamedValue(fields, QStringLiteral("EA"))),
+                                   FindNamedValue(fields, QStringLiteral("AC")), false);
     return !TrimBlanks(event.Name).isEmpty();
 }
 

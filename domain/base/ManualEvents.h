@@ -3,7 +3,8 @@
 // Base64-encoded:
 //   "CO"             the number of events, in decimal;
 //   "EV1", "EV2" ... one event each, itself a packed list of named values: "NO" the name, "DE"
-//                    the description, "EA" the actions' parameter blob in Base64.
+//                    the description, "EA" the actions' parameter blob in Base64, "AC" the
+//                    actions in the older action text of configurations written before "EA".
 // Names are matched without regard to case; the first item of a name counts.
 //
 // Contract: free function and value types, no shared state; nothing here raises.
@@ -38,7 +39,6 @@ enum TManualEventsTextForm {
 //  - Events are read in order; at the first one whose item is missing or empty, or whose name
 //    is blank, reading stops with false. That event keeps what was read for it (its name,
 //    blanks included), the later entries stay empty, and the earlier ones are complete.
-//  - An event without "EA" gets an empty action set. The older action text "AC" of stored
-//    configurations is not read: its vocabulary of action records comes with the rest of the
-//    event model, and until then such an event carries an empty action set.
+//  - An event's actions come from "EA" when it decodes to bytes, otherwise from the older text
+//    "AC" (not compressed); an event with neither gets an empty action set.
 bool ParseManualEventsText(const QString& text, TManualEventArray& events, TManualEventsTextForm form);

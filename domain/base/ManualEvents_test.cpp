@@ -7,10 +7,13 @@
 
 namespace {
 
-QString Event(const QString& name, const QString& description = {}, const QString& actions = {}) {
+QString Event(const QString& name, const QString& description = {}, const QString& actions = {},
+              const QString& oldActions = {}) {
     QStringList fields{"NO:" + name, "DE:" + description};
     if (!actions.isEmpty())
         fields << "EA:" + actions;
+    if (!oldActions.isEmpty())
+        fields << "AC:" + oldActions;
     return PackStringList(fields);
 }
 
@@ -39,7 +42,11 @@ TEST(ManualEvents, ReadsCompressedEventsWithTheirActions) {
     EXPECT_EQ(events[0].Description, QStringLiteral("Abrir"));
     EXPECT_EQ(events[0].EventActions, actions);
     EXPECT_EQ(events[1].Name, QStringLiteral(" Sirene "));
-    EXPECT_EQ(events[1].EventActions, TEventActions());
+    // Without either stored form the event reads the empty older text: no actions, no receivers.
+    TEventActionRecordArray none;
+    EXPECT_TRUE(events[1].EventActions.GetActions(none));
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(events[1].EventActions.Receivers, TEventActionsReceivers());
 
     // The same text read as plain text.
     ASSERT_TRUE(ParseManualEventsText(text, events, mtPlain));
@@ -75,4 +82,28 @@ TEST(ManualEvents, StopsAtTheFirstEventThatFails) {
             names << event.Name;
         EXPECT_EQ(names, c.names) << c.what;
     }
+}
+
+TEST(ManualEvents, ReadsTheOlderActionTextWhenTheByteFormIsMissing) {
+    const QString oldActions = PackStringList(
+        {"ME:" + PackStringList({"AT:1", "DME:Portão aberto"}), "AR:" + PackStringList({"USR:vigia"})});
+    TEventActions newForm;
+    newForm.Receivers.Users = QStringLiteral("from the byte form");
+    const QString text =
+        List(QStringLiteral("2"),
+             {Event(QStringLiteral("A"), {}, {}, oldActions),
+              Event(QStringLiteral("B"), {}, BytesToBase64(newForm.Serialize()), oldActions)});
+    TManualEventArray events;
+    ASSERT_TRUE(ParseManualEventsText(text, events, mtPlain));
+    ASSERT_EQ(events.size(), 2);
+    TEventActionRecordArray actions;
+    ASSERT_TRUE(events[0].EventActions.GetActions(actions));
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions[0].ActionType, eaSendMessage);
+    TEventActionSendMessageData message;
+    ASSERT_TRUE(message.Deserialize(actions[0].ActionData));
+    EXPECT_EQ(message.MessageText, QStringLiteral("Portão aberto"));
+    EXPECT_EQ(events[0].EventActions.Receivers.Users, QStringLiteral("vigia"));
+    // The byte form wins over the older text.
+    EXPECT_EQ(events[1].EventActions, newForm);
 }
