@@ -1,0 +1,250 @@
+#include "domain/objects/SystemObjectCommands.h"
+
+#include "foundation/params/CommParams.h"
+#include "foundation/params/Serialization.h"
+#include "foundation/util/GeneralFunctions.h"
+
+#include <algorithm>
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered = [] {
+    RegisterCommandRegistrationProc(&RegisterSystemObjectCommands);
+    return true;
+}();
+
+// Runs a hand-written load; a strict read that fails ends it with false.
+template <typename Load>
+bool Guarded(Load load) {
+    try {
+        return load();
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// A required identifier of exactly 16 bytes.
+bool ReadRequestID(TCommParams& params, const QString& name, TDUID& duid) {
+    const QByteArray bytes = params.ReadBytesParam(name, rmStrict, {});
+    return bytes.size() == 16 && duid.FromBytes(bytes);
+}
+
+// The compressed form of a list; what does not inflate reads as an empty blob, which is an empty
+// list.
+template <typename List>
+void SaveCompressed(TCommParams& params, const QString& name, List& list) {
+    params.CreateBytesParam(name, CompressBytes(list.Serialize()));
+}
+
+template <typename List>
+bool LoadCompressed(TCommParams& params, const QString& name, List& list) {
+    return list.Deserialize(DecompressBytes(params.ReadBytesParam(name, rmUseDefaultOnException, {})));
+}
+
+// Type ordinals as "CO" and "REC0" ...
+void SaveTypes(TCommParams& params, const TSystemObjectTypeArray& types) {
+    for (qsizetype i = 0; i < types.size(); ++i)
+        params.CreateIntegerParam(QStringLiteral("REC%1").arg(i), int32_t(types[i]));
+}
+
+// Reads the count (0 when missing) and every "REC" item up to it, required. Each item has a
+// parameter of its own, so a count beyond the frame's parameters fails before it allocates.
+bool LoadTypes(TCommParams& params, TSystemObjectTypeArray& types) {
+    types.clear();
+    const int32_t count = params.ReadIntegerParam(u"CO", rmUseDefaultOnException, 0);
+    if (count < 0 || count > params.Count())
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        types << TSystemObjectType(
+            uint8_t(params.ReadIntegerParam(QStringLiteral("REC%1").arg(i), rmStrict, 0)));
+    return true;
+}
+
+void SaveObjects(TCommParams& params, const TDUID& requestID, TSystemObjectDataList& objects) {
+    params.CreateBytesParam(QStringLiteral("RequestID"), requestID.ToBytes());
+    SaveCompressed(params, QStringLiteral("Objects"), objects);
+}
+
+bool LoadObjects(TCommParams& params, TDUID& requestID, TSystemObjectDataList& objects) {
+    if (!ReadRequestID(params, QStringLiteral("RequestID"), requestID))
+        return false;
+    return LoadCompressed(params, QStringLiteral("Objects"), objects);
+}
+
+} // namespace
+
+KESTROVA_CLASS_FIELDS(TCommCommandGetSystemObjects);
+
+bool TCommCommandGetSystemObjects::SaveParams(TCommParams& params) {
+    params.CreateIntegerParam(QStringLiteral("DTA"), int32_t(DataType));
+    params.CreateIntegerParam(QStringLiteral("CO"), int32_t(Objects.size()));
+    params.CreateBytesParam(QStringLiteral("RID"), RequestID.ToBytes());
+    params.CreateIntegerParam(QStringLiteral("QRT"), int32_t(QueryType));
+    SaveTypes(params, Objects);
+    return true;
+}
+
+bool TCommCommandGetSystemObjects::LoadParams(TCommParams& params) {
+    return Guarded([&] {
+        DataType = TSystemObjectRegistrationGetSystemObjectsDataType(
+            uint8_t(params.ReadIntegerParam(u"DTA", rmStrict, 0)));
+        QueryType = TSystemObjectQueryType(uint8_t(params.ReadIntegerParam(u"QRT", rmStrict, 0)));
+        RequestID.Clear();
+        RequestID.FromBytes(params.ReadBytesParam(u"RID", rmUseDefaultOnException, {}));
+        return LoadTypes(params, Objects);
+    });
+}
+
+KESTROVA_CLASS_FIELDS(TCommCommandSystemObjects);
+
+bool TCommCommandSystemObjects::SaveParams(TCommParams& params) {
+    SaveObjects(params, RequestID, Objects);
+    return true;
+}
+
+bool TCommCommandSystemObjects::LoadParams(TCommParams& params) {
+    return Guarded([&] { return LoadObjects(params, RequestID, Objects); });
+}
+
+KESTROVA_CLASS_FIELDS(TCommCommandSetSystemObjects);
+KESTROVA_CLASS_FIELDS(TCommCommandDelSystemObjects);
+
+KESTROVA_CLASS_FIELDS(TCommCommandGetSystemObject);
+
+bool TCommCommandGetSystemObject::SaveParams(TCommParams& params) {
+    params.CreateBytesParam(QStringLiteral("RequestID"), RequestID.ToBytes());
+    params.CreateIntegerParam(QStringLiteral("QueryType"), int32_t(QueryType));
+    params.CreateIntegerParam(QStringLiteral("ObjectType"), int32_t(ObjectType));
+    params.CreateBytesParam(QStringLiteral("Objects"), Objects.Serialize());
+    return true;
+}
+
+bool TCommCommandGetSystemObject::LoadParams(TCommParams& params) {
+    return Guarded([&] {
+        QueryType = TSystemObjectQueryType(uint8_t(params.ReadIntegerParam(u"QueryType", rmStrict, 0)));
+        ObjectType = TSystemObjectType(uint8_t(params.ReadIntegerParam(u"ObjectType", rmStrict, 0)));
+        if (!ReadRequestID(params, QStringLiteral("RequestID"), RequestID))
+            return false;
+        return Objects.Deserialize(params.ReadBytesParam(u"Objects", rmUseDefaultOnException, {}));
+    });
+}
+
+KESTROVA_CLASS_FIELDS(TCommCommandSystemObject);
+
+bool TCommCommandSystemObject::SaveParams(TCommParams& params) {
+    SaveObjects(params, RequestID, Objects);
+    return SaveRegistrationResult(params);
+}
+
+bool TCommCommandSystemObject::LoadParams(TCommParams& params) {
+    return Guarded([&] { return LoadRegistrationResult(params) && LoadObjects(params, RequestID, Objects); });
+}
+
+KESTROVA_CLASS_FIELDS(TCommCommandSystemObjectRegistrationResult);
+
+bool TCommCommandSystemObjectRegistrationResult::SaveParams(TCommParams& params) {
+    params.CreateBytesParam(QStringLiteral("RequestID"), RequestID.ToBytes());
+    params.CreateStringParam(QStringLiteral("ObjectName"), ObjectName);
+    return SaveRegistrationResult(params);
+}
+
+bool TCommCommandSystemObjectRegistrationResult::LoadParams(TCommParams& params) {
+    return Guarded([&] {
+        ObjectName = params.ReadStringParam(u"ObjectName", rmStrict, {});
+        return LoadRegistrationResult(params) &&
+               ReadRequestID(params, QStringLiteral("RequestID"), RequestID);
+    });
+}
+
+KESTROVA_CLASS_FIELDS(TCommCommandGetSystemObjectGroups, KFIELD(GroupType));
+
+KESTROVA_CLASS_FIELDS(TCommCommandSystemObjectGroups);
+
+bool TCommCommandSystemObjectGroups::SaveParams(TCommParams& params) {
+    params.CreateIntegerParam(QStringLiteral("GroupType"), int32_t(GroupType));
+    SaveCompressed(params, QStringLiteral("Groups"), Groups);
+    return true;
+}
+
+bool TCommCommandSystemObjectGroups::LoadParams(TCommParams& params) {
+    return Guarded([&] {
+        GroupType = TSystemObjectType(uint8_t(params.ReadIntegerParam(u"GroupType", rmStrict, 0)));
+        return LoadCompressed(params, QStringLiteral("Groups"), Groups);
+    });
+}
+
+KESTROVA_CLASS_FIELDS(TCommCommandSetSystemObjectGroups);
+
+KESTROVA_CLASS_FIELDS(TCommCommandGetSystemObjectGroup, KFIELD(GroupType), KFIELD(GroupID));
+
+KESTROVA_CLASS_FIELDS(TCommCommandSystemObjectGroup);
+
+bool TCommCommandSystemObjectGroup::SaveParams(TCommParams& params) {
+    params.CreateBytesParam(QStringLiteral("Data"), Data.Serialize());
+    return SaveRegistrationResult(params);
+}
+
+bool TCommCommandSystemObjectGroup::LoadParams(TCommParams& params) {
+    return Guarded([&] {
+        return LoadRegistrationResult(params) &&
+               Data.Deserialize(params.ReadBytesParam(u"Data", rmUseDefaultOnException, {}));
+    });
+}
+
+KESTROVA_CLASS_FIELDS(TCommCommandDelSystemObjectGroup, KFIELD(GroupType), KFIELD(DUIDs));
+
+KESTROVA_CLASS_FIELDS(TCommCommandSystemObjectGroupOK);
+
+bool TCommCommandSystemObjectGroupOK::SaveParams(TCommParams& params) {
+    params.CreateIntegerParam(QStringLiteral("GroupType"), int32_t(GroupType));
+    return SaveRegistrationResult(params);
+}
+
+bool TCommCommandSystemObjectGroupOK::LoadParams(TCommParams& params) {
+    return Guarded([&] {
+        GroupType = TSystemObjectType(uint8_t(params.ReadIntegerParam(u"GroupType", rmStrict, 0)));
+        return LoadRegistrationResult(params);
+    });
+}
+
+KESTROVA_CLASS_FIELDS(TCommCommandSetSystemObjectUpdateMonitor);
+
+bool TCommCommandSetSystemObjectUpdateMonitor::SaveParams(TCommParams& params) {
+    params.CreateIntegerParam(QStringLiteral("CO"), int32_t(Items.size()));
+    SaveTypes(params, Items);
+    return true;
+}
+
+bool TCommCommandSetSystemObjectUpdateMonitor::LoadParams(TCommParams& params) {
+    return Guarded([&] { return LoadTypes(params, Items); });
+}
+
+KESTROVA_CLASS_FIELDS(TCommCommandSystemObjectUpdateNotification, KFIELD(ObjectType), KFIELD(ObjectDUID),
+                      KFIELD(ObjectName), KFIELD(UpdateType), KFIELD(CustomData));
+
+const std::array<TCommCommandClass, 16>& SystemObjectCommandClasses() {
+    static const std::array<TCommCommandClass, 16> classes = {
+        &TCommCommandGetSystemObjects::StaticClassInfo(),
+        &TCommCommandSystemObjects::StaticClassInfo(),
+        &TCommCommandGetSystemObject::StaticClassInfo(),
+        &TCommCommandSystemObject::StaticClassInfo(),
+        &TCommCommandSetSystemObjects::StaticClassInfo(),
+        &TCommCommandDelSystemObjects::StaticClassInfo(),
+        &TCommCommandSystemObjectRegistrationResult::StaticClassInfo(),
+        &TCommCommandGetSystemObjectGroups::StaticClassInfo(),
+        &TCommCommandSystemObjectGroups::StaticClassInfo(),
+        &TCommCommandGetSystemObjectGroup::StaticClassInfo(),
+        &TCommCommandSystemObjectGroup::StaticClassInfo(),
+        &TCommCommandSetSystemObjectGroups::StaticClassInfo(),
+        &TCommCommandDelSystemObjectGroup::StaticClassInfo(),
+        &TCommCommandSystemObjectGroupOK::StaticClassInfo(),
+        &TCommCommandSetSystemObjectUpdateMonitor::StaticClassInfo(),
+        &TCommCommandSystemObjectUpdateNotification::StaticClassInfo(),
+    };
+    return classes;
+}
+
+void RegisterSystemObjectCommands() {
+    for (TCommCommandClass commandClass : SystemObjectCommandClasses())
+        RegisterCommandClass(commandClass);
+}
