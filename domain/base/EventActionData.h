@@ -49,8 +49,11 @@ QString EventActionTypeKey(TEventActionType type);
 TEventActionType EventActionTypeFromKey(const QString& text);
 
 enum TEventActionSendEmailSMSType : uint8_t { smDefault, smPersonalized };
+KESTROVA_ENUM_NAMES(TEventActionSendEmailSMSType, smDefault, smPersonalized);
 enum TEventActionPlaySoundRepeatType : uint8_t { srTime, srLoop };
+KESTROVA_ENUM_NAMES(TEventActionPlaySoundRepeatType, srTime, srLoop);
 enum TEventActionHTTPRequestMethod : uint8_t { rqHTTPGet, rqHTTPPost };
+KESTROVA_ENUM_NAMES(TEventActionHTTPRequestMethod, rqHTTPGet, rqHTTPPost);
 
 // The counted list form: "Count", then "Item1" ... holding `items` in order.
 QByteArray SaveCountedItems(const QList<QByteArray>& items);

@@ -149,8 +149,10 @@ class TSystemObjectIDList : public TSerializableSimpleDataList<TSystemObjectID> 
 using TSystemObjectGroupDataDictionary = TDUIDIndexedDictionary<TSystemObjectGroupData>;
 
 // Objects with a dictionary of the group objects among them (the group view of each: its
-// identifier, name and parent group), kept in step with the items. Created unsorted; switched
-// to sorted it orders by `GetSortingIdent`, without regard to case.
+// identifier, name and parent group), kept in step with the items by `Add`, `Delete`, `Clear`,
+// `Assign` and loading; `Insert` and `SetItem` of the generic list leave it alone, so callers
+// change items through those four. Created unsorted; switched to sorted it orders by
+// `GetSortingIdent`, without regard to case.
 class TSystemObjectDataList : public TSerializableSimpleDataList<TSystemObjectData> {
 public:
     int Compare(const TSystemObjectData& a, const TSystemObjectData& b) const override;
