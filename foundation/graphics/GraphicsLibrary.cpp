@@ -1,6 +1,7 @@
 #include "foundation/graphics/GraphicsLibrary.h"
 
 #include "foundation/graphics/DIBPainter.h"
+#include "platform/base/Rounding.h"
 
 #include <QFont>
 #include <QPainter>
@@ -363,8 +364,8 @@ void SetDIBAlpha(TFastDIB& dib, std::uint8_t alpha, TColorKeyMode keyMode, std::
 void SetDIBFont(TFastDIB& dib, const QString& faceName, int size, std::uint8_t style,
                 TDIBFontQuality quality) {
     QFont font(faceName);
-    // Points to pixels at the 96 pixels per inch of a screen, rounded as the platform's MulDiv.
-    font.setPixelSize(std::max(1, int(std::lround(size * 96.0 / 72.0))));
+    // Points to pixels at the 96 pixels per inch of a screen.
+    font.setPixelSize(std::max(1, int(MulDiv(size, 96, 72))));
     font.setWeight((style & fsBold) ? QFont::Bold : QFont::Normal);
     font.setItalic(style & fsItalic);
     font.setUnderline(style & fsUnderline);

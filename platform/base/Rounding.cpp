@@ -3,6 +3,8 @@
 #include "platform/base/Exception.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -44,4 +46,15 @@ std::int64_t Ceil(double value) {
 
 double Frac(double value) {
     return value - std::trunc(value);
+}
+
+std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
+    if (c == 0)
+        return -1;
+    const std::int64_t product = std::int64_t(a) * b;
+    const std::int64_t magnitude = (std::llabs(product) + std::llabs(c) / 2) / std::llabs(c);
+    const std::int64_t result = (product < 0) != (c < 0) ? -magnitude : magnitude;
+    if (result < INT32_MIN || result > INT32_MAX)
+        return -1;
+    return std::int32_t(result);
 }

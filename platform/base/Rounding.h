@@ -10,7 +10,9 @@
 //     value is not a number, infinite, or its result lies outside the 64-bit signed range.
 //  4. `Frac` is the value minus its `Trunc` and keeps the sign (Frac(-1.25) = -0.25); it never
 //     raises (not a number and infinities give not a number).
-//  5. Pure functions: callable from any thread.
+//  5. `MulDiv` computes a * b / c in 64 bits and rounds half away from zero (MulDiv(1, 3, 2) = 2,
+//     MulDiv(-1, 3, 2) = -2); it gives -1 when c is 0 or the result does not fit in 32 bits.
+//  6. Pure functions: callable from any thread.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +22,4 @@ std::int64_t Trunc(double value);
 std::int64_t Floor(double value);
 std::int64_t Ceil(double value);
 double Frac(double value);
+std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c);

@@ -68,3 +68,24 @@ TEST(Rounding, ValuesWithoutAnInt64ResultRaise) {
     }
     EXPECT_EQ(Trunc(-9223372036854775808.0), std::numeric_limits<std::int64_t>::min());
 }
+
+TEST(Rounding, MulDivRoundsHalvesAwayFromZeroAndRefusesWhatDoesNotFit) {
+    struct Case {
+        std::int32_t a, b, c, expected;
+    };
+    const Case cases[] = {
+        {1, 3, 2, 2},
+        {-1, 3, 2, -2},
+        {1, -3, 2, -2},
+        {-1, -3, -2, -2},
+        {5, 10, 4, 13},
+        {8, 96, 72, 11},
+        {38, 96, 72, 51},
+        {7, 1, 3, 2},
+        {1, 1, 0, -1},
+        {INT32_MAX, 2, 1, -1},
+        {INT32_MAX, 2, 2, INT32_MAX},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
+}
