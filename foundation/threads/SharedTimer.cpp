@@ -16,11 +16,6 @@ bool Contains(const std::vector<T>& list, const T& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-TClock& TimerClock() {
-    TSharedTimerEngine* engine = SharedTimerEngine();
-    return engine ? engine->Clock() : MonotonicClock();
-}
-
 } // namespace
 
 // The due ticks of one owner thread, filled by the engine and emptied by that thread. Shared so
@@ -135,7 +130,7 @@ void TSharedTimer::SetEnabled(bool value) {
     if (enabled_ == value)
         return;
     enabled_ = value;
-    lastTick_ = TimerClock().Now();
+    lastTick_ = SharedTimerClock().Now();
     TSharedTimerEngine* engine = SharedTimerEngine();
     if (!engine)
         return;
@@ -279,4 +274,9 @@ void FreeSharedTimerEngine() {
 
 TSharedTimerEngine* SharedTimerEngine() {
     return gSharedTimerEngine;
+}
+
+TClock& SharedTimerClock() {
+    TSharedTimerEngine* engine = SharedTimerEngine();
+    return engine ? engine->Clock() : MonotonicClock();
 }

@@ -126,3 +126,6 @@ void CreateSharedTimerEngine(TClock& clock = MonotonicClock(), TEngineDrive driv
                              std::chrono::milliseconds period = std::chrono::milliseconds(10));
 void FreeSharedTimerEngine();
 TSharedTimerEngine* SharedTimerEngine();
+// The clock timers are measured against: the engine's, or the real clock while no engine exists.
+// Code that times what its timers pace (fades, animations) reads this one, so tests move both.
+TClock& SharedTimerClock();

@@ -1,0 +1,68 @@
+#include "ui/controls/KestSpinEdit.h"
+#include "ui/controls/KestTimeEdit.h"
+
+#include "ui/controls/ControlsTestSupport.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+
+namespace {
+
+QString Sep(const TKestTimeEdit& edit, const char* text) {
+    return QString::fromLatin1(text).replace(u':', edit.TimeSeparator());
+}
+
+TEST(KestTimeEdit, NormalisesWhateverWasTyped) {
+    struct Case {
+        const char* Typed;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {"25:61:99", "23:59:59"}, // each field limited to its range
+        {"12:5", "12:50:00"},     // blanks count as zeros
+        {"", "00:00:00"},
+        {"07:08:09", "07:08:09"},
+    };
+    TKestTimeEdit edit;
+    EXPECT_EQ(edit.text(), Sep(edit, "00:00:00"));
+    for (const Case& c : cases) {
+        edit.setText(Sep(edit, c.Typed));
+        edit.ValidateEdit();
+        EXPECT_EQ(edit.text(), Sep(edit, c.Shown)) << c.Typed;
+    }
+    // Reading the time validates first; leaving the edit does too.
+    edit.setText(Sep(edit, "18:30:00"));
+    EXPECT_DOUBLE_EQ(edit.Time(), (18 * 3600 + 30 * 60) / 86400.0);
+    edit.setText(Sep(edit, "99:00:00"));
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(&edit, &out);
+    EXPECT_EQ(edit.text(), Sep(edit, "23:00:00"));
+}
+
+TEST(KestTimeEdit, KeepsOnlyTheTimeOfDayAndLeavesTheTextForTheSameValue) {
+    TKestTimeEdit edit;
+    edit.SetTime(3.75);
+    EXPECT_EQ(edit.text(), Sep(edit, "18:00:00"));
+    EXPECT_DOUBLE_EQ(edit.Time(), 0.75);
+    edit.setText(Sep(edit, "01:02"));
+    edit.SetTime(0.75);
+    EXPECT_EQ(edit.displayText(), Sep(edit, "01:02:  "));
+}
+
+TEST(KestSpinEdit, ClearedTextBecomesTheMinimumOnLeaving) {
+    TKestSpinEdit edit;
+    edit.setRange(5, 50);
+    int exits = 0;
+    edit.OnExit = [&](TKestSpinEdit*) { ++exits; };
+    for (int start : {20, 5}) {
+        edit.setValue(start);
+        edit.findChild<QLineEdit*>()->setText(QStringLiteral("  "));
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(&edit, &out);
+        EXPECT_EQ(edit.value(), 5) << start;
+        EXPECT_EQ(edit.text(), QStringLiteral("5")) << start;
+    }
+    EXPECT_EQ(exits, 2);
+}
+
+} // namespace

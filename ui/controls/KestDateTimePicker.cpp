@@ -1,0 +1,5 @@
+#include "ui/controls/KestDateTimePicker.h"
+
+TKestDateTimePicker::TKestDateTimePicker(QWidget* parent) : QDateTimeEdit(parent) {
+    setCalendarPopup(true);
+}

@@ -1,0 +1,52 @@
+// TF_MediaPlayerToolPanel: the frame every side and bottom tool panel of the player window
+// derives from. It holds the background panel on which each panel places its controls, the
+// frame's translation component and the position animator with which the tool box slides the
+// panel in and out.
+//
+// Contract:
+//  1. A widget of the main thread, owned by its Qt parent. Designed 630 x 140, never lower than
+//     140. `pnlBackground` fills the frame and is painted from the tool-panel pictures (centre
+//     stretched, left and right borders stretched along the sides); the frame owns it, its
+//     translation component and its animator (400 ms), which the frame frees before itself.
+//  2. Descendant frames run this constructor first and pass their own class chain (their class
+//     first) so their texts are found; their controls go on `pnlBackground`.
+//  3. SetControlsEnabled sets Enabled of every control of the frame; ToolPanelOpened and
+//     ToolPanelClosed are called by the tool box after it showed or hid the panel and do nothing
+//     here.
+#pragma once
+
+#include <QFrame>
+#include <QStringList>
+
+#include <memory>
+
+class TControlPositionAnimator;
+class TFormTexts;
+class TPanelImage;
+class TTranslationDispatcher;
+
+class TF_MediaPlayerToolPanel : public QFrame {
+public:
+    explicit TF_MediaPlayerToolPanel(
+        QWidget* AOwner = nullptr,
+        const QStringList& ClassChain = {QStringLiteral("TF_MediaPlayerToolPanel")},
+        TTranslationDispatcher* Dispatcher = nullptr);
+    ~TF_MediaPlayerToolPanel() override;
+
+    virtual void SetControlsEnabled(bool Value);
+    bool ControlsEnabled() const { return controlsEnabled_; }
+    virtual void ToolPanelClosed() {}
+    virtual void ToolPanelOpened() {}
+
+    TPanelImage* pnlBackground;
+    TFormTexts& tsiLang() { return *tsiLang_; }
+    TControlPositionAnimator& Animator() { return *animator_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::unique_ptr<TFormTexts> tsiLang_;
+    bool controlsEnabled_ = true;
+    std::unique_ptr<TControlPositionAnimator> animator_;
+};
