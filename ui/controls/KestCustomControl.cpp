@@ -52,8 +52,11 @@ void TKestCustomControl::FillBackground() {
 
 void TKestCustomControl::RenderBuffer() {
     TPaintingScope scope(painting_);
-    if (buffer_.size() != size())
+    if (buffer_.size() != size()) {
         buffer_ = width() > 0 && height() > 0 ? QImage(size(), QImage::Format_RGB32) : QImage();
+        // A new buffer starts black rather than with whatever the memory held.
+        buffer_.fill(0xFF000000u);
+    }
     if (!buffer_.isNull())
         FillBackground();
     DrawBuffer(buffer_);
