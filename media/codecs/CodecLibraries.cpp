@@ -193,7 +193,11 @@ void TCodecLibraries::BindAll() {
 TVideoDecoderEntries TCodecLibraries::SelectDecoders(TCodecLibrary own, const char* prefix,
                                                      bool hasSpeedEntry) const {
     TVideoDecoderEntries entries;
-    const TCodecLibraryBinding* source = IsLoaded(own)          ? bindings_[own].get()
+    // The program's own family libraries carry encoders only: a family library supplies the
+    // decoder set only when it exports the set's creation entry, else the fallback library does.
+    const bool ownDecoders =
+        bindings_[own]->Entry(EntryName(prefix, "CreateDecoder").toLatin1().constData()) != nullptr;
+    const TCodecLibraryBinding* source = ownDecoders            ? bindings_[own].get()
                                          : IsLoaded(clDecoders) ? bindings_[clDecoders].get()
                                                                 : nullptr;
     if (!source)
