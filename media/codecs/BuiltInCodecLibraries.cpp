@@ -1,6 +1,7 @@
 #include "media/codecs/BuiltInCodecLibraries.h"
 
 #include "media/codecs/FFmpegCodecsLibrary.h"
+#include "media/codecs/FFmpegVideoEncoderLibraries.h"
 #include "media/codecs/QuickSyncLibrary.h"
 #include "media/codecs/TurboJpegLibrary.h"
 
@@ -8,4 +9,6 @@ void RegisterBuiltInCodecLibraries() {
     RegisterLibraryBinding(FFmpegCodecsLibraryBinding());
     RegisterLibraryBinding(TurboJpegLibraryBinding());
     RegisterLibraryBinding(QuickSyncLibraryBinding());
+    RegisterLibraryBinding(FFmpegH264EncoderLibraryBinding());
+    RegisterLibraryBinding(FFmpegMPEG4EncoderLibraryBinding());
 }

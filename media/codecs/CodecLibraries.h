@@ -149,6 +149,37 @@ using TJPEGReadProc = bool (*)(void* decoder, const uint8_t* data, int32_t len, 
 // Writes 24-bit BGR rows top-down, 4-byte aligned, into a picture of the size "JPEGRead" gave.
 using TJPEGDecodeProc = bool (*)(void* decoder, const uint8_t* data, int32_t len, uint8_t* destination);
 
+// Encoder entries of "KSV32CodecJPEG.dll". `JPEGEncode` takes 24-bit BGR rows top-down, each
+// padded to a multiple of 4 bytes (pixel layout 1, the only one), and a quality of 1 to 100.
+// `len` goes in as the room at `output` and comes back as the JPEG's length; when the room is too
+// small the result is false and `len` holds the length needed (0 for any other failure).
+using TJPEGCreateEncoderProc = void* (*)();
+using TJPEGFreeEncoderProc = void (*)(void* encoder);
+using TJPEGEncodeProc = bool (*)(void* encoder, const uint8_t* pixels, int32_t width, int32_t height,
+                                 int32_t pixelLayout, int32_t quality, uint8_t* output, int32_t* len);
+
+// Encoder entries of the per-family libraries ("H264..." and "MPEG4...").
+struct TEncoderGeneralParameters {
+    int32_t Width;
+    int32_t Height;
+    int32_t FrameRate;
+    int32_t RateControl; // 0 constant quality, 1 bit rate
+    int32_t Bitrate;     // bits per second
+    int32_t Quality;
+    int32_t IDistance; // frames from one key frame to the next
+};
+using TCreateEncoderProc = void* (*)();
+using TFreeEncoderProc = void (*)(void* encoder);
+// False when the codec refuses the parameters; the encoder then encodes nothing.
+using TSetGeneralEncodingParametersProc = bool (*)(void* encoder, TEncoderGeneralParameters parameters);
+// Encodes one picture of the parameters' size: 24-bit BGR rows top-down, each padded to a multiple
+// of 4 bytes, `imageSize` bytes in all. `len` goes in as the room the caller has and comes back as
+// the encoded length, which may exceed that room. 0: success; anything else: failure.
+using TEncodeDataProc = int32_t (*)(void* encoder, const uint8_t* pixels, int32_t imageSize, int32_t* len);
+// Copies the frame the last encode call made into `output` (room `len`); the frame type is 1 for
+// a key frame and 2 for any other. False without a frame or when it does not fit.
+using TGetEncodedDataProc = bool (*)(void* encoder, uint8_t* output, int32_t len, int32_t* frameType);
+
 // Entry points of "KSV32QuickSync.dll".
 enum TQuickSyncCodec : int32_t { qcH264 = 0, qcH265 = 1 };
 // 0: a picture is ready; 2: more data needed; anything else: failure.

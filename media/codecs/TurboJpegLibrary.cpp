@@ -1,8 +1,11 @@
 #include "media/codecs/TurboJpegLibrary.h"
 
 #include "media/codecs/CodecLibraries.h"
+#include "media/codecs/TurboJpegCompressor.h"
 
 #include <turbojpeg.h>
+
+#include <cstring>
 
 namespace {
 
@@ -44,6 +47,36 @@ bool JPEGDecode(void* decoder, const uint8_t* data, int32_t len, uint8_t* destin
                          TJPF_BGR, 0) == 0;
 }
 
+void* JPEGCreateEncoder() {
+    auto* encoder = new TTurboJpegCompressor;
+    if (encoder->IsValid())
+        return encoder;
+    delete encoder;
+    return nullptr;
+}
+
+void JPEGFreeEncoder(void* encoder) {
+    delete static_cast<TTurboJpegCompressor*>(encoder);
+}
+
+bool JPEGEncode(void* handle, const uint8_t* pixels, int32_t width, int32_t height, int32_t pixelLayout,
+                int32_t quality, uint8_t* output, int32_t* len) {
+    auto* encoder = static_cast<TTurboJpegCompressor*>(handle);
+    const int32_t room = len ? *len : 0;
+    if (len)
+        *len = 0;
+    const uint8_t* jpeg = nullptr;
+    int32_t size = 0;
+    if (!encoder || !output || !len || pixelLayout != 1 ||
+        !encoder->Compress(pixels, width, height, (width * 3 + 3) & ~3, quality, false, jpeg, size))
+        return false;
+    *len = size;
+    if (size > room)
+        return false;
+    std::memcpy(output, jpeg, size_t(size));
+    return true;
+}
+
 } // namespace
 
 TLibraryBinding TurboJpegLibraryBinding() {
@@ -55,6 +88,9 @@ TLibraryBinding TurboJpegLibraryBinding() {
         {"JPEGFreeDecoder", AsLibraryEntry<TJPEGFreeDecoderProc>(&JPEGFreeDecoder)},
         {"JPEGRead", AsLibraryEntry<TJPEGReadProc>(&JPEGRead)},
         {"JPEGDecode", AsLibraryEntry<TJPEGDecodeProc>(&JPEGDecode)},
+        {"JPEGCreateEncoder", AsLibraryEntry<TJPEGCreateEncoderProc>(&JPEGCreateEncoder)},
+        {"JPEGFreeEncoder", AsLibraryEntry<TJPEGFreeEncoderProc>(&JPEGFreeEncoder)},
+        {"JPEGEncode", AsLibraryEntry<TJPEGEncodeProc>(&JPEGEncode)},
         {"GetMajorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<1>)},
         {"GetMinorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<0>)},
         {"GetBugfixVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<0>)},
