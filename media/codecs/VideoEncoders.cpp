@@ -1,0 +1,123 @@
+#include "media/codecs/VideoEncoders.h"
+
+#include "foundation/graphics/FastDIB.h"
+
+namespace {
+
+const TCodecLibraryBinding& JPEGLibrary() {
+    return CodecLibraries().Library(clCodecJPEG);
+}
+
+} // namespace
+
+TVideoEncoderJPEGIPP::TVideoEncoderJPEGIPP(const TVideoEncodingParameters& parameters)
+    : TVideoEncoder(parameters) {
+    const auto create = JPEGLibrary().Proc<TJPEGCreateEncoderProc>("JPEGCreateEncoder");
+    free_ = JPEGLibrary().Proc<TJPEGFreeEncoderProc>("JPEGFreeEncoder");
+    encode_ = JPEGLibrary().Proc<TJPEGEncodeProc>("JPEGEncode");
+    if (create && free_ && encode_)
+        handle_ = create();
+}
+
+TVideoEncoderJPEGIPP::~TVideoEncoderJPEGIPP() {
+    if (handle_)
+        free_(handle_);
+}
+
+TEncodeResult TVideoEncoderJPEGIPP::Encode(const TFastDIB& bitmap, TBuffer& buffer, uint16_t& frameType) {
+    if (!handle_)
+        return erLibraryNotLoaded;
+    ResolveSize(bitmap);
+    const TFastDIB& picture = PrepareBitmap(bitmap);
+    ReserveBuffer(buffer, int64_t(picture.SizeImage()));
+    const int32_t quality = Parameters().Quality;
+    int32_t len = buffer.GetCapacity();
+    bool done = encode_(handle_, picture.Bits(), picture.Width(), picture.AbsHeight(), 1, quality,
+                        buffer.Data(), &len);
+    if (!done && len > buffer.GetCapacity()) {
+        ReserveBuffer(buffer, len);
+        len = buffer.GetCapacity();
+        done = encode_(handle_, picture.Bits(), picture.Width(), picture.AbsHeight(), 1, quality,
+                       buffer.Data(), &len);
+    }
+    if (!done)
+        return erError;
+    buffer.SetSize(len);
+    frameType = 1;
+    return erOK;
+}
+
+TVideoEncoderJPEGNative::TVideoEncoderJPEGNative(const TVideoEncodingParameters& parameters)
+    : TVideoEncoder(parameters) {}
+
+TEncodeResult TVideoEncoderJPEGNative::Encode(const TFastDIB& bitmap, TBuffer& buffer, uint16_t& frameType) {
+    ResolveSize(bitmap);
+    const TFastDIB& picture = PrepareBitmap(bitmap);
+    const uint8_t* jpeg = nullptr;
+    int32_t len = 0;
+    // Unlike the image class it stands in for, a picture libjpeg-turbo could not compress is a
+    // failure, never an empty success.
+    if (!compressor_.Compress(picture.Bits(), picture.Width(), picture.AbsHeight(), picture.BytesPerLine(),
+                              Parameters().Quality, true, jpeg, len))
+        return erError;
+    buffer.ClearBuffer(rmKeepMemory);
+    buffer.AppendBuffer(jpeg, len);
+    frameType = 1;
+    return erOK;
+}
+
+TVideoEncoderFamilyLibrary::TVideoEncoderFamilyLibrary(const TVideoEncodingParameters& parameters,
+                                                       const TVideoEncoderEntries& entries,
+                                                       uint16_t keyFrameCode, uint16_t otherFrameCode)
+    : TVideoEncoder(parameters), keyFrameCode_(keyFrameCode), otherFrameCode_(otherFrameCode) {
+    if (!entries.Available)
+        return;
+    const auto create = reinterpret_cast<TCreateEncoderProc>(entries.CreateEncoder);
+    free_ = reinterpret_cast<TFreeEncoderProc>(entries.FreeEncoder);
+    setParameters_ =
+        reinterpret_cast<TSetGeneralEncodingParametersProc>(entries.SetGeneralEncodingParameters);
+    encodeData_ = reinterpret_cast<TEncodeDataProc>(entries.EncodeData);
+    getEncodedData_ = reinterpret_cast<TGetEncodedDataProc>(entries.GetEncodedData);
+    if (create && free_ && setParameters_ && encodeData_ && getEncodedData_)
+        handle_ = create();
+}
+
+TVideoEncoderFamilyLibrary::~TVideoEncoderFamilyLibrary() {
+    if (handle_)
+        free_(handle_);
+}
+
+TEncodeResult TVideoEncoderFamilyLibrary::Encode(const TFastDIB& bitmap, TBuffer& buffer,
+                                                 uint16_t& frameType) {
+    if (!handle_)
+        return erLibraryNotLoaded;
+    if (!parametersSent_) {
+        ResolveSize(bitmap);
+        const TVideoEncodingParameters& p = Parameters();
+        parametersSent_ =
+            setParameters_(handle_, {p.Width, p.Height, p.FrameRate, p.RateControl == rcBitrate ? 1 : 0,
+                                     p.Bitrate, p.Quality, p.IDistance});
+        if (!parametersSent_)
+            return erNotInitialized;
+    }
+    const TFastDIB& picture = PrepareBitmap(bitmap);
+    const int64_t imageSize = int64_t(picture.SizeImage());
+    ReserveBuffer(buffer, imageSize);
+    int32_t len = buffer.GetCapacity();
+    if (encodeData_(handle_, picture.Bits(), int32_t(imageSize), &len) != 0 || len < 0)
+        return erError;
+    ReserveBuffer(buffer, len);
+    int32_t libraryFrameType = 0;
+    if (!getEncodedData_(handle_, buffer.Data(), buffer.GetCapacity(), &libraryFrameType))
+        return erError;
+    buffer.SetSize(len);
+    // The libraries number key frames 1 and other frames 2; anything else has no code.
+    frameType = libraryFrameType == 1 ? keyFrameCode_ : libraryFrameType == 2 ? otherFrameCode_ : 0;
+    return erOK;
+}
+
+TVideoEncoderMPEG4IPP::TVideoEncoderMPEG4IPP(const TVideoEncodingParameters& parameters)
+    : TVideoEncoderFamilyLibrary(parameters, CodecLibraries().MPEG4Encoder(), 101, 102) {}
+
+TVideoEncoderH264IPP::TVideoEncoderH264IPP(const TVideoEncodingParameters& parameters)
+    : TVideoEncoderFamilyLibrary(parameters, CodecLibraries().H264Encoder(), 300, 301) {}
