@@ -181,6 +181,7 @@ TEST_F(VideoEncoderTest, EveryKindEncodesWhatTheDecodersGiveBack) {
         ASSERT_TRUE(encoder);
         TDynamicVideoDecoder decoder;
         TFastDIB decoded;
+        QByteArray secondKeyFrame;
         for (size_t i = 0; i < c.codes.size(); ++i) {
             // Bottom-up pictures as the JPEG decoders give them, and top-down ones.
             const TFastDIB picture = Picture(320, 240, int(i), i % 2 == 0);
@@ -190,7 +191,17 @@ TEST_F(VideoEncoderTest, EveryKindEncodesWhatTheDecodersGiveBack) {
             EXPECT_GT(frame.Timestamp, 0);
             ASSERT_EQ(decoder.DecodeVideoFrame(frame, &decoded), drOK) << i;
             EXPECT_GT(PSNR(picture, decoded), c.floor) << i;
+            if (i == 3)
+                secondKeyFrame = QByteArray(reinterpret_cast<const char*>(frame.Data), frame.Len);
         }
+        // Each key frame carries what a decoder needs to start there, as after a seek.
+        TDynamicVideoDecoder fresh;
+        TVideoFrame keyFrame;
+        keyFrame.Data = reinterpret_cast<const uint8_t*>(secondKeyFrame.constData());
+        keyFrame.Len = int32_t(secondKeyFrame.size());
+        keyFrame.FrameType = c.codes[3];
+        ASSERT_EQ(fresh.DecodeVideoFrame(keyFrame, &decoded), drOK);
+        EXPECT_GT(PSNR(Picture(320, 240, 3, false), decoded), c.floor);
     }
 }
 
@@ -212,6 +223,22 @@ TEST_F(VideoEncoderTest, SmallAndOddPicturesEncode) {
             EXPECT_EQ(decoded.Width(), kind <= 2 ? width : (width + 1) & ~1);
             EXPECT_EQ(decoded.AbsHeight(), kind <= 2 ? height : (height + 1) & ~1);
         }
+    }
+}
+
+// An empty picture never comes back as an empty success: the JPEG kinds fail it and the stream
+// kinds' codecs refuse its size.
+TEST_F(VideoEncoderTest, AnEmptyPictureIsNoSuccess) {
+    const TEncodeResult expected[] = {erError, erError, erNotInitialized, erNotInitialized};
+    for (int kind = 1; kind <= 4; ++kind) {
+        TVideoEncodingParameters parameters;
+        parameters.Width = -1;
+        parameters.Height = -1;
+        const auto encoder = CreateVideoEncoder(kind, parameters);
+        QByteArray stream("old");
+        uint16_t frameType = 0;
+        EXPECT_EQ(encoder->Encode(TFastDIB(), stream, frameType), expected[kind - 1]) << kind;
+        EXPECT_TRUE(stream.isEmpty()) << kind;
     }
 }
 
