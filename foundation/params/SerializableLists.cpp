@@ -1,9 +1,9 @@
 #include "foundation/params/SerializableLists.h"
 
 #include "foundation/util/GeneralFunctions.h"
+#include "platform/base/DateTime.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace list_detail {
 
@@ -93,10 +93,7 @@ bool TSerializableStringList::DeserializeItem(QString& value, const QByteArray& 
 }
 
 int TSerializableDateTimeList::Compare(const double& a, const double& b) const {
-    constexpr double kOneMillisecond = 1.0 / 86400000.0;
-    if (std::fabs(a - b) < kOneMillisecond)
-        return 0;
-    return a < b ? -1 : 1;
+    return CompareDateTime(a, b);
 }
 
 QByteArray TSerializableDateTimeList::SerializeItem(const double& value) {

@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 namespace {
@@ -166,6 +167,14 @@ std::int64_t MilliSecondsBetween(TDateTime a, TDateTime b) {
 
 std::int64_t SecondsBetween(TDateTime a, TDateTime b) {
     return MilliSecondsBetween(a, b) / MSecsPerSec;
+}
+
+int CompareDateTime(TDateTime a, TDateTime b) {
+    // Compared as values rather than through milliseconds, so that no value (an unset -1.0, a
+    // value read from a damaged file) can make a comparison raise.
+    if (std::fabs(a - b) < 1.0 / double(MSecsPerDay))
+        return 0;
+    return a < b ? -1 : 1;
 }
 
 TDateTime Now() {
