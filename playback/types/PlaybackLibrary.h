@@ -36,9 +36,14 @@ enum TPlaybackErrorCode : std::uint8_t {
     peDecodingError = 4,
     peDecryptionError = 5,
 };
+KESTROVA_ENUM_NAMES(TPlaybackErrorCode, peNone, peSessionNotOpened, peErrorReadingFrame,
+                    peInternalDatabaseError, peDecodingError, peDecryptionError);
 enum TPlaybackMsgType : std::uint8_t { pmNone = 0, pmInfo = 1, pmWarning = 2, pmError = 3 };
+KESTROVA_ENUM_NAMES(TPlaybackMsgType, pmNone, pmInfo, pmWarning, pmError);
 enum TPlaybackSessionSnapshotErrorCode : std::uint8_t { srNone = 0, srSnapshotNotFound = 1, srError = 2 };
+KESTROVA_ENUM_NAMES(TPlaybackSessionSnapshotErrorCode, srNone, srSnapshotNotFound, srError);
 enum TPlaybackSourceStorage : std::uint8_t { psHotStorage = 0, psColdStorage = 1, psEdgeStorage = 2 };
+KESTROVA_ENUM_NAMES(TPlaybackSourceStorage, psHotStorage, psColdStorage, psEdgeStorage);
 enum TSnapshotRetrieverResult : std::uint8_t {
     srrOK = 0,
     srrImageNotFound = 1,
@@ -48,6 +53,7 @@ enum TSnapshotRetrieverResult : std::uint8_t {
 KESTROVA_ENUM_NAMES(TSnapshotRetrieverResult, srrOK, srrImageNotFound, srrDecodingError, srrDatabaseError);
 enum TPlaybackSnapshotResizeType : std::uint8_t { rsFull = 0, rsSizeTo = 1, rsMax = 2 };
 enum TPlaybackGetTimelineDataOperation : std::uint8_t { tdoStart = 0, tdoContinue = 1 };
+KESTROVA_ENUM_NAMES(TPlaybackGetTimelineDataOperation, tdoStart, tdoContinue);
 enum TPlaybackTimelineDataResponseType : std::uint8_t {
     tdrContainsData = 0,
     tdrContainsProgress = 1,
@@ -56,6 +62,8 @@ enum TPlaybackTimelineDataResponseType : std::uint8_t {
 };
 // The unit of a frame-rate limit.
 enum TFrameRateMetric : std::uint8_t { frmSecond = 0, frmMinute = 1, frmHour = 2, frmDay = 3 };
+// The media kind travels by name in the session records.
+KESTROVA_ENUM_NAMES(TMediaKind, mkVideo, mkAudio, mkMetadata);
 
 // A period of recordings. SecondsAgo >= 0 makes it relative (that many seconds before now until
 // now); -1 makes it absolute. Each date and time field is -1.0 when unset.
@@ -75,6 +83,8 @@ struct TPlaybackTimePeriod {
     // Trunc(FinalDate) (0 when negative) plus Frac(FinalTime) when FinalTime > 0.
     TDateTime FinalTimestamp() const;
 };
+KESTROVA_RECORD_FIELDS(TPlaybackTimePeriod, KFIELD(SecondsAgo), KFIELD(InitialDate), KFIELD(InitialTime),
+                       KFIELD(FinalDate), KFIELD(FinalTime));
 
 struct TPlaybackSessionData {
     QString ID;
@@ -85,6 +95,8 @@ struct TPlaybackSessionData {
 
     void Clear();
 };
+KESTROVA_RECORD_FIELDS(TPlaybackSessionData, KFIELD(ID), KFIELD(Camera), KFIELD(MediaKind),
+                       KFIELD(TimePeriod), KFIELD(SourceStorage));
 
 struct TPlaybackSessionInfo {
     TPlaybackSessionData Data;
@@ -94,6 +106,8 @@ struct TPlaybackSessionInfo {
 
     void Clear();
 };
+KESTROVA_RECORD_FIELDS(TPlaybackSessionInfo, KFIELD(Data), KFIELD(RecordCount), KFIELD(FirstTimestamp),
+                       KFIELD(LastTimestamp));
 
 // The description of one frame that travels up the pipeline beside its bytes.
 struct TPlaybackMetadata {
@@ -110,6 +124,8 @@ struct TPlaybackMetadata {
     std::uint16_t AudioFrameType() const { return static_cast<std::uint16_t>(FrameType & 0xFFFF); }
     std::uint8_t MetadataFrameType() const { return static_cast<std::uint8_t>(FrameType & 0xFF); }
 };
+KESTROVA_RECORD_FIELDS(TPlaybackMetadata, KFIELD(FrameNum), KFIELD(Watermark), KFIELD(FrameType),
+                       KFIELD(Timestamp), KFIELD(FPS), KFIELD(PriorTimestamp), KFIELD(NextTimestamp));
 
 struct TPlaybackExportOptionsResize {
     bool Resize = false;
