@@ -14,9 +14,9 @@
 //     with themselves.
 //  2. Nothing here raises. Loads report a missing required parameter, a parameter of another
 //     type or a list that cannot be read as false, keeping what was read before the failure.
-//  3. Peers are not trusted: `ExportPath` of the export notices is a text for display only.
-//     Nothing in the program opens, creates or resolves it as a path; the folder an export is
-//     written to is always the one the local user chose.
+//  3. Peers are not trusted: `ExportPath` of the export notices is a text to show, kept exactly as
+//     it came. Loading it touches no file or folder, and callers never open, create or resolve it
+//     as a path: the folder an export is written to is always the one the local user chose.
 //  4. `RegisterPlaybackCommandClasses` is appended to the command registration list when this
 //     component is linked, and registers the seventeen classes in the order of the protocol
 //     description. Registering twice raises as any duplicate registration does.
