@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -67,16 +68,13 @@ void AppendInt32(QByteArray& Out, std::int32_t Value) {
     Out.append(Bytes, 4);
 }
 
-// Reads exactly Count bytes at the handle's position; false on a short read or a failure.
-bool ReadExactly(TDFSFileHandle& File, char* Buffer, std::int32_t Count) {
-    return File.Read(Buffer, Count, TShortTransfer::stReturnCount) == Count;
-}
-
-// Reads the entries of an open ".bkm" file into Bookmarks (see the contract in the header).
-bool ReadBookmarkFile(TDFSFileHandle& File, TSerializableBookmarkDataList& Bookmarks) {
-    const std::int64_t Size = File.GetSize();
+// Reads the entries of a ".bkm" file of Size bytes into Bookmarks (see the contract in the
+// header). ReadExactly(Buffer, Count) reads the next Count bytes and says whether all came.
+template <typename ReadExactlyFunction>
+bool ReadBookmarkFile(std::int64_t Size, ReadExactlyFunction ReadExactly,
+                      TSerializableBookmarkDataList& Bookmarks) {
     char Header[kFileHeaderSize];
-    if (Size < kFileHeaderSize || !ReadExactly(File, Header, kFileHeaderSize))
+    if (Size < kFileHeaderSize || !ReadExactly(Header, kFileHeaderSize))
         return false;
     if (!SameAsciiNoCase(Header, kFileMagic, kFileMagicSize))
         return false;
@@ -84,7 +82,7 @@ bool ReadBookmarkFile(TDFSFileHandle& File, TSerializableBookmarkDataList& Bookm
     std::int64_t Position = kFileHeaderSize;
     for (std::int32_t i = 0; i < Count; ++i) {
         char EntryHeader[kEntryHeaderSize];
-        if (Size - Position < kEntryHeaderSize || !ReadExactly(File, EntryHeader, kEntryHeaderSize))
+        if (Size - Position < kEntryHeaderSize || !ReadExactly(EntryHeader, kEntryHeaderSize))
             return false;
         Position += kEntryHeaderSize;
         if (!SameAsciiNoCase(EntryHeader, kEntryTag, kEntryTagSize))
@@ -95,7 +93,7 @@ bool ReadBookmarkFile(TDFSFileHandle& File, TSerializableBookmarkDataList& Bookm
         if (Length < 0 || Length > Size - Position)
             return false;
         QByteArray Payload(Length, Qt::Uninitialized);
-        if (Length > 0 && !ReadExactly(File, Payload.data(), Length))
+        if (Length > 0 && !ReadExactly(Payload.data(), Length))
             return false;
         Position += Length;
         const QByteArray StoredDigest(EntryHeader + kEntryTagSize + 4, kDigestSize);
@@ -252,7 +250,22 @@ bool TBookmarkExportFile::LoadFromFile(const QString& Filename) {
     const std::unique_ptr<TDFSFileHandle> File = OpenFileDirect(Filename, fmOpenRead | fmShareDenyNone);
     if (!File)
         return false;
-    return ReadBookmarkFile(*File, Bookmarks);
+    const auto ReadExactly = [&File](char* Buffer, std::int32_t Count) {
+        return File->Read(Buffer, Count, TShortTransfer::stReturnCount) == Count;
+    };
+    return ReadBookmarkFile(File->GetSize(), ReadExactly, Bookmarks);
+}
+
+bool TBookmarkExportFile::LoadFromBytes(const QByteArray& Data) {
+    qsizetype Position = 0;
+    const auto ReadExactly = [&Data, &Position](char* Buffer, std::int32_t Count) {
+        if (Data.size() - Position < Count)
+            return false;
+        std::memcpy(Buffer, Data.constData() + Position, std::size_t(Count));
+        Position += Count;
+        return true;
+    };
+    return ReadBookmarkFile(Data.size(), ReadExactly, Bookmarks);
 }
 
 bool TCommCommandSetBookmark::SaveParams(TCommParams& params) {

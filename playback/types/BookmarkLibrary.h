@@ -11,11 +11,12 @@
 //     object belongs to one thread at a time; the free functions may run on any thread.
 //  2. Nothing here raises. Readers of blobs report failure as false and keep the fields read
 //     before it.
-//  3. `TBookmarkExportFile::LoadFromFile` reads files that come with an export, which may be
-//     damaged or forged. It checks each entry length against the bytes left in the file before it
-//     allocates anything, and it reports a wrong magic, a wrong entry tag, a digest mismatch, a
-//     payload that does not read, a length out of range or a file that ends inside the header or
-//     an entry as false. The bookmarks of the entries read before the failure stay in the list.
+//  3. `TBookmarkExportFile::LoadFromFile` (and `LoadFromBytes`, the same reading over bytes in
+//     memory) reads files that come with an export, which may be damaged or forged. It checks
+//     each entry length against the bytes left in the file before it allocates anything, and it
+//     reports a wrong magic, a wrong entry tag, a digest mismatch, a payload that does not read,
+//     a length out of range or a file that ends inside the header or an entry as false. The
+//     bookmarks of the entries read before the failure stay in the list.
 //  4. `TBookmarkExportFile::SaveToFile` creates missing folders, reports any failure as false and
 //     leaves then what it wrote before the failure.
 //  5. `RegisterBookmarkCommandClasses` is appended to the command registration list when this
@@ -103,6 +104,8 @@ public:
     bool SaveToFile(const QString& Filename) const;
     // Appends the bookmarks read to the list.
     bool LoadFromFile(const QString& Filename);
+    // The same reading over the bytes of a whole file already in memory.
+    bool LoadFromBytes(const QByteArray& Data);
 
     TSerializableBookmarkDataList Bookmarks;
 };

@@ -133,7 +133,13 @@ TEST(BookmarkExportFile, EveryTruncationReadsAsFalseWithTheWholeEntriesBeforeIt)
         EXPECT_NO_THROW(Result = File.LoadFromFile(Path));
         EXPECT_FALSE(Result);
         EXPECT_EQ(File.Bookmarks.Count(), Size >= FirstEntryEnd ? 1 : 0);
+        TBookmarkExportFile InMemory;
+        EXPECT_FALSE(InMemory.LoadFromBytes(Whole.left(Size)));
+        EXPECT_EQ(InMemory.Bookmarks.Count(), File.Bookmarks.Count());
     }
+    TBookmarkExportFile InMemory;
+    EXPECT_TRUE(InMemory.LoadFromBytes(Whole));
+    EXPECT_EQ(InMemory.Bookmarks.Count(), 2);
 }
 
 TEST(BookmarkExportFile, LoadingAppendsToTheBookmarksHeldAndIgnoresBytesAfterTheLastEntry) {
