@@ -1,0 +1,104 @@
+// TVideoRenderOverlay: a small bitmap that a render engine draws over the video of a TVideoRender
+// (the zoom navigator, the area being selected, camera bars, analytics marks, dewarp toolbars).
+//
+// Contract:
+//  1. Overlays are created and freed only by their engine (TVideoRender::CriarOverlay and
+//     LiberarOverlay); the requester holds a plain reference until it gives the overlay back.
+//  2. `Lock` guards every field. The setters take it for their whole body; the owner draws between
+//     IniciarAtualizacaoBitmap and FinalizarAtualizacaoBitmap, the engine reads between
+//     IniciarLeituraBitmap and FinalizarLeituraBitmap, each pair holding the lock across the two
+//     calls (the finishing call must be made even when drawing raises). The lock may be taken
+//     again by the thread that holds it.
+//  3. The owner may draw from any thread (a camera's render worker or the main thread); the engine
+//     reads from whichever thread composes. The handlers run on the main thread, take no lock and
+//     get client coordinates of the render control, not overlay-relative ones.
+//  4. A 32-bit bitmap with AlphaBlend is drawn with its per-pixel alpha (colours premultiplied, as
+//     TDIBPainter in amPremultiplied mode draws them) times the constant Alpha; a 24-bit one with
+//     the constant Alpha, skipping the key colour when one is set. Without AlphaBlend the key
+//     colour is transparent when set, else the bitmap is opaque.
+#pragma once
+
+#include "foundation/graphics/FastDIB.h"
+#include "foundation/graphics/Rect.h"
+
+#include <QPoint>
+#include <Qt>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+enum TTipoOverlay : std::uint8_t {
+    // Drawn on the control-sized picture after crop and scale: stays put in control pixels.
+    ovControle = 0,
+    // Drawn into the frame before crop and scale: moves and scales with the image.
+    ovImagem = 1,
+};
+
+// A ColorKey of this value makes no colour transparent.
+constexpr std::uint32_t kNoColorKey = 0x1FFFFFFF;
+// The key of the render's own overlays, the camera bars and the dewarp toolbars (magenta).
+constexpr std::uint32_t kRenderColorKey = 0xFF00FF;
+
+// A cursor shape as Qt numbers them; 0 means that the overlay does not choose the cursor.
+using TCursor = int;
+
+class TVideoRenderOverlay {
+public:
+    using TMouseButtonHandler =
+        std::function<bool(TVideoRenderOverlay*, Qt::MouseButton, Qt::KeyboardModifiers, int, int)>;
+    using TMouseMoveHandler = std::function<bool(TVideoRenderOverlay*, Qt::KeyboardModifiers, int, int)>;
+
+    TVideoRenderOverlay() = default;
+    virtual ~TVideoRenderOverlay() = default;
+    TVideoRenderOverlay(const TVideoRenderOverlay&) = delete;
+    TVideoRenderOverlay& operator=(const TVideoRenderOverlay&) = delete;
+
+    // Fields; read them under Lock. Width and Height follow the bitmap at each finished update.
+    TFastDIB Bitmap;
+    bool Visible = true;
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+    TTipoOverlay Layer = ovControle;
+    std::uint32_t ColorKey = kNoColorKey;
+    bool AlphaBlend = false;
+    std::uint8_t Alpha = 255;
+    // True from a finished update until the engine has read the bitmap once.
+    bool Updated = false;
+    std::recursive_mutex Lock;
+
+    std::function<void(TVideoRenderOverlay*)> OnDblClick;
+    TMouseButtonHandler OnMouseDown;
+    TMouseMoveHandler OnMouseMove;
+    TMouseButtonHandler OnMouseUp;
+    std::function<TCursor(TVideoRenderOverlay*, int, int)> OnGetCursor;
+    // Set by the engine: asks the render to compose and repaint.
+    std::function<void(TVideoRenderOverlay*)> OnRenderUpdate;
+
+    virtual void SetDados(int x, int y, TTipoOverlay layer, std::uint32_t colorKey, bool alphaBlend,
+                          std::uint8_t alpha);
+    virtual void SetPos(int x, int y);
+    virtual void SetPos(QPoint position) { SetPos(position.x(), position.y()); }
+    void SetVisible(bool value);
+    TRect GetBoundsRect();
+
+    virtual TFastDIB& IniciarAtualizacaoBitmap();
+    virtual void FinalizarAtualizacaoBitmap();
+    virtual TFastDIB& IniciarLeituraBitmap();
+    virtual void FinalizarLeituraBitmap();
+
+    // Dispatchers used by the engine: false (or 0) when no handler is assigned.
+    void RenderDblClick();
+    bool MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    bool MouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    bool MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    TCursor GetCursor(int x, int y);
+    void ForceRenderUpdate();
+};
+
+// Draws one overlay bitmap into a 24- or 32-bit target with its top-left at (x, y), clipped to the
+// target, by the rules of contract point 4. 8-bit targets and bitmaps are left alone.
+void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, std::uint32_t colorKey,
+                       bool alphaBlend, std::uint8_t alpha);
