@@ -419,3 +419,8 @@ void TVideoRenderEngineGDI::CopyComposed(TFastDIB& dest) {
     std::lock_guard guard(EngineLock());
     CopyDIB(composedBitmap_, dest);
 }
+
+int TVideoRenderEngineGDI::Width() {
+    std::lock_guard guard(EngineLock());
+    return composedBitmap_.Width();
+}

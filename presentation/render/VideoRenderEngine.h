@@ -148,8 +148,9 @@ public:
     // Draws the composed picture at (0, 0) into Bitmap, which the caller sizes (24 or 32 bits).
     void Screenshot(TFastDIB& bitmap) override;
 
-    // A copy of the composed picture, for tests and benchmarks.
+    // A copy of the composed picture and its width, for tests and benchmarks.
     void CopyComposed(TFastDIB& dest);
+    int Width();
 
 private:
     // Guarded by the engine lock; reallocated only when a size, depth or row order changes.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWheelEvent>
 
+#include <thread>
+
 namespace {
 
 class Zoom : public RenderTest {
@@ -179,6 +181,29 @@ TEST_F(Zoom, PanningInTheNavigatorCentresTheAreaAndStaysInsideTheFrame) {
     Press(QPoint(10, 10), Qt::LeftButton);
     Release(QPoint(10, 10), Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Zoom, PaintShowsTheLastPictureAndComposesOnlyForANewSizeOrAnOverlaysRequest) {
+    MakeRender(40, 30);
+    render->repaint();
+    int compositions = 0;
+    render->OnBeforeUpdateBitmap = [&](TVideoRender*) { ++compositions; };
+    render->repaint();
+    EXPECT_EQ(compositions, 0);
+    TVideoRenderOverlay* overlay = render->CriarOverlay();
+    overlay->ForceRenderUpdate();
+    QCoreApplication::processEvents();
+    render->repaint();
+    EXPECT_EQ(compositions, 1);
+    render->resize(50, 30);
+    render->repaint();
+    EXPECT_EQ(compositions, 2);
+    EXPECT_EQ(static_cast<TVideoRenderEngineGDI*>(render->Engine())->Width(), 50);
+
+    // Composition may run on another thread; its repaint request is queued to the main thread.
+    std::thread worker([&] { render->AtualizarBitmap(true, true); });
+    worker.join();
+    EXPECT_EQ(compositions, 3);
 }
 
 TEST_F(Zoom, SnapshotTakesTheZoomedPartOrTheWholeFrame) {
