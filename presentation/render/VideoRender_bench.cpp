@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int kWidth = 1920;
@@ -105,16 +107,26 @@ void RunFfmpegReference() {
     const std::string command = std::string("ffmpeg -v error -threads 1 -filter_threads 1 -stream_loop ") +
                                 std::to_string(kLoops - 1) + " -f rawvideo -pix_fmt bgr24 -s 1920x1080 -i " +
                                 path + " -vf scale=800:450 -f rawvideo -pix_fmt bgr24 -y /dev/null";
+    // CPU time of the child, as the rows above report CPU time: the machine may be shared.
+    auto childSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = childSeconds();
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = childSeconds() - before;
     std::remove(path);
     if (status != 0) {
         std::printf("ffmpeg reference failed (status %d)\n", status);
         return;
     }
-    std::printf("ffmpeg -threads 1 -vf scale=800:450: %d frames in %.3f s = %.1f frames/s\n",
-                kFrames * kLoops, seconds, kFrames * kLoops / seconds);
+    std::printf(
+        "ffmpeg -threads 1 -vf scale=800:450: %d frames in %.3f s of CPU (%.3f s wall) = %.1f frames/s\n",
+        kFrames * kLoops, seconds, wall, kFrames * kLoops / seconds);
 }
 
 } // namespace
