@@ -398,6 +398,10 @@ std::int16_t TH264ParsingCore::ParseSlice(const std::uint8_t* Data, int Len) {
         const TH264ParsingCorePps& pps = pps_[ppsId];
         const TH264ParsingCoreSps& sps = sps_[static_cast<std::size_t>(pps.SpsSlot)];
         slice.PicOrderCntType = sps.PicOrderCntType;
+        // colour_plane_id: each of the three planes of such a picture has slices of its own,
+        // which share the picture's frame_num.
+        if (sps.SeparateColourPlaneFlag)
+            reader.GetBits(2);
         slice.FrameNum = static_cast<std::uint32_t>(reader.GetBits(sps.Log2MaxFrameNum));
         if (!sps.FrameMbsOnlyFlag) {
             slice.FieldPicFlag = reader.GetBitBoolean();

@@ -300,4 +300,60 @@ TEST(H264Parser, FramingIgnoresReservedTypesAndBoundsItsBuffers) {
     EXPECT_EQ(parser.GetWidth(), 352);
 }
 
+// A picture whose three colour planes are coded apart has slices for each plane, with
+// colour_plane_id in front of frame_num: the three make one picture.
+TEST(H264Parser, KeepsTheColourPlanesOfAPictureTogether) {
+    TNalTestWriter sps;
+    sps.U(244, 8); // High 4:4:4 Predictive
+    sps.U(0, 8);
+    sps.U(30, 8);
+    sps.UE(0);
+    sps.UE(3);   // chroma_format_idc: 4:4:4
+    sps.U(1, 1); // separate_colour_plane_flag
+    sps.UE(0);
+    sps.UE(0);
+    sps.U(0, 2);
+    sps.UE(0); // log2_max_frame_num_minus4
+    sps.UE(0); // pic_order_cnt_type
+    sps.UE(0);
+    sps.UE(1);
+    sps.U(0, 1);
+    sps.UE(21);
+    sps.UE(17);
+    sps.U(1, 1);
+    sps.U(1, 1);
+    sps.U(0, 1);
+    sps.U(0, 1);
+    const auto plane = [](bool Idr, int Plane, int FrameNum) {
+        TNalTestWriter w;
+        w.UE(0);
+        w.UE(Idr ? 7 : 5);
+        w.UE(0);
+        w.U(static_cast<std::uint32_t>(Plane), 2);
+        w.U(static_cast<std::uint32_t>(FrameNum), 4);
+        if (Idr)
+            w.UE(0);
+        w.U(static_cast<std::uint32_t>(2 * FrameNum), 4);
+        for (int i = 0; i < 40; ++i)
+            w.U(0xA5, 8);
+        return w.Nal(static_cast<std::uint8_t>(Idr ? 0x65 : 0x61));
+    };
+    QByteArray stream = sps.Nal(0x67) + MakePps();
+    QByteArray idr;
+    QByteArray p;
+    for (int i = 0; i < 3; ++i) {
+        idr += plane(true, i, 0);
+        p += plane(false, i, 1);
+    }
+    stream += idr + p + plane(false, 0, 2);
+    for (const int chunk : {static_cast<int>(stream.size()), 9}) {
+        const std::vector<TOutput> frames = FeedInChunks(stream, chunk);
+        ASSERT_EQ(frames.size(), 2u) << "chunks of " << chunk;
+        EXPECT_TRUE(frames[0].Data.endsWith(idr));
+        EXPECT_EQ(frames[0].Code, 300);
+        EXPECT_EQ(frames[1].Data, p);
+        EXPECT_EQ(frames[1].Code, 301);
+    }
+}
+
 } // namespace

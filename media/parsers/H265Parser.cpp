@@ -422,7 +422,7 @@ bool TH265VPS::Parse(TBitstreamReader& Reader) {
     return true;
 }
 
-bool TH265SPS::Parse(TBitstreamReader& Reader, const std::array<TH265VPS, 16>& VPSList,
+bool TH265SPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH265VPS, 16>& VPSList,
                      bool ApplyDefDispWin) {
     auto parsed = std::make_unique<TH265SPS>();
     TH265SPS& sps = *parsed;
@@ -528,7 +528,7 @@ bool TH265SPS::Parse(TBitstreamReader& Reader, const std::array<TH265VPS, 16>& V
     return true;
 }
 
-bool TH265PPS::Parse(TBitstreamReader& Reader, const std::array<TH265SPS, 32>& SPSList) {
+bool TH265PPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH265SPS, 32>& SPSList) {
     TH265PPS pps;
     const bool ok = Accepts([&] {
         pps.PPSId = UE(Reader, 255);
@@ -639,6 +639,11 @@ void TH265FrameBuilder::AddData(const std::uint8_t* Data, int Len, double Timest
     frame_.AppendBuffer(Data, Len, Timestamp);
 }
 
+void TH265FrameBuilder::AddDependentSliceNAL(const std::uint8_t* Data, int Len, double Timestamp) {
+    if (frameOpen_)
+        frame_.AppendBuffer(Data, Len, Timestamp);
+}
+
 void TH265FrameBuilder::FrameCompleted() {
     if (vps_.isEmpty() || sps_.isEmpty() || pps_.isEmpty()) {
         frame_.ClearBuffer(rmKeepMemory);
@@ -657,7 +662,7 @@ void TH265FrameBuilder::FrameCompleted() {
     frameType_ = 0;
 }
 
-TH265Parser::TH265Parser() : slots_(std::make_unique<TSlots>()) {
+TH265Parser::TH265Parser() {
     builder_.OnFrame = [this](TH265FrameBuilder*, const TVideoFrame& Frame) {
         if (OnFrame)
             OnFrame(this, Frame);
@@ -671,24 +676,23 @@ void TH265Parser::Reset() {
     currentVps_ = nullptr;
 }
 
-namespace {
-
-// The first slot whose picture size is known; none when no slot has one.
-const TH265SPS* FirstSizedSps(const std::array<TH265SPS, 32>& Slots) {
-    const auto sized = std::find_if(Slots.begin(), Slots.end(),
-                                    [](const TH265SPS& Sps) { return Sps.Width > 0 && Sps.Height > 0; });
-    return sized == Slots.end() ? nullptr : &*sized;
+const TH265SPS* TH265Parser::SizedSps() const {
+    const auto sized = [](const TH265SPS* Sps) { return Sps && Sps->Width > 0 && Sps->Height > 0; };
+    if (sizeSpsId_ >= 0 && sized(sps_.Find(static_cast<std::size_t>(sizeSpsId_))))
+        return sps_.Find(static_cast<std::size_t>(sizeSpsId_));
+    for (std::size_t id = 0; id < sps_.size(); ++id)
+        if (sized(sps_.Find(id)))
+            return sps_.Find(id);
+    return nullptr;
 }
 
-} // namespace
-
 int TH265Parser::GetWidth() const {
-    const TH265SPS* sps = FirstSizedSps(slots_->Sps);
+    const TH265SPS* sps = SizedSps();
     return sps ? sps->Width : 0;
 }
 
 int TH265Parser::GetHeight() const {
-    const TH265SPS* sps = FirstSizedSps(slots_->Sps);
+    const TH265SPS* sps = SizedSps();
     return sps ? sps->Height : 0;
 }
 
@@ -713,30 +717,27 @@ bool TH265Parser::ParseSettings(int Type, const std::uint8_t* Data, int Len) {
         TH265VPS vps;
         if (!vps.Parse(reader))
             return false;
-        slots_->Vps[static_cast<std::size_t>(vps.VPSId)] = vps;
+        vps_.Store(static_cast<std::size_t>(vps.VPSId), vps);
         return true;
     }
     if (Type == 33) {
         auto sps = std::make_unique<TH265SPS>();
-        if (!sps->Parse(reader, slots_->Vps, true))
+        if (!sps->Parse(reader, vps_, true))
             return false;
-        slots_->Sps[static_cast<std::size_t>(sps->SPSId)] = *sps;
+        sps_.Store(static_cast<std::size_t>(sps->SPSId), *sps);
+        sizeSpsId_ = sps->SPSId;
         return true;
     }
     TH265PPS pps;
-    if (!pps.Parse(reader, slots_->Sps))
+    if (!pps.Parse(reader, sps_))
         return false;
-    slots_->Pps[static_cast<std::size_t>(pps.PPSId)] = pps;
+    pps_.Store(static_cast<std::size_t>(pps.PPSId), pps);
     return true;
 }
 
 bool TH265Parser::EnsureParameterSets() {
-    const auto present = [this] {
-        const auto parsed = [](const auto& list) {
-            return std::any_of(list.begin(), list.end(), [](const auto& s) { return s.Parsed; });
-        };
-        return parsed(slots_->Vps) && parsed(slots_->Sps) && parsed(slots_->Pps);
-    };
+    // Only parsed sets are ever stored.
+    const auto present = [this] { return vps_.AnyStored() && sps_.AnyStored() && pps_.AnyStored(); };
     if (present())
         return true;
     const std::pair<int, const QByteArray*> copies[3] = {
@@ -768,21 +769,28 @@ bool TH265Parser::ParseUnit(int Pos, int End) {
             reader.GetBits(1);
         const std::uint64_t ppsId = reader.GetUE();
         // A slice may only name a picture parameter set that was seen.
-        if (ppsId >= 256 || !slots_->Pps[ppsId].Parsed || slots_->Pps[ppsId].PPSId != static_cast<int>(ppsId))
+        if (ppsId >= 256 || !pps_[ppsId].Parsed || pps_[ppsId].PPSId != static_cast<int>(ppsId))
             return false;
-        currentPps_ = &slots_->Pps[ppsId];
-        currentSps_ = &slots_->Sps[static_cast<std::size_t>(currentPps_->SPSId)];
-        currentVps_ = &slots_->Vps[static_cast<std::size_t>(currentSps_->VPSId)];
+        currentPps_ = &pps_[ppsId];
+        currentSps_ = &sps_[static_cast<std::size_t>(currentPps_->SPSId)];
+        currentVps_ = &vps_[static_cast<std::size_t>(currentSps_->VPSId)];
         if (!currentSps_->Parsed)
             return false;
+        sizeSpsId_ = currentPps_->SPSId;
         if (!first) {
-            if (currentPps_->DependentSliceSegmentsEnabledFlag && reader.GetBitBoolean())
-                return false;
+            const bool dependent = currentPps_->DependentSliceSegmentsEnabledFlag && reader.GetBitBoolean();
             int bits = 0;
             while ((1 << bits) < currentSps_->CtbSize)
                 ++bits;
             if (reader.GetBits(bits) >= static_cast<std::uint64_t>(currentSps_->CtbSize))
                 return false;
+            // A dependent segment takes its slice header, slice type included, from the segment
+            // before it, so it belongs to that segment's frame; dropping it would leave the
+            // picture with a hole.
+            if (dependent) {
+                builder_.AddDependentSliceNAL(data, len, buffer_.GetTimestamp(Pos));
+                return true;
+            }
         }
         reader.SkipBits(currentPps_->NumExtraSliceHeaderBits);
         const std::uint64_t sliceType = reader.GetUE();

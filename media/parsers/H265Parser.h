@@ -7,7 +7,8 @@
 //  1. One parser per owner, used by one thread at a time; nothing locks. The slots survive Reset.
 //  2. The input is outside data: no read leaves the bytes given. A parameter set that breaks a
 //     rule of the syntax is dropped, ends the current pass and leaves the slot as it was; a slice
-//     segment whose picture parameter set was never seen is refused the same way.
+//     segment whose picture parameter set was never seen is refused the same way. A dependent
+//     slice segment goes with the frame of the segment before it.
 //  3. A bitstream failure while a unit is parsed is not caught: EBitstreamNotEnoughData or
 //     EBitstreamInvalidRange leaves AddH265Data, and the pass ends there.
 //  4. OnFrame is called synchronously inside AddH265Data for each completed frame; the frame
@@ -25,6 +26,35 @@
 #include <memory>
 
 class TBitstreamReader;
+
+// Parameter-set slots indexed by id. A slot holds nothing until a set with its id is stored, and
+// an empty slot reads as a record of zeros (a default record), so a parser costs little until a
+// stream fills it.
+template <typename T, std::size_t N>
+class TH265ParameterSetSlots {
+public:
+    const T& operator[](std::size_t Id) const { return items_[Id] ? *items_[Id] : Empty(); }
+    void Store(std::size_t Id, const T& Record) {
+        if (items_[Id])
+            *items_[Id] = Record;
+        else
+            items_[Id] = std::make_unique<T>(Record);
+        stored_ = true;
+    }
+    // The stored record of `Id`; none for an empty slot.
+    const T* Find(std::size_t Id) const { return items_[Id].get(); }
+    bool AnyStored() const { return stored_; }
+    static constexpr std::size_t size() { return N; }
+
+private:
+    static const T& Empty() {
+        static const T empty{};
+        return empty;
+    }
+
+    std::array<std::unique_ptr<T>, N> items_{};
+    bool stored_ = false;
+};
 
 constexpr int H265MaxPendingBytes = 5242880;
 
@@ -165,7 +195,8 @@ struct TH265SPS {
 
     // Parses the payload after the NAL unit header against the VPS slots; with
     // ApplyDefDispWin the VUI default display window is read and then zeroed.
-    bool Parse(TBitstreamReader& Reader, const std::array<TH265VPS, 16>& VPSList, bool ApplyDefDispWin);
+    bool Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH265VPS, 16>& VPSList,
+               bool ApplyDefDispWin);
 };
 
 struct TH265PPS {
@@ -185,7 +216,7 @@ struct TH265PPS {
     int Log2ParallelMergeLevel = 0;
     int Log2MaxTransformSkipBlockSize = 2;
 
-    bool Parse(TBitstreamReader& Reader, const std::array<TH265SPS, 32>& SPSList);
+    bool Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH265SPS, 32>& SPSList);
 };
 
 class TH265FrameBuilder {
@@ -196,6 +227,8 @@ public:
     void AddSettingsNAL(const std::uint8_t* Data, int Len);
     void AddSliceNAL(const std::uint8_t* Data, int Len, int SliceType, double Timestamp);
     void AddData(const std::uint8_t* Data, int Len, double Timestamp);
+    // A dependent slice segment continues the open frame; without an open frame it is dropped.
+    void AddDependentSliceNAL(const std::uint8_t* Data, int Len, double Timestamp);
     void FrameCompleted();
 
     const QByteArray& VPS() const { return vps_; }
@@ -225,28 +258,29 @@ public:
     bool AddH265Data(const void* Data, std::uint32_t Len, double Timestamp, bool Parse);
     virtual void Reset();
 
-    // The coded size of the first SPS slot whose size is known; 0 when none.
+    // The coded size of the sequence parameter set in use: the one the last slice read named, or
+    // the one stored last when that came later; before either, the first slot whose size is
+    // known. 0 when none is known.
     int GetWidth() const;
     int GetHeight() const;
-    const TH265SPS& SPS(int Id) const { return slots_->Sps[static_cast<std::size_t>(Id)]; }
+    const TH265SPS& SPS(int Id) const { return sps_[static_cast<std::size_t>(Id)]; }
 
     TFrameEvent OnFrame;
 
 private:
-    struct TSlots {
-        std::array<TH265VPS, 16> Vps{};
-        std::array<TH265SPS, 32> Sps{};
-        std::array<TH265PPS, 256> Pps{};
-    };
-
     void ParseNALUnits();
     // Parses one unit; false ends the pass.
     bool ParseUnit(int Pos, int End);
     bool EnsureParameterSets();
     bool ParseSettings(int Type, const std::uint8_t* Data, int Len);
+    const TH265SPS* SizedSps() const;
 
     TTimestampedBuffer buffer_;
-    std::unique_ptr<TSlots> slots_;
+    TH265ParameterSetSlots<TH265VPS, 16> vps_;
+    TH265ParameterSetSlots<TH265SPS, 32> sps_;
+    TH265ParameterSetSlots<TH265PPS, 256> pps_;
+    // The SPS whose size GetWidth and GetHeight give; -1 before any.
+    int sizeSpsId_ = -1;
     const TH265PPS* currentPps_ = nullptr;
     const TH265SPS* currentSps_ = nullptr;
     const TH265VPS* currentVps_ = nullptr;
