@@ -3,18 +3,39 @@
 //
 // Contract:
 //  1. Owned by one codec or decoder and used by its one thread; it keeps its conversion context
-//     while the pixel format and the picture size stay the same.
-//  2. `Convert` answers false when no conversion context can be made for the format and size, or
-//     when the conversion writes fewer rows than asked; it never raises.
+//     and its working picture while the pixel format, the picture size and the colour description
+//     stay the same.
+//  2. The conversion writes exactly `width` x 3 bytes of each of the `height` destination rows and
+//     nothing else. The converter's fast paths write whole blocks of pixels, past the end of a
+//     row and past the last row, and leave the last columns of a row out when the row has no room
+//     for a whole block; so they write into a working picture of their own, aligned and padded as
+//     FFmpeg allocates its pictures, whose rows are then copied into the destination.
+//  3. The colour matrix and range are those the stream signals, as FFmpeg's own scaler reads them:
+//     an unspecified or unknown matrix is BT.601, and the range is full for "JPEG" range (and for
+//     the "J" pixel formats), limited otherwise.
+//  4. `Convert` answers false when no conversion context can be made for the format and size, when
+//     the working picture cannot be allocated, or when the conversion writes fewer rows than
+//     asked; it never raises.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 struct SwsContext;
 
+// How the stream describes its colours: an AVColorSpace and an AVColorRange (0, unspecified, for
+// both when the source does not say).
+struct TPictureColours {
+    int32_t Space = 0;
+    int32_t Range = 0;
+
+    bool operator==(const TPictureColours&) const = default;
+};
+
 class TBGRConverter {
 public:
-    TBGRConverter() = default;
+    TBGRConverter();
     ~TBGRConverter();
     TBGRConverter(const TBGRConverter&) = delete;
     TBGRConverter& operator=(const TBGRConverter&) = delete;
@@ -23,11 +44,20 @@ public:
     // into `height` rows of `width` BGR pixels from `destination`, `destinationStride` bytes apart
     // (negative for rows stored bottom-up).
     bool Convert(int32_t format, const uint8_t* const planes[], const int pitches[], uint8_t* destination,
-                 int32_t destinationStride, int32_t width, int32_t height);
+                 int32_t destinationStride, int32_t width, int32_t height, TPictureColours colours = {});
 
 private:
+    bool Prepare(int32_t format, int32_t width, int32_t height, TPictureColours colours);
+
     SwsContext* context_ = nullptr;
     int32_t format_ = -1;
     int32_t width_ = 0;
     int32_t height_ = 0;
+    TPictureColours colours_;
+    // The working picture: `workStride_` bytes a row, padded after the last row.
+    struct TFreeWork {
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t, TFreeWork> work_;
+    int32_t workStride_ = 0;
 };

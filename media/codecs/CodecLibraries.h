@@ -125,6 +125,13 @@ using TFreeAVCodecProc = void (*)(void* codec);
 using TConvertAVFrameToBGRProc = bool (*)(void* codec, void* frame, uint8_t* destination,
                                           int32_t destinationStride, int32_t width, int32_t height);
 
+// How many pictures a video codec holds back at this moment before it gives one out; 0 for none.
+// "DecodeVideoPacket" with no data (none, 0) then gives them one by one, and answers
+// `CodecsEndOfStream` when none is left, after which the codec takes a new stream.
+using TGetVideoDecodingLatencyProc = int32_t (*)(void* codec);
+// "DecodeVideoPacket"'s return code when a drain has no picture left (FFmpeg's AVERROR_EOF).
+inline constexpr int32_t CodecsEndOfStream = -541478725;
+
 // Entry points of the per-family decoder libraries.
 struct TDecoderVideoParameters {
     int32_t Width;

@@ -26,6 +26,8 @@ struct TFFmpegCodec {
     AVPacket* Packet = nullptr;
     // Guarded by nothing: a codec is used by one thread at a time.
     TBGRConverter Conversion;
+    // True between the first call of a drain and the moment it runs out of pictures.
+    bool Draining = false;
 
     ~TFFmpegCodec();
 };
@@ -65,8 +67,17 @@ TFFmpegCodec* OpenHardwareCodec(const AVCodec* codecClass, AVHWDeviceType type, 
 }
 
 // Sends one packet and takes one frame back; none with the error in `returnCode` (EAGAIN when
-// the codec needs more data), else the frame with `returnCode` = `len`.
+// the codec needs more data), else the frame with `returnCode` = `len`. No data (none, 0) drains:
+// see `DrainFrame`.
 AVFrame* DecodeFrame(TFFmpegCodec* codec, const uint8_t* data, int32_t len, int32_t* returnCode);
+// Takes one picture that the decoder still holds back once no more input comes (the end of a
+// recording, a jump), with `returnCode` 0; none with AVERROR_EOF when it holds none any more, and
+// the decoder is then reset to take a new stream from its next key frame.
+AVFrame* DrainFrame(TFFmpegCodec* codec, int32_t* returnCode);
+// How many pictures the decoder holds back at this moment before it gives one out: the
+// reordering delay of the stream (known once the decoder has read its parameter sets) and one
+// picture for each frame thread beyond the first.
+int32_t GetHeldFrameCount(const TFFmpegCodec* codec);
 
 // The frame itself when it lies in system memory; a picture in a graphics card's memory is
 // transferred into a new frame in system memory (NV12 for 8-bit pictures) with its properties and

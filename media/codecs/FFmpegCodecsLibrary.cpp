@@ -13,6 +13,7 @@ extern "C" {
 #include <string>
 
 static_assert(AVERROR(EAGAIN) == CodecsNeedMoreData, "the codec's 'more data' code is FFmpeg's EAGAIN");
+static_assert(AVERROR_EOF == CodecsEndOfStream, "the codec's 'end of stream' code is FFmpeg's EOF");
 
 namespace {
 
@@ -228,6 +229,10 @@ bool GetAVFrameData(void* handle, int32_t plane, uint8_t** data, int32_t* lineSi
     return true;
 }
 
+int32_t GetVideoDecodingLatency(void* codec) {
+    return GetHeldFrameCount(static_cast<const TFFmpegCodec*>(codec));
+}
+
 void FreeAVFrame(void* handle) {
     auto* frame = static_cast<AVFrame*>(handle);
     av_frame_free(&frame);
@@ -245,7 +250,8 @@ bool ConvertAVFrameToBGR(void* handle, void* picture, uint8_t* destination, int3
         frame->height != height)
         return false;
     return codec->Conversion.Convert(frame->format, frame->data, frame->linesize, destination,
-                                     destinationStride, width, height);
+                                     destinationStride, width, height,
+                                     TPictureColours{frame->colorspace, frame->color_range});
 }
 
 } // namespace
@@ -266,6 +272,7 @@ TLibraryBinding FFmpegCodecsLibraryBinding() {
         {"FreeAVFrame", AsLibraryEntry<TFreeAVFrameProc>(&FreeAVFrame)},
         {"FreeAVCodec", AsLibraryEntry<TFreeAVCodecProc>(&FreeAVCodec)},
         {"ConvertAVFrameToBGR", AsLibraryEntry<TConvertAVFrameToBGRProc>(&ConvertAVFrameToBGR)},
+        {"GetVideoDecodingLatency", AsLibraryEntry<TGetVideoDecodingLatencyProc>(&GetVideoDecodingLatency)},
         {"GetMajorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<4>)},
         {"GetMinorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<0>)},
         {"GetBugfixVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<0>)},

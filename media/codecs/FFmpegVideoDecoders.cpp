@@ -54,7 +54,9 @@ const TVideoCodecParameters& TVideoDecoderFFMPEG::GetCodecParameters(int32_t gpu
 }
 
 int32_t TVideoDecoderFFMPEG::GetFrameDecodingLatency() const {
-    return SoftwareDecodingThreads.load() > 1 ? 1 : 0;
+    const auto latency =
+        CodecLibraries().Library(clCodecs).Proc<TGetVideoDecodingLatencyProc>("GetVideoDecodingLatency");
+    return codec_ && latency ? latency(codec_) : 0;
 }
 
 void TVideoDecoderFFMPEG::RecreateCodec() {
@@ -90,7 +92,8 @@ TDecodeResult TVideoDecoderFFMPEG::DecodePacket(uint16_t, const uint8_t* data, T
             PixelRate.AddPicture(width, height);
         return drOK;
     }
-    return returnCode == CodecsNeedMoreData ? drNotEnoughData : drFailed;
+    return returnCode == CodecsNeedMoreData || (!data && returnCode == CodecsEndOfStream) ? drNotEnoughData
+                                                                                          : drFailed;
 }
 
 TDecodeResult TVideoDecoderH263FFMPEG::DecodeData(uint16_t frameType, const uint8_t* data, int32_t len,

@@ -15,7 +15,10 @@
 //     kept for every recreation.
 //  4. `drNotEnoughData` only when the library answers that it needs more data; every other frame
 //     without a picture is `drFailed`. A picture handle the library gives is always released.
-//  5. `PixelRate` is written by the decoding thread (hardware codecs only) and read by the
+//  5. `GetFrameDecodingLatency` is what the codec holds back at that moment (the stream's
+//     reordering delay once the codec has read it; slice threads hold nothing back), and
+//     `DrainVideoFrame` takes those pictures out.
+//  6. `PixelRate` is written by the decoding thread (hardware codecs only) and read by the
 //     manager's timer thread.
 #pragma once
 
@@ -39,7 +42,8 @@ public:
     int32_t GetFrameDecodingLatency() const override;
     virtual TVideoCodecType GetVideoCodecType() const = 0;
 
-    // Decodes codec data that already starts where the codec expects it.
+    // Decodes codec data that already starts where the codec expects it; no data (none, 0) takes
+    // a held-back picture out, `drNotEnoughData` when none is left.
     TDecodeResult DecodePacket(uint16_t frameType, const uint8_t* data, TFastDIB& output, int32_t len);
     // Frees the codec and creates a fresh one with the same parameters (on the same card), and
     // starts the pixel rate again. Nothing without a codec.
@@ -53,6 +57,7 @@ public:
 
 protected:
     explicit TVideoDecoderFFMPEG(TClock& clock = MonotonicClock());
+    TDecodeResult DrainData(TFastDIB& output) override { return DecodePacket(0, nullptr, output, 0); }
     // Creates the codec; each concrete class calls it from its constructor, once its codec type
     // is known.
     void CreateCodec();

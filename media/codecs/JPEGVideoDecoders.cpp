@@ -2,6 +2,7 @@
 
 #include "foundation/graphics/FastDIB.h"
 #include "media/codecs/CodecLibraries.h"
+#include "media/codecs/TurboJpegLibrary.h"
 
 #include <turbojpeg.h>
 
@@ -51,7 +52,7 @@ TDecodeResult TVideoDecoderJPEGNative::DecodeData(uint16_t, const uint8_t* data,
     int colourspace = 0;
     const auto size = static_cast<unsigned long>(len);
     if (tjDecompressHeader3(handle_, data, size, &width, &height, &subsampling, &colourspace) != 0 ||
-        width <= 0 || height <= 0)
+        !JpegDataCanHoldPicture(width, height, len))
         return drFailed;
     const bool grey = colourspace == TJCS_GRAY;
     output.SetSize(width, height, grey ? 8 : 24);

@@ -7,6 +7,13 @@
 
 #include <cstring>
 
+bool JpegDataCanHoldPicture(int32_t width, int32_t height, int64_t len) {
+    if (width <= 0 || height <= 0 || (int64_t(width) + 128) * (int64_t(height) + 128) >= (int64_t(1) << 28))
+        return false;
+    const int64_t blocks = ((int64_t(width) + 7) / 8) * ((int64_t(height) + 7) / 8);
+    return len * 8 >= blocks;
+}
+
 namespace {
 
 void* JPEGCreateDecoder() {
@@ -24,7 +31,7 @@ bool ReadHeader(void* decoder, const uint8_t* data, int32_t len, int& width, int
     return decoder && data && len > 0 &&
            tjDecompressHeader3(decoder, data, static_cast<unsigned long>(len), &width, &height, &subsampling,
                                &colourspace) == 0 &&
-           width > 0 && height > 0;
+           JpegDataCanHoldPicture(width, height, len);
 }
 
 bool JPEGRead(void* decoder, const uint8_t* data, int32_t len, int32_t* width, int32_t* height) {

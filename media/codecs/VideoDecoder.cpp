@@ -2,6 +2,10 @@
 
 #include "foundation/config/Config.h"
 #include "foundation/graphics/FastDIB.h"
+#include "foundation/util/ModuleUtils.h"
+#include "media/codecs/CodecLibraries.h"
+
+#include <QFileInfo>
 
 bool TVideoDecoderClass::GetDecoderActivated() const {
     if (HardwareEnabled && !HardwareEnabled())
@@ -21,6 +25,15 @@ TDecodeResult TVideoDecoder::DecodeVideoFrame(const TVideoFrame& frame, TFastDIB
     if (skip >= frame.Len)
         return drFailed;
     const TDecodeResult result = DecodeData(frame.FrameType, frame.Data + skip, frame.Len - skip, *output);
+    if (result == drOK)
+        PostProcessFrame(*output);
+    return result;
+}
+
+TDecodeResult TVideoDecoder::DrainVideoFrame(TFastDIB* output) {
+    if (!output || !IsInitialized())
+        return drFailed;
+    const TDecodeResult result = DrainData(*output);
     if (result == drOK)
         PostProcessFrame(*output);
     return result;
@@ -60,6 +73,24 @@ std::unique_ptr<TVideoDecoder> CreateVideoDecoder(TVideoDecoderType type) {
     return c->Create();
 }
 
+namespace {
+
+// A library file the decoders use that lies beside the program: one that is loaded and not
+// built into the program. The built-in libraries (and the ones no binding stands behind) have
+// no file to copy.
+bool IsUsedLibraryFile(const QString& file) {
+    if (file.isEmpty() || !QFileInfo::exists(GetModuleDirectory() + file))
+        return false;
+    for (int library = 0; library < CodecLibraryCount; ++library) {
+        const TCodecLibraryBinding& binding = CodecLibraries().Library(static_cast<TCodecLibrary>(library));
+        if (binding.IsLoaded() && binding.FileName().compare(file, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QStringList GetVideoDecoderFiles() {
     QStringList files;
     for (const TVideoDecoderPreference& row : VideoDecoderPreferenceTable) {
@@ -67,7 +98,7 @@ QStringList GetVideoDecoderFiles() {
         if (!decoder || !decoder->IsInitialized())
             continue;
         for (const QString& file : decoder->GetClass().GetDecoderFiles())
-            if (!files.contains(file))
+            if (!files.contains(file) && IsUsedLibraryFile(file))
                 files.append(file);
     }
     return files;
@@ -135,4 +166,14 @@ TDecodeResult TDynamicVideoDecoder::DecodeVideoFrame(const TVideoFrame& frame, T
 
 int32_t TDynamicVideoDecoder::GetFrameDecodingLatency() const {
     return decoder_ ? decoder_->GetFrameDecodingLatency() : 0;
+}
+
+TDecodeResult TDynamicVideoDecoder::DrainVideoFrame(TFastDIB* output) {
+    if (!decoder_)
+        return drNotEnoughData;
+    try {
+        return decoder_->DrainVideoFrame(output);
+    } catch (...) {
+        return drFailed;
+    }
 }

@@ -16,6 +16,11 @@
 //     off takes effect at the next selection; a decoder already in use keeps working.
 //  4. The output bitmap belongs to the caller. Each decode sizes it to the picture, keeping its
 //     memory when the size does not change, with the rows in the variant's orientation.
+//  5. A decoder may hold pictures back (reordering, frame threads): `GetFrameDecodingLatency` says
+//     how many at that moment. The decoding stage takes them out with `DrainVideoFrame` at the end
+//     of a recording and before a jump: each call gives one held picture (`drOK`) until the
+//     decoder holds none (`drNotEnoughData`); the decoder then takes the next frames as a new
+//     stream, from a key frame.
 #pragma once
 
 #include "media/frames/MediaFrame.h"
@@ -96,6 +101,10 @@ public:
     // variant; a picture is post-processed as the block asks.
     TDecodeResult DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output);
 
+    // Gives one picture the decoder still holds back (see the contract); a missing output or an
+    // uninitialised decoder fails.
+    TDecodeResult DrainVideoFrame(TFastDIB* output);
+
     // Applies the post-processing that the last frame's metadata block asks for.
     void PostProcessFrame(TFastDIB& output);
     void RequestRecreation() { recreationRequested_.store(true, std::memory_order_relaxed); }
@@ -107,6 +116,8 @@ protected:
     // Raising is allowed: the dynamic decoder turns it into `drFailed`.
     virtual TDecodeResult DecodeData(uint16_t frameType, const uint8_t* data, int32_t len,
                                      TFastDIB& output) = 0;
+    // Gives one held-back picture; the variants that hold none answer `drNotEnoughData`.
+    virtual TDecodeResult DrainData(TFastDIB&) { return drNotEnoughData; }
 
 private:
     TVideoFrameMetadataList frameMetadata_;
@@ -129,7 +140,9 @@ TVideoFrameTypeSet GetVideoDecoderSupportedFrames(TVideoDecoderType type);
 // (library missing), which callers check with `IsInitialized`.
 std::unique_ptr<TVideoDecoder> CreateVideoDecoder(TVideoDecoderType type);
 // The library files of every variant that can be created and initialised on this machine, each
-// once, in preference order. Creates and frees a real decoder of every such variant.
+// once, in preference order: only files that lie beside the program and were loaded, so that
+// copying them copies exactly what works (libraries built into the program have no file).
+// Creates and frees a real decoder of every such variant.
 QStringList GetVideoDecoderFiles();
 
 // Keeps, for one stream, the first switched-on and working variant of the preference table that
@@ -145,8 +158,11 @@ public:
     // Keeps or replaces the decoder for this frame; true when one is present afterwards.
     bool PrepareDecoder(const TVideoFrame& frame);
     TDecodeResult DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output);
-    // The frames the current decoder holds back before its first picture; 0 without one.
+    // The pictures the current decoder holds back at this moment; 0 without one.
     int32_t GetFrameDecodingLatency() const;
+    // One picture the current decoder still holds back (see the contract); `drNotEnoughData`
+    // without a decoder or when none is held. Never raises.
+    TDecodeResult DrainVideoFrame(TFastDIB* output);
 
     TVideoDecoder* Decoder() const { return decoder_.get(); }
     int32_t KeyFrameFailures() const { return keyFrameFailures_; }

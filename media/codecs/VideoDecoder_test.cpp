@@ -2,6 +2,7 @@
 
 #include "foundation/config/Config.h"
 #include "foundation/graphics/FastDIB.h"
+#include "foundation/util/ModuleUtils.h"
 #include "media/codecs/BuiltInCodecLibraries.h"
 #include "media/codecs/CodecLibraries.h"
 #include "media/codecs/DecodingSettings.h"
@@ -207,8 +208,13 @@ TEST_F(VideoDecoderTest, EveryVariantDecodesItsStreamAsTheFFmpegCommandDoes) {
 }
 
 // A picture whose scan was cut short is refused, never shown half grey, and the pictures after it
-// decode again.
+// decode again. A damaged header declaring 20000 x 20000 in a picture of about a kilobyte is
+// refused before anything is allocated for it: the bitmap keeps its size.
 TEST_F(VideoDecoderTest, DamagedJpegPictureFailsAndTheNextOneDecodes) {
+    QByteArray oversized = ReadFixture("jpeg_30x20_yuv444.jpg");
+    const qsizetype frameHeader = oversized.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(frameHeader, 0);
+    oversized.replace(frameHeader + 5, 4, QByteArray("\x4E\x20\x4E\x20", 4));
     for (const char* off : {"", "VideoDecoder_JPEG_IPP_Activated"}) {
         SCOPED_TRACE(off);
         TScopedSettingsStores own;
@@ -220,6 +226,9 @@ TEST_F(VideoDecoderTest, DamagedJpegPictureFailsAndTheNextOneDecodes) {
         for (const TElementaryFrame& frame : ReadStream(vcJPEG, "mjpeg_64x48_damaged.mjpeg"))
             results.push_back(dynamic.DecodeVideoFrame(frame.VideoFrame(), &picture));
         EXPECT_EQ(results, (std::vector<TDecodeResult>{drOK, drFailed, drOK}));
+        EXPECT_EQ(dynamic.DecodeVideoFrame(FrameOf(oversized, 10), &picture), drFailed);
+        EXPECT_EQ(picture.Width(), 64);
+        EXPECT_EQ(picture.AbsHeight(), 48);
     }
 }
 
@@ -374,21 +383,30 @@ TEST_F(VideoDecoderTest, PreferenceTableSkipsSwitchedOffAndMissingVariants) {
             EXPECT_EQ(dynamic.GetFrameDecodingLatency(), 0);
         }
         CudaDecodingEnabled = false;
-        UnregisterLibraryBinding(QStringLiteral("KSVDecoders.dll"));
+        for (const char* name : {"KSVDecoders.dll", "KSV32CodecMxPEG.dll"})
+            UnregisterLibraryBinding(QString::fromLatin1(name));
     }
 }
 
-TEST_F(VideoDecoderTest, DecoderFilesListEachWorkingLibraryOnce) {
-    EXPECT_EQ(GetVideoDecoderFiles(),
-              (QStringList{QStringLiteral("KSV32CodecJPEG.dll"), QStringLiteral("KSV32Codecs.dll"),
-                           QStringLiteral("KSV32ImageUtils.dll")}));
+// Only library files that lie beside the program and are loaded are listed, each once: the
+// built-in libraries have no file to copy, and a file beside the program that no decoder uses is
+// not listed either.
+TEST_F(VideoDecoderTest, DecoderFilesListOnlyUsedLibrariesBesideTheProgram) {
+    EXPECT_EQ(GetVideoDecoderFiles(), QStringList());
+    const QString besideProgram = GetModuleDirectory() + QStringLiteral("KSVDecoders.dll");
+    QFile file(besideProgram);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct TRemove {
+        QString path;
+        ~TRemove() { QFile::remove(path); }
+    } remove{besideProgram};
+    EXPECT_EQ(GetVideoDecoderFiles(), QStringList()) << "a file that is not loaded";
     TLibraryBinding fallback = TFakeFamilyLibrary::Binding("KSVDecoders.dll", "H264");
     fallback.EntryPoints.insert(TFakeFamilyLibrary::Binding("KSVDecoders.dll", "MPEG4").EntryPoints);
     RegisterLibraryBinding(fallback);
     Bind();
-    const QStringList files = GetVideoDecoderFiles();
-    EXPECT_EQ(files.count(QStringLiteral("KSVDecoders.dll")), 1);
-    EXPECT_EQ(files.size(), 4);
+    EXPECT_EQ(GetVideoDecoderFiles(), QStringList{QStringLiteral("KSVDecoders.dll")});
 }
 
 // The library learns the picture size from the first frame, so that frame is decoded twice:

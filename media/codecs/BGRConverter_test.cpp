@@ -1,0 +1,146 @@
+#include "media/codecs/BGRConverter.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct TFrameDeleter {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using TFramePtr = std::unique_ptr<AVFrame, TFrameDeleter>;
+
+TFramePtr MakeFrame(AVPixelFormat format, int width, int height) {
+    TFramePtr frame(av_frame_alloc());
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    EXPECT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+    return frame;
+}
+
+// A picture of noise, so that every column and every colour plane counts.
+TFramePtr NoisePicture(AVPixelFormat format, int width, int height, std::mt19937& random) {
+    TFramePtr frame = MakeFrame(format, width, height);
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane > 0 && format == AV_PIX_FMT_YUV420P ? (height + 1) / 2 : height;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < frame->linesize[plane]; ++x)
+                frame->data[plane][y * frame->linesize[plane] + x] = uint8_t(random());
+    }
+    return frame;
+}
+
+// The picture as the ffmpeg command converts it: the same scaler and flags, writing into a
+// picture that FFmpeg allocates itself (aligned rows, padding after the last row).
+std::vector<uint8_t> ReferenceConversion(const AVFrame& source, TPictureColours colours) {
+    const int width = source.width;
+    const int height = source.height;
+    SwsContext* context = sws_getContext(width, height, AVPixelFormat(source.format), width, height,
+                                         AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    int* inverse = nullptr;
+    int* table = nullptr;
+    int sourceFull = 0;
+    int destinationFull = 0;
+    int brightness = 0;
+    int contrast = 0;
+    int saturation = 0;
+    sws_getColorspaceDetails(context, &inverse, &sourceFull, &table, &destinationFull, &brightness, &contrast,
+                             &saturation);
+    sws_setColorspaceDetails(context,
+                             sws_getCoefficients(colours.Space == 0 ? SWS_CS_DEFAULT : colours.Space),
+                             colours.Range == AVCOL_RANGE_JPEG ? 1 : sourceFull, table, destinationFull,
+                             brightness, contrast, saturation);
+    TFramePtr bgr = MakeFrame(AV_PIX_FMT_BGR24, width, height);
+    sws_scale(context, source.data, source.linesize, 0, height, bgr->data, bgr->linesize);
+    sws_freeContext(context);
+    std::vector<uint8_t> rows(size_t(width) * 3 * size_t(height));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(rows.data() + size_t(y) * width * 3, bgr->data[0] + y * bgr->linesize[0],
+                    size_t(width) * 3);
+    return rows;
+}
+
+constexpr uint8_t Canary = 0xC5;
+constexpr int CanaryBytes = 256;
+
+// A bitmap laid out as the program's bitmaps are (rows padded to 4 bytes), filled with the canary
+// and followed by canary bytes.
+struct TGuardedBitmap {
+    int Stride;
+    int Height;
+    std::vector<uint8_t> Bytes;
+
+    TGuardedBitmap(int width, int height)
+        : Stride((width * 3 + 3) & ~3), Height(height), Bytes(size_t(Stride) * height + CanaryBytes, Canary) {
+    }
+    bool CanaryIntact() const {
+        for (size_t i = size_t(Stride) * Height; i < Bytes.size(); ++i)
+            if (Bytes[i] != Canary)
+                return false;
+        return true;
+    }
+    // The picture rows without their padding, top row first; `bottomUp` for memory that holds
+    // the bottom row first.
+    std::vector<uint8_t> Rows(int width, bool bottomUp) const {
+        std::vector<uint8_t> rows(size_t(width) * 3 * size_t(Height));
+        for (int y = 0; y < Height; ++y) {
+            const int memoryRow = bottomUp ? Height - 1 - y : y;
+            std::memcpy(rows.data() + size_t(y) * width * 3, Bytes.data() + size_t(memoryRow) * Stride,
+                        size_t(width) * 3);
+        }
+        return rows;
+    }
+};
+
+// The fast converters write whole blocks of pixels: past the end of each row, past the last row,
+// and, in a row without room for a whole block, not at all into its last columns. Every width
+// from 8 to 400 (and 1918) of every 8-bit chroma format must give exactly the ffmpeg command's
+// picture and write nothing past the bitmap.
+TEST(BGRConverter, WritesEveryColumnAndNothingPastTheBitmapAtEveryWidth) {
+    std::mt19937 random(38);
+    std::vector<int> widths;
+    for (int width = 8; width <= 400; ++width)
+        widths.push_back(width);
+    widths.push_back(1918);
+    for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV444P}) {
+        for (const int width : widths) {
+            const int height = 6;
+            const TFramePtr source = NoisePicture(format, width, height, random);
+            TBGRConverter converter;
+            TGuardedBitmap bitmap(width, height);
+            ASSERT_TRUE(converter.Convert(format, source->data, source->linesize, bitmap.Bytes.data(),
+                                          bitmap.Stride, width, height));
+            ASSERT_TRUE(bitmap.CanaryIntact()) << "format " << format << ", width " << width;
+            ASSERT_EQ(bitmap.Rows(width, false), ReferenceConversion(*source, {}))
+                << "format " << format << ", width " << width;
+        }
+    }
+}
+
+// Rows stored bottom-up (a negative stride) come out in the same order as the picture.
+TEST(BGRConverter, WritesBottomUpRowsWithinTheBitmap) {
+    std::mt19937 random(7);
+    const int width = 250;
+    const int height = 10;
+    const TFramePtr source = NoisePicture(AV_PIX_FMT_YUV420P, width, height, random);
+    TBGRConverter converter;
+    TGuardedBitmap bitmap(width, height);
+    ASSERT_TRUE(converter.Convert(AV_PIX_FMT_YUV420P, source->data, source->linesize,
+                                  bitmap.Bytes.data() + size_t(height - 1) * bitmap.Stride, -bitmap.Stride,
+                                  width, height));
+    EXPECT_TRUE(bitmap.CanaryIntact());
+    EXPECT_EQ(bitmap.Rows(width, true), ReferenceConversion(*source, {}));
+}
+
+} // namespace
