@@ -17,6 +17,12 @@ AVFrame* DecodeFrame(TFFmpegCodec* codec, const uint8_t* data, int32_t len, int3
         return nullptr;
     if (!data)
         return DrainFrame(codec, returnCode);
+    // New data after a drain that was not run to its end: the pictures still held are dropped
+    // and the data starts a new stream.
+    if (codec->Draining) {
+        avcodec_flush_buffers(codec->Context);
+        codec->Draining = false;
+    }
     AVPacket* packet = codec->Packet;
     packet->data = const_cast<uint8_t*>(data); // not reference-counted: the decoder copies it
     packet->size = len;

@@ -20,7 +20,8 @@
 //     how many at that moment. The decoding stage takes them out with `DrainVideoFrame` at the end
 //     of a recording and before a jump: each call gives one held picture (`drOK`) until the
 //     decoder holds none (`drNotEnoughData`); the decoder then takes the next frames as a new
-//     stream, from a key frame.
+//     stream, from a key frame. A frame given before the drain ran out drops the pictures still
+//     held.
 #pragma once
 
 #include "media/frames/MediaFrame.h"

@@ -272,6 +272,15 @@ TEST_F(VideoDecoderStreamsTest, DrainGivesEveryPictureTheDecoderHeldBack) {
             EXPECT_EQ(checker.Pictures(), 20);
             EXPECT_TRUE(checker.AllSeen());
         }
+        // A jump in the middle of a drain: the pictures still held are dropped, and the frames
+        // after the jump start afresh.
+        TFastDIB picture;
+        for (const TElementaryFrame& frame : frames)
+            dynamic.DecodeVideoFrame(frame.VideoFrame(), &picture);
+        ASSERT_EQ(dynamic.DrainVideoFrame(&picture), drOK);
+        TPictureChecker afterJump(reference);
+        DecodeAll(dynamic, frames, afterJump);
+        EXPECT_EQ(afterJump.Pictures(), 20);
     }
 }
 
