@@ -32,6 +32,8 @@ enum TTransportType : uint8_t { ttAuto, ttTCP, ttUDP };
 enum TTipoRenderizadorVideo : uint8_t { rvNone, rvGDI, rvDirectDraw };
 enum TTipoMensagemServidor : uint8_t { tmInformacao, tmAtencao, tmErro };
 enum TTipoRedimensionamento : uint8_t { trdCenter, trdStretch, trdResize };
+// The unit of a frame rate or a frame-rate limit.
+enum TFrameRateMetric : uint8_t { frmSecond = 0, frmMinute = 1, frmHour = 2, frmDay = 3 };
 
 struct TPreset {
     int32_t ID = 0;
@@ -58,6 +60,8 @@ struct TScale {
     void SaveParams(TCommParams& params, QString prefix) const;
     // Reads the same two names; each keeps its current value when missing or of another type.
     void ReadParams(const TCommParams& params, QString prefix);
+
+    friend bool operator==(const TScale&, const TScale&) = default;
 };
 
 // A user's screen view: its name, its user, the screen-style identifier and the view's data.

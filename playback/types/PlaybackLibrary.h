@@ -17,6 +17,7 @@
 #include "foundation/params/SerializableLists.h"
 #include "foundation/util/MediaKind.h"
 #include "media/frames/MediaFrame.h"
+#include "media/frames/Types.h"
 #include "platform/base/DateTime.h"
 
 #include <QByteArray>
@@ -60,8 +61,6 @@ enum TPlaybackTimelineDataResponseType : std::uint8_t {
     tdrEnd = 2,
     tdrError = 3,
 };
-// The unit of a frame-rate limit.
-enum TFrameRateMetric : std::uint8_t { frmSecond = 0, frmMinute = 1, frmHour = 2, frmDay = 3 };
 // The media kind travels by name in the session records.
 KESTROVA_ENUM_NAMES(TMediaKind, mkVideo, mkAudio, mkMetadata);
 
