@@ -1,12 +1,12 @@
 // The field tables behind the camera record: each sub-record states its fields once, one line per
 // field in write order, with the key it is stored under, the serialisation modes that write it and
-// its default; its parameter writer, reader, defaults and default constructor are generated from
-// that one table.
+// its default; its parameter writer, reader, defaults, default constructor and equality are
+// generated from that one table.
 //
 //     // In the header, inside the record:
 //     struct TCameraDataLens {
 //         KESTROVA_CAMERA_RECORD(TCameraDataLens)
-//         TCameraLensType LensType = ltNormal;
+//         TCameraLensType LensType{};   // the value comes from the table
 //         QByteArray LensData;
 //     };
 //     // In one source file:
