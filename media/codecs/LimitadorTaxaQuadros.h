@@ -16,11 +16,10 @@
 //  5. Raises only what the date-time arithmetic raises for a timestamp outside the date range.
 #pragma once
 
+#include "media/frames/Types.h"
 #include "platform/base/DateTime.h"
 
 #include <cstdint>
-
-enum TFrameRateMetric : uint8_t { frmSecond, frmMinute, frmHour, frmDay };
 
 class TLimitadorTaxaQuadros {
 public:
