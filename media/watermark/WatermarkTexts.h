@@ -1,4 +1,5 @@
-// The camera's watermark texts and the routine that burns them into a frame: the shown frames and
+// The routine that burns the camera's watermark texts (`TCameraWatermarkData` of the camera record)
+// into a frame: the shown frames and
 // snapshots of a playback camera and the frames of the AVI, JPEG and MP4 exports all carry them.
 //
 // Contract:
@@ -12,6 +13,7 @@
 
 #include "foundation/graphics/FastDIB.h"
 #include "foundation/graphics/Rect.h"
+#include "media/camera/CameraWatermark.h"
 
 #include <QSize>
 #include <QString>
@@ -19,27 +21,6 @@
 #include <cstdint>
 #include <span>
 #include <vector>
-
-enum TCameraWatermarkPosition : std::int32_t {
-    cwTopLeft = 0,
-    cwTopRight = 1,
-    cwCenter = 2,
-    cwBottomLeft = 3,
-    cwBottomRight = 4,
-};
-
-struct TCameraWatermarkText {
-    QString Text;
-    std::uint32_t Color = 0xFFFFFF;
-    std::int32_t Size = 26;
-    // Kept as the stored integer: a value outside the five positions ends the drawing.
-    std::int32_t Position = cwBottomRight;
-};
-
-struct TCameraWatermarkData {
-    bool UseWatermark = false;
-    TCameraWatermarkText Text;
-};
 
 // Measures a text in "Verdana" at a size in points; the drawing routine's only source of text
 // extents, replaceable so that the layout can be checked without fonts.

@@ -17,7 +17,14 @@ public:
 };
 
 TCameraWatermarkData Entry(const QString& text, int size, std::int32_t position, bool use = true) {
-    return {use, {text, 0xFFFFFF, size, position}};
+    TCameraWatermarkData entry;
+    entry.UseWatermark = use;
+    entry.Text.Text = text;
+    entry.Text.Size = size;
+    // A position outside the five never comes out of a stored record, but the layout must not
+    // trust a record built in memory either.
+    entry.Text.Position = TCameraWatermarkPosition(position);
+    return entry;
 }
 
 TEST(WatermarkLayout, PlacesEntriesBySharedRunningEdgesAndStacksCentredEntriesUpwards) {
