@@ -1,0 +1,210 @@
+#include "media/parsers/MPEG4Parser.h"
+
+#include "media/parsers/BitstreamReader.h"
+#include "platform/base/DateTime.h"
+
+namespace {
+
+constexpr std::uint8_t VOPStartCode = 0xB6;
+
+bool IsVOLStartCode(std::uint8_t code) {
+    return code >= 0x20 && code <= 0x2F;
+}
+
+// Bits that hold the values 0 to resolution - 1, at least 1.
+int TimeIncrementBits(std::uint64_t resolution) {
+    int bits = 1;
+    while (bits < 16 && (std::uint64_t{1} << bits) < resolution)
+        ++bits;
+    return bits;
+}
+
+enum : int { ShapeRectangular = 0, ShapeGrayscale = 3 };
+constexpr int ExtendedPixelAspectRatio = 15;
+
+} // namespace
+
+int FindMPEG4StartCode(const std::uint8_t* Data, int Len, int From, TMPEG4StartCodeKind* Kind) {
+    for (int p = FindNextMPEG4StartCode(Data, Len, From); p >= 0;
+         p = FindNextMPEG4StartCode(Data, Len, p + 3)) {
+        const std::uint8_t code = Data[p + 3];
+        if (IsVOLStartCode(code) || code == VOPStartCode) {
+            if (Kind)
+                *Kind = code == VOPStartCode ? mscVOP : mscVOL;
+            return p;
+        }
+    }
+    if (Kind)
+        *Kind = mscNone;
+    return -1;
+}
+
+int FindNextMPEG4StartCode(const std::uint8_t* Data, int Len, int From) {
+    if (!Data)
+        return -1;
+    for (int p = From < 0 ? 0 : From; p + 3 < Len; ++p)
+        if (Data[p + 2] <= 1) {
+            if (Data[p] == 0 && Data[p + 1] == 0 && Data[p + 2] == 1)
+                return p;
+        } else {
+            p += 2; // no start code can begin at p + 1 or p + 2 either
+        }
+    return -1;
+}
+
+std::uint16_t GetMPEG4FrameType(const std::uint8_t* Data, int Len) {
+    bool volSeen = false;
+    TMPEG4StartCodeKind kind = mscNone;
+    for (int p = FindMPEG4StartCode(Data, Len, 0, &kind); p >= 0;
+         p = FindMPEG4StartCode(Data, Len, p + 3, &kind)) {
+        if (kind == mscVOL) {
+            volSeen = true;
+            continue;
+        }
+        if (p + 4 >= Len)
+            return 0;
+        switch (Data[p + 4] >> 6) {
+        case 0:
+            return volSeen ? 100 : 101;
+        case 1:
+            return 102;
+        case 2:
+            return 103;
+        default:
+            return 0;
+        }
+    }
+    return 0;
+}
+
+bool TMPEG4VOL::Parse(const std::uint8_t* Data, int Len) {
+    if (!Data || Len < 12)
+        return false;
+    try {
+        TBitstreamReader r(Data, static_cast<std::uint32_t>(Len));
+        r.SkipBits(32); // video_object_layer_start_code
+        r.SkipBits(1);  // random_accessible_vol
+        r.SkipBits(8);  // video_object_type_indication
+        int verid = 1;
+        if (r.GetBit()) { // is_object_layer_identifier
+            verid = static_cast<int>(r.GetBits(4));
+            r.SkipBits(3); // video_object_layer_priority
+        }
+        if (r.GetBits(4) == ExtendedPixelAspectRatio)
+            r.SkipBits(16);   // par_width, par_height
+        if (r.GetBit()) {     // vol_control_parameters
+            r.SkipBits(3);    // chroma_format, low_delay
+            if (r.GetBit()) { // vbv_parameters: bit rate, buffer size and occupancy with their markers
+                r.SkipBits(40);
+                r.SkipBits(39);
+            }
+        }
+        const int shape = static_cast<int>(r.GetBits(2));
+        if (shape == ShapeGrayscale && verid != 1)
+            r.SkipBits(4); // video_object_layer_shape_extension
+        r.SkipBits(1);     // marker
+        const std::uint64_t resolution = r.GetBits(16);
+        r.SkipBits(1);  // marker
+        if (r.GetBit()) // fixed_vop_rate
+            r.SkipBits(TimeIncrementBits(resolution));
+        if (shape != ShapeRectangular)
+            return false;
+        r.SkipBits(1); // marker
+        const auto width = static_cast<std::int32_t>(r.GetBits(13));
+        r.SkipBits(1); // marker
+        const auto height = static_cast<std::int32_t>(r.GetBits(13));
+        Width = width;
+        Height = height;
+        return true;
+    } catch (const EBitstreamNotEnoughData&) {
+        return false;
+    }
+}
+
+void TMPEG4StreamParser::StoreVOL(const std::uint8_t* Data, int Len) {
+    volData_ = QByteArray(reinterpret_cast<const char*>(Data), Len);
+    vol_.Parse(Data, Len);
+}
+
+bool TMPEG4StreamParser::AddMPEG4Data(const std::uint8_t* Data, int Len, double Timestamp) {
+    if (!Data || Len <= 0)
+        return true;
+    if (static_cast<std::int64_t>(input_.GetSize()) + Len > MPEG4MaxPendingBytes) {
+        input_.ClearBuffer(rmReleaseMemory);
+        return false;
+    }
+    input_.AppendBuffer(Data, Len, Timestamp);
+    const std::uint8_t* buffer = input_.Data();
+    const int size = input_.GetSize();
+    int pos = 0;
+    int keep = -1;
+    TMPEG4StartCodeKind kind = mscNone;
+    for (;;) {
+        const int start = FindMPEG4StartCode(buffer, size, pos, &kind);
+        if (start < 0)
+            break;
+        const int end = FindNextMPEG4StartCode(buffer, size, start + 3);
+        if (end < 0) {
+            keep = start;
+            break;
+        }
+        if (kind == mscVOL)
+            StoreVOL(buffer + start, end - start);
+        else
+            AddMPEG4Frame(buffer + start, end - start, input_.GetTimestamp(start));
+        pos = end;
+    }
+    // Without an unfinished unit, the last three bytes may still be the start of a start code.
+    if (keep < 0)
+        keep = std::max(pos, size - 3);
+    input_.DeleteBuffer(keep);
+    return true;
+}
+
+void TMPEG4StreamParser::AddMPEG4Frame(const std::uint8_t* Data, int Len, double Timestamp) {
+    if (!Data || Len <= 0)
+        return;
+    output_.ClearBuffer(rmKeepMemory);
+    TMPEG4StartCodeKind kind = mscNone;
+    const int first = FindMPEG4StartCode(Data, Len, 0, &kind);
+    if (first < 0)
+        return;
+    Data += first;
+    Len -= first;
+    const std::uint16_t code = GetMPEG4FrameType(Data, Len);
+    if (code == 100) {
+        const int vol = FindMPEG4StartCode(Data, Len, 0, &kind); // the VOL comes first for code 100
+        int vop = vol;
+        while (vop >= 0 && kind != mscVOP)
+            vop = FindMPEG4StartCode(Data, Len, vop + 3, &kind);
+        StoreVOL(Data + vol, vop - vol);
+    }
+    bool volInFront = false;
+    if (code == 101) {
+        if (volData_.isEmpty()) {
+            Emit(nullptr, 0, Timestamp, 0);
+            return;
+        }
+        output_.AppendBuffer(volData_);
+        volInFront = true;
+    }
+    if (volInFront) {
+        output_.AppendBuffer(Data, Len);
+        Data = output_.Data();
+        Len = output_.GetSize();
+    }
+    if (Timestamp == 0)
+        Timestamp = Now();
+    Emit(Data, Len, Timestamp, GetMPEG4FrameType(Data, Len));
+}
+
+void TMPEG4StreamParser::Emit(const std::uint8_t* Data, int Len, double Timestamp, std::uint16_t Code) {
+    if (!OnFrame)
+        return;
+    TVideoFrame frame;
+    frame.Data = Data;
+    frame.Len = Len;
+    frame.Timestamp = Timestamp;
+    frame.FrameType = Code;
+    OnFrame(this, frame);
+}
