@@ -1,5 +1,6 @@
 #include "media/codecs/BuiltInCodecLibraries.h"
 
+#include "media/codecs/AACCodecLibrary.h"
 #include "media/codecs/FFmpegCodecsLibrary.h"
 #include "media/codecs/FFmpegVideoEncoderLibraries.h"
 #include "media/codecs/QuickSyncLibrary.h"
@@ -11,4 +12,5 @@ void RegisterBuiltInCodecLibraries() {
     RegisterLibraryBinding(QuickSyncLibraryBinding());
     RegisterLibraryBinding(FFmpegH264EncoderLibraryBinding());
     RegisterLibraryBinding(FFmpegMPEG4EncoderLibraryBinding());
+    RegisterLibraryBinding(AACCodecLibraryBinding());
 }
