@@ -1,0 +1,240 @@
+#include "media/codecs/AudioEncoder.h"
+
+#include "foundation/config/Config.h"
+#include "media/codecs/AudioDecoder.h"
+#include "media/codecs/BuiltInCodecLibraries.h"
+#include "media/codecs/VideoDecoder.h"
+#include "media/parsers/AACFraming.h"
+#include "platform/registry/ScopedSettingsStores.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+QByteArray Fixture(const char* name) {
+    QFile file(QStringLiteral(KESTROVA_FIXTURES_DIR "/audio/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+TPCMAudioData Block(const QByteArray& samples, TPCMAudioInfo info, double timestamp = 1.0) {
+    TPCMAudioData data;
+    data.Info = info;
+    data.Data = reinterpret_cast<const std::uint8_t*>(samples.constData());
+    data.Len = int(samples.size());
+    data.Timestamp = timestamp;
+    return data;
+}
+
+QByteArray Sine(int samples, int rate, int channels, double frequency = 440.0) {
+    QByteArray bytes;
+    for (int i = 0; i < samples; ++i) {
+        const auto v = std::int16_t(std::lround(12000.0 * std::sin(2 * M_PI * frequency * i / rate)));
+        for (int c = 0; c < channels; ++c)
+            bytes.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
+std::int16_t SampleAt(const QByteArray& bytes, qsizetype index) {
+    return std::int16_t(std::uint8_t(bytes[2 * index]) | std::uint8_t(bytes[2 * index + 1]) << 8);
+}
+
+// Signal to noise ratio in dB of `decoded` against `original`, over the samples they share.
+double SignalToNoise(const QByteArray& original, const QByteArray& decoded, qsizetype skip, qsizetype count) {
+    double signal = 0;
+    double noise = 0;
+    for (qsizetype i = skip; i < skip + count; ++i) {
+        const double s = SampleAt(original, i);
+        signal += s * s;
+        noise += (s - SampleAt(decoded, i)) * (s - SampleAt(decoded, i));
+    }
+    return 10 * std::log10(signal / std::max(noise, 1.0));
+}
+
+class AudioEncoderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CodecLibraries().ReleaseAll();
+        RegisterBuiltInCodecLibraries();
+        CodecLibraries().BindAll();
+    }
+
+    TScopedSettingsStores settings;
+};
+
+const TPCMAudioInfo Speech{1, 8000, 16};
+
+} // namespace
+
+TEST_F(AudioEncoderTest, EncodesG711BackIntoTheBytesItWasDecodedFrom) {
+    const struct {
+        TAudioLaw law;
+        const char* stream;
+        std::uint16_t code;
+    } cases[] = {{alALaw, "g711_alaw", 100}, {alULaw, "g711_mulaw", 101}, {alNone, "g711_mulaw", 101}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.law);
+        const std::unique_ptr<TAudioEncoder> encoder = CreateAudioEncoder(actG711);
+        encoder->Initialize(Speech, {c.law, 64000});
+        ASSERT_TRUE(encoder->Initialized());
+        const QByteArray pcm = Fixture((std::string(c.stream) + ".s16").c_str());
+        QByteArray encoded;
+        for (qsizetype p = 0; p < pcm.size(); p += 320) {
+            const QByteArray block = pcm.mid(p, 320);
+            TAudioFrame frame;
+            ASSERT_TRUE(encoder->EncodePCMData(Block(block, Speech, 2.0), frame));
+            EXPECT_EQ(frame.FrameType, c.code);
+            EXPECT_EQ(frame.Timestamp, 2.0);
+            encoded += QByteArray(reinterpret_cast<const char*>(frame.Data), frame.Len);
+        }
+        EXPECT_EQ(encoded, Fixture((std::string(c.stream) + ".raw").c_str()));
+    }
+}
+
+// G.726 comes out as big-endian frames of the rate asked for, which our decoder plays back close
+// to the original.
+TEST_F(AudioEncoderTest, EncodesG726ThatOurDecoderPlaysBack) {
+    const QByteArray pcm = Sine(8192, 8000, 1);
+    for (const int bits : {2, 4, 5}) {
+        SCOPED_TRACE(bits);
+        const std::unique_ptr<TAudioEncoder> encoder = CreateAudioEncoder(actG726);
+        encoder->Initialize(Speech, {alNone, bits * 8000});
+        ASSERT_TRUE(encoder->Initialized());
+        TDynamicAudioDecoder decoder;
+        QByteArray decoded;
+        for (qsizetype p = 0; p < pcm.size(); p += 320) {
+            TAudioFrame frame;
+            if (!encoder->EncodePCMData(Block(pcm.mid(p, 320), Speech), frame))
+                continue;
+            EXPECT_EQ(frame.FrameType, 398 + bits);
+            TPCMAudioData output;
+            ASSERT_TRUE(decoder.DecodeAudioFrame(frame, output));
+            decoded += QByteArray(reinterpret_cast<const char*>(output.Data), output.Len);
+        }
+        ASSERT_GE(decoded.size(), 2 * 4096);
+        EXPECT_GT(SignalToNoise(pcm, decoded, 200, 3800), bits == 2 ? 5.0 : 12.0);
+    }
+}
+
+// Whole blocks of the codec's size are encoded and the rest waits; the packaged frames decode
+// back to the tone, behind the codec's start-up delay of one block.
+TEST_F(AudioEncoderTest, EncodesAACInWholeBlocksThatOurDecoderPlaysBack) {
+    const std::unique_ptr<TAudioEncoder> encoder = CreateAudioEncoder(actAAC);
+    encoder->Initialize(Speech, {alNone, 32000});
+    ASSERT_TRUE(encoder->Initialized());
+    const QByteArray pcm = Sine(8000, 8000, 1);
+    TDynamicAudioDecoder decoder;
+    QByteArray decoded;
+    int frames = 0;
+    qsizetype fed = 0;
+    for (const int size : {3000, 1000, 96, 4000, 3904, 4000}) {
+        TAudioFrame frame;
+        const bool produced = encoder->EncodePCMData(Block(pcm.mid(fed, size), Speech, double(fed)), frame);
+        fed += size;
+        if (!produced)
+            continue;
+        ++frames;
+        EXPECT_EQ(frame.FrameType, 800);
+        EXPECT_EQ(frame.Timestamp, double(fed - size));
+        TAACFrameData data;
+        ASSERT_TRUE(ReadPackagedAACFrame(frame, data));
+        EXPECT_EQ(data.ConfigData, QByteArray::fromHex("1588"));
+        TPCMAudioData output;
+        ASSERT_TRUE(decoder.DecodeAudioFrame(frame, output));
+        decoded += QByteArray(reinterpret_cast<const char*>(output.Data), output.Len);
+    }
+    // 16000 bytes are 7 whole blocks of 2048; the first only primes the codec, the second and the
+    // third come out alone, and the last four in two frames of two.
+    EXPECT_EQ(frames, 4);
+    ASSERT_EQ(decoded.size(), 6 * 2048);
+    const QByteArray delayed = decoded.mid(2048);
+    EXPECT_GT(SignalToNoise(pcm, delayed, 512, 4096), 15.0);
+}
+
+TEST_F(AudioEncoderTest, StaysUninitialisedWhenSwitchedOffOrRefused) {
+    WriteRegistryBoolean(HKEY_LOCAL_MACHINE, QString::fromLatin1(VideoDecodersRegistryKey),
+                         QStringLiteral("AudioEncoder_AAC_IPP_Activated"), false);
+    const std::unique_ptr<TAudioEncoder> aac = CreateAudioEncoder(actAAC);
+    aac->Initialize(Speech, {alNone, 32000});
+    EXPECT_FALSE(aac->Initialized());
+    const QByteArray pcm = Sine(2048, 8000, 1);
+    TAudioFrame frame;
+    EXPECT_FALSE(aac->EncodePCMData(Block(pcm, Speech), frame));
+
+    const std::unique_ptr<TAudioEncoder> g711 = CreateAudioEncoder(actG711);
+    g711->Initialize({2, 44100, 16}, {alALaw, 64000});
+    EXPECT_FALSE(g711->Initialized());
+    EXPECT_EQ(CreateAudioEncoder(actPCM), nullptr);
+    EXPECT_EQ(CreateAudioEncoder(actNone), nullptr);
+}
+
+namespace fake_codecs {
+int calls = 0;
+int failAt = 0;
+void* Create(int32_t, int32_t, int32_t, int32_t, int32_t) {
+    return new int(0);
+}
+void Free(void* codec) {
+    delete static_cast<int*>(codec);
+}
+// Takes 160 bytes a call and gives their first 80 back; the call numbered `failAt` fails.
+int32_t Encode(void*, const uint8_t* input, int32_t* inputLen, uint8_t* output, int32_t* outputLen) {
+    if (++calls == failAt) {
+        *inputLen = 0;
+        *outputLen = 0;
+        return -22;
+    }
+    if (*inputLen < 160)
+        return 1;
+    std::copy(input, input + 80, output);
+    *inputLen = 160;
+    *outputLen = 80;
+    return 0;
+}
+TLibraryBinding Binding() {
+    TLibraryBinding binding;
+    binding.FileName = QStringLiteral("KSV32Codecs.dll");
+    binding.Version = {4, 0, 0};
+    binding.EntryPoints = {
+        {"CreateAudioEncoder", AsLibraryEntry<TCreateAudioEncoderProc>(&Create)},
+        {"EncodeAudioPacket", AsLibraryEntry<TEncodeAudioPacketProc>(&Encode)},
+        {"FreeAVCodec", AsLibraryEntry<TFreeAVCodecProc>(&Free)},
+        {"GetMajorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<4>)},
+        {"GetMinorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<0>)},
+    };
+    return binding;
+}
+} // namespace fake_codecs
+
+// A failure in the middle of a call delivers what was encoded before it and keeps only the input
+// from the failing step on, so the next call goes on where this one stopped instead of encoding
+// the same samples again.
+TEST_F(AudioEncoderTest, EncodesNoSampleTwiceAfterAFailureInTheMiddleOfACall) {
+    const std::optional<TLibraryBinding> original = RegisterLibraryBinding(fake_codecs::Binding());
+    CodecLibraries().ReleaseAll();
+    CodecLibraries().BindAll();
+    fake_codecs::calls = 0;
+    fake_codecs::failAt = 2;
+    {
+        const std::unique_ptr<TAudioEncoder> encoder = CreateAudioEncoder(actG711);
+        encoder->Initialize(Speech, {alALaw, 64000});
+        ASSERT_TRUE(encoder->Initialized());
+        QByteArray pcm;
+        for (int block = 0; block < 3; ++block)
+            pcm += QByteArray(160, char('a' + block));
+        TAudioFrame frame;
+        ASSERT_TRUE(encoder->EncodePCMData(Block(pcm, Speech), frame));
+        QByteArray encoded(reinterpret_cast<const char*>(frame.Data), frame.Len);
+        ASSERT_TRUE(encoder->EncodePCMData(Block(QByteArray(), Speech), frame));
+        encoded += QByteArray(reinterpret_cast<const char*>(frame.Data), frame.Len);
+        EXPECT_EQ(encoded, QByteArray(80, 'a') + QByteArray(80, 'b') + QByteArray(80, 'c'));
+    }
+    RegisterLibraryBinding(*original);
+    CodecLibraries().ReleaseAll();
+    CodecLibraries().BindAll();
+}
