@@ -18,6 +18,8 @@ namespace {
 constexpr int AACFrameSamples = 1024;
 // The largest access unit a channel can take: 6144 bits.
 constexpr int32_t MaxAccessUnitBytesPerChannel = 768;
+constexpr int32_t ADTSShortestHeader = 7;
+constexpr int32_t ADTSLongestHeader = 9; // with its CRC
 // The bit rate of a caller that asks for none.
 constexpr int32_t DefaultBitRatePerChannel = 64000;
 
@@ -125,9 +127,13 @@ int32_t AACDecodeData(void* handle, const uint8_t* input, int32_t* inputLen, uin
         return AACFailure;
     int32_t take = offered;
     if (codec->ADTSInput) {
+        // A header cut short waits for the rest; bytes that are no header, or a header whose
+        // frame cannot even hold it, are refused.
         take = ADTSFrameLength(input, offered);
         if (take < 0)
-            return offered < 9 ? AACNeedMoreData : AACFailure;
+            return offered < ADTSLongestHeader ? AACNeedMoreData : AACFailure;
+        if (take < ADTSShortestHeader)
+            return AACFailure;
         if (take > offered)
             return AACNeedMoreData;
     }

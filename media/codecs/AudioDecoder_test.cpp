@@ -237,19 +237,39 @@ TEST_F(AudioDecoderTest, AACStartsAgainWhenTheStreamChangesForm) {
     }
 }
 
-// A damaged access unit is dropped with its frame instead of staying in front of every later one.
+// Damaged input is dropped with its frame instead of staying in front of every later frame.
 TEST_F(AudioDecoderTest, AACRecoversAfterADamagedFrame) {
     const std::vector<QByteArray> frames = SplitADTS(Fixture(QStringLiteral("aac_8000_mono.adts")));
-    TDynamicAudioDecoder dynamic;
-    TPCMAudioData output;
-    ASSERT_TRUE(dynamic.DecodeAudioFrame(FrameOf(Packaged(frames[0]), 800), output));
-    QByteArray damaged = Packaged(frames[1]);
-    damaged.chop(damaged.size() - 5 - 2 - 5 - 3); // the payload item keeps 3 bytes and claims them
-    damaged[5 + 2 + 3] = 3;
-    EXPECT_FALSE(dynamic.DecodeAudioFrame(FrameOf(damaged, 800), output));
-    for (std::size_t i = 2; i < 5; ++i) {
-        ASSERT_TRUE(dynamic.DecodeAudioFrame(FrameOf(Packaged(frames[i]), 800), output)) << i;
-        EXPECT_EQ(output.Len, 2048);
+    QByteArray cutPayload = Packaged(frames[1]);
+    cutPayload.chop(cutPayload.size() - 5 - 2 - 5 - 3); // the payload item keeps 3 bytes and claims them
+    cutPayload[5 + 2 + 3] = 3;
+    QByteArray shortFrame = frames[1];
+    shortFrame[3] = char(shortFrame[3] & 0xFC); // frame_length 3 (lower than its own header)
+    shortFrame[4] = 0;
+    shortFrame[5] = char((shortFrame[5] & 0x1F) | (3 << 5));
+    const struct {
+        const char* name;
+        QByteArray damaged;
+        std::uint16_t code;
+    } cases[] = {
+        {"access unit cut short", cutPayload, 800},
+        {"no ADTS header", QByteArray(200, '\x33'), 801},
+        {"ADTS frame shorter than its header", shortFrame, 801},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool packaged = c.code == 800;
+        TDynamicAudioDecoder dynamic;
+        TPCMAudioData output;
+        ASSERT_TRUE(
+            dynamic.DecodeAudioFrame(FrameOf(packaged ? Packaged(frames[0]) : frames[0], c.code), output));
+        EXPECT_FALSE(dynamic.DecodeAudioFrame(FrameOf(c.damaged, c.code), output));
+        for (std::size_t i = 2; i < 5; ++i) {
+            ASSERT_TRUE(
+                dynamic.DecodeAudioFrame(FrameOf(packaged ? Packaged(frames[i]) : frames[i], c.code), output))
+                << i;
+            EXPECT_EQ(output.Len, 2048);
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include "media/parsers/BitstreamReader.h"
 #include "platform/base/DateTime.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint8_t VOPStartCode = 0xB6;
