@@ -1,0 +1,236 @@
+// Speed of the audio decoders and of the AAC encoder, one thread: one minute of each codec
+// through our decoders (frames of 20 ms for the speech codecs, one ADTS frame each for AAC), and
+// one minute of 44100 Hz stereo PCM through the AAC encoder, each beside the ffmpeg command
+// decoding or encoding the same stream in the same run ("-threads 1 ... -f null -"). The ffmpeg
+// figure is the time its own "-benchmark" report gives for the work, without the start of the
+// process. The clips are made with the ffmpeg command in the benchmark's own folder the first
+// time the benchmark runs.
+#include "media/codecs/AudioDecoder.h"
+#include "media/codecs/AudioEncoder.h"
+#include "media/codecs/BuiltInCodecLibraries.h"
+#include "media/parsers/AACFraming.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Folder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+bool Run(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+// The best "rtime" of three runs of the ffmpeg command with "-benchmark"; 0 when it fails.
+double FFmpegSeconds(const std::string& arguments) {
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+        const std::string command = "ffmpeg -hide_banner -nostats -benchmark -threads 1 " + arguments +
+                                    " -f null - 2>&1 | sed -n 's/.*rtime=\\([0-9.]*\\)s.*/\\1/p'";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return 0;
+        double seconds = 0;
+        const bool read = std::fscanf(pipe, "%lf", &seconds) == 1;
+        pclose(pipe);
+        if (!read || seconds <= 0)
+            return 0;
+        best = best == 0 ? seconds : std::min(best, seconds);
+    }
+    return best;
+}
+
+QByteArray ReadFile(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct TCodecCase {
+    const char* name;
+    const char* encode; // ffmpeg options making the clip from a minute of tone
+    const char* extension;
+    const char* input; // ffmpeg options reading the clip
+    std::uint16_t code;
+    int frameLen; // 0: ADTS frames
+};
+
+const std::array<TCodecCase, 12> Cases = {{
+    {"G.711 A-law", "-c:a pcm_alaw -f alaw", "alaw", "-f alaw -ar 8000 -ac 1", 100, 160},
+    {"G.711 mu-law", "-c:a pcm_mulaw -f mulaw", "mulaw", "-f mulaw -ar 8000 -ac 1", 101, 160},
+    {"G.726 16k BE", "-c:a g726 -b:a 16k -f g726", "g726_2", "-f g726 -code_size 2 -sample_rate 8000", 400,
+     40},
+    {"G.726 24k BE", "-c:a g726 -b:a 24k -f g726", "g726_3", "-f g726 -code_size 3 -sample_rate 8000", 401,
+     60},
+    {"G.726 32k BE", "-c:a g726 -b:a 32k -f g726", "g726_4", "-f g726 -code_size 4 -sample_rate 8000", 402,
+     80},
+    {"G.726 40k BE", "-c:a g726 -b:a 40k -f g726", "g726_5", "-f g726 -code_size 5 -sample_rate 8000", 403,
+     100},
+    {"G.726 16k LE", "-c:a g726le -b:a 16k -f g726le", "g726le_2", "-f g726le -code_size 2 -sample_rate 8000",
+     404, 40},
+    {"G.726 24k LE", "-c:a g726le -b:a 24k -f g726le", "g726le_3", "-f g726le -code_size 3 -sample_rate 8000",
+     405, 60},
+    {"G.726 32k LE", "-c:a g726le -b:a 32k -f g726le", "g726le_4", "-f g726le -code_size 4 -sample_rate 8000",
+     406, 80},
+    {"G.726 40k LE", "-c:a g726le -b:a 40k -f g726le", "g726le_5", "-f g726le -code_size 5 -sample_rate 8000",
+     407, 100},
+    {"AAC 8000 Hz mono", "-c:a aac -b:a 32k -f adts", "8000.adts", "", 801, 0},
+    {"AAC 44100 Hz stereo", "-c:a aac -b:a 128k -f adts", "44100.adts", "", 801, 0},
+}};
+
+std::string ClipPath(const TCodecCase& c) {
+    return Folder() + "/audio_minute." + c.extension;
+}
+
+bool MakeClip(const TCodecCase& c) {
+    const std::string path = ClipPath(c);
+    if (std::filesystem::exists(path))
+        return true;
+    const bool stereo = std::string(c.extension) == "44100.adts";
+    const std::string source = stereo ? "sine=frequency=440:sample_rate=44100:duration=60 -ac 2"
+                                      : "sine=frequency=440:sample_rate=8000:duration=60";
+    return Run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i " + source + " " + c.encode + " '" + path +
+               "'");
+}
+
+std::vector<QByteArray> Frames(const TCodecCase& c, const QByteArray& clip) {
+    std::vector<QByteArray> frames;
+    for (qsizetype p = 0; p < clip.size();) {
+        int len = c.frameLen;
+        if (len == 0)
+            len = ADTSFrameLength(reinterpret_cast<const std::uint8_t*>(clip.constData()) + p,
+                                  int(clip.size() - p));
+        if (len <= 0)
+            break;
+        frames.push_back(clip.mid(p, len));
+        p += len;
+    }
+    return frames;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BindLibraries() {
+    RegisterBuiltInCodecLibraries();
+    CodecLibraries().BindAll();
+}
+
+void Report(benchmark::State& state, const char* name, double ours, double reference) {
+    state.counters["ms"] = ours * 1000;
+    state.counters["ffmpeg_ms"] = reference * 1000;
+    state.counters["ratio"] = reference / ours;
+    std::printf("%-22s ours %8.2f ms   ffmpeg %8.2f ms   speed ratio %.2f (goal: at least 0.90)\n", name,
+                ours * 1000, reference * 1000, reference / ours);
+}
+
+void DecodeMinute(benchmark::State& state, const TCodecCase& c) {
+    if (!MakeClip(c)) {
+        state.SkipWithError("the clip could not be made");
+        return;
+    }
+    const std::vector<QByteArray> frames = Frames(c, ReadFile(ClipPath(c)));
+    const double reference = FFmpegSeconds(std::string(c.input) + " -i '" + ClipPath(c) + "'");
+    if (frames.empty() || reference <= 0) {
+        state.SkipWithError("the clip could not be read or decoded by the ffmpeg command");
+        return;
+    }
+    BindLibraries();
+    double best = 0;
+    for (auto _ : state) {
+        TDynamicAudioDecoder decoder;
+        std::int64_t bytes = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (const QByteArray& data : frames) {
+            TAudioFrame frame;
+            frame.Data = reinterpret_cast<const std::uint8_t*>(data.constData());
+            frame.Len = int(data.size());
+            frame.FrameType = c.code;
+            TPCMAudioData output;
+            if (!decoder.DecodeAudioFrame(frame, output)) {
+                state.SkipWithError("a frame failed to decode");
+                return;
+            }
+            bytes += output.Len;
+        }
+        const double seconds = SecondsSince(start);
+        best = best == 0 ? seconds : std::min(best, seconds);
+        benchmark::DoNotOptimize(bytes);
+    }
+    Report(state, c.name, best, reference);
+}
+
+void EncodeAACMinute(benchmark::State& state) {
+    const std::string path = Folder() + "/audio_minute_44100_stereo.s16";
+    if (!std::filesystem::exists(path) && !Run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
+                                               "sine=frequency=440:sample_rate=44100:duration=60 "
+                                               "-ac 2 -f s16le '" +
+                                               path + "'")) {
+        state.SkipWithError("the clip could not be made");
+        return;
+    }
+    const QByteArray pcm = ReadFile(path);
+    const double reference = FFmpegSeconds("-f s16le -ar 44100 -ac 2 -i '" + path + "' -c:a aac -b:a 128k");
+    if (pcm.isEmpty() || reference <= 0) {
+        state.SkipWithError("the clip could not be read or encoded by the ffmpeg command");
+        return;
+    }
+    BindLibraries();
+    const TPCMAudioInfo info{2, 44100, 16};
+    constexpr int BlockBytes = 44100 / 50 * 4; // 20 ms blocks
+    double best = 0;
+    for (auto _ : state) {
+        const std::unique_ptr<TAudioEncoder> encoder = CreateAudioEncoder(actAAC);
+        encoder->Initialize(info, {alNone, 128000});
+        if (!encoder->Initialized()) {
+            state.SkipWithError("the encoder did not initialise");
+            return;
+        }
+        std::int64_t bytes = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (qsizetype p = 0; p < pcm.size(); p += BlockBytes) {
+            TPCMAudioData block;
+            block.Info = info;
+            block.Data = reinterpret_cast<const std::uint8_t*>(pcm.constData()) + p;
+            block.Len = int(std::min<qsizetype>(BlockBytes, pcm.size() - p));
+            TAudioFrame frame;
+            if (encoder->EncodePCMData(block, frame))
+                bytes += frame.Len;
+        }
+        const double seconds = SecondsSince(start);
+        best = best == 0 ? seconds : std::min(best, seconds);
+        benchmark::DoNotOptimize(bytes);
+    }
+    Report(state, "AAC encoding 44100 Hz", best, reference);
+}
+
+const bool registered = [] {
+    for (const TCodecCase& c : Cases)
+        benchmark::RegisterBenchmark((std::string("Decode/") + c.name).c_str(),
+                                     [&c](benchmark::State& state) { DecodeMinute(state, c); })
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    benchmark::RegisterBenchmark("Encode/AAC 44100 Hz stereo", &EncodeAACMinute)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    return true;
+}();
+
+} // namespace
+
+BENCHMARK_MAIN();
