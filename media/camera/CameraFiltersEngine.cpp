@@ -1,0 +1,165 @@
+#include "media/camera/CameraFiltersEngine.h"
+
+#include "foundation/graphics/FastDIB.h"
+#include "foundation/graphics/GraphicsLibrary.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+TRect ClipTo(TRect r, int width, int height) {
+    return TRect{std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, width),
+                 std::min(r.Bottom, height)};
+}
+
+// The index of the darkest colour of an 8-bit bitmap's palette.
+std::uint8_t DarkestIndex(const TFastDIB& bitmap) {
+    const auto& palette = bitmap.Palette();
+    int best = 0;
+    std::uint32_t bestSum = ~0u;
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t c = palette[std::size_t(i)];
+        const std::uint32_t sum = (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF);
+        if (sum < bestSum) {
+            bestSum = sum;
+            best = i;
+        }
+    }
+    return std::uint8_t(best);
+}
+
+} // namespace
+
+TCameraFilterSettings::TCameraFilterSettings()
+    : TCameraFilterSettings(TCameraDataImage{}, TCameraDataPrivacyMask{}) {}
+
+TCameraFilterSettings::TCameraFilterSettings(const TCameraDataImage& image,
+                                             const TCameraDataPrivacyMask& privacyMask)
+    : image_(image), privacyMask_(privacyMask) {
+    areas_.LoadAreas(privacyMask_.Mask);
+    const auto& filters = image_.Filters;
+    hasCrop_ = filters.Crop.Activate && DeserializeCropArea(crop_, filters.Crop.Data);
+    const auto& a = image_.Attributes;
+    channelTables_ = IdentityChannelTables();
+    if (a.Red != 0 || a.Green != 0 || a.Blue != 0)
+        ComposeColorBalance(channelTables_, a.Red, a.Green, a.Blue);
+    if (a.Contrast != 0)
+        ComposeContrast(channelTables_, a.Contrast);
+    if (a.Brightness != 0)
+        ComposeBrightness(channelTables_, a.Brightness);
+    hasChannelTables_ = channelTables_ != IdentityChannelTables();
+}
+
+std::vector<TRect> TCameraFilterSettings::MaskAreas(int width, int height) const {
+    std::vector<TRect> rects;
+    const int32_t count = areas_.GetAreaCount();
+    if (count == 0 || width <= 0 || height <= 0)
+        return rects;
+    if (areas_.Columns <= 0 || areas_.Rows <= 0) {
+        rects.push_back(TRect{0, 0, width, height});
+        return rects;
+    }
+    TImageAreasSelection scaled = areas_;
+    scaled.ImageWidth = width;
+    scaled.ImageHeight = height;
+    for (int32_t i = 0; i < count; ++i) {
+        TRect r = scaled.GetArea(i);
+        if (r.Left > r.Right)
+            std::swap(r.Left, r.Right);
+        if (r.Top > r.Bottom)
+            std::swap(r.Top, r.Bottom);
+        rects.push_back(r);
+    }
+    return rects;
+}
+
+TCameraFiltersEngine::TCameraFiltersEngine() : settings_(std::make_shared<const TCameraFilterSettings>()) {}
+
+std::shared_ptr<const TCameraFilterSettings> TCameraFiltersEngine::Settings() const {
+    std::lock_guard lock(settingsMutex_);
+    return settings_;
+}
+
+void TCameraFiltersEngine::SetSettings(std::shared_ptr<const TCameraFilterSettings> settings) {
+    if (!settings)
+        settings = std::make_shared<const TCameraFilterSettings>();
+    std::lock_guard lock(settingsMutex_);
+    settings_ = std::move(settings);
+}
+
+void TCameraFiltersEngine::SetSettings(const TCameraDataImage& image,
+                                       const TCameraDataPrivacyMask& privacyMask) {
+    SetSettings(std::make_shared<const TCameraFilterSettings>(image, privacyMask));
+}
+
+void TCameraFiltersEngine::LoadFrom(const TCameraFiltersEngine& source) {
+    if (&source != this)
+        SetSettings(source.Settings());
+}
+
+void TCameraFiltersEngine::ApplyFilters(TFastDIB* bitmap) {
+    if (bitmap == nullptr)
+        return;
+    const auto settings = Settings();
+    ApplyPrivacyMask(*bitmap, *settings, blurFilter_);
+    ApplyImageFilters(*bitmap, *settings, scratch_);
+}
+
+void TCameraFiltersEngine::FillOpaque(TFastDIB& bitmap, const TRect& area) {
+    const TRect r = ClipTo(area, bitmap.Width(), bitmap.AbsHeight());
+    if (r.IsEmpty())
+        return;
+    const int bpp = bitmap.BytesPerPixel();
+    const std::uint8_t fill = bitmap.Bpp() == 8 ? DarkestIndex(bitmap) : 0;
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        std::uint8_t* p = bitmap.Line(y) + std::ptrdiff_t(r.Left) * bpp;
+        std::memset(p, fill, std::size_t(r.Width()) * std::size_t(bpp));
+        // Opaque black however a view reads the fourth byte.
+        if (bpp == 4)
+            for (int x = 0; x < r.Width(); ++x)
+                p[x * 4 + 3] = 0xFF;
+    }
+}
+
+void TCameraFiltersEngine::ApplyPrivacyMask(TFastDIB& bitmap, const TCameraFilterSettings& settings,
+                                            TRealTimeBlurFilter& blurEngine) {
+    const auto areas = settings.MaskAreas(bitmap.Width(), bitmap.AbsHeight());
+    if (areas.empty())
+        return;
+    const bool blur = settings.BlursMask();
+    if (blur)
+        blurEngine.SetBlurFactor(settings.PrivacyMask().BlurFactor);
+    for (const TRect& area : areas)
+        if (!blur || !blurEngine.BlurArea(bitmap, area))
+            FillOpaque(bitmap, area);
+}
+
+void TCameraFiltersEngine::ApplyImageFilters(TFastDIB& bitmap, const TCameraFilterSettings& settings,
+                                             std::vector<std::uint8_t>& scratch) {
+    if (bitmap.IsEmpty())
+        return;
+    const auto& filters = settings.Image().Filters;
+    const auto& attributes = settings.Image().Attributes;
+    if (settings.HasCrop())
+        CropDIB(bitmap, settings.Crop(),
+                filters.Crop.BilinearStretch ? TResampleMode::rmSmooth : TResampleMode::rmNearest,
+                cmStretchBack);
+    if (filters.Deinterlacing)
+        DeinterlaceLineBlend(bitmap);
+    if (settings.HasChannelTables())
+        ApplyChannelTables(bitmap, settings.ChannelTables());
+    if (attributes.Saturation != 255)
+        AdjustSaturation(bitmap, attributes.Saturation);
+    if (filters.Grayscale)
+        AdjustSaturation(bitmap, 0);
+    if (filters.Invert)
+        InvertImage(bitmap);
+    if (filters.Flip)
+        MirrorImage(bitmap);
+    if (filters.Flop)
+        FlipImageVertically(bitmap);
+    if (filters.Sharpen)
+        SharpenImage(bitmap, filters.SharpenFactor, scratch);
+}

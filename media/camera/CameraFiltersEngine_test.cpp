@@ -1,0 +1,257 @@
+#include "media/camera/CameraFiltersEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <thread>
+#include <tuple>
+
+namespace {
+
+TFastDIB RandomDIB(int width, int height, int bpp, unsigned seed) {
+    std::mt19937 random(seed);
+    TFastDIB dib(width, height, bpp);
+    std::uniform_int_distribution<int> byte(1, 255); // never black, so a fill shows
+    for (std::size_t i = 0; i < dib.SizeImage(); ++i)
+        dib.Bits()[i] = std::uint8_t(byte(random));
+    return dib;
+}
+
+TFastDIB Copy(const TFastDIB& dib) {
+    TFastDIB copy(dib.Width(), dib.Height(), dib.Bpp());
+    std::copy(dib.Bits(), dib.Bits() + dib.SizeImage(), copy.Bits());
+    copy.Palette() = dib.Palette();
+    return copy;
+}
+
+bool SameBits(const TFastDIB& a, const TFastDIB& b) {
+    return a.SizeImage() == b.SizeImage() && std::equal(a.Bits(), a.Bits() + a.SizeImage(), b.Bits()) &&
+           a.Palette() == b.Palette();
+}
+
+bool SamePixel(const TFastDIB& a, int ax, int ay, const TFastDIB& b, int bx, int by) {
+    const int n = a.BytesPerPixel();
+    return std::equal(a.Line(ay) + ax * n, a.Line(ay) + (ax + 1) * n, b.Line(by) + bx * n);
+}
+
+bool IsBlack(const TFastDIB& dib, int x, int y) {
+    const std::uint8_t* p = dib.Line(y) + x * dib.BytesPerPixel();
+    return dib.Bpp() == 8 ? dib.Palette()[p[0]] == 0 : p[0] == 0 && p[1] == 0 && p[2] == 0;
+}
+
+TCameraDataPrivacyMask Mask(const char* text, TCameraPrivacyMaskType type, int blurFactor = 4) {
+    TCameraDataPrivacyMask mask;
+    mask.Mask = QString::fromLatin1(text);
+    mask.MaskType = type;
+    mask.BlurFactor = blurFactor;
+    return mask;
+}
+
+TFastDIB Filtered(const TFastDIB& source, const TCameraDataImage& image,
+                  const TCameraDataPrivacyMask& mask = {}) {
+    TFastDIB dib = Copy(source);
+    TCameraFiltersEngine engine;
+    engine.SetSettings(image, mask);
+    engine.ApplyFilters(&dib);
+    return dib;
+}
+
+} // namespace
+
+TEST(CameraFiltersEngine, DefaultsAndAbsentBitmapChangeNothing) {
+    TCameraFiltersEngine engine;
+    engine.ApplyFilters(nullptr);
+    for (int bpp : {8, 24, 32}) {
+        const TFastDIB source = RandomDIB(64, -48, bpp, 1);
+        TFastDIB dib = Copy(source);
+        engine.ApplyFilters(&dib);
+        EXPECT_TRUE(SameBits(dib, source)) << bpp;
+    }
+}
+
+TEST(CameraFiltersEngine, OpaqueMaskCoversExactlyItsCellsAtAnyDepthAndOrientation) {
+    for (int bpp : {8, 24, 32}) {
+        for (int sign : {1, -1}) {
+            const TFastDIB source = RandomDIB(400, sign * 300, bpp, 2);
+            const TFastDIB dib = Filtered(source, TCameraDataImage{}, Mask("4x4,1,3,1,3-", pmOpaque));
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 400; ++x) {
+                    const bool inside = x >= 100 && x < 300 && y >= 75 && y < 225;
+                    if (inside)
+                        ASSERT_TRUE(IsBlack(dib, x, y)) << bpp << " " << x << "," << y;
+                    else
+                        ASSERT_TRUE(SamePixel(dib, x, y, source, x, y)) << bpp << " " << x << "," << y;
+                }
+        }
+    }
+}
+
+// Whatever cannot be drawn as asked is drawn opaque: a masked area never stays clear.
+TEST(CameraFiltersEngine, MaskFailsClosed) {
+    struct Case {
+        const char* name;
+        const char* text;
+        TCameraPrivacyMaskType type;
+        int bpp;
+        bool colourPalette;
+        TRect black; // the area expected opaque
+    } cases[] = {
+        {"grid without columns", "0x4,1,3,1,3-", pmOpaque, 24, false, {0, 0, 400, 300}},
+        {"grid without rows", "4x0,1,3,1,3-", pmOpaque, 24, false, {0, 0, 400, 300}},
+        {"unset grid", "-1x-1,1,3,1,3-", pmOpaque, 24, false, {0, 0, 400, 300}},
+        {"reversed edges", "4x4,3,1,3,1-", pmOpaque, 24, false, {100, 75, 300, 225}},
+        {"blur on a colour palette", "4x4,1,3,1,3-", pmBlurred, 8, true, {100, 75, 300, 225}},
+    };
+    for (const auto& c : cases) {
+        TFastDIB source = RandomDIB(400, 300, c.bpp, 3);
+        if (c.colourPalette)
+            source.Palette()[7] = 0x00FF00;
+        const TFastDIB dib = Filtered(source, TCameraDataImage{}, Mask(c.text, c.type));
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const bool inside =
+                    x >= c.black.Left && x < c.black.Right && y >= c.black.Top && y < c.black.Bottom;
+                ASSERT_EQ(IsBlack(dib, x, y), inside) << c.name << " " << x << "," << y;
+            }
+    }
+}
+
+TEST(CameraFiltersEngine, BlurredMaskChangesEveryMaskedPictureItCanTake) {
+    // 8-bit grey (the JPEG decoders' grey pictures), 24 and 32 bits, and a 1 x 1 area at the right
+    // edge, which is widened back inside the picture rather than clipped away.
+    for (int bpp : {8, 24, 32}) {
+        for (auto [text, x, y] :
+             {std::tuple{"4x4,1,3,1,3-", 200, 150}, {"400x300,399,400,150,151-", 399, 150}}) {
+            const TFastDIB source = RandomDIB(400, 300, bpp, 4);
+            TFastDIB expected = Copy(source);
+            TCameraDataPrivacyMask mask = Mask(text, pmBlurred, 6);
+            TCameraFilterSettings settings(TCameraDataImage{}, mask);
+            TRealTimeBlurFilter blur;
+            blur.SetBlurFactor(6);
+            for (const TRect& area : settings.MaskAreas(400, 300))
+                ASSERT_TRUE(blur.BlurArea(expected, area));
+            const TFastDIB dib = Filtered(source, TCameraDataImage{}, mask);
+            EXPECT_TRUE(SameBits(dib, expected)) << bpp << " " << text;
+            EXPECT_FALSE(SameBits(dib, source)) << bpp << " " << text;
+            EXPECT_FALSE(SamePixel(dib, x, y, source, x, y)) << bpp << " " << text;
+        }
+    }
+}
+
+TEST(CameraFiltersEngine, FlipAndFlopTurnThePictureAndItsMaskBy180Degrees) {
+    const TFastDIB source = RandomDIB(41, 23, 24, 5);
+    TCameraDataImage image;
+    image.Filters.Flip = true;
+    image.Filters.Flop = true;
+    const TFastDIB dib = Filtered(source, image, Mask("41x23,0,5,0,3-", pmOpaque));
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 41; ++x) {
+            const int tx = 40 - x, ty = 22 - y;
+            if (x < 5 && y < 3)
+                ASSERT_TRUE(IsBlack(dib, tx, ty)) << x << "," << y;
+            else
+                ASSERT_TRUE(SamePixel(dib, tx, ty, source, x, y)) << x << "," << y;
+        }
+}
+
+TEST(CameraFiltersEngine, SaturationZeroEqualsGreyscale) {
+    const TFastDIB source = RandomDIB(50, 30, 24, 6);
+    TCameraDataImage grey;
+    grey.Filters.Grayscale = true;
+    TCameraDataImage unsaturated;
+    unsaturated.Attributes.Saturation = 0;
+    const TFastDIB a = Filtered(source, grey);
+    EXPECT_TRUE(SameBits(a, Filtered(source, unsaturated)));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 50; ++x) {
+            const std::uint8_t* p = a.Line(y) + x * 3;
+            const std::uint8_t* s = source.Line(y) + x * 3;
+            ASSERT_EQ(p[0], (s[0] + s[1] + s[2]) / 3);
+            ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]);
+        }
+}
+
+TEST(CameraFiltersEngine, ColourStepsMapLevelsAsSet) {
+    struct Case {
+        const char* name;
+        int red, green, blue, contrast, brightness;
+        int in, outB, outG, outR;
+    } cases[] = {
+        {"balance clamps and holds offsets", 300, -20, 0, 0, 0, 10, 10, 0, 255},
+        {"contrast cuts the ends", 0, 0, 0, 50, 0, 50, 0, 0, 0},
+        {"contrast cuts the ends (top)", 0, 0, 0, 50, 0, 205, 255, 255, 255},
+        {"contrast stretches between", 0, 0, 0, 50, 0, 128, 128, 128, 128},
+        {"negative contrast compresses", 0, 0, 0, -100, 0, 0, 100, 100, 100},
+        {"brightness lifts black", 0, 0, 0, 0, 100, 0, 100, 100, 100},
+        {"brightness keeps white", 0, 0, 0, 0, 100, 255, 255, 255, 255},
+        {"darkness lowers white", 0, 0, 0, 0, -55, 255, 200, 200, 200},
+        {"steps in order: balance then contrast", 0, 0, 40, 50, 0, 10, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TFastDIB source(4, 1, 24);
+        std::fill(source.Bits(), source.Bits() + 12, std::uint8_t(c.in));
+        TCameraDataImage image;
+        image.Attributes.Red = c.red;
+        image.Attributes.Green = c.green;
+        image.Attributes.Blue = c.blue;
+        image.Attributes.Contrast = c.contrast;
+        image.Attributes.Brightness = c.brightness;
+        const TFastDIB dib = Filtered(source, image);
+        const std::uint8_t* p = dib.Line(0);
+        EXPECT_EQ(p[0], c.outB) << c.name;
+        EXPECT_EQ(p[1], c.outG) << c.name;
+        EXPECT_EQ(p[2], c.outR) << c.name;
+    }
+}
+
+TEST(CameraFiltersEngine, InvertAndSharpen) {
+    const TFastDIB source = RandomDIB(30, 20, 32, 8);
+    TCameraDataImage invert;
+    invert.Filters.Invert = true;
+    const TFastDIB inverted = Filtered(source, invert);
+    for (std::size_t i = 0; i < source.SizeImage(); ++i)
+        ASSERT_EQ(inverted.Bits()[i], 255 - source.Bits()[i]);
+
+    // A constant picture stays constant; a lone bright pixel gets brighter and its diagonal
+    // neighbours at the sharpen distance darker.
+    TFastDIB spot(20, 20, 24);
+    std::fill(spot.Bits(), spot.Bits() + spot.SizeImage(), std::uint8_t(60));
+    spot.Line(10)[30] = 120;
+    TCameraDataImage sharpen;
+    sharpen.Filters.Sharpen = true;
+    sharpen.Filters.SharpenFactor = 2;
+    const TFastDIB sharp = Filtered(spot, sharpen);
+    EXPECT_EQ(sharp.Line(10)[30], (10 * 120 - 4 * 60) / 6);
+    EXPECT_EQ(sharp.Line(12)[36], (10 * 60 - 3 * 60 - 120) / 6);
+    EXPECT_EQ(sharp.Line(0)[0], 60);
+    EXPECT_EQ(sharp.Line(19)[57], 60);
+}
+
+TEST(CameraFiltersEngine, WorkersKeepTheSettingsTheyTook) {
+    TCameraFiltersEngine session;
+    session.SetSettings(TCameraDataImage{}, Mask("2x2,0,1,0,1-", pmOpaque));
+    TCameraFiltersEngine worker;
+    worker.LoadFrom(session);
+    const auto taken = worker.Settings();
+    session.SetSettings(TCameraDataImage{}, Mask("2x2,1,2,1,2-", pmOpaque));
+    EXPECT_EQ(worker.Settings(), taken);
+    EXPECT_EQ(taken->PrivacyMask().Mask, QStringLiteral("2x2,0,1,0,1-"));
+
+    // A worker thread filtering while the owner changes the settings sees one set or the other
+    // for each frame, never a mixture, and every frame has its mask.
+    std::thread thread([&] {
+        TCameraFiltersEngine own;
+        for (int i = 0; i < 200; ++i) {
+            own.LoadFrom(session);
+            TFastDIB dib = RandomDIB(32, 32, 24, unsigned(i));
+            own.ApplyFilters(&dib);
+            const bool first = IsBlack(dib, 0, 0) && !IsBlack(dib, 31, 31);
+            const bool second = IsBlack(dib, 31, 31) && !IsBlack(dib, 0, 0);
+            ASSERT_TRUE(first || second) << i;
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+        session.SetSettings(TCameraDataImage{}, Mask(i % 2 ? "2x2,0,1,0,1-" : "2x2,1,2,1,2-", pmOpaque));
+    thread.join();
+}
