@@ -211,16 +211,37 @@ TEST(Crypt, ChainingStateCarriesAcrossCallsUntilReset) {
     EXPECT_EQ(plainReader.Decrypt(t2), QStringLiteral(u"Sa\u00EDda 2"));
 }
 
-// The crypter keys on the password in the ANSI code page, the one-call form on its UTF-8 bytes.
+// The crypters key on the password in the ANSI code page as the recording machines write it: a
+// letter outside it becomes its close letter, so a container protected with "złoty" carries the
+// check value of "zloty" and opens with either; with no close letter it becomes '?'. The one-call
+// form keys on the UTF-8 bytes.
 TEST(Crypt, PasswordsOutsideTheAnsiCodePage) {
-    const QString greek = QStringLiteral(u"\u03A9mega");
-    const QString question = QStringLiteral("?mega");
-    TCrypter a(ciAES, hiSHA256), b(ciAES, hiSHA256);
-    a.Initialize(greek);
-    b.Initialize(question);
-    EXPECT_EQ(a.Encrypt(kPlain), b.Encrypt(kPlain));
-    EXPECT_NE(TCrypt::Encrypt(kPlain, greek, ciAES, hiSHA256),
-              TCrypt::Encrypt(kPlain, question, ciAES, hiSHA256));
+    const struct {
+        QString password;
+        QString ansiForm;
+    } cases[] = {
+        {QStringLiteral(u"z\u0142oty"), QStringLiteral("zloty")},
+        {QStringLiteral(u"\u03A9mega \uFF11\u221E"), QStringLiteral("Omega 18")},
+        {QStringLiteral(u"\u0414om"), QStringLiteral("?om")},
+    };
+    for (const auto& c : cases) {
+        TCrypterWithCheck protector(ciAES, hiSHA256), same(ciAES, hiSHA256);
+        protector.Initialize(c.password);
+        same.Initialize(c.ansiForm);
+        const QByteArray container = protector.Encrypt(kPlain);
+        // The check value lies in the header: equal containers mean equal check values.
+        EXPECT_EQ(container.toHex(), same.Encrypt(kPlain).toHex()) << c.ansiForm.toStdString();
+        TCrypterWithCheck reader(ciAES, hiSHA256);
+        reader.Initialize(c.password);
+        EXPECT_EQ(reader.Decrypt(container), kPlain) << c.ansiForm.toStdString();
+
+        TCrypter a(ciAES, hiSHA256), b(ciAES, hiSHA256);
+        a.Initialize(c.password);
+        b.Initialize(c.ansiForm);
+        EXPECT_EQ(a.Encrypt(kPlain), b.Encrypt(kPlain)) << c.ansiForm.toStdString();
+        EXPECT_NE(TCrypt::Encrypt(kPlain, c.password, ciAES, hiSHA256),
+                  TCrypt::Encrypt(kPlain, c.ansiForm, ciAES, hiSHA256));
+    }
 }
 
 TEST(Crypt, SmallTextHelpers) {

@@ -1,6 +1,8 @@
 #include "platform/base/AnsiText.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace {
 
@@ -11,6 +13,18 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+struct TBestFit {
+    char16_t Character;
+    std::uint8_t Byte;
+};
+
+constexpr TBestFit kBestFit[] = {
+#include "platform/base/BestFit1252.inc"
+};
+
+static_assert(std::is_sorted(std::begin(kBestFit), std::end(kBestFit),
+                             [](const TBestFit& a, const TBestFit& b) { return a.Character < b.Character; }));
+
 char EncodeChar(char16_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return static_cast<char>(c);
@@ -18,7 +32,12 @@ char EncodeChar(char16_t c) {
         if (kHighControls[i] == c)
             return static_cast<char>(0x80 + i);
     }
-    return '?';
+    // Outside the code page: the close letter the platform's conversion writes ("ł" as "l"),
+    // else '?'. Keys derived from passwords depend on it, so it must match byte for byte.
+    const auto* const found =
+        std::lower_bound(std::begin(kBestFit), std::end(kBestFit), c,
+                         [](const TBestFit& entry, char16_t value) { return entry.Character < value; });
+    return found != std::end(kBestFit) && found->Character == c ? static_cast<char>(found->Byte) : '?';
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 // Contract:
 //  1. ANSI bytes are always Windows-1252, whatever the host locale: files made on the
 //     recording machines must read the same everywhere.
-//  2. `ToAnsi` replaces every character that Windows-1252 cannot hold by '?', as the
-//     platform conversion of the recording machines does; it never fails.
+//  2. `ToAnsi` writes a character that Windows-1252 cannot hold as the close letter that the
+//     recording machines' own conversion writes ("ł" as "l", "Ā" as "A", fullwidth forms as
+//     their plain ones, "∞" as "8"), and as '?' when there is none; it never fails. Keys derived
+//     from passwords go through it, so a container protected elsewhere with "złoty" opens here.
 //  3. `FromAnsi` maps every byte to one character; the five bytes that Windows-1252 leaves
 //     undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same value,
 //     so a round trip of any byte string gives the same bytes.

@@ -18,8 +18,27 @@ TEST(AnsiText, MapsTheWindows1252HighRangeBothWays) {
     }
 }
 
-TEST(AnsiText, ReplacesCharactersOutsideTheCodePageWithQuestionMarks) {
-    EXPECT_EQ(ToAnsi(QStringLiteral(u"câmera Ω 東")), AnsiString("c\xE2mera ? ?"));
+// Characters outside the code page become the close letter the recording machines write, or '?'
+// where there is none.
+TEST(AnsiText, WritesTheCloseLetterOfCharactersOutsideTheCodePage) {
+    const struct {
+        const char16_t* text;
+        const char* bytes;
+    } cases[] = {
+        {u"złoty", "zloty"},
+        {u"ŁÓDŹ", "L\xD3"
+                  "DZ"},
+        {u"Ā", "A"},
+        {u"∞", "8"},
+        {u"ＡＢ０", "AB0"},
+        {u"Ω ≤ ′", "O = '"},
+        {u"⁰", "\xB0"},
+        {u"câmera 東", "c\xE2mera ?"},
+        {u"Д", "?"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToAnsi(QString::fromUtf16(c.text)), AnsiString(c.bytes))
+            << QString::fromUtf16(c.text).toStdString();
     // One character outside the basic plane is one '?', not two.
     EXPECT_EQ(ToAnsi(QString::fromUtf8("a\xF0\x9F\x98\x80z")), AnsiString("a?z"));
 }
