@@ -1,5 +1,7 @@
 #include "playback/vault/MediaVaultEncryption.h"
 
+#include "foundation/util/LibraryProcs.h"
+
 namespace {
 
 void Wipe(QString& Text) {
@@ -20,6 +22,19 @@ void SetDefaultVaultEncryptionKey(const QString& Key) {
     Wipe(DefaultVaultEncryption().Key);
     DefaultVaultEncryption().Key = Key;
 }
+
+void ForgetDefaultVaultEncryptionKey() {
+    Wipe(DefaultVaultEncryption().Key);
+}
+
+namespace {
+
+const bool forgetsKeyAtStop = [] {
+    RegisterLibraryFinalizeProc(&ForgetDefaultVaultEncryptionKey);
+    return true;
+}();
+
+} // namespace
 
 TMediaVaultEncryption::TMediaVaultEncryption() = default;
 
@@ -84,9 +99,9 @@ TMediaVaultDecryptResult TMediaVaultEncryption::DecryptData(const void* Data, st
     {
         std::lock_guard Guard(lock_);
         if (!Container)
-            return active_ ? drPlainWithKey : drPlainWithoutKey;
+            return active_ ? vdrPlainWithKey : vdrPlainWithoutKey;
         if (!active_ && DefaultVaultEncryption().Key.isEmpty())
-            return drFailed;
+            return vdrFailed;
     }
     if (!Active()) {
         const TDefaultVaultEncryption& Defaults = DefaultVaultEncryption();
@@ -96,11 +111,11 @@ TMediaVaultDecryptResult TMediaVaultEncryption::DecryptData(const void* Data, st
     try {
         TCrypterWithCheck* Crypter = GetCrypter();
         if (Crypter == nullptr)
-            return drFailed;
+            return vdrFailed;
         Crypter->Reset();
         Output = Crypter->Decrypt(Data, Len);
-        return drDecrypted;
+        return vdrDecrypted;
     } catch (const std::exception&) {
-        return drFailed;
+        return vdrFailed;
     }
 }

@@ -7,7 +7,7 @@
 //     the object's lock across the reset and the cipher pass, so frames encipher and decipher one
 //     at a time per vault; Initialize and Deinitialize may be called from any thread.
 //  2. Deciphering failures never leave DecryptData: a wrong key ("Invalid cipher key") or a short
-//     container ("Invalid input data") give drFailed.
+//     container ("Invalid input data") give vdrFailed.
 //  3. Keys are derived on the first frame after Initialize and reused until the key changes. The
 //     password is wiped from memory when it is replaced or the object is destroyed, and it is never
 //     logged or shown.
@@ -22,10 +22,10 @@
 #include <mutex>
 
 enum TMediaVaultDecryptResult : std::uint8_t {
-    drDecrypted = 0,
-    drPlainWithoutKey = 1,
-    drPlainWithKey = 2,
-    drFailed = 3,
+    vdrDecrypted = 0,
+    vdrPlainWithoutKey = 1,
+    vdrPlainWithKey = 2,
+    vdrFailed = 3,
 };
 
 // The process-wide default protection of new vaults: off and without a key unless a caller sets it.
@@ -38,6 +38,8 @@ struct TDefaultVaultEncryption {
 TDefaultVaultEncryption& DefaultVaultEncryption();
 // Replaces the default key, wiping the old one.
 void SetDefaultVaultEncryptionKey(const QString& Key);
+// Wipes the default key; the library stop runs it, so no key outlives the libraries.
+void ForgetDefaultVaultEncryptionKey();
 
 class TMediaVaultEncryption {
 public:

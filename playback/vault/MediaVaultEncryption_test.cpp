@@ -1,5 +1,10 @@
 #include "playback/vault/MediaVaultEncryption.h"
 
+// Units that read vaults and decode their frames (snapshots, motion search, exports) include both.
+#include "media/codecs/VideoDecoder.h"
+
+#include "foundation/util/LibraryProcs.h"
+
 #include <QFile>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -33,7 +38,7 @@ TEST(MediaVaultEncryption, GoldenContainer) {
     ASSERT_TRUE(Encryption.EncryptData(Plain.constData(), Plain.size(), Output));
     EXPECT_EQ(Output, Container);
     QByteArray Decrypted;
-    EXPECT_EQ(Encryption.DecryptData(Container.constData(), Container.size(), Decrypted), drDecrypted);
+    EXPECT_EQ(Encryption.DecryptData(Container.constData(), Container.size(), Decrypted), vdrDecrypted);
     EXPECT_EQ(Decrypted, Plain);
 
     TMediaFrame Frame;
@@ -57,13 +62,13 @@ TEST(MediaVaultEncryption, DecryptDataResults) {
         TMediaVaultDecryptResult Result;
     };
     const Case Cases[] = {
-        {"right key", "Evidencia-2020", "", true, drDecrypted},
-        {"wrong key", "Evidencia-2021", "", true, drFailed},
-        {"key, plain block", "Evidencia-2020", "", false, drPlainWithKey},
-        {"no key, plain block", "", "", false, drPlainWithoutKey},
-        {"no key, container", "", "", true, drFailed},
-        {"no key, default key", "", "Evidencia-2020", true, drDecrypted},
-        {"no key, wrong default key", "", "other", true, drFailed},
+        {"right key", "Evidencia-2020", "", true, vdrDecrypted},
+        {"wrong key", "Evidencia-2021", "", true, vdrFailed},
+        {"key, plain block", "Evidencia-2020", "", false, vdrPlainWithKey},
+        {"no key, plain block", "", "", false, vdrPlainWithoutKey},
+        {"no key, container", "", "", true, vdrFailed},
+        {"no key, default key", "", "Evidencia-2020", true, vdrDecrypted},
+        {"no key, wrong default key", "", "other", true, vdrFailed},
     };
     for (const Case& C : Cases) {
         TDefaultKeyGuard Guard;
@@ -73,7 +78,7 @@ TEST(MediaVaultEncryption, DecryptDataResults) {
         const QByteArray& Input = C.UseContainer ? Container : Plain;
         QByteArray Output("untouched");
         EXPECT_EQ(Encryption.DecryptData(Input.constData(), Input.size(), Output), C.Result) << C.Name;
-        if (C.Result != drDecrypted) {
+        if (C.Result != vdrDecrypted) {
             EXPECT_EQ(Output, QByteArray("untouched")) << C.Name;
         }
     }
@@ -81,7 +86,22 @@ TEST(MediaVaultEncryption, DecryptDataResults) {
     TMediaVaultEncryption Encryption;
     Encryption.Initialize(Password, ciAES, hiSHA256);
     QByteArray Output;
-    EXPECT_EQ(Encryption.DecryptData(Container.constData(), 20, Output), drFailed);
+    EXPECT_EQ(Encryption.DecryptData(Container.constData(), 20, Output), vdrFailed);
+}
+
+TEST(MediaVaultEncryption, DecryptResultsDoNotCollideWithDecodeResults) {
+    // Both enumerations are visible here: each failure keeps its own name and value.
+    EXPECT_EQ(static_cast<int>(drFailed), 2);
+    EXPECT_EQ(static_cast<int>(vdrFailed), 3);
+}
+
+TEST(MediaVaultEncryption, TheLibraryStopWipesTheDefaultKey) {
+    TDefaultKeyGuard Guard;
+    SetDefaultVaultEncryptionKey(Password);
+    const auto& Stop = GetLibraryFinalizeList();
+    EXPECT_NE(std::find(Stop.begin(), Stop.end(), &ForgetDefaultVaultEncryptionKey), Stop.end());
+    ForgetDefaultVaultEncryptionKey();
+    EXPECT_TRUE(DefaultVaultEncryption().Key.isEmpty());
 }
 
 TEST(MediaVaultEncryption, EmptyKeyKeepsStateAndDeinitializeStops) {
