@@ -2,6 +2,7 @@
 
 #include "foundation/fs/DFSFileHandle.h"
 #include "foundation/fs/FileSystem.h"
+#include "foundation/fs/SafePath.h"
 #include "foundation/net/TrafficCounters.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "platform/base/Exception.h"
@@ -28,6 +29,18 @@ bool WriteBlockAt(TDFSFileHandle& File, std::int64_t Offset, const void* Buffer,
             return false;
     }
     return true;
+}
+
+// Opens a vault file for reading; files copied from Windows may carry their names in another
+// letter case ("*.DAR"), so the one entry that differs only in case is tried when the exact name
+// is missing.
+std::unique_ptr<TDFSFileHandle> OpenForReading(TDFSManager* FileSystem, const QString& Path) {
+    if (auto Handle = DFSOpenFile(FileSystem, Path, fmOpenRead | fmShareDenyNone))
+        return Handle;
+    const QString Resolved = ResolvePathIgnoringCase(Path);
+    if (Resolved == Path)
+        return nullptr;
+    return DFSOpenFile(FileSystem, Resolved, fmOpenRead | fmShareDenyNone);
 }
 
 QString BareName(const QString& Path) {
@@ -126,7 +139,7 @@ TDFSFileHandle* TMediaVaultFiles::Open(const QString& FullFilename) {
         return Open;
     std::unique_ptr<TDFSFileHandle> Handle;
     try {
-        Handle = DFSOpenFile(fileSystem_, FullFilename, fmOpenRead | fmShareDenyNone);
+        Handle = OpenForReading(fileSystem_, FullFilename);
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -527,14 +540,14 @@ TMediaVaultReadResult TMediaVaultReader::ReadRecordData(std::int64_t N, TMediaVa
     }
     QByteArray Plain;
     switch (vault_->Encryption().DecryptData(Record.DataStream.constData(), Record.FrameSize, Plain)) {
-    case drDecrypted:
+    case vdrDecrypted:
         Record.DataStream = std::move(Plain);
         Record.FrameSize = std::int32_t(Record.DataStream.size());
         return rrOK;
-    case drFailed:
+    case vdrFailed:
         return rrErrorDecrypting;
-    case drPlainWithoutKey:
-    case drPlainWithKey:
+    case vdrPlainWithoutKey:
+    case vdrPlainWithKey:
         break;
     }
     return rrOK;
@@ -637,8 +650,7 @@ bool TMediaVaultReader::ReadIndexFileRecord(const QString& FullPath, std::int64_
                                             TMediaVaultRecord& Record) {
     std::lock_guard Guard(lock_);
     try {
-        const std::unique_ptr<TDFSFileHandle> File =
-            DFSOpenFile(vault_->FileSystem(), FullPath, fmOpenRead | fmShareDenyNone);
+        const std::unique_ptr<TDFSFileHandle> File = OpenForReading(vault_->FileSystem(), FullPath);
         if (!File)
             return false;
         return ReadIndexRecord(File.get(), Record, TUseCache::ucNo, Position);

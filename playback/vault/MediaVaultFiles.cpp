@@ -2,6 +2,7 @@
 
 #include "foundation/fs/DFSFileHandle.h"
 #include "foundation/fs/FileSystem.h"
+#include "foundation/fs/SafePath.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "media/frames/MediaFrame.h"
 #include "platform/base/Rounding.h"
@@ -53,8 +54,10 @@ QString TMediaVaultPathUtils::GetPath(TMediaKind MediaKind, const QString& RootP
 
 void TMediaVaultMediaDir::SetRootDir(const QString& Directory) {
     Root = AddPathDelimiter(Directory);
-    Data = Root + QStringLiteral("Dados/");
-    Index = Root + QStringLiteral("Indices/");
+    // Exports copied from Windows may carry the folders in another letter case ("DADOS"); the
+    // exact names stay when they exist or when nothing matches (a vault still to be written).
+    Data = AddPathDelimiter(ResolvePathIgnoringCase(Root + QStringLiteral("Dados")));
+    Index = AddPathDelimiter(ResolvePathIgnoringCase(Root + QStringLiteral("Indices")));
 }
 
 std::int32_t TMediaVaultFilenameUtils::FilenameTimeIndex(TDateTime Timestamp) {

@@ -518,6 +518,69 @@ TEST_F(MediaVaultTest, SameFileInTwoRootsIsReadOnceFromTheFirst) {
     EXPECT_EQ(R.DataStream, QByteArray("other slot"));
 }
 
+// Every record of a vault, read in order with its data.
+std::vector<QByteArray> ReadEveryRecord(const QString& Root) {
+    std::vector<QByteArray> Records;
+    TMediaVault Vault(mkVideo, Root, nullptr);
+    const std::int64_t Count = Vault.Reader().Open(Everything());
+    for (std::int64_t i = 0; i < Count; ++i) {
+        TMediaVaultRecord R;
+        if (Vault.Reader().RetrieveRecord(i, TCountFPS::cfNo, TReadNeighbors::rnNo, TCheckWatermark::cwYes, R,
+                                          rmRecordAndData) != rrOK ||
+            !R.ValidWatermark)
+            Records.push_back("unreadable");
+        else
+            Records.push_back(R.DataStream);
+    }
+    return Records;
+}
+
+// Renames every entry of a folder that ends in `Suffix` with its name in upper case.
+void UpperCaseFiles(const QString& Folder, const char* Suffix) {
+    QDir Dir(Folder);
+    for (const QString& Name : Dir.entryList(QDir::Files)) {
+        if (Name.endsWith(QLatin1String(Suffix))) {
+            ASSERT_TRUE(Dir.rename(Name, Name.toUpper()));
+        }
+    }
+}
+
+TEST_F(MediaVaultTest, AnExportCopiedFromWindowsInAnotherLetterCaseReadsTheSameRecords) {
+    const std::vector<QByteArray> Written{"first", "second", "other slot"};
+    const struct {
+        const char* Name;
+        const char* Data;
+        const char* Index;
+        bool UpperFiles;
+    } Cases[] = {
+        {"folders in upper case", "DADOS", "INDICES", false},
+        {"folders in lower case", "dados", "indices", false},
+        {"files in upper case", "Dados", "Indices", true},
+        {"everything in upper case", "DADOS", "INDICES", true},
+    };
+    for (const auto& C : Cases) {
+        const QString Root = Dir.path() + QStringLiteral("/") + QString::fromLatin1(C.Name);
+        {
+            TMediaVault Vault(mkVideo, Root, nullptr);
+            ASSERT_TRUE(Record(Vault, At(10, 0, 0, 0), H264Key, Written[0]));
+            ASSERT_TRUE(Record(Vault, At(10, 0, 1, 0), H264P, Written[1]));
+            ASSERT_TRUE(Record(Vault, At(11, 0, 0, 0), H264Key, Written[2]));
+        }
+        QDir RootDir(Root);
+        for (const auto& [AsWritten, AsCopied] :
+             {std::pair{"Dados", C.Data}, std::pair{"Indices", C.Index}}) {
+            if (qstrcmp(AsWritten, AsCopied) != 0) {
+                ASSERT_TRUE(RootDir.rename(QString::fromLatin1(AsWritten), QString::fromLatin1(AsCopied)));
+            }
+        }
+        if (C.UpperFiles) {
+            UpperCaseFiles(Root + QStringLiteral("/") + QString::fromLatin1(C.Data), ".dar");
+            UpperCaseFiles(Root + QStringLiteral("/") + QString::fromLatin1(C.Index), ".dix");
+        }
+        EXPECT_EQ(ReadEveryRecord(Root), Written) << C.Name;
+    }
+}
+
 TEST_F(MediaVaultTest, ProtectedVaultNeedsItsKey) {
     const QByteArray Secret("secret picture bytes");
     {
