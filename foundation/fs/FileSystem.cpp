@@ -1,7 +1,6 @@
 #include "foundation/fs/FileSystem.h"
 
 #include "foundation/fs/DFSFileHandle.h"
-#include "platform/module/ModuleFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -265,13 +264,17 @@ void FindDirectoriesDirect(const QString& directory, TDFSDirList& list, int dept
     FindDirectoriesIn(WithDelimiter(directory), list, depth, visited);
 }
 
-QString GetTempDirectory() {
-    const QString temp = QString::fromLocal8Bit(qgetenv("TEMP")).trimmed();
-    if (temp.isEmpty()) {
-        const QString module = RunningModuleFilePath();
-        return module.left(module.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("Temp/");
+QString GetUserTempFolder() {
+    for (const char* variable : {"TEMP", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const QString folder = QString::fromLocal8Bit(qgetenv(variable)).trimmed();
+        if (!folder.isEmpty())
+            return WithDelimiter(folder);
     }
-    return WithDelimiter(temp) + QStringLiteral("Kestrova/");
+    return QStringLiteral("/tmp/");
+}
+
+QString GetTempDirectory() {
+    return GetUserTempFolder() + QStringLiteral("Kestrova/");
 }
 
 bool MatchesFileMask(const QString& name, const QString& mask) {

@@ -100,8 +100,11 @@ bool GetFileSizeDirect(const QString& path, std::int64_t& size);
 void FindFilesDirect(const QString& directory, const QString& mask, TDFSFileList& list, int depth);
 // Lists sub-folders (hidden ones included): each level whole before its children.
 void FindDirectoriesDirect(const QString& directory, TDFSDirList& list, int depth);
-// "$TEMP/Kestrova/", or the program's folder + "Temp/" when TEMP is empty; not created here
-// (see PrivateFolder.h for how it is created).
+// The user's folder for temporary files, with one trailing "/": $TEMP (trimmed) when set, else
+// $XDG_RUNTIME_DIR, else $TMPDIR, else "/tmp/". Never the program's own folder: that is the export
+// folder, often on read-only media.
+QString GetUserTempFolder();
+// GetUserTempFolder() + "Kestrova/"; not created here (see PrivateFolder.h for how it is created).
 QString GetTempDirectory();
 
 // Whether `name` matches a wildcard mask: "*" any run, "?" one character, without regard to

@@ -1,7 +1,6 @@
 #include "foundation/fs/FileSystem.h"
 
 #include "foundation/fs/DFSFileHandle.h"
-#include "platform/module/ModuleFile.h"
 
 #include <QDate>
 #include <QDir>
@@ -9,6 +8,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -180,24 +182,33 @@ TEST(FileSystem, ExistenceCreationCopyAndDeletion) {
     EXPECT_NE(DFSOpenFile(nullptr, base + "f.dat", fmOpenRead), nullptr);
 }
 
-TEST(FileSystem, ATemporaryFolderFollowsTemp) {
-    const QByteArray saved = qgetenv("TEMP");
+TEST(FileSystem, ATemporaryFolderFollowsTempThenTheUsersRuntimeAndTemporaryFolders) {
+    const char* const variables[] = {"TEMP", "XDG_RUNTIME_DIR", "TMPDIR"};
+    std::vector<std::optional<QByteArray>> saved;
+    for (const char* variable : variables)
+        saved.push_back(qEnvironmentVariableIsSet(variable) ? std::optional(qgetenv(variable))
+                                                            : std::nullopt);
     struct Case {
         const char* temp;
+        const char* runtime;
+        const char* tmp;
         QString expected;
     };
-    const QString module = RunningModuleFilePath();
     const Case cases[] = {
-        {"/var/tmp/", "/var/tmp/Kestrova/"},
-        {" /var/tmp ", "/var/tmp/Kestrova/"},
-        {"", module.left(module.lastIndexOf('/') + 1) + "Temp/"},
-        {"   ", module.left(module.lastIndexOf('/') + 1) + "Temp/"},
+        {"/var/tmp/", "/run/user/1000", "", "/var/tmp/Kestrova/"},
+        {" /var/tmp ", "", "", "/var/tmp/Kestrova/"},
+        {"", "/run/user/1000", "/var/tmp", "/run/user/1000/Kestrova/"},
+        {"   ", "", "/var/tmp/", "/var/tmp/Kestrova/"},
+        {"", "", "", "/tmp/Kestrova/"},
     };
     for (const Case& c : cases) {
         qputenv("TEMP", c.temp);
-        EXPECT_EQ(GetTempDirectory(), c.expected) << c.temp;
+        qputenv("XDG_RUNTIME_DIR", c.runtime);
+        qputenv("TMPDIR", c.tmp);
+        EXPECT_EQ(GetTempDirectory(), c.expected) << c.temp << "|" << c.runtime << "|" << c.tmp;
     }
-    qputenv("TEMP", saved);
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        saved[i] ? qputenv(variables[i], *saved[i]) : qunsetenv(variables[i]);
 }
 
 TEST(FileSystem, MasksMatchAsOnWindows) {

@@ -1,7 +1,7 @@
 #include "foundation/util/TempFolders.h"
 
+#include "foundation/fs/FileSystem.h"
 #include "foundation/fs/PrivateFolder.h"
-#include "foundation/util/ModuleUtils.h"
 
 #include <QFile>
 #include <QStringList>
@@ -37,20 +37,14 @@ QString SafeFolderName(QString name) {
 // The root and the names below it that this program owns: everything from the first of them
 // down must be private.
 struct TBufferPath {
-    QString Base; // an existing place the program does not own (TEMP or its own folder)
+    QString Base; // an existing place the program does not own (the user's temporary folder)
     QStringList Owned;
 };
 
 TBufferPath BufferPath(std::optional<int> kind, const QString& name, const QString& sub) {
     TBufferPath path;
-    const QString temp = qEnvironmentVariable("TEMP").trimmed();
-    if (!temp.isEmpty()) {
-        path.Base = temp.endsWith(QLatin1Char('/')) ? temp : temp + QLatin1Char('/');
-        path.Owned << QStringLiteral("Kestrova");
-    } else {
-        path.Base = GetModuleDirectory();
-    }
-    path.Owned << QStringLiteral("Buffer");
+    path.Base = GetUserTempFolder();
+    path.Owned << QStringLiteral("Kestrova") << QStringLiteral("Buffer");
     if (!kind)
         return path;
     path.Owned << KindFolder(*kind);

@@ -1,15 +1,16 @@
 // Temp buffer folders: where the server playback driver keeps its frame cache.
 //
-// Why private: the root lies in a shared place (TEMP) or beside the program on a shared disk.
+// Why private: the root lies in a shared place (TEMP, or /tmp when nothing better is set).
 // Another user who created one of these folders first would own what the player writes there, or
 // could plant a symbolic link and have the cleaning delete files elsewhere. So every folder from
-// "Kestrova" (or "Buffer" beside the program) down is created with mode 0700 and accepted only
+// "Kestrova" down is created with mode 0700 and accepted only
 // when it is a real folder of the effective user that nobody else may write to, and cleaning
 // never follows a symbolic link.
 //
 // Contract:
-//  1. `GetTempBufferRoot` is "$TEMP/Kestrova/Buffer/" when the environment variable TEMP is set
-//     (its value trimmed), else "Buffer/" in the program's own folder. `GetTempBufferFolder`
+//  1. `GetTempBufferRoot` is "Kestrova/Buffer/" in the user's temporary folder: $TEMP (trimmed)
+//     when set, else $XDG_RUNTIME_DIR, $TMPDIR or /tmp (GetUserTempFolder). Never beside the
+//     program, which is the export folder, often on read-only media. `GetTempBufferFolder`
 //     appends the kind's folder and, when Sub is not empty, "<Name>_<Sub>/". Both only compute.
 //     Name and Sub come from server and camera names: a "/" or a NUL in them becomes "_", and a
 //     folder name of "." or ".." becomes "_", so the result always lies inside the root.

@@ -44,8 +44,40 @@ TEST_F(TempFoldersTest, BuildsTheFolderNamesUnderTempOrBesideTheProgram) {
     EXPECT_EQ(GetTempBufferFolder(7, "Server", "Cam"), root + "General/Server_Cam/");
     // Names from servers and cameras stay inside the root.
     EXPECT_EQ(GetTempBufferFolder(tbkPlayer, "../../etc", "x"), root + "Player/.._.._etc_x/");
+}
+
+// Without TEMP (the usual case on Linux) the cache goes to the user's runtime or temporary folder,
+// never beside the program, which is the export folder; the folders are as private as under TEMP.
+TEST_F(TempFoldersTest, WithoutTempTheRootIsTheUsersRuntimeOrTemporaryFolder) {
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    QTemporaryDir runtime;
     qunsetenv("TEMP");
-    EXPECT_EQ(GetTempBufferRoot(), QFileInfo("/proc/self/exe").canonicalPath() + "/Buffer/");
+    const struct {
+        QByteArray runtime;
+        QByteArray tmp;
+        QString base;
+    } cases[] = {
+        {runtime.path().toUtf8(), "/var/tmp", runtime.path() + "/"},
+        {"", "/var/tmp/", "/var/tmp/"},
+        {" ", "", "/tmp/"},
+    };
+    for (const auto& c : cases) {
+        qputenv("XDG_RUNTIME_DIR", c.runtime);
+        qputenv("TMPDIR", c.tmp);
+        EXPECT_EQ(GetTempBufferRoot(), c.base + "Kestrova/Buffer/") << c.runtime.constData();
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    ASSERT_EQ(EnsureTempBufferFolder(tbkPlayer, "S", "C"), TTempFolderResult::tfOK);
+    struct stat info {};
+    ASSERT_EQ(stat(QFile::encodeName(runtime.path() + "/Kestrova").constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(QFileInfo(GetTempBufferFolder(tbkPlayer, "S", "C")).isDir());
+
+    hadRuntime ? qputenv("XDG_RUNTIME_DIR", savedRuntime) : qunsetenv("XDG_RUNTIME_DIR");
+    hadTmp ? qputenv("TMPDIR", savedTmp) : qunsetenv("TMPDIR");
 }
 
 TEST_F(TempFoldersTest, CreatesPrivateFoldersAndRefusesLinksAndFoldersOthersMayWrite) {
