@@ -7,8 +7,8 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QUrl>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -132,21 +132,53 @@ void TDeviceDriver::DoCoordinatesChanged() {
 }
 
 void TURLData::Parse(const QString& url) {
-    // A URL without a protocol is read as an address with an empty protocol.
-    const bool hasProtocol = url.contains(QLatin1String("://"));
-    const QUrl parsed(hasProtocol ? url : QStringLiteral("none://") + url, QUrl::TolerantMode);
+    // The text is split as written: no letter case, escape or path is normalised, since camera
+    // passwords and paths are passed on to devices exactly as the user typed them.
     *this = TURLData();
-    if (!parsed.isValid())
-        return;
-    Protocol = hasProtocol ? url.left(url.indexOf(QLatin1String("://"))) : QString();
-    Address = parsed.host(QUrl::FullyDecoded);
-    Port = parsed.port() >= 0 ? QString::number(parsed.port()) : QString();
-    Params = parsed.path(QUrl::FullyEncoded);
-    if (parsed.hasQuery())
-        Params += QLatin1Char('?') + parsed.query(QUrl::FullyEncoded);
-    Username = parsed.userName(QUrl::FullyDecoded);
-    Password = parsed.password(QUrl::FullyDecoded);
-    IPVersion = Address.contains(QLatin1Char(':')) ? Id_IPv6 : Id_IPv4;
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    QStringView rest(url);
+    if (scheme >= 0) {
+        Protocol = url.left(scheme);
+        rest = rest.mid(scheme + 3);
+    }
+    // User and password end at the last "@" before the first "/", so a password may hold "#",
+    // "?", ":" and "@" of its own.
+    const qsizetype at = rest.left(rest.indexOf(QLatin1Char('/'))).lastIndexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        const QStringView userInfo = rest.left(at);
+        const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
+        Username = userInfo.left(colon).toString();
+        if (colon >= 0)
+            Password = userInfo.mid(colon + 1).toString();
+        rest = rest.mid(at + 1);
+    }
+    qsizetype hostEnd = rest.size();
+    for (const QChar end : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype found = rest.indexOf(end);
+        if (found >= 0)
+            hostEnd = std::min(hostEnd, found);
+    }
+    const QStringView hostPort = rest.left(hostEnd);
+    const qsizetype closing = hostPort.indexOf(QLatin1Char(']'));
+    if (hostPort.startsWith(QLatin1Char('[')) && closing > 0) {
+        Address = hostPort.mid(1, closing - 1).toString();
+        IPVersion = Id_IPv6;
+        const QStringView afterHost = hostPort.mid(closing + 1);
+        if (afterHost.startsWith(QLatin1Char(':')))
+            Port = afterHost.mid(1).toString();
+    } else {
+        const qsizetype colon = hostPort.indexOf(QLatin1Char(':'));
+        Address = hostPort.left(colon).toString();
+        if (colon >= 0)
+            Port = hostPort.mid(colon + 1).toString();
+    }
+    // Path and document, then "?" and the query; a fragment is not part of either.
+    QStringView tail = rest.mid(hostEnd);
+    tail = tail.left(tail.indexOf(QLatin1Char('#')));
+    const qsizetype question = tail.indexOf(QLatin1Char('?'));
+    Params = tail.left(question).toString();
+    if (question >= 0 && question + 1 < tail.size())
+        Params += tail.mid(question).toString();
 }
 
 QString GetURLHost(const QString& url) {

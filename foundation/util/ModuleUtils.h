@@ -83,6 +83,9 @@ private:
 
 enum TIPVersion { Id_IPv4 = 0, Id_IPv6 = 1 };
 
+// The parts of a URL as written, without decoding or normalising any of them. A URL without "://"
+// is an address without protocol. The user and password end at the last "@" in front of the
+// first "/", so passwords may hold "#", "?", ":" and "@".
 struct TURLData {
     QString Protocol;
     QString Address;
