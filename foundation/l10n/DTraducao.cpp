@@ -1,6 +1,7 @@
 #include "foundation/l10n/DTraducao.h"
 
 #include "foundation/l10n/Localization.h"
+#include "foundation/l10n/QtTranslations.h"
 #include "foundation/util/LibraryProcs.h"
 #include "foundation/util/UtilTexts.h"
 
@@ -118,9 +119,12 @@ void CreateTranslationModule() {
     // The helpers below this layer (dialogs, duration texts) follow the current language from now
     // on; until the library start they use the built-in texts.
     SetUtilLocalization({&GetLocalizedText, &IsCurrentLanguageRightToLeft});
+    // Qt's own texts (message-box buttons) follow the same language.
+    FollowLanguageWithQtTranslations();
 }
 
 void FreeTranslationModule() {
+    StopQtTranslations();
     SetUtilLocalization({});
     delete instance.exchange(nullptr, std::memory_order_acq_rel);
 }
