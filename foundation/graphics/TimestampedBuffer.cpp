@@ -11,10 +11,14 @@ bool PositionBefore(int position, const TBufferTimestampData& mark) {
     return position < mark.Position;
 }
 
+bool MarkBefore(const TBufferTimestampData& mark, int position) {
+    return mark.Position < position;
+}
+
 } // namespace
 
 void TBufferTimestampDataList::Add(int Position, double Timestamp) {
-    items_.insert(std::upper_bound(items_.begin(), items_.end(), Position, PositionBefore),
+    items_.insert(std::lower_bound(items_.begin(), items_.end(), Position, MarkBefore),
                   TBufferTimestampData{Position, Timestamp});
 }
 

@@ -23,7 +23,8 @@ struct TBufferTimestampData {
 // Marks kept sorted by position.
 class TBufferTimestampDataList {
 public:
-    // A mark at a position already marked goes behind it, so the newest one is in force.
+    // A mark at a position already marked goes in front of it, so the older one stays in force:
+    // bytes already stored keep the time they were captured at.
     void Add(int Position, double Timestamp);
     // Every mark at or behind Origin moves by Amount.
     void MovePosition(int Origin, int Amount);

@@ -70,6 +70,25 @@ TEST(TimestampedBuffer, InsertedBytesLeaveTheRestOfTheirStretchItsTime) {
     EXPECT_EQ(buffer.GetTimestamp(116), T1);
 }
 
+TEST(TimestampedBuffer, AMarkAtAnAlreadyMarkedPositionLeavesTheOlderOneInForce) {
+    TBufferTimestampDataList marks;
+    marks.Add(10, T1);
+    marks.Add(10, T2);
+    marks.Add(5, T3);
+    EXPECT_EQ(marks.GetTimestamp(10), T1);
+    EXPECT_EQ(marks.GetTimestamp(9), T3);
+
+    // A rewrite keeps the marks of the bytes it cut off; bytes appended there later find the
+    // older mark in force.
+    TTimestampedBuffer buffer;
+    Append(buffer, 100, T1);
+    Append(buffer, 50, T2);
+    buffer.RewriteBuffer(QByteArray(100, 'r').constData(), 100);
+    Append(buffer, 20, T3);
+    ExpectTimes(buffer, 0, 100, T1);
+    ExpectTimes(buffer, 100, 120, T2);
+}
+
 TEST(TimestampedBuffer, ClearDropsTheMarksAndPutBitsIsRefused) {
     TTimestampedBuffer buffer;
     Append(buffer, 10, T1);
