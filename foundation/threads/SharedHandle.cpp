@@ -9,7 +9,46 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+
+class THiddenWindow;
+struct TSend;
+
+// The sends addressed to one thread's handles. A thread that waits for its own send serves this
+// queue meanwhile, so two owner threads that send to each other cannot block each other; a thread
+// in its event loop serves each send when the wake-up event posted with it arrives. Senders keep
+// the queue alive through a counted reference: it may outlive its thread, which closes it.
+struct TSendQueue {
+    std::mutex lock;
+    // Signalled when a send is queued here and when a send of this thread completes.
+    std::condition_variable changed;
+    std::deque<std::shared_ptr<TSend>> sends;
+    bool closed = false;
+};
+
+// One synchronous send. `taken` makes sure exactly one of the two ways to it (the wake-up event
+// or a waiting owner serving its queue) handles it; the other finds it taken.
+struct TSend {
+    TMessage message;
+    std::uint64_t serial = 0;
+    THiddenWindow* window = nullptr;
+    std::atomic<bool> taken{false};
+    // The sender's own queue: its lock guards `finished` and `result`, its condition wakes the
+    // sender.
+    std::shared_ptr<TSendQueue> sender;
+    bool finished = false;
+    std::intptr_t result = 0;
+
+    void Finish(std::intptr_t value) {
+        std::lock_guard guard(sender->lock);
+        if (finished)
+            return;
+        finished = true;
+        result = value;
+        sender->changed.notify_all();
+    }
+};
 
 namespace {
 
@@ -22,42 +61,34 @@ std::atomic<std::uint64_t> gNextSerial{1};
 
 const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-// A synchronous send: the sender waits until the owner thread completes it or drops it.
-struct TSendWait {
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false;
-    std::intptr_t result = 0;
-
-    void Finish(std::intptr_t value) {
-        std::lock_guard guard(lock);
-        if (finished)
-            return;
-        finished = true;
-        result = value;
-        done.notify_all();
-    }
-};
+void Unqueue(TSendQueue& queue, const std::shared_ptr<TSend>& send) {
+    std::lock_guard guard(queue.lock);
+    std::erase(queue.sends, send);
+}
 
 class TPostedMessage final : public QEvent {
 public:
-    TPostedMessage(const TMessage& msg, std::uint64_t serial, std::atomic<int>* outstanding,
-                   std::shared_ptr<TSendWait> wait)
-        : QEvent(kMessageEvent), message(msg), serial(serial), outstanding(outstanding),
-          wait(std::move(wait)) {}
+    TPostedMessage(const TMessage& msg, std::uint64_t serial, std::atomic<int>* outstanding)
+        : QEvent(kMessageEvent), message(msg), serial(serial), outstanding(outstanding) {}
+    TPostedMessage(const std::shared_ptr<TSend>& call, std::shared_ptr<TSendQueue> queue)
+        : QEvent(kMessageEvent), message(call->message), serial(call->serial), outstanding(nullptr),
+          send(call), target(std::move(queue)) {}
     // Qt deletes the event after delivery and also when it discards it (its window died), so the
     // count of unhandled posts and a waiting sender are settled here in both cases.
     ~TPostedMessage() override {
         if (outstanding)
             --*outstanding;
-        if (wait)
-            wait->Finish(0);
+        if (send && !send->taken.exchange(true)) {
+            Unqueue(*target, send);
+            send->Finish(0);
+        }
     }
 
     TMessage message;
     const std::uint64_t serial;
     std::atomic<int>* const outstanding;
-    const std::shared_ptr<TSendWait> wait;
+    const std::shared_ptr<TSend> send;
+    const std::shared_ptr<TSendQueue> target;
 };
 
 } // namespace
@@ -71,6 +102,20 @@ public:
     int FreeCount() const { return free_; }
     bool Empty() const { return free_ == static_cast<int>(slots_.size()); }
     bool Dispatching() const { return depth_ > 0; }
+
+    // Hands a message to the handle that holds its number now, unless the slot was freed or
+    // reused by a newer handle since the message was queued. True when a handle got it.
+    bool Deliver(TMessage& message, std::uint64_t serial) {
+        const std::size_t index = message.Msg - kFirstMessage;
+        if (index >= slots_.size() || !slots_[index].handle || slots_[index].serial != serial)
+            return false;
+        // The handler may destroy its handle (and the object that owns it); after the call only
+        // the message and this window, which outlives its handles, are touched.
+        ++depth_;
+        slots_[index].handle->CallMessageHandler(message);
+        --depth_;
+        return true;
+    }
 
     void Allocate(TSharedHandle* handle, std::vector<std::uint32_t>& numbers, std::size_t count) {
         for (std::size_t i = 0; i < slots_.size() && numbers.size() < count; ++i) {
@@ -94,17 +139,15 @@ protected:
         if (e->type() != kMessageEvent)
             return QObject::event(e);
         auto* posted = static_cast<TPostedMessage*>(e);
-        const std::size_t index = posted->message.Msg - kFirstMessage;
-        // The slot may have been freed, or reused by a newer handle, since the post.
-        if (index < slots_.size() && slots_[index].handle && slots_[index].serial == posted->serial) {
-            // The handler may destroy its handle (and the object that owns it); after the call only
-            // the event and this window, which outlives its handles, are touched.
-            ++depth_;
-            slots_[index].handle->CallMessageHandler(posted->message);
-            --depth_;
-            if (posted->wait)
-                posted->wait->Finish(posted->message.Result);
+        if (!posted->send) {
+            Deliver(posted->message, posted->serial);
+            return true;
         }
+        if (posted->send->taken.exchange(true))
+            return true;
+        Unqueue(*posted->target, posted->send);
+        TSend& send = *posted->send;
+        send.Finish(Deliver(send.message, send.serial) ? send.message.Result : 0);
         return true;
     }
 
@@ -124,9 +167,28 @@ namespace {
 struct TThreadWindows {
     std::vector<std::unique_ptr<THiddenWindow>> windows;
     std::atomic<int> outstanding{0};
+    const std::shared_ptr<TSendQueue> sends = std::make_shared<TSendQueue>();
 
-    // The events still queued for the windows count into `outstanding`: free them first.
-    ~TThreadWindows() { windows.clear(); }
+    // The events still queued for the windows count into `outstanding`: free them first. Sends
+    // that nobody can serve any more complete with 0, as sends to a destroyed handle do.
+    ~TThreadWindows() {
+        windows.clear();
+        std::deque<std::shared_ptr<TSend>> dropped;
+        {
+            std::lock_guard guard(sends->lock);
+            sends->closed = true;
+            dropped.swap(sends->sends);
+        }
+        for (const auto& send : dropped) {
+            if (!send->taken.exchange(true))
+                send->Finish(0);
+        }
+    }
+
+    bool Owns(const THiddenWindow* window) const {
+        return std::any_of(windows.begin(), windows.end(),
+                           [window](const auto& owned) { return owned.get() == window; });
+    }
 
     void Remove(THiddenWindow* window) {
         std::erase_if(windows, [window](const auto& owned) { return owned.get() == window; });
@@ -136,6 +198,15 @@ struct TThreadWindows {
 TThreadWindows& CurrentThreadWindows() {
     thread_local TThreadWindows windows;
     return windows;
+}
+
+// Runs on the thread that owns the queue, which is `windows`' thread.
+void ServeSend(TThreadWindows& windows, TSend& send) {
+    if (send.taken.exchange(true))
+        return;
+    // The window may have gone with its last handle since the send was queued.
+    const bool delivered = windows.Owns(send.window) && send.window->Deliver(send.message, send.serial);
+    send.Finish(delivered ? send.message.Result : 0);
 }
 
 } // namespace
@@ -159,6 +230,7 @@ TSharedHandle::TSharedHandle(const TMessageArray& messages, TMessageEvent messag
         window_ = pool.windows.back().get();
     }
     outstanding_ = &pool.outstanding;
+    sends_ = pool.sends;
     window_->Allocate(this, numbers_, messages.size());
     for (std::size_t i = 0; i < messages.size(); ++i)
         *messages[i] = numbers_[i];
@@ -191,8 +263,7 @@ bool TSharedHandle::PostMessage(std::uint32_t msg, std::uintptr_t wParam, std::i
         --*outstanding_;
         return false;
     }
-    QCoreApplication::postEvent(window_,
-                                new TPostedMessage({msg, wParam, lParam, 0}, serial_, outstanding_, nullptr));
+    QCoreApplication::postEvent(window_, new TPostedMessage({msg, wParam, lParam, 0}, serial_, outstanding_));
     return true;
 }
 
@@ -203,11 +274,35 @@ std::intptr_t TSharedHandle::SendMessage(std::uint32_t msg, std::uintptr_t wPara
         CallMessageHandler(message);
         return message.Result;
     }
-    auto wait = std::make_shared<TSendWait>();
-    QCoreApplication::postEvent(window_, new TPostedMessage(message, serial_, nullptr, wait));
-    std::unique_lock lock(wait->lock);
-    wait->done.wait(lock, [&] { return wait->finished; });
-    return wait->result;
+    TThreadWindows& own = CurrentThreadWindows();
+    auto send = std::make_shared<TSend>();
+    send->message = message;
+    send->serial = serial_;
+    send->window = window_;
+    send->sender = own.sends;
+    {
+        std::lock_guard guard(sends_->lock);
+        if (sends_->closed)
+            return 0;
+        sends_->sends.push_back(send);
+        sends_->changed.notify_all();
+    }
+    QCoreApplication::postEvent(window_, new TPostedMessage(send, sends_));
+    // While waiting, this thread serves the sends addressed to it, as the owner thread of the
+    // other side may be waiting for one of them.
+    std::unique_lock lock(own.sends->lock);
+    while (!send->finished) {
+        if (own.sends->sends.empty()) {
+            own.sends->changed.wait(lock);
+            continue;
+        }
+        const std::shared_ptr<TSend> incoming = own.sends->sends.front();
+        own.sends->sends.pop_front();
+        lock.unlock();
+        ServeSend(own, *incoming);
+        lock.lock();
+    }
+    return send->result;
 }
 
 bool TSharedHandle::CallMessageHandler(TMessage& msg) {

@@ -19,7 +19,9 @@
 //     otherwise go on calling into the freed owner object. Messages still waiting for a destroyed
 //     handle are dropped, never delivered to a later handle that reuses the number.
 //  6. SendMessage on the owner thread handles the message at once; from another thread it blocks
-//     until the owner has handled it (or the message was dropped, which gives result 0).
+//     until the owner has handled it (or the message was dropped, which gives result 0). While it
+//     blocks, the calling thread handles the sends addressed to its own handles (never posts), so
+//     owner threads that send to each other do not wait for each other forever.
 #pragma once
 
 #include "platform/base/Method.h"
@@ -45,6 +47,7 @@ using TMessageArray = std::vector<PMessageHandleID>;
 using TMessageEvent = TMethod<bool(TObject*, TMessage&)>;
 
 class THiddenWindow;
+struct TSendQueue;
 
 class TSharedHandle final : public TObject {
 public:
@@ -69,6 +72,8 @@ private:
     THiddenWindow* window_ = nullptr;
     // The count of unhandled posts of the owner thread (see PostedMessageLimit).
     std::atomic<int>* outstanding_ = nullptr;
+    // The queue of sends to the owner thread (see SendMessage).
+    std::shared_ptr<TSendQueue> sends_;
     std::uint64_t serial_ = 0;
 };
 

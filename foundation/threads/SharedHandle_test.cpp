@@ -3,8 +3,11 @@
 
 #include "platform/base/Exception.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 
 namespace {
@@ -29,6 +32,25 @@ protected:
             return TSharedWndObject::HandleMessage(msg);
         seen.emplace_back(msg.Msg, msg.WParam);
         msg.Result = static_cast<std::intptr_t>(msg.WParam) * 2;
+        return true;
+    }
+};
+
+// Answers a message by sending it on to another object and adding 1 to that object's answer.
+class TForwarder final : public TSharedWndObject {
+public:
+    std::uint32_t number = 0;
+    TRecorder* target = nullptr;
+
+protected:
+    void RegisterMessages(TMessageArray& messages) override {
+        TSharedWndObject::RegisterMessages(messages);
+        messages.push_back(&number);
+    }
+    bool HandleMessage(TMessage& msg) override {
+        if (msg.Msg != number)
+            return TSharedWndObject::HandleMessage(msg);
+        msg.Result = target->Handle().SendMessage(target->first, msg.WParam) + 1;
         return true;
     }
 };
@@ -63,6 +85,42 @@ TEST(SharedHandle, DeliversPostsAndSendsFromOtherThreadsOnTheOwnerThread) {
     EXPECT_EQ(recorder->handledOn, std::this_thread::get_id());
     // On the owner thread a send is handled at once.
     EXPECT_EQ(recorder->Handle().SendMessage(recorder->first, 5), 10);
+}
+
+TEST(SharedHandle, OwnerThreadsThatSendToEachOtherDoNotWaitForEachOtherForever) {
+    // B runs an event loop; A sends to B and waits, and B's handler sends back to A. A must serve
+    // that send while it waits.
+    QThread threadB;
+    threadB.start();
+    QObject contextB;
+    contextB.moveToThread(&threadB);
+    std::unique_ptr<TForwarder> forwarder;
+    QMetaObject::invokeMethod(
+        &contextB, [&] { forwarder = NewSharedWndObject<TForwarder>(); }, Qt::BlockingQueuedConnection);
+
+    std::promise<std::intptr_t> answer;
+    std::thread threadA([&] {
+        auto recorder = NewSharedWndObject<TRecorder>();
+        forwarder->target = recorder.get();
+        answer.set_value(forwarder->Handle().SendMessage(forwarder->number, 20));
+        EXPECT_EQ(recorder->handledOn, std::this_thread::get_id());
+    });
+    std::future<std::intptr_t> result = answer.get_future();
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Both threads are stuck for good: end the run instead of hanging it.
+        std::fputs("Two owner threads sending to each other did not finish\n", stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+    EXPECT_EQ(result.get(), 41);
+    threadA.join();
+
+    QMetaObject::invokeMethod(
+        &contextB, [&] { forwarder.reset(); }, Qt::BlockingQueuedConnection);
+    QThread* const main = QThread::currentThread();
+    QMetaObject::invokeMethod(
+        &contextB, [&] { contextB.moveToThread(main); }, Qt::BlockingQueuedConnection);
+    threadB.quit();
+    threadB.wait();
 }
 
 TEST(SharedHandle, RefusesNumbersItDidNotRegister) {
