@@ -1,5 +1,7 @@
 #include "platform/base/DateTimeFormat.h"
 
+#include <charconv>
+
 namespace {
 
 // How deep formats named inside formats ("ddddd", "t", "c") are expanded.
@@ -11,16 +13,21 @@ public:
         : settings_(settings), parts_(DecodeDateTime(value)), dayOfWeek_(DayOfWeek(value)) {}
 
     QString Run(const QString& format) {
+        // Most tokens write about as many characters as they take; named formats write more.
+        out_.reserve(format.size() * 2 + 32);
         Append(format.isEmpty() ? QStringLiteral("c") : format, 0);
         return out_;
     }
 
 private:
+    // Written in place: timeline and list texts format many values, and a temporary string per
+    // number made formatting cost several allocations per token.
     void Number(int value, int digits) {
-        const QString text = QString::number(value);
-        if (text.size() < digits)
-            out_.append(QString(digits - text.size(), u'0'));
-        out_.append(text);
+        char text[16];
+        const int length = static_cast<int>(std::to_chars(text, text + sizeof text, value).ptr - text);
+        for (int pad = length; pad < digits; ++pad)
+            out_.append(u'0');
+        out_.append(QLatin1StringView(text, length));
     }
 
     bool HasTime() const {
