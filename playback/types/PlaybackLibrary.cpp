@@ -45,17 +45,33 @@ bool ReadBlob(const QByteArray& Data, TBlobCompression Compress, TCommParams& Pa
     return Params.Deserialize(Data);
 }
 
-// The number of entries a blob announces, never more than the parameters it holds, since each
-// entry is one parameter: a forged count cannot make the reader allocate beyond the blob.
-int EntryCount(const TCommParams& Params) {
-    const std::int32_t Count = Params.ReadIntegerParam(u"CO", rmUseDefaultOnException, 0);
-    if (Count <= 0)
-        return 0;
-    return std::min(Count, Params.Count());
-}
-
 QString EntryName(int Position) {
     return QStringLiteral("REC") + QString::number(Position);
+}
+
+// The entries a list blob announces ("CO") and how many of them can be read: up to the highest
+// entry the blob holds. Entries missing in front do not cut off the last ones, and a forged count
+// cannot make the reader allocate beyond what the blob holds.
+struct TEntryCount {
+    int Announced = 0;
+    int Readable = 0;
+};
+
+TEntryCount EntryCount(const TCommParams& Params) {
+    TEntryCount Result;
+    Result.Announced = std::max(Params.ReadIntegerParam(u"CO", rmUseDefaultOnException, 0), 0);
+    for (std::int32_t i = 0; i < Params.Count(); ++i) {
+        const QString& Name = Params.Param(i).Name();
+        if (Name.size() < 4 || !Name.startsWith(u"REC", Qt::CaseInsensitive))
+            continue;
+        bool Ok = false;
+        const int Position = QStringView(Name).mid(3).toInt(&Ok);
+        // Only the name the reader looks up counts ("REC03" is not entry 3).
+        if (Ok && Position > Result.Readable && Position <= Result.Announced &&
+            EntryName(Position).compare(Name, Qt::CaseInsensitive) == 0)
+            Result.Readable = Position;
+    }
+    return Result;
 }
 
 // The nested blob of entry "REC"+Position; false when it is missing, empty or not a blob.
@@ -271,10 +287,10 @@ bool DeserializeTimelineDataList(const QByteArray& Data, TPlaybackTimelineDataLi
     TCommParams Params;
     if (!ReadBlob(Data, Compress, Params))
         return false;
-    const int Count = EntryCount(Params);
-    List.resize(std::size_t(Count));
-    bool AllRead = true;
-    for (int i = 1; i <= Count; ++i) {
+    const TEntryCount Count = EntryCount(Params);
+    List.resize(std::size_t(Count.Readable));
+    bool AllRead = Count.Readable == Count.Announced;
+    for (int i = 1; i <= Count.Readable; ++i) {
         TCommParams Entry;
         if (!ReadEntry(Params, i, Entry)) {
             AllRead = false;
@@ -304,9 +320,9 @@ bool DeserializeMotionSearchDataList(const QByteArray& Data, TPlaybackMotionSear
     TCommParams Params;
     if (!ReadBlob(Data, Compress, Params))
         return false;
-    const int Count = EntryCount(Params);
-    List.resize(std::size_t(Count));
-    for (int i = 1; i <= Count; ++i) {
+    const TEntryCount Count = EntryCount(Params);
+    List.resize(std::size_t(Count.Readable));
+    for (int i = 1; i <= Count.Readable; ++i) {
         TCommParams Entry;
         if (!ReadEntry(Params, i, Entry))
             return false;
@@ -321,7 +337,7 @@ bool DeserializeMotionSearchDataList(const QByteArray& Data, TPlaybackMotionSear
             return false;
         }
     }
-    return true;
+    return Count.Readable == Count.Announced;
 }
 
 bool DeserializeMotionSearchProgress(const QByteArray& Data, TPlaybackMotionSearchProgress& Progress) {

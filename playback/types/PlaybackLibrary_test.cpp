@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 TEST(PlaybackTimePeriod, RelativePeriodBecomesAbsoluteOnce) {
@@ -159,6 +162,48 @@ TEST(PlaybackTimeline, ForeignItemLeavesAHoleAndReadsAsIncomplete) {
         EXPECT_EQ(Item->FrameType, 7);
         EXPECT_EQ(Item->EndTime, 44088.6);
         EXPECT_NE(Read[2], nullptr);
+    }
+}
+
+// Lists whose first items were not written (other classes) read back at their full length; the
+// length stops at the highest entry present, and only entries named as the writer names them
+// count.
+TEST(PlaybackTimeline, ListsWithGapsReadBackAtFullLength) {
+    const QByteArray Recording = [] {
+        TCommParams Entry;
+        Entry.CreateIntegerParam(QStringLiteral("TP"), 1);
+        Entry.CreateIntegerParam(QStringLiteral("MK"), mkVideo);
+        Entry.CreateIntegerParam(QStringLiteral("FT"), 3);
+        Entry.CreateDateTimeParam(QStringLiteral("ST"), 44088.5);
+        Entry.CreateDateTimeParam(QStringLiteral("ET"), 44088.6);
+        return Entry.Serialize();
+    }();
+    const struct {
+        int Count;
+        std::vector<const char*> Entries;
+        std::size_t Length;
+        std::vector<std::size_t> Items;
+        bool Complete;
+    } Cases[] = {
+        {3, {"REC3"}, 3, {2}, false},
+        {5, {"REC2", "REC4"}, 4, {1, 3}, false},
+        {2, {"rec1", "REC2"}, 2, {0, 1}, true},
+        {2, {"REC02", "REC1", "REC9"}, 1, {0}, false},
+        {1, {}, 0, {}, false},
+    };
+    for (const auto& C : Cases) {
+        TCommParams Blob;
+        Blob.CreateIntegerParam(QStringLiteral("CO"), C.Count);
+        for (const char* Name : C.Entries)
+            Blob.CreateBytesParam(QString::fromLatin1(Name), Recording);
+        TPlaybackTimelineDataList Read;
+        EXPECT_EQ(DeserializeTimelineDataList(Blob.Serialize(), Read, TBlobCompression::bcNone), C.Complete)
+            << C.Count;
+        ASSERT_EQ(Read.size(), C.Length) << C.Count;
+        for (std::size_t i = 0; i < Read.size(); ++i) {
+            const bool Expected = std::find(C.Items.begin(), C.Items.end(), i) != C.Items.end();
+            EXPECT_EQ(Read[i] != nullptr, Expected) << C.Count << " item " << i;
+        }
     }
 }
 
