@@ -290,8 +290,23 @@ QByteArray CompressBytes(const QByteArray& bytes) {
     return out;
 }
 
+namespace {
+
+// A zlib stream opens with two bytes: method 8 (deflate) with a window of at most 32 KiB, no preset
+// dictionary, and a check that makes the pair a multiple of 31. Bytes without them fail at once,
+// before a decompressor (tens of KiB of state) is set up for them.
+bool HasZlibHeader(const QByteArray& bytes) {
+    if (bytes.size() < 2)
+        return false;
+    const unsigned cmf = static_cast<unsigned char>(bytes[0]);
+    const unsigned flg = static_cast<unsigned char>(bytes[1]);
+    return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (flg & 0x20) == 0 && (cmf * 256 + flg) % 31 == 0;
+}
+
+} // namespace
+
 QByteArray DecompressBytes(const QByteArray& bytes) {
-    if (bytes.isEmpty())
+    if (!HasZlibHeader(bytes))
         return {};
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
@@ -300,14 +315,17 @@ QByteArray DecompressBytes(const QByteArray& bytes) {
     stream.avail_in = uInt(bytes.size());
     QByteArray out;
     int status = Z_OK;
+    // The first piece is sized after the input, then the output doubles: small blobs (most of
+    // those the player reads) must not each cost a 64 KiB buffer.
     constexpr qsizetype kChunk = 64 * 1024;
+    const qsizetype first = std::clamp<qsizetype>(bytes.size() * 4, 1024, kChunk);
     while (status == Z_OK) {
         if (out.size() >= kMaxInflatedSize) {
             status = Z_MEM_ERROR;
             break;
         }
         const qsizetype used = out.size();
-        const qsizetype grow = std::min<qsizetype>(std::max(kChunk, used), kMaxInflatedSize - used);
+        const qsizetype grow = std::min<qsizetype>(std::max(first, used), kMaxInflatedSize - used);
         out.resize(used + grow);
         stream.next_out = reinterpret_cast<Bytef*>(out.data() + used);
         stream.avail_out = uInt(grow);

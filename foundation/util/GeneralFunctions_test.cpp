@@ -97,6 +97,11 @@ TEST(GeneralFunctions, ZlibRoundTripsAndRejectsDamage) {
     EXPECT_EQ(DecompressBytes({}), QByteArray());
     EXPECT_EQ(DecompressBytes(packed.left(packed.size() - 5)), QByteArray());
     EXPECT_EQ(DecompressBytes(QByteArray("not zlib")), QByteArray());
+    // Streams of every compression level and window size read; a stream that needs a preset
+    // dictionary does not.
+    for (const int level : {1, 6, 9})
+        EXPECT_EQ(DecompressBytes(qCompress(data, level).mid(4)), data) << level;
+    EXPECT_EQ(DecompressBytes(QByteArray::fromHex("78bb00000001")), QByteArray());
 
     const QString text = QStringLiteral("Câmera 東 – ação");
     EXPECT_EQ(DecompressTextFromBase64(CompressTextToBase64(text)), text);
