@@ -1,0 +1,113 @@
+#include "ui/timeline/TimelineTimeSelection.h"
+
+#include "foundation/util/Dialogs.h"
+#include "platform/base/Rounding.h"
+#include "ui/controls/KestDateTimePicker.h"
+#include "ui/controls/KestTimeEdit.h"
+#include "ui/timeline/TimelineModel.h"
+
+#include <QCursor>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cmath>
+
+TDateTime CombineDateAndTime(TDateTime DatePart, TDateTime TimePart) {
+    const std::int64_t day = FloorDiv(WholeSecond(DatePart), 86400);
+    const std::int64_t timeOfDay = WholeSecond(TimePart) - FloorDiv(WholeSecond(TimePart), 86400) * 86400;
+    return SecondToDateTime(day * 86400 + timeOfDay);
+}
+
+bool TimeSelectionRangeValid(const TTimelineTimeData& Data) {
+    return WholeSecond(Data.FinalTime) > WholeSecond(Data.InitialTime);
+}
+
+QRect PlaceTimeSelectionDialog(QPoint Pointer, QSize Size, const QRect& WorkArea) {
+    QRect r(Pointer.x() - Size.width() / 2, Pointer.y() - Size.height() / 2, Size.width(), Size.height());
+    if (r.top() < WorkArea.top())
+        r.moveTop(WorkArea.top());
+    if (r.bottom() > WorkArea.bottom())
+        r.moveBottom(WorkArea.bottom());
+    if (r.left() < WorkArea.left())
+        r.moveLeft(WorkArea.left());
+    if (r.right() > WorkArea.right())
+        r.moveRight(WorkArea.right());
+    return r;
+}
+
+namespace {
+
+QDate ToQDate(TDateTime value) {
+    const TDateTimeParts p = DecodeDateTime(value);
+    return QDate(p.Year, p.Month, p.Day);
+}
+
+TDateTime FromQDate(const QDate& date) {
+    TDateTime value = 0;
+    TryEncodeDate(date.year(), date.month(), date.day(), value);
+    return value;
+}
+
+} // namespace
+
+TF_TimelineTimeSelection::TF_TimelineTimeSelection(QWidget* AOwner, const TTimelineTimeData& Data)
+    : QDialog(AOwner), lblInitialTime(new QLabel(QStringLiteral("Horário inicial"), this)),
+      lblFinalTime(new QLabel(QStringLiteral("Horário final"), this)),
+      deInitialDate(new TKestDateTimePicker(this)), deFinalDate(new TKestDateTimePicker(this)),
+      tpInitialTime(new TKestTimeEdit(this)), tpFinalTime(new TKestTimeEdit(this)),
+      btnOK(new QPushButton(QStringLiteral("OK"), this)),
+      btnCancel(new QPushButton(QStringLiteral("Cancelar"), this)) {
+    setWindowTitle(QStringLiteral("Seleção de horário"));
+    setFont(QFont(QStringLiteral("Verdana")));
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(lblInitialTime, 0, 0);
+    grid->addWidget(deInitialDate, 0, 1);
+    grid->addWidget(tpInitialTime, 0, 2);
+    grid->addWidget(lblFinalTime, 1, 0);
+    grid->addWidget(deFinalDate, 1, 1);
+    grid->addWidget(tpFinalTime, 1, 2);
+    grid->addWidget(btnOK, 2, 1);
+    grid->addWidget(btnCancel, 2, 2);
+    deInitialDate->setDate(ToQDate(Data.InitialTime));
+    tpInitialTime->SetTime(Data.InitialTime - std::floor(Data.InitialTime));
+    deFinalDate->setDate(ToQDate(Data.FinalTime));
+    tpFinalTime->SetTime(Data.FinalTime - std::floor(Data.FinalTime));
+    result_.Data = Data;
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    adjustSize();
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr)
+        setGeometry(PlaceTimeSelectionDialog(QCursor::pos(), size(), screen->availableGeometry()));
+}
+
+TTimelineTimeData TF_TimelineTimeSelection::Range() const {
+    return {CombineDateAndTime(FromQDate(deInitialDate->date()), tpInitialTime->Time()),
+            CombineDateAndTime(FromQDate(deFinalDate->date()), tpFinalTime->Time())};
+}
+
+void TF_TimelineTimeSelection::btnOKClick() {
+    const TTimelineTimeData range = Range();
+    if (!TimeSelectionRangeValid(range)) {
+        ShowMessageBox(
+            this, QStringLiteral("O horário final não pode ser igual ou menor que o horário inicial"), 1, 0);
+        return;
+    }
+    result_ = {true, range};
+    accept();
+}
+
+void TF_TimelineTimeSelection::btnCancelClick() {
+    reject();
+}
+
+TTimelineTimeResult ShowTimeSelectionDialog(QWidget* Owner, const TTimelineTimeData& Data) {
+    TF_TimelineTimeSelection dialog(Owner, Data);
+    dialog.exec();
+    return dialog.Result();
+}
