@@ -31,8 +31,8 @@ TDateTime SecondToDateTime(std::int64_t Second) {
     return MillisecondsToDateTime(Second * MSecsPerSec);
 }
 
-std::int64_t SecondsInclusive(TDateTime Start, TDateTime End) {
-    return WholeSecond(End) - WholeSecond(Start) + 1;
+std::int64_t SecondsInclusive(std::int64_t StartSecond, std::int64_t EndSecond) {
+    return EndSecond - StartSecond + 1;
 }
 
 // ---- items
@@ -79,7 +79,7 @@ void TTimelineItemBar::Draw(QPainter& Canvas, const TRect& Rect, const TTimeline
 TTimelineItemGraphic::TTimelineItemGraphic(TTimelineSubSection* Owner, std::int64_t S, std::int64_t E,
                                            const TTimelineGraphicData& Data)
     : TTimelineItem(Owner, S, E) {
-    if (Data.size() != E - S + 1) {
+    if (Data.size() != SecondsInclusive(S, E)) {
         throw Exception(QStringLiteral("Invalid input data"));
     }
     data_ = Data;
@@ -87,14 +87,14 @@ TTimelineItemGraphic::TTimelineItemGraphic(TTimelineSubSection* Owner, std::int6
 
 bool TTimelineItemGraphic::ExtendItem(std::int64_t S, std::int64_t E, const TTimelineItemData& Data) {
     const auto* levels = std::get_if<TTimelineGraphicData>(&Data);
-    if (levels == nullptr || levels->size() != E - S + 1) {
+    if (levels == nullptr || levels->size() != SecondsInclusive(S, E)) {
         return false;
     }
     const std::int64_t oldStart = start_;
     if (!TTimelineItem::ExtendItem(S, E, Data)) {
         return false;
     }
-    TTimelineGraphicData merged(static_cast<qsizetype>(end_ - start_ + 1), '\0');
+    TTimelineGraphicData merged(static_cast<qsizetype>(SecondsInclusive(start_, end_)), '\0');
     std::copy(data_.cbegin(), data_.cend(), merged.begin() + (oldStart - start_));
     std::copy(levels->cbegin(), levels->cend(), merged.begin() + (S - start_));
     data_ = merged;

@@ -35,8 +35,9 @@ std::int64_t WholeSecond(TDateTime Value);
 TDateTime SecondToDateTime(std::int64_t Second);
 // Quotient rounded towards minus infinity (B > 0).
 std::int64_t FloorDiv(std::int64_t A, std::int64_t B);
-// The number of per-second levels a motion graph from Start to End holds (both inclusive).
-std::int64_t SecondsInclusive(TDateTime Start, TDateTime End);
+// The number of per-second levels a motion graph holds from its start second to its end second,
+// both included; motion levels are counted this way wherever they are checked.
+std::int64_t SecondsInclusive(std::int64_t StartSecond, std::int64_t EndSecond);
 
 // What the items are drawn against: the view's mapping between seconds and pixel columns.
 class TTimelineView {

@@ -39,7 +39,7 @@ TEST(TimelineSeconds, FloorDivisionAndWholeSecondsRoundTowardsMinusInfinity) {
     const TDateTime early = EncodeDateTime(1899, 12, 29, 23, 59, 59, 500);
     EXPECT_EQ(WholeSecond(early), WholeSecond(EncodeDateTime(1899, 12, 29, 23, 59, 59, 0)));
     EXPECT_EQ(SecondToDateTime(Sec(10, 0, 5)), At(10, 0, 5));
-    EXPECT_EQ(SecondsInclusive(At(10, 0, 0), At(10, 0, 10)), 11);
+    EXPECT_EQ(SecondsInclusive(Sec(10, 0, 0), Sec(10, 0, 10)), 11);
 }
 
 TEST_F(TModelFixture, BarsMergeByColourAndGap) {
