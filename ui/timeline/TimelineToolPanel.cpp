@@ -176,40 +176,40 @@ void TF_MediaPlayerToolPanelTimeline::AddBookmarkData(const QString& Camera,
     TTimelineSection* section = ptlTimeline->LocateSection(Camera);
     if (section == nullptr)
         return;
-    for (auto it = List.rbegin(); it != List.rend(); ++it) {
-        const TBookmarkDBData& bookmark = it->Bookmark;
+    for (int i = List.Count() - 1; i >= 0; --i) {
+        const TBookmarkDBData& bookmark = List.GetItem(i).Bookmark;
         const QString name = QStringLiteral("Bookmark") + bookmark.HashCode;
         TTimelineSubSection* row = section->AddSubSection(name, name, 0);
         if (row == nullptr)
             continue;
         TTimelineLabelData label;
         label.Title = bookmark.Title;
-        label.Color = bookmark.Color;
-        label.GradientColor = GetBookmarkLightColor(bookmark.Color);
-        label.FontColor = GetBookmarkFontColor(bookmark.Color);
+        label.Color = TColor(bookmark.Color);
+        label.GradientColor = TColor(GetBookmarkLightColor(bookmark.Color));
+        label.FontColor = TColor(GetBookmarkFontColor(bookmark.Color));
         label.StartDate = bookmark.StartDate;
         label.EndDate = bookmark.EndDate;
-        row->AddItem(bookmark.StartDate, bookmark.EndDate, itLabel, bookmark.Color, label);
+        row->AddItem(bookmark.StartDate, bookmark.EndDate, itLabel, label.Color, label);
         bookmarks_.Add(bookmark);
     }
 }
 
 void TF_MediaPlayerToolPanelTimeline::JumpToNextBookmark() {
     const int i =
-        bookmarks_.LocateBookmark(bsExactOrNext, SecondToDateTime(WholeSecond(GetCurrentTime()) + 1));
+        bookmarks_.LocateBookmark(SecondToDateTime(WholeSecond(GetCurrentTime()) + 1), bsExactOrNext);
     if (i >= 0 && OnSeek)
-        OnSeek(this, rlmNext, bookmarks_.Item(i).StartDate);
+        OnSeek(this, rlmNext, bookmarks_.GetItem(i).StartDate);
 }
 
 void TF_MediaPlayerToolPanelTimeline::JumpToPriorBookmark() {
     const TDateTime now = GetCurrentTime();
-    int i = bookmarks_.LocateBookmark(bsExactOrPrior, now);
+    int i = bookmarks_.LocateBookmark(now, bsExactOrPrior);
     if (i < 0)
         return;
-    while (i > 0 && WholeSecond(now) - WholeSecond(bookmarks_.Item(i).StartDate) < 5)
+    while (i > 0 && WholeSecond(now) - WholeSecond(bookmarks_.GetItem(i).StartDate) < 5)
         --i;
     if (OnSeek)
-        OnSeek(this, rlmNext, bookmarks_.Item(i).StartDate);
+        OnSeek(this, rlmNext, bookmarks_.GetItem(i).StartDate);
 }
 
 void TF_MediaPlayerToolPanelTimeline::ptlTimelineMouseDown(Qt::MouseButton Button, int Y, int ScreenY) {

@@ -12,9 +12,9 @@
 #pragma once
 
 #include "foundation/util/MediaKind.h"
+#include "playback/types/BookmarkLibrary.h"
 #include "playback/types/PlaybackLibrary.h"
 #include "ui/controls/MediaPlayerToolPanel.h"
-#include "ui/timeline/TimelineBookmarks.h"
 #include "ui/timeline/TimelinePanel.h"
 
 #include <functional>

@@ -91,7 +91,9 @@ TEST_F(TToolPanelTest, ProgressBarsStartAtTheirMinimum) {
 }
 
 TEST_F(TToolPanelTest, OneRowPerBookmarkAndJumps) {
-    const TSerializableBookmarkDataList list = {Bookmark("a", At(10, 0, 0)), Bookmark("b", At(10, 5, 0))};
+    TSerializableBookmarkDataList list;
+    list.Add(Bookmark("a", At(10, 0, 0)));
+    list.Add(Bookmark("b", At(10, 5, 0)));
     frame->AddBookmarkData(QStringLiteral("cam"), list);
     frame->AddBookmarkData(QStringLiteral("cam"), list);
     ASSERT_EQ(Camera()->SubSectionCount(), 6);
