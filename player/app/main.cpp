@@ -12,8 +12,10 @@ int main(int argc, char** argv) {
     StartLibrary();
     QTextStream out(stdout);
     out << "Kestrova Media Player\n"
-        << "This build holds the foundation libraries and the media frame and codec layer; the player "
-           "window is not built yet.\n";
+        << "This build holds the foundation libraries, the media layer (decoders, encoders, audio, the "
+           "camera record and its filters), the recording store and bookmarks, the domain records, the "
+           "program's own controls, the timeline and the video render control; the playback pipeline and "
+           "the player window are not built yet.\n";
     out.flush();
     StopLibrary();
     return 0;
