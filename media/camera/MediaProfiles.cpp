@@ -85,29 +85,10 @@ void FillFrameRateMetricNames(QStringList& names) {
         names.append(GetFrameRateMetricName(metric));
 }
 
-namespace {
-
-// Milliseconds in one unit; 0 for a value that is no unit.
-int64_t UnitMilliseconds(TFrameRateMetric metric) {
-    switch (metric) {
-    case frmSecond:
-        return 1000;
-    case frmMinute:
-        return 60000;
-    case frmHour:
-        return 3600000;
-    case frmDay:
-        return 86400000;
-    }
-    return 0;
-}
-
-} // namespace
-
 int32_t GetFrameRateInterval(int32_t rate, TFrameRateMetric metric) {
-    return int32_t(UnitMilliseconds(metric) / std::max(rate, 1));
+    return int32_t(FrameRateUnitMilliseconds(metric) / std::max(rate, 1));
 }
 
 int64_t GetFrameRateIntervalMicroseconds(int32_t rate, TFrameRateMetric metric) {
-    return int64_t(double(UnitMilliseconds(metric) * 1000) / double(std::max(rate, 1)));
+    return int64_t(double(FrameRateUnitMilliseconds(metric) * 1000) / double(std::max(rate, 1)));
 }

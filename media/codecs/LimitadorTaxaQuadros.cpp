@@ -7,17 +7,9 @@
 namespace {
 
 int64_t MillisecondsPerUnit(TFrameRateMetric metric) {
-    switch (metric) {
-    case frmSecond:
-        break;
-    case frmMinute:
-        return 60000;
-    case frmHour:
-        return 3600000;
-    case frmDay:
-        return 86400000;
-    }
-    return 1000;
+    // A value that is no unit counts as seconds.
+    const int64_t unit = FrameRateUnitMilliseconds(metric);
+    return unit != 0 ? unit : 1000;
 }
 
 } // namespace

@@ -55,3 +55,17 @@ bool TDadosMosaicoUsuario::Deserialize(const QByteArray& data) {
     TRtti scope;
     return TRecordSerialization::LoadRecordParams(*this, params);
 }
+
+int64_t FrameRateUnitMilliseconds(TFrameRateMetric metric) {
+    switch (metric) {
+    case frmSecond:
+        return 1000;
+    case frmMinute:
+        return 60000;
+    case frmHour:
+        return 3600000;
+    case frmDay:
+        return 86400000;
+    }
+    return 0;
+}

@@ -34,6 +34,8 @@ enum TTipoMensagemServidor : uint8_t { tmInformacao, tmAtencao, tmErro };
 enum TTipoRedimensionamento : uint8_t { trdCenter, trdStretch, trdResize };
 // The unit of a frame rate or a frame-rate limit.
 enum TFrameRateMetric : uint8_t { frmSecond = 0, frmMinute = 1, frmHour = 2, frmDay = 3 };
+// Milliseconds in one unit; 0 for a value that is no unit.
+int64_t FrameRateUnitMilliseconds(TFrameRateMetric metric);
 
 struct TPreset {
     int32_t ID = 0;
