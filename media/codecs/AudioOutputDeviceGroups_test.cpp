@@ -1,8 +1,8 @@
 #include "media/codecs/AudioOutputDeviceGroups.h"
 
 #include "foundation/params/CommParams.h"
+#include "foundation/params/TestCommandFrames.h"
 #include "foundation/util/GeneralFunctions.h"
-#include "playback/types/TestCommandFrames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "playback/types/BookmarkLibrary.h"
 
 #include "foundation/params/CommParams.h"
-#include "playback/types/TestCommandFrames.h"
+#include "foundation/params/TestCommandFrames.h"
 
 #include <QDir>
 #include <QFile>

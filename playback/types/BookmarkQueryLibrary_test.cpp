@@ -1,6 +1,6 @@
 #include "playback/types/BookmarkQueryLibrary.h"
 
-#include "playback/types/TestCommandFrames.h"
+#include "foundation/params/TestCommandFrames.h"
 
 #include <gtest/gtest.h>
 

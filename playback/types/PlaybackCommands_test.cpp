@@ -1,7 +1,7 @@
 #include "playback/types/PlaybackCommands.h"
 
+#include "foundation/params/TestCommandFrames.h"
 #include "foundation/util/GeneralFunctions.h"
-#include "playback/types/TestCommandFrames.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-// Test support for the command sets of this folder: sends a command through a command frame and
+// Test support for command sets: sends a command through a command frame and
 // makes it again from what arrived, the way a connection does.
 #pragma once
 
