@@ -12,11 +12,6 @@ namespace {
 std::mutex defaultProfilesLock;
 QString defaultProfilesText; // guarded by defaultProfilesLock
 
-void ForgetDefaultMediaProfilesText() {
-    const std::lock_guard<std::mutex> lock(defaultProfilesLock);
-    defaultProfilesText.clear();
-}
-
 const bool registered = [] {
     RegisterLibraryFinalizeProc(&ForgetDefaultMediaProfilesText);
     return true;
@@ -47,6 +42,11 @@ QString PackMediaProfilesText(const QList<TMediaProfileData>& profiles, TMediaPr
     }
     const QString text = PackStringList(items);
     return form == mpCompressedBase64 ? CompressTextToBase64(text) : text;
+}
+
+void ForgetDefaultMediaProfilesText() {
+    const std::lock_guard<std::mutex> lock(defaultProfilesLock);
+    defaultProfilesText.clear();
 }
 
 QString GetDefaultMediaProfilesText() {

@@ -69,6 +69,8 @@ enum TMediaProfilesTextForm {
 QString PackMediaProfilesText(const QList<TMediaProfileData>& profiles, TMediaProfilesTextForm form);
 // The packed list of the default recording and viewing profiles (see the contract).
 QString GetDefaultMediaProfilesText();
+// Forgets the built default list, as the library stop does; the next request builds it again.
+void ForgetDefaultMediaProfilesText();
 // The packed list "RES:" + resolution, "TXQ:" + a, "TQM:" + b.
 QString BuildVideoProfileText(const QString& resolution, int32_t a, uint8_t b);
 

@@ -9,7 +9,12 @@
 #include <vector>
 
 TEST(MediaProfiles, DefaultListIsTheTwoBuiltInProfilesBuiltOnceForEveryThread) {
+    // The list is built once per library run, so earlier requests must not have built it already,
+    // and the profile names come from the active language.
+    const QString recordingName = DefaultRecordingProfileName;
+    const QString viewingName = DefaultViewingProfileName;
     LanguageUpdateNotifier().Notify();
+    ForgetDefaultMediaProfilesText();
     const QString expected = QStringLiteral("4-CO:296-AC1:11-NO:Gravacao37-DE:Perfil padrão de gravação de "
                                             "vídeo4-CV:023-PV:4-RES:5-TXQ:45-TQM:04-AA:0104-AC2:15-NO:"
                                             "Visualizacao41-DE:Perfil padrão de visualização de vídeo4-CV:0"
@@ -26,7 +31,9 @@ TEST(MediaProfiles, DefaultListIsTheTwoBuiltInProfilesBuiltOnceForEveryThread) {
     // Built once: a later change of the profile names does not rebuild it.
     DefaultRecordingProfileName = QStringLiteral("Outro");
     EXPECT_EQ(GetDefaultMediaProfilesText(), expected);
-    LanguageUpdateNotifier().Notify();
+    DefaultRecordingProfileName = recordingName;
+    DefaultViewingProfileName = viewingName;
+    ForgetDefaultMediaProfilesText();
 }
 
 TEST(MediaProfiles, PacksProfilesAndVideoTexts) {
