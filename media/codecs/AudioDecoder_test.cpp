@@ -1,4 +1,5 @@
 #include "media/codecs/AudioDecoder.h"
+#include "media/codecs/CodecLibrariesTestSupport.h"
 
 #include "foundation/config/Config.h"
 #include "media/codecs/AudioDecoderVariants.h"
@@ -144,12 +145,7 @@ protected:
         SetLibraryAvailability(QStringLiteral("KSV32CodecAAC.dll"), TLibraryAvailability::laPresent);
         Rebind();
     }
-    static void Rebind() {
-        CodecLibraries().ReleaseAll();
-        RegisterBuiltInCodecLibraries();
-        CodecLibraries().BindAll();
-        CodecLibraries().SelectDecoderLibraries();
-    }
+    static void Rebind() { RebindCodecLibraries(); }
 
     TScopedSettingsStores settings;
 };

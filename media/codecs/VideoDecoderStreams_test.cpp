@@ -2,6 +2,7 @@
 // that `ffmpeg -pix_fmt bgr24` makes of the same stream, in the same order, none missing. The
 // streams are encoded at test time into a temporary folder, or are small fixtures from other
 // encoders.
+#include "media/codecs/CodecLibrariesTestSupport.h"
 #include "media/codecs/VideoDecoder.h"
 
 #include "foundation/graphics/FastDIB.h"
@@ -86,10 +87,7 @@ class VideoDecoderStreamsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        CodecLibraries().ReleaseAll();
-        RegisterBuiltInCodecLibraries();
-        CodecLibraries().BindAll();
-        CodecLibraries().SelectDecoderLibraries();
+        RebindCodecLibraries();
     }
     void TearDown() override {
         CodecLibraries().ReleaseAll();

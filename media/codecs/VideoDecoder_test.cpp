@@ -1,3 +1,4 @@
+#include "media/codecs/CodecLibrariesTestSupport.h"
 #include "media/codecs/VideoDecoder.h"
 
 #include "foundation/config/Config.h"
@@ -156,12 +157,7 @@ protected:
             UnregisterLibraryBinding(QString::fromLatin1(name));
     }
     // Binds the built-in libraries and whatever fakes the test registered.
-    static void Bind() {
-        CodecLibraries().ReleaseAll();
-        RegisterBuiltInCodecLibraries();
-        CodecLibraries().BindAll();
-        CodecLibraries().SelectDecoderLibraries();
-    }
+    static void Bind() { RebindCodecLibraries(); }
 
     TScopedSettingsStores settings;
 };
