@@ -148,16 +148,13 @@ void TCameraFiltersEngine::ApplyImageFilters(TFastDIB& bitmap, const TCameraFilt
                 cmStretchBack);
     if (filters.Deinterlacing)
         DeinterlaceLineBlend(bitmap);
-    if (settings.HasChannelTables())
-        ApplyChannelTables(bitmap, settings.ChannelTables());
-    if (attributes.Saturation != 255)
-        AdjustSaturation(bitmap, attributes.Saturation);
-    if (filters.Grayscale)
-        AdjustSaturation(bitmap, 0);
-    if (filters.Invert)
-        InvertImage(bitmap);
-    if (filters.Flip)
-        MirrorImage(bitmap);
+    TPixelSteps steps;
+    steps.Tables = settings.HasChannelTables() ? &settings.ChannelTables() : nullptr;
+    steps.Saturation = attributes.Saturation;
+    steps.Grayscale = filters.Grayscale;
+    steps.Invert = filters.Invert;
+    steps.Mirror = filters.Flip;
+    ApplyPixelSteps(bitmap, steps);
     if (filters.Flop)
         FlipImageVertically(bitmap);
     if (filters.Sharpen)

@@ -1,9 +1,13 @@
 #include "media/camera/CameraFiltersEngine.h"
 
+#include "foundation/graphics/GraphicsLibrary.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <thread>
 #include <tuple>
 
@@ -205,6 +209,86 @@ TEST(CameraFiltersEngine, ColourStepsMapLevelsAsSet) {
     }
 }
 
+// The crop cuts the scaled rectangle out of the frame and stretches it back over the whole frame;
+// the mask, drawn first, is stretched with the scene. Columns 10..19 of the 40 x 20 fixture are
+// level 0 and columns 20..39 level 200, so the cut's edge lies in its middle.
+TEST(CameraFiltersEngine, CropStretchesTheCutBackOverTheFrame) {
+    TFastDIB source(40, 20, 24);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            std::fill_n(source.Line(y) + x * 3, 3, std::uint8_t(x < 20 ? 0 : 200));
+    source.Line(7)[12 * 3] = 77; // one marked pixel inside the cut
+    struct Case {
+        const char* name;
+        TCropAreaData area;
+        bool smooth;
+        bool mask;
+    } cases[] = {
+        {"nearest", {40, 20, {10, 5, 30, 15}}, false, false},
+        {"nearest, drawn on a frame twice the reference", {80, 40, {20, 10, 60, 30}}, false, false},
+        {"nearest with a mask over the cut's top-left", {40, 20, {10, 5, 30, 15}}, false, true},
+        {"smooth", {40, 20, {10, 5, 30, 15}}, true, false},
+        {"wholly outside the frame", {40, 20, {50, 30, 60, 40}}, false, false},
+    };
+    for (const auto& c : cases) {
+        for (int sign : {1, -1}) {
+            TFastDIB frame(40, sign * 20, 24);
+            for (int y = 0; y < 20; ++y)
+                std::copy_n(source.Line(y), 120, frame.Line(y));
+            TCameraDataImage image;
+            image.Filters.Crop.Activate = true;
+            image.Filters.Crop.BilinearStretch = c.smooth;
+            image.Filters.Crop.Data = SerializeCropArea(c.area);
+            // Cells 2 and 3 of row 3 of a 10 x 10 grid on 40 x 20: x 8..15, y 6..7, cut from x 10 on.
+            const TFastDIB dib =
+                Filtered(frame, image, c.mask ? Mask("10x10,2,4,3,4-", pmOpaque) : Mask("", pmOpaque));
+            const std::string at = std::string(c.name) + (sign > 0 ? " bottom-up" : " top-down");
+            if (c.area.Rect.Left >= 40) {
+                EXPECT_TRUE(SameBits(dib, frame)) << at;
+                continue;
+            }
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 40; ++x)
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const int sx = 10 + x / 2, sy = 5 + y / 2;
+                        int expected = source.Line(sy)[sx * 3 + ch];
+                        if (c.mask && sx < 16 && sy >= 6 && sy < 8)
+                            expected = 0;
+                        if (c.smooth) {
+                            // Output column i samples the cut at i / 2 - 1/4: the two columns
+                            // beside the edge take a quarter and three quarters of 200, rounded
+                            // down. The marked pixel blends into its neighbours: not checked there.
+                            if (ch == 0 && x >= 3 && x <= 6 && y >= 3 && y <= 6)
+                                continue;
+                            expected = x < 19 ? 0 : x == 19 ? 50 : x == 20 ? 150 : 200;
+                        }
+                        ASSERT_EQ(dib.Line(y)[x * 3 + ch], expected) << at << " " << x << "," << y;
+                    }
+        }
+    }
+}
+
+// Each memory row becomes the mean, rounded down, of itself and the next one, before the colour
+// steps: interlaced stripes of levels 0 and 101 become level 50, which invert then turns to 205
+// (the other order would give 204). The last memory row has no next row and is only inverted.
+TEST(CameraFiltersEngine, DeinterlaceBlendsEachLineWithTheNextBeforeTheColourSteps) {
+    for (int sign : {1, -1}) {
+        TFastDIB source(8, sign * 6, 24);
+        for (int row = 0; row < 6; ++row)
+            std::fill_n(source.ScanLine(row), 24, std::uint8_t(row % 2 ? 101 : 0));
+        TCameraDataImage image;
+        image.Filters.Deinterlacing = true;
+        const TFastDIB blended = Filtered(source, image);
+        image.Filters.Invert = true;
+        const TFastDIB inverted = Filtered(source, image);
+        for (int row = 0; row < 6; ++row)
+            for (int i = 0; i < 24; ++i) {
+                ASSERT_EQ(blended.ScanLine(row)[i], row < 5 ? 50 : 101) << sign << " row " << row;
+                ASSERT_EQ(inverted.ScanLine(row)[i], row < 5 ? 205 : 154) << sign << " row " << row;
+            }
+    }
+}
+
 TEST(CameraFiltersEngine, InvertAndSharpen) {
     const TFastDIB source = RandomDIB(30, 20, 32, 8);
     TCameraDataImage invert;
@@ -226,6 +310,69 @@ TEST(CameraFiltersEngine, InvertAndSharpen) {
     EXPECT_EQ(sharp.Line(12)[36], (10 * 60 - 3 * 60 - 120) / 6);
     EXPECT_EQ(sharp.Line(0)[0], 60);
     EXPECT_EQ(sharp.Line(19)[57], 60);
+}
+
+// Sharpening against the formula written out pixel by pixel, on pictures with row padding, at
+// distances that leave inner columns, that leave none, and beyond the picture.
+TEST(CameraFiltersEngine, SharpenMatchesTheFormulaAtEveryPixel) {
+    for (int bpp : {24, 32})
+        for (int distance : {1, 3, -2, 9, 40}) {
+            const TFastDIB source = RandomDIB(19, -13, bpp, unsigned(bpp + distance));
+            TFastDIB dib = Copy(source);
+            std::vector<std::uint8_t> scratch;
+            SharpenImage(dib, distance, scratch);
+            const int f = std::abs(distance), n = bpp / 8;
+            auto at = [&](int x, int y, int c) {
+                return int(source.Line(std::clamp(y, 0, 12))[std::clamp(x, 0, 18) * n + c]);
+            };
+            for (int y = 0; y < 13; ++y)
+                for (int x = 0; x < 19; ++x)
+                    for (int c = 0; c < n; ++c) {
+                        const int v = 10 * at(x, y, c) - at(x - f, y - f, c) - at(x + f, y - f, c) -
+                                      at(x - f, y + f, c) - at(x + f, y + f, c);
+                        const int expected = c == 3 ? at(x, y, c) : std::clamp(v / 6, 0, 255);
+                        ASSERT_EQ(dib.Line(y)[x * n + c], expected)
+                            << bpp << " distance " << distance << " at " << x << "," << y << "," << c;
+                    }
+        }
+}
+
+// The engine takes the pixel steps of a row together; the picture must end as the steps run one
+// by one over the whole picture leave it, at each depth and orientation, with row padding.
+TEST(CameraFiltersEngine, EveryFilterAtOnceEqualsTheStepsOneByOne) {
+    TCameraDataImage image;
+    image.Attributes.Red = 30;
+    image.Attributes.Green = -20;
+    image.Attributes.Blue = 7;
+    image.Attributes.Contrast = 25;
+    image.Attributes.Brightness = -15;
+    image.Attributes.Saturation = 300; // beyond 255: the mix clamps
+    auto& f = image.Filters;
+    f.Crop.Activate = true;
+    f.Crop.BilinearStretch = true;
+    f.Crop.Data = SerializeCropArea(TCropAreaData{37, 21, TRect{3, 2, 33, 19}});
+    f.Deinterlacing = f.Grayscale = f.Invert = f.Flip = f.Flop = f.Sharpen = true;
+    f.SharpenFactor = 2;
+    for (bool grey : {false, true})
+        for (int bpp : {8, 24, 32})
+            for (int sign : {1, -1}) {
+                f.Grayscale = grey;
+                const TFastDIB source = RandomDIB(37, sign * 21, bpp, unsigned(bpp * sign));
+                const TCameraFilterSettings settings(image, TCameraDataPrivacyMask{});
+                TFastDIB expected = Copy(source);
+                CropDIB(expected, settings.Crop(), TResampleMode::rmSmooth, cmStretchBack);
+                DeinterlaceLineBlend(expected);
+                ApplyChannelTables(expected, settings.ChannelTables());
+                AdjustSaturation(expected, 300);
+                if (grey)
+                    AdjustSaturation(expected, 0);
+                InvertImage(expected);
+                MirrorImage(expected);
+                FlipImageVertically(expected);
+                std::vector<std::uint8_t> scratch;
+                SharpenImage(expected, 2, scratch);
+                EXPECT_TRUE(SameBits(Filtered(source, image), expected)) << grey << " " << bpp << " " << sign;
+            }
 }
 
 TEST(CameraFiltersEngine, WorkersKeepTheSettingsTheyTook) {

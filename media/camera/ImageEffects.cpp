@@ -1,7 +1,6 @@
 #include "media/camera/ImageEffects.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -69,6 +68,71 @@ void ComposeBrightness(TChannelTables& tables, int amount) {
     Compose(tables, step);
 }
 
+namespace {
+
+// The row steps below take one memory row of `width` pixels of `bpp` bytes (3 or 4).
+
+void TablesRow(std::uint8_t* p, int width, int bpp, const TChannelTables& tables) {
+    for (int x = 0; x < width; ++x, p += bpp) {
+        p[0] = tables[0][p[0]];
+        p[1] = tables[1][p[1]];
+        p[2] = tables[2][p[2]];
+    }
+}
+
+// The mix of AdjustSaturation: the grey of a pixel is (B + G + R) / 3, each channel becomes
+// (grey x (256 - s) + channel x s) / 256 in fixed point, clamped.
+class TSaturationMix {
+public:
+    explicit TSaturationMix(int saturation) : saturation_(saturation) {
+        for (int sum = 0; sum < 766; ++sum)
+            greyPart_[std::size_t(sum)] = sum / 3 * (256 - saturation);
+    }
+    int GreyPart(int b, int g, int r) const { return greyPart_[std::size_t(b + g + r)]; }
+    std::uint8_t operator()(int greyPart, int channel) const {
+        return Clamp255((greyPart + channel * saturation_) >> 8);
+    }
+    void Row(std::uint8_t* p, int width, int bpp) const {
+        if (saturation_ == 0) {
+            // The mix of 0 is the grey itself: (sum / 3 x 256) / 256.
+            for (int x = 0; x < width; ++x, p += bpp)
+                p[0] = p[1] = p[2] = std::uint8_t((p[0] + p[1] + p[2]) / 3);
+            return;
+        }
+        for (int x = 0; x < width; ++x, p += bpp) {
+            const int grey = GreyPart(p[0], p[1], p[2]);
+            p[0] = (*this)(grey, p[0]);
+            p[1] = (*this)(grey, p[1]);
+            p[2] = (*this)(grey, p[2]);
+        }
+    }
+
+private:
+    int saturation_;
+    std::array<int, 766> greyPart_;
+};
+
+void InvertRow(std::uint8_t* p, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i)
+        p[i] = std::uint8_t(255 - p[i]);
+}
+
+void MirrorRow(std::uint8_t* row, int width, int bpp) {
+    std::uint8_t* l = row;
+    std::uint8_t* r = row + std::ptrdiff_t(width - 1) * bpp;
+    for (; l < r; l += bpp, r -= bpp)
+        for (int c = 0; c < bpp; ++c)
+            std::swap(l[c], r[c]);
+}
+
+template <typename Step>
+void ForEachRow(TFastDIB& dib, Step step) {
+    for (int y = 0; y < dib.AbsHeight(); ++y)
+        step(dib.ScanLine(y));
+}
+
+} // namespace
+
 void ApplyChannelTables(TFastDIB& dib, const TChannelTables& tables) {
     if (dib.Bpp() == 8) {
         for (auto& colour : dib.Palette())
@@ -77,43 +141,22 @@ void ApplyChannelTables(TFastDIB& dib, const TChannelTables& tables) {
                      std::uint32_t(tables[2][PaletteChannel(colour, 2)]) << 16;
         return;
     }
-    const int bpp = dib.BytesPerPixel();
-    for (int y = 0; y < dib.AbsHeight(); ++y) {
-        std::uint8_t* p = dib.ScanLine(y);
-        for (int x = 0; x < dib.Width(); ++x, p += bpp) {
-            p[0] = tables[0][p[0]];
-            p[1] = tables[1][p[1]];
-            p[2] = tables[2][p[2]];
-        }
-    }
+    ForEachRow(dib, [&](std::uint8_t* row) { TablesRow(row, dib.Width(), dib.BytesPerPixel(), tables); });
 }
 
 void AdjustSaturation(TFastDIB& dib, int saturation) {
-    // The grey of a pixel is (B + G + R) / 3; the mix is taken in fixed point over 256.
-    std::array<int, 766> greyPart;
-    for (int sum = 0; sum < 766; ++sum)
-        greyPart[std::size_t(sum)] = sum / 3 * (256 - saturation);
-    auto mix = [&](int grey, int channel) { return Clamp255((grey + channel * saturation) >> 8); };
+    const TSaturationMix mix(saturation);
     if (dib.Bpp() == 8) {
         for (auto& colour : dib.Palette()) {
             const int b = int(PaletteChannel(colour, 0)), g = int(PaletteChannel(colour, 1)),
                       r = int(PaletteChannel(colour, 2));
-            const int grey = greyPart[std::size_t(b + g + r)];
+            const int grey = mix.GreyPart(b, g, r);
             colour = std::uint32_t(mix(grey, b)) | std::uint32_t(mix(grey, g)) << 8 |
                      std::uint32_t(mix(grey, r)) << 16;
         }
         return;
     }
-    const int bpp = dib.BytesPerPixel();
-    for (int y = 0; y < dib.AbsHeight(); ++y) {
-        std::uint8_t* p = dib.ScanLine(y);
-        for (int x = 0; x < dib.Width(); ++x, p += bpp) {
-            const int grey = greyPart[std::size_t(p[0] + p[1] + p[2])];
-            p[0] = mix(grey, p[0]);
-            p[1] = mix(grey, p[1]);
-            p[2] = mix(grey, p[2]);
-        }
-    }
+    ForEachRow(dib, [&](std::uint8_t* row) { mix.Row(row, dib.Width(), dib.BytesPerPixel()); });
 }
 
 void InvertImage(TFastDIB& dib) {
@@ -123,20 +166,47 @@ void InvertImage(TFastDIB& dib) {
         return;
     }
     const std::size_t rowBytes = std::size_t(dib.Width()) * std::size_t(dib.BytesPerPixel());
-    for (int y = 0; y < dib.AbsHeight(); ++y) {
-        std::uint8_t* p = dib.ScanLine(y);
-        for (std::size_t i = 0; i < rowBytes; ++i)
-            p[i] = std::uint8_t(255 - p[i]);
-    }
+    ForEachRow(dib, [&](std::uint8_t* row) { InvertRow(row, rowBytes); });
 }
 
 void MirrorImage(TFastDIB& dib) {
-    const int bpp = dib.BytesPerPixel();
-    for (int y = 0; y < dib.AbsHeight(); ++y) {
-        std::uint8_t* row = dib.ScanLine(y);
-        for (int l = 0, r = dib.Width() - 1; l < r; ++l, --r)
-            std::swap_ranges(row + l * bpp, row + (l + 1) * bpp, row + r * bpp);
+    ForEachRow(dib, [&](std::uint8_t* row) { MirrorRow(row, dib.Width(), dib.BytesPerPixel()); });
+}
+
+void ApplyPixelSteps(TFastDIB& dib, const TPixelSteps& steps) {
+    if (!steps.Tables && steps.Saturation == 255 && !steps.Grayscale && !steps.Invert && !steps.Mirror)
+        return;
+    if (dib.Bpp() == 8) {
+        // The colour steps change the palette only: nothing to gain from taking rows together.
+        if (steps.Tables)
+            ApplyChannelTables(dib, *steps.Tables);
+        if (steps.Saturation != 255)
+            AdjustSaturation(dib, steps.Saturation);
+        if (steps.Grayscale)
+            AdjustSaturation(dib, 0);
+        if (steps.Invert)
+            InvertImage(dib);
+        if (steps.Mirror)
+            MirrorImage(dib);
+        return;
     }
+    const int width = dib.Width();
+    const int bpp = dib.BytesPerPixel();
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(bpp);
+    const TSaturationMix saturation(steps.Saturation);
+    const TSaturationMix grey(0);
+    ForEachRow(dib, [&](std::uint8_t* row) {
+        if (steps.Tables)
+            TablesRow(row, width, bpp, *steps.Tables);
+        if (steps.Saturation != 255)
+            saturation.Row(row, width, bpp);
+        if (steps.Grayscale)
+            grey.Row(row, width, bpp);
+        if (steps.Invert)
+            InvertRow(row, rowBytes);
+        if (steps.Mirror)
+            MirrorRow(row, width, bpp);
+    });
 }
 
 void FlipImageVertically(TFastDIB& dib) {
@@ -154,6 +224,16 @@ void SharpenImage(TFastDIB& dib, int distance, std::vector<std::uint8_t>& scratc
     const int f = distance < 0 ? -distance : distance;
     const std::size_t stride = std::size_t(dib.BytesPerLine());
     scratch.assign(dib.Bits(), dib.Bits() + dib.SizeImage());
+    // (10 x the pixel - the four neighbours) / 6, clamped: a negative sum gives 0 whatever the
+    // rounding, and for sums from 0 to 2550 the quotient is (sum x 10923) >> 16, exactly.
+    auto sharpen = [](int here, int neighbours) {
+        const int v = std::max(10 * here - neighbours, 0);
+        return std::uint8_t(std::min((v * 10923) >> 16, 255));
+    };
+    // Columns whose neighbours lie inside the row, and the byte distance to them.
+    const int innerLeft = std::min(f, width);
+    const int innerRight = std::max(width - f, innerLeft);
+    const std::ptrdiff_t reach = std::ptrdiff_t(f) * bpp;
     // The diagonal neighbours sit `f` rows up and down whatever the orientation, so memory rows
     // serve as well as picture rows.
     for (int y = 0; y < height; ++y) {
@@ -161,14 +241,28 @@ void SharpenImage(TFastDIB& dib, int distance, std::vector<std::uint8_t>& scratc
         const std::uint8_t* down = scratch.data() + std::size_t(std::min(y + f, height - 1)) * stride;
         const std::uint8_t* here = scratch.data() + std::size_t(y) * stride;
         std::uint8_t* out = dib.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
+        auto edgePixel = [&](int x) {
             const int l = std::max(x - f, 0) * bpp;
             const int r = std::min(x + f, width - 1) * bpp;
             const int i = x * bpp;
-            for (int c = 0; c < 3; ++c) {
-                const int v = 10 * here[i + c] - up[l + c] - up[r + c] - down[l + c] - down[r + c];
-                out[i + c] = Clamp255(v / 6);
+            for (int c = 0; c < 3; ++c)
+                out[i + c] = sharpen(here[i + c], up[l + c] + up[r + c] + down[l + c] + down[r + c]);
+        };
+        for (int x = 0; x < innerLeft; ++x)
+            edgePixel(x);
+        if (bpp == 3) {
+            // Every byte is a channel: one run over the inner bytes.
+            for (std::ptrdiff_t i = std::ptrdiff_t(innerLeft) * 3; i < std::ptrdiff_t(innerRight) * 3; ++i)
+                out[i] = sharpen(here[i], up[i - reach] + up[i + reach] + down[i - reach] + down[i + reach]);
+        } else {
+            for (int x = innerLeft; x < innerRight; ++x) {
+                const std::ptrdiff_t i = std::ptrdiff_t(x) * bpp;
+                for (int c = 0; c < 3; ++c)
+                    out[i + c] = sharpen(here[i + c], up[i + c - reach] + up[i + c + reach] +
+                                                          down[i + c - reach] + down[i + c + reach]);
             }
         }
+        for (int x = innerRight; x < width; ++x)
+            edgePixel(x);
     }
 }

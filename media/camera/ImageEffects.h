@@ -38,6 +38,18 @@ void InvertImage(TFastDIB& dib);
 void MirrorImage(TFastDIB& dib);
 // Top and bottom exchanged.
 void FlipImageVertically(TFastDIB& dib);
+// The pixel steps of the filters engine, in its order: the tables, the saturation (255: none),
+// greyscale (the saturation 0), invert and mirror. Each memory row passes through all of them
+// while it is in the cache; the picture ends as the functions above, run one by one, leave it.
+struct TPixelSteps {
+    const TChannelTables* Tables = nullptr; // null: no table step
+    int Saturation = 255;
+    bool Grayscale = false;
+    bool Invert = false;
+    bool Mirror = false;
+};
+void ApplyPixelSteps(TFastDIB& dib, const TPixelSteps& steps);
+
 // Each channel becomes (10 x the pixel - the four diagonal neighbours `distance` pixels away) / 6,
 // clamped to 0..255; neighbours beyond the border are taken from the nearest edge pixel.
 void SharpenImage(TFastDIB& dib, int distance, std::vector<std::uint8_t>& scratch);
