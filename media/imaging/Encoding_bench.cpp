@@ -9,13 +9,14 @@
 #include "media/codecs/VideoEncoder.h"
 #include "media/imaging/JPEGPictures.h"
 
+#include "tools/bench/RawFrames.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -33,18 +34,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 const std::string& RawFile() {
-    static const std::string path = [] {
-        const std::string file =
-            (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "bgr24_1920x1080_60.raw")
-                .string();
-        if (std::filesystem::exists(file) &&
-            std::filesystem::file_size(file) == uintmax_t(Width) * Height * 3 * Frames)
-            return file;
-        const std::string make =
-            "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v " +
-            std::to_string(Frames) + " -pix_fmt bgr24 -f rawvideo '" + file + "'";
-        return std::system(make.c_str()) == 0 ? file : std::string();
-    }();
+    static const std::string path = RawBGR24Frames(Width, Height, Frames);
     return path;
 }
 
