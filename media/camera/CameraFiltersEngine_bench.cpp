@@ -119,10 +119,10 @@ void PrintSummary(const TSeries& series) {
                 series.Name, *wh, *wl, *wh, *ph, *pl, *ph);
 }
 
-double BestFps(const TSeries& series) {
+double BestFps(const TSeries& series, double TTimes::*field = &TTimes::Wall) {
     double best = 0;
     for (const TTimes& t : series.Runs)
-        best = std::max(best, Frames / t.Wall);
+        best = std::max(best, Frames / (t.*field));
     return best;
 }
 
@@ -174,8 +174,11 @@ void BM_CameraFilters_1080p(benchmark::State& state) {
         PrintSummary(*series);
     const double ratio = BestFps(ours) / BestFps(eq);
     std::printf(
-        "  best against best: %.3f against the eq graph (goal: at least 1.0), %.3f against every step\n",
-        ratio, BestFps(ours) / BestFps(everyStep));
+        "  best against best: %.3f against the eq graph (goal: at least 1.0), %.3f against every step; by "
+        "processor time %.3f and %.3f\n",
+        ratio, BestFps(ours) / BestFps(everyStep),
+        BestFps(ours, &TTimes::Processor) / BestFps(eq, &TTimes::Processor),
+        BestFps(ours, &TTimes::Processor) / BestFps(everyStep, &TTimes::Processor));
     state.counters["fps"] = BestFps(ours);
     state.counters["ffmpeg_fps"] = BestFps(eq);
     state.counters["ratio"] = ratio;
