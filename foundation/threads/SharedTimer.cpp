@@ -8,8 +8,18 @@
 
 namespace {
 
-std::atomic<TSharedTimerEngine*> gSharedTimerEngine{nullptr};
+TSharedTimerFamily gDefaultFamily;
 std::atomic<std::uint64_t> gNextTimerSerial{1};
+
+TClock& ClockOf(const TSharedTimerEngine* engine) {
+    return engine ? engine->Clock() : MonotonicClock();
+}
+
+void Install(TSharedTimerFamily& family, std::unique_ptr<TSharedTimerEngine> engine) {
+    TSharedTimerEngine* expected = nullptr;
+    if (family.Engine.compare_exchange_strong(expected, engine.get()))
+        engine.release();
+}
 
 template <typename T>
 bool Contains(const std::vector<T>& list, const T& value) {
@@ -103,7 +113,7 @@ private:
     std::unordered_map<std::uint64_t, TSharedTimer*> live_;
 };
 
-TSharedTimer::TSharedTimer() : serial_(gNextTimerSerial++) {
+TSharedTimer::TSharedTimer(TSharedTimerFamily& family) : serial_(gNextTimerSerial++), family_(family) {
     TTimerDispatcher& dispatcher = TTimerDispatcher::Current();
     inbox_ = dispatcher.Inbox();
     dispatcher.Attach(this);
@@ -129,9 +139,13 @@ void TSharedTimer::SetOnTimer(const TNotifyEvent& handler) {
 void TSharedTimer::SetEnabled(bool value) {
     if (enabled_ == value)
         return;
+    TSharedTimerEngine* engine = SharedTimerEngine(family_);
+    // The stopwatch is set before the switch, so that the engine never sees the timer on with the
+    // time of an older tick.
+    if (!family_.KeepsStopwatch || !stopwatchStarted_)
+        lastTick_ = ClockOf(engine).Now();
+    stopwatchStarted_ = true;
     enabled_ = value;
-    lastTick_ = SharedTimerClock().Now();
-    TSharedTimerEngine* engine = SharedTimerEngine();
     if (!engine)
         return;
     if (!registered_) {
@@ -142,14 +156,18 @@ void TSharedTimer::SetEnabled(bool value) {
 }
 
 TSharedTimer* NewSharedTimer() {
-    return new TSharedTimer();
+    return NewSharedTimer(gDefaultFamily);
+}
+
+TSharedTimer* NewSharedTimer(TSharedTimerFamily& family) {
+    return new TSharedTimer(family);
 }
 
 void ReleaseSharedTimer(TSharedTimer* timer) {
     if (!timer)
         return;
     timer->SetOnTimer({});
-    TSharedTimerEngine* engine = SharedTimerEngine();
+    TSharedTimerEngine* engine = timer->family_.Engine;
     if (!engine) {
         // No engine can hold the timer any more, so it is freed here rather than left behind.
         delete timer;
@@ -175,11 +193,15 @@ std::vector<TSharedTimer*> TSharedTimerEngine::TLockedList::TakeAll() {
 }
 
 TSharedTimerEngine::TSharedTimerEngine(TClock& clock, TEngineDrive drive, std::chrono::milliseconds period)
-    : clock_(clock) {
+    : TSharedTimerEngine(clock, drive, period, period) {}
+
+TSharedTimerEngine::TSharedTimerEngine(TClock& clock, TEngineDrive drive, std::chrono::milliseconds period,
+                                       std::chrono::milliseconds idlePeriod)
+    : clock_(clock), period_(period), idlePeriod_(idlePeriod) {
     if (drive == edCaller)
         return;
     thread_ = std::make_unique<TThreadTimer>(pcHighest, QStringLiteral("Shared Timer Engine"), clock_);
-    thread_->SetInterval(static_cast<std::uint32_t>(period.count()));
+    thread_->SetInterval(static_cast<std::uint32_t>(TickPeriod().count()));
     thread_->OnTimer = TNotifyEvent::Of<&TSharedTimerEngine::ThreadTick>(this);
     thread_->SetEnabled(true);
 }
@@ -217,6 +239,8 @@ void TSharedTimerEngine::Tick() {
     ApplyAdditions();
     ApplyUpdates();
     ApplyRemovals();
+    if (thread_)
+        thread_->SetInterval(static_cast<std::uint32_t>(TickPeriod().count()));
 }
 
 void TSharedTimerEngine::CheckTimer(TSharedTimer* timer, TClockTime now) {
@@ -264,19 +288,33 @@ void TSharedTimerEngine::ApplyRemovals() {
 }
 
 void CreateSharedTimerEngine(TClock& clock, TEngineDrive drive, std::chrono::milliseconds period) {
-    if (!gSharedTimerEngine)
-        gSharedTimerEngine = new TSharedTimerEngine(clock, drive, period);
+    if (!gDefaultFamily.Engine)
+        Install(gDefaultFamily, std::make_unique<TSharedTimerEngine>(clock, drive, period));
 }
 
 void FreeSharedTimerEngine() {
-    delete gSharedTimerEngine.exchange(nullptr);
+    FreeSharedTimerEngine(gDefaultFamily);
 }
 
 TSharedTimerEngine* SharedTimerEngine() {
-    return gSharedTimerEngine;
+    return gDefaultFamily.Engine;
+}
+
+void CreateSharedTimerEngine(TSharedTimerFamily& family, TClock& clock, TEngineDrive drive) {
+    if (!family.Engine)
+        Install(family, std::make_unique<TSharedTimerEngine>(clock, drive, family.Period, family.IdlePeriod));
+}
+
+void FreeSharedTimerEngine(TSharedTimerFamily& family) {
+    delete family.Engine.exchange(nullptr);
+}
+
+TSharedTimerEngine* SharedTimerEngine(TSharedTimerFamily& family) {
+    if (!family.Engine && family.MadeOnFirstUse)
+        CreateSharedTimerEngine(family, MonotonicClock(), edOwnThread);
+    return family.Engine;
 }
 
 TClock& SharedTimerClock() {
-    TSharedTimerEngine* engine = SharedTimerEngine();
-    return engine ? engine->Clock() : MonotonicClock();
+    return ClockOf(SharedTimerEngine());
 }

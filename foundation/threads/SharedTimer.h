@@ -17,6 +17,11 @@
 //     the next engine tick.
 //  6. ReleaseSharedTimer (also from the timer's own OnTimer) detaches the timer at once; the engine
 //     frees it at its next tick, or the call frees it when no engine exists.
+//  7. Timers belong to a family (TSharedTimerFamily), each checked by an engine of its own: the
+//     timers of NewSharedTimer() form the default family, whose engine the library start makes;
+//     the playback's pacing timers form another, ticked every millisecond. A family says whether
+//     switching a timer back on keeps the time of its last tick and whether its engine is made
+//     when a timer is first switched on. All families share each owner thread's wake-ups.
 #pragma once
 
 #include "foundation/threads/Clock.h"
@@ -34,6 +39,24 @@ class TThreadTimer;
 class TSharedTimerEngine;
 struct TTimerInbox;
 
+// How the engine is ticked: by its own "Shared Timer Engine" thread, or by whoever calls Tick
+// (tests, which pair it with a fake clock so that no test sleeps).
+enum TEngineDrive { edOwnThread, edCaller };
+
+// A family of shared timers and the slot of the one engine that checks them (see the contract).
+struct TSharedTimerFamily {
+    // The engine's tick while any timer of the family is registered, and while none is.
+    std::chrono::milliseconds Period{10};
+    std::chrono::milliseconds IdlePeriod{10};
+    // The first switch-on of a timer makes the engine (real clock, own thread) when none exists;
+    // otherwise timers switched on without an engine never tick.
+    bool MadeOnFirstUse = false;
+    // Switching a timer back on keeps the time of its last tick, so its first tick may come at
+    // once; otherwise every switch-on starts the interval afresh.
+    bool KeepsStopwatch = false;
+    std::atomic<TSharedTimerEngine*> Engine{nullptr};
+};
+
 class TSharedTimer final : public TObject {
 public:
     bool Enabled() const { return enabled_; }
@@ -48,10 +71,10 @@ public:
 private:
     friend class TSharedTimerEngine;
     friend class TTimerDispatcher;
-    friend TSharedTimer* NewSharedTimer();
+    friend TSharedTimer* NewSharedTimer(TSharedTimerFamily& family);
     friend void ReleaseSharedTimer(TSharedTimer* timer);
 
-    TSharedTimer();
+    explicit TSharedTimer(TSharedTimerFamily& family);
     ~TSharedTimer() override;
     void ReleaseHandle();
 
@@ -67,19 +90,22 @@ private:
     bool registered_ = false;
     std::atomic<bool> posted_{false};
     std::atomic<TClockTime> lastTick_{};
+    TSharedTimerFamily& family_;
+    bool stopwatchStarted_ = false; // owner thread only
 };
 
+// A timer of the default family.
 TSharedTimer* NewSharedTimer();
+TSharedTimer* NewSharedTimer(TSharedTimerFamily& family);
 void ReleaseSharedTimer(TSharedTimer* timer);
-
-// How the engine is ticked: by its own "Shared Timer Engine" thread, or by whoever calls Tick
-// (tests, which pair it with a fake clock so that no test sleeps).
-enum TEngineDrive { edOwnThread, edCaller };
 
 class TSharedTimerEngine {
 public:
     explicit TSharedTimerEngine(TClock& clock = MonotonicClock(), TEngineDrive drive = edOwnThread,
                                 std::chrono::milliseconds period = std::chrono::milliseconds(10));
+    // Ticks every `period` while any timer is registered and every `idlePeriod` while none is.
+    TSharedTimerEngine(TClock& clock, TEngineDrive drive, std::chrono::milliseconds period,
+                       std::chrono::milliseconds idlePeriod);
     // Stops the engine thread, then frees the timers released meanwhile. Timers never released
     // stay alive (their owners still hold them).
     ~TSharedTimerEngine();
@@ -94,6 +120,8 @@ public:
     // One engine tick; only on the engine thread (or the caller, with edCaller).
     void Tick();
     TClock& Clock() const { return clock_; }
+    // The period of the ticks to come, as the last tick left it.
+    std::chrono::milliseconds TickPeriod() const { return timers_.empty() ? idlePeriod_ : period_; }
 
 private:
     struct TLockedList {
@@ -111,6 +139,8 @@ private:
     void ThreadTick(TObject* sender);
 
     TClock& clock_;
+    const std::chrono::milliseconds period_;
+    const std::chrono::milliseconds idlePeriod_;
     // Touched by the engine thread only.
     std::vector<TSharedTimer*> timers_;
     std::vector<TSharedTimer*> activeTimers_;
@@ -121,11 +151,19 @@ private:
     std::unique_ptr<TThreadTimer> thread_;
 };
 
-// The library start creates the engine with the defaults (real clock, own thread, 10 ms ticks).
+// The library start creates the engine of the default family with the defaults (real clock, own
+// thread, 10 ms ticks).
 void CreateSharedTimerEngine(TClock& clock = MonotonicClock(), TEngineDrive drive = edOwnThread,
                              std::chrono::milliseconds period = std::chrono::milliseconds(10));
 void FreeSharedTimerEngine();
 TSharedTimerEngine* SharedTimerEngine();
+
+// The engine of a family: made with the family's periods unless one exists (of two threads that
+// race, the loser frees its own and both use the winner's); freed and the slot emptied; the
+// engine as it stands (made first when the family says so).
+void CreateSharedTimerEngine(TSharedTimerFamily& family, TClock& clock, TEngineDrive drive);
+void FreeSharedTimerEngine(TSharedTimerFamily& family);
+TSharedTimerEngine* SharedTimerEngine(TSharedTimerFamily& family);
 // The clock timers are measured against: the engine's, or the real clock while no engine exists.
 // Code that times what its timers pace (fades, animations) reads this one, so tests move both.
 TClock& SharedTimerClock();
