@@ -703,7 +703,7 @@ void TH264StreamParser::ParseH264Stream(const std::uint8_t* Data, int Len, doubl
         if (next < 0)
             break;
         const std::uint8_t header = receive_.Data()[pos + 3];
-        if (IsH264ReferenceNal(header)) {
+        if (!referenceOnly_ || IsH264ReferenceNal(header)) {
             const int type = header & 0x1F;
             spsSeen_ = spsSeen_ || type == 7;
             ppsSeen_ = ppsSeen_ || type == 8;
@@ -770,7 +770,7 @@ void TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
         const std::uint8_t header = Data[pos + 3];
         const int type = header & 0x1F;
         const auto unit = [&] { return QByteArray(reinterpret_cast<const char*>(Data + pos), end - pos); };
-        if (!IsH264ReferenceNal(header)) {
+        if (referenceOnly_ && !IsH264ReferenceNal(header)) {
             pos = next;
             continue;
         }

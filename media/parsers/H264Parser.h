@@ -211,6 +211,9 @@ public:
     // One complete access unit; FrameType is 0 I, 1 P, 2 B.
     void AddH264Frame(const void* Data, std::uint32_t Len, double Timestamp, std::uint8_t FrameType);
     virtual void Reset();
+    // On from creation: pictures made only of non-reference slices are dropped, which suits
+    // decoding for display. A writer that must keep every picture turns it off.
+    void SetReferenceOnlyFilter(bool On) { referenceOnly_ = On; }
 
     // The picture size of the last sequence parameter set that parsed.
     int GetWidth() const { return sps_.GetWidth(); }
@@ -238,6 +241,7 @@ private:
     std::uint8_t pendingParity_ = 255;
     bool spsSeen_ = false;
     bool ppsSeen_ = false;
+    bool referenceOnly_ = true;
     QByteArray parameterSets_;
     TH264ParsingCoreSps sps_;
     QByteArray spsBytes_;

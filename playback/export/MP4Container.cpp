@@ -1,0 +1,465 @@
+#include "playback/export/MP4Container.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Seconds between 1904-01-01 (the epoch of the container's times) and 1970-01-01.
+constexpr std::uint64_t SecondsFrom1904To1970 = 2082844800;
+// The movie header counts in milliseconds; every track keeps its own time scale.
+constexpr std::uint32_t MovieTimeScale = 1000;
+constexpr std::uint32_t Max32 = std::numeric_limits<std::uint32_t>::max();
+
+class TBytes {
+public:
+    TBytes& U8(std::uint64_t v) {
+        bytes_ += static_cast<char>(v & 0xFF);
+        return *this;
+    }
+    TBytes& U16(std::uint64_t v) { return U8(v >> 8).U8(v); }
+    TBytes& U24(std::uint64_t v) { return U8(v >> 16).U16(v); }
+    TBytes& U32(std::uint64_t v) { return U16(v >> 16).U16(v); }
+    TBytes& U64(std::uint64_t v) { return U32(v >> 32).U32(v); }
+    TBytes& Zeros(int n) {
+        bytes_.append(n, '\0');
+        return *this;
+    }
+    TBytes& Add(const QByteArray& b) {
+        bytes_ += b;
+        return *this;
+    }
+    TBytes& Text(const char* fourCC) {
+        bytes_.append(fourCC, 4);
+        return *this;
+    }
+    // The unity transformation matrix of the movie and track headers.
+    TBytes& Matrix() {
+        return U32(0x00010000).U32(0).U32(0).U32(0).U32(0x00010000).U32(0).U32(0).U32(0).U32(0x40000000);
+    }
+    const QByteArray& Bytes() const { return bytes_; }
+
+private:
+    QByteArray bytes_;
+};
+
+QByteArray Box(const char* type, const QByteArray& payload) {
+    TBytes box;
+    box.U32(static_cast<std::uint32_t>(payload.size() + 8)).Text(type).Add(payload);
+    return box.Bytes();
+}
+
+QByteArray FullBox(const char* type, std::uint8_t version, std::uint32_t flags, const QByteArray& payload) {
+    TBytes body;
+    body.U8(version).U24(flags).Add(payload);
+    return Box(type, body.Bytes());
+}
+
+// An MPEG-4 descriptor: its tag, its length in the four-byte form, its body.
+QByteArray Descriptor(std::uint8_t tag, const QByteArray& body) {
+    const auto n = static_cast<std::uint32_t>(body.size());
+    TBytes d;
+    d.U8(tag)
+        .U8(0x80 | ((n >> 21) & 0x7F))
+        .U8(0x80 | ((n >> 14) & 0x7F))
+        .U8(0x80 | ((n >> 7) & 0x7F))
+        .U8(n & 0x7F);
+    d.Add(body);
+    return d.Bytes();
+}
+
+std::uint64_t Rescale(std::uint64_t value, std::uint32_t from, std::uint32_t to) {
+    if (from == 0)
+        return 0;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(value) * to / from;
+    return scaled > std::numeric_limits<std::uint64_t>::max() ? std::numeric_limits<std::uint64_t>::max()
+                                                              : static_cast<std::uint64_t>(scaled);
+}
+
+struct TAudioConfig {
+    std::uint32_t SampleRate = 0;
+    std::uint32_t Channels = 0;
+};
+
+// The sampling rate and channel count an AudioSpecificConfig states; zeros when it is too short.
+TAudioConfig ReadAudioSpecificConfig(const QByteArray& config) {
+    static constexpr std::uint32_t Rates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                                22050, 16000, 12000, 11025, 8000,  7350};
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits = (bits << 8) | (i < config.size() ? static_cast<std::uint8_t>(config[i]) : 0);
+    int pos = 0;
+    const auto take = [&](int n) {
+        const std::uint64_t v = (bits >> (64 - pos - n)) & ((std::uint64_t{1} << n) - 1);
+        pos += n;
+        return static_cast<std::uint32_t>(v);
+    };
+    TAudioConfig result;
+    if (take(5) == 31)
+        take(6);
+    const std::uint32_t index = take(4);
+    result.SampleRate = index == 15 ? take(24) : index < 13 ? Rates[index] : 0;
+    result.Channels = take(4);
+    if ((pos + 7) / 8 > config.size())
+        return {};
+    return result;
+}
+
+} // namespace
+
+struct TMP4Container::TTrack {
+    std::uint32_t Id = 0;
+    TTrackKind Kind = tkH264Video;
+    std::uint32_t TimeScale = 90000;
+    std::uint16_t Width = 0;
+    std::uint16_t Height = 0;
+    std::uint8_t ObjectType = 0;
+    std::uint8_t Profile = 66;
+    std::uint8_t Compatibility = 0;
+    std::uint8_t Level = 30;
+    std::uint8_t LengthSizeMinusOne = 3;
+    std::vector<QByteArray> Sps;
+    std::vector<QByteArray> Pps;
+    QByteArray DecoderInfo;
+
+    std::vector<std::uint32_t> Sizes;
+    // Runs of equal durations: (sample count, duration).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> Durations;
+    // Numbers (from 1) of the sync samples.
+    std::vector<std::uint32_t> SyncSamples;
+    std::vector<std::uint64_t> ChunkOffsets;
+    std::vector<std::uint32_t> ChunkSamples;
+    std::uint64_t Duration = 0;
+    std::uint64_t TotalBytes = 0;
+    std::uint32_t MaxSampleSize = 0;
+    // The busiest second so far, for the peak bit rate of the decoder configuration.
+    std::uint64_t Second = 0;
+    std::uint64_t BytesInSecond = 0;
+    std::uint64_t MaxBytesPerSecond = 0;
+
+    bool IsVideo() const { return Kind != tkMPEG4Audio; }
+};
+
+TMP4Container::TMP4Container() = default;
+
+TMP4Container::~TMP4Container() {
+    Close();
+}
+
+bool TMP4Container::Create(const QString& fileName) {
+    Close();
+    tracks_.clear();
+    writeFailed_ = false;
+    lastTrackWritten_ = 0;
+    videoProfileLevel_ = 0xFF;
+    audioProfileLevel_ = 0xFF;
+    file_.setFileName(fileName);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return false;
+    TBytes ftyp;
+    ftyp.Text("mp42").U32(0).Text("mp42").Text("isom");
+    const QByteArray head = Box("ftyp", ftyp.Bytes());
+    mdatStart_ = static_cast<std::uint64_t>(head.size());
+    TBytes mdat;
+    // A 64-bit size, filled in at close.
+    mdat.U32(1).Text("mdat").U64(16);
+    const QByteArray start = head + mdat.Bytes();
+    if (file_.write(start) != start.size()) {
+        file_.close();
+        return false;
+    }
+    writePos_ = static_cast<std::uint64_t>(start.size());
+    return true;
+}
+
+bool TMP4Container::Close() {
+    if (!file_.isOpen())
+        return true;
+    const QByteArray movie = BuildMovie();
+    TBytes mdatSize;
+    mdatSize.U64(writePos_ - mdatStart_);
+    // Bytes of a sample whose write failed half-way are cut off with the old index behind them.
+    bool ok = file_.seek(static_cast<qint64>(writePos_)) && file_.write(movie) == movie.size() &&
+              file_.resize(static_cast<qint64>(writePos_) + movie.size()) &&
+              file_.seek(static_cast<qint64>(mdatStart_ + 8)) && file_.write(mdatSize.Bytes()) == 8;
+    file_.close();
+    ok = ok && file_.error() == QFileDevice::NoError;
+    tracks_.clear();
+    return ok;
+}
+
+TMP4Container::TTrack* TMP4Container::Track(std::uint32_t TrackId) {
+    for (auto& track : tracks_)
+        if (track->Id == TrackId)
+            return track.get();
+    return nullptr;
+}
+
+std::uint32_t TMP4Container::AddTrack(TTrackKind Kind, std::uint32_t TimeScale, std::uint16_t Width,
+                                      std::uint16_t Height, std::uint8_t ObjectType) {
+    if (!file_.isOpen() || TimeScale == 0)
+        return 0;
+    auto track = std::make_unique<TTrack>();
+    track->Id = static_cast<std::uint32_t>(tracks_.size() + 1);
+    track->Kind = Kind;
+    track->TimeScale = TimeScale;
+    track->Width = Width;
+    track->Height = Height;
+    track->ObjectType = ObjectType;
+    tracks_.push_back(std::move(track));
+    return tracks_.back()->Id;
+}
+
+void TMP4Container::SetH264Profile(std::uint32_t TrackId, std::uint8_t Profile, std::uint8_t Compatibility,
+                                   std::uint8_t Level, std::uint8_t LengthSizeMinusOne) {
+    if (TTrack* track = Track(TrackId)) {
+        track->Profile = Profile;
+        track->Compatibility = Compatibility;
+        track->Level = Level;
+        track->LengthSizeMinusOne = LengthSizeMinusOne & 3;
+    }
+}
+
+namespace {
+
+void AddParameterSet(std::vector<QByteArray>& sets, const std::uint8_t* data, std::uint16_t len) {
+    if (!data || len == 0 || sets.size() >= 31)
+        return;
+    const QByteArray set(reinterpret_cast<const char*>(data), len);
+    if (std::find(sets.begin(), sets.end(), set) == sets.end())
+        sets.push_back(set);
+}
+
+} // namespace
+
+void TMP4Container::AddH264SequenceParameterSet(std::uint32_t TrackId, const std::uint8_t* Data,
+                                                std::uint16_t Len) {
+    if (TTrack* track = Track(TrackId))
+        AddParameterSet(track->Sps, Data, Len);
+}
+
+void TMP4Container::AddH264PictureParameterSet(std::uint32_t TrackId, const std::uint8_t* Data,
+                                               std::uint16_t Len) {
+    if (TTrack* track = Track(TrackId))
+        AddParameterSet(track->Pps, Data, Len);
+}
+
+bool TMP4Container::SetDecoderSpecificInfo(std::uint32_t TrackId, const std::uint8_t* Data,
+                                           std::uint32_t Len) {
+    TTrack* track = Track(TrackId);
+    // The descriptor length field holds 28 bits.
+    if (!track || (Len > 0 && !Data) || Len >= (1u << 28))
+        return false;
+    track->DecoderInfo = QByteArray(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Len));
+    return true;
+}
+
+bool TMP4Container::WriteSample(std::uint32_t TrackId, const std::uint8_t* Data, std::uint32_t Len,
+                                std::uint64_t Duration, bool Sync) {
+    TTrack* track = Track(TrackId);
+    if (!file_.isOpen() || writeFailed_ || !track || (Len > 0 && !Data) ||
+        track->Sizes.size() >= std::numeric_limits<std::uint32_t>::max())
+        return false;
+    if (Len > 0 && file_.write(reinterpret_cast<const char*>(Data), Len) != static_cast<qint64>(Len)) {
+        writeFailed_ = true;
+        return false;
+    }
+    if (lastTrackWritten_ == TrackId && !track->ChunkSamples.empty()) {
+        ++track->ChunkSamples.back();
+    } else {
+        track->ChunkOffsets.push_back(writePos_);
+        track->ChunkSamples.push_back(1);
+    }
+    lastTrackWritten_ = TrackId;
+    writePos_ += Len;
+
+    const auto delta = static_cast<std::uint32_t>(std::min<std::uint64_t>(Duration, Max32));
+    if (!track->Durations.empty() && track->Durations.back().second == delta)
+        ++track->Durations.back().first;
+    else
+        track->Durations.emplace_back(1, delta);
+    track->Sizes.push_back(Len);
+    if (Sync)
+        track->SyncSamples.push_back(static_cast<std::uint32_t>(track->Sizes.size()));
+
+    const std::uint64_t second = track->Duration / track->TimeScale;
+    if (second != track->Second) {
+        track->Second = second;
+        track->BytesInSecond = 0;
+    }
+    track->BytesInSecond += Len;
+    track->MaxBytesPerSecond = std::max(track->MaxBytesPerSecond, track->BytesInSecond);
+    track->Duration += delta;
+    track->TotalBytes += Len;
+    track->MaxSampleSize = std::max(track->MaxSampleSize, Len);
+    return true;
+}
+
+QByteArray TMP4Container::BuildMovie() const {
+    const std::uint64_t now =
+        static_cast<std::uint64_t>(QDateTime::currentSecsSinceEpoch()) + SecondsFrom1904To1970;
+    std::uint64_t duration = 0;
+    for (const auto& track : tracks_)
+        duration = std::max(duration, Rescale(track->Duration, track->TimeScale, MovieTimeScale));
+    const bool wide = duration > Max32;
+    TBytes mvhd;
+    if (wide)
+        mvhd.U64(now).U64(now).U32(MovieTimeScale).U64(duration);
+    else
+        mvhd.U32(now).U32(now).U32(MovieTimeScale).U32(duration);
+    mvhd.U32(0x00010000).U16(0x0100).Zeros(10).Matrix().Zeros(24).U32(tracks_.size() + 1);
+
+    // The initial object descriptor names the profile levels the file needs and every track.
+    TBytes iod;
+    iod.U16(0x004F).U8(0xFF).U8(0xFF).U8(audioProfileLevel_).U8(videoProfileLevel_).U8(0xFF);
+    for (const auto& track : tracks_) {
+        TBytes id;
+        id.U32(track->Id);
+        iod.Add(Descriptor(0x0E, id.Bytes()));
+    }
+
+    TBytes moov;
+    moov.Add(FullBox("mvhd", wide ? 1 : 0, 0, mvhd.Bytes()))
+        .Add(FullBox("iods", 0, 0, Descriptor(0x10, iod.Bytes())));
+    for (const auto& track : tracks_)
+        moov.Add(BuildTrack(*track));
+    return Box("moov", moov.Bytes());
+}
+
+QByteArray TMP4Container::BuildTrack(const TTrack& Track) const {
+    const std::uint64_t now =
+        static_cast<std::uint64_t>(QDateTime::currentSecsSinceEpoch()) + SecondsFrom1904To1970;
+    const std::uint64_t movieDuration = Rescale(Track.Duration, Track.TimeScale, MovieTimeScale);
+    const bool wideHeader = movieDuration > Max32;
+    TBytes tkhd;
+    if (wideHeader)
+        tkhd.U64(now).U64(now).U32(Track.Id).U32(0).U64(movieDuration);
+    else
+        tkhd.U32(now).U32(now).U32(Track.Id).U32(0).U32(movieDuration);
+    tkhd.Zeros(8).U16(0).U16(0).U16(Track.IsVideo() ? 0 : 0x0100).U16(0).Matrix();
+    tkhd.U32(std::uint32_t{Track.Width} << 16).U32(std::uint32_t{Track.Height} << 16);
+
+    const bool wideMedia = Track.Duration > Max32;
+    TBytes mdhd;
+    if (wideMedia)
+        mdhd.U64(now).U64(now).U32(Track.TimeScale).U64(Track.Duration);
+    else
+        mdhd.U32(now).U32(now).U32(Track.TimeScale).U32(Track.Duration);
+    // Language "und", packed as three 5-bit letters.
+    mdhd.U16(0x55C4).U16(0);
+
+    TBytes hdlr;
+    hdlr.U32(0).Text(Track.IsVideo() ? "vide" : "soun").Zeros(12);
+    hdlr.Add(QByteArray(Track.IsVideo() ? "VideoHandler" : "SoundHandler")).U8(0);
+
+    TBytes vmhd;
+    vmhd.Zeros(8);
+    TBytes smhd;
+    smhd.Zeros(4);
+    TBytes dref;
+    dref.U32(1).Add(FullBox("url ", 0, 1, QByteArray()));
+    TBytes minf;
+    minf.Add(Track.IsVideo() ? FullBox("vmhd", 0, 1, vmhd.Bytes()) : FullBox("smhd", 0, 0, smhd.Bytes()))
+        .Add(Box("dinf", FullBox("dref", 0, 0, dref.Bytes())))
+        .Add(BuildSampleTable(Track));
+
+    TBytes mdia;
+    mdia.Add(FullBox("mdhd", wideMedia ? 1 : 0, 0, mdhd.Bytes()))
+        .Add(FullBox("hdlr", 0, 0, hdlr.Bytes()))
+        .Add(Box("minf", minf.Bytes()));
+    TBytes trak;
+    // Flags: enabled, in the movie, in the preview.
+    trak.Add(FullBox("tkhd", wideHeader ? 1 : 0, 7, tkhd.Bytes())).Add(Box("mdia", mdia.Bytes()));
+    return Box("trak", trak.Bytes());
+}
+
+QByteArray TMP4Container::BuildSampleTable(const TTrack& Track) const {
+    TBytes stsd;
+    stsd.U32(1).Add(BuildSampleEntry(Track));
+    TBytes stts;
+    stts.U32(Track.Durations.size());
+    for (const auto& [count, delta] : Track.Durations)
+        stts.U32(count).U32(delta);
+    TBytes stsz;
+    stsz.U32(0).U32(Track.Sizes.size());
+    for (std::uint32_t size : Track.Sizes)
+        stsz.U32(size);
+    TBytes stsc;
+    std::uint32_t runs = 0;
+    TBytes runBytes;
+    for (std::size_t i = 0; i < Track.ChunkSamples.size(); ++i) {
+        if (i > 0 && Track.ChunkSamples[i] == Track.ChunkSamples[i - 1])
+            continue;
+        runBytes.U32(i + 1).U32(Track.ChunkSamples[i]).U32(1);
+        ++runs;
+    }
+    stsc.U32(runs).Add(runBytes.Bytes());
+    TBytes co64;
+    co64.U32(Track.ChunkOffsets.size());
+    for (std::uint64_t offset : Track.ChunkOffsets)
+        co64.U64(offset);
+
+    TBytes stbl;
+    stbl.Add(FullBox("stsd", 0, 0, stsd.Bytes())).Add(FullBox("stts", 0, 0, stts.Bytes()));
+    // Without a sync sample table every sample is a sync sample.
+    if (Track.SyncSamples.size() != Track.Sizes.size()) {
+        TBytes stss;
+        stss.U32(Track.SyncSamples.size());
+        for (std::uint32_t number : Track.SyncSamples)
+            stss.U32(number);
+        stbl.Add(FullBox("stss", 0, 0, stss.Bytes()));
+    }
+    stbl.Add(FullBox("stsz", 0, 0, stsz.Bytes()))
+        .Add(FullBox("stsc", 0, 0, stsc.Bytes()))
+        .Add(FullBox("co64", 0, 0, co64.Bytes()));
+    return Box("stbl", stbl.Bytes());
+}
+
+QByteArray TMP4Container::BuildSampleEntry(const TTrack& Track) const {
+    TBytes entry;
+    entry.Zeros(6).U16(1);
+    if (Track.Kind == tkMPEG4Audio) {
+        const TAudioConfig config = ReadAudioSpecificConfig(Track.DecoderInfo);
+        const std::uint32_t channels = config.Channels ? config.Channels : 2;
+        // The entry's 16.16 rate field holds rates up to 65535; the decoder configuration has the
+        // exact one.
+        const std::uint32_t rate = config.SampleRate <= 0xFFFF ? config.SampleRate : 0;
+        entry.Zeros(8).U16(channels).U16(16).U16(0).U16(0).U32(rate << 16);
+    } else {
+        entry.Zeros(16).U16(Track.Width).U16(Track.Height).U32(0x00480000).U32(0x00480000).U32(0).U16(1);
+        entry.Zeros(32).U16(0x0018).U16(0xFFFF);
+    }
+    if (Track.Kind == tkH264Video) {
+        TBytes avcc;
+        avcc.U8(1)
+            .U8(Track.Profile)
+            .U8(Track.Compatibility)
+            .U8(Track.Level)
+            .U8(0xFC | Track.LengthSizeMinusOne);
+        avcc.U8(0xE0 | Track.Sps.size());
+        for (const QByteArray& sps : Track.Sps)
+            avcc.U16(sps.size()).Add(sps);
+        avcc.U8(Track.Pps.size());
+        for (const QByteArray& pps : Track.Pps)
+            avcc.U16(pps.size()).Add(pps);
+        entry.Add(Box("avcC", avcc.Bytes()));
+        return Box("avc1", entry.Bytes());
+    }
+
+    const std::uint64_t seconds = Track.Duration / Track.TimeScale;
+    const std::uint64_t average = seconds > 0 ? Track.TotalBytes * 8 / seconds : Track.TotalBytes * 8;
+    const std::uint64_t peak = std::max(average, Track.MaxBytesPerSecond * 8);
+    TBytes config;
+    // Stream type 4 is visual, 5 audio; the low bits are upStream 0 and the reserved 1.
+    config.U8(Track.ObjectType)
+        .U8(((Track.IsVideo() ? 4 : 5) << 2) | 1)
+        .U24(std::min<std::uint32_t>(Track.MaxSampleSize, 0xFFFFFF));
+    config.U32(std::min<std::uint64_t>(peak, Max32)).U32(std::min<std::uint64_t>(average, Max32));
+    if (!Track.DecoderInfo.isEmpty())
+        config.Add(Descriptor(0x05, Track.DecoderInfo));
+    TBytes es;
+    es.U16(0).U8(0).Add(Descriptor(0x04, config.Bytes())).Add(Descriptor(0x06, QByteArray(1, '\x02')));
+    entry.Add(FullBox("esds", 0, 0, Descriptor(0x03, es.Bytes())));
+    return Box(Track.IsVideo() ? "mp4v" : "mp4a", entry.Bytes());
+}

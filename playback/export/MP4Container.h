@@ -1,0 +1,81 @@
+// TMP4Container: a small ISO base media file (MP4) writer with at most a handful of tracks, the
+// container behind the MP4 library binding (MP4Library.h).
+//
+// File layout: "ftyp", then one "mdat" whose samples are written as they come (its 64-bit size
+// is filled in at close), then "moov" with every track's sample tables, written at close. Each
+// run of samples of one track that lie one after the other in "mdat" is one chunk; chunk offsets
+// are always 64-bit ("co64"), so a file may pass 4 GiB.
+//
+// Contract:
+//  1. A container is owned by its creator and used by one thread at a time; nothing locks.
+//  2. Nothing raises: `Create` and `WriteSample` answer false when the file cannot be created or
+//     written, `Close` answers false when the index could not be written. A track call with an
+//     unknown track id does nothing (and answers false or 0).
+//  3. Every sample is written to the file (unbuffered) before `WriteSample` returns, so a write
+//     failure is reported by the call that caused it. After a failed write the container refuses
+//     every further sample: the offsets of the index would no longer match the file.
+//  4. Sample durations are in the track's time scale; a duration that does not fit the 32-bit
+//     field of the index is cut to its largest value. Header durations switch to the 64-bit box
+//     versions when they need them.
+//  5. A file closed without any sample still gets its index; readers then see tracks without
+//     samples.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TMP4Container {
+public:
+    enum TTrackKind : std::uint8_t { tkH264Video, tkMPEG4Video, tkMPEG4Audio };
+
+    TMP4Container();
+    ~TMP4Container();
+    TMP4Container(const TMP4Container&) = delete;
+    TMP4Container& operator=(const TMP4Container&) = delete;
+
+    // Creates (or truncates) the file and writes the file-type box and the media data header.
+    bool Create(const QString& fileName);
+    // Writes the index and closes the file; false when the index or the media data size could
+    // not be written (the file is then unreadable). Closing a closed container answers true.
+    bool Close();
+    bool IsOpen() const { return file_.isOpen(); }
+
+    // A track of the given kind; 0 when the file is not open. `ObjectType` is the MPEG-4
+    // objectTypeIndication of the decoder configuration (0x20 MPEG-4 Visual, 0x6C JPEG, 0x66
+    // AAC); ignored for H.264.
+    std::uint32_t AddTrack(TTrackKind Kind, std::uint32_t TimeScale, std::uint16_t Width,
+                           std::uint16_t Height, std::uint8_t ObjectType);
+    void SetH264Profile(std::uint32_t TrackId, std::uint8_t Profile, std::uint8_t Compatibility,
+                        std::uint8_t Level, std::uint8_t LengthSizeMinusOne);
+    // Parameter sets without start code; a set equal to one already stored is not repeated.
+    void AddH264SequenceParameterSet(std::uint32_t TrackId, const std::uint8_t* Data, std::uint16_t Len);
+    void AddH264PictureParameterSet(std::uint32_t TrackId, const std::uint8_t* Data, std::uint16_t Len);
+    bool SetDecoderSpecificInfo(std::uint32_t TrackId, const std::uint8_t* Data, std::uint32_t Len);
+    void SetVideoProfileLevel(std::uint8_t Level) { videoProfileLevel_ = Level; }
+    void SetAudioProfileLevel(std::uint8_t Level) { audioProfileLevel_ = Level; }
+
+    bool WriteSample(std::uint32_t TrackId, const std::uint8_t* Data, std::uint32_t Len,
+                     std::uint64_t Duration, bool Sync);
+
+private:
+    struct TTrack;
+
+    TTrack* Track(std::uint32_t TrackId);
+    QByteArray BuildMovie() const;
+    QByteArray BuildTrack(const TTrack& Track) const;
+    QByteArray BuildSampleTable(const TTrack& Track) const;
+    QByteArray BuildSampleEntry(const TTrack& Track) const;
+
+    QFile file_;
+    std::uint64_t mdatStart_ = 0;
+    std::uint64_t writePos_ = 0;
+    bool writeFailed_ = false;
+    std::uint32_t lastTrackWritten_ = 0;
+    std::uint8_t videoProfileLevel_ = 0xFF;
+    std::uint8_t audioProfileLevel_ = 0xFF;
+    std::vector<std::unique_ptr<TTrack>> tracks_;
+};

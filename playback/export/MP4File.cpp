@@ -1,0 +1,548 @@
+#include "playback/export/MP4File.h"
+
+#include "media/parsers/AACFraming.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <turbojpeg.h>
+
+namespace {
+
+constexpr std::int64_t GapThreshold = 1000; // milliseconds
+constexpr std::uint64_t UnitsPerMillisecond = 90;
+// A removed time this large already covers any real recording; the cap keeps the sum finite
+// whatever timestamps come in.
+constexpr std::int64_t MaxRemovedTime = std::int64_t{1} << 50;
+
+// Date-times outside the years 1 to 9999 (or not numbers at all) have no millisecond form.
+bool IsValidDateTime(TDateTime value) {
+    return std::isfinite(value) && value > -693594.0 && value < 2958466.0;
+}
+
+// The units of NAL units separated by start codes, without the start codes and without the
+// zero bytes that may pad a unit before the next start code.
+template <typename Fn>
+void ForEachNalUnit(const std::uint8_t* data, int len, Fn&& fn) {
+    const auto nextStart = [&](int from) {
+        for (int i = from; i + 2 < len; ++i)
+            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1)
+                return i;
+        return -1;
+    };
+    int start = nextStart(0);
+    while (start >= 0) {
+        const int unit = start + 3;
+        const int next = nextStart(unit);
+        int end = next < 0 ? len : next;
+        while (end > unit && data[end - 1] == 0)
+            --end;
+        if (end > unit && !fn(data + unit, end - unit))
+            return;
+        start = next;
+    }
+}
+
+// The first NAL unit of a run, without its start code.
+QByteArray ExtractNALUnit(const QByteArray& data) {
+    QByteArray unit;
+    ForEachNalUnit(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<int>(data.size()),
+                   [&](const std::uint8_t* nal, int len) {
+                       unit = QByteArray(reinterpret_cast<const char*>(nal), len);
+                       return false;
+                   });
+    return unit;
+}
+
+// Every NAL unit as a four-byte big-endian length followed by the unit.
+QByteArray ToLengthPrefixed(const std::uint8_t* data, int len) {
+    QByteArray out;
+    out.reserve(len + 16);
+    ForEachNalUnit(data, len, [&](const std::uint8_t* nal, int n) {
+        const char size[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                              static_cast<char>(n >> 8), static_cast<char>(n)};
+        out.append(size, 4).append(reinterpret_cast<const char*>(nal), n);
+        return true;
+    });
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Track writers
+
+TMP4TrackWritter::TMP4TrackWritter(TMP4FileHandle AFileHandle) : fileHandle_(AFileHandle) {
+    if (!AFileHandle)
+        throw EMP4Error(QStringLiteral("File handle not provided"));
+}
+
+bool TMP4TrackWritter::WriteSample(std::uint64_t Duration, std::int32_t& BytesWritten) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(heldSample_.constData());
+    const auto len = static_cast<std::uint32_t>(heldSample_.size());
+    if (!MP4Library().MP4WriteSample(fileHandle_, trackId_, data, len, Duration, 0, heldSync_)) {
+        writeFailed_ = true;
+        return false;
+    }
+    BytesWritten += static_cast<std::int32_t>(len);
+    if (Duration > 0)
+        lastDuration_ = Duration;
+    return true;
+}
+
+bool TMP4TrackWritter::HoldSample(const std::uint8_t* Data, std::int32_t Len, TDateTime Time, bool Sync,
+                                  std::int32_t& BytesWritten) {
+    if (!Data || Len <= 0 || Time <= 0 || !IsValidDateTime(Time))
+        return true;
+    bool ok = true;
+    if (heldTime_ <= 0) {
+        heldTime_ = GetStartTime ? GetStartTime(this, Time) : Time;
+    } else {
+        ok = WriteSample(static_cast<std::uint64_t>(MilliSecondsBetween(heldTime_, Time)) *
+                             UnitsPerMillisecond,
+                         BytesWritten);
+        heldTime_ = Time;
+    }
+    heldSample_ = QByteArray(reinterpret_cast<const char*>(Data), Len);
+    heldSync_ = Sync;
+    return ok;
+}
+
+bool TMP4TrackWritter::WriteHeldSample(std::int32_t& BytesWritten) {
+    if (heldTime_ <= 0 || writeFailed_)
+        return !writeFailed_;
+    // The last sample has no successor to measure it by: it lasts as long as the one before.
+    const bool ok = WriteSample(lastDuration_ > 0 ? lastDuration_ : UnitsPerMillisecond, BytesWritten);
+    heldSample_.clear();
+    heldTime_ = 0;
+    return ok;
+}
+
+TVideoFrame TMP4VideoTrackWritter::SkipMetadata(const TVideoFrame& Frame) {
+    TVideoFrameMetadataList list;
+    const int32_t skip = ParseVideoFrameMetadata(Frame.Data, Frame.Len, &list);
+    TVideoFrame out = Frame;
+    if (skip > 0 && skip <= Frame.Len) {
+        out.Data += skip;
+        out.Len -= skip;
+    }
+    return out;
+}
+
+TMP4VideoTrackMJPEGWritter::TMP4VideoTrackMJPEGWritter(TMP4FileHandle AFileHandle)
+    : TMP4VideoTrackWritter(AFileHandle), jpeg_(tjInitDecompress()) {}
+
+TMP4VideoTrackMJPEGWritter::~TMP4VideoTrackMJPEGWritter() {
+    if (jpeg_)
+        tjDestroy(jpeg_);
+}
+
+TWriteMediaFrameResult TMP4VideoTrackMJPEGWritter::WriteVideoFrame(const TVideoFrame& Frame,
+                                                                   std::int32_t& BytesWritten) {
+    if (writeFailed_)
+        return wrWriteError;
+    const TVideoFrame jpeg = SkipMetadata(Frame);
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colourspace = 0;
+    if (!jpeg_ || !jpeg.Data || jpeg.Len <= 0 ||
+        tjDecompressHeader3(jpeg_, jpeg.Data, static_cast<unsigned long>(jpeg.Len), &width, &height,
+                            &subsampling, &colourspace) != 0)
+        return wrParseError;
+    if (!trackInitialized_) {
+        if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF)
+            return wrCouldNotInitialize;
+        trackId_ = MP4Library().MP4AddVideoTrack(fileHandle_, GetTimeScale(), MP4InvalidDuration,
+                                                 static_cast<std::uint16_t>(width),
+                                                 static_cast<std::uint16_t>(height), MP4JPEGVideoType);
+        if (trackId_ == MP4InvalidTrackId)
+            return wrCouldNotInitialize;
+        trackInitialized_ = true;
+        trackWidth_ = width;
+        trackHeight_ = height;
+    }
+    if (width != trackWidth_ || height != trackHeight_)
+        return wrResolutionMismatch;
+    std::int32_t written = 0;
+    if (!HoldSample(jpeg.Data, jpeg.Len, jpeg.Timestamp, true, written))
+        return wrWriteError;
+    if (written > 0)
+        BytesWritten = written;
+    return wrOK;
+}
+
+TMP4VideoTrackMPEG4Writter::TMP4VideoTrackMPEG4Writter(TMP4FileHandle AFileHandle)
+    : TMP4VideoTrackWritter(AFileHandle) {
+    parser_.OnFrame = [this](TMPEG4StreamParser*, const TVideoFrame& Frame) { WriteParsedFrame(Frame); };
+}
+
+void TMP4VideoTrackMPEG4Writter::WriteParsedFrame(const TVideoFrame& Frame) {
+    const TMPEG4VOL& vol = parser_.VOL();
+    if (!trackInitialized_ && parser_.HasVOL() && vol.Width > 0 && vol.Height > 0 && vol.Width <= 0xFFFF &&
+        vol.Height <= 0xFFFF) {
+        trackId_ = MP4Library().MP4AddVideoTrack(fileHandle_, GetTimeScale(), MP4InvalidDuration,
+                                                 static_cast<std::uint16_t>(vol.Width),
+                                                 static_cast<std::uint16_t>(vol.Height), MP4MPEG4VideoType);
+        if (trackId_ != MP4InvalidTrackId) {
+            trackInitialized_ = true;
+            trackWidth_ = vol.Width;
+            trackHeight_ = vol.Height;
+        }
+    }
+    if (trackInitialized_ && !writeFailed_ && vol.Width == trackWidth_ && vol.Height == trackHeight_)
+        HoldSample(Frame.Data, Frame.Len, Frame.Timestamp, IsVideoKeyFrame(Frame.FrameType), bytesWritten_);
+}
+
+TWriteMediaFrameResult TMP4VideoTrackMPEG4Writter::WriteVideoFrame(const TVideoFrame& Frame,
+                                                                   std::int32_t& BytesWritten) {
+    if (writeFailed_)
+        return wrWriteError;
+    const TVideoFrame data = SkipMetadata(Frame);
+    bytesWritten_ = 0;
+    // Frame by frame, so that each picture is written by the call that brings it: the frame that
+    // changes the picture size then opens the next file itself.
+    parser_.AddMPEG4Frame(data.Data, data.Len, data.Timestamp);
+    if (!trackInitialized_)
+        return wrCouldNotInitialize;
+    if (parser_.VOL().Width != trackWidth_ || parser_.VOL().Height != trackHeight_)
+        return wrResolutionMismatch;
+    if (writeFailed_)
+        return wrWriteError;
+    if (bytesWritten_ > 0)
+        BytesWritten = bytesWritten_;
+    return wrOK;
+}
+
+TMP4VideoTrackH264Writter::TMP4VideoTrackH264Writter(TMP4FileHandle AFileHandle)
+    : TMP4VideoTrackWritter(AFileHandle) {
+    // Every picture of the period goes into the file, also those no other picture refers to
+    // (the B pictures of many cameras).
+    parser_.SetReferenceOnlyFilter(false);
+    parser_.OnFrame = [this](TH264StreamParser*, const TVideoFrame& Frame) { WriteParsedFrame(Frame); };
+}
+
+bool TMP4VideoTrackH264Writter::InitializeTrack() {
+    const QByteArray sps = ExtractNALUnit(parser_.SpsBytes());
+    const QByteArray pps = ExtractNALUnit(parser_.PpsBytes());
+    const int width = parser_.GetWidth();
+    const int height = parser_.GetHeight();
+    if (sps.size() < 4 || pps.isEmpty() || sps.size() > 0xFFFF || pps.size() > 0xFFFF || width <= 0 ||
+        height <= 0 || width > 0xFFFF || height > 0xFFFF)
+        return false;
+    const auto byte = [&](int i) { return static_cast<std::uint8_t>(sps[i]); };
+    trackId_ = MP4Library().MP4AddH264VideoTrack(
+        fileHandle_, GetTimeScale(), MP4InvalidDuration, static_cast<std::uint16_t>(width),
+        static_cast<std::uint16_t>(height), byte(1), byte(2), byte(3), 3);
+    if (trackId_ == MP4InvalidTrackId)
+        return false;
+    MP4Library().MP4AddH264SequenceParameterSet(fileHandle_, trackId_,
+                                                reinterpret_cast<const std::uint8_t*>(sps.constData()),
+                                                static_cast<std::uint16_t>(sps.size()));
+    MP4Library().MP4AddH264PictureParameterSet(fileHandle_, trackId_,
+                                               reinterpret_cast<const std::uint8_t*>(pps.constData()),
+                                               static_cast<std::uint16_t>(pps.size()));
+    MP4Library().MP4SetVideoProfileLevel(fileHandle_, 0x7F);
+    trackWidth_ = width;
+    trackHeight_ = height;
+    trackInitialized_ = true;
+    return true;
+}
+
+void TMP4VideoTrackH264Writter::WriteParsedFrame(const TVideoFrame& Frame) {
+    if (!trackInitialized_ && !InitializeTrack())
+        return;
+    if (writeFailed_ || parser_.GetWidth() != trackWidth_ || parser_.GetHeight() != trackHeight_)
+        return;
+    const QByteArray sample = ToLengthPrefixed(Frame.Data, Frame.Len);
+    HoldSample(reinterpret_cast<const std::uint8_t*>(sample.constData()),
+               static_cast<std::int32_t>(sample.size()), Frame.Timestamp, IsVideoKeyFrame(Frame.FrameType),
+               bytesWritten_);
+}
+
+TWriteMediaFrameResult TMP4VideoTrackH264Writter::WriteVideoFrame(const TVideoFrame& Frame,
+                                                                  std::int32_t& BytesWritten) {
+    if (writeFailed_)
+        return wrWriteError;
+    const TVideoFrame data = SkipMetadata(Frame);
+    bytesWritten_ = 0;
+    if (data.Data && data.Len > 0) {
+        // The recorded frames are whole pictures: handing them over one by one writes each in the
+        // call that brings it, the last one included.
+        static constexpr auto PictureType = [](std::uint16_t code) -> std::uint8_t {
+            return code == 300 ? 0 : code == 302 ? 2 : 1;
+        };
+        try {
+            parser_.AddH264Frame(data.Data, static_cast<std::uint32_t>(data.Len), data.Timestamp,
+                                 PictureType(Frame.FrameType));
+        } catch (const Exception&) {
+            // A damaged slice header; the stream goes on with the next frame.
+            return wrParseError;
+        }
+    }
+    if (!trackInitialized_)
+        return wrCouldNotInitialize;
+    if (parser_.GetWidth() != trackWidth_ || parser_.GetHeight() != trackHeight_)
+        return wrResolutionMismatch;
+    if (writeFailed_)
+        return wrWriteError;
+    if (bytesWritten_ > 0)
+        BytesWritten = bytesWritten_;
+    return wrOK;
+}
+
+TWriteMediaFrameResult TMP4AudioTrackAACWritter::WriteAudioFrame(const TAudioFrame& Frame,
+                                                                 std::int32_t& BytesWritten) {
+    if (writeFailed_)
+        return wrWriteError;
+    TAACFrameData data;
+    if (!trackInitialized_) {
+        if (!ExtractAACFrameData(Frame, data))
+            return wrCouldNotInitialize;
+        const TMP4TrackId track = MP4Library().MP4AddAudioTrack(fileHandle_, GetTimeScale(),
+                                                                MP4InvalidDuration, MP4MPEG2AACMainAudioType);
+        if (track == MP4InvalidTrackId)
+            return wrCouldNotInitialize;
+        trackId_ = track;
+        MP4Library().MP4SetAudioProfileLevel(fileHandle_, 2);
+        if (!MP4Library().MP4SetTrackESConfiguration(
+                fileHandle_, trackId_, reinterpret_cast<const std::uint8_t*>(data.ConfigData.constData()),
+                static_cast<std::uint32_t>(data.ConfigData.size())))
+            return wrCouldNotInitialize;
+        trackInitialized_ = true;
+    }
+    data.Reset();
+    if (!ExtractAACFrameData(Frame, data))
+        return wrParseError;
+    std::int32_t written = 0;
+    if (!HoldSample(data.Data, data.Len, Frame.Timestamp, true, written))
+        return wrWriteError;
+    if (written > 0)
+        BytesWritten = written;
+    return wrOK;
+}
+
+TMP4AudioTrackTranscodingWritter::TMP4AudioTrackTranscodingWritter(TMP4FileHandle AFileHandle)
+    : TMP4AudioTrackAACWritter(AFileHandle) {}
+
+TMP4AudioTrackTranscodingWritter::~TMP4AudioTrackTranscodingWritter() = default;
+
+TWriteMediaFrameResult TMP4AudioTrackTranscodingWritter::WriteAudioFrame(const TAudioFrame& Frame,
+                                                                         std::int32_t& BytesWritten) {
+    TPCMAudioData pcm;
+    if (!decoder_.DecodeAudioFrame(Frame, pcm))
+        return wrDecodeError;
+    if (!encoder_) {
+        encoder_ = CreateAudioEncoder(actAAC);
+        if (encoder_)
+            encoder_->Initialize(pcm.Info, TAudioBitstreamInfo{alNone, 32000});
+    }
+    if (!encoder_ || !encoder_->Initialized())
+        return wrCouldNotInitialize;
+    const std::int32_t blockAlign = pcm.Info.BlockAlign();
+    if (blockAlign <= 0 || pcm.Info.SamplesPerSecond <= 0)
+        return wrDecodeError;
+    // The encoder packs every whole block of a call into one frame, and a sample holds one access
+    // unit: so the samples go in no more than one block (1024 samples) at a time, each piece
+    // stamped with the time of its first sample.
+    const std::int32_t piece = 1024 * blockAlign;
+    TWriteMediaFrameResult result = wrOK;
+    std::int32_t written = 0;
+    for (std::int32_t offset = 0; offset < pcm.Len; offset += piece) {
+        TPCMAudioData part = pcm;
+        part.Data = pcm.Data + offset;
+        part.Len = std::min(piece, pcm.Len - offset);
+        part.Timestamp = IncMilliSecond(pcm.Timestamp,
+                                        std::int64_t{offset / blockAlign} * 1000 / pcm.Info.SamplesPerSecond);
+        TAudioFrame aac;
+        bool more = encoder_->EncodePCMData(part, aac);
+        while (more) {
+            std::int32_t bytes = 0;
+            result = TMP4AudioTrackAACWritter::WriteAudioFrame(aac, bytes);
+            written += bytes;
+            TPCMAudioData none = part;
+            none.Data = nullptr;
+            none.Len = 0;
+            more = encoder_->EncodePCMData(none, aac);
+        }
+    }
+    if (written > 0)
+        BytesWritten = written;
+    return result;
+}
+
+std::unique_ptr<TMP4VideoTrackWritter>
+TMP4TrackWritterFactory::CreateTrackWritter(TVideoCompressionType VideoCompression,
+                                            TMP4FileHandle AFileHandle) {
+    switch (VideoCompression) {
+    case vcJPEG:
+        return std::make_unique<TMP4VideoTrackMJPEGWritter>(AFileHandle);
+    case vcMPEG4:
+        return std::make_unique<TMP4VideoTrackMPEG4Writter>(AFileHandle);
+    case vcH264:
+        return std::make_unique<TMP4VideoTrackH264Writter>(AFileHandle);
+    default:
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TMP4AudioTrackWritter>
+TMP4TrackWritterFactory::CreateTrackWritter(TAudioCompressionType AudioCompression,
+                                            TMP4FileHandle AFileHandle) {
+    switch (AudioCompression) {
+    case actPCM:
+    case actG711:
+    case actG726:
+        return std::make_unique<TMP4AudioTrackTranscodingWritter>(AFileHandle);
+    case actAAC:
+        return std::make_unique<TMP4AudioTrackAACWritter>(AFileHandle);
+    default:
+        return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file
+
+TMP4File::~TMP4File() {
+    Close();
+}
+
+QString TMP4File::GetFileName() const {
+    if (baseFileName_.isEmpty())
+        return QString();
+    const qsizetype separator = std::max(baseFileName_.lastIndexOf(u'/'), baseFileName_.lastIndexOf(u'\\'));
+    const qsizetype dot = baseFileName_.lastIndexOf(u'.');
+    const qsizetype cut = dot > separator ? dot : baseFileName_.size();
+    return baseFileName_.left(cut) + u'_' + QString::number(fileNumber_) + baseFileName_.mid(cut);
+}
+
+bool TMP4File::New(const QString& Filename, std::uint32_t Number) {
+    if (!IsMP4LibraryLoaded())
+        return false;
+    Close();
+    baseFileName_ = Filename;
+    fileNumber_ = Number;
+    startTime_ = 0;
+    lastFrameTime_ = 0;
+    removedTime_ = 0;
+    const QString name = GetFileName();
+    if (name.isEmpty())
+        return false;
+    fileHandle_ = MP4Library().MP4Create(QFile::encodeName(name).constData(), 0);
+    return fileHandle_ != nullptr;
+}
+
+bool TMP4File::CloseCounting(std::int32_t& BytesWritten) {
+    if (!fileHandle_)
+        return true;
+    bool ok = true;
+    if (videoWritter_)
+        ok = videoWritter_->WriteHeldSample(BytesWritten) && ok;
+    if (audioWritter_)
+        ok = audioWritter_->WriteHeldSample(BytesWritten) && ok;
+    ok = MP4Library().MP4Close(fileHandle_, 0) && ok;
+    fileHandle_ = nullptr;
+    videoWritter_.reset();
+    audioWritter_.reset();
+    return ok;
+}
+
+bool TMP4File::Close() {
+    std::int32_t bytes = 0;
+    return CloseCounting(bytes);
+}
+
+TDateTime TMP4File::StartTimeFor(TDateTime Time) {
+    if (startTime_ == 0)
+        startTime_ = Time;
+    return startTime_;
+}
+
+TWriteMediaFrameResult TMP4File::WriteMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& BytesWritten) {
+    TWriteMediaFrameResult result = WriteOnce(MediaFrame, BytesWritten);
+    if (result != wrCreateNewFile)
+        return result;
+    // The new file starts with fresh times, and the frame that asked for it is its first frame.
+    std::int32_t closed = 0;
+    const bool complete = CloseCounting(closed);
+    if (!New(baseFileName_, fileNumber_ + 1))
+        return complete ? wrFileNotOpen : wrWriteError;
+    std::int32_t written = 0;
+    result = WriteOnce(MediaFrame, written);
+    // A fresh file takes any codec and size; should it still ask for another, that is a failure.
+    if (result == wrCreateNewFile)
+        result = wrUnsupportedMedia;
+    if (closed + written > 0)
+        BytesWritten = closed + written;
+    return complete ? result : wrWriteError;
+}
+
+TWriteMediaFrameResult TMP4File::WriteOnce(const TMediaFrame& MediaFrame, std::int32_t& BytesWritten) {
+    if (!IsMP4LibraryLoaded())
+        return wrLibraryNotLoaded;
+    if (!IsValidDateTime(MediaFrame.Timestamp))
+        return wrParseError;
+    if (lastFrameTime_ != 0) {
+        const std::int64_t distance = MilliSecondsBetween(lastFrameTime_, MediaFrame.Timestamp);
+        if (distance > GapThreshold) {
+            // What is left of the pause is the longest last sample of the tracks, so the picture
+            // and the sound before it keep their length and both tracks stay in step.
+            std::int64_t keep = 1;
+            for (const TMP4TrackWritter* writer : {static_cast<const TMP4TrackWritter*>(videoWritter_.get()),
+                                                   static_cast<const TMP4TrackWritter*>(audioWritter_.get())})
+                if (writer)
+                    keep = std::max(keep, writer->LastSampleDuration());
+            keep = std::min(keep, GapThreshold);
+            removedTime_ = std::min(removedTime_ + distance - keep, MaxRemovedTime);
+        }
+    }
+    lastFrameTime_ = MediaFrame.Timestamp;
+    TMediaFrame frame = MediaFrame;
+    frame.Timestamp = MillisecondsToDateTime(DateTimeToMilliseconds(MediaFrame.Timestamp) - removedTime_);
+
+    switch (frame.MediaKind) {
+    case mkVideo: {
+        TVideoFrame video;
+        frame.ToVideoFrame(video);
+        return WriteTrackFrame(videoWritter_, video, BytesWritten);
+    }
+    case mkAudio: {
+        TAudioFrame audio;
+        frame.ToAudioFrame(audio);
+        return WriteTrackFrame(audioWritter_, audio, BytesWritten);
+    }
+    default:
+        return wrUnsupportedMedia;
+    }
+}
+
+template <typename TWritter, typename TFrame>
+TWriteMediaFrameResult TMP4File::WriteTrackFrame(std::unique_ptr<TWritter>& Writter, const TFrame& Frame,
+                                                 std::int32_t& BytesWritten) {
+    if (!IsMP4LibraryLoaded())
+        return wrLibraryNotLoaded;
+    if (!fileHandle_)
+        return wrFileNotOpen;
+    constexpr bool IsVideo = TFrame::MediaKind == mkVideo;
+    const auto compression = [&] {
+        if constexpr (IsVideo)
+            return VideoFrameTypeToCompressionType(Frame.FrameType);
+        else
+            return AudioFrameTypeToCompressionType(Frame.FrameType);
+    }();
+    if (!Writter) {
+        Writter = TMP4TrackWritterFactory::CreateTrackWritter(compression, fileHandle_);
+        if (!Writter)
+            return wrUnsupportedMedia;
+        Writter->GetStartTime = [this](TMP4TrackWritter*, TDateTime Time) { return StartTimeFor(Time); };
+    }
+    if (!Writter->CompressionTypes().Contains(compression))
+        return wrCreateNewFile;
+    if constexpr (IsVideo) {
+        const TWriteMediaFrameResult result = Writter->WriteVideoFrame(Frame, BytesWritten);
+        return result == wrResolutionMismatch ? wrCreateNewFile : result;
+    } else {
+        return Writter->WriteAudioFrame(Frame, BytesWritten);
+    }
+}

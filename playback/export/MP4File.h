@@ -1,0 +1,243 @@
+// TMP4File: writes the recorded frames of one camera into numbered MP4 files ("Video_1.mp4",
+// "Video_2.mp4", ...) with at most one video and one audio track, through the MP4 library
+// (MP4Library.h). H.264, MPEG-4 Part 2, JPEG (as Motion JPEG) and AAC keep their bytes; PCM,
+// G.711 and G.726 audio is re-encoded to AAC. Every track counts 90000 units a second.
+//
+// Timeline: a sample lasts until the next sample of its track, so each track holds back its
+// newest sample until the next one arrives, and writes it at close with the duration of the
+// sample before it (1 ms for a track's only sample). A track that starts later than the other
+// begins at the file's time 0, its first sample stretched back to it. A pause of more than a
+// second between two frames (of any kind, in arrival order) is taken out of the timeline of
+// both tracks at once; what remains of it is the longest last sample duration of the tracks
+// (at most a second), so the picture shown before the pause keeps its duration and the tracks
+// stay in step.
+//
+// A change of the video codec, the picture size or the audio codec closes the file and goes on
+// in the next number; the frame that caused it is the first one of the new file.
+//
+// Contract:
+//  1. A file and its track writers are owned by their creator (the export engine of one camera)
+//     and used by one thread at a time; nothing locks. Destroying a file closes it.
+//  2. Problems are reported as `TWriteMediaFrameResult`, never raised, with one exception: a
+//     track writer created without a file handle raises EMP4Error "File handle not provided".
+//     A stream the H.264 parser cannot read gives `wrParseError`.
+//  3. Frames before their track can start (H.264 before its parameter sets, MPEG-4 before its
+//     VOL header, AAC before a readable frame) are not written and give `wrCouldNotInitialize`.
+//  4. A failed write makes that writer answer `wrWriteError` from then on; the container refuses
+//     further samples once one write has failed.
+//  5. The frames handed in are read during the call only; the writers copy what they hold.
+#pragma once
+
+#include "media/codecs/AudioDecoder.h"
+#include "media/codecs/AudioEncoder.h"
+#include "media/frames/MediaFrame.h"
+#include "media/frames/VideoFrameMetadata.h"
+#include "media/parsers/H264Parser.h"
+#include "media/parsers/MPEG4Parser.h"
+#include "platform/base/DateTime.h"
+#include "platform/base/Exception.h"
+#include "playback/export/MP4Library.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+KESTROVA_DECLARE_EXCEPTION(EMP4Error, Exception);
+
+enum TWriteMediaFrameResult : std::uint8_t {
+    wrOK,
+    wrFileNotOpen,
+    wrUnsupportedMedia,
+    wrLibraryNotLoaded,
+    wrCouldNotInitialize,
+    wrResolutionMismatch,
+    wrCreateNewFile,
+    wrParseError,
+    wrDecodeError,
+    wrWriteError
+};
+
+class TMP4TrackWritter {
+public:
+    // Answers the file's time 0, which becomes `Time` when the file has none yet.
+    using TStartTimeRequest = std::function<TDateTime(TMP4TrackWritter* Sender, TDateTime Time)>;
+
+    // Raises EMP4Error "File handle not provided" when AFileHandle is none.
+    explicit TMP4TrackWritter(TMP4FileHandle AFileHandle);
+    virtual ~TMP4TrackWritter() = default;
+    TMP4TrackWritter(const TMP4TrackWritter&) = delete;
+    TMP4TrackWritter& operator=(const TMP4TrackWritter&) = delete;
+
+    virtual std::uint32_t GetTimeScale() const { return 90000; }
+
+    // Writes the held sample, if any, with the duration of the sample before it (1 ms when it is
+    // the track's first); done before the file closes. Adds the bytes written to BytesWritten;
+    // false when the write failed.
+    bool WriteHeldSample(std::int32_t& BytesWritten);
+    // The duration of the last sample written with a duration above 0, in milliseconds; 0 when
+    // there is none.
+    std::int64_t LastSampleDuration() const { return lastDuration_ / 90; }
+    bool WriteFailed() const { return writeFailed_; }
+
+    TStartTimeRequest GetStartTime;
+
+protected:
+    // Holds the new sample and writes the one held before it (see the file's timeline). Adds the
+    // bytes written to BytesWritten; false only when a write failed.
+    bool HoldSample(const std::uint8_t* Data, std::int32_t Len, TDateTime Time, bool Sync,
+                    std::int32_t& BytesWritten);
+
+    TMP4FileHandle fileHandle_ = nullptr;
+    TMP4TrackId trackId_ = MP4InvalidTrackId;
+    bool writeFailed_ = false;
+
+private:
+    bool WriteSample(std::uint64_t Duration, std::int32_t& BytesWritten);
+
+    QByteArray heldSample_;
+    TDateTime heldTime_ = 0;
+    bool heldSync_ = false;
+    std::uint64_t lastDuration_ = 0;
+};
+
+class TMP4VideoTrackWritter : public TMP4TrackWritter {
+public:
+    using TMP4TrackWritter::TMP4TrackWritter;
+
+    virtual TWriteMediaFrameResult WriteVideoFrame(const TVideoFrame& Frame, std::int32_t& BytesWritten) = 0;
+    virtual TVideoCompressionTypes CompressionTypes() const = 0;
+
+protected:
+    // The bytes of the frame after a frame-metadata block in front of them.
+    static TVideoFrame SkipMetadata(const TVideoFrame& Frame);
+
+    bool trackInitialized_ = false;
+    std::int32_t trackWidth_ = 0;
+    std::int32_t trackHeight_ = 0;
+    // Bytes written during the current call.
+    std::int32_t bytesWritten_ = 0;
+};
+
+class TMP4AudioTrackWritter : public TMP4TrackWritter {
+public:
+    using TMP4TrackWritter::TMP4TrackWritter;
+
+    virtual TWriteMediaFrameResult WriteAudioFrame(const TAudioFrame& Frame, std::int32_t& BytesWritten) = 0;
+    virtual TAudioCompressionTypes CompressionTypes() const = 0;
+};
+
+class TMP4VideoTrackMJPEGWritter : public TMP4VideoTrackWritter {
+public:
+    explicit TMP4VideoTrackMJPEGWritter(TMP4FileHandle AFileHandle);
+    ~TMP4VideoTrackMJPEGWritter() override;
+
+    TWriteMediaFrameResult WriteVideoFrame(const TVideoFrame& Frame, std::int32_t& BytesWritten) override;
+    TVideoCompressionTypes CompressionTypes() const override { return {vcJPEG}; }
+
+private:
+    void* jpeg_ = nullptr;
+};
+
+class TMP4VideoTrackMPEG4Writter : public TMP4VideoTrackWritter {
+public:
+    explicit TMP4VideoTrackMPEG4Writter(TMP4FileHandle AFileHandle);
+
+    TWriteMediaFrameResult WriteVideoFrame(const TVideoFrame& Frame, std::int32_t& BytesWritten) override;
+    TVideoCompressionTypes CompressionTypes() const override { return {vcMPEG4}; }
+
+private:
+    void WriteParsedFrame(const TVideoFrame& Frame);
+
+    TMPEG4StreamParser parser_;
+};
+
+class TMP4VideoTrackH264Writter : public TMP4VideoTrackWritter {
+public:
+    explicit TMP4VideoTrackH264Writter(TMP4FileHandle AFileHandle);
+
+    TWriteMediaFrameResult WriteVideoFrame(const TVideoFrame& Frame, std::int32_t& BytesWritten) override;
+    TVideoCompressionTypes CompressionTypes() const override { return {vcH264}; }
+
+private:
+    void WriteParsedFrame(const TVideoFrame& Frame);
+    bool InitializeTrack();
+
+    TH264StreamParser parser_;
+};
+
+class TMP4AudioTrackAACWritter : public TMP4AudioTrackWritter {
+public:
+    using TMP4AudioTrackWritter::TMP4AudioTrackWritter;
+
+    TWriteMediaFrameResult WriteAudioFrame(const TAudioFrame& Frame, std::int32_t& BytesWritten) override;
+    TAudioCompressionTypes CompressionTypes() const override { return {actAAC}; }
+
+private:
+    bool trackInitialized_ = false;
+};
+
+class TMP4AudioTrackTranscodingWritter : public TMP4AudioTrackAACWritter {
+public:
+    explicit TMP4AudioTrackTranscodingWritter(TMP4FileHandle AFileHandle);
+    ~TMP4AudioTrackTranscodingWritter() override;
+
+    TWriteMediaFrameResult WriteAudioFrame(const TAudioFrame& Frame, std::int32_t& BytesWritten) override;
+    TAudioCompressionTypes CompressionTypes() const override { return {actPCM, actG711, actG726}; }
+
+private:
+    TDynamicAudioDecoder decoder_;
+    std::unique_ptr<TAudioEncoder> encoder_;
+};
+
+class TMP4TrackWritterFactory {
+public:
+    // The writer for the compression, or none.
+    static std::unique_ptr<TMP4VideoTrackWritter> CreateTrackWritter(TVideoCompressionType VideoCompression,
+                                                                     TMP4FileHandle AFileHandle);
+    static std::unique_ptr<TMP4AudioTrackWritter> CreateTrackWritter(TAudioCompressionType AudioCompression,
+                                                                     TMP4FileHandle AFileHandle);
+};
+
+class TMP4File {
+public:
+    TMP4File() = default;
+    ~TMP4File();
+    TMP4File(const TMP4File&) = delete;
+    TMP4File& operator=(const TMP4File&) = delete;
+
+    // Closes any open file and creates GetFileName() for Filename and Number; false when the
+    // library is not loaded or the file cannot be created.
+    bool New(const QString& Filename, std::uint32_t Number);
+    // Writes the samples the tracks still hold and the file's index, and closes it. False when
+    // a write failed (the file is then incomplete); true when no file was open.
+    bool Close();
+    bool IsOpen() const { return fileHandle_ != nullptr; }
+    // The base name without its extension, "_", the number and the extension; empty for an
+    // empty base name.
+    QString GetFileName() const;
+    std::uint32_t FileNumber() const { return fileNumber_; }
+
+    // BytesWritten receives the bytes written to the file during the call, and is left as it
+    // was when nothing was written.
+    TWriteMediaFrameResult WriteMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& BytesWritten);
+
+private:
+    TWriteMediaFrameResult WriteOnce(const TMediaFrame& MediaFrame, std::int32_t& BytesWritten);
+    // Hands the frame to the track writer of its kind, made on its first frame.
+    template <typename TWritter, typename TFrame>
+    TWriteMediaFrameResult WriteTrackFrame(std::unique_ptr<TWritter>& Writter, const TFrame& Frame,
+                                           std::int32_t& BytesWritten);
+    TDateTime StartTimeFor(TDateTime Time);
+    bool CloseCounting(std::int32_t& BytesWritten);
+
+    TMP4FileHandle fileHandle_ = nullptr;
+    QString baseFileName_;
+    std::uint32_t fileNumber_ = 0;
+    std::unique_ptr<TMP4VideoTrackWritter> videoWritter_;
+    std::unique_ptr<TMP4AudioTrackWritter> audioWritter_;
+    TDateTime startTime_ = 0;
+    TDateTime lastFrameTime_ = 0;
+    std::int64_t removedTime_ = 0; // milliseconds
+};

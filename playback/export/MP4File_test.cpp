@@ -1,0 +1,611 @@
+// The MP4 files are checked against the ffmpeg tools: ffprobe reads the tracks and their packets
+// (time base, durations, key flags), ffmpeg decodes every picture, and a small box reader looks at
+// the decoder configurations that ffprobe does not show.
+#include "playback/export/MP4File.h"
+
+#include "media/codecs/ElementaryStream.h"
+#include "media/parsers/AACFraming.h"
+#include "media/parsers/NalTestWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+const TDateTime Base = EncodeDateTime(2026, 3, 1, 10, 0, 0, 0);
+
+struct TTestFrame {
+    TMediaKind Kind = mkVideo;
+    std::uint16_t Code = 0;
+    std::int64_t Ms = 0;
+    QByteArray Data;
+};
+
+struct TRun {
+    bool Ok = false;
+    QByteArray Out;
+    QByteArray Err;
+};
+
+TRun Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    TRun run;
+    run.Ok = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
+             process.exitCode() == 0;
+    run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
+    return run;
+}
+
+QByteArray Generate(const QTemporaryDir& dir, const QString& name, const QStringList& arguments) {
+    const QString path = dir.filePath(name);
+    const TRun run = Run(QStringLiteral("ffmpeg"),
+                         QStringList{"-hide_banner", "-v", "error", "-y"} + arguments + QStringList{path});
+    EXPECT_TRUE(run.Ok) << run.Err.toStdString();
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The pictures of a camera stream, 40 ms apart.
+std::vector<TTestFrame> Pictures(TVideoCompressionType compression, const QByteArray& stream) {
+    std::vector<TTestFrame> frames;
+    for (const TElementaryFrame& frame : SplitElementaryStream(compression, stream))
+        frames.push_back(
+            {mkVideo, frame.FrameType, static_cast<std::int64_t>(frames.size()) * 40, frame.Data});
+    return frames;
+}
+
+// Whether a picture is made only of slices that no other picture refers to.
+bool IsNonReferencePicture(const QByteArray& data) {
+    bool slices = false;
+    for (int i = 0; i + 3 < data.size(); ++i)
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            const auto header = static_cast<std::uint8_t>(data[i + 3]);
+            if ((header & 0x1F) == 1 || (header & 0x1F) == 5) {
+                if (header & 0x60)
+                    return false;
+                slices = true;
+            }
+        }
+    return slices;
+}
+
+// ADTS frames of AAC at 8000 Hz: 1024 samples, 128 ms each.
+std::vector<TTestFrame> SplitADTS(const QByteArray& stream) {
+    std::vector<TTestFrame> frames;
+    for (int at = 0; at < stream.size();) {
+        const int len = ADTSFrameLength(reinterpret_cast<const std::uint8_t*>(stream.constData()) + at,
+                                        static_cast<int>(stream.size()) - at);
+        if (len <= 0)
+            break;
+        frames.push_back({mkAudio, 801, static_cast<std::int64_t>(frames.size()) * 128, stream.mid(at, len)});
+        at += len;
+    }
+    return frames;
+}
+
+// µ-law at 8000 Hz in 40 ms frames.
+std::vector<TTestFrame> SplitG711(const QByteArray& stream) {
+    std::vector<TTestFrame> frames;
+    for (int at = 0; at + 320 <= stream.size(); at += 320)
+        frames.push_back({mkAudio, 101, static_cast<std::int64_t>(frames.size()) * 40, stream.mid(at, 320)});
+    return frames;
+}
+
+// Both kinds in the order of their times, as the recording store hands them out.
+std::vector<TTestFrame> Interleave(std::vector<TTestFrame> video, const std::vector<TTestFrame>& audio) {
+    video.insert(video.end(), audio.begin(), audio.end());
+    std::stable_sort(video.begin(), video.end(),
+                     [](const TTestFrame& a, const TTestFrame& b) { return a.Ms < b.Ms; });
+    return video;
+}
+
+TWriteMediaFrameResult Write(TMP4File& file, const TTestFrame& frame, std::int32_t* bytes = nullptr) {
+    TMediaFrame media;
+    media.Data = reinterpret_cast<const std::uint8_t*>(frame.Data.constData());
+    media.Len = static_cast<std::int32_t>(frame.Data.size());
+    media.Timestamp = IncMilliSecond(Base, frame.Ms);
+    media.MediaKind = frame.Kind;
+    media.RawFrameType = frame.Code;
+    std::int32_t written = -1;
+    const TWriteMediaFrameResult result = file.WriteMediaFrame(media, written);
+    if (bytes)
+        *bytes = written;
+    return result;
+}
+
+struct TProbe {
+    QJsonArray Streams;
+    QJsonArray Packets;
+
+    QJsonObject Stream(const char* type) const {
+        for (const auto& s : Streams)
+            if (s.toObject()["codec_type"].toString() == QLatin1String(type))
+                return s.toObject();
+        return {};
+    }
+    std::vector<QJsonObject> PacketsOf(const char* type) const {
+        const int index = Stream(type)["index"].toInt(-1);
+        std::vector<QJsonObject> out;
+        for (const auto& p : Packets)
+            if (p.toObject()["stream_index"].toInt() == index)
+                out.push_back(p.toObject());
+        return out;
+    }
+};
+
+TProbe Probe(const QString& path) {
+    const TRun run = Run(QStringLiteral("ffprobe"),
+                         {"-v", "error", "-show_streams", "-show_packets", "-of", "json", path});
+    EXPECT_TRUE(run.Ok) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(run.Out).object();
+    return {root["streams"].toArray(), root["packets"].toArray()};
+}
+
+// Decodes every picture of the file; the count, or -1 when ffmpeg reported anything.
+int DecodedPictures(const QString& path) {
+    const TRun run = Run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode",
+                                                    "passthrough", "-f", "framecrc", "-"});
+    EXPECT_TRUE(run.Ok && run.Err.isEmpty()) << run.Err.toStdString();
+    if (!run.Ok || !run.Err.isEmpty())
+        return -1;
+    int pictures = 0;
+    for (const QByteArray& line : run.Out.split('\n'))
+        pictures += !line.isEmpty() && !line.startsWith('#');
+    return pictures;
+}
+
+// The payloads of the child boxes of `type` inside a box payload.
+std::vector<QByteArray> Boxes(const QByteArray& payload, const char* type) {
+    std::vector<QByteArray> out;
+    for (int at = 0; at + 8 <= payload.size();) {
+        std::uint64_t size = (std::uint64_t(std::uint8_t(payload[at])) << 24) |
+                             (std::uint8_t(payload[at + 1]) << 16) | (std::uint8_t(payload[at + 2]) << 8) |
+                             std::uint8_t(payload[at + 3]);
+        int header = 8;
+        if (size == 1) {
+            size = 0;
+            for (int i = 0; i < 8; ++i)
+                size = (size << 8) | std::uint8_t(payload[at + 8 + i]);
+            header = 16;
+        }
+        if (size < std::uint64_t(header) || at + size > std::uint64_t(payload.size()))
+            break;
+        if (payload.mid(at + 4, 4) == QByteArray(type))
+            out.push_back(payload.mid(at + header, static_cast<qsizetype>(size) - header));
+        at += static_cast<int>(size);
+    }
+    return out;
+}
+
+QByteArray Path(const QByteArray& payload, std::initializer_list<const char*> path) {
+    QByteArray current = payload;
+    for (const char* type : path) {
+        const auto found = Boxes(current, type);
+        if (found.empty())
+            return {};
+        current = found.front();
+    }
+    return current;
+}
+
+struct TSampleEntry {
+    QByteArray Format;
+    QByteArray Config; // avcC payload, or the objectTypeIndication of esds as one byte
+};
+
+// The sample entry of each track, in track order.
+std::vector<TSampleEntry> SampleEntries(const QByteArray& file) {
+    std::vector<TSampleEntry> entries;
+    for (const QByteArray& trak : Boxes(Path(file, {"moov"}), "trak")) {
+        const QByteArray stsd = Path(trak, {"mdia", "minf", "stbl", "stsd"}).mid(8);
+        const QByteArray format = stsd.mid(4, 4);
+        const QByteArray body = stsd.mid(8);
+        const QByteArray children = body.mid(format == "mp4a" ? 28 : 78);
+        TSampleEntry entry{format, {}};
+        if (format == "avc1") {
+            entry.Config = Path(children, {"avcC"});
+        } else {
+            // esds: version and flags, ES descriptor (tag, four length bytes, ES_ID, flags), then
+            // the decoder configuration descriptor (tag, four length bytes, objectTypeIndication).
+            const QByteArray esds = Path(children, {"esds"});
+            if (esds.size() > 17 && esds[4] == 0x03 && esds[12] == 0x04)
+                entry.Config = esds.mid(17, 1);
+        }
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::uint32_t BigEndian32(const QByteArray& bytes, int at) {
+    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint8_t(bytes[at + 1]) << 16) |
+           (std::uint8_t(bytes[at + 2]) << 8) | std::uint8_t(bytes[at + 3]);
+}
+
+// The sample durations that the time-to-sample table of a track states.
+std::vector<int> SampleDurations(const QByteArray& file, int track) {
+    const auto traks = Boxes(Path(file, {"moov"}), "trak");
+    if (track >= static_cast<int>(traks.size()))
+        return {};
+    const QByteArray stts = Path(traks[track], {"mdia", "minf", "stbl", "stts"});
+    std::vector<int> durations;
+    for (std::uint32_t i = 0, n = BigEndian32(stts, 4); i < n; ++i)
+        durations.insert(durations.end(), BigEndian32(stts, 8 + 8 * i),
+                         static_cast<int>(BigEndian32(stts, 12 + 8 * i)));
+    return durations;
+}
+
+std::uint32_t MediaTimeScale(const QByteArray& file, int track) {
+    const auto traks = Boxes(Path(file, {"moov"}), "trak");
+    const QByteArray mdhd = Path(traks.at(track), {"mdia", "mdhd"});
+    return BigEndian32(mdhd, mdhd[0] == 1 ? 20 : 12);
+}
+
+QByteArray WithMetadataBlock(const QByteArray& data) {
+    // An empty frame-metadata block: magic, no items, no payload.
+    return QByteArray("\xD5\xFF\x5A\xDA\x00\x00\x00\x00", 8) + data;
+}
+
+class MP4FileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(IsMP4LibraryLoaded());
+    }
+    QString Base() const { return dir_.filePath(QStringLiteral("Video.mp4")); }
+    QString Numbered(int n) const { return dir_.filePath(QStringLiteral("Video_%1.mp4").arg(n)); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(MP4FileTest, KeepsEveryFrameOfEachCodecWithTheConfigurationPlayersRead) {
+    const QStringList picture{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-frames:v", "50"};
+    const QStringList tone{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=2"};
+    // B pictures that nothing refers to, as many cameras send them: each must be in the file.
+    const auto h264 = Pictures(
+        vcH264, Generate(dir_, "in.h264",
+                         picture + QStringList{"-c:v", "libx264", "-bf", "2", "-g", "25", "-x264-params",
+                                               "b-pyramid=none:scenecut=0", "-f", "h264"}));
+    const auto mpeg4 = Pictures(
+        vcMPEG4, Generate(dir_, "in.m4v", picture + QStringList{"-c:v", "mpeg4", "-g", "25", "-f", "m4v"}));
+    const auto mjpeg =
+        Pictures(vcJPEG, Generate(dir_, "in.mjpeg", picture + QStringList{"-c:v", "mjpeg", "-f", "mjpeg"}));
+    const auto aac =
+        SplitADTS(Generate(dir_, "in.adts", tone + QStringList{"-c:a", "aac", "-b:a", "32k", "-f", "adts"}));
+    const auto g711 = SplitG711(Generate(dir_, "in.ul", tone + QStringList{"-f", "mulaw"}));
+    ASSERT_EQ(h264.size(), 50u);
+    ASSERT_EQ(mpeg4.size(), 50u);
+    ASSERT_EQ(mjpeg.size(), 50u);
+    ASSERT_GT(aac.size(), 10u);
+    ASSERT_EQ(g711.size(), 50u);
+    ASSERT_TRUE(std::any_of(h264.begin(), h264.end(),
+                            [](const TTestFrame& f) { return IsNonReferencePicture(f.Data); }));
+
+    struct Case {
+        const char* Name;
+        std::vector<TTestFrame> Video;
+        std::vector<TTestFrame> Audio;
+        const char* VideoCodec;
+        QByteArray VideoEntry;
+        int VideoObjectType;
+        bool MetadataBlocks;
+    };
+    const Case cases[] = {
+        {"H.264 with AAC", h264, aac, "h264", "avc1", -1, true},
+        {"MPEG-4 with G.711", mpeg4, g711, "mpeg4", "mp4v", 0x20, false},
+        {"Motion JPEG with AAC", mjpeg, aac, "mjpeg", "mp4v", 0x6C, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            TMP4File file;
+            ASSERT_TRUE(file.New(Base(), 1));
+            for (TTestFrame frame : Interleave(c.Video, c.Audio)) {
+                if (c.MetadataBlocks && frame.Kind == mkVideo)
+                    frame.Data = WithMetadataBlock(frame.Data);
+                const TWriteMediaFrameResult result = Write(file, frame);
+                EXPECT_TRUE(result == wrOK || (result == wrCouldNotInitialize && frame.Kind == mkAudio))
+                    << result;
+            }
+            EXPECT_TRUE(file.Close());
+        }
+        const TProbe probe = Probe(Numbered(1));
+        const QJsonObject video = probe.Stream("video");
+        const QJsonObject audio = probe.Stream("audio");
+        EXPECT_EQ(video["codec_name"].toString(), QLatin1String(c.VideoCodec));
+        EXPECT_EQ(video["width"].toInt(), 160);
+        EXPECT_EQ(video["height"].toInt(), 120);
+        EXPECT_EQ(video["time_base"].toString(), QStringLiteral("1/90000"));
+        EXPECT_EQ(audio["codec_name"].toString(), QStringLiteral("aac"));
+        EXPECT_EQ(audio["time_base"].toString(), QStringLiteral("1/90000"));
+        EXPECT_EQ(audio["sample_rate"].toString(), QStringLiteral("8000"));
+
+        const auto packets = probe.PacketsOf("video");
+        ASSERT_EQ(packets.size(), c.Video.size());
+        for (std::size_t i = 0; i < packets.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(packets[i]["duration"].toInt(), 3600);
+            EXPECT_EQ(packets[i]["dts"].toInt(), static_cast<int>(i) * 3600);
+            const bool key = IsVideoKeyFrame(c.Video[i].Code);
+            EXPECT_EQ(packets[i]["flags"].toString().startsWith('K'), key);
+        }
+        if (c.Audio.front().Code == 801)
+            EXPECT_EQ(probe.PacketsOf("audio").size(), c.Audio.size());
+        else
+            EXPECT_GT(probe.PacketsOf("audio").size(), 10u);
+        EXPECT_EQ(DecodedPictures(Numbered(1)), static_cast<int>(c.Video.size()));
+
+        const QByteArray bytes = ReadFile(Numbered(1));
+        const auto entries = SampleEntries(bytes);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(MediaTimeScale(bytes, 0), 90000u);
+        EXPECT_EQ(MediaTimeScale(bytes, 1), 90000u);
+        EXPECT_EQ(entries[0].Format, c.VideoEntry);
+        if (c.VideoObjectType < 0) {
+            // The configuration carries the stream's own sequence parameter set.
+            const QByteArray& avcc = entries[0].Config;
+            ASSERT_GT(avcc.size(), 8);
+            const int spsLen = (std::uint8_t(avcc[6]) << 8) | std::uint8_t(avcc[7]);
+            const QByteArray sps = avcc.mid(8, spsLen);
+            EXPECT_EQ(avcc[0], 1);
+            EXPECT_EQ(avcc.mid(1, 3), sps.mid(1, 3));
+            EXPECT_EQ(std::uint8_t(avcc[4]), 0xFF); // four-byte lengths
+            EXPECT_TRUE(c.Video.front().Data.contains(sps));
+        } else {
+            EXPECT_EQ(entries[0].Config, QByteArray(1, static_cast<char>(c.VideoObjectType)));
+        }
+        EXPECT_EQ(entries[1].Format, QByteArray("mp4a"));
+        EXPECT_EQ(entries[1].Config, QByteArray(1, '\x66'));
+    }
+}
+
+TEST_F(MP4FileTest, TimelineRemovesGapsAndWritesTheLastSampleOfEachTrack) {
+    const QByteArray jpeg = ReadFile(QStringLiteral(KESTROVA_FIXTURES_DIR "/media/jpeg_30x20_yuv444.jpg"));
+    const QByteArray adts = ReadFile(QStringLiteral(KESTROVA_FIXTURES_DIR "/audio/aac_8000_mono.adts"));
+    const auto aac = SplitADTS(adts);
+    ASSERT_FALSE(jpeg.isEmpty());
+    ASSERT_GT(aac.size(), 4u);
+    struct Case {
+        const char* Name;
+        std::vector<std::int64_t> Video;
+        std::vector<std::int64_t> Audio;
+        std::vector<int> VideoDts;
+        std::vector<int> VideoDurations;
+        std::vector<int> AudioDurations;
+    };
+    const Case cases[] = {
+        // The sample before the pause keeps its 40 ms instead of vanishing with 0.
+        {"gap over a second",
+         {0, 40, 80, 5080, 5120},
+         {},
+         {0, 3600, 7200, 10800, 14400},
+         {3600, 3600, 3600, 3600, 3600},
+         {}},
+        {"gap of exactly a second stays", {0, 40, 1040}, {}, {0, 3600, 93600}, {3600, 90000, 90000}, {}},
+        {"a lone frame lasts 1 ms", {0}, {}, {0}, {90}, {}},
+        {"equal times give a zero duration",
+         {0, 40, 40, 80},
+         {},
+         {0, 3600, 3600, 7200},
+         {3600, 0, 3600, 3600},
+         {}},
+        // Sound that starts 2 s after the picture begins at the file's time 0.
+        {"late audio",
+         {0, 400, 800, 1200, 1600, 2000, 2400},
+         {2000, 2128, 2256},
+         {0, 36000, 72000, 108000, 144000, 180000, 216000},
+         {36000, 36000, 36000, 36000, 36000, 36000, 36000},
+         {191520, 11520, 11520}},
+        // The pause shrinks to the longer last sample of the two tracks (128 ms of sound), so no
+        // sample before it vanishes and both tracks stay in step.
+        {"gap with both tracks",
+         {0, 40, 80, 5080},
+         {0, 128, 5128},
+         {0, 3600, 7200, 23040},
+         {3600, 3600, 15840, 15840},
+         {11520, 15840, 15840}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TTestFrame> video;
+        std::vector<TTestFrame> audio;
+        for (std::int64_t ms : c.Video)
+            video.push_back({mkVideo, 1, ms, jpeg});
+        for (std::size_t i = 0; i < c.Audio.size(); ++i)
+            audio.push_back({mkAudio, 801, c.Audio[i], aac[i].Data});
+        {
+            TMP4File file;
+            ASSERT_TRUE(file.New(Base(), 1));
+            for (const TTestFrame& frame : Interleave(video, audio))
+                EXPECT_EQ(Write(file, frame), wrOK);
+        }
+        // ffprobe gives the times; the durations come from the file's own table, since FFmpeg
+        // shows a zero duration as the next sample's.
+        const TProbe probe = Probe(Numbered(1));
+        std::vector<int> dts;
+        for (const QJsonObject& p : probe.PacketsOf("video"))
+            dts.push_back(p["dts"].toInt());
+        EXPECT_EQ(dts, c.VideoDts);
+        const QByteArray bytes = ReadFile(Numbered(1));
+        EXPECT_EQ(SampleDurations(bytes, 0), c.VideoDurations);
+        EXPECT_EQ(SampleDurations(bytes, 1), c.AudioDurations);
+    }
+}
+
+TEST_F(MP4FileTest, OpensTheNextFileOnAChangeOfPictureSizeOrAudioCodec) {
+    // 64x48 then 96x64, three pictures each, 40 ms apart.
+    const auto h264 =
+        Pictures(vcH264, ReadFile(QStringLiteral(KESTROVA_FIXTURES_DIR "/media/h264_64x48_to_96x64.h264")));
+    ASSERT_EQ(h264.size(), 6u);
+    const auto aac = SplitADTS(ReadFile(QStringLiteral(KESTROVA_FIXTURES_DIR "/audio/aac_8000_mono.adts")));
+    const auto g711 = SplitG711(ReadFile(QStringLiteral(KESTROVA_FIXTURES_DIR "/audio/g711_mulaw.raw")));
+    ASSERT_GE(g711.size(), 6u);
+    // G.711 after AAC needs a file of its own; it arrives just before the larger pictures, and
+    // lasts long enough (480 ms) for the AAC encoder to give frames.
+    std::vector<TTestFrame> audio{{mkAudio, 801, 20, aac[0].Data}};
+    for (std::size_t i = 0; i < 12; ++i)
+        audio.push_back({mkAudio, 101, 100 + static_cast<std::int64_t>(i) * 40, g711[i % 6].Data});
+    struct Case {
+        const char* Name;
+        std::vector<TTestFrame> Frames;
+        bool Audio;
+    };
+    const Case cases[] = {{"picture size", h264, false}, {"audio codec", Interleave(h264, audio), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            TMP4File file;
+            ASSERT_TRUE(file.New(Base(), 1));
+            for (const TTestFrame& frame : c.Frames)
+                EXPECT_EQ(Write(file, frame), wrOK);
+            EXPECT_EQ(file.FileNumber(), 2u);
+        }
+        for (const auto& [number, width] : {std::pair{1, 64}, std::pair{2, 96}}) {
+            SCOPED_TRACE(number);
+            const TProbe probe = Probe(Numbered(number));
+            EXPECT_EQ(probe.Stream("video")["width"].toInt(), width);
+            EXPECT_EQ(probe.PacketsOf("video").size(), 3u);
+            EXPECT_EQ(DecodedPictures(Numbered(number)), 3);
+            EXPECT_EQ(!probe.Stream("audio").isEmpty(), c.Audio);
+        }
+        EXPECT_FALSE(QFile::exists(Numbered(3)));
+    }
+}
+
+TEST_F(MP4FileTest, ReportsWhatCannotBeWritten) {
+    // A field-coded stream whose second slice header is cut short makes the H.264 parser raise.
+    TNalTestWriter sps;
+    for (auto [v, bits] : std::initializer_list<std::pair<int, int>>{{66, 8}, {0, 8}, {30, 8}})
+        sps.U(v, bits);
+    sps.UE(0);
+    sps.UE(0);
+    sps.UE(0);
+    sps.UE(0);
+    sps.UE(1);
+    sps.U(0, 1);
+    sps.UE(21);
+    sps.UE(8);
+    sps.U(0, 1); // frame_mbs_only_flag: fields may follow
+    sps.U(0, 1);
+    sps.U(1, 1);
+    sps.U(0, 1);
+    sps.U(0, 1);
+    TNalTestWriter pps;
+    pps.UE(0);
+    pps.UE(0);
+    pps.U(0, 2);
+    pps.UE(0);
+    TNalTestWriter slice;
+    slice.UE(0);
+    slice.UE(7);
+    slice.UE(0);
+    slice.U(0, 4);
+    slice.U(0, 1); // a frame
+    slice.UE(0);
+    slice.U(0, 4);
+    for (int i = 0; i < 40; ++i)
+        slice.U(0xA5, 8);
+    const QByteArray idr = sps.Nal(0x67) + pps.Nal(0x68) + slice.Nal(0x65);
+    const QByteArray cut = slice.Nal(0x41).left(5);
+
+    TMP4File file;
+    ASSERT_TRUE(file.New(Base(), 1));
+    EXPECT_EQ(Write(file, {mkVideo, 301, 0, cut}), wrParseError);
+    EXPECT_EQ(Write(file, {mkVideo, 300, 40, idr}), wrOK);
+    EXPECT_EQ(Write(file, {mkVideo, 301, 80, cut}), wrParseError);
+    std::int32_t bytes = -1;
+    EXPECT_EQ(Write(file, {mkVideo, 300, 120, idr}, &bytes), wrOK);
+    EXPECT_GT(bytes, 0);
+
+    // H.265 has no writer: the file moves on and the frame is refused.
+    EXPECT_EQ(Write(file, {mkVideo, 400, 160, idr}), wrUnsupportedMedia);
+    EXPECT_EQ(file.FileNumber(), 2u);
+    EXPECT_EQ(Write(file, {mkMetadata, 1, 200, idr}), wrUnsupportedMedia);
+    EXPECT_EQ(Write(file, {mkAudio, 800, 240, QByteArray("not packaged")}), wrCouldNotInitialize);
+    EXPECT_EQ(Write(file, {mkVideo, 300, 280, idr}), wrOK);
+
+    EXPECT_THROW(TMP4VideoTrackH264Writter(nullptr), EMP4Error);
+    try {
+        TMP4AudioTrackAACWritter writer(nullptr);
+    } catch (const EMP4Error& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("File handle not provided"));
+    }
+}
+
+TEST_F(MP4FileTest, NamesFilesByNumber) {
+    struct Case {
+        QString Base;
+        std::uint32_t Number;
+        QString Name;
+    };
+    const Case cases[] = {
+        {"/x/Cam 1/Video.mp4", 1, "/x/Cam 1/Video_1.mp4"},
+        {"/x/a.b/Video", 12, "/x/a.b/Video_12"},
+        {"Video.part.mp4", 2, "Video.part_2.mp4"},
+    };
+    for (const Case& c : cases) {
+        TMP4File file;
+        file.New(c.Base, c.Number);
+        EXPECT_EQ(file.GetFileName(), c.Name);
+    }
+    TMP4File file;
+    EXPECT_FALSE(file.New(QString(), 1));
+    EXPECT_EQ(file.GetFileName(), QString());
+}
+
+TEST_F(MP4FileTest, WithoutTheLibraryNothingIsWritten) {
+    SetLibraryAvailability(QStringLiteral("KSV32MP4.dll"), TLibraryAvailability::laAbsent);
+    EXPECT_FALSE(BindMP4Library());
+    TMP4File file;
+    EXPECT_FALSE(file.New(Base(), 1));
+    EXPECT_EQ(Write(file, {mkVideo, 1, 0, QByteArray("x")}), wrLibraryNotLoaded);
+    SetLibraryAvailability(QStringLiteral("KSV32MP4.dll"), TLibraryAvailability::laPresent);
+    EXPECT_TRUE(BindMP4Library());
+    EXPECT_FALSE(QFile::exists(Numbered(1)));
+}
+
+TEST_F(MP4FileTest, AFullDiskIsAWriteErrorAndNeverAFinishedFile) {
+    const QByteArray jpeg = ReadFile(QStringLiteral(KESTROVA_FIXTURES_DIR "/media/jpeg_30x20_yuv444.jpg"));
+    ASSERT_FALSE(jpeg.isEmpty());
+    // Files of this process may not grow past 16 KiB; a write beyond fails with EFBIG.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 16384;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    TMP4File file;
+    ASSERT_TRUE(file.New(Base(), 1));
+    std::vector<TWriteMediaFrameResult> results;
+    for (int i = 0; i < 40; ++i)
+        results.push_back(Write(file, {mkVideo, 1, i * 40, jpeg}));
+    const bool closed = file.Close();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    const auto failed = std::find(results.begin(), results.end(), wrWriteError);
+    ASSERT_NE(failed, results.end());
+    EXPECT_TRUE(std::all_of(results.begin(), failed, [](auto r) { return r == wrOK; }));
+    EXPECT_TRUE(std::all_of(failed, results.end(), [](auto r) { return r == wrWriteError; }));
+    EXPECT_FALSE(closed);
+}
+
+} // namespace
