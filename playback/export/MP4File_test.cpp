@@ -528,7 +528,9 @@ TEST_F(MP4FileTest, ReportsWhatCannotBeWritten) {
 
     TMP4File file;
     ASSERT_TRUE(file.New(Base(), 1));
-    EXPECT_EQ(Write(file, {mkVideo, 301, 0, cut}), wrParseError);
+    // Pictures before the parameter sets cannot start the track.
+    EXPECT_EQ(Write(file, {mkVideo, 301, 0, slice.Nal(0x41)}), wrCouldNotInitialize);
+    EXPECT_EQ(Write(file, {mkVideo, 301, 20, cut}), wrParseError);
     EXPECT_EQ(Write(file, {mkVideo, 300, 40, idr}), wrOK);
     EXPECT_EQ(Write(file, {mkVideo, 301, 80, cut}), wrParseError);
     std::int32_t bytes = -1;
@@ -542,11 +544,15 @@ TEST_F(MP4FileTest, ReportsWhatCannotBeWritten) {
     EXPECT_EQ(Write(file, {mkAudio, 800, 240, QByteArray("not packaged")}), wrCouldNotInitialize);
     EXPECT_EQ(Write(file, {mkVideo, 300, 280, idr}), wrOK);
 
-    EXPECT_THROW(TMP4VideoTrackH264Writter(nullptr), EMP4Error);
-    try {
-        TMP4AudioTrackAACWritter writer(nullptr);
-    } catch (const EMP4Error& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("File handle not provided"));
+    for (const auto& make :
+         std::initializer_list<std::function<void()>>{[] { TMP4VideoTrackH264Writter writer(nullptr); },
+                                                      [] { TMP4AudioTrackAACWritter writer(nullptr); }}) {
+        try {
+            make();
+            ADD_FAILURE() << "a writer without a file handle was made";
+        } catch (const EMP4Error& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("File handle not provided"));
+        }
     }
 }
 
@@ -559,7 +565,7 @@ TEST_F(MP4FileTest, NamesFilesByNumber) {
     const Case cases[] = {
         {"/x/Cam 1/Video.mp4", 1, "/x/Cam 1/Video_1.mp4"},
         {"/x/a.b/Video", 12, "/x/a.b/Video_12"},
-        {"Video.part.mp4", 2, "Video.part_2.mp4"},
+        {"/x/Video.part.mp4", 2, "/x/Video.part_2.mp4"},
     };
     for (const Case& c : cases) {
         TMP4File file;
