@@ -45,7 +45,8 @@ int main() {
             "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 "
             "-frames:v " +
             std::to_string(Frames) +
-            " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -b:v 4M -g 50 -bf 0 -f h264 '" + stream + "'";
+            " -pix_fmt yuv420p -c:v libx264 -threads 3 -preset ultrafast -b:v 4M -g 50 -bf 0 -f h264 '" +
+            stream + "'";
         if (std::system(make.c_str()) != 0) {
             std::fprintf(stderr, "the stream could not be made with the ffmpeg command\n");
             return 1;

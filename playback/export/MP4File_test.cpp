@@ -37,7 +37,7 @@ struct TRun {
     QByteArray Err;
 };
 
-TRun Run(const QString& program, const QStringList& arguments) {
+TRun RunTool(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
     TRun run;
@@ -50,8 +50,8 @@ TRun Run(const QString& program, const QStringList& arguments) {
 
 QByteArray Generate(const QTemporaryDir& dir, const QString& name, const QStringList& arguments) {
     const QString path = dir.filePath(name);
-    const TRun run = Run(QStringLiteral("ffmpeg"),
-                         QStringList{"-hide_banner", "-v", "error", "-y"} + arguments + QStringList{path});
+    const TRun run = RunTool(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-v", "error", "-y"} +
+                                                           arguments + QStringList{path});
     EXPECT_TRUE(run.Ok) << run.Err.toStdString();
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -101,11 +101,12 @@ std::vector<TTestFrame> SplitADTS(const QByteArray& stream) {
     return frames;
 }
 
-// µ-law at 8000 Hz in 40 ms frames.
-std::vector<TTestFrame> SplitG711(const QByteArray& stream) {
+// µ-law at 8000 Hz in frames of `ms` milliseconds.
+std::vector<TTestFrame> SplitG711(const QByteArray& stream, int ms = 40) {
     std::vector<TTestFrame> frames;
-    for (int at = 0; at + 320 <= stream.size(); at += 320)
-        frames.push_back({mkAudio, 101, static_cast<std::int64_t>(frames.size()) * 40, stream.mid(at, 320)});
+    const int len = 8 * ms;
+    for (int at = 0; at + len <= stream.size(); at += len)
+        frames.push_back({mkAudio, 101, static_cast<std::int64_t>(frames.size()) * ms, stream.mid(at, len)});
     return frames;
 }
 
@@ -152,8 +153,8 @@ struct TProbe {
 };
 
 TProbe Probe(const QString& path) {
-    const TRun run = Run(QStringLiteral("ffprobe"),
-                         {"-v", "error", "-show_streams", "-show_packets", "-of", "json", path});
+    const TRun run = RunTool(QStringLiteral("ffprobe"),
+                             {"-v", "error", "-show_streams", "-show_packets", "-of", "json", path});
     EXPECT_TRUE(run.Ok) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
     const QJsonObject root = QJsonDocument::fromJson(run.Out).object();
@@ -162,8 +163,8 @@ TProbe Probe(const QString& path) {
 
 // Decodes every picture of the file; the count, or -1 when ffmpeg reported anything.
 int DecodedPictures(const QString& path) {
-    const TRun run = Run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode",
-                                                    "passthrough", "-f", "framecrc", "-"});
+    const TRun run = RunTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v:0",
+                                                        "-fps_mode", "passthrough", "-f", "framecrc", "-"});
     EXPECT_TRUE(run.Ok && run.Err.isEmpty()) << run.Err.toStdString();
     if (!run.Ok || !run.Err.isEmpty())
         return -1;
@@ -290,12 +291,13 @@ TEST_F(MP4FileTest, KeepsEveryFrameOfEachCodecWithTheConfigurationPlayersRead) {
         Pictures(vcJPEG, Generate(dir_, "in.mjpeg", picture + QStringList{"-c:v", "mjpeg", "-f", "mjpeg"}));
     const auto aac =
         SplitADTS(Generate(dir_, "in.adts", tone + QStringList{"-c:a", "aac", "-b:a", "32k", "-f", "adts"}));
-    const auto g711 = SplitG711(Generate(dir_, "in.ul", tone + QStringList{"-f", "mulaw"}));
+    // Sound recorded in blocks of a second, each of which the AAC encoder turns into several frames.
+    const auto g711 = SplitG711(Generate(dir_, "in.ul", tone + QStringList{"-f", "mulaw"}), 1000);
     ASSERT_EQ(h264.size(), 50u);
     ASSERT_EQ(mpeg4.size(), 50u);
     ASSERT_EQ(mjpeg.size(), 50u);
     ASSERT_GT(aac.size(), 10u);
-    ASSERT_EQ(g711.size(), 50u);
+    ASSERT_EQ(g711.size(), 2u);
     ASSERT_TRUE(std::any_of(h264.begin(), h264.end(),
                             [](const TTestFrame& f) { return IsNonReferencePicture(f.Data); }));
 
@@ -347,11 +349,19 @@ TEST_F(MP4FileTest, KeepsEveryFrameOfEachCodecWithTheConfigurationPlayersRead) {
             const bool key = IsVideoKeyFrame(c.Video[i].Code);
             EXPECT_EQ(packets[i]["flags"].toString().startsWith('K'), key);
         }
-        if (c.Audio.front().Code == 801)
-            EXPECT_EQ(probe.PacketsOf("audio").size(), c.Audio.size());
-        else
-            EXPECT_GT(probe.PacketsOf("audio").size(), 10u);
+        const auto audioPackets = probe.PacketsOf("audio");
+        if (c.Audio.front().Code == 801) {
+            EXPECT_EQ(audioPackets.size(), c.Audio.size());
+        } else {
+            // One AAC frame (128 ms) a sample: 2 s of sound, less the encoder's delay.
+            EXPECT_GE(audioPackets.size(), 12u);
+            for (const QJsonObject& p : audioPackets)
+                EXPECT_LE(p["duration"].toInt(), 2 * 11520);
+        }
         EXPECT_EQ(DecodedPictures(Numbered(1)), static_cast<int>(c.Video.size()));
+        const TRun decoded = RunTool(QStringLiteral("ffmpeg"),
+                                     {"-v", "error", "-i", Numbered(1), "-map", "0:a:0", "-f", "null", "-"});
+        EXPECT_TRUE(decoded.Ok && decoded.Err.isEmpty()) << decoded.Err.toStdString();
 
         const QByteArray bytes = ReadFile(Numbered(1));
         const auto entries = SampleEntries(bytes);
