@@ -1,0 +1,122 @@
+// Test support of this folder: camera folders written through the vault writer, whose pictures
+// carry their own frame number, so that a test can tell which frame a snapshot shows.
+#pragma once
+
+#include "foundation/graphics/FastDIB.h"
+#include "media/codecs/VideoEncoder.h"
+#include "media/imaging/JPEGPictures.h"
+#include "platform/base/DateTime.h"
+#include "playback/vault/MediaVault.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+inline constexpr int FrameNumberBits = 16;
+
+// A picture whose width is cut into 16 bars, the most significant bit of Number first: white for
+// a 1, black for a 0. Bars survive lossy coding, so the number can be read back.
+inline void DrawFrameNumber(TFastDIB& Picture, int Width, int Height, int Number) {
+    Picture.SetSize(Width, -Height, 24);
+    for (int y = 0; y < Height; ++y) {
+        std::uint8_t* Row = Picture.Line(y);
+        for (int x = 0; x < Width; ++x) {
+            const int Bit = x * FrameNumberBits / Width;
+            const std::uint8_t Value = (Number >> (FrameNumberBits - 1 - Bit)) & 1 ? 255 : 0;
+            Row[3 * x] = Row[3 * x + 1] = Row[3 * x + 2] = Value;
+        }
+    }
+}
+
+// The number a JPEG picture made of DrawFrameNumber bars shows; -1 when it cannot be read.
+inline int ReadFrameNumber(const QByteArray& Jpeg) {
+    QImage Image;
+    if (!Image.loadFromData(Jpeg, "JPEG"))
+        return -1;
+    int Number = 0;
+    for (int Bit = 0; Bit < FrameNumberBits; ++Bit) {
+        const int x = (2 * Bit + 1) * Image.width() / (2 * FrameNumberBits);
+        Number = (Number << 1) | (qGray(Image.pixel(x, Image.height() / 2)) > 127 ? 1 : 0);
+    }
+    return Number;
+}
+
+struct TTestFrame {
+    QByteArray Bytes;
+    std::int32_t FrameType = 0;
+};
+
+// Frames numbered First, First + 1, ...: H.264 with a key frame every Gop frames, or JPEG
+// pictures (every one a key frame) when Gop is 0. Empty when no encoder is present.
+inline std::vector<TTestFrame> NumberedFrames(int Width, int Height, int Count, int Gop, int First = 0) {
+    std::vector<TTestFrame> Frames;
+    TFastDIB Picture;
+    if (Gop == 0) {
+        for (int i = 0; i < Count; ++i) {
+            DrawFrameNumber(Picture, Width, Height, First + i);
+            QByteArray Jpeg;
+            if (!EncodeDIBToJPEG(Picture, Jpeg, Width, Height, false, 90))
+                return {};
+            Frames.push_back({Jpeg, 1});
+        }
+        return Frames;
+    }
+    TVideoEncodingParameters Parameters;
+    Parameters.Width = Width;
+    Parameters.Height = Height;
+    Parameters.Quality = 90;
+    Parameters.IDistance = Gop;
+    Parameters.FrameRate = 10;
+    auto Encoder = CreateVideoEncoder(4, Parameters);
+    if (!Encoder)
+        return {};
+    for (int i = 0; i < Count; ++i) {
+        DrawFrameNumber(Picture, Width, Height, First + i);
+        QByteArray Bytes;
+        std::uint16_t FrameType = 0;
+        if (Encoder->Encode(Picture, Bytes, FrameType) != erOK || Bytes.isEmpty())
+            return {};
+        Frames.push_back({Bytes, FrameType});
+    }
+    return Frames;
+}
+
+// Appends each frame to the vault of a camera folder at its time.
+inline bool WriteFramesAt(const QString& CameraFolder, TMediaKind Kind, const std::vector<TTestFrame>& Frames,
+                          const std::vector<TDateTime>& Times, const QString& Password = {}) {
+    TMediaVault Vault(Kind, TMediaVaultPathUtils::GetPath(Kind, CameraFolder), nullptr);
+    if (!Password.isEmpty())
+        Vault.Encryption().Initialize(Password, ciAES, hiSHA256);
+    for (std::size_t i = 0; i < Frames.size() && i < Times.size(); ++i) {
+        TMediaFrame Frame;
+        Frame.Data = reinterpret_cast<const std::uint8_t*>(Frames[i].Bytes.constData());
+        Frame.Len = std::int32_t(Frames[i].Bytes.size());
+        Frame.Timestamp = Times[i];
+        Frame.MediaKind = Kind;
+        Frame.RawFrameType = Frames[i].FrameType;
+        if (!Vault.Writer().RecordMediaFrame(Frame))
+            return false;
+    }
+    Vault.Close();
+    return true;
+}
+
+// Appends the frames at PerSecond frames a second from Start.
+inline bool WriteFrames(const QString& CameraFolder, TMediaKind Kind, const std::vector<TTestFrame>& Frames,
+                        TDateTime Start, int PerSecond, const QString& Password = {}) {
+    std::vector<TDateTime> Times;
+    for (std::size_t i = 0; i < Frames.size(); ++i)
+        Times.push_back(IncMilliSecond(Start, std::int64_t(i) * 1000 / PerSecond));
+    return WriteFramesAt(CameraFolder, Kind, Frames, Times, Password);
+}
+
+// An absolute period from From to To.
+inline TPlaybackTimePeriod PeriodOf(TDateTime From, TDateTime To) {
+    TPlaybackTimePeriod Period;
+    Period.InitialDate = Period.InitialTime = From;
+    Period.FinalDate = Period.FinalTime = To;
+    Period.Prepare();
+    return Period;
+}

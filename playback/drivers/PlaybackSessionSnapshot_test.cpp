@@ -1,0 +1,180 @@
+#include "playback/drivers/PlaybackSessionSnapshot.h"
+
+#include "foundation/threads/TestEventLoop.h"
+#include "playback/drivers/DriverTestRecordings.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace {
+
+const TDateTime Ten = EncodeDateTime(2021, 3, 1, 10, 0, 0, 0);
+
+struct TSnapshotAnswer {
+    TPlaybackSessionSnapshotErrorCode Code;
+    std::int32_t ID;
+    TDateTime Time;
+    QByteArray Jpeg;
+};
+
+// A vault opened over a camera folder and a snapshot service whose answers are kept.
+class TSnapshotFixture {
+public:
+    explicit TSnapshotFixture(const QString& Folder, TDateTime From = IncMilliSecond(Ten, -600000))
+        : Vault(mkVideo, Folder, nullptr) {
+        Vault.Reader().Open(PeriodOf(From, IncMilliSecond(Ten, 600000)));
+        Service.OnSnapshot = [this](TPlaybackSessionSnapshotErrorCode Code, std::int32_t ID, TDateTime Time,
+                                    const QByteArray& Data) {
+            std::lock_guard guard(lock_);
+            answers_.push_back({Code, ID, Time, Data});
+        };
+    }
+    ~TSnapshotFixture() { Service.ClearPendingSnapshots(); }
+
+    std::size_t Count() {
+        std::lock_guard guard(lock_);
+        return answers_.size();
+    }
+    // Waits for Count answers and returns them.
+    std::vector<TSnapshotAnswer> Await(std::size_t Count) {
+        EXPECT_TRUE(Eventually([&] { return this->Count() >= Count; }));
+        std::lock_guard guard(lock_);
+        return answers_;
+    }
+    TSnapshotAnswer Take(TDateTime Time, std::int32_t Width, std::int32_t Height) {
+        const std::size_t Before = Count();
+        Service.GetSnapshot(&Vault, 7, Time, Width, Height);
+        std::vector<TSnapshotAnswer> All = Await(Before + 1);
+        return All.empty() ? TSnapshotAnswer{srError, -1, 0, {}} : All.back();
+    }
+
+    TMediaVault Vault;
+    TPlaybackSessionSnapshot Service;
+
+private:
+    std::mutex lock_;
+    std::vector<TSnapshotAnswer> answers_;
+};
+
+int OpenFileCount() {
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+TEST(PlaybackSessionSnapshot, ShowsTheFirstFrameAtOrAfterTheTimeDecodedFromItsKeyFrame) {
+    QTemporaryDir Dir;
+    const std::vector<TTestFrame> Frames = NumberedFrames(160, 96, 30, 10);
+    ASSERT_EQ(Frames.size(), 30u) << "no H.264 encoder";
+    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, Frames, Ten, 10));
+    TSnapshotFixture Fixture(Dir.path());
+
+    const std::vector<std::pair<int, int>> Cases = {{0, 0}, {1450, 15}, {2000, 20}, {2900, 29}, {-1500, 0}};
+    for (const auto& [OffsetMs, Frame] : Cases) {
+        SCOPED_TRACE(OffsetMs);
+        const TSnapshotAnswer Answer = Fixture.Take(IncMilliSecond(Ten, OffsetMs), 160, 96);
+        ASSERT_EQ(Answer.Code, srNone);
+        EXPECT_EQ(Answer.ID, 7);
+        EXPECT_EQ(ReadFrameNumber(Answer.Jpeg), Frame);
+        EXPECT_EQ(MilliSecondsBetween(Answer.Time, IncMilliSecond(Ten, Frame * 100)), 0);
+    }
+}
+
+TEST(PlaybackSessionSnapshot, KeepsTheAspectRatioWhenOnlyTheWidthIsGiven) {
+    QTemporaryDir Dir;
+    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, NumberedFrames(1280, 720, 1, 0, 41), Ten, 1));
+    TSnapshotFixture Fixture(Dir.path());
+    const TSnapshotAnswer Answer = Fixture.Take(Ten, 320, -1);
+    ASSERT_EQ(Answer.Code, srNone);
+    QImage Image;
+    ASSERT_TRUE(Image.loadFromData(Answer.Jpeg, "JPEG"));
+    EXPECT_EQ(Image.size(), QSize(320, 180));
+    EXPECT_EQ(ReadFrameNumber(Answer.Jpeg), 41);
+}
+
+TEST(PlaybackSessionSnapshot, AnswersNotFoundMoreThanTwoSecondsAwayAndErrorWithoutAKeyFrame) {
+    QTemporaryDir Dir;
+    std::vector<TTestFrame> Frames = NumberedFrames(160, 96, 10, 10);
+    ASSERT_EQ(Frames.size(), 10u);
+    // One key frame, then P frames only; the session starts after the key frame, so no record of
+    // the session before the requested time is a key frame.
+    for (std::size_t i = 1; i < Frames.size(); ++i)
+        Frames[i].FrameType = 301;
+    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, Frames, IncMilliSecond(Ten, -100), 10));
+    TSnapshotFixture Fixture(Dir.path(), IncMilliSecond(Ten, -50));
+
+    struct TCase {
+        int OffsetMs;
+        TPlaybackSessionSnapshotErrorCode Code;
+        bool RequestedTime; // answered with the requested time rather than the record's
+    };
+    const std::vector<TCase> Cases = {
+        {-5000, srSnapshotNotFound, true}, // 5 s before the first record
+        {-3500, srSnapshotNotFound, true},
+        {4400, srSnapshotNotFound, true}, // after the last record (0.8 s): the last one, 3.6 s away
+        {300, srError, true},             // no key frame before it
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.OffsetMs);
+        const TDateTime Time = IncMilliSecond(Ten, Case.OffsetMs);
+        const TSnapshotAnswer Answer = Fixture.Take(Time, 160, 96);
+        EXPECT_EQ(int(Answer.Code), int(Case.Code));
+        EXPECT_TRUE(Answer.Jpeg.isEmpty());
+        if (Case.RequestedTime) {
+            EXPECT_EQ(Answer.Time, Time);
+        }
+    }
+    EXPECT_THROW(Fixture.Service.GetSnapshot(nullptr, 1, Ten, 10, 10), Exception);
+}
+
+TEST(PlaybackSessionSnapshot, ANegativeTimeStopsQueuedJobsAndReturnsWhenAllHaveEnded) {
+    QTemporaryDir Dir;
+    const std::vector<TTestFrame> Frames = NumberedFrames(320, 192, 30, 30);
+    ASSERT_EQ(Frames.size(), 30u);
+    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, Frames, Ten, 10));
+    for (TDateTime Cancel : {-1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        TSnapshotFixture Fixture(Dir.path());
+        // Each job decodes 30 frames; the pool runs two at a time, so most are still queued.
+        const int Requested = 40;
+        for (int i = 0; i < Requested; ++i)
+            Fixture.Service.GetSnapshot(&Fixture.Vault, i, IncMilliSecond(Ten, 2900), 320, 192);
+        Fixture.Service.GetSnapshot(&Fixture.Vault, 99, Cancel, 0, 0);
+        EXPECT_EQ(Fixture.Service.PendingJobCount(), 0) << "returns only when every job has ended";
+        const std::size_t Answered = Fixture.Count();
+        EXPECT_LT(Answered, std::size_t(Requested));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(Fixture.Count(), Answered) << "a stopped job never answers";
+    }
+}
+
+TEST(PlaybackSessionSnapshot, ThousandsOfSnapshotsLeaveNoFileOpen) {
+    QTemporaryDir Dir;
+    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, NumberedFrames(64, 32, 20, 0), Ten, 10));
+    TSnapshotFixture Fixture(Dir.path());
+    Fixture.Take(Ten, 64, 32); // the vault's own reader opens what it needs once
+    const int Before = OpenFileCount();
+    const int Requests = 2000;
+    for (int i = 0; i < Requests; ++i) {
+        Fixture.Service.GetSnapshot(&Fixture.Vault, i, IncMilliSecond(Ten, (i % 20) * 100), 64, 32);
+        if (i % 100 == 99)
+            Fixture.Await(std::size_t(i) + 2); // keep the queue short
+    }
+    const std::vector<TSnapshotAnswer> All = Fixture.Await(std::size_t(Requests) + 1);
+    for (const TSnapshotAnswer& Answer : All)
+        EXPECT_EQ(Answer.Code, srNone);
+    EXPECT_EQ(Fixture.Vault.Reader().SubReaderCount(), 0);
+    EXPECT_EQ(OpenFileCount(), Before);
+}
+
+TEST(PlaybackSessionSnapshot, PoolSizesAreClamped) {
+    const std::vector<std::pair<int, int>> Cases = {{-1, 1}, {0, 1}, {2, 2}, {16, 16}, {40, 16}};
+    for (const auto& [Value, Expected] : Cases)
+        EXPECT_EQ(ClampSnapshotThreads(Value), Expected) << Value;
+}
+
+} // namespace
