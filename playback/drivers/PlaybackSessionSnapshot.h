@@ -3,11 +3,11 @@
 // answers a JPEG picture.
 //
 // Contract:
-//  1. Ownership and threads: the service is created, used and destroyed by one thread (its
-//     driver's I/O thread). It owns a pool of its own, "Playback Session Snapshot Thread", with
-//     "SystemThreads" threads (under "Software\Kestrova\Global\PlaybackSnapshot", default 2,
-//     kept within 1..16), read once at creation. Jobs run on that pool, independently, and answer
-//     in any order; the pool frees each job after its run.
+//  1. Ownership and threads: the service is used by one thread at a time (its driver creates and
+//     destroys it on the owner thread and uses it on its I/O thread). It owns a pool of its own, "Playback
+//     Session Snapshot Thread", with "SystemThreads" threads (under
+//     "Software\Kestrova\Global\PlaybackSnapshot", default 2, kept within 1..16), read once at creation. Jobs
+//     run on that pool, independently, and answer in any order; the pool frees each job after its run.
 //  2. Each job reads through a sub-reader of its own, taken from the vault's reader when the job
 //     is created and given back when the job is freed, so that no job keeps files open after it
 //     ended. The vault must outlive the jobs: ClearPendingSnapshots before the vault goes.

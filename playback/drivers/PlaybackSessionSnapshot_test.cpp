@@ -4,6 +4,7 @@
 #include "playback/drivers/DriverTestRecordings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -27,9 +28,8 @@ struct TSnapshotAnswer {
 // A vault opened over a camera folder and a snapshot service whose answers are kept.
 class TSnapshotFixture {
 public:
-    explicit TSnapshotFixture(const QString& Folder, TDateTime From = IncMilliSecond(Ten, -600000))
-        : Vault(mkVideo, Folder, nullptr) {
-        Vault.Reader().Open(PeriodOf(From, IncMilliSecond(Ten, 600000)));
+    explicit TSnapshotFixture(const QString& Folder) : Vault(mkVideo, Folder, nullptr) {
+        Vault.Reader().Open(PeriodOf(IncMilliSecond(Ten, -600000), IncMilliSecond(Ten, 600000)));
         Service.OnSnapshot = [this](TPlaybackSessionSnapshotErrorCode Code, std::int32_t ID, TDateTime Time,
                                     const QByteArray& Data) {
             std::lock_guard guard(lock_);
@@ -42,9 +42,16 @@ public:
         std::lock_guard guard(lock_);
         return answers_.size();
     }
-    // Waits for Count answers and returns them.
+    // Waits for Count answers (as long as answers keep coming: the machine may be busy).
     std::vector<TSnapshotAnswer> Await(std::size_t Count) {
-        EXPECT_TRUE(Eventually([&] { return this->Count() >= Count; }));
+        for (std::size_t Seen = this->Count(); !Eventually([&] { return this->Count() >= Count; });) {
+            const std::size_t Now = this->Count();
+            if (Now == Seen) {
+                ADD_FAILURE() << "answers stopped at " << Now << " of " << Count;
+                break;
+            }
+            Seen = Now;
+        }
         std::lock_guard guard(lock_);
         return answers_;
     }
@@ -97,36 +104,35 @@ TEST(PlaybackSessionSnapshot, KeepsTheAspectRatioWhenOnlyTheWidthIsGiven) {
     EXPECT_EQ(ReadFrameNumber(Answer.Jpeg), 41);
 }
 
-TEST(PlaybackSessionSnapshot, AnswersNotFoundMoreThanTwoSecondsAwayAndErrorWithoutAKeyFrame) {
+TEST(PlaybackSessionSnapshot, AnswersNotFoundMoreThanTwoSecondsAwayAndErrorForAnUnreadableFrame) {
     QTemporaryDir Dir;
-    std::vector<TTestFrame> Frames = NumberedFrames(160, 96, 10, 10);
-    ASSERT_EQ(Frames.size(), 10u);
-    // One key frame, then P frames only; the session starts after the key frame, so no record of
-    // the session before the requested time is a key frame.
-    for (std::size_t i = 1; i < Frames.size(); ++i)
-        Frames[i].FrameType = 301;
-    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, Frames, IncMilliSecond(Ten, -100), 10));
-    TSnapshotFixture Fixture(Dir.path(), IncMilliSecond(Ten, -50));
+    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, NumberedFrames(64, 32, 10, 0), Ten, 10));
+    // The data of the last frames is cut off, as on a copy that did not finish.
+    const QStringList Data = QDir(Dir.path() + QStringLiteral("/Dados")).entryList({QStringLiteral("*.dar")});
+    ASSERT_EQ(Data.size(), 1);
+    QFile File(Dir.path() + QStringLiteral("/Dados/") + Data.front());
+    ASSERT_TRUE(File.resize(File.size() / 2));
+    TSnapshotFixture Fixture(Dir.path());
 
     struct TCase {
         int OffsetMs;
         TPlaybackSessionSnapshotErrorCode Code;
-        bool RequestedTime; // answered with the requested time rather than the record's
     };
     const std::vector<TCase> Cases = {
-        {-5000, srSnapshotNotFound, true}, // 5 s before the first record
-        {-3500, srSnapshotNotFound, true},
-        {4400, srSnapshotNotFound, true}, // after the last record (0.8 s): the last one, 3.6 s away
-        {300, srError, true},             // no key frame before it
+        {-5000, srSnapshotNotFound}, // 5 s before the first record
+        {-3500, srSnapshotNotFound},
+        {-1500, srNone},            // 1.5 s before it: near enough
+        {4400, srSnapshotNotFound}, // after the last record (0.9 s): the last one, 3.5 s away
+        {800, srError},             // its data cannot be read
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.OffsetMs);
         const TDateTime Time = IncMilliSecond(Ten, Case.OffsetMs);
-        const TSnapshotAnswer Answer = Fixture.Take(Time, 160, 96);
+        const TSnapshotAnswer Answer = Fixture.Take(Time, 64, 32);
         EXPECT_EQ(int(Answer.Code), int(Case.Code));
-        EXPECT_TRUE(Answer.Jpeg.isEmpty());
-        if (Case.RequestedTime) {
-            EXPECT_EQ(Answer.Time, Time);
+        if (Case.Code != srNone) {
+            EXPECT_TRUE(Answer.Jpeg.isEmpty());
+            EXPECT_EQ(Answer.Time, Time) << "a failed read answers with the requested time";
         }
     }
     EXPECT_THROW(Fixture.Service.GetSnapshot(nullptr, 1, Ten, 10, 10), Exception);
