@@ -2,6 +2,7 @@
 
 #include "foundation/threads/DeferredExecute.h"
 #include "foundation/util/ModuleUtils.h"
+#include "playback/drivers/PlaybackCommDriverLocal.h"
 
 #include <map>
 
@@ -296,6 +297,9 @@ void TPlaybackCommDriver::PlaybackBookmarkEvent(const TSerializableBookmarkDataL
 }
 
 std::unique_ptr<TPlaybackCommDriver> CreatePlaybackCommDriver(TPlaybackCommDriverType DriverType) {
+    // Named here, not registered, so that linking the factory always links the local driver.
+    if (DriverType == pdLocal)
+        return std::make_unique<TPlaybackCommDriverLocal>();
     TPlaybackCommDriverCreator creator;
     {
         std::lock_guard guard(gCreatorsLock);

@@ -230,8 +230,9 @@ private:
     std::mt19937 requestIdGenerator_;
 };
 
-// A new driver of that type, or null for pdNone and any type without a driver. The server driver
-// lives in a layer of its own, which registers its creator at start-up.
+// A new driver of that type: pdLocal the local driver, other types the driver registered for
+// them; null for pdNone and any type without a driver. The server driver lives in a component of
+// its own, which registers its creator at start-up.
 std::unique_ptr<TPlaybackCommDriver> CreatePlaybackCommDriver(TPlaybackCommDriverType DriverType);
 using TPlaybackCommDriverCreator = std::function<std::unique_ptr<TPlaybackCommDriver>()>;
 // Owner thread (start-up); an empty creator removes the registration.

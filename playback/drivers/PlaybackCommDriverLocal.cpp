@@ -22,11 +22,6 @@ TPlaybackLocalMotionSearchCreator& MotionSearchCreator() {
     return creator;
 }
 
-const bool kLocalDriverRegistered = [] {
-    RegisterPlaybackCommDriverCreator(pdLocal, [] { return std::make_unique<TPlaybackCommDriverLocal>(); });
-    return true;
-}();
-
 TPlaybackMetadata ErrorMetadata(std::int64_t FrameNum) {
     TPlaybackMetadata Metadata;
     Metadata.Clear();

@@ -1,6 +1,7 @@
 #include "playback/drivers/PlaybackCommDriver.h"
 
 #include "foundation/threads/TestEventLoop.h"
+#include "playback/drivers/PlaybackCommDriverLocal.h"
 
 #include <QCoreApplication>
 
@@ -163,6 +164,7 @@ TEST(PlaybackCommDriver, TwoDriversCreatedAtOnceDrawDifferentRequestIDs) {
 TEST(PlaybackCommDriver, CreatesOnlyRegisteredDriverTypes) {
     EXPECT_EQ(CreatePlaybackCommDriver(pdNone), nullptr);
     EXPECT_EQ(CreatePlaybackCommDriver(TPlaybackCommDriverType(7)), nullptr);
+    EXPECT_NE(dynamic_cast<TPlaybackCommDriverLocal*>(CreatePlaybackCommDriver(pdLocal).get()), nullptr);
     RegisterPlaybackCommDriverCreator(pdKestrovaServer,
                                       [] { return std::make_unique<TPlaybackCommDriver>(); });
     EXPECT_NE(CreatePlaybackCommDriver(pdKestrovaServer), nullptr);
