@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
 
     const QString Cam = Dir.path() + QStringLiteral("/Snap");
     const int Gop = 50;
-    if (!WriteFrames(Cam, mkVideo, NumberedFrames(640, 360, Gop, Gop), Midnight, 10)) {
+    const std::vector<TTestFrame> Frames = NumberedFrames(640, 360, Gop, Gop);
+    if (!WriteFrames(Cam, mkVideo, Frames, Midnight, 10)) {
         std::fprintf(stderr, "could not write the H.264 camera (no encoder?)\n");
         return 1;
     }
@@ -156,11 +157,16 @@ int main(int argc, char** argv) {
     TPlaybackSessionSnapshot Service;
     std::printf("Snapshot latency of a 640x360 H.264 camera against the distance from the key frame\n");
     double Reference = 0;
-    for (int Distance : {0, 10, 25, 49}) {
+    // The encoder may add key frames at scene cuts: the distance is counted from the frame types.
+    for (int Frame : {0, 10, 25, 49}) {
+        int Distance = 0;
+        while (Frame - Distance > 0 &&
+               !IsVideoKeyFrame(std::uint16_t(Frames[std::size_t(Frame - Distance)].FrameType)))
+            ++Distance;
         TFigure Latency;
         for (int Run = 0; Run < Runs; ++Run)
-            Latency.Values.push_back(SnapshotMs(Vault, Service, IncMilliSecond(Midnight, Distance * 100)));
-        if (Distance == 0)
+            Latency.Values.push_back(SnapshotMs(Vault, Service, IncMilliSecond(Midnight, Frame * 100)));
+        if (Frame == 0)
             Reference = Latency.Best(false);
         std::printf("  distance %2d   best %8.2f ms  range %8.2f .. %8.2f  (%.1fx the key frame's)\n",
                     Distance, Latency.Best(false), Latency.Min(), Latency.Max(),
