@@ -8,7 +8,9 @@
 //     the owner thread and return at once.
 //  2. Every answer and every change of state comes back later as one of the 25 events. Events may
 //     be raised on any thread (the `...Event` methods); they are delivered on the owner thread, one
-//     at a time, in the order they were raised, and never inside the call that raised them.
+//     at a time, in the order they were raised, and never inside the call that raised them (but
+//     for a synchronous PlaybackMsgEvent, which waits for its handler and, raised on the owner
+//     thread, runs it at once).
 //  3. Delivery first applies the flag change of the event (`Connected` on DisconnectEvent and
 //     LoginOKEvent, `SessionOpen` on PlaybackSessionOpenedEvent and PlaybackSessionClosedEvent),
 //     then calls the handler when one is set, with the driver as sender. `Connected` and

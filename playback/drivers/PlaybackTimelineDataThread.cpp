@@ -75,6 +75,8 @@ void TPlaybackTimelineDataThread::ResumeSearch() {
 }
 
 void TPlaybackTimelineDataThread::ReaderOpened(TObject*) {
+    std::lock_guard guard(stateLock_);
+    ++openings_;
     if (searching_.exchange(true))
         return;
     ResumeSearch();
@@ -95,6 +97,11 @@ void TPlaybackTimelineDataThread::Execute() {
 
 void TPlaybackTimelineDataThread::Scan() {
     emitted_ = false;
+    std::int64_t Openings;
+    {
+        std::lock_guard guard(stateLock_);
+        Openings = openings_;
+    }
     reader_->Lock();
     recordCount_ = reader_->RecordCount();
     reader_->Unlock();
@@ -126,7 +133,13 @@ void TPlaybackTimelineDataThread::Scan() {
     }
     if (Position >= recordCount_) {
         EmitRange();
-        searching_ = false;
+        // A reader opened again during this pass may hold records past the count read above: the
+        // scan goes on instead of ending, which ReaderOpened, seeing it still searching, left to us.
+        std::lock_guard guard(stateLock_);
+        if (openings_ == Openings)
+            searching_ = false;
+        else
+            Work(0);
     }
 }
 

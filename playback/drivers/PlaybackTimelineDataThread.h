@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 class TMediaVaultReader;
 
@@ -68,7 +69,10 @@ private:
     TMediaVaultReader* reader_;
     bool identifyFrameType_;
     TClock& clock_;
-    // Written by passes (one at a time) and read by ReaderOpened on the I/O thread.
+    // The end of a scan and a re-opening of the reader decide under stateLock_ whether the scan
+    // goes on, so that records added while a pass ends are never left unscanned.
+    std::mutex stateLock_;
+    std::int64_t openings_ = 0; // guarded by stateLock_
     std::atomic<bool> searching_{true};
     std::atomic<std::int64_t> position_{0};
     // Pass state: touched by one pass at a time only.

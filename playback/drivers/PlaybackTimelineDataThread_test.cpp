@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -69,6 +70,7 @@ public:
         });
     }
     TMediaVault& Vault() { return vault_; }
+    TPlaybackTimelineDataThread& Job() { return *job_; }
 
     std::vector<TRange> Ranges;
     std::vector<QString> Reports;
@@ -176,6 +178,47 @@ TEST(PlaybackTimelineDataThread, AnEndedScanResumesAtTheFirstNewRecordWhenTheRea
     ASSERT_TRUE(Scan.RunToEnd(2));
     ASSERT_EQ(Scan.Ranges.size(), 2u);
     EXPECT_EQ(Scan.Ranges[1].Start, Later) << "the second scan starts at the first new record";
+}
+
+// A clock that runs a procedure at one given reading: a pass reads it once per record.
+class TTriggerClock final : public TClock {
+public:
+    TClockTime Now() const override {
+        if (++readings_ == TriggerAt && Trigger)
+            Trigger();
+        return TClockTime(0);
+    }
+    void WaitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                   TClockTime) const override {
+        wake.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    int TriggerAt = 0;
+    std::function<void()> Trigger;
+
+private:
+    mutable std::atomic<int> readings_{0};
+};
+
+TEST(PlaybackTimelineDataThread, RecordsAddedWhileTheLastPassRunsAreScannedToo) {
+    // The reader opens again with new records while the pass that reaches the old end runs:
+    // the job, still searching, is not resumed by the opening, so the pass must go on by itself.
+    QTemporaryDir Dir;
+    const TDateTime From = IncMilliSecond(Ten, -60000);
+    const TDateTime To = IncMilliSecond(Ten, 3600000);
+    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, TinyFrames(std::vector<std::int32_t>(3, 300)), Ten, 5));
+    TTriggerClock Clock;
+    TTimelineScan Scan(Dir.path(), From, To, false, Clock);
+    // Readings: one at creation, then one per record; the fourth comes with the last old record.
+    Clock.TriggerAt = 4;
+    Clock.Trigger = [&] {
+        WriteFrames(Dir.path(), mkVideo, TinyFrames(std::vector<std::int32_t>(2, 300)),
+                    IncMilliSecond(Ten, 10000), 5);
+        Scan.Vault().Reader().Open(PeriodOf(From, To));
+    };
+    ASSERT_TRUE(Scan.RunToEnd());
+    EXPECT_EQ(Scan.Job().Position(), 5);
+    ASSERT_EQ(Scan.Ranges.size(), 2u);
+    EXPECT_EQ(Scan.Ranges[1].Start, IncMilliSecond(Ten, 10000));
 }
 
 TEST(PlaybackTimelineDataThread, PoolSizesAreClamped) {
