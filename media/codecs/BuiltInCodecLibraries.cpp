@@ -3,6 +3,7 @@
 #include "media/codecs/AACCodecLibrary.h"
 #include "media/codecs/FFmpegCodecsLibrary.h"
 #include "media/codecs/FFmpegVideoEncoderLibraries.h"
+#include "media/codecs/MxPEGCodecLibrary.h"
 #include "media/codecs/QuickSyncLibrary.h"
 #include "media/codecs/TurboJpegLibrary.h"
 
@@ -13,4 +14,5 @@ void RegisterBuiltInCodecLibraries() {
     RegisterLibraryBinding(FFmpegH264EncoderLibraryBinding());
     RegisterLibraryBinding(FFmpegMPEG4EncoderLibraryBinding());
     RegisterLibraryBinding(AACCodecLibraryBinding());
+    RegisterLibraryBinding(MxPEGCodecLibraryBinding());
 }

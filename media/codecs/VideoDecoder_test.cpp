@@ -15,9 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -98,63 +99,12 @@ struct TFakeFamilyLibrary {
     }
 };
 
-// An MxPEG library that decodes the frame's JPEG picture with libjpeg-turbo, bottom-up.
-struct TFakeMxPEGLibrary {
-    struct TDecoder {
-        tjhandle Jpeg = tjInitDecompress();
-        std::vector<uint8_t> Picture;
-        int Width = 0;
-        int Height = 0;
-    };
-    static void* Create() { return new TDecoder; }
-    static void Free(void* decoder) {
-        tjDestroy(static_cast<TDecoder*>(decoder)->Jpeg);
-        delete static_cast<TDecoder*>(decoder);
-    }
-    static int32_t Decode(void* handle, const uint8_t* data, int32_t len, uint8_t** picture,
-                          int32_t* pictureLen) {
-        auto* d = static_cast<TDecoder*>(handle);
-        int subsampling = 0;
-        int colourspace = 0;
-        if (tjDecompressHeader3(d->Jpeg, data, len, &d->Width, &d->Height, &subsampling, &colourspace) != 0)
-            return 1;
-        const int pitch = (d->Width * 3 + 3) & ~3;
-        d->Picture.assign(size_t(pitch) * d->Height, 0);
-        if (tjDecompress2(d->Jpeg, data, len, d->Picture.data(), d->Width, pitch, d->Height, TJPF_BGR,
-                          TJFLAG_BOTTOMUP) != 0)
-            return 1;
-        *picture = d->Picture.data();
-        *pictureLen = int32_t(d->Picture.size());
-        return 0;
-    }
-    static bool Parameters(void* handle, TMxPEGVideoParameters* parameters) {
-        const auto* d = static_cast<TDecoder*>(handle);
-        *parameters = {d->Width, d->Height, {0, 0}};
-        return true;
-    }
-    static TLibraryBinding Binding() {
-        TLibraryBinding binding;
-        binding.FileName = QStringLiteral("KSV32CodecMxPEG.dll");
-        binding.Version = {1, 0, 0};
-        binding.EntryPoints = {
-            {"MxPEGCreateDecoder", AsLibraryEntry<TMxPEGCreateDecoderProc>(&Create)},
-            {"MxPEGFreeDecoder", AsLibraryEntry<TMxPEGFreeDecoderProc>(&Free)},
-            {"MxPEGDecodeData", AsLibraryEntry<TMxPEGDecodeDataProc>(&Decode)},
-            {"MxPEGGetVideoParameters", AsLibraryEntry<TMxPEGGetVideoParametersProc>(&Parameters)},
-            {"GetMajorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<1>)},
-            {"GetMinorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<0>)},
-        };
-        return binding;
-    }
-};
-
 class VideoDecoderTest : public ::testing::Test {
 protected:
     void SetUp() override { Bind(); }
     void TearDown() override {
         CodecLibraries().ReleaseAll();
-        for (const char* name : {"KSVDecoders.dll", "KSV32CodecMxPEG.dll"})
-            UnregisterLibraryBinding(QString::fromLatin1(name));
+        UnregisterLibraryBinding(QStringLiteral("KSVDecoders.dll"));
     }
     // Binds the built-in libraries and whatever fakes the test registered.
     static void Bind() { RebindCodecLibraries(); }
@@ -352,7 +302,8 @@ TEST_F(VideoDecoderTest, PreferenceTableSkipsSwitchedOffAndMissingVariants) {
          1,
          vdNone},
         {"H.265 off", {"VideoDecoder_H265_FFMPEG_Activated"}, false, false, 400, vdNone},
-        {"MxPEG without its library", {}, false, false, 500, vdNone},
+        {"MxPEG", {}, false, false, 501, vdMxPEG},
+        {"MxPEG off", {"VideoDecoder_MXPEG_Activated"}, false, false, 500, vdNone},
         {"unknown code", {}, true, false, 700, vdNone},
     };
     for (const Case& c : cases) {
@@ -379,8 +330,7 @@ TEST_F(VideoDecoderTest, PreferenceTableSkipsSwitchedOffAndMissingVariants) {
             EXPECT_EQ(dynamic.GetFrameDecodingLatency(), 0);
         }
         CudaDecodingEnabled = false;
-        for (const char* name : {"KSVDecoders.dll", "KSV32CodecMxPEG.dll"})
-            UnregisterLibraryBinding(QString::fromLatin1(name));
+        UnregisterLibraryBinding(QStringLiteral("KSVDecoders.dll"));
     }
 }
 
@@ -469,8 +419,6 @@ TEST_F(VideoDecoderTest, MxPEGFrameCheckNeedsTheCommentBeforeAWholeScan) {
 }
 
 TEST_F(VideoDecoderTest, MxPEGDecoderGivesBottomUpPicturesOfCheckedFrames) {
-    RegisterLibraryBinding(TFakeMxPEGLibrary::Binding());
-    Bind();
     TDynamicVideoDecoder dynamic;
     TFastDIB picture;
     const QByteArray good = ReadFixture("mxpeg_64x48.mxg");
@@ -481,6 +429,162 @@ TEST_F(VideoDecoderTest, MxPEGDecoderGivesBottomUpPicturesOfCheckedFrames) {
     EXPECT_EQ(
         dynamic.DecodeVideoFrame(FrameOf(ReadFixture("mxpeg_64x48_comment_after_scan.mxg"), 501), &picture),
         drFailed);
+    // A picture with full-resolution colour would come out of the codec as red, green and blue
+    // planes, in wrong colours: it is refused rather than shown.
+    QByteArray fullColour = ReadFixture("jpeg_30x20_yuv444.jpg");
+    ASSERT_FALSE(fullColour.isEmpty());
+    fullColour.insert(2, QByteArray("\xFF\xFE\x00\x0B#:M1IMG\0\0", 13));
+    TVideoDecoderMxPEG decoder;
+    EXPECT_EQ(decoder.DecodeVideoFrame(FrameOf(fullColour, 500), &picture), drFailed);
+}
+
+namespace {
+
+// The frames of an MxPEG stream, each from its start-of-image marker (coded data never holds one).
+std::vector<QByteArray> SplitMxPEGStream(const QByteArray& stream) {
+    std::vector<QByteArray> frames;
+    for (qsizetype start = stream.indexOf("\xFF\xD8"); start >= 0;) {
+        const qsizetype next = stream.indexOf("\xFF\xD8", start + 2);
+        frames.push_back(stream.mid(start, next < 0 ? -1 : next - start));
+        start = next;
+    }
+    return frames;
+}
+
+// `frame` with its block-mask comment replaced by one that gives `blocksX` x `blocksY` blocks and
+// the mask bytes `mask`.
+QByteArray WithBlockMask(const QByteArray& frame, uint16_t blocksX, uint16_t blocksY,
+                         const QByteArray& mask) {
+    const qsizetype comment = frame.indexOf("MXM") - 4;
+    const int oldLength = (uint8_t(frame[comment + 2]) << 8) | uint8_t(frame[comment + 3]);
+    QByteArray payload("MXM\0", 4);
+    for (uint16_t value : {blocksX, blocksY})
+        payload.append(char(value & 0xFF)).append(char(value >> 8));
+    payload.append(QByteArray(4, '\0')).append(mask);
+    const int length = int(payload.size()) + 2;
+    const QByteArray segment = QByteArray("\xFF\xFE", 2) + char(length >> 8) + char(length & 0xFF) + payload;
+    return frame.left(comment) + segment + frame.mid(comment + 2 + oldLength);
+}
+
+// `frame` with the picture height of its frame header replaced by `height`.
+QByteArray WithHeight(QByteArray frame, uint16_t height) {
+    const qsizetype header = frame.indexOf("\xFF\xC0");
+    frame[header + 5] = char(height >> 8);
+    frame[header + 6] = char(height & 0xFF);
+    return frame;
+}
+
+// The number of 16 x 16 blocks (of `blocksX` a row) in which `picture` differs from the picture
+// of each block's `owners` entry; -1 when a size differs.
+int DifferingBlocks(const TFastDIB& picture, const std::vector<const TFastDIB*>& owners, int blocksX) {
+    std::vector<bool> differs(owners.size(), false);
+    for (int y = 0; y < picture.AbsHeight(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+            const int block = (y / 16) * blocksX + x / 16;
+            const TFastDIB& expected = *owners[size_t(block)];
+            if (expected.Width() != picture.Width() || expected.AbsHeight() != picture.AbsHeight())
+                return -1;
+            if (std::memcmp(picture.Line(y) + x * 3, expected.Line(y) + x * 3, 3) != 0)
+                differs[size_t(block)] = true;
+        }
+    return int(std::count(differs.begin(), differs.end(), true));
+}
+
+class MxPEGStreamTest : public VideoDecoderTest {
+protected:
+    void SetUp() override {
+        VideoDecoderTest::SetUp();
+        frames = SplitMxPEGStream(ReadFixture("mxpeg_72x40_partial.mxg"));
+        ASSERT_EQ(frames.size(), 3u);
+        // The pictures each frame was made from, decoded whole by decoders of their own.
+        const QByteArray whole[] = {frames[0], ReadFixture("mxpeg_72x40_key12.mxg"),
+                                    ReadFixture("mxpeg_72x40_key24.mxg")};
+        for (int i = 0; i < 3; ++i) {
+            TVideoDecoderMxPEG decoder;
+            ASSERT_EQ(decoder.DecodeVideoFrame(FrameOf(whole[i], 500), &pictures[i]), drOK) << i;
+        }
+    }
+
+    // The picture after frames 0..`last`: block b comes from the last frame whose mask names it.
+    std::vector<const TFastDIB*> Owners(int last) const {
+        static const std::vector<int> masks[] = {{0, 2, 4, 6, 8, 10, 12, 14}, {1, 7, 13, 14}};
+        std::vector<const TFastDIB*> owners(BlocksX * BlocksY, &pictures[0]);
+        for (int frame = 1; frame <= last; ++frame)
+            for (int block : masks[frame - 1])
+                owners[size_t(block)] = &pictures[frame];
+        return owners;
+    }
+
+    static constexpr int BlocksX = 5;
+    static constexpr int BlocksY = 3;
+    std::vector<QByteArray> frames;
+    TFastDIB pictures[3];
+};
+
+} // namespace
+
+// A 72x40 stream: a full picture, then partial pictures of two later moments that update 8 and 4
+// of the 15 blocks (edge blocks cut by the picture's border among them). After each frame every
+// block equals that block of the whole picture it last came from.
+TEST_F(MxPEGStreamTest, PartialPicturesReplaceExactlyTheBlocksTheirMaskNames) {
+    // The moments differ in most blocks the partial pictures update, so a block left alone shows.
+    EXPECT_GE(DifferingBlocks(pictures[1], Owners(0), BlocksX), 4);
+    EXPECT_GE(DifferingBlocks(pictures[2], Owners(1), BlocksX), 6);
+    TDynamicVideoDecoder dynamic;
+    TFastDIB picture;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(dynamic.DecodeVideoFrame(FrameOf(frames[size_t(i)], i == 0 ? 500 : 501), &picture), drOK);
+        EXPECT_EQ(CurrentType(dynamic), vdMxPEG);
+        EXPECT_FALSE(picture.IsTopDown());
+        EXPECT_EQ(DifferingBlocks(picture, Owners(i), BlocksX), 0);
+    }
+}
+
+// A partial picture has nothing to build on before a full one; one whose mask is cut short or
+// does not fit the picture is refused, and the picture kept so far is what the next partial
+// picture updates.
+TEST_F(MxPEGStreamTest, PartialPicturesThatCannotBePlacedGiveNoPicture) {
+    {
+        TVideoDecoderMxPEG decoder;
+        TFastDIB picture;
+        EXPECT_EQ(decoder.DecodeVideoFrame(FrameOf(frames[1], 501), &picture), drFailed);
+        ASSERT_EQ(decoder.DecodeVideoFrame(FrameOf(frames[0], 500), &picture), drOK);
+        EXPECT_EQ(DifferingBlocks(picture, Owners(0), BlocksX), 0);
+    }
+    const QByteArray mask("\xAA\xAA", 2); // the first frame's own mask
+    struct Case {
+        const char* name;
+        QByteArray frame;
+    };
+    const Case cases[] = {
+        {"mask cut short", WithBlockMask(frames[1], BlocksX, BlocksY, mask.left(1))},
+        {"mask of far more blocks than the comment holds", WithBlockMask(frames[1], 200, 200, mask)},
+        {"mask of more blocks than the picture has",
+         WithBlockMask(frames[1], BlocksX + 1, BlocksY, mask + '\0')},
+        {"mask of more rows than the picture has",
+         WithBlockMask(frames[1], BlocksX, BlocksY + 1, mask + '\0')},
+        {"mask of fewer blocks than the picture has", WithBlockMask(frames[1], BlocksX - 1, BlocksY, mask)},
+        // Still 3 rows of blocks, but not the size of the picture it would update.
+        {"picture of another size than the kept one", WithHeight(frames[1], 48)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVideoDecoderMxPEG decoder;
+        TFastDIB picture;
+        ASSERT_EQ(decoder.DecodeVideoFrame(FrameOf(frames[0], 500), &picture), drOK);
+        EXPECT_EQ(decoder.DecodeVideoFrame(FrameOf(c.frame, 501), &picture), drFailed);
+        ASSERT_EQ(decoder.DecodeVideoFrame(FrameOf(frames[1], 501), &picture), drOK);
+        EXPECT_EQ(DifferingBlocks(picture, Owners(1), BlocksX), 0);
+    }
+    // The rebuilt comment itself is sound: with the frame's own mask it decodes as the original.
+    TVideoDecoderMxPEG decoder;
+    TFastDIB picture;
+    ASSERT_EQ(decoder.DecodeVideoFrame(FrameOf(frames[0], 500), &picture), drOK);
+    ASSERT_EQ(
+        decoder.DecodeVideoFrame(FrameOf(WithBlockMask(frames[1], BlocksX, BlocksY, mask), 501), &picture),
+        drOK);
+    EXPECT_EQ(DifferingBlocks(picture, Owners(1), BlocksX), 0);
 }
 
 // A metadata block in front of the codec data is stripped; a frame that is nothing but a block,
