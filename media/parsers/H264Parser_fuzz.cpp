@@ -4,6 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 
+// The parser's pending bytes are kept in a buffer that grows to exactly what it holds, so an input
+// of many small units reallocates it once per unit (and every rejected unit raises and catches a
+// bitstream exception). Under AddressSanitizer each freed block then waits in the quarantine,
+// 256 MB by default, before its memory serves again: almost every reallocation lands on memory
+// untouched for a long time, and the page faults and cache misses cost more than the parsing.
+// 16 MB still holds every block one input frees (an input as long as the longest seed, 7 KB,
+// frees at most about 7 MB: a unit every 4 bytes, each growing the buffer once), so a use after
+// free within an input is caught as before.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=16";
+}
+
 // Feeds the input as a stream in two chunks and as one access unit.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TH264StreamParser parser;
