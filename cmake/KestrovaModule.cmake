@@ -88,3 +88,15 @@ function(kestrova_add_component_folders)
     endif()
   endforeach()
 endfunction()
+
+# Compiles the pictures resources/pictures/<name>.png into `target` under their resource names
+# (":/<name>").
+function(kestrova_add_pictures target)
+  set(_files)
+  foreach(_name ${ARGN})
+    set(_file ${CMAKE_SOURCE_DIR}/resources/pictures/${_name}.png)
+    set_source_files_properties(${_file} PROPERTIES QT_RESOURCE_ALIAS ${_name})
+    list(APPEND _files ${_file})
+  endforeach()
+  qt_add_resources(${target} ${target}_pictures PREFIX / FILES ${_files})
+endfunction()
