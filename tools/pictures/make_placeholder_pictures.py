@@ -27,18 +27,24 @@ def shade(top, bottom, t):
     return tuple(round(a + (b - a) * t) for a, b in zip(top, bottom))
 
 
-def visual_panel(x, y):
-    # 25 x 92: a rounded dark bar in the upper 46 rows, its mask (black: picture, white:
-    # background) in the lower 46; the corners are rounded off with a radius of 6.
-    half = 46
-    row = y % half
-    radius = 6
-    dx = max(0, radius - x, x - (24 - radius))
-    dy = max(0, radius - row, row - (half - 1 - radius))
-    outside = dx * dx + dy * dy > radius * radius
-    if y < half:
-        return shade((0x5A, 0x62, 0x6E), (0x1E, 0x22, 0x28), row / (half - 1))
-    return (255, 255, 255) if outside else (0, 0, 0)
+def rounded_plate(width, half, top, bottom):
+    """A plate shaded from `top` to `bottom` in the upper `half` rows, its mask (black: picture,
+    white: background) in the lower `half`; the corners are rounded off with a radius of 6."""
+    def pixel(x, y):
+        row = y % half
+        radius = 6
+        dx = max(0, radius - x, x - (width - 1 - radius))
+        dy = max(0, radius - row, row - (half - 1 - radius))
+        outside = dx * dx + dy * dy > radius * radius
+        if y < half:
+            return shade(top, bottom, row / (half - 1))
+        return (255, 255, 255) if outside else (0, 0, 0)
+
+    return pixel
+
+
+# 25 x 92: the rounded dark bar of the visual panel.
+visual_panel = rounded_plate(25, 46, (0x5A, 0x62, 0x6E), (0x1E, 0x22, 0x28))
 
 
 def tool_panel_centre(x, y):
@@ -53,9 +59,51 @@ def tool_panel_border(edge):
     return pixel
 
 
+def slider(fill):
+    # 85 x 28: a rounded track in the upper 14 rows, its mask in the lower 14; the empty track is
+    # dark, the full one blue.
+    def pixel(x, y):
+        row = y % 14
+        inside = 3 <= row <= 10 and 1 <= x <= 83
+        if y >= 14:
+            return (0, 0, 0) if inside else (255, 255, 255)
+        return shade(fill, (fill[0] // 2, fill[1] // 2, fill[2] // 2), row / 13)
+
+    return pixel
+
+
+# 180 x 208: the audio pane's plate.
+audio_background = rounded_plate(180, 104, (0x3C, 0x42, 0x4A), (0x20, 0x24, 0x2A))
+
+
+def mute_button(x, y):
+    # 75 x 50: three 25 x 25 states (normal, hot, pressed) of a speaker, masks below.
+    state, col, row = x // 25, x % 25, y % 25
+    speaker = 6 <= col <= 12 and abs(row - 12) <= (3 if col < 9 else col - 6)
+    wave = 15 <= col <= 18 and abs(row - 12) <= 6 and state != 2
+    cross = state == 2 and 14 <= col <= 20 and abs((col - 14) - abs(row - 12)) <= 0 and abs(row - 12) <= 3
+    if y >= 25:
+        return (0, 0, 0) if (2 <= col <= 22 and 2 <= row <= 22) else (255, 255, 255)
+    if speaker or wave or cross:
+        return ((0xD0, 0xD8, 0xE0), (0xFF, 0xFF, 0xFF), (0xDA, 0x40, 0x40))[state]
+    return ((0x30, 0x36, 0x3E), (0x40, 0x48, 0x52), (0x22, 0x26, 0x2C))[state]
+
+
+def volume_image(x, y):
+    # 16 x 16: a small speaker on the pane's colour.
+    speaker = 3 <= x <= 8 and abs(y - 8) <= (2 if x < 6 else x - 4)
+    wave = x in (11, 13) and abs(y - 8) <= x - 8
+    return (0xD0, 0xD8, 0xE0) if speaker or wave else (0x2C, 0x31, 0x38)
+
+
 if __name__ == "__main__":
     OUT.mkdir(parents=True, exist_ok=True)
     write_png("VISUAL_PANEL_BACKGROUND", 25, 92, visual_panel)
     write_png("TOOL_PANEL_BACKGROUND", 16, 140, tool_panel_centre)
     write_png("TOOL_PANEL_LEFT_BORDER", 6, 140, tool_panel_border(0))
     write_png("TOOL_PANEL_RIGHT_BORDER", 6, 140, tool_panel_border(5))
+    write_png("PTZ_CONTROL_SLIDER_EMPTY", 85, 28, slider((0x50, 0x56, 0x60)))
+    write_png("PTZ_CONTROL_SLIDER_FULL", 85, 28, slider((0x40, 0x9C, 0xF0)))
+    write_png("AUDIO_CONTROL_BACKGROUND_PLAYBACK", 180, 208, audio_background)
+    write_png("AUDIO_CONTROL_MUTE_BUTTON", 75, 50, mute_button)
+    write_png("AUDIO_CONTROL_LISTEN_VOLUME_IMAGE", 16, 16, volume_image)
