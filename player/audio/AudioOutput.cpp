@@ -1,0 +1,234 @@
+#include "player/audio/AudioOutput.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+std::int32_t ClampBufferTime(std::int32_t Value) {
+    return std::clamp(Value, TAudioOutputEngine::kMinBufferTime, TAudioOutputEngine::kMaxBufferTime);
+}
+
+TAudioSinkFormat SinkFormat(const TPCMAudioInfo& Info) {
+    return {Info.Channels, Info.SamplesPerSecond, Info.BitsPerSample};
+}
+
+} // namespace
+
+TAudioSinkFactory DefaultAudioSinkFactory() {
+    return [] { return CreateAlsaAudioSink(QStringLiteral("default")); };
+}
+
+TAudioOutputEngine::TAudioOutputEngine(TAudioSinkFactory SinkFactory, std::int32_t BufferTime,
+                                       TEngineDrive Drive)
+    : TSimpleThread(QStringLiteral("Audio output thread")),
+      sinkFactory_(SinkFactory ? std::move(SinkFactory) : DefaultAudioSinkFactory()), drive_(Drive),
+      bufferTime_(ClampBufferTime(BufferTime)) {
+    if (drive_ == edOwnThread)
+        Start();
+}
+
+TAudioOutputEngine::~TAudioOutputEngine() {
+    Terminate();
+    SetEvent(true);
+    WaitFor();
+    Close();
+}
+
+void TAudioOutputEngine::SetBufferTime(std::int32_t Value) {
+    Value = ClampBufferTime(Value);
+    if (Value == bufferTime_)
+        return;
+    bufferTime_ = Value;
+    if (active_)
+        Open();
+}
+
+void TAudioOutputEngine::InputPCMData(const TPCMAudioData& Data) {
+    if (!active_ || Data.Info.Channels != format_.Channels ||
+        Data.Info.SamplesPerSecond != format_.SamplesPerSecond ||
+        Data.Info.BitsPerSample != format_.BitsPerSample) {
+        Close();
+        format_ = Data.Info;
+        Open();
+    }
+    InputData(Data.Data, Data.Len);
+}
+
+std::int64_t TAudioOutputEngine::DurationMs(std::int64_t Bytes) const {
+    const std::int64_t bitsPerSecond =
+        std::int64_t(format_.BitsPerSample) * format_.SamplesPerSecond * format_.Channels;
+    return bitsPerSecond == 0 ? -1 : Bytes * 8000 / bitsPerSecond;
+}
+
+void TAudioOutputEngine::InputData(const void* Data, std::int32_t Len) {
+    buffer_.Lock();
+    const std::int64_t buffered = DurationMs(buffer_.GetSize());
+    if (buffered < 0 || buffered > kMaxBufferedMs)
+        buffer_.ClearBuffer(rmKeepMemory);
+    buffer_.AppendBuffer(Data, Len);
+    buffer_.Unlock();
+}
+
+bool TAudioOutputEngine::Open() {
+    Close();
+    const TAudioSinkFormat format = SinkFormat(format_);
+    // Both sizes are cut to whole sample frames: a block that ends inside a sample would shift
+    // every later sample by a byte and play noise.
+    const std::int64_t frame = std::max(1, format.FrameBytes());
+    const std::int64_t bytesPerSecond = std::int64_t(format.FrameBytes()) * format.SamplesPerSecond;
+    const std::int64_t threshold = bytesPerSecond * bufferTime_ / 1000 / frame * frame;
+    const std::int64_t block = std::max(frame, bytesPerSecond * (bufferTime_ / 10) / 1000 / frame * frame);
+
+    buffer_.Lock();
+    if (!sink_)
+        sink_ = sinkFactory_();
+    QString error;
+    const bool opened = sink_->Open(format, std::int32_t(block), kBlockCount, error);
+    if (opened) {
+        startThreshold_ = std::int32_t(threshold);
+        blockSize_ = std::int32_t(block);
+        block_.assign(std::size_t(blockSize_), 0);
+        filling_ = false;
+        fillOffset_ = 0;
+        buffer_.ClearBuffer(rmKeepMemory);
+        state_ = apsBuffering;
+        active_ = true;
+    }
+    buffer_.Unlock();
+    if (!opened) {
+        ReportError(error);
+        return false;
+    }
+    SetEvent(true);
+    return true;
+}
+
+void TAudioOutputEngine::Close() {
+    if (!active_)
+        return;
+    SetEvent(false);
+    active_ = false;
+    buffer_.Lock();
+    sink_->Close();
+    block_.clear();
+    block_.shrink_to_fit();
+    filling_ = false;
+    buffer_.Unlock();
+}
+
+std::int32_t TAudioOutputEngine::BufferedBytes() {
+    buffer_.Lock();
+    const std::int32_t size = buffer_.GetSize();
+    buffer_.Unlock();
+    return size;
+}
+
+void TAudioOutputEngine::SetEvent(bool Signalled) {
+    {
+        std::lock_guard guard(eventLock_);
+        signalled_ = Signalled;
+    }
+    if (Signalled)
+        event_.notify_all();
+}
+
+void TAudioOutputEngine::ReportError(const QString& Text) {
+    if (OnError)
+        OnError(this, Text);
+}
+
+void TAudioOutputEngine::Execute() {
+    ApplyCurrentThreadPriority(tpTimeCritical);
+    while (!Terminated()) {
+        {
+            std::unique_lock lock(eventLock_);
+            event_.wait(lock, [this] { return signalled_ || Terminated(); });
+        }
+        if (Terminated())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Pass();
+    }
+}
+
+namespace {
+
+// Holds a buffer's lock for a scope.
+class TBufferLock {
+public:
+    explicit TBufferLock(TBuffer& Buffer) : buffer_(Buffer) { buffer_.Lock(); }
+    ~TBufferLock() { buffer_.Unlock(); }
+    TBufferLock(const TBufferLock&) = delete;
+    TBufferLock& operator=(const TBufferLock&) = delete;
+
+private:
+    TBuffer& buffer_;
+};
+
+} // namespace
+
+void TAudioOutputEngine::Pass() {
+    TBufferLock guard(buffer_);
+    if (!active_)
+        return;
+    if (state_ < apsStarting) {
+        if (buffer_.GetSize() >= startThreshold_)
+            state_ = apsStarting;
+        return;
+    }
+    QString error;
+    TAudioSinkStatus status = sink_->Status(error);
+    if (!status.Ok) {
+        ReportError(error);
+        return;
+    }
+    const std::int32_t ringBytes = blockSize_ * kBlockCount;
+    if ((status.Underrun || status.FreeBytes >= ringBytes) && state_ == apsPlaying) {
+        // The device ran dry: wait until a whole buffer time has gathered again.
+        state_ = apsBuffering;
+        return;
+    }
+    state_ = apsPlaying;
+    // Every whole block that fits is written in this pass, keeping one block of room: with short
+    // buffer times a block holds 1 ms of audio, less than one pass lasts.
+    while (buffer_.GetSize() > 0 && status.FreeBytes / blockSize_ >= 2) {
+        if (!filling_) {
+            filling_ = true;
+            fillOffset_ = 0;
+        }
+        const std::int32_t rest = blockSize_ - fillOffset_;
+        if (buffer_.GetSize() < rest) {
+            const std::int32_t size = buffer_.GetSize();
+            std::memcpy(block_.data() + fillOffset_, buffer_.Data(), std::size_t(size));
+            fillOffset_ += size;
+            buffer_.ClearBuffer(rmKeepMemory);
+            return;
+        }
+        std::memcpy(block_.data() + fillOffset_, buffer_.Data(), std::size_t(rest));
+        buffer_.DeleteBuffer(rest);
+        filling_ = false;
+        if (!sink_->Write(block_.data(), blockSize_, error))
+            ReportError(error);
+        status.FreeBytes -= blockSize_;
+    }
+}
+
+TAudioOutput::TAudioOutput(TAudioSinkFactory SinkFactory, TEngineDrive Drive)
+    : sinkFactory_(std::move(SinkFactory)), drive_(Drive) {}
+
+TAudioOutput::~TAudioOutput() = default;
+
+void TAudioOutput::SetBufferTime(std::int32_t Value) {
+    bufferTime_ = ClampBufferTime(Value);
+    if (engine_)
+        engine_->SetBufferTime(bufferTime_);
+}
+
+void TAudioOutput::InputPCMData(const TPCMAudioData& Data) {
+    if (!engine_)
+        engine_ = std::make_unique<TAudioOutputEngine>(sinkFactory_, bufferTime_, drive_);
+    engine_->InputPCMData(Data);
+}
