@@ -1,0 +1,149 @@
+#include "playback/pipeline/FakePlaybackCommDriver.h"
+
+TFakePlaybackCommDriver::~TFakePlaybackCommDriver() {
+    ClearEvents();
+}
+
+void TFakePlaybackCommDriver::Connect() {
+    LoginOKEvent();
+}
+
+void TFakePlaybackCommDriver::Describe() {
+    TPlaybackSessionInfo& info = MutableSessionInfo();
+    info.Data.MediaKind = MediaKind;
+    info.RecordCount = std::int32_t(Frames.size());
+    info.FirstTimestamp = 0;
+    info.LastTimestamp = Frames.empty() ? 0 : double(Frames.size() - 1) / 86400.0;
+}
+
+void TFakePlaybackCommDriver::OpenPlaybackSession(const TPlaybackSessionData& Data) {
+    MutableSessionInfo().Data = Data;
+    Describe();
+    PlaybackSessionOpenedEvent();
+}
+
+void TFakePlaybackCommDriver::ExtendPlaybackSession(bool, TDateTime) {
+    Describe();
+    PlaybackSessionUpdatedEvent();
+}
+
+void TFakePlaybackCommDriver::ClosePlaybackSession() {
+    PlaybackSessionClosedEvent();
+}
+
+void TFakePlaybackCommDriver::GetFrame(std::int32_t RequestID, std::int64_t Index) {
+    Receive({rkFrame, RequestID, Index, 0});
+}
+
+void TFakePlaybackCommDriver::GetFrameMetadata(std::int32_t RequestID, std::int64_t Index) {
+    Receive({rkFrameMetadata, RequestID, Index, 0});
+}
+
+void TFakePlaybackCommDriver::GetNextKeyFrameIndex(std::int32_t RequestID, std::int64_t Index,
+                                                   TPlaybackRecordLocateMethod) {
+    Receive({rkKeyFrameIndex, RequestID, Index, 0});
+}
+
+void TFakePlaybackCommDriver::GetSnapshot(std::int32_t RequestID, TDateTime Timestamp, std::int32_t,
+                                          std::int32_t) {
+    Receive({rkSnapshot, RequestID, -1, Timestamp});
+}
+
+void TFakePlaybackCommDriver::Receive(const TRequest& Request) {
+    Log.push_back(Request);
+    if (HoldAnswers)
+        Held.push_back(Request);
+    else
+        Raise(Request);
+}
+
+void TFakePlaybackCommDriver::Answer(std::size_t Position) {
+    if (Position >= Held.size())
+        return;
+    const TRequest request = Held[Position];
+    Held.erase(Held.begin() + std::ptrdiff_t(Position));
+    Raise(request);
+}
+
+void TFakePlaybackCommDriver::AnswerAll() {
+    while (!Held.empty())
+        Answer(0);
+}
+
+std::vector<std::size_t> TFakePlaybackCommDriver::HeldFor(TRequestKind Kind, std::int64_t Index) const {
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < Held.size(); ++i) {
+        if (Held[i].Kind == Kind && Held[i].Index == Index)
+            positions.push_back(i);
+    }
+    return positions;
+}
+
+std::vector<std::int64_t> TFakePlaybackCommDriver::RequestedFrames() const {
+    std::vector<std::int64_t> frames;
+    for (const TRequest& request : Log) {
+        if (request.Kind == rkFrame)
+            frames.push_back(request.Index);
+    }
+    return frames;
+}
+
+TPlaybackMetadata TFakePlaybackCommDriver::MetadataOf(std::int64_t Index) const {
+    TPlaybackMetadata metadata;
+    metadata.Clear();
+    metadata.FrameNum = Index;
+    if (Index < 0 || Index >= std::int64_t(Frames.size()))
+        return metadata;
+    metadata.FrameType = Frames[std::size_t(Index)].FrameType;
+    metadata.Timestamp = double(Index) / 86400.0;
+    metadata.FPS = 1;
+    return metadata;
+}
+
+void TFakePlaybackCommDriver::Raise(const TRequest& Request) {
+    const bool exists = Request.Index >= 0 && Request.Index < std::int64_t(Frames.size());
+    const auto error = FrameErrors.find(Request.Index);
+    const TPlaybackErrorCode frameError =
+        !SessionOpen()
+            ? peSessionNotOpened
+            : (error != FrameErrors.end() ? error->second : (exists ? peNone : peErrorReadingFrame));
+    switch (Request.Kind) {
+    case rkFrame: {
+        // Errors without a frame carry a cleared metadata with the frame asked for.
+        TPlaybackMetadata metadata = MetadataOf(Request.Index);
+        QByteArray data;
+        if (ClassifyPlaybackErrorCode(frameError) == 1) {
+            metadata.Clear();
+            metadata.FrameNum = Request.Index;
+        } else if (exists) {
+            data = Frames[std::size_t(Request.Index)].Data;
+        }
+        PlaybackFrameReceivedEvent(frameError, Request.RequestID, metadata, data);
+        return;
+    }
+    case rkFrameMetadata:
+        PlaybackFrameMetadataReceivedEvent(frameError, Request.RequestID, MetadataOf(Request.Index));
+        return;
+    case rkKeyFrameIndex: {
+        const auto fixed = KeyFrameAnswers.find(Request.Index);
+        if (fixed != KeyFrameAnswers.end()) {
+            PlaybackKeyFrameIndexReceivedEvent(peNone, Request.RequestID, fixed->second);
+            return;
+        }
+        if (!SessionOpen() || !exists) {
+            PlaybackKeyFrameIndexReceivedEvent(SessionOpen() ? peErrorReadingFrame : peSessionNotOpened,
+                                               Request.RequestID, -1);
+            return;
+        }
+        std::int64_t key = Request.Index;
+        while (key >= 0 && !Frames[std::size_t(key)].KeyFrame)
+            --key;
+        PlaybackKeyFrameIndexReceivedEvent(peNone, Request.RequestID, key);
+        return;
+    }
+    case rkSnapshot:
+        PlaybackSnapshotReceivedEvent(srNone, Request.RequestID, Request.Timestamp,
+                                      QByteArray::number(Request.RequestID));
+        return;
+    }
+}

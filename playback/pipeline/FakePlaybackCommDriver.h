@@ -1,0 +1,72 @@
+// TFakePlaybackCommDriver: a playback driver over frames held in memory, for the pipeline's tests
+// and benchmarks. Its answers are raised like a real driver's (delivered later, on the owner
+// thread), either at once or only when the caller releases them, in any order, so tests can
+// script late, reordered and failing answers.
+//
+// Contract: owner thread only, like every driver; nothing raises.
+#pragma once
+
+#include "playback/drivers/PlaybackCommDriver.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class TFakePlaybackCommDriver final : public TPlaybackCommDriver {
+public:
+    struct TFrame {
+        QByteArray Data;
+        std::int32_t FrameType = 0;
+        bool KeyFrame = false;
+    };
+    enum TRequestKind { rkFrame, rkFrameMetadata, rkKeyFrameIndex, rkSnapshot };
+    struct TRequest {
+        TRequestKind Kind = rkFrame;
+        std::int32_t RequestID = -1;
+        std::int64_t Index = -1;
+        TDateTime Timestamp = 0;
+    };
+
+    ~TFakePlaybackCommDriver() override;
+
+    // Connect answers LoginOK; OpenPlaybackSession describes Frames (RecordCount, media kind) and
+    // answers Opened; ExtendPlaybackSession describes them again and answers Updated;
+    // ClosePlaybackSession answers Closed.
+    void Connect() override;
+    void OpenPlaybackSession(const TPlaybackSessionData& Data) override;
+    void ExtendPlaybackSession(bool ExtendToMax, TDateTime FinalTimestamp) override;
+    void ClosePlaybackSession() override;
+    void GetFrame(std::int32_t RequestID, std::int64_t Index) override;
+    void GetFrameMetadata(std::int32_t RequestID, std::int64_t Index) override;
+    void GetNextKeyFrameIndex(std::int32_t RequestID, std::int64_t Index,
+                              TPlaybackRecordLocateMethod Method) override;
+    void GetSnapshot(std::int32_t RequestID, TDateTime Timestamp, std::int32_t Width,
+                     std::int32_t Height) override;
+
+    // Raises the answer to the held request at Position and forgets it.
+    void Answer(std::size_t Position);
+    // Raises the answers to every held request, oldest first.
+    void AnswerAll();
+    // Positions in Held of the requests for frame Index.
+    std::vector<std::size_t> HeldFor(TRequestKind Kind, std::int64_t Index) const;
+    // The frame numbers of the frame requests in Log, in order.
+    std::vector<std::int64_t> RequestedFrames() const;
+
+    // The session's records, frame number = position; each frame's time is its number in seconds.
+    std::vector<TFrame> Frames;
+    TMediaKind MediaKind = mkVideo;
+    // Answers wait in Held until the test releases them.
+    bool HoldAnswers = false;
+    // Frames answered with an error, and key-frame lookups answered with a fixed index.
+    std::map<std::int64_t, TPlaybackErrorCode> FrameErrors;
+    std::map<std::int64_t, std::int64_t> KeyFrameAnswers;
+    std::vector<TRequest> Log;
+    std::vector<TRequest> Held;
+
+private:
+    void Receive(const TRequest& Request);
+    void Raise(const TRequest& Request);
+    void Describe();
+    TPlaybackMetadata MetadataOf(std::int64_t Index) const;
+};

@@ -1,0 +1,85 @@
+// TPlaybackDecodedBuffer: the pictures a decoding stage decoded while playing backward, kept so
+// that the following backward steps are shown without decoding from the key frame again.
+//
+// Contract:
+//  1. A buffer belongs to one decoding stage. The stage's pool job adds to it and its owner thread
+//     looks pictures up and clears it; every operation takes the buffer's lock, which is
+//     re-entrant, and callers hold `Lock` for as long as they use a record from `Locate`.
+//  2. Two limits apply after every `Add`, always dropping the oldest pictures first: at most
+//     `Capacity` (90) pictures per buffer, and together with every other buffer of the process at
+//     most the bytes of the process-wide budget (`DecodedPicturesBudget`). The byte budget never
+//     drops the pictures from the newest key frame on, so each pipeline keeps at least its current
+//     group of pictures whatever the budget; 16 cameras playing backward therefore stay within
+//     the budget plus one group of pictures each.
+//  3. Running out of memory while copying a picture raises std::bad_alloc to the caller of `Add`;
+//     the buffer keeps what it held. Nothing else raises.
+#pragma once
+
+#include "foundation/graphics/FastDIB.h"
+#include "playback/types/PlaybackLibrary.h"
+
+#include <QByteArray>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+// One cached picture.
+struct TPlaybackDecodingRecord {
+    TFastDIB Bitmap;      // a copy of the decoded picture
+    QByteArray FrameData; // the compressed bytes of that frame
+    TPlaybackMetadata Data;
+};
+using PPlaybackDecodingRecord = TPlaybackDecodingRecord*;
+
+// The bytes all decoded-picture buffers of the process may hold together (see the contract).
+std::int64_t DecodedPicturesBudget();
+void SetDecodedPicturesBudget(std::int64_t bytes);
+// The bytes the buffers of the process hold at this moment.
+std::int64_t DecodedPicturesBytes();
+// Reads the budget in MiB from the user setting "DecodedPicturesBudget" under
+// "Software\Kestrova\Playback" (1024 when missing; below 1 becomes 1); the library start runs it.
+void ReadDecodedPicturesBudget();
+
+class TPlaybackDecodedBuffer {
+public:
+    TPlaybackDecodedBuffer() = default;
+    ~TPlaybackDecodedBuffer();
+    TPlaybackDecodedBuffer(const TPlaybackDecodedBuffer&) = delete;
+    TPlaybackDecodedBuffer& operator=(const TPlaybackDecodedBuffer&) = delete;
+
+    void Lock() { lock_.lock(); }
+    void Unlock() { lock_.unlock(); }
+    // Holds the lock for one scope.
+    class TGuard {
+    public:
+        explicit TGuard(TPlaybackDecodedBuffer& buffer) : buffer_(buffer) { buffer_.Lock(); }
+        ~TGuard() { buffer_.Unlock(); }
+        TGuard(const TGuard&) = delete;
+        TGuard& operator=(const TGuard&) = delete;
+
+    private:
+        TPlaybackDecodedBuffer& buffer_;
+    };
+    int GetCount();
+    // Stores a copy of the picture under the metadata's frame number, replacing an earlier one of
+    // the same number, then trims (see the contract).
+    void Add(const TFastDIB& Bitmap, const QByteArray& FrameData, const TPlaybackMetadata& Metadata);
+    // The record of frame Index, or none.
+    PPlaybackDecodingRecord Locate(std::int64_t Index);
+    void Clear();
+    // Applies both limits.
+    void Trim();
+
+    static constexpr std::int32_t Capacity = 90;
+
+private:
+    static std::int64_t RecordBytes(const TPlaybackDecodingRecord& record);
+    void DeleteOldest();
+
+    // The following fields are protected by lock_.
+    std::recursive_mutex lock_;
+    std::deque<std::unique_ptr<TPlaybackDecodingRecord>> records_; // oldest first
+    std::int64_t bytes_ = 0;
+};

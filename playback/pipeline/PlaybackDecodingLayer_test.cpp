@@ -1,0 +1,274 @@
+#include "playback/pipeline/PlaybackDecodingLayer.h"
+
+#include "foundation/config/Config.h"
+#include "media/codecs/CodecLibrariesTestSupport.h"
+#include "platform/registry/ScopedSettingsStores.h"
+#include "playback/pipeline/PipelineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TReport {
+    TPlaybackErrorCode ErrorCode;
+    std::int64_t FrameNum;
+    int Picture; // the number the output bitmap showed when the result was reported
+};
+
+class TReportLog : public TObject {
+public:
+    void FrameDecoded(TObject*, TPlaybackErrorCode errorCode, const TPlaybackMetadata& metadata) {
+        const int picture = Bitmap ? PictureNumber(*Bitmap) : -1;
+        Reports.push_back({errorCode, metadata.FrameNum, picture});
+    }
+    TLockableFastDIB* Bitmap = nullptr;
+    std::vector<TReport> Reports;
+};
+
+// Streams of 96x64 pictures: 40 frames with a key frame every 10.
+class PlaybackDecodingLayerTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RebindCodecLibraries();
+        folder_ = new QTemporaryDir;
+        stream_ = new std::vector<TFakePlaybackCommDriver::TFrame>(NumberedStream(*folder_, 96, 64, 40, 10));
+    }
+    static void TearDownTestSuite() {
+        delete stream_;
+        delete folder_;
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(stream_->size(), 40u) << "the ffmpeg command could not encode the stream";
+        Open(*stream_);
+    }
+
+    void Open(std::vector<TFakePlaybackCommDriver::TFrame> frames, TMediaKind kind = mkVideo) {
+        pipeline_ = NewFakePipeline<TPlaybackDecodingLayer>(std::move(frames), kind);
+        // Without the read-ahead window every frame the driver is asked for is one decoded.
+        pipeline_.Layer->BufferingEnabled = false;
+        pipeline_.Layer->SetOutputBitmap(&bitmap_);
+        log_.Bitmap = &bitmap_;
+        pipeline_.Layer->OnFrameDecoded = TPlaybackFrameDecodedEvent::Of<&TReportLog::FrameDecoded>(&log_);
+    }
+
+    // Asks for a frame and waits for its report; the frames the driver was asked for meanwhile.
+    std::vector<std::int64_t> Request(TPlaybackDirection direction, std::int64_t index) {
+        const std::size_t asked = pipeline_.Driver->RequestedFrames().size();
+        const std::size_t reports = log_.Reports.size();
+        pipeline_.Layer->RequestFrame(direction, index);
+        EXPECT_TRUE(SettleUntil([&] { return log_.Reports.size() > reports; })) << "frame " << index;
+        const std::vector<std::int64_t> all = pipeline_.Driver->RequestedFrames();
+        return {all.begin() + std::ptrdiff_t(asked), all.end()};
+    }
+
+    const TReport& Last() const { return log_.Reports.back(); }
+
+    static inline QTemporaryDir* folder_ = nullptr;
+    static inline std::vector<TFakePlaybackCommDriver::TFrame>* stream_ = nullptr;
+    TLockableFastDIB bitmap_;
+    TReportLog log_;
+    TFakePipeline<TPlaybackDecodingLayer> pipeline_;
+};
+
+std::vector<std::int64_t> Range(std::int64_t from, std::int64_t to) {
+    std::vector<std::int64_t> values;
+    for (std::int64_t i = from; i <= to; ++i)
+        values.push_back(i);
+    return values;
+}
+
+TEST_F(PlaybackDecodingLayerTest, PlaysBackwardFromTheCacheAfterOneRunFromTheKeyFrame) {
+    EXPECT_EQ(Request(pdBackward, 25), Range(20, 25));
+    EXPECT_EQ(Last().ErrorCode, peNone);
+    EXPECT_EQ(Last().FrameNum, 25);
+    EXPECT_EQ(Last().Picture, 25);
+    for (const std::int64_t index : {24, 23, 22, 21, 20}) {
+        const std::size_t reports = log_.Reports.size();
+        pipeline_.Layer->RequestFrame(pdBackward, index);
+        ASSERT_EQ(log_.Reports.size(), reports + 1) << "served from the cache at once";
+        EXPECT_EQ(Last().FrameNum, index);
+        EXPECT_EQ(Last().Picture, index);
+    }
+    EXPECT_EQ(pipeline_.Driver->RequestedFrames().size(), 6u) << "nothing decoded again";
+    EXPECT_EQ(Request(pdBackward, 19), Range(10, 19));
+    EXPECT_EQ(Last().Picture, 19);
+
+    // Forward play empties the cache; backward play decodes again.
+    EXPECT_EQ(Request(pdForward, 20), std::vector<std::int64_t>{20});
+    EXPECT_EQ(Last().Picture, 20);
+    EXPECT_EQ(pipeline_.Layer->DecodedBuffer().GetCount(), 0);
+    EXPECT_EQ(Request(pdBackward, 18), Range(10, 18));
+    EXPECT_EQ(Last().Picture, 18);
+}
+
+TEST_F(PlaybackDecodingLayerTest, ReportsAFrameThatGaveNoPictureYetWithoutCachingIt) {
+    // With B-frames (MPEG-4 here) the decoder holds the first picture back until it has seen the
+    // next reference frame.
+    std::vector<TFakePlaybackCommDriver::TFrame> frames = NumberedStream(*folder_, 96, 64, 4, 10, false, 1);
+    ASSERT_EQ(frames.size(), 4u);
+    Open(frames);
+    EXPECT_EQ(Request(pdBackward, 0), std::vector<std::int64_t>{0});
+    EXPECT_EQ(Last().ErrorCode, peNone);
+    EXPECT_EQ(Last().FrameNum, 0);
+    TPlaybackDecodedBuffer::TGuard guard(pipeline_.Layer->DecodedBuffer());
+    EXPECT_EQ(pipeline_.Layer->DecodedBuffer().GetCount(), 0);
+}
+
+TEST_F(PlaybackDecodingLayerTest, DropsTheQueuedFramesOfACancelledRequest) {
+    // The test holds the output bitmap: the decode job stops at the first frame and the others
+    // wait in its queue.
+    bitmap_.Lock();
+    pipeline_.Layer->RequestFrame(pdForward, 5);
+    Settle();
+    pipeline_.Layer->ClearPendingRequest();
+    bitmap_.Unlock();
+    Settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Settle();
+    EXPECT_TRUE(log_.Reports.empty()) << "a cancelled request reports nothing";
+    {
+        TLockableFastDIB::TGuard guard(bitmap_);
+        EXPECT_EQ(PictureNumber(bitmap_), 0) << "the frames after the one in progress were not decoded";
+    }
+    // The decoder missed frames 1 to 5, so the next frame comes through its key frame.
+    EXPECT_EQ(Request(pdForward, 6), Range(0, 6));
+    EXPECT_EQ(Last().Picture, 6);
+    ASSERT_EQ(log_.Reports.size(), 1u);
+}
+
+TEST_F(PlaybackDecodingLayerTest, ReportsADecodingErrorWithoutOutputBitmap) {
+    pipeline_.Layer->SetOutputBitmap(nullptr);
+    log_.Bitmap = nullptr;
+    Request(pdForward, 2);
+    EXPECT_EQ(Last().ErrorCode, peDecodingError);
+    EXPECT_EQ(Last().FrameNum, 2);
+    // And keeps going once a bitmap is there.
+    pipeline_.Layer->SetOutputBitmap(&bitmap_);
+    log_.Bitmap = &bitmap_;
+    Request(pdBackward, 12);
+    EXPECT_EQ(Last().ErrorCode, peNone);
+    EXPECT_EQ(Last().Picture, 12);
+}
+
+TEST_F(PlaybackDecodingLayerTest, PassesChannelErrorsUpUnchanged) {
+    pipeline_.Driver->FrameErrors[7] = peErrorReadingFrame;
+    Request(pdForward, 7);
+    EXPECT_EQ(Last().ErrorCode, peErrorReadingFrame);
+    EXPECT_EQ(pipeline_.Layer->PendingFrameIndex(), -1);
+}
+
+TEST_F(PlaybackDecodingLayerTest, HandsMetadataFramesUpWithoutDecodingThemOrCachingThem) {
+    Open(NumberedFrames(5, 1), mkMetadata);
+    for (const std::int64_t index : {3, 2}) {
+        const std::size_t reports = log_.Reports.size();
+        pipeline_.Layer->RequestFrame(pdBackward, index);
+        EXPECT_EQ(log_.Reports.size(), reports) << "reported later, not inside the request";
+        ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() == reports + 1; }));
+        EXPECT_EQ(Last().ErrorCode, peNone);
+        EXPECT_EQ(Last().FrameNum, index);
+        EXPECT_EQ(pipeline_.Layer->MetadataFrameData(), QByteArray("frame ") + QByteArray::number(index));
+    }
+    EXPECT_EQ(pipeline_.Layer->DecodedBuffer().GetCount(), 0);
+}
+
+TEST_F(PlaybackDecodingLayerTest, ForgetsCachedPicturesWhenASessionOpens) {
+    Request(pdBackward, 25);
+    ASSERT_GT(pipeline_.Layer->DecodedBuffer().GetCount(), 0);
+    pipeline_.Layer->ClosePlaybackSession();
+    pipeline_.Layer->OpenPlaybackSession({});
+    Settle();
+    EXPECT_EQ(pipeline_.Layer->DecodedBuffer().GetCount(), 0);
+}
+
+// Pictures of 16x16 pixels at 24 bits (48 bytes a row, 768 bytes) with a key frame every 5.
+void AddPictures(TPlaybackDecodedBuffer& buffer, int from, int to) {
+    TFastDIB picture(16, 16, 24);
+    for (int i = from; i <= to; ++i) {
+        TPlaybackMetadata metadata;
+        metadata.FrameNum = i;
+        metadata.FrameType = i % 5 == 0 ? 300 : 301;
+        picture.Line(0)[0] = std::uint8_t(i);
+        buffer.Add(picture, QByteArray(), metadata);
+    }
+}
+
+std::vector<std::int64_t> Held(TPlaybackDecodedBuffer& buffer, int upTo) {
+    std::vector<std::int64_t> held;
+    for (int i = 0; i <= upTo; ++i) {
+        if (buffer.Locate(i))
+            held.push_back(i);
+    }
+    return held;
+}
+
+class TBudgetScope {
+public:
+    explicit TBudgetScope(std::int64_t bytes) : saved_(DecodedPicturesBudget()) {
+        SetDecodedPicturesBudget(bytes);
+    }
+    ~TBudgetScope() { SetDecodedPicturesBudget(saved_); }
+
+private:
+    std::int64_t saved_;
+};
+
+TEST(PlaybackDecodedBufferTest, DropsTheOldestPictureBeyondNinety) {
+    TPlaybackDecodedBuffer buffer;
+    AddPictures(buffer, 0, 90);
+    EXPECT_EQ(buffer.GetCount(), 90);
+    EXPECT_EQ(buffer.Locate(0), nullptr);
+    ASSERT_NE(buffer.Locate(1), nullptr);
+    EXPECT_EQ(buffer.Locate(90)->Bitmap.Line(0)[0], 90);
+    // A picture decoded again replaces the old one in place.
+    AddPictures(buffer, 1, 1);
+    EXPECT_EQ(buffer.GetCount(), 90);
+    EXPECT_EQ(DecodedPicturesBytes(), 90 * 768);
+    buffer.Clear();
+    EXPECT_EQ(DecodedPicturesBytes(), 0);
+}
+
+TEST(PlaybackDecodedBufferTest, TheByteBudgetDropsOldPicturesBeforeTheCountDoesButKeepsTheNewestGroup) {
+    {
+        TBudgetScope budget(10 * 768);
+        TPlaybackDecodedBuffer buffer;
+        AddPictures(buffer, 0, 29);
+        EXPECT_EQ(Held(buffer, 29), Range(20, 29));
+    }
+    {
+        // The budget is shared: a second buffer's pictures push the first one's out, but never
+        // below the group from its newest key frame.
+        TBudgetScope budget(10 * 768);
+        TPlaybackDecodedBuffer first;
+        TPlaybackDecodedBuffer second;
+        AddPictures(first, 0, 7);
+        AddPictures(second, 100, 109);
+        AddPictures(first, 8, 8);
+        EXPECT_EQ(Held(first, 8), Range(4, 8));
+        EXPECT_EQ(Held(second, 109), Range(105, 109));
+        EXPECT_EQ(DecodedPicturesBytes(), 10 * 768);
+    }
+    {
+        TBudgetScope budget(1);
+        TPlaybackDecodedBuffer buffer;
+        AddPictures(buffer, 0, 13);
+        EXPECT_EQ(Held(buffer, 13), Range(10, 13));
+    }
+    EXPECT_EQ(DecodedPicturesBytes(), 0);
+}
+
+TEST(PlaybackDecodedBufferTest, ReadsTheBudgetSettingInMebibytes) {
+    TScopedSettingsStores stores;
+    TBudgetScope saved(DecodedPicturesBudget());
+    const QString key = QStringLiteral("Software\\Kestrova\\Playback");
+    ReadDecodedPicturesBudget();
+    EXPECT_EQ(DecodedPicturesBudget(), std::int64_t(1024) << 20);
+    const std::pair<std::int32_t, std::int64_t> cases[] = {{0, 1}, {-3, 1}, {4096, 4096}};
+    for (const auto& [stored, used] : cases) {
+        WriteRegistryInteger(HKEY_CURRENT_USER, key, QStringLiteral("DecodedPicturesBudget"), stored);
+        ReadDecodedPicturesBudget();
+        EXPECT_EQ(DecodedPicturesBudget(), used << 20) << stored;
+    }
+}
+
+} // namespace
