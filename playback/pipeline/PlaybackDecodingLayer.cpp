@@ -104,6 +104,11 @@ void TPlaybackDecodingLayer::RequestFrame(TPlaybackDirection Direction, std::int
     channel_->GetSequencedFrame(Index, Direction);
 }
 
+int TPlaybackDecodingLayer::QueuedFrameCount() {
+    std::lock_guard guard(queueLock_);
+    return int(decodeQueue_.size());
+}
+
 void TPlaybackDecodingLayer::ClearPendingRequest() {
     pendingFrameIndex_ = -1;
     // No further frame of the request may reach the decoder once the queued ones are gone.

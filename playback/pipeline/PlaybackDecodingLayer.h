@@ -66,6 +66,8 @@ public:
     const QByteArray& FrameData() const { return frameData_; }
     std::int64_t PendingFrameIndex() const { return pendingFrameIndex_; }
     TPlaybackDecodedBuffer& DecodedBuffer() { return decodedBuffer_; }
+    // Compressed frames waiting for the decode job (any thread).
+    int QueuedFrameCount();
 
     TPlaybackFrameDecodedEvent OnFrameDecoded;
 

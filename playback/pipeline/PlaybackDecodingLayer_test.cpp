@@ -120,8 +120,10 @@ TEST_F(PlaybackDecodingLayerTest, DropsTheQueuedFramesOfACancelledRequest) {
     // wait in its queue.
     bitmap_.Lock();
     pipeline_.Layer->RequestFrame(pdForward, 5);
-    Settle();
+    // Frame 0 is in the job's hands, frames 1 to 5 wait.
+    ASSERT_TRUE(SettleUntil([&] { return pipeline_.Layer->QueuedFrameCount() == 5; }));
     pipeline_.Layer->ClearPendingRequest();
+    EXPECT_EQ(pipeline_.Layer->QueuedFrameCount(), 0);
     bitmap_.Unlock();
     Settle();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
