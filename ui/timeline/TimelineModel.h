@@ -13,6 +13,7 @@
 #pragma once
 
 #include "foundation/graphics/Rect.h"
+#include "foundation/util/WholeSeconds.h"
 #include "platform/base/DateTime.h"
 
 #include <QByteArray>
@@ -29,15 +30,6 @@ class QPainter;
 // A colour as $00BBGGRR.
 using TColor = std::uint32_t;
 QColor ToQColor(TColor Color);
-
-// The whole second count of a date-time (milliseconds dropped), and the date-time of a count.
-std::int64_t WholeSecond(TDateTime Value);
-TDateTime SecondToDateTime(std::int64_t Second);
-// Quotient rounded towards minus infinity (B > 0).
-std::int64_t FloorDiv(std::int64_t A, std::int64_t B);
-// The number of per-second levels a motion graph holds from its start second to its end second,
-// both included; motion levels are counted this way wherever they are checked.
-std::int64_t SecondsInclusive(std::int64_t StartSecond, std::int64_t EndSecond);
 
 // What the items are drawn against: the view's mapping between seconds and pixel columns.
 class TTimelineView {
