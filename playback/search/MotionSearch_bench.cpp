@@ -1,0 +1,161 @@
+// Speed of a local motion search over one 1080p H.264 camera (10 minutes at 25 frames per second
+// by default; KESTROVA_MOTION_BENCH_MINUTES changes it), in records examined per second, beside the
+// ffmpeg command decoding the same stream with one thread in the same run. The goal: the search
+// costs at most 1.25 times a plain decode (a ratio of at least 0.80). The clip is made with the
+// ffmpeg command and written into a vault in the benchmark's own folder the first time it runs.
+#include "foundation/threads/Clock.h"
+#include "media/codecs/CodecLibrariesTestSupport.h"
+#include "media/codecs/DecodingSettings.h"
+#include "media/codecs/ElementaryStream.h"
+#include "playback/search/PlaybackMotionSearchThread.h"
+#include "playback/vault/MediaVault.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr int FramesPerSecond = 25;
+
+struct TClip {
+    std::int64_t Frames = 0;
+    double FFmpegFramesPerSecond = 0;
+    QString VaultRoot;
+    TDateTime Start = 0;
+    TDateTime End = 0;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int ClipMinutes() {
+    const char* value = std::getenv("KESTROVA_MOTION_BENCH_MINUTES");
+    const int minutes = value ? std::atoi(value) : 10;
+    return minutes > 0 ? minutes : 10;
+}
+
+bool WriteVault(const QString& root, const std::vector<TElementaryFrame>& frames, TDateTime start) {
+    QDir(root).removeRecursively();
+    TMediaVault vault(mkVideo, root, nullptr);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        TMediaFrame frame;
+        frame.Data = reinterpret_cast<const std::uint8_t*>(frames[i].Data.constData());
+        frame.Len = std::int32_t(frames[i].Data.size());
+        frame.Timestamp = IncMilliSecond(start, std::int64_t(i) * 1000 / FramesPerSecond);
+        frame.MediaKind = mkVideo;
+        frame.RawFrameType = frames[i].FrameType;
+        if (!vault.Writer().RecordMediaFrame(frame))
+            return false;
+    }
+    vault.Close();
+    return true;
+}
+
+const TClip& Clip() {
+    static const TClip clip = [] {
+        TClip c;
+        const int minutes = ClipMinutes();
+        const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+        const std::string path =
+            (folder / ("h264_1920x1080_" + std::to_string(minutes) + "min.h264")).string();
+        if (!std::filesystem::exists(path)) {
+            const std::string make =
+                "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=" +
+                std::to_string(FramesPerSecond) + " -t " + std::to_string(minutes * 60) +
+                " -pix_fmt yuv420p -c:v libx264 -preset veryfast -crf 28 -bf 0 -g 50 "
+                "-x264-params slices=1:aud=0 -f h264 '" +
+                path + "'";
+            if (std::system(make.c_str()) != 0)
+                return c;
+        }
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::ReadOnly))
+            return c;
+        const std::vector<TElementaryFrame> frames = SplitElementaryStream(vcH264, file.readAll());
+        c.Start = EncodeDateTime(2020, 9, 14, 10, 0, 0, 0);
+        c.End = IncMilliSecond(c.Start, std::int64_t(frames.size()) * 1000 / FramesPerSecond);
+        c.VaultRoot =
+            QString::fromStdString((folder / ("motion_vault_" + std::to_string(minutes) + "min")).string());
+        if (!WriteVault(c.VaultRoot, frames, c.Start))
+            return c;
+        c.Frames = std::int64_t(frames.size());
+        const std::string reference =
+            "ffmpeg -hide_banner -loglevel error -threads 1 -i '" + path + "' -f null -";
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            if (std::system(reference.c_str()) != 0)
+                return c;
+            const double fps = double(c.Frames) / SecondsSince(start);
+            std::printf("reference run %d: %.1f fps\n", run + 1, fps);
+            c.FFmpegFramesPerSecond = std::max(c.FFmpegFramesPerSecond, fps);
+        }
+        return c;
+    }();
+    return clip;
+}
+
+class TCounter : public TObject {
+public:
+    void Progress(TObject*, const TPlaybackMotionSearchProgress& progress) {
+        Analyzed = progress.AnalyzedFrames;
+    }
+    std::int64_t Analyzed = 0;
+};
+
+void BM_MotionSearchH264_1080p(benchmark::State& state) {
+    const TClip& clip = Clip();
+    if (clip.Frames == 0 || clip.FFmpegFramesPerSecond <= 0) {
+        state.SkipWithError("the clip could not be made, recorded or decoded by the ffmpeg command");
+        return;
+    }
+    SoftwareDecodingThreads = 1;
+    RebindCodecLibraries();
+    TMediaVault vault(mkVideo, clip.VaultRoot, nullptr);
+    TPlaybackTimePeriod period;
+    period.InitialDate = period.InitialTime = clip.Start;
+    period.FinalDate = period.FinalTime = clip.End;
+    period.Prepare();
+    vault.Reader().Open(period);
+    TPlaybackMotionSearchConfigData config;
+    config.InitialTime = clip.Start;
+    config.FinalTime = clip.End;
+    config.Sensitivity = 80;
+    double best = 0;
+    int run = 0;
+    for (auto _ : state) {
+        TCounter counter;
+        TPlaybackMotionSearchThread search(vault, QString(), config);
+        search.OnProgress = TPlaybackMotionSearchProgressEvent::Of<&TCounter::Progress>(&counter);
+        const auto start = std::chrono::steady_clock::now();
+        search.Start();
+        search.WaitFor();
+        const double fps = double(counter.Analyzed) / SecondsSince(start);
+        std::printf("search run %d: %.1f records/s (%lld records)\n", ++run, fps,
+                    static_cast<long long>(counter.Analyzed));
+        best = std::max(best, fps);
+    }
+    state.counters["fps"] = best;
+    state.counters["ffmpeg_fps"] = clip.FFmpegFramesPerSecond;
+    state.counters["ratio"] = best / clip.FFmpegFramesPerSecond;
+    std::printf("Motion search, 1080p H.264, one decoding thread, best of three: %.1f records/s; reference "
+                "'ffmpeg -threads 1 -i clip -f null -', best of three: %.1f fps; ratio %.3f (goal: at least "
+                "0.80, a cost of at most 1.25 times the decode)\n",
+                best, clip.FFmpegFramesPerSecond, best / clip.FFmpegFramesPerSecond);
+    CodecLibraries().ReleaseAll();
+}
+
+BENCHMARK(BM_MotionSearchH264_1080p)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
