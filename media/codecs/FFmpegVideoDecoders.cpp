@@ -85,9 +85,12 @@ TDecodeResult TVideoDecoderFFMPEG::DecodePacket(uint16_t, const uint8_t* data, T
     if (returnCode >= 0 && gotPicture != 0 && picture) {
         if (!convert || width <= 0 || height <= 0)
             return drFailed;
-        output.SetSize(width, -height, 24);
-        if (!convert(codec_, picture, output.Bits(), output.BytesPerLine(), width, height))
-            return drFailed;
+        // A frame passed through only for the frames after it needs no BGR picture.
+        if (PictureWanted()) {
+            output.SetSize(width, -height, 24);
+            if (!convert(codec_, picture, output.Bits(), output.BytesPerLine(), width, height))
+                return drFailed;
+        }
         if (manager_)
             PixelRate.AddPicture(width, height);
         return drOK;

@@ -25,9 +25,20 @@ TDecodeResult TVideoDecoder::DecodeVideoFrame(const TVideoFrame& frame, TFastDIB
     if (skip >= frame.Len)
         return drFailed;
     const TDecodeResult result = DecodeData(frame.FrameType, frame.Data + skip, frame.Len - skip, *output);
-    if (result == drOK)
+    if (result == drOK && pictureWanted_)
         PostProcessFrame(*output);
     return result;
+}
+
+TDecodeResult TVideoDecoder::PassVideoFrame(const TVideoFrame& frame) {
+    if (!passOutput_)
+        passOutput_ = std::make_unique<TFastDIB>();
+    struct TWantedAgain {
+        bool& wanted;
+        ~TWantedAgain() { wanted = true; }
+    } const wantedAgain{pictureWanted_};
+    pictureWanted_ = false;
+    return DecodeVideoFrame(frame, passOutput_.get());
 }
 
 TDecodeResult TVideoDecoder::DrainVideoFrame(TFastDIB* output) {
@@ -147,11 +158,20 @@ bool TDynamicVideoDecoder::PrepareDecoder(const TVideoFrame& frame) {
 }
 
 TDecodeResult TDynamicVideoDecoder::DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output) {
+    return Decode(frame, [&] { return decoder_->DecodeVideoFrame(frame, output); });
+}
+
+TDecodeResult TDynamicVideoDecoder::PassVideoFrame(const TVideoFrame& frame) {
+    return Decode(frame, [&] { return decoder_->PassVideoFrame(frame); });
+}
+
+template <typename TDecode>
+TDecodeResult TDynamicVideoDecoder::Decode(const TVideoFrame& frame, TDecode decode) {
     if (!PrepareDecoder(frame))
         return drFailed;
     TDecodeResult result = drFailed;
     try {
-        result = decoder_->DecodeVideoFrame(frame, output);
+        result = decode();
     } catch (...) {
         // A variant's exception (a library refusing a size, memory running out) fails this frame
         // only; the count below replaces a decoder that keeps failing.

@@ -101,6 +101,11 @@ public:
     // the metadata block is parsed into `FrameMetadata` and stripped; the rest goes to the
     // variant; a picture is post-processed as the block asks.
     TDecodeResult DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output);
+    // Decodes a frame only so that the frames after it decode: the caller wants no picture of it,
+    // so variants skip making one where they can (the FFmpeg ones skip the BGR conversion) and the
+    // others decode into a bitmap of their own. Results as DecodeVideoFrame; drOK delivers
+    // nothing.
+    TDecodeResult PassVideoFrame(const TVideoFrame& frame);
 
     // Gives one picture the decoder still holds back (see the contract); a missing output or an
     // uninitialised decoder fails.
@@ -119,11 +124,16 @@ protected:
                                      TFastDIB& output) = 0;
     // Gives one held-back picture; the variants that hold none answer `drNotEnoughData`.
     virtual TDecodeResult DrainData(TFastDIB&) { return drNotEnoughData; }
+    // False while PassVideoFrame runs: a variant may then answer drOK without writing the output.
+    bool PictureWanted() const { return pictureWanted_; }
 
 private:
+    bool pictureWanted_ = true;
     TVideoFrameMetadataList frameMetadata_;
     TVideoPostProcessing postProcessing_;
     std::atomic<bool> recreationRequested_{false};
+    // The bitmap of PassVideoFrame for variants that always make a picture; made on first use.
+    std::unique_ptr<TFastDIB> passOutput_;
 };
 
 struct TVideoDecoderPreference {
@@ -159,6 +169,8 @@ public:
     // Keeps or replaces the decoder for this frame; true when one is present afterwards.
     bool PrepareDecoder(const TVideoFrame& frame);
     TDecodeResult DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output);
+    // TVideoDecoder::PassVideoFrame through the decoder kept for this frame, counted like a decode.
+    TDecodeResult PassVideoFrame(const TVideoFrame& frame);
     // The pictures the current decoder holds back at this moment; 0 without one.
     int32_t GetFrameDecodingLatency() const;
     // One picture the current decoder still holds back (see the contract); `drNotEnoughData`
@@ -170,6 +182,8 @@ public:
 
 private:
     void UpdateDecoder(const TVideoFrame& frame);
+    template <typename TDecode>
+    TDecodeResult Decode(const TVideoFrame& frame, TDecode decode);
 
     std::unique_ptr<TVideoDecoder> decoder_;
     int32_t keyFrameFailures_ = 0;

@@ -192,6 +192,20 @@ TEST_F(VideoDecoderTest, StreamStartingWithoutKeyFrameDecodesFromItsFirstKeyFram
     EXPECT_LE(MeanDifference(picture, ReadFixture("h264_64x48_key_missing.last.bgr")), 0);
 }
 
+// Frames passed through without a picture still serve as references: the picture decoded after
+// them is the one ffmpeg makes of the whole stream, and the caller's bitmap is left alone.
+TEST_F(VideoDecoderTest, PassedFramesKeepTheReferencesOfTheFramesAfterThem) {
+    const std::vector<TElementaryFrame> frames = ReadStream(vcH264, "h264_64x48_ipp.h264");
+    ASSERT_EQ(frames.size(), 3u);
+    TDynamicVideoDecoder dynamic;
+    EXPECT_EQ(dynamic.PassVideoFrame(frames[0].VideoFrame()), drOK);
+    EXPECT_EQ(dynamic.PassVideoFrame(frames[1].VideoFrame()), drOK);
+    TFastDIB picture;
+    ASSERT_EQ(dynamic.DecodeVideoFrame(frames[2].VideoFrame(), &picture), drOK);
+    EXPECT_LE(MeanDifference(picture, ReadFixture("h264_64x48_ipp.last.bgr")), 0);
+    EXPECT_EQ(dynamic.PassVideoFrame(TVideoFrame{}), drFailed);
+}
+
 TEST_F(VideoDecoderTest, ResolutionChangeResizesThePicture) {
     const std::vector<TElementaryFrame> frames = ReadStream(vcH264, "h264_64x48_to_96x64.h264");
     ASSERT_EQ(frames.size(), 6u);

@@ -111,6 +111,16 @@ bool TMotionDetectionEngine::DecodeFrame(const TVideoFrame& VideoFrame) {
     }
 }
 
+void TMotionDetectionEngine::PassFrame(const TVideoFrame& VideoFrame) {
+    pairReady_ = false;
+    try {
+        if (decoder_->PassVideoFrame(VideoFrame) != drOK)
+            FreePictures();
+    } catch (...) {
+        FreePictures();
+    }
+}
+
 bool TMotionDetectionEngine::DecodeFrameInto(const TVideoFrame& VideoFrame) {
     if (KeyFrameOnly && !IsVideoKeyFrame(VideoFrame.FrameType))
         return false;
@@ -142,13 +152,19 @@ TMotionDetectionResult TMotionDetectionEngine::DetectMotion(const TVideoFrame& V
     try {
         if (KeyFrameOnly && !IsVideoKeyFrame(VideoFrame.FrameType))
             return lastResult_;
-        // Inter-frame codecs need every frame in the decoder, compared or not.
+        const bool Analysed =
+            lastAnalysisTime_ == 0 || std::llabs(DateTimeToMilliseconds(VideoFrame.Timestamp) -
+                                                 DateTimeToMilliseconds(lastAnalysisTime_)) >= MinInterval;
+        // Inter-frame codecs need every frame in the decoder, compared or not; the picture of a
+        // frame that is not compared is never looked at, so it is not made (unless it is to
+        // start a pair).
         const bool InterFrame =
             IsInterFrameCompression(VideoFrameTypeToCompressionType(VideoFrame.FrameType));
-        if (InterFrame)
+        if (InterFrame && (Analysed || !previousPicture_))
             DecodeFrame(VideoFrame);
-        if (lastAnalysisTime_ != 0 && std::llabs(DateTimeToMilliseconds(VideoFrame.Timestamp) -
-                                                 DateTimeToMilliseconds(lastAnalysisTime_)) < MinInterval)
+        else if (InterFrame)
+            PassFrame(VideoFrame);
+        if (!Analysed)
             return NoMotion();
         lastAnalysisTime_ = VideoFrame.Timestamp;
         if (!InterFrame)

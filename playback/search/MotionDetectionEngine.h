@@ -12,8 +12,10 @@
 //  3. Cost: at most one frame per `MinInterval` ms of recorded time is compared, on a quarter of
 //     its pixels (every second pixel of every second row), with the areas tested on a half-size
 //     grid. Frames of inter-frame codecs are all decoded, so the decoder's references stay
-//     complete; frames of the JPEG kinds are decoded only when they are compared. Pictures live in
-//     two buffers that are reused from pair to pair.
+//     complete, but only the compared ones (and one that starts a pair) are turned into pictures;
+//     frames of the JPEG kinds are decoded only when they are compared. Pictures live in two
+//     buffers that are reused from pair to pair. A change of picture size within an interval is
+//     seen by the next compared frame, which then compares equal.
 //  4. Levels: Minimum := Round(W x H x MinMotionRatio) changed pixels (halves to even), Threshold
 //     := 255 - Sensitivity x 255 div 100 per colour channel; each counted sample stands for four
 //     pixels. Count > Minimum is motion with level min(255, Count x 255 div (Minimum x 20)): 640 x
@@ -92,6 +94,9 @@ public:
 
 private:
     bool DecodeFrameInto(const TVideoFrame& VideoFrame);
+    // Decodes an inter frame that is not compared without making its picture; a failure discards
+    // the pair, as a failed DecodeFrame does.
+    void PassFrame(const TVideoFrame& VideoFrame);
     TMotionDetectionResult Compare(bool DrawMotion, std::uint32_t DrawMotionColor, TFastDIB* BitmapDraw);
     // Which samples of half-size row Y count, one flag per half-size column.
     void CountedColumns(std::int32_t Y, std::int32_t Columns, std::vector<std::uint8_t>& Counted) const;

@@ -72,7 +72,7 @@ const TClip& Clip() {
             const std::string make =
                 "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=" +
                 std::to_string(FramesPerSecond) + " -t " + std::to_string(minutes * 60) +
-                " -pix_fmt yuv420p -c:v libx264 -preset veryfast -crf 28 -bf 0 -g 50 "
+                " -pix_fmt yuv420p -c:v libx264 -threads 3 -preset veryfast -crf 28 -bf 0 -g 50 "
                 "-x264-params slices=1:aud=0 -f h264 '" +
                 path + "'";
             if (std::system(make.c_str()) != 0)
@@ -135,7 +135,7 @@ void BM_MotionSearchH264_1080p(benchmark::State& state) {
     for (auto _ : state) {
         TCounter counter;
         TPlaybackMotionSearchThread search(vault, QString(), config);
-        search.OnProgress = TPlaybackMotionSearchProgressEvent::Of<&TCounter::Progress>(&counter);
+        search.OnProgress = TMotionSearchProgressEvent::Of<&TCounter::Progress>(&counter);
         const auto start = std::chrono::steady_clock::now();
         search.Start();
         search.WaitFor();

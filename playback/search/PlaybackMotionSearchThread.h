@@ -48,11 +48,11 @@ class TClock;
 class TMediaVault;
 class TMediaVaultReader;
 
-using TPlaybackMotionSearchDataEvent = TMethod<void(TObject* Sender, const TPlaybackMotionSearchData& Data)>;
-using TPlaybackMotionSearchProgressEvent =
+using TMotionSearchDataEvent = TMethod<void(TObject* Sender, const TPlaybackMotionSearchData& Data)>;
+using TMotionSearchProgressEvent =
     TMethod<void(TObject* Sender, const TPlaybackMotionSearchProgress& Progress)>;
 // Code 1: a record could not be read; 2: a record could not be deciphered.
-using TPlaybackMotionSearchErrorEvent = TMethod<void(TObject* Sender, std::int32_t Code)>;
+using TMotionSearchErrorEvent = TMethod<void(TObject* Sender, std::int32_t Code)>;
 
 inline constexpr std::int32_t MotionSearchReadError = 1;
 inline constexpr std::int32_t MotionSearchDecryptionError = 2;
@@ -75,9 +75,9 @@ public:
     // The engine, for its settings; it belongs to the search thread once the thread runs.
     TMotionDetectionEngine& Engine() { return *engine_; }
 
-    TPlaybackMotionSearchDataEvent OnMotionData;
-    TPlaybackMotionSearchProgressEvent OnProgress;
-    TPlaybackMotionSearchErrorEvent OnError;
+    TMotionSearchDataEvent OnMotionData;
+    TMotionSearchProgressEvent OnProgress;
+    TMotionSearchErrorEvent OnError;
     TNotifyEvent OnEnded;
 
 protected:

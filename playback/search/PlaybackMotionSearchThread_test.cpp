@@ -53,9 +53,9 @@ public:
     }
 
     void Attach(TPlaybackMotionSearchThread& Thread) {
-        Thread.OnMotionData = TPlaybackMotionSearchDataEvent::Of<&TReports::MotionData>(this);
-        Thread.OnProgress = TPlaybackMotionSearchProgressEvent::Of<&TReports::Progress>(this);
-        Thread.OnError = TPlaybackMotionSearchErrorEvent::Of<&TReports::Error>(this);
+        Thread.OnMotionData = TMotionSearchDataEvent::Of<&TReports::MotionData>(this);
+        Thread.OnProgress = TMotionSearchProgressEvent::Of<&TReports::Progress>(this);
+        Thread.OnError = TMotionSearchErrorEvent::Of<&TReports::Error>(this);
         Thread.OnEnded = TNotifyEvent::Of<&TReports::Ended>(this);
     }
 
