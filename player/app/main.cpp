@@ -2,6 +2,7 @@
 // are, the program runs the library start and stop and says what this build holds, so the run
 // command exercises the start-up path.
 #include "foundation/startup/LibraryStart.h"
+#include "playback/search/LocalMotionSearch.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -9,6 +10,8 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kestrova Media Player"));
+    // The local playback driver reaches the motion search, which lies above it, through this hook.
+    RegisterLocalMotionSearch();
     StartLibrary();
     QTextStream out(stdout);
     out << "Kestrova Media Player\n"
