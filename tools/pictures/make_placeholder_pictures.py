@@ -96,6 +96,19 @@ def volume_image(x, y):
     return (0xD0, 0xD8, 0xE0) if speaker or wave else (0x2C, 0x31, 0x38)
 
 
+def start_logo(x, y):
+    # 240 x 120: a slate band with a lighter lens ring in its centre, on a charcoal ground.
+    cx, cy = 120, 60
+    d2 = (x - cx) ** 2 + (y - cy) ** 2
+    if 30 * 30 <= d2 <= 40 * 40:
+        return (0xB8, 0xC6, 0xD4)
+    if d2 < 14 * 14:
+        return (0x8F, 0xB4, 0xD9)
+    if 20 <= y <= 100:
+        return shade((0x48, 0x5A, 0x6E), (0x2F, 0x3B, 0x48), (y - 20) / 80)
+    return (0x2B, 0x2E, 0x33)
+
+
 if __name__ == "__main__":
     OUT.mkdir(parents=True, exist_ok=True)
     write_png("VISUAL_PANEL_BACKGROUND", 25, 92, visual_panel)
@@ -107,3 +120,4 @@ if __name__ == "__main__":
     write_png("AUDIO_CONTROL_BACKGROUND_PLAYBACK", 180, 208, audio_background)
     write_png("AUDIO_CONTROL_MUTE_BUTTON", 75, 50, mute_button)
     write_png("AUDIO_CONTROL_LISTEN_VOLUME_IMAGE", 16, 16, volume_image)
+    write_png("STAND_ALONE_MEDIA_PLAYER_MAIN_LOGO", 240, 120, start_logo)

@@ -1,0 +1,69 @@
+// Starts an exported copy of the built player, as the receiver of an export folder would.
+#include "player/start/ExportInformation.h"
+
+#include "platform/resources/AppendedResources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Tests run in the build folder.
+const char kBuiltPlayer[] = "player/app/Player.exe";
+
+TMediaPlayerExportInformation Info(const QString& company) {
+    TMediaPlayerExportInformation info;
+    info.CompanyName = company;
+    info.Responsible = QStringLiteral("Ana");
+    info.StartTime = 46000;
+    info.EndTime = 46001;
+    TMediaPlayerExportInformationCamera gate;
+    gate.Name = QStringLiteral("Gate");
+    gate.ServerID = QStringLiteral("S1");
+    TMediaPlayerExportInformationCamera yard;
+    yard.Name = QStringLiteral("Yard");
+    info.Cameras = {gate, yard};
+    return info;
+}
+
+// Runs the program and gives its standard output; fails the test when it does not end in time.
+QString RunProgram(const QString& program, int& exitCode) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(program, {});
+    EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
+    exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(PlayerExecutable, ExportedCopyStartsAndReadsItsRecordAndReExportReplacesIt) {
+    ASSERT_TRUE(QFile::exists(QString::fromLatin1(kBuiltPlayer)));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString copy = folder.filePath(QStringLiteral("Player.exe"));
+    ASSERT_TRUE(QFile::copy(QString::fromLatin1(kBuiltPlayer), copy));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("S1_Gate")));
+
+    ASSERT_TRUE(SaveExportInformationToExecutable(Info(QStringLiteral("First export")), copy));
+    ASSERT_TRUE(SaveExportInformationToExecutable(Info(QStringLiteral("Second export")), copy));
+    QList<TAppendedResource> table;
+    ASSERT_EQ(ReadAppendedResources(copy, table), TResourceTableResult::rtOK);
+    EXPECT_EQ(table.size(), 1);
+    EXPECT_TRUE(QFileInfo(copy).isExecutable());
+
+    int exitCode = -1;
+    const QString output = RunProgram(copy, exitCode);
+    EXPECT_EQ(exitCode, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Export of Second export, responsible Ana")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Cameras with recordings: 1 of 2"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("First export")));
+}

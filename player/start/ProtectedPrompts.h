@@ -1,0 +1,77 @@
+// The two password prompts and the dialog-backed services start-up asks through.
+//
+//   TF_ProtectedExport      "Exportação protegida": the export's password at start; no cancel
+//                           button, closing the window cancels.
+//   TF_ProtectedRecordings  "Gravação protegida": a recording's password during playback, with
+//                           "Cancelar".
+//
+// Contract:
+//  1. Main thread only, inside a QApplication. The prompts are small modal tool windows centred
+//     over their owner (or the active window); the typed text is masked and never kept after the
+//     prompt returns it.
+//  2. `TDialogPlayerPrompts` and `TMessageBoxMessages` hold a guarded pointer to their owner: an
+//     owner that went away leaves the dialogs without one.
+#pragma once
+
+#include "player/start/PlayerStartUp.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TF_ProtectedExport : public QDialog {
+public:
+    explicit TF_ProtectedExport(QWidget* Owner);
+
+    TResultProtectedExport Result() const { return result_; }
+    QLineEdit* edtPassword = nullptr;
+    QPushButton* btnOK = nullptr;
+
+private:
+    void btnOKClick();
+
+    QLabel* lblPasswordProtected = nullptr;
+    TResultProtectedExport result_;
+};
+
+class TF_ProtectedRecordings : public QDialog {
+public:
+    explicit TF_ProtectedRecordings(QWidget* Owner);
+
+    TResultProtectedRecordings Result() const { return result_; }
+    QLineEdit* edtPassword = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    void btnOKClick();
+
+    QLabel* lblPasswordProtected = nullptr;
+    TResultProtectedRecordings result_;
+};
+
+TResultProtectedExport ShowProtectedExportPrompt(QWidget* Owner);
+TResultProtectedRecordings ShowProtectedRecordingPrompt(QWidget* Owner);
+
+class TDialogPlayerPrompts : public IPlayerPrompts {
+public:
+    explicit TDialogPlayerPrompts(QWidget* Owner = nullptr) : owner_(Owner) {}
+    TResultProtectedExport ShowProtectedExportPrompt() override;
+    // Without an owner, as playback asks from anywhere in the program.
+    TResultProtectedRecordings ShowProtectedRecordingPrompt() override;
+
+private:
+    QPointer<QWidget> owner_;
+};
+
+class TMessageBoxMessages : public IPlayerMessages {
+public:
+    explicit TMessageBoxMessages(QWidget* Owner = nullptr) : owner_(Owner) {}
+    void ShowError(const QString& Text) override;
+
+private:
+    QPointer<QWidget> owner_;
+};
