@@ -6,6 +6,7 @@
 #include "foundation/startup/LibraryStart.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "media/codecs/NVMLQuery.h"
+#include "playback/drivers/LocalPlaybackDecryptionControl.h"
 #include "ui/controls/FormTexts.h"
 
 #include <QCoreApplication>
@@ -103,6 +104,10 @@ TPlayerStartUp RunPlayerStartUp(const QString& ProgramFolder, const QByteArray& 
     result.SequenceAvailable = FileExistsDirect(
         ResolvePathIgnoringCase(result.ProgramFolder + QString::fromUtf16(PlaybackScriptFileName)));
     SetPlayerProgramFolder(result.ProgramFolder);
+    // Protected recordings met during playback ask through the same service; the hook keeps it.
+    TLocalPlaybackDecryptionControl::SetOnPasswordRequest([Prompts](QString& Password, bool& Cancelled) {
+        RequestRecordingPassword(*Prompts, Password, Cancelled);
+    });
     result.Outcome = TPlayerStartUpOutcome::suStart;
     return result;
 }

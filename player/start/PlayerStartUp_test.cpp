@@ -4,6 +4,7 @@
 #include "foundation/util/LibraryProcs.h"
 #include "media/codecs/NVMLQuery.h"
 #include "platform/registry/ScopedSettingsStores.h"
+#include "playback/drivers/LocalPlaybackDecryptionControl.h"
 
 #include <QDir>
 #include <QFile>
@@ -211,6 +212,26 @@ TEST_F(PlayerStartUpTest, CameraFoldersNeverLeaveTheProgramFolder) {
     for (const auto& camera : cameras)
         EXPECT_TRUE(camera.Path.startsWith(folder_.path() + u'/')) << camera.Path.toStdString();
     EXPECT_LE(cameras.size(), 1);
+}
+
+TEST_F(PlayerStartUpTest, StartInstallsTheRecordingPasswordPromptOfLocalPlayback) {
+    TLocalPlaybackDecryptionControl::SetOnPasswordRequest({});
+    prompts_->ExportAnswers = {};
+    ASSERT_EQ(Run(Info(QStringLiteral("p")).Save()).Outcome, TPlayerStartUpOutcome::suEnd);
+    EXPECT_FALSE(TLocalPlaybackDecryptionControl::HasPasswordRequest());
+
+    ASSERT_EQ(Run(Info().Save()).Outcome, TPlayerStartUpOutcome::suStart);
+    ASSERT_TRUE(TLocalPlaybackDecryptionControl::HasPasswordRequest());
+    // A local driver meets a protected recording: the prompt asks, then a cancel holds.
+    TLocalPlaybackDecryptionControl::AddDriver();
+    prompts_->RecordingAnswers = {{true, QStringLiteral("rec-9")}, {false, QString()}};
+    EXPECT_TRUE(TLocalPlaybackDecryptionControl::RequestPassword());
+    EXPECT_EQ(TLocalPlaybackDecryptionControl::SharedPassword(), QStringLiteral("rec-9"));
+    EXPECT_FALSE(TLocalPlaybackDecryptionControl::RequestPassword());
+    EXPECT_FALSE(TLocalPlaybackDecryptionControl::RequestPassword());
+    EXPECT_EQ(prompts_->RecordingPrompts, 2);
+    TLocalPlaybackDecryptionControl::ReleaseDriver();
+    TLocalPlaybackDecryptionControl::SetOnPasswordRequest({});
 }
 
 TEST(PlayerStartUp, RecordingPasswordRequestFollowsThePrompt) {

@@ -8,69 +8,47 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// Label, masked edit and the button row shared by both prompts.
-QLineEdit* BuildPrompt(QDialog& dialog, const QString& caption, const QString& text, QLabel*& label,
-                       QHBoxLayout*& buttons) {
-    dialog.setWindowTitle(caption);
-    dialog.setWindowFlag(Qt::Tool);
-    dialog.setModal(true);
-    auto* layout = new QVBoxLayout(&dialog);
-    label = new QLabel(text, &dialog);
-    label->setWordWrap(true);
-    layout->addWidget(label);
-    auto* edit = new QLineEdit(&dialog);
-    edit->setEchoMode(QLineEdit::Password);
-    layout->addWidget(edit);
-    buttons = new QHBoxLayout;
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    dialog.resize(360, dialog.sizeHint().height());
-    return edit;
-}
-
-} // namespace
-
-TF_ProtectedExport::TF_ProtectedExport(QWidget* Owner) : QDialog(Owner) {
-    QHBoxLayout* buttons = nullptr;
-    edtPassword = BuildPrompt(
-        *this, QStringLiteral("Exportação protegida"),
-        QStringLiteral("Esta exportação está protegida com senha. Informe a senha para prosseguir"),
-        lblPasswordProtected, buttons);
+TPasswordPrompt::TPasswordPrompt(QWidget* Owner, const QString& Caption, const QString& Text)
+    : QDialog(Owner) {
+    setWindowTitle(Caption);
+    setWindowFlag(Qt::Tool);
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    lblPasswordProtected = new QLabel(Text, this);
+    lblPasswordProtected->setWordWrap(true);
+    layout->addWidget(lblPasswordProtected);
+    edtPassword = new QLineEdit(this);
+    edtPassword->setEchoMode(QLineEdit::Password);
+    layout->addWidget(edtPassword);
+    buttons_ = new QHBoxLayout;
+    buttons_->addStretch();
+    layout->addLayout(buttons_);
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setDefault(true);
-    buttons->addWidget(btnOK);
+    buttons_->addWidget(btnOK);
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    resize(360, sizeHint().height());
 }
 
-void TF_ProtectedExport::btnOKClick() {
-    result_.OK = true;
-    result_.Password = edtPassword->text();
+void TPasswordPrompt::btnOKClick() {
+    confirmed_ = true;
+    password_ = edtPassword->text();
     edtPassword->clear();
     accept();
 }
 
-TF_ProtectedRecordings::TF_ProtectedRecordings(QWidget* Owner) : QDialog(Owner) {
-    QHBoxLayout* buttons = nullptr;
-    edtPassword =
-        BuildPrompt(*this, QStringLiteral("Gravação protegida"),
-                    QStringLiteral("Esta gravação está protegida com senha. Informe a senha para prosseguir"),
-                    lblPasswordProtected, buttons);
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setDefault(true);
+TF_ProtectedExport::TF_ProtectedExport(QWidget* Owner)
+    : TPasswordPrompt(
+          Owner, QStringLiteral("Exportação protegida"),
+          QStringLiteral("Esta exportação está protegida com senha. Informe a senha para prosseguir")) {}
+
+TF_ProtectedRecordings::TF_ProtectedRecordings(QWidget* Owner)
+    : TPasswordPrompt(
+          Owner, QStringLiteral("Gravação protegida"),
+          QStringLiteral("Esta gravação está protegida com senha. Informe a senha para prosseguir")) {
     btnCancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    Buttons()->addWidget(btnCancel);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TF_ProtectedRecordings::btnOKClick() {
-    result_.OK = true;
-    result_.Password = edtPassword->text();
-    edtPassword->clear();
-    accept();
 }
 
 TResultProtectedExport ShowProtectedExportPrompt(QWidget* Owner) {

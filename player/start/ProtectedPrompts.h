@@ -18,39 +18,45 @@
 #include <QDialog>
 #include <QPointer>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TF_ProtectedExport : public QDialog {
+// The masked edit and "OK" that both prompts share; `Confirmed` tells whether "OK" closed it.
+class TPasswordPrompt : public QDialog {
 public:
-    explicit TF_ProtectedExport(QWidget* Owner);
-
-    TResultProtectedExport Result() const { return result_; }
     QLineEdit* edtPassword = nullptr;
     QPushButton* btnOK = nullptr;
+
+protected:
+    TPasswordPrompt(QWidget* Owner, const QString& Caption, const QString& Text);
+
+    bool Confirmed() const { return confirmed_; }
+    QString Password() const { return password_; }
+    QHBoxLayout* Buttons() const { return buttons_; }
 
 private:
     void btnOKClick();
 
     QLabel* lblPasswordProtected = nullptr;
-    TResultProtectedExport result_;
+    QHBoxLayout* buttons_ = nullptr;
+    bool confirmed_ = false;
+    QString password_;
 };
 
-class TF_ProtectedRecordings : public QDialog {
+class TF_ProtectedExport : public TPasswordPrompt {
+public:
+    explicit TF_ProtectedExport(QWidget* Owner);
+    TResultProtectedExport Result() const { return {Confirmed(), Password()}; }
+};
+
+class TF_ProtectedRecordings : public TPasswordPrompt {
 public:
     explicit TF_ProtectedRecordings(QWidget* Owner);
+    TResultProtectedRecordings Result() const { return {Confirmed(), Password()}; }
 
-    TResultProtectedRecordings Result() const { return result_; }
-    QLineEdit* edtPassword = nullptr;
-    QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
-
-private:
-    void btnOKClick();
-
-    QLabel* lblPasswordProtected = nullptr;
-    TResultProtectedRecordings result_;
 };
 
 TResultProtectedExport ShowProtectedExportPrompt(QWidget* Owner);
