@@ -20,6 +20,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace {
 
 constexpr int kClientWidth = 798;
@@ -179,10 +181,17 @@ void TF_Player::ShowExportDetails() {
     lblCompanyName->setText(info_.CompanyName);
     lblResponsible->setText(info_.Responsible);
     lblDescription->setText(info_.Description);
-    if (info_.StartTime > 0 && info_.EndTime > 0)
+    if (!(info_.StartTime > 0 && info_.EndTime > 0))
+        return;
+    try {
         lblMediaTime->setText(DateToStr(info_.StartTime) + u' ' + TimeToStr(info_.StartTime) +
                               QStringLiteral(" - ") + DateToStr(info_.EndTime) + u' ' +
                               TimeToStr(info_.EndTime));
+    } catch (const std::exception&) {
+        // A period beyond the calendar (a damaged or forged record) is not shown rather than
+        // ending the program.
+        lblMediaTime->clear();
+    }
 }
 
 void TF_Player::ArrangeStartButtons(bool SequenceAvailable) {

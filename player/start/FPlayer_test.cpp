@@ -68,6 +68,11 @@ TEST(StartForm, ShowsTheExportDetailsAsPlainText) {
     unset.Info.StartTime = 0;
     TF_Player empty(unset);
     EXPECT_TRUE(empty.lblMediaTime->text().isEmpty());
+    // A period beyond the calendar, from a damaged record, shows nothing instead of failing.
+    TPlayerStartUp forged = StartUp(false, false);
+    forged.Info.EndTime = 1e300;
+    TF_Player beyond(forged);
+    EXPECT_TRUE(beyond.lblMediaTime->text().isEmpty());
 }
 
 TEST(StartForm, SequenceButtonOnlyWithThePlaybackScript) {
