@@ -173,6 +173,8 @@ public:
 // One record per server, each with the cameras an export of that server takes.
 class TPlaybackExportCameraList : public TSerializableSimpleDataList<TPlaybackExportStartData> {
 public:
+    using TSerializableSimpleDataList::Add;
+
     // Appends `Camera` (duplicates allowed) to the record of `ServerID`, adding the record when
     // there is none.
     void Add(const QString& ServerID, const QString& Camera);
