@@ -21,6 +21,7 @@
 
 #include "foundation/graphics/FastDIB.h"
 #include "foundation/graphics/Rect.h"
+#include "media/frames/Types.h"
 #include "presentation/render/VideoRenderOverlay.h"
 
 #include <QRect>
@@ -34,12 +35,8 @@
 class QPainter;
 class TVideoRender;
 
-// How the frame fills the control.
-enum TTipoRedimensionamento : std::uint8_t {
-    trdCenter,  // natural size, centred
-    trdStretch, // fills the control
-    trdResize,  // fits the control keeping its proportion
-};
+// How the frame fills the control (`TTipoRedimensionamento` of the frame types): trdCenter shows
+// the natural size centred, trdStretch fills the control, trdResize fits it keeping the proportion.
 
 // The shown part of a frame: `Rect` in the pixels of a reference frame of ProportionalWidth x
 // ProportionalHeight. An area whose four coordinates are -1 is reset. In the methods A is a frame
