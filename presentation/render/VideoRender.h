@@ -35,8 +35,6 @@
 
 class TSharedTimer;
 
-enum TTipoRenderizadorVideo : std::uint8_t { rvNone, rvGDI, rvDirectDraw };
-
 // Moves the shown area from where it is to a target over AnimationTime milliseconds, in 10 ms
 // steps of the shared timer. Created and ticked on the main thread; SetAreaOfInterest and GetAOI
 // may be called from any thread (an internal lock guards the areas).
