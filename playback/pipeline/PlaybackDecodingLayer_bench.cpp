@@ -40,7 +40,9 @@ double ResidentMiB() {
 struct TRun {
     double Seconds = 0;
     int Frames = 0;
-    int Wrong = 0; // reports whose picture was not the frame asked for
+    int Wrong = 0;      // reports of success whose picture was not the frame asked for
+    int Failed = 0;     // reports of an error, or of another frame than the one asked for
+    int Unanswered = 0; // requests without a report within the settling time
     double PeakMiB = 0;
     double FramesPerSecond() const { return Seconds > 0 ? Frames / Seconds : 0; }
 };
@@ -65,9 +67,16 @@ public:
             next += std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(interval));
             const int reports = reports_;
             pipeline_.Layer->RequestFrame(direction, index);
-            SettleUntil([&] { return reports_ > reports; });
-            TLockableFastDIB::TGuard guard(bitmap_);
-            run.Wrong += PictureNumber(bitmap_) == int(index) ? 0 : 1;
+            // A late report or an error leaves some other picture in the bitmap: those are
+            // counted apart, so that a wrong picture means the pipeline reported success with it.
+            if (!SettleUntil([&] { return reports_ > reports; })) {
+                ++run.Unanswered;
+            } else if (lastError_ != peNone || lastFrame_ != index) {
+                ++run.Failed;
+            } else {
+                TLockableFastDIB::TGuard guard(bitmap_);
+                run.Wrong += PictureNumber(bitmap_) == int(index) ? 0 : 1;
+            }
             run.PeakMiB = std::max(run.PeakMiB, ResidentMiB());
         }
         run.Seconds = SecondsSince(start);
@@ -76,11 +85,17 @@ public:
     }
 
 private:
-    void FrameDecoded(TObject*, TPlaybackErrorCode, const TPlaybackMetadata&) { ++reports_; }
+    void FrameDecoded(TObject*, TPlaybackErrorCode errorCode, const TPlaybackMetadata& metadata) {
+        ++reports_;
+        lastError_ = errorCode;
+        lastFrame_ = metadata.FrameNum;
+    }
 
     TLockableFastDIB bitmap_;
     TFakePipeline<TPlaybackDecodingLayer> pipeline_;
     int reports_ = 0;
+    TPlaybackErrorCode lastError_ = peNone;
+    std::int64_t lastFrame_ = -1;
 };
 
 std::vector<std::int64_t> Indexes(std::int64_t from, std::int64_t to) {
@@ -113,6 +128,8 @@ void Measure(const QTemporaryDir& folder, int gop) {
         backward.Seconds += backwardAfterFirst.Seconds;
         backward.Frames += backwardAfterFirst.Frames;
         backward.Wrong += backwardAfterFirst.Wrong;
+        backward.Failed += backwardAfterFirst.Failed;
+        backward.Unanswered += backwardAfterFirst.Unanswered;
         backward.PeakMiB = std::max(first.PeakMiB, backwardAfterFirst.PeakMiB);
     }
     {
@@ -136,8 +153,11 @@ void Measure(const QTemporaryDir& folder, int gop) {
     std::printf("  resident memory of one camera playing backward: %.0f MiB above the %.0f MiB before it "
                 "(picture budget %lld MiB)\n",
                 backward.PeakMiB - before, before, static_cast<long long>(DecodedPicturesBudget() >> 20));
-    std::printf("  wrong pictures: %d\n",
-                forward.Wrong + backward.Wrong + forward1x.Wrong + backward1x.Wrong);
+    std::printf("  wrong pictures: %d of %d requests (goal 0); failed reports %d, unanswered requests %d\n",
+                forward.Wrong + backward.Wrong + forward1x.Wrong + backward1x.Wrong,
+                forward.Frames + backward.Frames + forward1x.Frames + backward1x.Frames,
+                forward.Failed + backward.Failed + forward1x.Failed + backward1x.Failed,
+                forward.Unanswered + backward.Unanswered + forward1x.Unanswered + backward1x.Unanswered);
 }
 
 } // namespace
