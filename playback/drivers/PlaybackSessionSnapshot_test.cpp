@@ -70,8 +70,16 @@ private:
     std::vector<TSnapshotAnswer> answers_;
 };
 
-int OpenFileCount() {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+// Files of the recordings folder this process holds open. Only those count: the process's other
+// descriptors (decoder and pool threads, the test runner) come and go on their own.
+int OpenFileCount(const QString& Folder) {
+    const QString Root = QDir(Folder).canonicalPath() + QLatin1Char('/');
+    const QDir Fds(QStringLiteral("/proc/self/fd"));
+    int Count = 0;
+    for (const QString& Fd : Fds.entryList(QDir::Files | QDir::System))
+        if (QFile::symLinkTarget(Fds.filePath(Fd)).startsWith(Root))
+            ++Count;
+    return Count;
 }
 
 TEST(PlaybackSessionSnapshot, ShowsTheFirstFrameAtOrAfterTheTimeDecodedFromItsKeyFrame) {
@@ -163,7 +171,8 @@ TEST(PlaybackSessionSnapshot, ThousandsOfSnapshotsLeaveNoFileOpen) {
     ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, NumberedFrames(64, 32, 20, 0), Ten, 10));
     TSnapshotFixture Fixture(Dir.path());
     Fixture.Take(Ten, 64, 32); // the vault's own reader opens what it needs once
-    const int Before = OpenFileCount();
+    const int Before = OpenFileCount(Dir.path());
+    ASSERT_GT(Before, 0) << "the count must see the vault's own open files";
     const int Requests = 2000;
     for (int i = 0; i < Requests; ++i) {
         Fixture.Service.GetSnapshot(&Fixture.Vault, i, IncMilliSecond(Ten, (i % 20) * 100), 64, 32);
@@ -174,7 +183,7 @@ TEST(PlaybackSessionSnapshot, ThousandsOfSnapshotsLeaveNoFileOpen) {
     for (const TSnapshotAnswer& Answer : All)
         EXPECT_EQ(Answer.Code, srNone);
     EXPECT_EQ(Fixture.Vault.Reader().SubReaderCount(), 0);
-    EXPECT_EQ(OpenFileCount(), Before);
+    EXPECT_EQ(OpenFileCount(Dir.path()), Before);
 }
 
 TEST(PlaybackSessionSnapshot, PoolSizesAreClamped) {
