@@ -171,6 +171,8 @@ TEST(PlaybackSessionSnapshot, ThousandsOfSnapshotsLeaveNoFileOpen) {
     ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, NumberedFrames(64, 32, 20, 0), Ten, 10));
     TSnapshotFixture Fixture(Dir.path());
     Fixture.Take(Ten, 64, 32); // the vault's own reader opens what it needs once
+    // A job answers before it ends and releases its sub-reader: count once none is left.
+    ASSERT_TRUE(Eventually([&] { return Fixture.Service.PendingJobCount() == 0; }));
     const int Before = OpenFileCount(Dir.path());
     ASSERT_GT(Before, 0) << "the count must see the vault's own open files";
     const int Requests = 2000;
@@ -182,6 +184,7 @@ TEST(PlaybackSessionSnapshot, ThousandsOfSnapshotsLeaveNoFileOpen) {
     const std::vector<TSnapshotAnswer> All = Fixture.Await(std::size_t(Requests) + 1);
     for (const TSnapshotAnswer& Answer : All)
         EXPECT_EQ(Answer.Code, srNone);
+    ASSERT_TRUE(Eventually([&] { return Fixture.Service.PendingJobCount() == 0; }));
     EXPECT_EQ(Fixture.Vault.Reader().SubReaderCount(), 0);
     EXPECT_EQ(OpenFileCount(Dir.path()), Before);
 }
