@@ -1,6 +1,7 @@
 #include "playback/search/LocalMotionSearch.h"
 
 #include "foundation/threads/TestEventLoop.h"
+#include "foundation/util/WholeSeconds.h"
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "playback/drivers/DriverTestRecordings.h"
 #include "playback/drivers/PlaybackCommDriverLocal.h"
@@ -14,7 +15,17 @@ namespace {
 // The driver's motion-search events, as its owner thread receives them.
 class TSearchLog : public TObject {
 public:
-    void Data(TObject*, const TPlaybackMotionSearchData& Item) { Items.push_back(Item); }
+    // The search reports what it has each second of wall time, so a busy machine may split one
+    // stretch of motion into items that follow each other second by second: those are joined.
+    void Data(TObject*, const TPlaybackMotionSearchData& Item) {
+        if (!Items.empty() && WholeSecond(Item.StartTime) == WholeSecond(Items.back().EndTime) + 1) {
+            Items.back().EndTime = Item.EndTime;
+            Items.back().MotionData += Item.MotionData;
+            Items.back().MotionFrames += Item.MotionFrames;
+            return;
+        }
+        Items.push_back(Item);
+    }
     void Progress(TObject*, const TPlaybackMotionSearchProgress& P) { Progresses.push_back(P); }
     void Error(TObject*, std::uint8_t Code) { Errors.push_back(Code); }
     void Ended(TObject*) { ++EndedCount; }
