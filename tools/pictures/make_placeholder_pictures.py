@@ -109,6 +109,112 @@ def start_logo(x, y):
     return (0x2B, 0x2E, 0x33)
 
 
+def plate_strip(width, height, states, glyph):
+    """`states` images of width x height side by side (normal, hot, pressed), their masks below:
+    a rounded plate each, `glyph(col, row)` drawn light on it."""
+    plates = ((0x30, 0x36, 0x3E), (0x44, 0x4C, 0x58), (0x1E, 0x5A, 0x8C))
+    radius = min(6, height // 3)
+
+    def pixel(x, y):
+        state, col, row = x // width, x % width, y % height
+        dx = max(0, radius - col, col - (width - 1 - radius))
+        dy = max(0, radius - row, row - (height - 1 - radius))
+        outside = dx * dx + dy * dy > radius * radius
+        if y >= height:
+            return (255, 255, 255) if outside else (0, 0, 0)
+        if glyph(col, row):
+            return (0xE8, 0xEC, 0xF0)
+        return shade(plates[state % 3], (0x18, 0x1A, 0x1E), row / (height - 1) * 0.5)
+
+    return pixel
+
+
+def tool_glyph(index):
+    # A dot in the button's centre and `index` small ticks under it, so the nine tools differ.
+    def glyph(col, row):
+        if (col - 22) ** 2 + (row - 18) ** 2 <= 36:
+            return True
+        return row == 32 and 22 - index * 2 <= col <= 22 + index * 2 and col % 2 == 0
+
+    return glyph
+
+
+def arrow_glyph(up):
+    def glyph(col, row):
+        tip = 3 if up else 8
+        depth = row - tip if up else tip - row
+        return 0 <= depth <= 5 and abs(col - 10) <= depth
+
+    return glyph
+
+
+def pane_glyph(kind):
+    def glyph(col, row):
+        if kind == "ptz":
+            return abs(col - 55) + abs(row - 14) in (8, 9)
+        return 49 <= col <= 55 and abs(row - 14) <= (3 if col < 52 else col - 49) or col in (59, 62) and abs(row - 14) <= col - 53
+
+    return glyph
+
+
+def toolbox_background(x, y):
+    return shade((0x2A, 0x2E, 0x34), (0x16, 0x18, 0x1C), y / 299)
+
+
+def write_gif(name, size, frames):
+    """An animated GIF of `size` x `size` with one frame per list of (x, y) -> palette index
+    functions, looping for ever; the palette is black, white and two greys."""
+    palette = bytes((0, 0, 0, 255, 255, 255, 0x60, 0x60, 0x60, 0xB0, 0xB0, 0xB0))
+
+    def lzw(indexes):
+        # Plain 3-bit codes: a clear code before every run of codes keeps the code size fixed.
+        clear, end, out, bits, nbits = 4, 5, bytearray(), 0, 0
+        codes = []
+        for i, value in enumerate(indexes):
+            if i % 2 == 0:
+                codes.append(clear)
+            codes.append(value)
+        codes.append(end)
+        for code in codes:
+            bits |= code << nbits
+            nbits += 3
+            while nbits >= 8:
+                out.append(bits & 0xFF)
+                bits >>= 8
+                nbits -= 8
+        if nbits:
+            out.append(bits & 0xFF)
+        blocks = b"".join(bytes((len(out[i:i + 255]),)) + out[i:i + 255] for i in range(0, len(out), 255))
+        return bytes((2,)) + blocks + b"\x00"
+
+    data = b"GIF89a" + struct.pack("<HHBBB", size, size, 0xF1, 0, 0) + palette
+    data += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"
+    for frame in frames:
+        data += b"\x21\xF9\x04\x00\x0A\x00\x00\x00"
+        data += b"\x2C" + struct.pack("<HHHHB", 0, 0, size, size, 0)
+        data += lzw([frame(x, y) for y in range(size) for x in range(size)])
+    data += b"\x3B"
+    (OUT / (name + ".gif")).write_bytes(data)
+
+
+def preloader_frames(ground, lit, dim):
+    # Eight dots on a ring; the lit one goes round.
+    import math
+
+    def frame(step):
+        def pixel(x, y):
+            for dot in range(8):
+                angle = dot * math.pi / 4
+                cx, cy = 16 + 10 * math.cos(angle), 16 + 10 * math.sin(angle)
+                if (x - cx) ** 2 + (y - cy) ** 2 <= 6:
+                    return lit if dot == step else dim
+            return ground
+
+        return pixel
+
+    return [frame(step) for step in range(8)]
+
+
 if __name__ == "__main__":
     OUT.mkdir(parents=True, exist_ok=True)
     write_png("VISUAL_PANEL_BACKGROUND", 25, 92, visual_panel)
@@ -121,3 +227,16 @@ if __name__ == "__main__":
     write_png("AUDIO_CONTROL_MUTE_BUTTON", 75, 50, mute_button)
     write_png("AUDIO_CONTROL_LISTEN_VOLUME_IMAGE", 16, 16, volume_image)
     write_png("STAND_ALONE_MEDIA_PLAYER_MAIN_LOGO", 240, 120, start_logo)
+    write_png("MEDIA_PLAYER_TOOLBOX_BACKGROUND", 220, 300, toolbox_background)
+    write_png("MEDIA_PLAYER_TOOLBOX_MOVECTRL_UP", 60, 24, plate_strip(20, 12, 3, arrow_glyph(True)))
+    write_png("MEDIA_PLAYER_TOOLBOX_MOVECTRL_DOWN", 60, 24, plate_strip(20, 12, 3, arrow_glyph(False)))
+    write_png("MEDIA_PLAYER_TOOLBOX_MOVECTRL_BACKGROUND_TOP", 180, 16, rounded_plate(180, 8, (0x50, 0x56, 0x60), (0x30, 0x34, 0x3A)))
+    write_png("MEDIA_PLAYER_TOOLBOX_MOVECTRL_BACKGROUND_BOTTOM", 180, 16, rounded_plate(180, 8, (0x30, 0x34, 0x3A), (0x50, 0x56, 0x60)))
+    write_png("MEDIA_PLAYER_TOOLBOX_BUTTON_INFO_PANEL", 40, 48, rounded_plate(40, 24, (0x48, 0x50, 0x5A), (0x2A, 0x2F, 0x36)))
+    for index, tool in enumerate(("TIME", "SCREEN", "TIMELINE", "MOTION_SEARCH", "SNAPSHOT_SEARCH", "EXPORT",
+                                  "SEQUENCE_EXPORT", "PRINT", "FILTERS"), start=1):
+        write_png("MEDIA_PLAYER_TOOLBOX_BUTTON_" + tool, 132, 88, plate_strip(44, 44, 3, tool_glyph(index)))
+    write_png("PLAYER_PANE_SELECTION_PTZ", 330, 56, plate_strip(110, 28, 3, pane_glyph("ptz")))
+    write_png("PLAYER_PANE_SELECTION_AUDIO", 330, 56, plate_strip(110, 28, 3, pane_glyph("audio")))
+    write_gif("PRELOADER_GIF_BLACK", 32, preloader_frames(0, 1, 2))
+    write_gif("PRELOADER_GIF_WHITE", 32, preloader_frames(1, 0, 3))
