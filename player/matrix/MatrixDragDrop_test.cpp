@@ -240,6 +240,28 @@ TEST_F(MatrixDrag, DroppingOnTheBackgroundOfAnotherMatrixMovesTheObjectOver) {
     EXPECT_EQ(left.FullScreenObject(), nullptr);
 }
 
+TEST_F(MatrixDrag, TargetsHearTheDragEnterMoveAndLeave) {
+    QWidget* a = Add(left, "a", 0);
+    Add(right, "b", 0);
+    for (TScreenObjectsMatrix* m : {&left, &right})
+        m->OnObjectDragOver = [this, m](TScreenObjectsMatrix*, QWidget* obj, QWidget*, TDragState state, int,
+                                        int, bool&) {
+            static const char* const names[] = {"enter", "leave", "move"};
+            log.push_back(std::string(m == &left ? "L." : "R.") + names[state] + ":" +
+                          (obj ? obj->objectName().toStdString() : std::string("-")));
+            return false;
+        };
+    ASSERT_TRUE(ObjectDragManager().BeginDrag(a, PaneCentre(left, 2)));
+    ObjectDragManager().MoveTo(PaneCentre(left, 3));
+    ObjectDragManager().MoveTo(PaneCentre(right, 0));
+    EXPECT_TRUE(ObjectDragManager().Accepted());
+    ObjectDragManager().Cancel();
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"L.enter:-", "L.move:-", "L.leave:-", "R.enter:b", "R.leave:-"}));
+    EXPECT_EQ(Names(left), (std::vector<std::string>{"a", ".", ".", "."}))
+        << "a cancelled drag moves nothing";
+}
+
 TEST_F(MatrixDrag, TheOwnerMayTakeTheDropAndASourceDestroyedMidwayCancelsTheDrag) {
     QWidget* a = Add(left, "a", 0);
     Add(left, "b", 1);
