@@ -2,16 +2,14 @@
 
 #include "foundation/config/Config.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
