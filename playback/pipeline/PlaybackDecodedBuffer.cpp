@@ -42,7 +42,7 @@ void ReadDecodedPicturesBudget() {
 }
 
 TPlaybackDecodedBuffer::~TPlaybackDecodedBuffer() {
-    Clear();
+    Release();
 }
 
 int TPlaybackDecodedBuffer::GetCount() {
@@ -63,6 +63,7 @@ void TPlaybackDecodedBuffer::Add(const TFastDIB& Bitmap, const QByteArray& Frame
         heldBytes += change;
     } else {
         auto record = std::make_unique<TPlaybackDecodingRecord>();
+        record->Bitmap = TakeSpare(Bitmap);
         CopyDIB(Bitmap, record->Bitmap);
         record->FrameData = FrameData;
         record->Data = Metadata;
@@ -85,9 +86,22 @@ PPlaybackDecodingRecord TPlaybackDecodedBuffer::Locate(std::int64_t Index) {
 
 void TPlaybackDecodedBuffer::Clear() {
     std::lock_guard guard(lock_);
+    for (const auto& record : records_)
+        KeepSpare(std::move(record->Bitmap));
     records_.clear();
     heldBytes -= bytes_;
     bytes_ = 0;
+}
+
+void TPlaybackDecodedBuffer::Release() {
+    std::lock_guard guard(lock_);
+    Clear();
+    spares_.clear();
+}
+
+int TPlaybackDecodedBuffer::SpareCount() {
+    std::lock_guard guard(lock_);
+    return int(spares_.size());
 }
 
 void TPlaybackDecodedBuffer::Trim() {
@@ -113,7 +127,30 @@ std::int64_t TPlaybackDecodedBuffer::RecordBytes(const TPlaybackDecodingRecord& 
 
 void TPlaybackDecodedBuffer::DeleteOldest() {
     const std::int64_t size = RecordBytes(*records_.front());
+    KeepSpare(std::move(records_.front()->Bitmap));
     records_.pop_front();
     bytes_ -= size;
     heldBytes -= size;
+}
+
+void TPlaybackDecodedBuffer::KeepSpare(TFastDIB&& bitmap) {
+    if (bitmap.IsEmpty())
+        return;
+    spares_.push_back(std::move(bitmap));
+    if (spares_.size() > std::size_t(SpareCapacity))
+        spares_.pop_front();
+}
+
+TFastDIB TPlaybackDecodedBuffer::TakeSpare(const TFastDIB& picture) {
+    // An exact match only: a larger bitmap would also take the picture, but would keep its
+    // larger memory for as long as the picture stays.
+    const auto spare = std::find_if(spares_.begin(), spares_.end(), [&](const TFastDIB& candidate) {
+        return candidate.Width() == picture.Width() && candidate.Height() == picture.Height() &&
+               candidate.Bpp() == picture.Bpp();
+    });
+    if (spare == spares_.end())
+        return TFastDIB();
+    TFastDIB taken = std::move(*spare);
+    spares_.erase(spare);
+    return taken;
 }

@@ -11,7 +11,15 @@
 //     drops the pictures from the newest key frame on, so each pipeline keeps at least its current
 //     group of pictures whatever the budget; 16 cameras playing backward therefore stay within
 //     the budget plus one group of pictures each.
-//  3. Running out of memory while copying a picture raises std::bad_alloc to the caller of `Add`;
+//  3. The memory of a dropped picture is not freed at once: the buffer keeps up to
+//     `SpareCapacity` (2) such bitmaps and gives one to the next picture of the same width,
+//     height and depth, which is then copied over it. Backward play at the limits therefore
+//     copies each picture into memory already in use instead of allocating (and zeroing and
+//     faulting in) several MiB per frame. A bitmap serves one picture at a time and never one of
+//     another size. The spares lie outside the byte budget: each buffer holds at most two
+//     pictures more than it counts (12 MiB for 1080p at 24 bits). `Clear` keeps them for the next
+//     backward run; `Release` and the destructor free them too.
+//  4. Running out of memory while copying a picture raises std::bad_alloc to the caller of `Add`;
 //     the buffer keeps what it held. Nothing else raises.
 #pragma once
 
@@ -68,18 +76,29 @@ public:
     void Add(const TFastDIB& Bitmap, const QByteArray& FrameData, const TPlaybackMetadata& Metadata);
     // The record of frame Index, or none.
     PPlaybackDecodingRecord Locate(std::int64_t Index);
+    // Empties the list; the spare bitmaps stay (see the contract).
     void Clear();
+    // Empties the list and frees the spare bitmaps: nothing of the buffer stays in memory.
+    void Release();
     // Applies both limits.
     void Trim();
+    // The dropped pictures' bitmaps kept for reuse.
+    int SpareCount();
 
     static constexpr std::int32_t Capacity = 90;
+    static constexpr std::int32_t SpareCapacity = 2;
 
 private:
     static std::int64_t RecordBytes(const TPlaybackDecodingRecord& record);
     void DeleteOldest();
+    // Keeps the bitmap of a dropped picture as a spare, freeing the oldest spare beyond the limit.
+    void KeepSpare(TFastDIB&& bitmap);
+    // A spare of the picture's width, height and depth, or an empty bitmap.
+    TFastDIB TakeSpare(const TFastDIB& picture);
 
     // The following fields are protected by lock_.
     std::recursive_mutex lock_;
     std::deque<std::unique_ptr<TPlaybackDecodingRecord>> records_; // oldest first
     std::int64_t bytes_ = 0;
+    std::deque<TFastDIB> spares_; // oldest first, at most SpareCapacity
 };

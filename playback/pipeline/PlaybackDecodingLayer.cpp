@@ -246,11 +246,11 @@ void TPlaybackDecodingLayer::DecodeResultMessage() {
 
 void TPlaybackDecodingLayer::DoPlaybackSessionOpened() {
     // Pictures are kept by frame number, which means nothing in another session.
-    decodedBuffer_.Clear();
+    decodedBuffer_.Release();
     TPlaybackSequencedTransportLayer::DoPlaybackSessionOpened();
 }
 
 void TPlaybackDecodingLayer::DoPlaybackSessionClosed() {
-    decodedBuffer_.Clear();
+    decodedBuffer_.Release();
     TPlaybackSequencedTransportLayer::DoPlaybackSessionClosed();
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 struct TReport {
@@ -183,6 +185,37 @@ TEST_F(PlaybackDecodingLayerTest, ForgetsCachedPicturesWhenASessionOpens) {
     EXPECT_EQ(pipeline_.Layer->DecodedBuffer().GetCount(), 0);
 }
 
+TEST_F(PlaybackDecodingLayerTest, KeepsTwoSpareBitmapsAcrossForwardPlayAndFreesThemWithTheSession) {
+    TPlaybackDecodedBuffer& buffer = pipeline_.Layer->DecodedBuffer();
+    Request(pdBackward, 25);
+    ASSERT_EQ(buffer.GetCount(), 6);
+    EXPECT_EQ(buffer.SpareCount(), 0);
+    // Forward play empties the cache, but only two bitmaps of the six stay for the next run.
+    Request(pdForward, 26);
+    EXPECT_EQ(buffer.GetCount(), 0);
+    EXPECT_EQ(buffer.SpareCount(), TPlaybackDecodedBuffer::SpareCapacity);
+    EXPECT_EQ(DecodedPicturesBytes(), 0) << "spares are not counted as cached pictures";
+    // The next backward run takes them and shows the right pictures from the cache.
+    EXPECT_EQ(Request(pdBackward, 24), Range(20, 24));
+    EXPECT_EQ(buffer.SpareCount(), 0);
+    for (const std::int64_t index : {23, 22}) {
+        Request(pdBackward, index);
+        EXPECT_EQ(Last().Picture, index);
+    }
+    // Closing the session, or opening another one, frees them.
+    for (const bool close : {false, true}) {
+        Request(pdBackward, 24);
+        Request(pdForward, 25);
+        ASSERT_EQ(buffer.SpareCount(), TPlaybackDecodedBuffer::SpareCapacity);
+        pipeline_.Layer->ClosePlaybackSession();
+        if (!close)
+            pipeline_.Layer->OpenPlaybackSession({});
+        Settle();
+        EXPECT_EQ(buffer.SpareCount(), 0) << (close ? "closed" : "reopened");
+        EXPECT_EQ(buffer.GetCount(), 0);
+    }
+}
+
 // Pictures of 16x16 pixels at 24 bits (48 bytes a row, 768 bytes) with a key frame every 5.
 void AddPictures(TPlaybackDecodedBuffer& buffer, int from, int to) {
     TFastDIB picture(16, 16, 24);
@@ -257,6 +290,63 @@ TEST(PlaybackDecodedBufferTest, TheByteBudgetDropsOldPicturesBeforeTheCountDoesB
         EXPECT_EQ(Held(buffer, 13), Range(10, 13));
     }
     EXPECT_EQ(DecodedPicturesBytes(), 0);
+}
+
+TEST(PlaybackDecodedBufferTest, GivesADroppedPicturesMemoryToTheNextPicture) {
+    TPlaybackDecodedBuffer buffer;
+    AddPictures(buffer, 0, 89);
+    const std::uint8_t* oldest = buffer.Locate(0)->Bitmap.Bits();
+    // The 91st picture drops the oldest only after it was copied: it needs memory of its own.
+    AddPictures(buffer, 90, 90);
+    EXPECT_NE(buffer.Locate(90)->Bitmap.Bits(), oldest);
+    EXPECT_EQ(buffer.SpareCount(), 1);
+    AddPictures(buffer, 91, 95);
+    EXPECT_EQ(buffer.Locate(91)->Bitmap.Bits(), oldest);
+    EXPECT_EQ(buffer.SpareCount(), 1);
+    EXPECT_EQ(DecodedPicturesBytes(), 90 * 768);
+
+    // Every picture kept is its own, in memory no other picture uses.
+    std::set<const std::uint8_t*> memory;
+    for (int i = 6; i <= 95; ++i) {
+        const PPlaybackDecodingRecord record = buffer.Locate(i);
+        ASSERT_NE(record, nullptr) << i;
+        EXPECT_EQ(record->Bitmap.Line(0)[0], std::uint8_t(i));
+        EXPECT_TRUE(memory.insert(record->Bitmap.Bits()).second) << i;
+    }
+    buffer.Release();
+    EXPECT_EQ(buffer.SpareCount(), 0);
+    EXPECT_EQ(DecodedPicturesBytes(), 0);
+}
+
+TEST(PlaybackDecodedBufferTest, NeverGivesASpareToAPictureOfAnotherSizeOrDepth) {
+    TPlaybackDecodedBuffer buffer;
+    AddPictures(buffer, 0, 0);
+    const std::uint8_t* spare = buffer.Locate(0)->Bitmap.Bits();
+    buffer.Clear();
+    ASSERT_EQ(buffer.SpareCount(), 1);
+    struct TCase {
+        int Width, Height, Bpp;
+    };
+    // Same bytes upside down, a smaller picture the memory would hold, and two larger ones.
+    const TCase cases[] = {{16, -16, 24}, {8, 16, 24}, {32, 8, 24}, {16, 16, 32}};
+    std::int64_t frame = 100;
+    for (const TCase& c : cases) {
+        TFastDIB other(c.Width, c.Height, c.Bpp);
+        other.Line(0)[0] = 7;
+        TPlaybackMetadata metadata;
+        metadata.FrameNum = frame;
+        metadata.FrameType = 300;
+        buffer.Add(other, QByteArray(), metadata);
+        const TFastDIB& kept = buffer.Locate(frame++)->Bitmap;
+        EXPECT_NE(kept.Bits(), spare) << c.Width << "x" << c.Height << "x" << c.Bpp;
+        EXPECT_EQ(buffer.SpareCount(), 1);
+        EXPECT_EQ(kept.Height(), c.Height);
+        EXPECT_EQ(kept.Bpp(), c.Bpp);
+        EXPECT_EQ(kept.Line(0)[0], 7);
+    }
+    AddPictures(buffer, 5, 5);
+    EXPECT_EQ(buffer.Locate(5)->Bitmap.Bits(), spare);
+    EXPECT_EQ(buffer.SpareCount(), 0);
 }
 
 TEST(PlaybackDecodedBufferTest, ReadsTheBudgetSettingInMebibytes) {
