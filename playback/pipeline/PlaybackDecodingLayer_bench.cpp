@@ -2,7 +2,8 @@
 // the in-memory fake driver, read-ahead on), with a key frame every 25 and every 50 frames:
 // frames per second forward and backward as fast as the pipeline goes and paced at 1x, the cost
 // of a backward frame after the first group of pictures beside a forward frame (goal: at most
-// 1.2x), and the resident memory one camera takes while playing backward. The clips are made with
+// 1.2x), the same once the picture cache is full and reuses the memory of the pictures it drops,
+// and the resident memory one camera takes while playing backward. The clips are made with
 // the ffmpeg command in a temporary folder.
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "playback/pipeline/PipelineTestSupport.h"
@@ -98,6 +99,16 @@ private:
     std::int64_t lastFrame_ = -1;
 };
 
+// Appends `other`, played after `run`, to it.
+void Append(TRun& run, const TRun& other) {
+    run.Seconds += other.Seconds;
+    run.Frames += other.Frames;
+    run.Wrong += other.Wrong;
+    run.Failed += other.Failed;
+    run.Unanswered += other.Unanswered;
+    run.PeakMiB = std::max(run.PeakMiB, other.PeakMiB);
+}
+
 std::vector<std::int64_t> Indexes(std::int64_t from, std::int64_t to) {
     std::vector<std::int64_t> values;
     for (std::int64_t i = from; from <= to ? i <= to : i >= to; i += from <= to ? 1 : -1)
@@ -114,7 +125,10 @@ void Measure(const QTemporaryDir& folder, int gop) {
         return;
     }
     const double before = ResidentMiB();
-    TRun forward, backward, backwardAfterFirst, forward1x, backward1x;
+    TRun forward, backward, backwardAfterFirst, backwardFull, forward1x, backward1x;
+    // The groups decoded once the cache holds its 90 pictures: from then on each picture copied
+    // into it takes the memory of one it drops, and none is newly allocated.
+    const int fullFrom = count - (TPlaybackDecodedBuffer::Capacity + gop - 1) / gop * gop - 1;
     {
         TCamera camera(frames);
         forward = camera.Play(pdForward, Indexes(0, count - 1), 0);
@@ -122,15 +136,15 @@ void Measure(const QTemporaryDir& folder, int gop) {
     {
         TCamera camera(frames);
         // The first group of pictures costs a run from its key frame before the cache serves it.
-        const TRun first = camera.Play(pdBackward, Indexes(count - 1, count - gop), 0);
-        backwardAfterFirst = camera.Play(pdBackward, Indexes(count - gop - 1, 0), 0);
-        backward = first;
-        backward.Seconds += backwardAfterFirst.Seconds;
-        backward.Frames += backwardAfterFirst.Frames;
-        backward.Wrong += backwardAfterFirst.Wrong;
-        backward.Failed += backwardAfterFirst.Failed;
-        backward.Unanswered += backwardAfterFirst.Unanswered;
-        backward.PeakMiB = std::max(first.PeakMiB, backwardAfterFirst.PeakMiB);
+        backward = camera.Play(pdBackward, Indexes(count - 1, count - gop), 0);
+        if (fullFrom >= gop) {
+            backwardAfterFirst = camera.Play(pdBackward, Indexes(count - gop - 1, fullFrom + 1), 0);
+            backwardFull = camera.Play(pdBackward, Indexes(fullFrom, 0), 0);
+            Append(backwardAfterFirst, backwardFull);
+        } else {
+            backwardAfterFirst = camera.Play(pdBackward, Indexes(count - gop - 1, 0), 0);
+        }
+        Append(backward, backwardAfterFirst);
     }
     {
         TCamera camera(frames);
@@ -150,6 +164,13 @@ void Measure(const QTemporaryDir& folder, int gop) {
     std::printf("  per frame after the first group: backward %.2f ms beside forward %.2f ms = %.2fx (goal <= "
                 "1.20x)\n",
                 backwardCost * 1000, forwardCost * 1000, backwardCost / forwardCost);
+    if (backwardFull.Frames > 0) {
+        const double fullCost = backwardFull.Seconds / backwardFull.Frames;
+        std::printf("  of which once the cache is full (%d frames): backward %.2f ms = %.2fx forward\n",
+                    backwardFull.Frames, fullCost * 1000, fullCost / forwardCost);
+    } else {
+        std::printf("  the cache fills only in the last group: no figure once it is full\n");
+    }
     std::printf("  resident memory of one camera playing backward: %.0f MiB above the %.0f MiB before it "
                 "(picture budget %lld MiB)\n",
                 backward.PeakMiB - before, before, static_cast<long long>(DecodedPicturesBudget() >> 20));
