@@ -1,0 +1,159 @@
+// Synchronisation: several pipelines showing their frames on one time line.
+//
+// TPlaybackSynchronizationLayer is the last stage of a camera's pipeline and the class the player
+// creates (one per media kind of each camera). Attached to a TPlaybackSynchronizationManager, it
+// holds every frame the control stage wants to show until the manager lets it go; without a
+// manager frames pass straight through.
+//
+// The manager keeps a common clock. At normal speed while playing it runs in real time from a base
+// time and releases each held frame when the clock reaches the frame's timestamp; when every held
+// or expected frame lies more than a second from the clock (a gap in the recordings) the clock
+// jumps to one second before the nearest one. At other speeds, paused or stepping, the clock
+// follows the frames, so they are released in time order as soon as every camera delivered its
+// next one. A frame one camera still expects holds back the later frames of all others.
+//
+// Contract:
+//  1. Layers and the manager belong to the thread that creates them (the main thread, which runs a
+//     Qt event loop); the manager's 1 ms timer and the layers' frames both arrive there. Nothing
+//     is locked and nothing here raises.
+//  2. Ownership: the owner creates and frees layers and manager in any order. A layer detaches
+//     itself from its manager when freed; a manager detaches all its layers when freed. The
+//     manager never frees a layer.
+//  3. The clock is the TClock given at creation (the real monotonic clock by default). Tests pass
+//     the fake clock that also drives the timer engine, so that pacing is exact.
+//  4. While the manager is not Active, held frames pass at its next tick, unsynchronised. The
+//     control manager makes it active at the first play or step; the player may clear Active again
+//     (dragging the time line does), which lets frames pass at once until the next play or step.
+//  5. Any attached layer whose session is not open, or that is seeking, or that plays without
+//     having delivered a frame since its last reset, holds back every release while the manager is
+//     active. So the owner detaches a layer whose session could not be opened: otherwise that one
+//     camera would stop every other.
+//  6. A held frame that falls three seconds or more behind the clock is dropped unseen; frames
+//     carrying a no-frame error (session not open, read or database error) never wait and are
+//     dropped at the next tick.
+#pragma once
+
+#include "foundation/params/SimpleDataList.h"
+#include "foundation/threads/Clock.h"
+#include "playback/control/PlaybackControlLayer.h"
+#include "playback/pipeline/MultimediaTimers.h"
+
+#include <cstdint>
+
+class TPlaybackSynchronizationLayer;
+class TPlaybackSynchronizationManager;
+
+struct TPlaybackSynchronizationRecord {
+    TPlaybackSynchronizationLayer* SyncLayer = nullptr;
+    TDateTime DateTime = 0;
+    TPlaybackSynchronizationFlag RecFlag = sfReceived;
+};
+
+// Sorted by time in the play direction (earlier first forward, later first backward); at equal
+// times a received frame comes before an expected one.
+class TPlaybackSynchronizationList : public TSimpleDataList<TPlaybackSynchronizationRecord> {
+public:
+    using TSimpleDataList::Add;
+    int Add(TPlaybackSynchronizationLayer* SyncLayer, TDateTime DateTime, TPlaybackSynchronizationFlag RecFlag) {
+        return Add(TPlaybackSynchronizationRecord{SyncLayer, DateTime, RecFlag});
+    }
+    int Compare(const TPlaybackSynchronizationRecord& Left,
+                const TPlaybackSynchronizationRecord& Right) const override;
+
+    TPlaybackDirection Direction = pdForward;
+};
+
+// Attached layers; never owned.
+class TPlaybackSynchronizationLayerList : public TSimpleObjectList<TPlaybackSynchronizationLayer> {
+public:
+    TPlaybackSynchronizationLayerList() : TSimpleObjectList(loNotOwned) {}
+};
+
+using TPlaybackSyncTimeEvent = TMethod<void(TObject* Sender, TDateTime SyncTime)>;
+
+class TPlaybackSynchronizationLayer : public TPlaybackControlLayer {
+public:
+    TPlaybackSynchronizationLayer();
+    ~TPlaybackSynchronizationLayer() override;
+
+    // Forgets the held frame without showing it or telling the control stage.
+    void Reset();
+    // Lets the held frame go: shown (the control stage's frame event) unless DiscardFrame; then
+    // the control stage may ask for its next frame.
+    void SyncEventPlaybackFrameDataReceived(bool DiscardFrame, TPlaybackErrorCode ErrorCode);
+    // Fires OnSyncTime: the time line now shows SyncTime.
+    void SetSyncTime(TDateTime SyncTime);
+
+    TPlaybackSynchronizationManager* SyncManager() const { return syncManager_; }
+    bool HasFrame() const { return hasFrame_; }
+    bool FrameHeld() const { return frameHeld_; }
+    const TPlaybackMetadata& HeldFrame() const { return heldFrame_; }
+    TPlaybackErrorCode HeldErrorCode() const { return heldErrorCode_; }
+    // The held frame was let go while attached.
+    bool HeldFrameReleased() const { return heldFrameReleased_; }
+
+    TPlaybackSyncTimeEvent OnSyncTime;
+
+protected:
+    void DoPlaybackSessionOpened() override;
+    void DoPlaybackSessionClosed() override;
+    void DoPlaybackFrameDataReceived(TPlaybackErrorCode ErrorCode) override;
+
+private:
+    friend class TPlaybackSynchronizationManager;
+
+    TPlaybackSynchronizationManager* syncManager_ = nullptr;
+    bool hasFrame_ = false;
+    bool frameHeld_ = false;
+    TPlaybackMetadata heldFrame_;
+    TPlaybackErrorCode heldErrorCode_ = peNone;
+    bool heldFrameReleased_ = false;
+};
+
+class TPlaybackSynchronizationManager : public TObject, public TPlaybackManager {
+public:
+    explicit TPlaybackSynchronizationManager(TClock& Clock = MonotonicClock());
+    ~TPlaybackSynchronizationManager() override;
+    TPlaybackSynchronizationManager(const TPlaybackSynchronizationManager&) = delete;
+    TPlaybackSynchronizationManager& operator=(const TPlaybackSynchronizationManager&) = delete;
+
+    // Ignored for null and for a layer attached to any manager.
+    void AddSyncLayer(TPlaybackSynchronizationLayer* SyncLayer);
+    // Only for a layer attached to this manager.
+    void RemoveSyncLayer(TPlaybackSynchronizationLayer* SyncLayer);
+    void ClearSyncLayers();
+    const TPlaybackSynchronizationLayerList& SyncLayers() const { return syncLayers_; }
+
+    // A change discards every held frame.
+    void SetDirection(TPlaybackDirection Direction);
+    TPlaybackDirection Direction() const { return direction_; }
+    // Discards every held frame and sets the clock to SeekTime.
+    void SeekStarted(TDateTime SeekTime);
+
+    bool Active = false;
+    // Pace by the clock (normal speed, playing) rather than by the frames.
+    bool RealTime = true;
+
+    // The clock as it stands; the base time while no base is set.
+    TDateTime GetClockTime() const;
+    TDateTime BaseTime() const { return baseTime_; }
+
+private:
+    void SyncTick(TObject* Sender);
+    void SetSyncBase(TDateTime Time);
+    void DiscardAllFrames();
+    bool CollectSyncRecords();
+    TDateTime GetCommonTime();
+    void DiscardStaleFrames(TDateTime Time);
+    TDateTime ReleaseDueFrames(TDateTime Time);
+    void BroadcastSyncTime(TDateTime Time);
+
+    TClock& clock_;
+    TPlaybackSynchronizationLayerList syncLayers_;
+    TPlaybackSynchronizationList syncList_;
+    TPlaybackDirection direction_ = pdForward;
+    TDateTime baseTime_ = 0;
+    TPlaybackDirection baseDirection_ = pdForward;
+    TClockTime baseCounter_{};
+    TMMSharedTimer* syncTimer_ = nullptr;
+};
