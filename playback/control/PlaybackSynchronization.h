@@ -39,6 +39,7 @@
 #include "playback/pipeline/MultimediaTimers.h"
 
 #include <cstdint>
+#include <vector>
 
 class TPlaybackSynchronizationLayer;
 class TPlaybackSynchronizationManager;
@@ -54,7 +55,8 @@ struct TPlaybackSynchronizationRecord {
 class TPlaybackSynchronizationList : public TSimpleDataList<TPlaybackSynchronizationRecord> {
 public:
     using TSimpleDataList::Add;
-    int Add(TPlaybackSynchronizationLayer* SyncLayer, TDateTime DateTime, TPlaybackSynchronizationFlag RecFlag) {
+    int Add(TPlaybackSynchronizationLayer* SyncLayer, TDateTime DateTime,
+            TPlaybackSynchronizationFlag RecFlag) {
         return Add(TPlaybackSynchronizationRecord{SyncLayer, DateTime, RecFlag});
     }
     int Compare(const TPlaybackSynchronizationRecord& Left,
@@ -140,6 +142,9 @@ public:
 
 private:
     void SyncTick(TObject* Sender);
+    // The attached layers as they stand, for loops whose calls may detach some.
+    std::vector<TPlaybackSynchronizationLayer*> LayersNow() const;
+    bool Attached(const TPlaybackSynchronizationLayer* SyncLayer) const;
     void SetSyncBase(TDateTime Time);
     void DiscardAllFrames();
     bool CollectSyncRecords();

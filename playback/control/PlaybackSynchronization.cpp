@@ -1,0 +1,293 @@
+#include "playback/control/PlaybackSynchronization.h"
+
+#include "platform/base/DateTime.h"
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+constexpr std::uint8_t StatePlaying = 0;
+constexpr std::uint8_t StateStopped = 2;
+// The clock jumps over gaps to this far before the nearest frame.
+constexpr std::int64_t GapLeadMs = 1000;
+// Held frames this many whole seconds behind the clock are dropped unseen.
+constexpr std::int64_t StaleSeconds = 3;
+
+// True when `time` lies behind `clock` in the play direction (before it forward, after it
+// backward); times less than a millisecond apart are equal.
+bool IsBehind(TDateTime time, TDateTime clock, TPlaybackDirection direction) {
+    const int order = CompareDateTime(time, clock);
+    return direction == pdForward ? order < 0 : order > 0;
+}
+
+} // namespace
+
+int TPlaybackSynchronizationList::Compare(const TPlaybackSynchronizationRecord& Left,
+                                          const TPlaybackSynchronizationRecord& Right) const {
+    if (Left.DateTime != Right.DateTime) {
+        const bool leftFirst = Left.DateTime < Right.DateTime;
+        return (leftFirst == (Direction == pdForward)) ? -1 : 1;
+    }
+    if (Left.RecFlag != Right.RecFlag)
+        return Left.RecFlag == sfReceived ? -1 : 1;
+    return 0;
+}
+
+// ---- layer -------------------------------------------------------------------------------------
+
+TPlaybackSynchronizationLayer::TPlaybackSynchronizationLayer() {
+    Reset();
+}
+
+TPlaybackSynchronizationLayer::~TPlaybackSynchronizationLayer() {
+    if (syncManager_)
+        syncManager_->RemoveSyncLayer(this);
+}
+
+void TPlaybackSynchronizationLayer::Reset() {
+    hasFrame_ = false;
+    frameHeld_ = false;
+    heldFrameReleased_ = false;
+    heldFrame_.Clear();
+    // The error of a frame from before the reset must not spare the layer from delivering a frame
+    // of its own before the others are shown again.
+    heldErrorCode_ = peNone;
+}
+
+void TPlaybackSynchronizationLayer::SyncEventPlaybackFrameDataReceived(bool DiscardFrame,
+                                                                       TPlaybackErrorCode ErrorCode) {
+    frameHeld_ = false;
+    if (syncManager_)
+        heldFrameReleased_ = true;
+    if (!DiscardFrame)
+        TPlaybackControlLayer::DoPlaybackFrameDataReceived(ErrorCode);
+    FrameReleased(DiscardFrame);
+}
+
+void TPlaybackSynchronizationLayer::SetSyncTime(TDateTime SyncTime) {
+    if (OnSyncTime)
+        OnSyncTime(this, SyncTime);
+}
+
+void TPlaybackSynchronizationLayer::DoPlaybackFrameDataReceived(TPlaybackErrorCode ErrorCode) {
+    if (!syncManager_) {
+        SyncEventPlaybackFrameDataReceived(false, ErrorCode);
+        return;
+    }
+    hasFrame_ = true;
+    frameHeld_ = true;
+    heldFrameReleased_ = false;
+    heldFrame_ = CurrentFrame();
+    heldErrorCode_ = ErrorCode;
+}
+
+void TPlaybackSynchronizationLayer::DoPlaybackSessionOpened() {
+    Reset();
+    TPlaybackControlLayer::DoPlaybackSessionOpened();
+}
+
+void TPlaybackSynchronizationLayer::DoPlaybackSessionClosed() {
+    Reset();
+    TPlaybackControlLayer::DoPlaybackSessionClosed();
+}
+
+// ---- manager -----------------------------------------------------------------------------------
+
+TPlaybackSynchronizationManager::TPlaybackSynchronizationManager(TClock& Clock) : clock_(Clock) {
+    syncTimer_ = NewMMSharedTimer();
+    syncTimer_->SetInterval(1);
+    syncTimer_->SetOnTimer(TNotifyEvent::Of<&TPlaybackSynchronizationManager::SyncTick>(this));
+    syncTimer_->SetEnabled(true);
+}
+
+TPlaybackSynchronizationManager::~TPlaybackSynchronizationManager() {
+    ClearSyncLayers();
+    ReleaseMMSharedTimer(syncTimer_);
+}
+
+void TPlaybackSynchronizationManager::AddSyncLayer(TPlaybackSynchronizationLayer* SyncLayer) {
+    if (!SyncLayer || SyncLayer->syncManager_)
+        return;
+    syncLayers_.Add(SyncLayer);
+    SyncLayer->syncManager_ = this;
+}
+
+void TPlaybackSynchronizationManager::RemoveSyncLayer(TPlaybackSynchronizationLayer* SyncLayer) {
+    if (!SyncLayer || SyncLayer->syncManager_ != this)
+        return;
+    syncLayers_.Remove(SyncLayer);
+    SyncLayer->syncManager_ = nullptr;
+}
+
+void TPlaybackSynchronizationManager::ClearSyncLayers() {
+    for (int i = 0; i < syncLayers_.Count(); ++i)
+        syncLayers_[i]->syncManager_ = nullptr;
+    syncLayers_.Clear();
+}
+
+void TPlaybackSynchronizationManager::SetDirection(TPlaybackDirection Direction) {
+    if (Direction == direction_)
+        return;
+    direction_ = Direction;
+    DiscardAllFrames();
+}
+
+void TPlaybackSynchronizationManager::SeekStarted(TDateTime SeekTime) {
+    DiscardAllFrames();
+    SetSyncBase(SeekTime);
+}
+
+void TPlaybackSynchronizationManager::SetSyncBase(TDateTime Time) {
+    baseTime_ = Time;
+    baseDirection_ = direction_;
+    baseCounter_ = clock_.Now();
+}
+
+TDateTime TPlaybackSynchronizationManager::GetClockTime() const {
+    const std::int64_t elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Now() - baseCounter_).count();
+    return IncMilliSecond(baseTime_, direction_ == pdForward ? elapsed : -elapsed);
+}
+
+std::vector<TPlaybackSynchronizationLayer*> TPlaybackSynchronizationManager::LayersNow() const {
+    std::vector<TPlaybackSynchronizationLayer*> layers;
+    layers.reserve(std::size_t(syncLayers_.Count()));
+    for (int i = 0; i < syncLayers_.Count(); ++i)
+        layers.push_back(syncLayers_[i]);
+    return layers;
+}
+
+bool TPlaybackSynchronizationManager::Attached(const TPlaybackSynchronizationLayer* SyncLayer) const {
+    // Compares pointers only: a layer freed by a handler is no longer in the list.
+    return syncLayers_.Contains(SyncLayer);
+}
+
+void TPlaybackSynchronizationManager::DiscardAllFrames() {
+    // A discarded frame lets its layer ask for the next one, which may answer at once (from the
+    // read-ahead window or the backward cache) and hold it again: reset afterwards, as the frame
+    // belongs to the time before the change.
+    for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
+        if (!Attached(layer))
+            continue;
+        layer->SyncEventPlaybackFrameDataReceived(true, peNone);
+        layer->Reset();
+    }
+}
+
+void TPlaybackSynchronizationManager::SyncTick(TObject*) {
+    if (!Active) {
+        for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
+            if (Attached(layer) && layer->State() != StateStopped && layer->frameHeld_ &&
+                !layer->heldFrameReleased_)
+                layer->SyncEventPlaybackFrameDataReceived(false, layer->heldErrorCode_);
+        }
+        return;
+    }
+    if (!CollectSyncRecords())
+        return;
+    const TDateTime now = GetCommonTime();
+    DiscardStaleFrames(now);
+    const TDateTime released = ReleaseDueFrames(now);
+    if (released > -1)
+        BroadcastSyncTime(released);
+}
+
+bool TPlaybackSynchronizationManager::CollectSyncRecords() {
+    syncList_.Clear();
+    syncList_.Direction = direction_;
+    // Dropping a frame below runs the layer's handlers, which may detach layers: walk a copy.
+    for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
+        if (!Attached(layer))
+            continue;
+        if (!layer->IsSessionOpened())
+            return false;
+        if (layer->State() == StateStopped || layer->EndReached())
+            continue;
+        if (layer->Seeking())
+            return false;
+        if (ClassifyPlaybackErrorCode(layer->heldErrorCode_) != 1) {
+            if (!layer->hasFrame_)
+                return false;
+            if (!layer->heldFrameReleased_)
+                syncList_.Add(layer, layer->heldFrame_.Timestamp, sfReceived);
+            const TDateTime expected =
+                direction_ == pdForward ? layer->heldFrame_.NextTimestamp : layer->heldFrame_.PriorTimestamp;
+            if (expected > -1)
+                syncList_.Add(layer, expected, sfWaiting);
+            continue;
+        }
+        if (layer->frameHeld_ && !layer->heldFrameReleased_)
+            layer->SyncEventPlaybackFrameDataReceived(true, layer->heldErrorCode_);
+    }
+    syncList_.Sort();
+    return true;
+}
+
+TDateTime TPlaybackSynchronizationManager::GetCommonTime() {
+    if (baseTime_ <= 0) {
+        TDateTime first = -1;
+        for (int i = 0; i < syncList_.Count(); ++i) {
+            const TPlaybackSynchronizationRecord& record = syncList_[i];
+            if (record.RecFlag == sfReceived && (first < 0 || record.DateTime < first))
+                first = record.DateTime;
+        }
+        if (first > 0)
+            SetSyncBase(first);
+    }
+    const TDateTime now = GetClockTime();
+    std::int64_t nearestDistance = -1;
+    TDateTime nearest = -1.0;
+    for (int i = 0; i < syncList_.Count(); ++i) {
+        const std::int64_t distance = MilliSecondsBetween(syncList_[i].DateTime, now);
+        if (nearestDistance < 0 || distance < nearestDistance) {
+            nearestDistance = distance;
+            nearest = syncList_[i].DateTime;
+        }
+    }
+    if (RealTime && baseDirection_ == direction_) {
+        if (nearestDistance <= GapLeadMs)
+            return now;
+        SetSyncBase(IncMilliSecond(nearest, direction_ == pdForward ? -GapLeadMs : GapLeadMs));
+        return baseTime_;
+    }
+    SetSyncBase(nearest);
+    return baseTime_;
+}
+
+void TPlaybackSynchronizationManager::DiscardStaleFrames(TDateTime Time) {
+    for (int i = syncList_.Count() - 1; i >= 0; --i) {
+        const TPlaybackSynchronizationRecord record = syncList_[i];
+        if (record.RecFlag != sfReceived || !Attached(record.SyncLayer) ||
+            !IsBehind(record.DateTime, Time, direction_) ||
+            SecondsBetween(record.DateTime, Time) < StaleSeconds)
+            continue;
+        syncList_.Delete(i);
+        record.SyncLayer->SyncEventPlaybackFrameDataReceived(true, peNone);
+    }
+}
+
+TDateTime TPlaybackSynchronizationManager::ReleaseDueFrames(TDateTime Time) {
+    TDateTime released = -1.0;
+    for (int i = 0; i < syncList_.Count(); ++i) {
+        const TPlaybackSynchronizationRecord record = syncList_[i];
+        if (record.RecFlag == sfWaiting)
+            break;
+        if (IsBehind(Time, record.DateTime, direction_))
+            break;
+        // A handler of a frame shown before may have detached this layer.
+        TPlaybackSynchronizationLayer* layer = record.SyncLayer;
+        if (!Attached(layer))
+            continue;
+        released = layer->heldFrame_.Timestamp;
+        layer->SyncEventPlaybackFrameDataReceived(false, layer->heldErrorCode_);
+    }
+    return released;
+}
+
+void TPlaybackSynchronizationManager::BroadcastSyncTime(TDateTime Time) {
+    for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
+        if (Attached(layer) && layer->State() != StateStopped)
+            layer->SetSyncTime(Time);
+    }
+}

@@ -1,0 +1,314 @@
+// Synchronisation on a virtual clock: layers over the fake driver whose frame answers the test
+// gives by hand (times of its own choosing), the timer engine ticked by the test one millisecond
+// at a time, and the manager's clock on the same fake clock, so every release time is exact.
+#include "playback/control/PlaybackSynchronization.h"
+
+#include "foundation/threads/FakeClock.h"
+#include "platform/base/DateTime.h"
+#include "playback/pipeline/PipelineTestSupport.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Noon of a day in 2026: every frame time below counts from here.
+const TDateTime T0 = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
+
+TDateTime At(std::int64_t ms) {
+    return IncMilliSecond(T0, ms);
+}
+
+// No neighbouring frame.
+constexpr std::int64_t None = INT64_MIN;
+
+// A synchronisation layer whose decoded frames the test supplies.
+class TScriptedLayer : public TPlaybackSynchronizationLayer {
+public:
+    // The decoding stage's answer: frame Index recorded at Ms, its neighbours at PriorMs and
+    // NextMs.
+    void Decoded(std::int64_t Index, std::int64_t Ms, std::int64_t PriorMs, std::int64_t NextMs,
+                 TPlaybackErrorCode ErrorCode = peNone) {
+        TPlaybackMetadata metadata;
+        metadata.FrameNum = Index;
+        metadata.Timestamp = At(Ms);
+        metadata.FPS = 25;
+        metadata.PriorTimestamp = PriorMs == None ? -1.0 : At(PriorMs);
+        metadata.NextTimestamp = NextMs == None ? -1.0 : At(NextMs);
+        DoFrameDecoded(ErrorCode, metadata);
+    }
+};
+
+struct TShown {
+    int Layer;
+    std::int64_t Frame;
+    std::int64_t AtMs; // virtual time of the showing, from the start of the test
+};
+
+class PlaybackSynchronization : public testing::Test {
+protected:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "control";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            app_ = std::make_unique<QCoreApplication>(argc, argv);
+        if (!PlaybackScheduler())
+            CreatePlaybackScheduler();
+        FreeMMSharedTimerEngine();
+        CreateMMSharedTimerEngine(clock_, edCaller);
+        sync_ = std::make_unique<TPlaybackSynchronizationManager>();
+    }
+    void TearDown() override {
+        sync_.reset();
+        layers_.clear();
+        Tick(2);
+        FreeMMSharedTimerEngine();
+    }
+
+    // A layer with an open session over 100 frames whose driver holds every answer, attached.
+    TScriptedLayer& NewLayer(bool open = true) {
+        auto pipeline = NewFakePipeline<TScriptedLayer>(NumberedFrames(100, 25), mkVideo, open);
+        pipeline.Driver->HoldAnswers = true;
+        TScriptedLayer& layer = *pipeline.Layer;
+        layer.OnPlaybackFrameDataReceived =
+            decltype(layer.OnPlaybackFrameDataReceived)::Of<&PlaybackSynchronization::Shown>(this);
+        layers_.push_back(std::move(pipeline.Layer));
+        indexes_.push_back(&layer);
+        sync_->AddSyncLayer(&layer);
+        return layer;
+    }
+
+    void Shown(TObject* sender, TPlaybackErrorCode) {
+        for (std::size_t i = 0; i < indexes_.size(); ++i) {
+            if (indexes_[i] == sender)
+                shown_.push_back({int(i), indexes_[i]->CurrentFrame().FrameNum, elapsed_});
+        }
+    }
+
+    void Tick(int ms) {
+        for (int i = 0; i < ms; ++i) {
+            clock_.Advance(1ms);
+            ++elapsed_;
+            GetMMSharedTimerEngine()->Tick();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Starts the manager as the control manager's play does, and every layer.
+    void Play(TPlaybackDirection direction, bool realTime = true) {
+        sync_->Active = true;
+        sync_->RealTime = realTime;
+        sync_->SetDirection(direction);
+        for (TScriptedLayer* layer : indexes_) {
+            if (layer->IsSessionOpened())
+                layer->Play(direction);
+        }
+        Tick(1);
+    }
+
+    std::vector<std::int64_t> FramesOf(int layer) const {
+        std::vector<std::int64_t> frames;
+        for (const TShown& shown : shown_) {
+            if (shown.Layer == layer)
+                frames.push_back(shown.Frame);
+        }
+        return frames;
+    }
+    std::int64_t ShownAt(int layer, std::int64_t frame) const {
+        for (const TShown& shown : shown_) {
+            if (shown.Layer == layer && shown.Frame == frame)
+                return shown.AtMs;
+        }
+        return -1;
+    }
+
+    TFakeClock clock_;
+    std::unique_ptr<QCoreApplication> app_;
+    std::unique_ptr<TPlaybackSynchronizationManager> sync_;
+    std::vector<std::unique_ptr<TScriptedLayer>> layers_;
+    std::vector<TScriptedLayer*> indexes_;
+    std::vector<TShown> shown_;
+    std::int64_t elapsed_ = 0;
+};
+
+} // namespace
+
+// Both cameras show each frame when the clock reaches it; while one camera's next frame is late,
+// the other's later frames wait for it, and are shown in time order once it came.
+TEST_F(PlaybackSynchronization, ReleasesOnTheClockAndALateCameraHoldsBackTheOthers) {
+    TScriptedLayer& a = NewLayer();
+    TScriptedLayer& b = NewLayer();
+    Play(pdForward);
+    const std::int64_t start = elapsed_;
+    a.Decoded(0, 0, None, 40);
+    b.Decoded(0, 0, None, 40);
+    Tick(1);
+    EXPECT_EQ(ShownAt(0, 0), start + 1);
+    EXPECT_EQ(ShownAt(1, 0), start + 1);
+
+    // The clock started at frame 0's time on that tick: frame 1 of camera A is due 40 ms later.
+    Tick(1);
+    ASSERT_TRUE(a.RequestPending());
+    a.Decoded(1, 40, 0, 80);
+    Tick(37);
+    EXPECT_EQ(ShownAt(0, 1), -1);
+    Tick(2);
+    EXPECT_EQ(ShownAt(0, 1), start + 41);
+
+    // Camera B still expects its frame 1 at 40 ms: A's frame 2 (80 ms) waits past its time.
+    Tick(1);
+    a.Decoded(2, 80, 40, 120);
+    Tick(100);
+    EXPECT_EQ(ShownAt(0, 2), -1);
+    b.Decoded(1, 40, 0, 80);
+    Tick(1);
+    EXPECT_EQ(ShownAt(1, 1), elapsed_);
+    EXPECT_EQ(ShownAt(0, 2), elapsed_);
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0, 1, 2}));
+    EXPECT_EQ(FramesOf(1), (std::vector<std::int64_t>{0, 1}));
+}
+
+// A held frame that falls three whole seconds behind the clock is dropped unseen, and its layer
+// goes on with the next frame.
+TEST_F(PlaybackSynchronization, DropsAFrameThreeSecondsBehindTheClock) {
+    TScriptedLayer& a = NewLayer();
+    TScriptedLayer& b = NewLayer();
+    Play(pdForward);
+    const std::int64_t start = elapsed_;
+    a.Decoded(0, 0, None, 40);
+    b.Decoded(0, 0, None, 20);
+    Tick(2);
+    a.Decoded(1, 40, 0, 80);
+    // B never delivers its frame of 20 ms: A's frame of 40 ms waits behind it until the clock,
+    // started on the first tick, is 3 s past it.
+    Tick(int(start + 1 + 3040 - 1 - elapsed_));
+    EXPECT_TRUE(a.FrameHeld());
+    Tick(1);
+    EXPECT_FALSE(a.FrameHeld());
+    EXPECT_EQ(ShownAt(0, 1), -1);
+    Tick(2);
+    EXPECT_TRUE(a.RequestPending());
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0}));
+}
+
+// A gap of 10 s in the recordings costs 1 s of waiting, in either direction.
+TEST_F(PlaybackSynchronization, JumpsARecordingGapToOneSecondBeforeTheNextFrame) {
+    for (const TPlaybackDirection direction : {pdForward, pdBackward}) {
+        SCOPED_TRACE(direction);
+        shown_.clear();
+        sync_ = std::make_unique<TPlaybackSynchronizationManager>();
+        layers_.clear();
+        indexes_.clear();
+        TScriptedLayer& a = NewLayer();
+        Play(direction);
+        const std::int64_t sign = direction == pdForward ? 1 : -1;
+        a.Decoded(50, 0, -10000, 10000);
+        Tick(2);
+        ASSERT_TRUE(a.RequestPending());
+        a.Decoded(direction == pdForward ? 51 : 49, sign * 10000, None, None);
+        const std::int64_t held = elapsed_;
+        Tick(1100);
+        EXPECT_GE(ShownAt(0, direction == pdForward ? 51 : 49) - held, 999);
+        EXPECT_LE(ShownAt(0, direction == pdForward ? 51 : 49) - held, 1002);
+    }
+}
+
+// Away from normal speed the clock follows the frames: frames are shown in time order as soon as
+// no camera still expects an earlier one, long before the clock would reach them.
+TEST_F(PlaybackSynchronization, ReleasesInTimeOrderAtFastSpeedsWithoutWaitingForTheClock) {
+    TScriptedLayer& a = NewLayer();
+    TScriptedLayer& b = NewLayer();
+    Play(pdForward, false);
+    const std::int64_t start = elapsed_;
+    a.Decoded(0, 0, None, 4000);
+    b.Decoded(0, 6000, None, 8000);
+    Tick(1);
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0}));
+    // B's frame (6 s) waits for A's next frame (4 s), which is not there yet.
+    Tick(20);
+    EXPECT_TRUE(FramesOf(1).empty());
+    a.Decoded(25, 4000, 0, 12000);
+    Tick(3);
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0, 25}));
+    EXPECT_EQ(FramesOf(1), (std::vector<std::int64_t>{0}));
+    ASSERT_EQ(shown_.size(), 3u);
+    EXPECT_EQ(shown_[1].Layer, 0);
+    EXPECT_EQ(shown_[2].Layer, 1);
+    EXPECT_LE(elapsed_ - start, 30);
+}
+
+// Until the first play or step, and again after the player cleared Active, held frames are shown
+// at once whatever their time.
+TEST_F(PlaybackSynchronization, PassesFramesAtOnceWhileNotActive) {
+    TScriptedLayer& a = NewLayer();
+    a.Play(pdForward);
+    Tick(1);
+    a.Decoded(0, 600000, None, 600040);
+    Tick(1);
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0}));
+
+    Play(pdForward);
+    a.Decoded(1, 900000, 600000, 900040);
+    Tick(5);
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0, 1}));
+    Tick(1);
+    a.Decoded(2, 999000, 900000, 999040);
+    Tick(5);
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0, 1}));
+    sync_->Active = false;
+    Tick(1);
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0, 1, 2}));
+}
+
+// An attached layer whose session is not open holds back every release; detached, it no longer
+// does. A layer without a manager shows its frames at once.
+TEST_F(PlaybackSynchronization, ALayerWithoutSessionBlocksUntilDetached) {
+    TScriptedLayer& a = NewLayer();
+    TScriptedLayer& closed = NewLayer(false);
+    Play(pdForward);
+    a.Decoded(0, 0, None, 40);
+    Tick(20);
+    EXPECT_TRUE(FramesOf(0).empty());
+    sync_->RemoveSyncLayer(&closed);
+    EXPECT_EQ(closed.SyncManager(), nullptr);
+    Tick(1);
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0}));
+
+    sync_->RemoveSyncLayer(&a);
+    Tick(1);
+    a.Decoded(1, 99000, 0, 99040);
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0, 1}));
+}
+
+// Frames that carry a no-frame error never wait for the clock. After a seek, a camera whose last
+// answer was such an error still has to deliver a frame before the others are shown.
+TEST_F(PlaybackSynchronization, DiscardsErrorFramesAtTheNextTickButWaitsForThatCameraAfterASeek) {
+    TScriptedLayer& a = NewLayer();
+    TScriptedLayer& b = NewLayer();
+    Play(pdForward);
+    a.Decoded(0, 0, None, 40);
+    b.Decoded(0, 0, None, 40);
+    Tick(2);
+    b.Decoded(1, 40, 0, 80, peErrorReadingFrame);
+    EXPECT_TRUE(b.FrameHeld());
+    Tick(1);
+    EXPECT_FALSE(b.FrameHeld());
+    EXPECT_EQ(FramesOf(1), (std::vector<std::int64_t>{0}));
+
+    sync_->SeekStarted(At(5000));
+    a.Decoded(50, 5000, 4960, 5040);
+    Tick(20);
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0}));
+    b.Decoded(50, 5000, 4960, 5040);
+    Tick(1);
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0, 50}));
+    EXPECT_EQ(FramesOf(1), (std::vector<std::int64_t>{0, 50}));
+}
