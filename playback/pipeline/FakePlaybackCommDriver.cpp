@@ -8,15 +8,25 @@ void TFakePlaybackCommDriver::Connect() {
     LoginOKEvent();
 }
 
+void TFakePlaybackCommDriver::Disconnect() {
+    if (SessionOpen())
+        PlaybackSessionClosedEvent();
+    DisconnectEvent();
+}
+
 void TFakePlaybackCommDriver::Describe() {
     TPlaybackSessionInfo& info = MutableSessionInfo();
     info.Data.MediaKind = MediaKind;
     info.RecordCount = std::int32_t(Frames.size());
-    info.FirstTimestamp = 0;
-    info.LastTimestamp = Frames.empty() ? 0 : double(Frames.size() - 1) / 86400.0;
+    info.FirstTimestamp = Frames.empty() ? 0 : TimeOf(0);
+    info.LastTimestamp = Frames.empty() ? 0 : TimeOf(std::int64_t(Frames.size()) - 1);
 }
 
 void TFakePlaybackCommDriver::OpenPlaybackSession(const TPlaybackSessionData& Data) {
+    if (FailOpen) {
+        PlaybackMsgEvent(pmError, QStringLiteral("The recordings cannot be opened"));
+        return;
+    }
     MutableSessionInfo().Data = Data;
     Describe();
     PlaybackSessionOpenedEvent();
@@ -40,8 +50,13 @@ void TFakePlaybackCommDriver::GetFrameMetadata(std::int32_t RequestID, std::int6
 }
 
 void TFakePlaybackCommDriver::GetNextKeyFrameIndex(std::int32_t RequestID, std::int64_t Index,
-                                                   TPlaybackRecordLocateMethod) {
-    Receive({rkKeyFrameIndex, RequestID, Index, 0});
+                                                   TPlaybackRecordLocateMethod Method) {
+    Receive({rkKeyFrameIndex, RequestID, Index, 0, Method});
+}
+
+void TFakePlaybackCommDriver::GetFrameIndexMetadata(std::int32_t RequestID, TDateTime Timestamp,
+                                                    TPlaybackRecordLocateMethod Method, bool KeyFrameOnly) {
+    Receive({rkFrameIndex, RequestID, -1, Timestamp, Method, KeyFrameOnly});
 }
 
 void TFakePlaybackCommDriver::GetSnapshot(std::int32_t RequestID, TDateTime Timestamp, std::int32_t,
@@ -88,6 +103,12 @@ std::vector<std::int64_t> TFakePlaybackCommDriver::RequestedFrames() const {
     return frames;
 }
 
+TDateTime TFakePlaybackCommDriver::TimeOf(std::int64_t Index) const {
+    if (std::size_t(Index) < Times.size())
+        return Times[std::size_t(Index)];
+    return double(Index) / std::max(1, FramesPerSecond) / 86400.0;
+}
+
 TPlaybackMetadata TFakePlaybackCommDriver::MetadataOf(std::int64_t Index) const {
     TPlaybackMetadata metadata;
     metadata.Clear();
@@ -95,9 +116,34 @@ TPlaybackMetadata TFakePlaybackCommDriver::MetadataOf(std::int64_t Index) const 
     if (Index < 0 || Index >= std::int64_t(Frames.size()))
         return metadata;
     metadata.FrameType = Frames[std::size_t(Index)].FrameType;
-    metadata.Timestamp = double(Index) / 86400.0;
-    metadata.FPS = 1;
+    metadata.Timestamp = TimeOf(Index);
+    metadata.FPS = FramesPerSecond;
     return metadata;
+}
+
+std::int64_t TFakePlaybackCommDriver::LocateKeyFrame(std::int64_t Index,
+                                                     TPlaybackRecordLocateMethod Method) const {
+    const std::int64_t count = std::int64_t(Frames.size());
+    const std::int64_t way = Method == rlmNext ? 1 : -1;
+    for (std::int64_t key = Index; key >= 0 && key < count; key += way) {
+        if (Frames[std::size_t(key)].KeyFrame)
+            return key;
+    }
+    return -1;
+}
+
+std::int64_t TFakePlaybackCommDriver::LocateTime(TDateTime Timestamp, TPlaybackRecordLocateMethod Method,
+                                                 bool KeyFrameOnly) const {
+    std::int64_t found = -1;
+    for (std::int64_t i = 0; i < std::int64_t(Frames.size()); ++i) {
+        if (KeyFrameOnly && !Frames[std::size_t(i)].KeyFrame)
+            continue;
+        if (Method == rlmNext && TimeOf(i) >= Timestamp)
+            return i;
+        if (Method == rlmPrior && TimeOf(i) <= Timestamp)
+            found = i;
+    }
+    return found;
 }
 
 void TFakePlaybackCommDriver::Raise(const TRequest& Request) {
@@ -135,10 +181,19 @@ void TFakePlaybackCommDriver::Raise(const TRequest& Request) {
                                                Request.RequestID, -1);
             return;
         }
-        std::int64_t key = Request.Index;
-        while (key >= 0 && !Frames[std::size_t(key)].KeyFrame)
-            --key;
-        PlaybackKeyFrameIndexReceivedEvent(peNone, Request.RequestID, key);
+        PlaybackKeyFrameIndexReceivedEvent(peNone, Request.RequestID,
+                                           LocateKeyFrame(Request.Index, Request.Method));
+        return;
+    }
+    case rkFrameIndex: {
+        const std::int64_t found =
+            SessionOpen() ? LocateTime(Request.Timestamp, Request.Method, Request.KeyFrameOnly) : -1;
+        TPlaybackMetadata metadata = MetadataOf(found);
+        if (found < 0)
+            metadata.Clear();
+        PlaybackFrameIndexMetadataReceivedEvent(!SessionOpen() ? peSessionNotOpened
+                                                               : (found < 0 ? peErrorReadingFrame : peNone),
+                                                Request.RequestID, metadata);
         return;
     }
     case rkSnapshot:

@@ -20,27 +20,36 @@ public:
         std::int32_t FrameType = 0;
         bool KeyFrame = false;
     };
-    enum TRequestKind { rkFrame, rkFrameMetadata, rkKeyFrameIndex, rkSnapshot };
+    enum TRequestKind { rkFrame, rkFrameMetadata, rkKeyFrameIndex, rkSnapshot, rkFrameIndex };
     struct TRequest {
         TRequestKind Kind = rkFrame;
         std::int32_t RequestID = -1;
         std::int64_t Index = -1;
         TDateTime Timestamp = 0;
+        TPlaybackRecordLocateMethod Method = rlmPrior;
+        bool KeyFrameOnly = false;
     };
 
     ~TFakePlaybackCommDriver() override;
 
-    // Connect answers LoginOK; OpenPlaybackSession describes Frames (RecordCount, media kind) and
-    // answers Opened; ExtendPlaybackSession describes them again and answers Updated;
-    // ClosePlaybackSession answers Closed.
+    // Connect answers LoginOK; Disconnect answers Closed (with a session open) and Disconnect;
+    // OpenPlaybackSession describes Frames (RecordCount, media kind) and answers Opened, or with
+    // FailOpen an error message only; ExtendPlaybackSession describes them again and answers
+    // Updated; ClosePlaybackSession answers Closed.
     void Connect() override;
+    void Disconnect() override;
     void OpenPlaybackSession(const TPlaybackSessionData& Data) override;
     void ExtendPlaybackSession(bool ExtendToMax, TDateTime FinalTimestamp) override;
     void ClosePlaybackSession() override;
     void GetFrame(std::int32_t RequestID, std::int64_t Index) override;
     void GetFrameMetadata(std::int32_t RequestID, std::int64_t Index) override;
+    // The key frame at or before Index (rlmPrior) or at or after it (rlmNext); -1 when none.
     void GetNextKeyFrameIndex(std::int32_t RequestID, std::int64_t Index,
                               TPlaybackRecordLocateMethod Method) override;
+    // The last frame at or before Timestamp (rlmPrior) or the first at or after it (rlmNext),
+    // only key frames with KeyFrameOnly; peErrorReadingFrame when none.
+    void GetFrameIndexMetadata(std::int32_t RequestID, TDateTime Timestamp,
+                               TPlaybackRecordLocateMethod Method, bool KeyFrameOnly) override;
     void GetSnapshot(std::int32_t RequestID, TDateTime Timestamp, std::int32_t Width,
                      std::int32_t Height) override;
 
@@ -53,8 +62,12 @@ public:
     // The frame numbers of the frame requests in Log, in order.
     std::vector<std::int64_t> RequestedFrames() const;
 
-    // The session's records, frame number = position; each frame's time is its number in seconds.
+    // The session's records, frame number = position. A frame's time is Times[number] when Times
+    // is set, otherwise its number divided by FramesPerSecond in seconds (the FPS it reports).
     std::vector<TFrame> Frames;
+    std::int32_t FramesPerSecond = 1;
+    std::vector<TDateTime> Times;
+    bool FailOpen = false;
     TMediaKind MediaKind = mkVideo;
     // Answers wait in Held until the test releases them.
     bool HoldAnswers = false;
@@ -69,4 +82,7 @@ private:
     void Raise(const TRequest& Request);
     void Describe();
     TPlaybackMetadata MetadataOf(std::int64_t Index) const;
+    TDateTime TimeOf(std::int64_t Index) const;
+    std::int64_t LocateKeyFrame(std::int64_t Index, TPlaybackRecordLocateMethod Method) const;
+    std::int64_t LocateTime(TDateTime Timestamp, TPlaybackRecordLocateMethod Method, bool KeyFrameOnly) const;
 };

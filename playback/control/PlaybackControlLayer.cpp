@@ -1,0 +1,411 @@
+#include "playback/control/PlaybackControlLayer.h"
+
+#include "playback/control/PlaybackControlManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The shortest pace-timer interval when frames must be skipped; shorter ones would only load the
+// owner thread.
+constexpr float kMinSkipInterval = 10.0f;
+
+bool IsNoFrame(TPlaybackErrorCode ErrorCode) {
+    return ClassifyPlaybackErrorCode(ErrorCode) == 1;
+}
+
+} // namespace
+
+TPlaybackPace PlaybackPaceOf(TPlaybackSpeed Speed, std::int32_t FPS) {
+    if (Speed == ps1x)
+        return {1, 1};
+    // Single precision, as the recorded intervals have always been computed.
+    float interval = 1000.0f / float(std::max<std::int32_t>(1, FPS));
+    const int distance = int(Speed) - int(ps1x);
+    const float factor = float(1 << std::abs(distance));
+    interval = distance < 0 ? interval * factor : interval / factor;
+    float timerValue = interval;
+    std::int32_t step = 1;
+    if (!(interval >= kMinSkipInterval)) {
+        step = std::max(1, int(std::ceil(kMinSkipInterval / interval)));
+        timerValue = kMinSkipInterval;
+    }
+    return {step, std::max<std::int32_t>(1, std::int32_t(std::floor(timerValue)))};
+}
+
+TPlaybackControlLayer::TPlaybackControlLayer() {
+    paceTimer_ = NewMMSharedTimer();
+    paceTimer_->SetOnTimer(TNotifyEvent::Of<&TPlaybackControlLayer::PaceTimerTick>(this));
+    UpdateBufferingSwitch();
+}
+
+TPlaybackControlLayer::~TPlaybackControlLayer() {
+    if (manager_)
+        manager_->RemoveControlLayer(this);
+    ReleaseMMSharedTimer(paceTimer_);
+}
+
+void TPlaybackControlLayer::SetSpeed(TPlaybackSpeed Speed) {
+    if (Speed == speed_)
+        return;
+    speed_ = Speed;
+    UpdateBufferingSwitch();
+    paceTimer_->SetInterval(1);
+}
+
+void TPlaybackControlLayer::UpdateBufferingSwitch() {
+    // Reading ahead pays only when every frame is shown in order.
+    BufferingEnabled = speed_ == ps1x && !seeking_;
+}
+
+void TPlaybackControlLayer::Play(TPlaybackDirection Direction) {
+    if (!IsSessionOpened())
+        throw Exception(QStringLiteral("Playback session not opened"));
+    step_ = 1;
+    direction_ = Direction;
+    paceTimer_->SetInterval(1);
+    paceTimer_->SetEnabled(true);
+    SetState(stPlaying);
+    // A frame still held above keeps the output picture; the pace timer asks for the next one as
+    // soon as it is let go.
+    if (!waitingPresentation_ && !requestPending_)
+        RequestNextStep();
+}
+
+void TPlaybackControlLayer::Pause() {
+    paceTimer_->SetEnabled(false);
+    SetState(stPaused);
+}
+
+void TPlaybackControlLayer::Stop() {
+    CancelAllRequests();
+    paceTimer_->SetEnabled(false);
+    waitingPresentation_ = false;
+    position_ = -1;
+    // The seek's answer was cancelled with the rest: end it, or the layer (and every manager
+    // waiting for it) would wait for that answer forever.
+    if (seeking_)
+        SeekEnded(false);
+    SetState(stStopped);
+}
+
+void TPlaybackControlLayer::NextFrame() {
+    StepBy(1);
+}
+
+void TPlaybackControlLayer::PriorFrame() {
+    StepBy(-1);
+}
+
+void TPlaybackControlLayer::StepBy(std::int64_t Sign) {
+    endReached_ = false;
+    const std::int64_t size = state_ == stPlaying ? step_ : 1;
+    const std::int64_t next = position_ + Sign * size;
+    if (next >= 0 && next < StepCount()) {
+        RequestFrameAt(motionFrames_ ? motionFrames_->GetItem(next) : next);
+        return;
+    }
+    endReached_ = true;
+    Pause();
+    DoPlaybackEndReached();
+}
+
+std::int64_t TPlaybackControlLayer::StepCount() {
+    if (motionFrames_)
+        return motionFrames_->GetCount();
+    return GetPlaybackSessionInfo().RecordCount;
+}
+
+void TPlaybackControlLayer::PaceTimerTick(TObject*) {
+    if (!waitingPresentation_ && !requestPending_)
+        RequestNextStep();
+}
+
+void TPlaybackControlLayer::RequestNextStep() {
+    if (seeking_)
+        return;
+    StepBy(direction_ == pdForward ? 1 : -1);
+}
+
+void TPlaybackControlLayer::RequestFrameAt(std::int64_t Index) {
+    CancelAllRequests();
+    requestPending_ = true;
+    requestedIndex_ = Index;
+    RequestFrame(direction_, Index);
+}
+
+void TPlaybackControlLayer::CancelAllRequests() {
+    metadataRequests_.CancelRequests();
+    keyFrameRequests_.CancelRequests();
+    seekRequests_.CancelRequests();
+    ClearPendingRequest();
+    // Nothing is outstanding any more; a pending flag left set would hold the pace timer back
+    // for good.
+    requestPending_ = false;
+}
+
+std::int32_t TPlaybackControlLayer::NewRequest(TPlaybackRequestList& List) {
+    List.CancelRequests();
+    const std::int32_t id = GetNewRequestID();
+    List.AddRequest(id);
+    return id;
+}
+
+std::int32_t TPlaybackControlLayer::NewMetadataRequest() {
+    return NewRequest(metadataRequests_);
+}
+
+std::int32_t TPlaybackControlLayer::NewKeyFrameRequest() {
+    return NewRequest(keyFrameRequests_);
+}
+
+std::int32_t TPlaybackControlLayer::NewSeekRequest() {
+    return NewRequest(seekRequests_);
+}
+
+void TPlaybackControlLayer::Seek(TPlaybackRecordLocateMethod Method, bool KeyFrameOnly, TDateTime Datetime) {
+    if (state_ == stStopped)
+        return;
+    CancelAllRequests();
+    SeekStarted();
+    GetFrameIndexMetadata(NewSeekRequest(), Datetime, Method, KeyFrameOnly);
+}
+
+void TPlaybackControlLayer::SeekStarted() {
+    seeking_ = true;
+    UpdateBufferingSwitch();
+    if (manager_)
+        manager_->LayerSeekStarted(this);
+    DoSeekStarted();
+}
+
+void TPlaybackControlLayer::SeekEnded(bool Success) {
+    seeking_ = false;
+    UpdateBufferingSwitch();
+    if (manager_)
+        manager_->LayerSeekEnded(this, Success);
+    DoSeekEnded(Success);
+}
+
+void TPlaybackControlLayer::OpenPlaybackSession(const QString& ID, const TPlaybackTimePeriod& Period,
+                                                TPlaybackSourceStorage SourceStorage) {
+    TPlaybackSessionData data;
+    data.ID = ID;
+    data.Camera = Camera;
+    data.MediaKind = MediaKind;
+    data.TimePeriod = Period;
+    data.SourceStorage = SourceStorage;
+    TPlaybackDecodingLayer::OpenPlaybackSession(data);
+}
+
+void TPlaybackControlLayer::ClosePlaybackSession() {
+    Stop();
+    TPlaybackDecodingLayer::ClosePlaybackSession();
+}
+
+void TPlaybackControlLayer::SetState(TPlaybackState State) {
+    if (State == state_)
+        return;
+    state_ = State;
+    DoPlaybackStateChanged();
+}
+
+void TPlaybackControlLayer::FrameReleased(bool DiscardFrame) {
+    if (!waitingPresentation_)
+        return;
+    waitingPresentation_ = false;
+    if (manager_ && !DiscardFrame)
+        manager_->LayerFramePresented(this, currentFrame_);
+}
+
+void TPlaybackControlLayer::PresentFrame(TPlaybackErrorCode ErrorCode, bool NoMore) {
+    if (NoMore) {
+        // No frame follows: synchronisation must not wait for one.
+        if (direction_ == pdForward)
+            currentFrame_.NextTimestamp = -1.0;
+        else
+            currentFrame_.PriorTimestamp = -1.0;
+    }
+    waitingPresentation_ = true;
+    DoPlaybackFrameDataReceived(ErrorCode);
+}
+
+std::int64_t TPlaybackControlLayer::NearestListedPosition(std::int64_t Index) {
+    const std::int64_t count = motionFrames_->GetCount();
+    if (count == 0)
+        return -1;
+    const std::int64_t prior = motionFrames_->Localizar(Index, ltPrior);
+    const std::int64_t next = motionFrames_->Localizar(Index, ltNext);
+    if (prior < 0)
+        return next;
+    if (next < 0)
+        return prior;
+    return Index - motionFrames_->GetItem(prior) <= motionFrames_->GetItem(next) - Index ? prior : next;
+}
+
+void TPlaybackControlLayer::DoFrameDecoded(TPlaybackErrorCode ErrorCode, const TPlaybackMetadata& Metadata) {
+    requestPending_ = false;
+    decodedErrorCode_ = ErrorCode;
+    if (IsNoFrame(ErrorCode)) {
+        currentFrame_.FrameNum = -1;
+        step_ = 1;
+        // A record that cannot be read is passed over: the next step goes beyond it instead of
+        // asking for it again forever. Without a session there is nothing to pass over.
+        if (ErrorCode != peSessionNotOpened && Metadata.FrameNum == requestedIndex_ && requestedIndex_ >= 0)
+            position_ = motionFrames_ ? NearestListedPosition(requestedIndex_) : requestedIndex_;
+        PresentFrame(ErrorCode, false);
+    } else {
+        currentFrame_ = Metadata;
+        position_ = motionFrames_ ? NearestListedPosition(Metadata.FrameNum) : Metadata.FrameNum;
+        const TPlaybackPace pace = PlaybackPaceOf(speed_, Metadata.FPS);
+        step_ = pace.Step;
+        paceTimer_->SetInterval(pace.Interval);
+        if (step_ == 1 || position_ < 0) {
+            PresentFrame(ErrorCode, false);
+        } else {
+            const std::int64_t current =
+                motionFrames_ ? motionFrames_->GetItem(position_) : Metadata.FrameNum;
+            const std::int64_t target = direction_ == pdForward ? current + step_ : current - step_;
+            if (target >= 0 && target < GetPlaybackSessionInfo().RecordCount) {
+                requestPending_ = true;
+                GetNextKeyFrameIndex(NewKeyFrameRequest(), target,
+                                     direction_ == pdForward ? rlmNext : rlmPrior);
+            } else {
+                PresentFrame(ErrorCode, true);
+            }
+        }
+    }
+    // A seek whose frame could not be read did not reach its time.
+    if (seeking_)
+        SeekEnded(!IsNoFrame(ErrorCode));
+    TPlaybackDecodingLayer::DoFrameDecoded(ErrorCode, Metadata);
+}
+
+void TPlaybackControlLayer::DoPlaybackKeyFrameIndexReceived(TPlaybackErrorCode ErrorCode,
+                                                            std::int32_t RequestID,
+                                                            std::int64_t KeyFrameIndex) {
+    TProcessRequestResult result = prOK;
+    if (!keyFrameRequests_.ProcessRequest(RequestID, result)) {
+        TPlaybackDecodingLayer::DoPlaybackKeyFrameIndexReceived(ErrorCode, RequestID, KeyFrameIndex);
+        return;
+    }
+    if (result == prCancelled)
+        return;
+    requestPending_ = false;
+    // The decoded frame is shown with its own result: a failed look-up only means that no frame
+    // is known to follow it.
+    if (IsNoFrame(ErrorCode) || KeyFrameIndex < 0) {
+        PresentFrame(decodedErrorCode_, true);
+        return;
+    }
+    const bool forward = direction_ == pdForward;
+    std::int64_t target = KeyFrameIndex;
+    if (motionFrames_) {
+        target = motionFrames_->Localizar(KeyFrameIndex, forward ? ltNext : ltPrior);
+        if (target < 0)
+            target = forward ? motionFrames_->GetCount() - 1 : 0;
+    }
+    const std::int64_t jump = forward ? target - position_ : position_ - target;
+    if (jump <= 0) {
+        // Nothing listed lies beyond the current frame: show it as the last one.
+        step_ = 1;
+        PresentFrame(decodedErrorCode_, true);
+        return;
+    }
+    // Step frames were due every 10 ms; the jump is spread over the same time.
+    paceTimer_->SetInterval(std::int32_t(std::clamp<std::int64_t>(jump * 10 / step_, 1, 1000)));
+    step_ = std::int32_t(std::min<std::int64_t>(jump, INT32_MAX));
+    requestPending_ = true;
+    GetFrameMetadata(NewMetadataRequest(), motionFrames_ ? motionFrames_->GetItem(target) : KeyFrameIndex);
+}
+
+void TPlaybackControlLayer::DoPlaybackFrameMetadataReceived(TPlaybackErrorCode ErrorCode,
+                                                            std::int32_t RequestID,
+                                                            const TPlaybackMetadata& Metadata) {
+    TProcessRequestResult result = prOK;
+    if (!metadataRequests_.ProcessRequest(RequestID, result)) {
+        TPlaybackDecodingLayer::DoPlaybackFrameMetadataReceived(ErrorCode, RequestID, Metadata);
+        return;
+    }
+    if (result == prCancelled)
+        return;
+    const TDateTime following = IsNoFrame(ErrorCode) ? -1.0 : Metadata.Timestamp;
+    if (direction_ == pdForward)
+        currentFrame_.NextTimestamp = following;
+    else
+        currentFrame_.PriorTimestamp = following;
+    requestPending_ = false;
+    PresentFrame(decodedErrorCode_, false);
+}
+
+void TPlaybackControlLayer::DoPlaybackFrameIndexMetadataReceived(TPlaybackErrorCode ErrorCode,
+                                                                 std::int32_t RequestID,
+                                                                 const TPlaybackMetadata& Metadata) {
+    TProcessRequestResult result = prOK;
+    if (!seekRequests_.ProcessRequest(RequestID, result)) {
+        TPlaybackDecodingLayer::DoPlaybackFrameIndexMetadataReceived(ErrorCode, RequestID, Metadata);
+        return;
+    }
+    if (result == prCancelled)
+        return;
+    if (IsNoFrame(ErrorCode)) {
+        SeekEnded(false);
+        return;
+    }
+    if (!motionFrames_) {
+        RequestFrameAt(Metadata.FrameNum);
+        return;
+    }
+    if (motionFrames_->GetCount() == 0) {
+        SeekEnded(false);
+        return;
+    }
+    const std::int64_t listed =
+        std::max<std::int64_t>(0, motionFrames_->Localizar(Metadata.FrameNum, ltPrior));
+    RequestFrameAt(motionFrames_->GetItem(listed));
+}
+
+void TPlaybackControlLayer::DoLoginOK() {
+    TPlaybackDecodingLayer::DoLoginOK();
+    if (manager_)
+        manager_->LayerLoginOK(this);
+}
+
+void TPlaybackControlLayer::DoPlaybackSessionOpened() {
+    Stop();
+    TPlaybackDecodingLayer::DoPlaybackSessionOpened();
+    if (manager_)
+        manager_->LayerSessionOpened(this);
+}
+
+void TPlaybackControlLayer::DoPlaybackSessionClosed() {
+    Stop();
+    TPlaybackDecodingLayer::DoPlaybackSessionClosed();
+}
+
+void TPlaybackControlLayer::DoPlaybackFrameDataReceived(TPlaybackErrorCode ErrorCode) {
+    if (OnPlaybackFrameDataReceived)
+        OnPlaybackFrameDataReceived(this, ErrorCode);
+    FrameReleased(false);
+}
+
+void TPlaybackControlLayer::DoPlaybackStateChanged() {
+    if (OnPlaybackStateChanged)
+        OnPlaybackStateChanged(this);
+}
+
+void TPlaybackControlLayer::DoSeekStarted() {
+    if (OnSeekStarted)
+        OnSeekStarted(this);
+}
+
+void TPlaybackControlLayer::DoSeekEnded(bool Success) {
+    if (OnSeekEnded)
+        OnSeekEnded(this, Success);
+}
+
+void TPlaybackControlLayer::DoPlaybackEndReached() {
+    if (OnPlaybackEndReached)
+        OnPlaybackEndReached(this);
+}

@@ -1,0 +1,306 @@
+#include "playback/control/PlaybackControlManager.h"
+
+#include "foundation/crypto/Crypt.h"
+#include "foundation/util/GeneralFunctions.h"
+#include "playback/control/PlaybackSynchronization.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::int32_t kExtendInterval = 5000; // ms
+constexpr double kMsPerDay = 86400000.0;
+
+} // namespace
+
+int TPlaybackControlSessionIDList::IndexOf(const QString& Camera) const {
+    for (int i = 0; i < Count(); ++i) {
+        if (GetItem(i).Camera.compare(Camera, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString TPlaybackControlSessionIDList::GetSessionID(const QString& Camera) {
+    const int index = IndexOf(Camera);
+    if (index >= 0)
+        return GetItem(index).ID;
+    const QString id = GenerateRandomToken();
+    Add(TPlaybackControlSessionID::Create(id, Camera));
+    return id;
+}
+
+TPlaybackControlManager::TPlaybackControlManager(TClock& Clock)
+    : syncManager_(std::make_unique<TPlaybackSynchronizationManager>(Clock)) {
+    extendTimer_ = NewSharedTimer();
+    extendTimer_->SetInterval(kExtendInterval);
+    extendTimer_->SetOnTimer(TNotifyEvent::Of<&TPlaybackControlManager::ExtendTimerTick>(this));
+}
+
+TPlaybackControlManager::~TPlaybackControlManager() {
+    ClearControlLayers();
+    syncManager_.reset();
+    ReleaseSharedTimer(extendTimer_);
+}
+
+bool TPlaybackControlManager::IsAttached(const TPlaybackControlLayer* Layer) const {
+    return std::find(layers_.begin(), layers_.end(), Layer) != layers_.end();
+}
+
+void TPlaybackControlManager::AddControlLayer(TPlaybackControlLayer* ControlLayer) {
+    if (!ControlLayer || ControlLayer->manager_)
+        return;
+    layers_.push_back(ControlLayer);
+    ControlLayer->manager_ = this;
+}
+
+void TPlaybackControlManager::RemoveControlLayer(TPlaybackControlLayer* ControlLayer) {
+    if (!ControlLayer || ControlLayer->manager_ != this)
+        return;
+    layers_.erase(std::remove(layers_.begin(), layers_.end(), ControlLayer), layers_.end());
+    ControlLayer->manager_ = nullptr;
+    // The layer may have been the last one a seek waited for.
+    if (seeking_)
+        EndSeekWhenDone();
+}
+
+void TPlaybackControlManager::ClearControlLayers() {
+    for (TPlaybackControlLayer* layer : layers_)
+        layer->manager_ = nullptr;
+    layers_.clear();
+}
+
+void TPlaybackControlManager::Connect() {
+    Disconnect();
+    connected_ = true;
+    for (TPlaybackControlLayer* layer : std::vector(layers_))
+        layer->Connect();
+}
+
+void TPlaybackControlManager::Disconnect() {
+    connected_ = false;
+    for (TPlaybackControlLayer* layer : std::vector(layers_))
+        layer->Disconnect();
+}
+
+void TPlaybackControlManager::OpenPlaybackSession(const TPlaybackTimePeriod& Data,
+                                                  TPlaybackSourceStorage SourceStorage) {
+    ClosePlaybackSession();
+    sessionOpened_ = true;
+    period_ = Data;
+    openTick_ = GetTicks();
+    sourceStorage_ = SourceStorage;
+    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
+        if (layer->IsConnected())
+            layer->OpenPlaybackSession(sessionIDs_.GetSessionID(layer->Camera), Data, SourceStorage);
+    }
+    if (OnSessionOpened)
+        OnSessionOpened(this);
+}
+
+TPlaybackTimePeriod TPlaybackControlManager::GetSessionPeriod() const {
+    TPlaybackTimePeriod period = period_;
+    if (period.SecondsAgo > 0)
+        period.SecondsAgo += std::int32_t(GetElapsedTicks(openTick_) / 1000);
+    return period;
+}
+
+void TPlaybackControlManager::ExtendPlaybackSession() {
+    if (!sessionOpened_)
+        return;
+    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
+        if (layer->IsConnected())
+            layer->ExtendPlaybackSession(period_.SecondsAgo > 0, period_.FinalTimestamp());
+    }
+}
+
+void TPlaybackControlManager::ExtendTimerTick(TObject*) {
+    ExtendPlaybackSession();
+}
+
+void TPlaybackControlManager::ClosePlaybackSession() {
+    Stop();
+    sessionOpened_ = false;
+    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
+        if (layer->IsConnected())
+            layer->ClosePlaybackSession();
+    }
+    sessionIDs_.Clear();
+    if (OnSessionClosed)
+        OnSessionClosed(this);
+}
+
+void TPlaybackControlManager::SetAutoExtendSession(bool Value) {
+    if (Value == autoExtendSession_)
+        return;
+    autoExtendSession_ = Value;
+    extendTimer_->SetEnabled(Value);
+}
+
+void TPlaybackControlManager::SetSpeed(TPlaybackSpeed Speed) {
+    if (Speed == speed_)
+        return;
+    speed_ = Speed;
+    UpdateRealTimeSync();
+    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
+        if (layer->IsSessionOpened())
+            layer->SetSpeed(Speed);
+    }
+}
+
+void TPlaybackControlManager::SetState(TPlaybackState State) {
+    state_ = State;
+    UpdateRealTimeSync();
+    if (OnStateChanged)
+        OnStateChanged(this);
+}
+
+void TPlaybackControlManager::UpdateRealTimeSync() {
+    syncManager_->RealTime = speed_ == ps1x && state_ == stPlaying;
+}
+
+void TPlaybackControlManager::ApplyState(TPlaybackControlLayer* Layer) {
+    if (!Layer->IsSessionOpened())
+        return;
+    if (Layer->State() == state_) {
+        if (state_ == stPlaying && Layer->Direction() != direction_)
+            Layer->Play(direction_);
+        return;
+    }
+    switch (state_) {
+    case stPaused:
+        Layer->Pause();
+        break;
+    case stStopped:
+        Layer->Stop();
+        break;
+    case stPlaying:
+        Layer->Play(direction_);
+        break;
+    }
+}
+
+void TPlaybackControlManager::ApplyStateToAll() {
+    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
+        if (IsAttached(layer))
+            ApplyState(layer);
+    }
+}
+
+void TPlaybackControlManager::Play(TPlaybackDirection Direction) {
+    if (!sessionOpened_)
+        throw Exception(QStringLiteral("Playback session not opened"));
+    direction_ = Direction;
+    syncManager_->Active = true;
+    syncManager_->SetDirection(Direction);
+    SetState(stPlaying);
+    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
+        if (IsAttached(layer) && layer->IsSessionOpened())
+            layer->Play(Direction);
+    }
+}
+
+void TPlaybackControlManager::Pause() {
+    SetState(stPaused);
+    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
+        if (IsAttached(layer) && layer->IsSessionOpened())
+            layer->Pause();
+    }
+}
+
+void TPlaybackControlManager::Stop() {
+    SetState(stStopped);
+    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
+        if (IsAttached(layer) && layer->IsSessionOpened())
+            layer->Stop();
+    }
+}
+
+void TPlaybackControlManager::NextFrame() {
+    if (state_ != stPaused)
+        return;
+    syncManager_->Active = true;
+    syncManager_->SetDirection(pdForward);
+    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
+        if (IsAttached(layer) && layer->IsSessionOpened() && !layer->WaitingPresentation())
+            layer->NextFrame();
+    }
+}
+
+void TPlaybackControlManager::PriorFrame() {
+    if (state_ != stPaused)
+        return;
+    syncManager_->Active = true;
+    syncManager_->SetDirection(pdBackward);
+    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
+        if (IsAttached(layer) && layer->IsSessionOpened() && !layer->WaitingPresentation())
+            layer->PriorFrame();
+    }
+}
+
+void TPlaybackControlManager::Seek(TDateTime Datetime, TPlaybackRecordLocateMethod Method,
+                                   bool KeyFrameOnly) {
+    seeking_ = true;
+    seekSucceeded_ = true;
+    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
+        if (IsAttached(layer) && layer->IsSessionOpened())
+            layer->Seek(Method, KeyFrameOnly, Datetime);
+    }
+    lastTime_ = Datetime;
+    syncManager_->SeekStarted(Datetime);
+    if (OnSeekStarted)
+        OnSeekStarted(this, Datetime);
+    // A seek no layer took (every one stopped or without a session) has nothing to wait for.
+    if (seeking_ && std::none_of(layers_.begin(), layers_.end(),
+                                 [](const TPlaybackControlLayer* layer) { return layer->Seeking(); })) {
+        seekSucceeded_ = false;
+        EndSeekWhenDone();
+    }
+}
+
+void TPlaybackControlManager::Seek(std::int32_t Seconds, TPlaybackDirection Direction, bool KeyFrameOnly) {
+    if (lastTime_ <= 0)
+        return;
+    const double offset = double(Seconds) * 1000.0 / kMsPerDay;
+    if (Direction == pdForward)
+        Seek(lastTime_ + offset, rlmNext, KeyFrameOnly);
+    else
+        Seek(lastTime_ - offset, rlmPrior, KeyFrameOnly);
+}
+
+void TPlaybackControlManager::LayerLoginOK(TPlaybackControlLayer* Layer) {
+    if (!IsAttached(Layer) || !sessionOpened_)
+        return;
+    Layer->OpenPlaybackSession(sessionIDs_.GetSessionID(Layer->Camera), GetSessionPeriod(), sourceStorage_);
+}
+
+void TPlaybackControlManager::LayerSessionOpened(TPlaybackControlLayer* Layer) {
+    if (!IsAttached(Layer))
+        return;
+    Layer->SetSpeed(speed_);
+    ApplyState(Layer);
+    Layer->Seek(direction_ == pdForward ? rlmNext : rlmPrior, false, lastTime_);
+}
+
+void TPlaybackControlManager::LayerFramePresented(TPlaybackControlLayer*, const TPlaybackMetadata& Metadata) {
+    lastTime_ = Metadata.Timestamp;
+    if (OnFramePresented)
+        OnFramePresented(this, Metadata);
+}
+
+void TPlaybackControlManager::LayerSeekStarted(TPlaybackControlLayer*) {}
+
+void TPlaybackControlManager::LayerSeekEnded(TPlaybackControlLayer*, bool Success) {
+    seekSucceeded_ = seekSucceeded_ && Success;
+    EndSeekWhenDone();
+}
+
+void TPlaybackControlManager::EndSeekWhenDone() {
+    if (std::any_of(layers_.begin(), layers_.end(),
+                    [](const TPlaybackControlLayer* layer) { return layer->Seeking(); }))
+        return;
+    seeking_ = false;
+    ApplyStateToAll();
+    if (OnSeekEnded)
+        OnSeekEnded(this, seekSucceeded_);
+}

@@ -1,0 +1,145 @@
+// TPlaybackControlManager: plays every attached control layer with one state, direction, speed
+// and position. It opens one playback session per camera over a shared period, lets a layer that
+// logs in again rejoin the open session, keeps sessions of periods that end "now" growing, seeks
+// all layers to one time and owns the synchronisation manager that aligns what they show.
+//
+// Contract:
+//  1. Main thread only: the layers' hooks, the extend timer's tick and every call arrive there.
+//     Nothing is locked. The player creates one manager and frees it on the same thread.
+//  2. Ownership: the manager owns its TPlaybackSynchronizationManager and never a layer. Layers
+//     and manager may be freed in any order: a layer detaches itself, the manager detaches every
+//     layer. The owner attaches a layer to the synchronisation manager itself (SyncManager()).
+//  3. Play raises Exception "Playback session not opened" unless OpenPlaybackSession ran since the
+//     last ClosePlaybackSession. Every other call quietly leaves out layers without an open
+//     session (or, for the session calls, without a connected driver).
+//  4. A seek ends (OnSeekEnded) once no attached layer is seeking any more, successful only when
+//     every layer's seek was; a seek no layer could take (all stopped, none open) ends at once
+//     unsuccessfully. The manager's state is then applied to every layer again.
+//  5. A layer whose session opens (at first, or after its driver logged in again) takes the
+//     manager's speed and state and seeks to the time of the last presented frame or seek (the
+//     first record before any).
+#pragma once
+
+#include "foundation/params/SimpleDataList.h"
+#include "foundation/threads/Clock.h"
+#include "foundation/threads/SharedTimer.h"
+#include "playback/control/PlaybackControlLayer.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TPlaybackSynchronizationManager;
+
+struct TPlaybackControlSessionID {
+    QString ID;
+    QString Camera;
+
+    static TPlaybackControlSessionID Create(const QString& ID, const QString& ACamera) {
+        return {ID, ACamera};
+    }
+};
+
+// One session ID per camera, shared by its media kinds.
+class TPlaybackControlSessionIDList : public TSimpleDataList<TPlaybackControlSessionID> {
+public:
+    // The first entry whose camera equals Camera without regard to case; -1 when none.
+    int IndexOf(const QString& Camera) const;
+    // The camera's ID, a new random one (added) when it has none yet.
+    QString GetSessionID(const QString& Camera);
+};
+
+using TPlaybackFramePresentedEvent = TMethod<void(TObject* Sender, const TPlaybackMetadata& Metadata)>;
+using TPlaybackSeekStartedEvent = TMethod<void(TObject* Sender, TDateTime SeekTime)>;
+
+class TPlaybackControlManager : public TObject, public TPlaybackManager {
+public:
+    // Clock: what the synchronisation manager's clock reads (tests pass the fake clock that also
+    // drives the timer engines).
+    explicit TPlaybackControlManager(TClock& Clock = MonotonicClock());
+    ~TPlaybackControlManager() override;
+    TPlaybackControlManager(const TPlaybackControlManager&) = delete;
+    TPlaybackControlManager& operator=(const TPlaybackControlManager&) = delete;
+
+    // Ignored for null and for a layer already attached (here or to another manager).
+    void AddControlLayer(TPlaybackControlLayer* ControlLayer);
+    // Only for a layer attached to this manager.
+    void RemoveControlLayer(TPlaybackControlLayer* ControlLayer);
+    void ClearControlLayers();
+    const std::vector<TPlaybackControlLayer*>& ControlLayers() const { return layers_; }
+
+    void Connect();
+    void Disconnect();
+    void OpenPlaybackSession(const TPlaybackTimePeriod& Data, TPlaybackSourceStorage SourceStorage);
+    void ExtendPlaybackSession();
+    void ClosePlaybackSession();
+    // The period with a relative span grown by the time since the session was opened.
+    TPlaybackTimePeriod GetSessionPeriod() const;
+    // Switched on by the owner for periods ending "now" and for edge storage: extends the session
+    // every 5 s.
+    void SetAutoExtendSession(bool Value);
+    bool AutoExtendSession() const { return autoExtendSession_; }
+
+    void SetSpeed(TPlaybackSpeed Speed);
+    void Play(TPlaybackDirection Direction);
+    void Pause();
+    void Stop();
+    // Only while paused.
+    void NextFrame();
+    void PriorFrame();
+    void Seek(TDateTime Datetime, TPlaybackRecordLocateMethod Method, bool KeyFrameOnly);
+    // Seconds away from the last presented frame or seek; nothing before either.
+    void Seek(std::int32_t Seconds, TPlaybackDirection Direction, bool KeyFrameOnly);
+
+    // Hooks the attached layers call.
+    void LayerLoginOK(TPlaybackControlLayer* Layer);
+    void LayerSessionOpened(TPlaybackControlLayer* Layer);
+    void LayerFramePresented(TPlaybackControlLayer* Layer, const TPlaybackMetadata& Metadata);
+    void LayerSeekStarted(TPlaybackControlLayer* Layer);
+    void LayerSeekEnded(TPlaybackControlLayer* Layer, bool Success);
+
+    TPlaybackSynchronizationManager& SyncManager() const { return *syncManager_; }
+    bool Connected() const { return connected_; }
+    bool SessionOpened() const { return sessionOpened_; }
+    const TPlaybackControlSessionIDList& SessionIDs() const { return sessionIDs_; }
+    TPlaybackDirection Direction() const { return direction_; }
+    TPlaybackState State() const { return state_; }
+    TPlaybackSpeed Speed() const { return speed_; }
+    // Time of the last presented frame or seek; -1.0 before either.
+    TDateTime LastTime() const { return lastTime_; }
+    bool Seeking() const { return seeking_; }
+
+    TNotifyEvent OnSessionOpened;
+    TNotifyEvent OnSessionClosed;
+    TNotifyEvent OnStateChanged;
+    TPlaybackFramePresentedEvent OnFramePresented;
+    TPlaybackSeekStartedEvent OnSeekStarted;
+    TPlaybackSeekEndedEvent OnSeekEnded;
+
+private:
+    bool IsAttached(const TPlaybackControlLayer* Layer) const;
+    void SetState(TPlaybackState State);
+    void UpdateRealTimeSync();
+    void ApplyState(TPlaybackControlLayer* Layer);
+    void ApplyStateToAll();
+    void EndSeekWhenDone();
+    void ExtendTimerTick(TObject* Sender);
+
+    std::vector<TPlaybackControlLayer*> layers_;
+    std::unique_ptr<TPlaybackSynchronizationManager> syncManager_;
+    bool connected_ = false;
+    bool autoExtendSession_ = false;
+    bool sessionOpened_ = false;
+    TPlaybackControlSessionIDList sessionIDs_;
+    TPlaybackTimePeriod period_;
+    std::uint32_t openTick_ = 0;
+    TPlaybackSourceStorage sourceStorage_ = psHotStorage;
+    TPlaybackDirection direction_ = pdForward;
+    TPlaybackState state_ = stStopped;
+    TPlaybackSpeed speed_ = ps1x;
+    TDateTime lastTime_ = -1.0;
+    TSharedTimer* extendTimer_ = nullptr;
+    bool seeking_ = false;
+    bool seekSucceeded_ = false;
+};
