@@ -122,7 +122,7 @@ void TPlaybackSynchronizationManager::RemoveSyncLayer(TPlaybackSynchronizationLa
 
 void TPlaybackSynchronizationManager::ClearSyncLayers() {
     for (int i = 0; i < syncLayers_.Count(); ++i)
-        syncLayers_[i]->syncManager_ = nullptr;
+        syncLayers_.GetItem(i)->syncManager_ = nullptr;
     syncLayers_.Clear();
 }
 
@@ -154,7 +154,7 @@ std::vector<TPlaybackSynchronizationLayer*> TPlaybackSynchronizationManager::Lay
     std::vector<TPlaybackSynchronizationLayer*> layers;
     layers.reserve(std::size_t(syncLayers_.Count()));
     for (int i = 0; i < syncLayers_.Count(); ++i)
-        layers.push_back(syncLayers_[i]);
+        layers.push_back(syncLayers_.GetItem(i));
     return layers;
 }
 
@@ -228,10 +228,15 @@ TDateTime TPlaybackSynchronizationManager::GetCommonTime() {
     if (baseTime_ <= 0) {
         TDateTime first = -1;
         for (int i = 0; i < syncList_.Count(); ++i) {
-            const TPlaybackSynchronizationRecord& record = syncList_[i];
+            const TPlaybackSynchronizationRecord& record = syncList_.GetItem(i);
             if (record.RecFlag == sfReceived && (first < 0 || record.DateTime < first))
                 first = record.DateTime;
         }
+        // Frames shown before the first play leave only the frames expected next: the clock starts
+        // at the first of them, or it would start at no time at all and jump a whole second ahead
+        // of them, holding the first play back for that second.
+        if (first <= 0 && syncList_.Count() > 0)
+            first = syncList_.GetItem(0).DateTime;
         if (first > 0)
             SetSyncBase(first);
     }
@@ -239,10 +244,10 @@ TDateTime TPlaybackSynchronizationManager::GetCommonTime() {
     std::int64_t nearestDistance = -1;
     TDateTime nearest = -1.0;
     for (int i = 0; i < syncList_.Count(); ++i) {
-        const std::int64_t distance = MilliSecondsBetween(syncList_[i].DateTime, now);
+        const std::int64_t distance = MilliSecondsBetween(syncList_.GetItem(i).DateTime, now);
         if (nearestDistance < 0 || distance < nearestDistance) {
             nearestDistance = distance;
-            nearest = syncList_[i].DateTime;
+            nearest = syncList_.GetItem(i).DateTime;
         }
     }
     if (RealTime && baseDirection_ == direction_) {
@@ -257,7 +262,7 @@ TDateTime TPlaybackSynchronizationManager::GetCommonTime() {
 
 void TPlaybackSynchronizationManager::DiscardStaleFrames(TDateTime Time) {
     for (int i = syncList_.Count() - 1; i >= 0; --i) {
-        const TPlaybackSynchronizationRecord record = syncList_[i];
+        const TPlaybackSynchronizationRecord record = syncList_.GetItem(i);
         if (record.RecFlag != sfReceived || !Attached(record.SyncLayer) ||
             !IsBehind(record.DateTime, Time, direction_) ||
             SecondsBetween(record.DateTime, Time) < StaleSeconds)
@@ -270,7 +275,7 @@ void TPlaybackSynchronizationManager::DiscardStaleFrames(TDateTime Time) {
 TDateTime TPlaybackSynchronizationManager::ReleaseDueFrames(TDateTime Time) {
     TDateTime released = -1.0;
     for (int i = 0; i < syncList_.Count(); ++i) {
-        const TPlaybackSynchronizationRecord record = syncList_[i];
+        const TPlaybackSynchronizationRecord record = syncList_.GetItem(i);
         if (record.RecFlag == sfWaiting)
             break;
         if (IsBehind(Time, record.DateTime, direction_))

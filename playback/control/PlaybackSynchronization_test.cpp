@@ -60,17 +60,21 @@ protected:
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             app_ = std::make_unique<QCoreApplication>(argc, argv);
-        if (!PlaybackScheduler())
+        if (!PlaybackScheduler()) {
             CreatePlaybackScheduler();
+            ownsScheduler_ = true;
+        }
         FreeMMSharedTimerEngine();
         CreateMMSharedTimerEngine(clock_, edCaller);
-        sync_ = std::make_unique<TPlaybackSynchronizationManager>();
+        sync_ = std::make_unique<TPlaybackSynchronizationManager>(clock_);
     }
     void TearDown() override {
         sync_.reset();
         layers_.clear();
         Tick(2);
         FreeMMSharedTimerEngine();
+        if (ownsScheduler_)
+            FreePlaybackScheduler();
     }
 
     // A layer with an open session over 100 frames whose driver holds every answer, attached.
@@ -100,6 +104,14 @@ protected:
             GetMMSharedTimerEngine()->Tick();
             QCoreApplication::processEvents();
         }
+    }
+
+    // Ticks until `condition` holds, at most `limit` ms.
+    template <typename Condition>
+    bool TickUntil(Condition condition, int limit = 100) {
+        for (int i = 0; i < limit && !condition(); ++i)
+            Tick(1);
+        return condition();
     }
 
     // Starts the manager as the control manager's play does, and every layer.
@@ -132,6 +144,7 @@ protected:
 
     TFakeClock clock_;
     std::unique_ptr<QCoreApplication> app_;
+    bool ownsScheduler_ = false;
     std::unique_ptr<TPlaybackSynchronizationManager> sync_;
     std::vector<std::unique_ptr<TScriptedLayer>> layers_;
     std::vector<TScriptedLayer*> indexes_;
@@ -176,48 +189,63 @@ TEST_F(PlaybackSynchronization, ReleasesOnTheClockAndALateCameraHoldsBackTheOthe
     EXPECT_EQ(FramesOf(1), (std::vector<std::int64_t>{0, 1}));
 }
 
-// A held frame that falls three whole seconds behind the clock is dropped unseen, and its layer
-// goes on with the next frame.
+// After a seek, a camera whose frame lies three whole seconds or more behind the clock (its last
+// recording before the seek time) has that frame dropped unseen; one a millisecond less behind is
+// shown at once. Either way the other camera's frame is shown on time.
 TEST_F(PlaybackSynchronization, DropsAFrameThreeSecondsBehindTheClock) {
-    TScriptedLayer& a = NewLayer();
-    TScriptedLayer& b = NewLayer();
-    Play(pdForward);
-    const std::int64_t start = elapsed_;
-    a.Decoded(0, 0, None, 40);
-    b.Decoded(0, 0, None, 20);
-    Tick(2);
-    a.Decoded(1, 40, 0, 80);
-    // B never delivers its frame of 20 ms: A's frame of 40 ms waits behind it until the clock,
-    // started on the first tick, is 3 s past it.
-    Tick(int(start + 1 + 3040 - 1 - elapsed_));
-    EXPECT_TRUE(a.FrameHeld());
-    Tick(1);
-    EXPECT_FALSE(a.FrameHeld());
-    EXPECT_EQ(ShownAt(0, 1), -1);
-    Tick(2);
-    EXPECT_TRUE(a.RequestPending());
-    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0}));
+    struct TCase {
+        std::int64_t BehindMs;
+        bool Shown;
+    };
+    // The clock moves one millisecond between the seek and the tick that looks at the frames.
+    for (const TCase& c : {TCase{2999, false}, TCase{2998, true}, TCase{4500, false}}) {
+        SCOPED_TRACE(c.BehindMs);
+        shown_.clear();
+        sync_ = std::make_unique<TPlaybackSynchronizationManager>(clock_);
+        layers_.clear();
+        indexes_.clear();
+        TScriptedLayer& a = NewLayer();
+        TScriptedLayer& b = NewLayer();
+        Play(pdForward);
+        Tick(1);
+        sync_->SeekStarted(At(10000));
+        a.Decoded(50, 10000, 9960, 10040);
+        b.Decoded(20, 10000 - c.BehindMs, None, 14000);
+        Tick(1);
+        EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{50}));
+        EXPECT_EQ(FramesOf(1), c.Shown ? std::vector<std::int64_t>{20} : std::vector<std::int64_t>{});
+        EXPECT_FALSE(b.FrameHeld());
+        // Either way the camera goes on with its next frame.
+        EXPECT_TRUE(TickUntil([&] { return b.RequestPending(); }, 5));
+    }
 }
 
 // A gap of 10 s in the recordings costs 1 s of waiting, in either direction.
 TEST_F(PlaybackSynchronization, JumpsARecordingGapToOneSecondBeforeTheNextFrame) {
     for (const TPlaybackDirection direction : {pdForward, pdBackward}) {
-        SCOPED_TRACE(direction);
+        SCOPED_TRACE(int(direction));
         shown_.clear();
-        sync_ = std::make_unique<TPlaybackSynchronizationManager>();
+        sync_ = std::make_unique<TPlaybackSynchronizationManager>(clock_);
         layers_.clear();
         indexes_.clear();
         TScriptedLayer& a = NewLayer();
+        // Frame 50 passes before the play; the play asks for its neighbour in the direction.
+        a.Play(pdForward);
+        Tick(1);
+        a.Decoded(50, direction == pdForward ? -40 : 40, None, 0);
+        ASSERT_TRUE(TickUntil([&] { return ShownAt(0, 50) >= 0; }, 5));
         Play(direction);
-        const std::int64_t sign = direction == pdForward ? 1 : -1;
-        a.Decoded(50, 0, -10000, 10000);
-        Tick(2);
-        ASSERT_TRUE(a.RequestPending());
-        a.Decoded(direction == pdForward ? 51 : 49, sign * 10000, None, None);
+        ASSERT_TRUE(TickUntil([&] { return a.RequestPending(); }, 5));
+        const std::int64_t first = direction == pdForward ? 51 : 49;
+        a.Decoded(first, 0, -10000, 10000);
+        ASSERT_TRUE(TickUntil([&] { return ShownAt(0, first) >= 0; }, 5));
+        ASSERT_TRUE(TickUntil([&] { return a.RequestPending(); }, 5));
+        const std::int64_t second = direction == pdForward ? 52 : 48;
+        a.Decoded(second, direction == pdForward ? 10000 : -10000, None, None);
         const std::int64_t held = elapsed_;
-        Tick(1100);
-        EXPECT_GE(ShownAt(0, direction == pdForward ? 51 : 49) - held, 999);
-        EXPECT_LE(ShownAt(0, direction == pdForward ? 51 : 49) - held, 1002);
+        ASSERT_TRUE(TickUntil([&] { return ShownAt(0, second) >= 0; }, 1100));
+        EXPECT_GE(ShownAt(0, second) - held, 999);
+        EXPECT_LE(ShownAt(0, second) - held, 1002);
     }
 }
 
@@ -256,16 +284,41 @@ TEST_F(PlaybackSynchronization, PassesFramesAtOnceWhileNotActive) {
     EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0}));
 
     Play(pdForward);
+    ASSERT_TRUE(TickUntil([&] { return a.RequestPending(); }, 5));
     a.Decoded(1, 900000, 600000, 900040);
     Tick(5);
-    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0, 1}));
-    Tick(1);
-    a.Decoded(2, 999000, 900000, 999040);
-    Tick(5);
-    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0, 1}));
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0}));
     sync_->Active = false;
     Tick(1);
-    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0, 1, 2}));
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0, 1}));
+}
+
+// The first play after frames were shown unsynchronised starts the clock at the next frame
+// expected, so that frame is shown as soon as it arrives, not a second later.
+TEST_F(PlaybackSynchronization, FirstPlayStartsTheClockAtTheNextExpectedFrame) {
+    TScriptedLayer& a = NewLayer();
+    TScriptedLayer& b = NewLayer();
+    for (TScriptedLayer* layer : {&a, &b})
+        layer->Play(pdForward);
+    Tick(1);
+    a.Decoded(0, 0, None, 40);
+    b.Decoded(0, 0, None, 40);
+    Tick(1);
+    Play(pdForward);
+    ASSERT_TRUE(TickUntil([&] { return a.RequestPending() && b.RequestPending(); }, 5));
+    a.Decoded(1, 40, 0, 80);
+    b.Decoded(1, 40, 0, 80);
+    const std::int64_t arrived = elapsed_;
+    ASSERT_TRUE(TickUntil([&] { return FramesOf(1).size() == 2; }, 2000));
+    EXPECT_LE(ShownAt(0, 1) - arrived, 2);
+    EXPECT_EQ(ShownAt(0, 1), ShownAt(1, 1));
+    // From there on the clock runs: frame 2 is due 40 ms after frame 1.
+    ASSERT_TRUE(TickUntil([&] { return a.RequestPending() && b.RequestPending(); }, 5));
+    a.Decoded(2, 80, 40, 120);
+    b.Decoded(2, 80, 40, 120);
+    ASSERT_TRUE(TickUntil([&] { return FramesOf(1).size() == 3; }, 2000));
+    // The clock started when the play did, a tick or two before frame 1 arrived.
+    EXPECT_NEAR(double(ShownAt(0, 2) - ShownAt(0, 1)), 40, 3);
 }
 
 // An attached layer whose session is not open holds back every release; detached, it no longer
