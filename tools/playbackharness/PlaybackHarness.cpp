@@ -1,0 +1,304 @@
+#include "tools/playbackharness/PlaybackHarness.h"
+
+#include "platform/base/DateTime.h"
+#include "playback/drivers/DriverTestRecordings.h"
+#include "playback/pipeline/MultimediaTimers.h"
+#include "playback/pipeline/PipelineTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <map>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A virtual step waits this long in real time for the driver and the decoder before the harness
+// moves the clock anyway, so that a request that is never answered cannot hang a run.
+constexpr auto StallLimit = 10s;
+
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+double Percentile(std::vector<double> values, double share) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto at = std::size_t(share * double(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+} // namespace
+
+QString THarnessExport::CameraFolder(int Camera) const {
+    return QDir(Folder).filePath(QStringLiteral("Cam%1").arg(Camera + 1));
+}
+
+TDateTime THarnessExport::FrameTime(int Index) const {
+    std::int64_t ms = std::int64_t(Index) * 1000 / FramesPerSecond;
+    if (GapAfter >= 0 && Index > GapAfter)
+        ms += std::int64_t(GapSeconds) * 1000;
+    return IncMilliSecond(Start, ms);
+}
+
+bool WriteHarnessExport(const THarnessExport& Export) {
+    const QTemporaryDir work;
+    return WriteHarnessExport(Export,
+                              NumberedStream(work, Export.Width, Export.Height, Export.Frames, Export.Gop));
+}
+
+bool WriteHarnessExport(const THarnessExport& Export,
+                        const std::vector<TFakePlaybackCommDriver::TFrame>& stream) {
+    if (int(stream.size()) != Export.Frames)
+        return false;
+    std::vector<TTestFrame> frames;
+    std::vector<TDateTime> times;
+    for (int i = 0; i < Export.Frames; ++i) {
+        frames.push_back({stream[std::size_t(i)].Data, stream[std::size_t(i)].FrameType});
+        times.push_back(Export.FrameTime(i));
+    }
+    for (int camera = 0; camera < Export.Cameras; ++camera) {
+        if (!QDir().mkpath(Export.CameraFolder(camera)) ||
+            !WriteFramesAt(Export.CameraFolder(camera), mkVideo, frames, times))
+            return false;
+    }
+    return true;
+}
+
+std::vector<int> THarnessCameraReport::Pictures() const {
+    std::vector<int> pictures;
+    for (const THarnessFrame& frame : Frames)
+        pictures.push_back(frame.Picture);
+    return pictures;
+}
+
+struct TPlaybackHarness::TCamera {
+    TPlaybackHarness* Owner = nullptr;
+    THarnessCameraReport Report;
+    bool Opened = false;
+    std::unique_ptr<TPlaybackSynchronizationLayer> Layer;
+    TLockableFastDIB Bitmap;
+
+    void Shown(TObject*, TPlaybackErrorCode ErrorCode) { Owner->FrameShown(*this, ErrorCode); }
+    void SessionOpened(TObject*) { Opened = true; }
+    void Message(TObject*, TPlaybackMsgType Type, const QString&) { Owner->SessionMessage(*this, Type); }
+};
+
+TPlaybackHarness::TPlaybackHarness(const THarnessExport& Export, TTimeMode Mode,
+                                   const std::vector<int>& FailingCameras)
+    : export_(Export), mode_(Mode) {
+    // The harness's own engine, freed with it, so that no engine thread outlives its clock.
+    TClock& clock = mode_ == tmVirtual ? static_cast<TClock&>(fakeClock_) : MonotonicClock();
+    FreeMMSharedTimerEngine();
+    CreateMMSharedTimerEngine(clock, mode_ == tmVirtual ? edCaller : edOwnThread);
+    start_ = clock.Now();
+    manager_ = std::make_unique<TPlaybackControlManager>(clock);
+    for (int i = 0; i < Export.Cameras; ++i) {
+        auto camera = std::make_unique<TCamera>();
+        camera->Owner = this;
+        camera->Report.Camera = QStringLiteral("Cam%1").arg(i + 1);
+        camera->Layer = NewSharedWndObject<TPlaybackSynchronizationLayer>();
+        TPlaybackSynchronizationLayer& layer = *camera->Layer;
+        layer.Camera = camera->Report.Camera;
+        if (std::find(FailingCameras.begin(), FailingCameras.end(), i) != FailingCameras.end()) {
+            // A driver that answers the open with an error message and no session, as the local
+            // driver does when a camera's recordings cannot be opened.
+            RegisterPlaybackCommDriverCreator(pdKestrovaServer, [] {
+                auto driver = std::make_unique<TFakePlaybackCommDriver>();
+                driver->FailOpen = true;
+                return driver;
+            });
+            layer.SetDriverType(pdKestrovaServer);
+            RegisterPlaybackCommDriverCreator(pdKestrovaServer, {});
+        } else {
+            layer.SetDriverType(pdLocal);
+            TServerConnectionData connection;
+            connection.Address = Export.CameraFolder(i);
+            layer.SetConnectionData(connection);
+        }
+        layer.SetOutputBitmap(&camera->Bitmap);
+        layer.OnPlaybackFrameDataReceived =
+            decltype(layer.OnPlaybackFrameDataReceived)::Of<&TCamera::Shown>(camera.get());
+        layer.OnPlaybackSessionOpened =
+            decltype(layer.OnPlaybackSessionOpened)::Of<&TCamera::SessionOpened>(camera.get());
+        layer.OnPlaybackMsg = decltype(layer.OnPlaybackMsg)::Of<&TCamera::Message>(camera.get());
+        manager_->AddControlLayer(&layer);
+        Sync().AddSyncLayer(&layer);
+        cameras_.push_back(std::move(camera));
+    }
+}
+
+TPlaybackHarness::~TPlaybackHarness() {
+    manager_.reset();
+    cameras_.clear();
+    FreeMMSharedTimerEngine();
+}
+
+TPlaybackSynchronizationManager& TPlaybackHarness::Sync() {
+    return manager_->SyncManager();
+}
+
+bool TPlaybackHarness::Open() {
+    manager_->Connect();
+    const auto connected = [this] {
+        return std::all_of(cameras_.begin(), cameras_.end(),
+                           [](const auto& camera) { return camera->Layer->IsConnected(); });
+    };
+    if (!RunUntil(connected, 10000))
+        return false;
+    manager_->OpenPlaybackSession(PeriodOf(IncMilliSecond(export_.Start, -60000),
+                                           IncMilliSecond(export_.FrameTime(export_.Frames - 1), 60000)),
+                                  psHotStorage);
+    const auto settled = [this] {
+        return std::all_of(cameras_.begin(), cameras_.end(),
+                           [](const auto& camera) { return camera->Opened || camera->Report.Failed; });
+    };
+    if (!RunUntil(settled, 10000))
+        return false;
+    return std::any_of(cameras_.begin(), cameras_.end(), [](const auto& camera) { return camera->Opened; });
+}
+
+void TPlaybackHarness::SessionMessage(TCamera& Camera, TPlaybackMsgType Type) {
+    if (Type != pmError || Camera.Layer->IsSessionOpened())
+        return;
+    Camera.Report.Failed = true;
+    Sync().RemoveSyncLayer(Camera.Layer.get());
+}
+
+void TPlaybackHarness::FrameShown(TCamera& Camera, TPlaybackErrorCode ErrorCode) {
+    if (ErrorCode != peNone)
+        return;
+    THarnessFrame frame;
+    {
+        TLockableFastDIB::TGuard guard(Camera.Bitmap);
+        frame.Picture = PictureNumber(Camera.Bitmap);
+    }
+    const TPlaybackMetadata& shown = Camera.Layer->CurrentFrame();
+    frame.FrameNum = shown.FrameNum;
+    frame.Timestamp = shown.Timestamp;
+    frame.ShownMs = NowMs();
+    frame.BehindClockMs =
+        DateTimeToMilliseconds(Sync().GetClockTime()) - DateTimeToMilliseconds(shown.Timestamp);
+    const TPlaybackSynchronizationManager& sync = Sync();
+    if (sync.Active && sync.RealTime && frame.BehindClockMs > 1000 / std::max(1, export_.FramesPerSecond))
+        ++Camera.Report.LateFrames;
+    Camera.Report.Frames.push_back(frame);
+}
+
+double TPlaybackHarness::NowMs() const {
+    const TClockTime now =
+        (mode_ == tmVirtual ? static_cast<const TClock&>(fakeClock_) : MonotonicClock()).Now();
+    return std::chrono::duration<double, std::milli>(now - start_).count();
+}
+
+bool TPlaybackHarness::Idle() const {
+    return std::all_of(cameras_.begin(), cameras_.end(), [](const auto& camera) {
+        const TPlaybackSynchronizationLayer& layer = *camera->Layer;
+        return !layer.IsSessionOpened() || (!layer.RequestPending() && !layer.Seeking());
+    });
+}
+
+void TPlaybackHarness::Step() {
+    if (mode_ == tmReal) {
+        // The 1 ms timers post to this thread, so the wait never lasts longer than a tick.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return;
+    }
+    const auto stalled = std::chrono::steady_clock::now() + StallLimit;
+    while (!Idle() && std::chrono::steady_clock::now() < stalled) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!Idle())
+            std::this_thread::sleep_for(50us);
+    }
+    fakeClock_.Advance(1ms);
+    GetMMSharedTimerEngine()->Tick();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool TPlaybackHarness::RunUntil(const std::function<bool()>& Condition, std::int64_t LimitMs) {
+    const double deadline = NowMs() + double(LimitMs);
+    const double startCpu = ThreadCpuMs();
+    const double startMs = NowMs();
+    bool met = Condition();
+    while (!met && NowMs() < deadline) {
+        Step();
+        met = Condition();
+    }
+    const double spent = NowMs() - startMs;
+    busyShare_ = spent > 0 ? (ThreadCpuMs() - startCpu) / spent : 0;
+    return met;
+}
+
+void TPlaybackHarness::Run(std::int64_t Ms) {
+    RunUntil([] { return false; }, Ms);
+}
+
+bool TPlaybackHarness::RunFrames(int Count, std::int64_t LimitMs) {
+    std::vector<std::size_t> targets;
+    for (const auto& camera : cameras_)
+        targets.push_back(camera->Report.Frames.size() + std::size_t(Count));
+    return RunUntil(
+        [&] {
+            for (std::size_t i = 0; i < cameras_.size(); ++i) {
+                if (!cameras_[i]->Report.Failed && cameras_[i]->Report.Frames.size() < targets[i])
+                    return false;
+            }
+            return true;
+        },
+        LimitMs);
+}
+
+const THarnessCameraReport& TPlaybackHarness::Report(int Camera) const {
+    return cameras_[std::size_t(Camera)]->Report;
+}
+
+void TPlaybackHarness::ClearReports() {
+    for (auto& camera : cameras_) {
+        camera->Report.Frames.clear();
+        camera->Report.LateFrames = 0;
+    }
+}
+
+THarnessSkew TPlaybackHarness::Skew() const {
+    // For each timestamp shown by several cameras: the spread of the times they showed it.
+    std::map<std::int64_t, std::pair<double, double>> spans;
+    std::map<std::int64_t, int> counts;
+    for (const auto& camera : cameras_) {
+        for (const THarnessFrame& frame : camera->Report.Frames) {
+            const std::int64_t key = DateTimeToMilliseconds(frame.Timestamp);
+            auto [it, added] = spans.try_emplace(key, frame.ShownMs, frame.ShownMs);
+            if (!added) {
+                it->second.first = std::min(it->second.first, frame.ShownMs);
+                it->second.second = std::max(it->second.second, frame.ShownMs);
+            }
+            ++counts[key];
+        }
+    }
+    std::vector<double> skews;
+    for (const auto& [key, span] : spans) {
+        if (counts[key] > 1)
+            skews.push_back(span.second - span.first);
+    }
+    THarnessSkew skew;
+    skew.Timestamps = int(skews.size());
+    skew.P50Ms = Percentile(skews, 0.50);
+    skew.P99Ms = Percentile(skews, 0.99);
+    skew.MaxMs = skews.empty() ? 0 : *std::max_element(skews.begin(), skews.end());
+    return skew;
+}
+
+int TPlaybackHarness::LateFrames() const {
+    int late = 0;
+    for (const auto& camera : cameras_)
+        late += camera->Report.LateFrames;
+    return late;
+}

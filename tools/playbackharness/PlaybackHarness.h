@@ -1,0 +1,136 @@
+// The headless playback harness: several cameras of a generated export played together through
+// the local playback driver, the control manager and the synchronisation manager, without a
+// window, on either the real clock or a virtual one. It records, per camera, every frame shown:
+// the number its picture carries, its timestamp, when it was shown and how far behind the common
+// clock; and across cameras the skew between the showings of one timestamp.
+//
+// Contract:
+//  1. Main thread only (it runs a Qt event loop there); the "Playback Scheduler" pool must exist
+//     for its lifetime, like for every pipeline.
+//  2. Virtual time: the harness makes the multimedia timer engine on a fake clock of its own and
+//     ticks it itself, one millisecond per step, and moves the clock only while no camera waits
+//     for the driver or the decoder. So reading and decoding take no virtual time and a run is
+//     the same on a slow machine as on a fast one. Real time: the engine runs on its own thread
+//     with the real clock and the harness only runs the event loop. Either way the harness makes
+//     the engine (freeing one that exists) and frees it when it goes: one harness at a time.
+//  3. Cameras whose session cannot be opened are detached from synchronisation (they would hold
+//     back every other camera) and reported as failed; Open still succeeds when one camera opens.
+//  4. Nothing raises: failures are reported by the results (empty export, false from Open).
+#pragma once
+
+#include "foundation/graphics/FastDIB.h"
+#include "foundation/threads/FakeClock.h"
+#include "playback/control/PlaybackControlManager.h"
+#include "playback/control/PlaybackSynchronization.h"
+#include "playback/pipeline/FakePlaybackCommDriver.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A generated export: Cameras camera folders "Cam1".."CamN" under Folder, each holding the same
+// numbered H.264 pictures (the number drawn into the picture is the frame's position in the
+// recording) at FramesPerSecond from Start, with a key frame every Gop frames. A gap of GapSeconds
+// follows frame GapAfter when GapAfter >= 0.
+struct THarnessExport {
+    QString Folder;
+    int Cameras = 3;
+    int Width = 320;
+    int Height = 240;
+    int Frames = 100;
+    int Gop = 25;
+    int FramesPerSecond = 25;
+    TDateTime Start = 0;
+    int GapAfter = -1;
+    int GapSeconds = 0;
+
+    QString CameraFolder(int Camera) const;
+    // The recorded time of frame Index.
+    TDateTime FrameTime(int Index) const;
+};
+
+// Encodes the pictures once (with the ffmpeg command) and writes every camera's recording through
+// the vault writer; false when the command or a write failed.
+bool WriteHarnessExport(const THarnessExport& Export);
+// The same with pictures encoded beforehand (Export.Frames of them, see NumberedStream).
+bool WriteHarnessExport(const THarnessExport& Export,
+                        const std::vector<TFakePlaybackCommDriver::TFrame>& Stream);
+
+struct THarnessFrame {
+    int Picture = -1;               // the number the picture shows; -1 when unreadable
+    std::int64_t FrameNum = -1;     // the record number the pipeline reported
+    TDateTime Timestamp = 0;        // recorded time
+    double ShownMs = 0;             // harness clock when shown, from the start of the harness
+    std::int64_t BehindClockMs = 0; // common clock minus the frame's time when shown
+};
+
+struct THarnessCameraReport {
+    QString Camera;
+    bool Failed = false;
+    std::vector<THarnessFrame> Frames;
+    // Frames shown later than one frame interval behind the common clock, while in real time.
+    int LateFrames = 0;
+    std::vector<int> Pictures() const;
+};
+
+struct THarnessSkew {
+    int Timestamps = 0; // timestamps shown by at least two cameras
+    double P50Ms = 0;
+    double P99Ms = 0;
+    double MaxMs = 0;
+};
+
+class TPlaybackHarness : public TObject {
+public:
+    enum TTimeMode { tmVirtual, tmReal };
+
+    // Cameras of Export, one video pipeline each; the drivers of the failing ones (numbered from 0)
+    // answer the open with an error message instead of a session.
+    TPlaybackHarness(const THarnessExport& Export, TTimeMode Mode,
+                     const std::vector<int>& FailingCameras = {});
+    ~TPlaybackHarness() override;
+
+    // Connects every camera and opens the session over the whole export; true when every camera
+    // either opened or failed and at least one opened (waits at most ten seconds of real time).
+    bool Open();
+    TPlaybackControlManager& Manager() { return *manager_; }
+    TPlaybackSynchronizationManager& Sync();
+
+    // Runs for Ms of harness time.
+    void Run(std::int64_t Ms);
+    // Runs until Condition holds, at most LimitMs of harness time; false on the limit.
+    bool RunUntil(const std::function<bool()>& Condition, std::int64_t LimitMs);
+    // Runs until every camera that did not fail has shown Count more frames.
+    bool RunFrames(int Count, std::int64_t LimitMs);
+
+    // Harness time since creation.
+    double NowMs() const;
+    int CameraCount() const { return int(cameras_.size()); }
+    const THarnessCameraReport& Report(int Camera) const;
+    // Forgets the frames shown so far.
+    void ClearReports();
+    THarnessSkew Skew() const;
+    int LateFrames() const;
+    // The main thread's processor time over the harness time of the last Run or RunUntil.
+    double BusyShare() const { return busyShare_; }
+
+private:
+    struct TCamera;
+
+    bool Idle() const;
+    void Step();
+    void FrameShown(TCamera& Camera, TPlaybackErrorCode ErrorCode);
+    void SessionMessage(TCamera& Camera, TPlaybackMsgType Type);
+
+    const THarnessExport export_;
+    const TTimeMode mode_;
+    TFakeClock fakeClock_;
+    TClockTime start_{};
+    std::vector<std::unique_ptr<TCamera>> cameras_;
+    std::unique_ptr<TPlaybackControlManager> manager_;
+    double busyShare_ = 0;
+};

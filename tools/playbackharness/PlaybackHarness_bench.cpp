@@ -1,0 +1,281 @@
+// Many cameras played together on the real clock through the harness, each figure beside its
+// reference measured in the same run:
+//  1. 16 cameras of 1080p25 H.264 at 1x: late frames (goal 0), inter-camera skew p50/p99 (goal
+//     p99 < 40 ms) and the main thread's busy share (goal < 25%), beside the decode rate of the
+//     ffmpeg command with one thread on one of the streams (the load 16 cameras ask for is
+//     16 x 25 = 400 pictures per second);
+//  2. seeks to the middle of a group of pictures on 16 cameras: time until every camera shows the
+//     frame, beside decoding the same spans (key frame to target) on the same pool (goal <= 1.2x);
+//  3. 4 cameras playing backward at 1x: late frames (goal 0).
+// Every camera folder links to one recording (the disk holds it once; all cameras read it through
+// the page cache). Usage: PlaybackHarness_bench [seconds of figure 1 (60)] [runs (3)]
+#include "tools/playbackharness/PlaybackHarness.h"
+
+#include "media/codecs/CodecLibrariesTestSupport.h"
+#include "media/codecs/VideoDecoder.h"
+#include "platform/base/DateTime.h"
+#include "playback/pipeline/PipelineTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int Width = 1920;
+constexpr int Height = 1080;
+constexpr int Gop = 25;
+
+std::string Load() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "?";
+    return file.readAll().split(' ').mid(0, 3).join(' ').toStdString();
+}
+
+// The recording of one camera, written once, and every other camera folder a link to it.
+bool WriteLinkedExport(const THarnessExport& Export,
+                       const std::vector<TFakePlaybackCommDriver::TFrame>& Stream) {
+    THarnessExport one = Export;
+    one.Cameras = 1;
+    if (!WriteHarnessExport(one, Stream))
+        return false;
+    for (int camera = 1; camera < Export.Cameras; ++camera) {
+        if (!QFile::link(Export.CameraFolder(0), Export.CameraFolder(camera)))
+            return false;
+    }
+    return true;
+}
+
+// Pictures per second `ffmpeg -threads 1` decodes from the stream file.
+double FfmpegDecodeRate(const QString& Stream, int Frames) {
+    QElapsedTimer timer;
+    timer.start();
+    const std::string command = "ffmpeg -hide_banner -loglevel error -threads 1 -i '" + Stream.toStdString() +
+                                "' -f null - >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return 0;
+    return Frames / (double(timer.nsecsElapsed()) / 1e9);
+}
+
+// Decodes each span (key frame up to its target) on the playback pool, one job per span, all
+// at once; milliseconds until the last is done.
+double DecodeSpansMs(const std::vector<TFakePlaybackCommDriver::TFrame>& Stream,
+                     const std::vector<std::pair<int, int>>& Spans) {
+    std::atomic<int> left{int(Spans.size())};
+    QElapsedTimer timer;
+    timer.start();
+    for (const auto& [from, to] : Spans) {
+        TWorkerSingleExecuteThread::Create(PlaybackScheduler(), [&, from = from, to = to] {
+            TDynamicVideoDecoder decoder;
+            TFastDIB picture;
+            for (int i = from; i <= to; ++i) {
+                TVideoFrame frame;
+                frame.Data = reinterpret_cast<const std::uint8_t*>(Stream[std::size_t(i)].Data.constData());
+                frame.Len = std::int32_t(Stream[std::size_t(i)].Data.size());
+                frame.FrameType = std::uint16_t(Stream[std::size_t(i)].FrameType);
+                decoder.DecodeVideoFrame(frame, &picture);
+            }
+            --left;
+        });
+    }
+    while (left > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+struct TFigures {
+    int Late = 0;
+    int Missing = 0;
+    double SkewP50 = 0;
+    double SkewP99 = 0;
+    double Busy = 0;
+    double FfmpegRate = 0;
+    double SeekMs = 0;
+    double SpansMs = 0;
+    int BackwardLate = 0;
+};
+
+// Frames a camera skipped: gaps between consecutive pictures in the direction of play.
+int Missing(const THarnessCameraReport& Report, int Direction) {
+    int missing = 0;
+    const std::vector<int> pictures = Report.Pictures();
+    for (std::size_t i = 1; i < pictures.size(); ++i)
+        missing += std::max(0, (pictures[i] - pictures[i - 1]) * Direction - 1);
+    return missing;
+}
+
+TFigures RunOnce(const THarnessExport& Export, const QString& StreamFile,
+                 const std::vector<TFakePlaybackCommDriver::TFrame>& Stream, int Seconds) {
+    TFigures figures;
+    {
+        TPlaybackHarness harness(Export, TPlaybackHarness::tmReal);
+        if (!harness.Open())
+            return figures;
+        harness.Manager().Play(pdForward);
+        harness.Run(std::int64_t(Seconds) * 1000);
+        harness.Manager().Pause();
+        figures.Busy = harness.BusyShare();
+        figures.Late = harness.LateFrames();
+        for (int camera = 0; camera < harness.CameraCount(); ++camera)
+            figures.Missing += Missing(harness.Report(camera), 1);
+        const THarnessSkew skew = harness.Skew();
+        figures.SkewP50 = skew.P50Ms;
+        figures.SkewP99 = skew.P99Ms;
+    }
+    figures.FfmpegRate = FfmpegDecodeRate(StreamFile, Export.Frames);
+
+    {
+        // Seeks to frame 12 of a group of pictures (12 frames to decode after the key frame).
+        TPlaybackHarness harness(Export, TPlaybackHarness::tmReal);
+        if (!harness.Open())
+            return figures;
+        harness.Manager().Pause();
+        const std::vector<int> targets{Gop * 7 + 12, Gop * 23 + 12, Gop * 3 + 12, Gop * 41 + 12,
+                                       Gop * 15 + 12};
+        double total = 0;
+        int seeks = 0;
+        std::vector<std::pair<int, int>> spans;
+        for (const int target : targets) {
+            if (target >= Export.Frames)
+                continue;
+            harness.Run(50);
+            harness.ClearReports();
+            const double before = harness.NowMs();
+            harness.Manager().Seek(Export.FrameTime(target), rlmPrior, false);
+            const bool shown = harness.RunUntil(
+                [&] {
+                    for (int camera = 0; camera < harness.CameraCount(); ++camera) {
+                        const auto pictures = harness.Report(camera).Pictures();
+                        if (std::find(pictures.begin(), pictures.end(), target) == pictures.end())
+                            return false;
+                    }
+                    return true;
+                },
+                10000);
+            if (shown) {
+                total += harness.NowMs() - before;
+                ++seeks;
+                for (int camera = 0; camera < Export.Cameras; ++camera)
+                    spans.push_back({target - target % Gop, target});
+            }
+        }
+        if (seeks > 0) {
+            figures.SeekMs = total / seeks;
+            double reference = 0;
+            for (int i = 0; i < seeks; ++i)
+                reference += DecodeSpansMs(
+                    Stream, std::vector<std::pair<int, int>>(spans.begin() + i * Export.Cameras,
+                                                             spans.begin() + (i + 1) * Export.Cameras));
+            figures.SpansMs = reference / seeks;
+        }
+    }
+
+    {
+        THarnessExport four = Export;
+        four.Cameras = 4;
+        TPlaybackHarness harness(four, TPlaybackHarness::tmReal);
+        if (!harness.Open())
+            return figures;
+        harness.Manager().Pause();
+        harness.Manager().Seek(Export.FrameTime(Export.Frames - 1), rlmPrior, false);
+        harness.RunFrames(1, 10000);
+        harness.ClearReports();
+        harness.Manager().Play(pdBackward);
+        harness.Run(
+            std::min<std::int64_t>(std::int64_t(Seconds) * 1000 / 3, std::int64_t(Export.Frames) * 36));
+        harness.Manager().Pause();
+        figures.BackwardLate = harness.LateFrames();
+        for (int camera = 0; camera < harness.CameraCount(); ++camera)
+            figures.BackwardLate += Missing(harness.Report(camera), -1);
+    }
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    RebindCodecLibraries();
+    CreatePlaybackScheduler();
+
+    QTemporaryDir folder;
+    THarnessExport e;
+    e.Folder = folder.path();
+    e.Cameras = 16;
+    e.Width = Width;
+    e.Height = Height;
+    e.Gop = Gop;
+    e.Frames = (seconds + 2) * 25;
+    e.Start = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
+    const QTemporaryDir streamFolder;
+    const auto stream = NumberedStream(streamFolder, Width, Height, e.Frames, Gop, true);
+    const QStringList files = QDir(streamFolder.path()).entryList({QStringLiteral("*.stream")});
+    if (int(stream.size()) != e.Frames || files.isEmpty() || !WriteLinkedExport(e, stream)) {
+        std::fprintf(stderr, "could not write the export\n");
+        return 1;
+    }
+    const QString streamFile = QDir(streamFolder.path()).filePath(files.first());
+
+    std::printf("load before: %s\n", Load().c_str());
+    std::vector<TFigures> all;
+    for (int run = 0; run < runs; ++run) {
+        const TFigures f = RunOnce(e, streamFile, stream, seconds);
+        all.push_back(f);
+        std::printf(
+            "run %d (load %s): 16x1080p25 1x %d s: late %d, skipped %d, skew p50 %.1f ms p99 %.1f ms, "
+            "main thread busy %.1f%% | ffmpeg -threads 1: %.0f pictures/s (16 cameras need 400) || seek "
+            "mid-GOP 16 cameras: %.1f ms | same spans on the pool: %.1f ms (%.2fx) || backward 1x 4 "
+            "cameras: late or skipped %d\n",
+            run + 1, Load().c_str(), seconds, f.Late, f.Missing, f.SkewP50, f.SkewP99, f.Busy * 100,
+            f.FfmpegRate, f.SeekMs, f.SpansMs, f.SpansMs > 0 ? f.SeekMs / f.SpansMs : 0, f.BackwardLate);
+        std::fflush(stdout);
+    }
+    const auto summary = [&](const char* name, auto get, bool lowerIsBetter) {
+        double best = get(all.front()), low = best, high = best;
+        for (const TFigures& f : all) {
+            const double v = get(f);
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        best = lowerIsBetter ? low : high;
+        std::printf("%-34s best %9.2f  range %9.2f .. %9.2f\n", name, best, low, high);
+    };
+    summary(
+        "late frames (16 cams, 1x)", [](const TFigures& f) { return double(f.Late); }, true);
+    summary(
+        "skipped frames (16 cams, 1x)", [](const TFigures& f) { return double(f.Missing); }, true);
+    summary(
+        "skew p50 ms", [](const TFigures& f) { return f.SkewP50; }, true);
+    summary(
+        "skew p99 ms (goal < 40)", [](const TFigures& f) { return f.SkewP99; }, true);
+    summary(
+        "main thread busy % (goal < 25)", [](const TFigures& f) { return f.Busy * 100; }, true);
+    summary(
+        "ffmpeg -threads 1 pictures/s", [](const TFigures& f) { return f.FfmpegRate; }, false);
+    summary(
+        "seek mid-GOP ms", [](const TFigures& f) { return f.SeekMs; }, true);
+    summary(
+        "same spans on the pool ms", [](const TFigures& f) { return f.SpansMs; }, true);
+    summary(
+        "seek / spans (goal <= 1.2)",
+        [](const TFigures& f) { return f.SpansMs > 0 ? f.SeekMs / f.SpansMs : 0; }, true);
+    summary(
+        "backward 1x 4 cams late+skipped", [](const TFigures& f) { return double(f.BackwardLate); }, true);
+    std::printf("load after: %s\n", Load().c_str());
+    FreePlaybackScheduler();
+    return 0;
+}

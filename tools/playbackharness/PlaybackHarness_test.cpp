@@ -1,0 +1,266 @@
+// Three cameras of a generated export played together through the local driver, the control
+// manager and synchronisation, on the virtual clock: which pictures are shown, in which order and
+// when, for play, pause, steps, seeks and speed changes. The pictures carry their frame number, so
+// every check is on what a user would see. One run on the real clock reports its jitter.
+#include "tools/playbackharness/PlaybackHarness.h"
+
+#include "media/codecs/CodecLibrariesTestSupport.h"
+#include "platform/base/DateTime.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <numeric>
+
+namespace {
+
+const TDateTime Start = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
+
+class THarnessEnvironment final : public testing::Environment {
+public:
+    void SetUp() override {
+        app_ = std::make_unique<QCoreApplication>(argc_, argv_);
+        RebindCodecLibraries();
+        CreatePlaybackScheduler();
+    }
+    void TearDown() override {
+        FreePlaybackScheduler();
+        app_.reset();
+    }
+
+private:
+    int argc_ = 1;
+    char name_[8] = "harness";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> app_;
+};
+
+const testing::Environment* const kHarnessEnvironment =
+    testing::AddGlobalTestEnvironment(new THarnessEnvironment);
+
+// 200 frames (8 s) per camera, a key frame every 25; written once for the whole program.
+const THarnessExport& SharedExport() {
+    static QTemporaryDir folder;
+    static const THarnessExport made = [] {
+        THarnessExport e;
+        e.Folder = folder.path();
+        e.Cameras = 3;
+        e.Width = 256;
+        e.Height = 64;
+        e.Frames = 200;
+        e.Gop = 25;
+        e.Start = Start;
+        return e;
+    }();
+    static const bool written = WriteHarnessExport(made);
+    EXPECT_TRUE(written);
+    return made;
+}
+
+std::vector<int> Range(int from, int to) {
+    std::vector<int> numbers;
+    for (int i = from; from <= to ? i <= to : i >= to; from <= to ? ++i : --i)
+        numbers.push_back(i);
+    return numbers;
+}
+
+class PlaybackHarness : public testing::Test {
+protected:
+    void SetUp() override {
+        harness = std::make_unique<TPlaybackHarness>(SharedExport(), TPlaybackHarness::tmVirtual);
+        // The sessions open stopped: nothing is shown before a play, step or seek.
+        ASSERT_TRUE(harness->Open());
+        harness->Run(100);
+        for (int camera = 0; camera < 3; ++camera)
+            EXPECT_TRUE(harness->Report(camera).Frames.empty());
+    }
+    void TearDown() override { harness.reset(); }
+
+    void ExpectAll(const std::vector<int>& pictures) {
+        for (int camera = 0; camera < harness->CameraCount(); ++camera)
+            EXPECT_EQ(harness->Report(camera).Pictures(), pictures) << "Cam" << camera + 1;
+    }
+    // Pauses and lets the frame already asked for arrive; the last picture every camera showed.
+    int PauseAndSettle() {
+        harness->Manager().Pause();
+        harness->Run(300);
+        const std::vector<int> shown = harness->Report(0).Pictures();
+        for (int camera = 1; camera < harness->CameraCount(); ++camera)
+            EXPECT_EQ(harness->Report(camera).Pictures(), shown) << "Cam" << camera + 1;
+        return shown.empty() ? -1 : shown.back();
+    }
+
+    std::unique_ptr<TPlaybackHarness> harness;
+};
+
+} // namespace
+
+// At normal speed every frame of every camera is shown in order, each when the common clock
+// reaches its time, the three cameras together.
+TEST_F(PlaybackHarness, PlaysEveryFrameOnTheClockAndPausesWhereAsked) {
+    const double playedAt = harness->NowMs();
+    harness->Manager().Play(pdForward);
+    ASSERT_TRUE(harness->RunFrames(25, 3000));
+    const int paused = PauseAndSettle();
+    ASSERT_GE(paused, 24);
+    ExpectAll(Range(0, paused));
+    for (int camera = 0; camera < 3; ++camera) {
+        // The frames shown while playing; the one asked for before the pause comes at once after it.
+        const auto& frames = harness->Report(camera).Frames;
+        for (std::size_t i = 1; i < 25; ++i)
+            EXPECT_NEAR(frames[i].ShownMs - frames[i - 1].ShownMs, 40, 2) << "Cam" << camera + 1 << " #" << i;
+        EXPECT_LE(frames.front().ShownMs - playedAt, 45);
+        EXPECT_EQ(harness->Report(camera).LateFrames, 0);
+    }
+    EXPECT_LE(harness->Skew().MaxMs, 1);
+
+    // Playing on continues from the paused frame.
+    harness->ClearReports();
+    harness->Manager().Play(pdForward);
+    ASSERT_TRUE(harness->RunFrames(5, 1000));
+    const int pausedAgain = PauseAndSettle();
+    ExpectAll(Range(paused + 1, pausedAgain));
+}
+
+// Steps go one frame at a time either way, on every camera, only while paused.
+TEST_F(PlaybackHarness, StepsOneFrameEitherWayWhilePaused) {
+    harness->Manager().Play(pdForward);
+    ASSERT_TRUE(harness->RunFrames(10, 2000));
+    const int paused = PauseAndSettle();
+    harness->ClearReports();
+    const auto step = [&](bool forward) {
+        forward ? harness->Manager().NextFrame() : harness->Manager().PriorFrame();
+        EXPECT_TRUE(harness->RunFrames(1, 2000));
+        harness->Run(50);
+    };
+    step(true);
+    step(true);
+    step(false);
+    step(false);
+    step(false);
+    ExpectAll({paused + 1, paused + 2, paused + 1, paused, paused - 1});
+}
+
+// A seek shows the frame at the time asked for on every camera; forward and backward play from
+// there show the frames that follow in each direction.
+TEST_F(PlaybackHarness, SeeksAndPlaysBackwardFromThere) {
+    harness->Manager().Pause();
+    harness->Manager().Seek(SharedExport().FrameTime(137), rlmPrior, false);
+    ASSERT_TRUE(harness->RunFrames(1, 2000));
+    harness->Run(100);
+    ExpectAll({137});
+
+    harness->ClearReports();
+    harness->Manager().Play(pdBackward);
+    ASSERT_TRUE(harness->RunFrames(30, 3000));
+    const int paused = PauseAndSettle();
+    ASSERT_LE(paused, 107);
+    ExpectAll(Range(136, paused));
+}
+
+// Above the frame rate only key frames are shown, in time order; slower speeds show every frame
+// at the stretched interval.
+TEST_F(PlaybackHarness, ChangesSpeed) {
+    harness->Manager().SetSpeed(psF8x);
+    harness->Manager().Play(pdForward);
+    ASSERT_TRUE(harness->RunFrames(4, 3000));
+    PauseAndSettle();
+    for (int camera = 0; camera < 3; ++camera) {
+        const std::vector<int> shown = harness->Report(camera).Pictures();
+        ASSERT_GE(shown.size(), 4u);
+        // The first frame after frame 0 is the key frame its step reaches; then key frames only.
+        for (std::size_t i = 1; i < shown.size(); ++i) {
+            EXPECT_GT(shown[i], shown[i - 1]) << "Cam" << camera + 1;
+            EXPECT_EQ(shown[i] % 25, 0) << "Cam" << camera + 1 << " #" << i;
+        }
+    }
+
+    harness->ClearReports();
+    harness->Manager().SetSpeed(psS2x);
+    harness->Manager().Play(pdForward);
+    ASSERT_TRUE(harness->RunFrames(4, 3000));
+    PauseAndSettle();
+    for (int camera = 0; camera < 3; ++camera) {
+        const auto& frames = harness->Report(camera).Frames;
+        ASSERT_GE(frames.size(), 4u);
+        for (std::size_t i = 1; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i].Picture, frames[i - 1].Picture + 1);
+        // The first request goes out with the play; the pace timer sets the rhythm after it.
+        for (std::size_t i = 2; i < frames.size(); ++i)
+            EXPECT_NEAR(frames[i].ShownMs - frames[i - 1].ShownMs, 80, 3) << "Cam" << camera + 1 << " #" << i;
+    }
+}
+
+// A 10 s gap in every camera's recording costs one second of waiting, not ten.
+TEST(PlaybackHarnessGap, JumpsTheGapToOneSecondBeforeTheNextRecording) {
+    QTemporaryDir folder;
+    THarnessExport gap;
+    gap.Folder = folder.path();
+    gap.Cameras = 2;
+    gap.Width = 256;
+    gap.Height = 64;
+    gap.Frames = 50;
+    gap.Start = Start;
+    gap.GapAfter = 24;
+    gap.GapSeconds = 10;
+    ASSERT_TRUE(WriteHarnessExport(gap));
+    TPlaybackHarness harness(gap, TPlaybackHarness::tmVirtual);
+    ASSERT_TRUE(harness.Open());
+    harness.Manager().Play(pdForward);
+    ASSERT_TRUE(harness.RunFrames(30, 5000));
+    for (int camera = 0; camera < 2; ++camera) {
+        const auto& frames = harness.Report(camera).Frames;
+        ASSERT_GE(frames.size(), 30u);
+        EXPECT_EQ(frames[24].Picture, 24);
+        EXPECT_EQ(frames[25].Picture, 25);
+        EXPECT_NEAR(frames[24].ShownMs - frames[23].ShownMs, 40, 2);
+        EXPECT_NEAR(frames[25].ShownMs - frames[24].ShownMs, 1000, 5);
+        EXPECT_NEAR(frames[26].ShownMs - frames[25].ShownMs, 40, 2);
+    }
+}
+
+// A camera whose session cannot be opened is left out; the others play on the clock.
+TEST(PlaybackHarnessFailure, OneCameraFailsToOpenAndTheOthersPlay) {
+    TPlaybackHarness harness(SharedExport(), TPlaybackHarness::tmVirtual, {1});
+    ASSERT_TRUE(harness.Open());
+    EXPECT_TRUE(harness.Report(1).Failed);
+    EXPECT_EQ(harness.Sync().SyncLayers().Count(), 2);
+    harness.Manager().Play(pdForward);
+    ASSERT_TRUE(harness.RunFrames(10, 2000));
+    EXPECT_TRUE(harness.Report(1).Frames.empty());
+    for (int camera : {0, 2}) {
+        const std::vector<int> shown = harness.Report(camera).Pictures();
+        EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 10), Range(0, 9));
+    }
+}
+
+// On the real clock: reports how far the showings stray from the 40 ms rhythm; asserts only that
+// every frame came, in order.
+TEST(PlaybackHarnessRealClock, ReportsJitter) {
+    TPlaybackHarness harness(SharedExport(), TPlaybackHarness::tmReal);
+    ASSERT_TRUE(harness.Open());
+    harness.Manager().Play(pdForward);
+    ASSERT_TRUE(harness.RunFrames(50, 10000));
+    harness.Manager().Pause();
+    double worst = 0;
+    std::vector<double> deviations;
+    for (int camera = 0; camera < 3; ++camera) {
+        const auto& frames = harness.Report(camera).Frames;
+        const std::vector<int> shown = harness.Report(camera).Pictures();
+        EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 50), Range(0, 49));
+        for (std::size_t i = 1; i < frames.size(); ++i) {
+            deviations.push_back(std::abs(frames[i].ShownMs - frames[i - 1].ShownMs - 40));
+            worst = std::max(worst, deviations.back());
+        }
+    }
+    const double mean =
+        std::accumulate(deviations.begin(), deviations.end(), 0.0) / double(deviations.size());
+    const THarnessSkew skew = harness.Skew();
+    std::printf("real clock, 3 cameras: interval jitter mean %.2f ms, worst %.2f ms; skew p50 %.2f ms, p99 "
+                "%.2f ms; late %d\n",
+                mean, worst, skew.P50Ms, skew.P99Ms, harness.LateFrames());
+}
