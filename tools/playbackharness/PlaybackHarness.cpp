@@ -85,8 +85,9 @@ struct TPlaybackHarness::TCamera {
     TPlaybackHarness* Owner = nullptr;
     THarnessCameraReport Report;
     bool Opened = false;
-    std::unique_ptr<TPlaybackSynchronizationLayer> Layer;
+    // Declared before the layer, so that it outlives the layer's decode job.
     TLockableFastDIB Bitmap;
+    std::unique_ptr<TPlaybackSynchronizationLayer> Layer;
 
     void Shown(TObject*, TPlaybackErrorCode ErrorCode) { Owner->FrameShown(*this, ErrorCode); }
     void SessionOpened(TObject*) { Opened = true; }
@@ -186,9 +187,11 @@ void TPlaybackHarness::FrameShown(TCamera& Camera, TPlaybackErrorCode ErrorCode)
     frame.FrameNum = shown.FrameNum;
     frame.Timestamp = shown.Timestamp;
     frame.ShownMs = NowMs();
-    frame.BehindClockMs =
-        DateTimeToMilliseconds(Sync().GetClockTime()) - DateTimeToMilliseconds(shown.Timestamp);
     const TPlaybackSynchronizationManager& sync = Sync();
+    // Behind in the direction of play: backward, the clock runs towards earlier times.
+    const std::int64_t ahead =
+        DateTimeToMilliseconds(sync.GetClockTime()) - DateTimeToMilliseconds(shown.Timestamp);
+    frame.BehindClockMs = sync.Direction() == pdForward ? ahead : -ahead;
     if (sync.Active && sync.RealTime && frame.BehindClockMs > 1000 / std::max(1, export_.FramesPerSecond))
         ++Camera.Report.LateFrames;
     Camera.Report.Frames.push_back(frame);

@@ -65,7 +65,7 @@ struct THarnessFrame {
     std::int64_t FrameNum = -1;     // the record number the pipeline reported
     TDateTime Timestamp = 0;        // recorded time
     double ShownMs = 0;             // harness clock when shown, from the start of the harness
-    std::int64_t BehindClockMs = 0; // common clock minus the frame's time when shown
+    std::int64_t BehindClockMs = 0; // how far the common clock had passed the frame's time
 };
 
 struct THarnessCameraReport {
