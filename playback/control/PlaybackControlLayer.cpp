@@ -250,9 +250,10 @@ void TPlaybackControlLayer::DoFrameDecoded(TPlaybackErrorCode ErrorCode, const T
     if (IsNoFrame(ErrorCode)) {
         currentFrame_.FrameNum = -1;
         step_ = 1;
-        // A record that cannot be read is passed over: the next step goes beyond it instead of
-        // asking for it again forever. Without a session there is nothing to pass over.
-        if (ErrorCode != peSessionNotOpened && Metadata.FrameNum == requestedIndex_ && requestedIndex_ >= 0)
+        // A record that cannot be read (or decoded towards) is passed over: the next step goes
+        // beyond it instead of asking for it again forever. The error answers the request made
+        // last, whichever frame on the way failed. Without a session there is nothing to pass.
+        if (ErrorCode != peSessionNotOpened && requestedIndex_ >= 0)
             position_ = motionFrames_ ? NearestListedPosition(requestedIndex_) : requestedIndex_;
         PresentFrame(ErrorCode, false);
     } else {

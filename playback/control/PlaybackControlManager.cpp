@@ -217,23 +217,24 @@ void TPlaybackControlManager::Stop() {
 }
 
 void TPlaybackControlManager::NextFrame() {
-    if (state_ != stPaused)
-        return;
-    syncManager_->Active = true;
-    syncManager_->SetDirection(pdForward);
-    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
-        if (IsAttached(layer) && layer->IsSessionOpened() && !layer->WaitingPresentation())
-            layer->NextFrame();
-    }
+    StepAll(pdForward);
 }
 
 void TPlaybackControlManager::PriorFrame() {
+    StepAll(pdBackward);
+}
+
+void TPlaybackControlManager::StepAll(TPlaybackDirection Direction) {
     if (state_ != stPaused)
         return;
     syncManager_->Active = true;
-    syncManager_->SetDirection(pdBackward);
+    syncManager_->SetDirection(Direction);
     for (TPlaybackControlLayer* layer : std::vector(layers_)) {
-        if (IsAttached(layer) && layer->IsSessionOpened() && !layer->WaitingPresentation())
+        if (!IsAttached(layer) || !layer->IsSessionOpened() || layer->WaitingPresentation())
+            continue;
+        if (Direction == pdForward)
+            layer->NextFrame();
+        else
             layer->PriorFrame();
     }
 }

@@ -123,6 +123,8 @@ private:
     void UpdateRealTimeSync();
     void ApplyState(TPlaybackControlLayer* Layer);
     void ApplyStateToAll();
+    // One frame forward or backward on every layer, only while paused.
+    void StepAll(TPlaybackDirection Direction);
     void EndSeekWhenDone();
     void ExtendTimerTick(TObject* Sender);
 

@@ -1,5 +1,7 @@
 #include "playback/pipeline/FakePlaybackCommDriver.h"
 
+#include <algorithm>
+
 TFakePlaybackCommDriver::~TFakePlaybackCommDriver() {
     ClearEvents();
 }
@@ -104,9 +106,7 @@ std::vector<std::int64_t> TFakePlaybackCommDriver::RequestedFrames() const {
 }
 
 TDateTime TFakePlaybackCommDriver::TimeOf(std::int64_t Index) const {
-    if (std::size_t(Index) < Times.size())
-        return Times[std::size_t(Index)];
-    return double(Index) / std::max(1, FramesPerSecond) / 86400.0;
+    return FirstTime + double(Index) / std::max(1, FramesPerSecond) / 86400.0;
 }
 
 TPlaybackMetadata TFakePlaybackCommDriver::MetadataOf(std::int64_t Index) const {

@@ -62,11 +62,11 @@ public:
     // The frame numbers of the frame requests in Log, in order.
     std::vector<std::int64_t> RequestedFrames() const;
 
-    // The session's records, frame number = position. A frame's time is Times[number] when Times
-    // is set, otherwise its number divided by FramesPerSecond in seconds (the FPS it reports).
+    // The session's records, frame number = position. A frame's time is FirstTime plus its number
+    // divided by FramesPerSecond in seconds (the FPS it reports).
     std::vector<TFrame> Frames;
     std::int32_t FramesPerSecond = 1;
-    std::vector<TDateTime> Times;
+    TDateTime FirstTime = 0;
     bool FailOpen = false;
     TMediaKind MediaKind = mkVideo;
     // Answers wait in Held until the test releases them.

@@ -1,32 +1,8 @@
 // Every test of this folder runs with a Qt application on the main thread, the owner thread of the
 // pipelines the tests create, and with the "Playback Scheduler" pool the decoding stage needs.
-#include "playback/pipeline/PlaybackDecodingLayer.h"
-
-#include <QCoreApplication>
-
-#include <gtest/gtest.h>
-
-#include <memory>
+#include "playback/pipeline/PipelineTestEnvironment.h"
 
 namespace {
-
-class TPipelineEnvironment final : public testing::Environment {
-public:
-    void SetUp() override {
-        app_ = std::make_unique<QCoreApplication>(argc_, argv_);
-        CreatePlaybackScheduler();
-    }
-    void TearDown() override {
-        FreePlaybackScheduler();
-        app_.reset();
-    }
-
-private:
-    int argc_ = 1;
-    char name_[9] = "pipeline";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QCoreApplication> app_;
-};
 
 const testing::Environment* const kPipelineEnvironment =
     testing::AddGlobalTestEnvironment(new TPipelineEnvironment);
