@@ -1,0 +1,287 @@
+#include "playback/control/PlaybackControlManager.h"
+
+#include "playback/control/ControlTestSupport.h"
+#include "playback/control/PlaybackSynchronization.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+struct TManagerEvents : TObject {
+    std::vector<bool> SeekEnds;
+    std::vector<TDateTime> SeekStarts;
+    std::vector<std::int64_t> FramesPresented;
+    void SeekEnded(TObject*, bool success) { SeekEnds.push_back(success); }
+    void SeekStarted(TObject*, TDateTime time) { SeekStarts.push_back(time); }
+    void FramePresented(TObject*, const TPlaybackMetadata& metadata) {
+        FramesPresented.push_back(metadata.FrameNum);
+    }
+};
+
+// Cameras of the player: synchronisation layers attached to one control manager and its
+// synchronisation manager, all on the virtual clock.
+class PlaybackControlManager : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        manager_ = std::make_unique<TPlaybackControlManager>(clock_);
+        manager_->OnSeekEnded = TPlaybackSeekEndedEvent::Of<&TManagerEvents::SeekEnded>(&events_);
+        manager_->OnSeekStarted = TPlaybackSeekStartedEvent::Of<&TManagerEvents::SeekStarted>(&events_);
+        manager_->OnFramePresented =
+            TPlaybackFramePresentedEvent::Of<&TManagerEvents::FramePresented>(&events_);
+    }
+    void TearDown() override {
+        manager_.reset();
+        ControlTest::TearDown();
+    }
+
+    TPlaybackSynchronizationLayer& AddCamera(bool open = false, const QString& name = QString()) {
+        auto& layer = NewCamera<TPlaybackSynchronizationLayer>(false, name);
+        manager_->AddControlLayer(&layer);
+        manager_->SyncManager().AddSyncLayer(&layer);
+        layer.Connect();
+        Settle();
+        if (open)
+            OpenSession();
+        return layer;
+    }
+    void OpenSession() {
+        manager_->OpenPlaybackSession(TPlaybackTimePeriod(), psHotStorage);
+        Settle();
+    }
+    // Seeks every camera and waits until the seek ended and what it found is shown.
+    void Seek(TDateTime time, TPlaybackRecordLocateMethod method = rlmPrior) {
+        const std::size_t ends = events_.SeekEnds.size();
+        manager_->Seek(time, method, false);
+        ASSERT_TRUE(SettleUntil([&] { return events_.SeekEnds.size() > ends; }));
+        Tick(2);
+    }
+    void AwaitStep() {
+        AwaitIdle();
+        Tick(2);
+    }
+    // The frames every camera showed are the same; gives them.
+    std::vector<std::int64_t> CommonFrames(int cameras) const {
+        for (int i = 1; i < cameras; ++i)
+            EXPECT_EQ(FramesOf(i), FramesOf(0)) << "camera " << i;
+        for (int i = 0; i < cameras; ++i)
+            EXPECT_EQ(PicturesOf(i), FramesOf(i)) << "camera " << i;
+        return FramesOf(0);
+    }
+
+    std::unique_ptr<TPlaybackControlManager> manager_;
+    TManagerEvents events_;
+};
+
+TEST_F(PlaybackControlManager, PlaysThreeCamerasOnOneClock) {
+    for (int i = 0; i < 3; ++i)
+        AddCamera();
+    OpenSession();
+    manager_->Pause();
+    // The common clock starts at the seek's time when the seek is made.
+    const std::int64_t start = elapsed_;
+    Seek(FrameTime(10));
+    EXPECT_EQ(events_.SeekEnds, std::vector<bool>{true});
+    EXPECT_EQ(CommonFrames(3), std::vector<std::int64_t>{10}) << "shown before the first play";
+
+    presented_.clear();
+    manager_->Play(pdForward);
+    AwaitIdle();
+    Tick(400);
+    EXPECT_EQ(CommonFrames(3), Range(11, 20));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(TimesOf(i), TimesOf(0)) << "no skew between cameras";
+    // Each frame when the clock reaches its time: 40 ms apart, the first one 40 ms after frame 10.
+    const std::vector<std::int64_t> times = TimesOf(0);
+    for (std::size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(double(times[i] - start), double(40 * (i + 1)), 1.0) << "frame " << 11 + i;
+    EXPECT_EQ(manager_->LastTime(), FrameTime(20));
+    EXPECT_EQ(events_.FramesPresented.back(), 20);
+}
+
+TEST_F(PlaybackControlManager, PausesAndStepsEveryCameraBothWays) {
+    for (int i = 0; i < 3; ++i)
+        AddCamera();
+    OpenSession();
+    manager_->Play(pdForward);
+    AwaitIdle();
+    Tick(150);
+    manager_->Pause();
+    Tick(100);
+    const std::vector<std::int64_t> played = CommonFrames(3);
+    ASSERT_GE(played.size(), 3u);
+    Tick(200);
+    EXPECT_EQ(FramesOf(0).size(), played.size()) << "nothing moves while paused";
+    const std::int64_t last = played.back();
+
+    manager_->NextFrame();
+    AwaitStep();
+    manager_->NextFrame();
+    AwaitStep();
+    manager_->PriorFrame();
+    AwaitStep();
+    manager_->PriorFrame();
+    AwaitStep();
+    manager_->PriorFrame();
+    AwaitStep();
+    std::vector<std::int64_t> expected = played;
+    for (const std::int64_t offset : {1, 2, 1, 0, -1})
+        expected.push_back(last + offset);
+    EXPECT_EQ(CommonFrames(3), expected);
+
+    // Steps are for a paused manager only.
+    manager_->Play(pdForward);
+    AwaitIdle();
+    manager_->Stop();
+    const std::size_t shown = presented_.size();
+    manager_->NextFrame();
+    manager_->PriorFrame();
+    AwaitStep();
+    EXPECT_EQ(presented_.size(), shown);
+}
+
+TEST_F(PlaybackControlManager, SeeksAndChangesSpeedForEveryCamera) {
+    for (int i = 0; i < 3; ++i)
+        AddCamera();
+    OpenSession();
+    manager_->Pause();
+    Seek(FrameTime(50));
+    manager_->SetSpeed(psF2x);
+    EXPECT_FALSE(manager_->SyncManager().RealTime);
+    manager_->Play(pdBackward);
+    AwaitIdle();
+    Tick(100);
+    std::vector<std::int64_t> frames = CommonFrames(3);
+    ASSERT_GE(frames.size(), 4u);
+    EXPECT_EQ(frames, Range(50, 50 - std::int64_t(frames.size()) + 1, -1))
+        << "backward, every frame, in order";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(cameras_[std::size_t(i)]->Layer->Speed(), psF2x);
+
+    // A seek while playing: every camera shows the frame found and plays on from it.
+    presented_.clear();
+    Seek(FrameTime(80));
+    EXPECT_EQ(events_.SeekEnds.back(), true);
+    EXPECT_EQ(events_.SeekStarts.back(), FrameTime(80));
+    Tick(60);
+    frames = CommonFrames(3);
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames.front(), 80);
+    EXPECT_EQ(frames, Range(80, 80 - std::int64_t(frames.size()) + 1, -1));
+    EXPECT_EQ(manager_->State(), stPlaying);
+
+    // Seconds back from the last frame shown: two seconds are 50 frames.
+    manager_->Pause();
+    Tick(50);
+    const TDateTime last = manager_->LastTime();
+    const std::int64_t lastFrame = FramesOf(0).back();
+    presented_.clear();
+    manager_->Seek(2, pdBackward, false);
+    EXPECT_EQ(events_.SeekStarts.back(), last - 2000.0 / 86400000.0);
+    ASSERT_TRUE(SettleUntil([&] { return !manager_->Seeking(); }));
+    Tick(2);
+    frames = CommonFrames(3);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_NEAR(double(frames[0]), double(lastFrame - 50), 1.0);
+}
+
+TEST_F(PlaybackControlManager, ACameraWhoseSessionFailsToOpenIsDetachedAndTheOthersPlay) {
+    AddCamera();
+    TPlaybackSynchronizationLayer& broken = NewCamera<TPlaybackSynchronizationLayer>(false);
+    manager_->AddControlLayer(&broken);
+    manager_->SyncManager().AddSyncLayer(&broken);
+    AddCamera();
+    broken.Connect();
+    Settle();
+    DriverOf(1).FailOpen = true;
+    // The owner detaches a camera whose recordings cannot be opened.
+    struct TOwner : TObject {
+        TPlaybackControlManager* Manager = nullptr;
+        void Message(TObject* sender, TPlaybackMsgType type, const QString&) {
+            auto* layer = static_cast<TPlaybackSynchronizationLayer*>(sender);
+            if (type != pmError)
+                return;
+            Manager->RemoveControlLayer(layer);
+            Manager->SyncManager().RemoveSyncLayer(layer);
+        }
+    } owner;
+    owner.Manager = manager_.get();
+    broken.OnPlaybackMsg = TPlaybackMsgEvent::Of<&TOwner::Message>(&owner);
+    OpenSession();
+    EXPECT_EQ(broken.Manager(), nullptr);
+    EXPECT_FALSE(broken.IsSessionOpened());
+
+    manager_->Play(pdForward);
+    AwaitIdle();
+    Tick(200);
+    EXPECT_GE(FramesOf(0).size(), 4u);
+    EXPECT_EQ(FramesOf(2), FramesOf(0));
+    EXPECT_EQ(PicturesOf(2), FramesOf(2));
+    EXPECT_TRUE(FramesOf(1).empty());
+}
+
+TEST_F(PlaybackControlManager, ACameraThatLogsInAgainRejoinsTheSessionAtTheLastTime) {
+    AddCamera();
+    TPlaybackSynchronizationLayer& returning = AddCamera(false, QStringLiteral("Camera 2"));
+    OpenSession();
+    manager_->SetSpeed(psF2x);
+    manager_->Pause();
+    Seek(FrameTime(30));
+    const QString id =
+        manager_->SessionIDs().GetItem(manager_->SessionIDs().IndexOf(QStringLiteral("camera 2"))).ID;
+
+    returning.Disconnect();
+    Settle();
+    EXPECT_FALSE(returning.IsSessionOpened());
+    presented_.clear();
+    returning.Connect();
+    ASSERT_TRUE(SettleUntil([&] { return !returning.Seeking() && returning.IsSessionOpened(); }));
+    AwaitStep();
+    EXPECT_EQ(DriverOf(1).SessionInfo().Data.ID, id) << "the camera keeps its session";
+    EXPECT_EQ(returning.Speed(), psF2x);
+    EXPECT_EQ(returning.State(), stPaused);
+    EXPECT_EQ(FramesOf(1), std::vector<std::int64_t>{30});
+    EXPECT_EQ(PicturesOf(1), std::vector<std::int64_t>{30});
+}
+
+TEST_F(PlaybackControlManager, GivesEachCameraOneSessionIDForAllItsMediaKinds) {
+    TPlaybackSynchronizationLayer& video = AddCamera(false, QStringLiteral("Entrance"));
+    TPlaybackSynchronizationLayer& audio =
+        NewCamera<TPlaybackSynchronizationLayer>(false, QStringLiteral("ENTRANCE"));
+    audio.MediaKind = mkAudio;
+    manager_->AddControlLayer(&audio);
+    audio.Connect();
+    Settle();
+    AddCamera(false, QStringLiteral("Yard"));
+    OpenSession();
+    EXPECT_EQ(manager_->SessionIDs().Count(), 2);
+    EXPECT_EQ(DriverOf(0).SessionInfo().Data.ID, DriverOf(1).SessionInfo().Data.ID);
+    EXPECT_NE(DriverOf(0).SessionInfo().Data.ID, DriverOf(2).SessionInfo().Data.ID);
+    EXPECT_EQ(video.Manager(), manager_.get());
+
+    manager_->ClosePlaybackSession();
+    Settle();
+    EXPECT_EQ(manager_->SessionIDs().Count(), 0);
+    EXPECT_FALSE(video.IsSessionOpened());
+    try {
+        manager_->Play(pdForward);
+        FAIL() << "Play without a session";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Playback session not opened"));
+    }
+}
+
+TEST_F(PlaybackControlManager, ASeekNoCameraCanTakeEndsAtOnceAndSecondsNeedATime) {
+    AddCamera();
+    OpenSession();
+    manager_->Seek(5, pdForward, false);
+    EXPECT_TRUE(events_.SeekStarts.empty()) << "no frame shown and no seek made yet";
+    // Every camera is stopped: nothing will answer this seek.
+    manager_->Seek(FrameTime(10), rlmPrior, false);
+    EXPECT_EQ(events_.SeekEnds, std::vector<bool>{false});
+    EXPECT_FALSE(manager_->Seeking());
+}
+
+} // namespace
