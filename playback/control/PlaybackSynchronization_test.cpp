@@ -5,6 +5,8 @@
 
 #include "foundation/threads/FakeClock.h"
 #include "platform/base/DateTime.h"
+// The folder's test environment (application and decoding pool) comes with the control tests' support.
+#include "playback/control/ControlTestSupport.h"
 #include "playback/pipeline/PipelineTestSupport.h"
 
 #include <QCoreApplication>
@@ -55,15 +57,6 @@ struct TShown {
 class PlaybackSynchronization : public testing::Test {
 protected:
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "control";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            app_ = std::make_unique<QCoreApplication>(argc, argv);
-        if (!PlaybackScheduler()) {
-            CreatePlaybackScheduler();
-            ownsScheduler_ = true;
-        }
         FreeMMSharedTimerEngine();
         CreateMMSharedTimerEngine(clock_, edCaller);
         sync_ = std::make_unique<TPlaybackSynchronizationManager>(clock_);
@@ -73,8 +66,6 @@ protected:
         layers_.clear();
         Tick(2);
         FreeMMSharedTimerEngine();
-        if (ownsScheduler_)
-            FreePlaybackScheduler();
     }
 
     // A layer with an open session over 100 frames whose driver holds every answer, attached.
@@ -143,8 +134,6 @@ protected:
     }
 
     TFakeClock clock_;
-    std::unique_ptr<QCoreApplication> app_;
-    bool ownsScheduler_ = false;
     std::unique_ptr<TPlaybackSynchronizationManager> sync_;
     std::vector<std::unique_ptr<TScriptedLayer>> layers_;
     std::vector<TScriptedLayer*> indexes_;
