@@ -139,9 +139,10 @@ protected:
     std::vector<std::int64_t> TimesOf(int camera) const { return Column(camera, &TPresented::AtMs); }
 
     struct TCamera {
+        // Declared before the layer, so that it outlives the layer's decode job.
+        TLockableFastDIB Bitmap;
         std::unique_ptr<TPlaybackControlLayer> Layer;
         TFakePlaybackCommDriver* Driver = nullptr;
-        TLockableFastDIB Bitmap;
     };
 
     static inline QTemporaryDir* folder_ = nullptr;
