@@ -34,6 +34,8 @@ protected:
     }
     void TearDown() override {
         manager_.reset();
+        // The default timer family's engine, made by the test that needs it.
+        FreeSharedTimerEngine();
         ControlTest::TearDown();
     }
 
@@ -282,6 +284,41 @@ TEST_F(PlaybackControlManager, ASeekNoCameraCanTakeEndsAtOnceAndSecondsNeedATime
     manager_->Seek(FrameTime(10), rlmPrior, false);
     EXPECT_EQ(events_.SeekEnds, std::vector<bool>{false});
     EXPECT_FALSE(manager_->Seeking());
+}
+
+} // namespace
+
+namespace {
+
+struct TUpdates : TObject {
+    int Count = 0;
+    void Updated(TObject*) { ++Count; }
+};
+
+TEST_F(PlaybackControlManager, ExtendsTheSessionsEveryFiveSecondsWhileAskedTo) {
+    // The default timer family's engine on the virtual clock, ticked by the test.
+    CreateSharedTimerEngine(clock_, edCaller);
+    manager_.reset();
+    manager_ = std::make_unique<TPlaybackControlManager>(clock_);
+    TUpdates updates;
+    for (int i = 0; i < 2; ++i)
+        AddCamera().OnPlaybackSessionUpdated = TNotifyEvent::Of<&TUpdates::Updated>(&updates);
+    OpenSession();
+    const auto run = [&](int ms) {
+        for (int i = 0; i < ms; i += 10) {
+            Tick(10);
+            SharedTimerEngine()->Tick();
+            Settle();
+        }
+    };
+    run(6000);
+    EXPECT_EQ(updates.Count, 0) << "switched off at first";
+    manager_->SetAutoExtendSession(true);
+    run(10000);
+    EXPECT_EQ(updates.Count, 4) << "two cameras, twice";
+    manager_->SetAutoExtendSession(false);
+    run(10000);
+    EXPECT_EQ(updates.Count, 4);
 }
 
 } // namespace
