@@ -12,11 +12,13 @@
 //     (Play) and paused (Pause, NextFrame/PriorFrame reaching either end). DoPlaybackStateChanged
 //     fires on every change. Seeking is a flag of its own, possible in any state but stopped; it
 //     blocks pace-timer steps and the read-ahead window until the first frame result or a failed
-//     locate ends it (DoSeekEnded).
+//     locate ends it (DoSeekEnded; unsuccessful when the frame found could not be read). Stop
+//     ends an outstanding seek unsuccessfully, since it cancels the seek's answer.
 //  3. One frame at a time: after a frame was handed up (WaitingPresentation) no further request is
 //     made until FrameReleased is called; without a stage above that holds frames the base
 //     implementation releases it at once. While a request is outstanding (RequestPending) the pace
-//     timer does nothing.
+//     timer does nothing; Play asks at once only when neither holds, otherwise the pace timer asks
+//     as soon as they clear, so a held picture is never overwritten before it was shown.
 //  4. Pacing: at ps1x the pace timer ticks every millisecond and the clock of synchronisation sets
 //     the real pace. At any other speed the interval is the recorded frame interval scaled by the
 //     speed; below 10 ms the layer keeps 10 ms and skips frames, landing only on key frames, and
@@ -26,7 +28,8 @@
 //  6. Failures: Play raises Exception "Playback session not opened" without an open session.
 //     Results without a frame (session not open, read or database error) are handed up as errors
 //     and playing goes on past them; a failed seek locate ends the seek unsuccessfully and keeps
-//     the current frame. Answers to cancelled requests are dropped.
+//     the current frame. A failed look-up of the next key frame or of its time still shows the
+//     decoded frame, as the last one known. Answers to cancelled requests are dropped.
 //  7. Direction() is the direction of the last Play; it hides the read-ahead window's direction of
 //     the buffering stage, which stays reachable as TPlaybackBufferingLayer::Direction().
 #pragma once

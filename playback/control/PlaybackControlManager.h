@@ -14,7 +14,8 @@
 //     session (or, for the session calls, without a connected driver).
 //  4. A seek ends (OnSeekEnded) once no attached layer is seeking any more, successful only when
 //     every layer's seek was; a seek no layer could take (all stopped, none open) ends at once
-//     unsuccessfully. The manager's state is then applied to every layer again.
+//     unsuccessfully, and detaching the last layer a seek waited for ends it too. The manager's
+//     state is then applied to every layer again.
 //  5. A layer whose session opens (at first, or after its driver logged in again) takes the
 //     manager's speed and state and seeks to the time of the last presented frame or seek (the
 //     first record before any).
