@@ -322,3 +322,22 @@ TEST_F(PlaybackControlManager, ExtendsTheSessionsEveryFiveSecondsWhileAskedTo) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlaybackControlManager, DetachingTheLastCameraASeekWaitsForEndsTheSeek) {
+    AddCamera();
+    TPlaybackSynchronizationLayer& stuck = AddCamera();
+    OpenSession();
+    manager_->Pause();
+    DriverOf(1).HoldAnswers = true; // its locate never comes back
+    manager_->Seek(FrameTime(10), rlmPrior, false);
+    ASSERT_TRUE(SettleUntil([&] { return !cameras_[0]->Layer->Seeking(); }));
+    EXPECT_TRUE(events_.SeekEnds.empty()) << "one camera still seeks";
+    manager_->RemoveControlLayer(&stuck);
+    manager_->SyncManager().RemoveSyncLayer(&stuck);
+    EXPECT_EQ(events_.SeekEnds, std::vector<bool>{true});
+    EXPECT_FALSE(manager_->Seeking());
+}
+
+} // namespace
