@@ -54,7 +54,9 @@ std::vector<TWatermarkPlacement> LayoutWatermarkTexts(int width, int height,
                      height - margins.Bottom - 4};
     int runningTop = area.Top;
     int runningBottom = area.Bottom;
-    int centre = (area.Bottom - area.Top) / 2;
+    // The centre line is measured inside the area, so that margins kept for bars or borders push
+    // the centred block along with the corners instead of letting it slide into them.
+    int centre = area.Top + (area.Bottom - area.Top) / 2;
     const int centred = MeasureWatermarkTexts(entries, cwCenter, measurer);
     if (centred > 0)
         centre += centred / 2;
@@ -85,7 +87,7 @@ std::vector<TWatermarkPlacement> LayoutWatermarkTexts(int width, int height,
         case cwCenter:
             placement.Y = centre - text.height();
             centre = placement.Y;
-            placement.X = (area.Right - area.Left) / 2 - text.width() / 2;
+            placement.X = area.Left + (area.Right - area.Left) / 2 - text.width() / 2;
             break;
         case cwBottomLeft:
             runningBottom -= text.height();

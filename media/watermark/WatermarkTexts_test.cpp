@@ -38,10 +38,11 @@ TEST(WatermarkLayout, PlacesEntriesBySharedRunningEdgesAndStacksCentredEntriesUp
     struct Expected {
         int Index, Size, X, Y;
     };
-    // Centre line: (204 - 28) div 2 = 88, plus (8 + 6) div 2 = 95; the disabled entry is not counted.
+    // Centre line: 28 + (204 - 28) div 2 = 116, plus (8 + 6) div 2 = 123; the disabled entry is
+    // not counted. Centred texts sit about the area's middle column, 4 + 300 div 2 = 154.
     const Expected expected[] = {
-        {0, 10, 304 - 20, 28}, {1, 12, 4, 38},  {3, 8, 150 - 8, 87},
-        {4, 6, 150 - 12, 81},  {5, 10, 4, 194}, {6, 10, 304 - 20, 184},
+        {0, 10, 304 - 20, 28}, {1, 12, 4, 38},  {3, 8, 154 - 8, 115},
+        {4, 6, 154 - 12, 109}, {5, 10, 4, 194}, {6, 10, 304 - 20, 184},
     };
     ASSERT_EQ(placements.size(), std::size(expected));
     for (std::size_t i = 0; i < placements.size(); ++i) {
@@ -49,6 +50,26 @@ TEST(WatermarkLayout, PlacesEntriesBySharedRunningEdgesAndStacksCentredEntriesUp
         EXPECT_EQ(placements[i].PointSize, expected[i].Size) << i;
         EXPECT_EQ(placements[i].X, expected[i].X) << i;
         EXPECT_EQ(placements[i].Y, expected[i].Y) << i;
+    }
+}
+
+TEST(WatermarkLayout, KeepsCentredTextsInsideTheAreaWhateverTheMargins) {
+    // Large margins on one side (bars above, a border on the left) must not push the centred
+    // block into the space they keep free.
+    struct Case {
+        TRect Margins;
+        int X, Y;
+    } cases[] = {
+        {TRect{}, 4 + 300 / 2 - 10, 4 + 200 / 2 + 5 - 10},
+        {TRect{0, 150, 0, 0}, 4 + 300 / 2 - 10, 154 + 50 / 2 + 5 - 10},
+        {TRect{200, 0, 0, 0}, 204 + 100 / 2 - 10, 4 + 200 / 2 + 5 - 10},
+    };
+    const TCameraWatermarkData entries[] = {Entry("cc", 10, cwCenter)};
+    for (const Case& c : cases) {
+        const auto placements = LayoutWatermarkTexts(308, 208, entries, c.Margins, StubMeasurer());
+        ASSERT_EQ(placements.size(), 1u);
+        EXPECT_EQ(placements[0].X, c.X) << c.Margins.Left << "," << c.Margins.Top;
+        EXPECT_EQ(placements[0].Y, c.Y) << c.Margins.Left << "," << c.Margins.Top;
     }
 }
 
