@@ -1,0 +1,251 @@
+// TPlaybackCamera: one pane of the player's screen matrix. A video render that plays one exported
+// camera through three pipelines (video, audio, metadata) and shows the decoded frame after image
+// filters and privacy masks, with its name bar, information bar (frame rate, resolution, frame
+// counter, compression, integrity verdict), status bar, the no-video band, the user's motion-search
+// areas and the watermark texts burnt into the frame.
+//
+// Contract:
+//  1. The camera is a widget of the main thread and is destroyed there. Its pipelines belong to the
+//     main thread too; every pipeline event, setter and mouse handler runs there.
+//  2. Composition (copy of the decoded frame, filters and privacy mask, motion areas, watermarks,
+//     bars, no-video band) runs as the camera's job on the "Render Schedule" pool, one composition
+//     at a time per camera: a request while one is pending is merged with it, a request while one
+//     runs gives one more afterwards. The pool must exist (CreateRenderScheduler) before the first
+//     camera and outlive the last. Destruction waits for a running composition.
+//  3. What the composition shows (frame information, texts, flags, areas, watermarks) is kept under
+//     the camera's own state lock and copied at the start of each drawing step, so setters never
+//     wait for a composition. Lock order: the render's BitmapLock, then the decoded frame's lock or
+//     the state lock, never both at once.
+//  4. Pipeline errors never raise here: they become status texts. A failed overlay creation
+//     (nullptr) leaves that overlay out.
+//  5. The integrity verdict is the conjunction of the watermark flags of every frame the video
+//     pipeline delivered with a time: once one frame fails, "Inválido" stays for the camera's life,
+//     also when that frame was superseded before any composition showed it.
+#pragma once
+
+#include "foundation/graphics/FastDIB.h"
+#include "foundation/util/DUID.h"
+#include "media/camera/CameraData.h"
+#include "media/camera/CameraFiltersEngine.h"
+#include "media/camera/CameraWatermark.h"
+#include "media/camera/ImageAreasSelection.h"
+#include "playback/types/Int64List.h"
+#include "player/camera/PlaybackCameraBars.h"
+#include "player/camera/PlaybackCameraPipeline.h"
+#include "presentation/render/VideoRender.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+
+class TWorkerThread;
+class TWorkerThreadsScheduler;
+struct TPCMAudioData;
+
+// The "Render Schedule" pool: one thread per processor, normal priority. The library start and
+// stop create and free it; RenderScheduler() is null outside that time.
+void CreateRenderScheduler();
+void FreeRenderScheduler();
+TWorkerThreadsScheduler* RenderScheduler();
+
+enum TPlaybackCameraState : std::uint8_t { psTimelineData, psMotionSearch, psTimelineScrubbing };
+
+class TPlaybackCamera : public TVideoRender {
+public:
+    explicit TPlaybackCamera(QWidget* parent = nullptr);
+    ~TPlaybackCamera() override;
+
+    // The pipeline of one media kind (owned).
+    TPlaybackCameraLayer& Layer(TMediaKind kind) const { return *layers_[std::size_t(kind)]; }
+    // The picture the video pipeline decodes into.
+    TLockableFastDIB& DecodedFrame() { return decodedFrame_; }
+
+    // Applied to all three pipelines.
+    void SetCameraID(const TDUID& id);
+    void SetCameraName(const QString& name);
+    void SetCameraDescription(const QString& description);
+    void SetServer(const QString& server);
+    void SetDriverType(TPlaybackCommDriverType type);
+    // For local playback the address is the camera's recording folder.
+    void SetConnectionData(const TServerConnectionData& data);
+    TDUID GetCameraID() const;
+    QString GetCameraName() const;
+    QString GetCameraDescription() const;
+    QString GetServer() const;
+
+    // Ignored when empty; kept with a trailing "/".
+    void SetSnapshotFolder(const QString& path);
+    QString SnapshotFolder() const { return snapshotFolder_; }
+    void SetUserWatermark(const TCameraWatermarkData& value);
+    void SetExportWatermark(const TCameraWatermarkData& value);
+    void SetStampCameraInfo(bool value);
+    bool StampCameraInfo() const { return stampCameraInfo_; }
+
+    bool OpaqueBars() const;
+    void SetOpaqueBars(bool value);
+    std::uint8_t NameBarFlags() const;
+    void SetNameBarFlags(std::uint8_t value);
+    bool ShowMotionAreas() const;
+    void SetShowMotionAreas(bool value);
+
+    void ShowStatus(const QString& text, std::uint8_t level);
+    void ClearStatus();
+    QString StatusText() const;
+    std::uint8_t StatusLevel() const;
+    void SetNoVideo(bool value, bool refresh);
+    bool NoVideo() const;
+    bool WaitingFirstFrame() const;
+    bool CertificateValid() const;
+    TPlaybackMetadata FrameInfo() const;
+    const QByteArray& LastFrameData() const { return lastFrameData_; }
+
+    // Queues the composition job.
+    void RequestComposition();
+
+    void AddState(TPlaybackCameraState state) { states_.insert(state); }
+    void RemoveState(TPlaybackCameraState state) { states_.erase(state); }
+    bool HasState(TPlaybackCameraState state) const { return states_.count(state) != 0; }
+    // The smallest timeline progress of the three media kinds.
+    std::int32_t TimelineProgress() const;
+
+    // Motion search over the video pipeline, with the user's areas.
+    void StartMotionSearch(const TPlaybackMotionSearchConfigData& config);
+    void StopMotionSearch();
+    void ClearMotionSearchData();
+    // The user's motion-search areas (a copy) and their replacement.
+    TImageAreasSelection MotionAreas() const;
+    void SetMotionAreas(const TImageAreasSelection& areas);
+    TInt64List& MotionResults() { return motionResults_; }
+
+    // The image settings and privacy mask the composition applies.
+    const TCameraDataImage& ImageSettings() const { return image_; }
+    const TCameraDataPrivacyMask& PrivacyMask() const { return privacyMask_; }
+
+    // Handlers of the pipeline events whose source is the control and synchronisation stages; the
+    // binding of the pipelines calls them (PlaybackCameraPipeline.h).
+    void PipelineFrameDataReceived(TObject* sender, TPlaybackErrorCode code,
+                                   const TPlaybackMetadata& metadata);
+    void PipelineControlStateChange(TObject* sender);
+    void PipelineSyncTime(TObject* sender, TDateTime time);
+
+    // Events for the main window and the motion-search manager; empty until assigned.
+    std::function<void(TPlaybackCamera*, TMediaKind, const TPlaybackTimelineData&)> OnTimelineData;
+    std::function<void(TPlaybackCamera*, std::int32_t)> OnTimelineProgress;
+    std::function<void(TPlaybackCamera*)> OnTimelineDataEnded;
+    std::function<void(TPlaybackCamera*, const TPlaybackMotionSearchData&)> OnMotionSearchData;
+    std::function<void(TPlaybackCamera*, const TPlaybackMotionSearchProgress&)> OnMotionSearchProgress;
+    std::function<void(TPlaybackCamera*, std::uint8_t)> OnMotionSearchError;
+    std::function<void(TPlaybackCamera*)> OnMotionSearchEnded;
+    std::function<void(TPlaybackCamera*, const TPCMAudioData&)> OnAudioData;
+    std::function<void(TPlaybackCamera*, const TSerializableBookmarkDataList&)> OnBookmarks;
+
+protected:
+    void DoBeforeUpdateBitmap() override;
+    void DoMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
+    void DoMouseMove(Qt::KeyboardModifiers shift, int x, int y) override;
+    void DoMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
+
+    // Hooks of the camera's later parts (recorded analytics metadata, context menu, dewarp, object
+    // links and PTZ); each does nothing here.
+    // A good frame of the metadata pipeline, with its description and bytes (main thread).
+    virtual void MetadataFrameReceived(const TPlaybackMetadata& info, const QByteArray& data);
+    // Each synchronised time of the metadata pipeline (main thread).
+    virtual void MetadataSyncTime(TDateTime time);
+    // Inside the composition, between the motion areas and the watermarks (render worker).
+    virtual void ComposeDewarp(TFastDIB& frame);
+    // Inside DoBeforeUpdateBitmap: right after the inherited hook, and after the no-video band.
+    virtual void DrawOverlaysBeforeBars();
+    virtual void DrawOverlaysAfterBand();
+    // The first steps of a button press; true when they took it (main thread).
+    virtual bool MouseDownBeforeMotionAreas(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                                            int y);
+    // A right click with the motion areas hidden, delivered after the click's own handling ends.
+    virtual void PopupContextMenu(QPoint screenPosition);
+
+private:
+    struct TView {
+        bool WaitingFirstFrame = true;
+        TPlaybackMetadata FrameInfo;
+        std::int64_t RecordCount = 0;
+        bool CertificateValid = true;
+        bool OpaqueBars = true;
+        std::uint8_t NameBarFlags = nbDescription | nbDateTime;
+        QString Name;
+        QString Description;
+        QString StatusText;
+        std::uint8_t StatusLevel = slNone;
+        bool NoVideo = false;
+        bool ShowMotionAreas = false;
+        bool DrawingArea = false;
+        bool DeletingArea = false;
+        TRect DrawnArea;
+        std::array<TCameraWatermarkData, 2> Watermarks;
+    };
+
+    void WireLayer(TMediaKind kind);
+    TMediaKind KindOf(TObject* sender) const;
+    TView View() const;
+    template <typename F>
+    void ChangeView(F change);
+    void Compose(TObject* sender);
+    void DrawMotionAreas(TFastDIB& frame, const TView& view);
+    void UpdateBar(TVideoRenderOverlay*& overlay, bool wanted, int y,
+                   const std::function<void(TFastDIB&)>& draw);
+    void UpdateNoVideoBand(const TView& view);
+    QPoint GridPoint(QPoint point, bool keepInside);
+
+    // Pipeline handlers (main thread).
+    void HandleConnecting(TObject* sender);
+    void HandleConnect(TObject* sender);
+    void HandleDisconnect(TObject* sender);
+    void HandleLoginOK(TObject* sender);
+    void HandleLoginError(TObject* sender, std::uint8_t code);
+    void HandleSessionOpened(TObject* sender);
+    void HandleSessionClosed(TObject* sender);
+    void HandleTimelineData(TObject* sender, const TPlaybackTimelineData& data);
+    void HandleTimelineProgress(TObject* sender, std::int32_t percent);
+    void HandleTimelineEnded(TObject* sender);
+    void HandleMsg(TObject* sender, TPlaybackMsgType type, const QString& text);
+    void HandleMotionSearchData(TObject* sender, const TPlaybackMotionSearchData& data);
+    void HandleMotionSearchProgress(TObject* sender, const TPlaybackMotionSearchProgress& progress);
+    void HandleMotionSearchError(TObject* sender, std::uint8_t code);
+    void HandleMotionSearchEnded(TObject* sender);
+    void HandleImageFilters(TObject* sender, const TCameraDataImage& image);
+    void HandlePrivacyMask(TObject* sender, const TCameraDataPrivacyMask& mask);
+    void HandleBookmark(TObject* sender, const TSerializableBookmarkDataList& list);
+
+    TLockableFastDIB decodedFrame_;
+    std::array<std::unique_ptr<TPlaybackCameraLayer>, 3> layers_;
+    QByteArray lastFrameData_;
+    TInt64List motionResults_;
+    TCameraFiltersEngine filtersEngine_;
+    TCameraDataImage image_;
+    TCameraDataPrivacyMask privacyMask_;
+    bool stampCameraInfo_ = true;
+    QString snapshotFolder_;
+    std::set<TPlaybackCameraState> states_;
+    struct TProgress {
+        std::int32_t Percent = 0;
+        bool Done = false;
+    };
+    std::array<TProgress, 3> timelineProgress_;
+    // Main thread: the area being drawn (grid units).
+    QPoint areaStart_;
+
+    mutable std::mutex stateLock_;
+    // The following fields are protected by stateLock_.
+    TView view_;
+    TImageAreasSelection motionAreas_;
+
+    // Guarded by the render's BitmapLock.
+    TVideoRenderOverlay* nameBar_ = nullptr;
+    TVideoRenderOverlay* informationBar_ = nullptr;
+    TVideoRenderOverlay* statusBar_ = nullptr;
+    TVideoRenderOverlay* noVideoBand_ = nullptr;
+    // The decoded frame's size at the last composition, for the information bar.
+    QSize composedFrameSize_{0, 0};
+
+    std::unique_ptr<TWorkerThread> renderWorker_;
+};

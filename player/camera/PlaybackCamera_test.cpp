@@ -1,0 +1,522 @@
+#include "player/camera/PlaybackCamera.h"
+
+#include "playback/drivers/DriverTestRecordings.h"
+#include "playback/pipeline/PipelineTestSupport.h"
+#include "presentation/render/VideoRenderEngine.h"
+#include "ui/controls/ControlsTestSupport.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+std::uint32_t Pixel(const TFastDIB& picture, int x, int y) {
+    const std::uint8_t* p = picture.Line(y) + x * picture.BytesPerPixel();
+    return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+bool IsBlack(std::uint32_t c) {
+    return (c >> 16) < 16 && ((c >> 8) & 0xFF) < 16 && (c & 0xFF) < 16;
+}
+
+// Pure white after JPEG coding: each channel may be a step off.
+bool IsWhite(std::uint32_t c) {
+    return (c >> 16) > 240 && ((c >> 8) & 0xFF) > 240 && (c & 0xFF) > 240;
+}
+
+bool IsRed(std::uint32_t c) {
+    return (c >> 16) > 200 && ((c >> 8) & 0xFF) < 60 && (c & 0xFF) < 60;
+}
+
+// Whether any pixel of the rows [top, bottom) is red.
+bool RedInRows(const TFastDIB& picture, int top, int bottom) {
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            if (IsRed(Pixel(picture, x, y)))
+                return true;
+    return false;
+}
+
+// The number a picture of DriverTestRecordings' bars shows, read along one row.
+int BarsNumber(const TFastDIB& picture, int row) {
+    int number = 0;
+    for (int bit = 0; bit < FrameNumberBits; ++bit) {
+        const int x = (2 * bit + 1) * picture.Width() / (2 * FrameNumberBits);
+        number = (number << 1) | (((Pixel(picture, x, row) >> 8) & 0xFF) > 127 ? 1 : 0);
+    }
+    return number;
+}
+
+// A camera that notes where its compositions run.
+class TObservedCamera final : public TPlaybackCamera {
+public:
+    using TPlaybackCamera::TPlaybackCamera;
+    std::atomic<int> Compositions{0};
+    std::atomic<int> OffMainThread{0};
+    std::thread::id MainThread = std::this_thread::get_id();
+
+protected:
+    void ComposeDewarp(TFastDIB&) override {
+        ++Compositions;
+        if (std::this_thread::get_id() != MainThread)
+            ++OffMainThread;
+    }
+};
+
+class PlaybackCameraTest : public FakeTimeTest {
+protected:
+    void SetUp() override {
+        FakeTimeTest::SetUp();
+        CreatePlaybackScheduler();
+        CreateRenderScheduler();
+        parent = std::make_unique<QWidget>();
+        parent->resize(kWidth, kHeight);
+        camera = new TObservedCamera(parent.get());
+        camera->setGeometry(0, 0, kWidth, kHeight);
+        parent->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        parent.reset();
+        Settle();
+        FreeRenderScheduler();
+        FreePlaybackScheduler();
+        FakeTimeTest::TearDown();
+    }
+
+    // Gives the three pipelines in-memory drivers, the video one over `frames`.
+    void UseFakeDrivers(std::vector<TFakePlaybackCommDriver::TFrame> frames) {
+        RegisterPlaybackCommDriverCreator(pdKestrovaServer,
+                                          [] { return std::make_unique<TFakePlaybackCommDriver>(); });
+        camera->SetDriverType(pdKestrovaServer);
+        RegisterPlaybackCommDriverCreator(pdKestrovaServer, {});
+        Fake(mkVideo)->Frames = std::move(frames);
+        Fake(mkAudio)->MediaKind = mkAudio;
+        Fake(mkMetadata)->MediaKind = mkMetadata;
+    }
+    TFakePlaybackCommDriver* Fake(TMediaKind kind) {
+        return static_cast<TFakePlaybackCommDriver*>(camera->Layer(kind).Driver());
+    }
+    void Open(TMediaKind kind, const TPlaybackTimePeriod& period = {}) {
+        camera->Layer(kind).Connect();
+        ASSERT_TRUE(SettleUntil([&] { return camera->Layer(kind).IsConnected(); }));
+        TPlaybackSessionData data;
+        data.Camera = camera->GetCameraName();
+        data.MediaKind = kind;
+        data.TimePeriod = period;
+        camera->Layer(kind).OpenPlaybackSession(data);
+        ASSERT_TRUE(SettleUntil([&] { return camera->Layer(kind).IsSessionOpened(); }));
+        Settle();
+    }
+    void OpenAll(const TPlaybackTimePeriod& period = {}) {
+        for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata})
+            Open(kind, period);
+    }
+    // Asks the video pipeline for frame `index` and waits until `done` holds.
+    bool Request(std::int64_t index, const std::function<bool()>& done) {
+        camera->Layer(mkVideo).RequestFrame(pdForward, index);
+        return SettleUntil(done);
+    }
+    // The control-sized picture of the last composition.
+    TFastDIB Composed() {
+        TFastDIB picture;
+        static_cast<TVideoRenderEngineGDI*>(camera->Engine())->CopyComposed(picture);
+        return picture;
+    }
+    // Waits for a composition after this call that satisfies `check`.
+    bool ComposedUntil(const std::function<bool(const TFastDIB&)>& check) {
+        return SettleUntil([&] {
+            const TFastDIB picture = Composed();
+            return picture.Width() == kWidth && check(picture);
+        });
+    }
+    // Frames whose pictures are all white (every bar of 0xFFFF lit).
+    static std::vector<TFakePlaybackCommDriver::TFrame> WhiteFrames(int count) {
+        const std::vector<TTestFrame> white = NumberedFrames(kWidth, kHeight, 1, 0, 0xFFFF);
+        if (white.empty())
+            return {};
+        return std::vector<TFakePlaybackCommDriver::TFrame>(std::size_t(count),
+                                                            {white[0].Bytes, white[0].FrameType, true});
+    }
+    void Deliver(bool watermark, TDateTime timestamp) {
+        TPlaybackMetadata metadata;
+        metadata.FrameNum = 3;
+        metadata.Watermark = watermark;
+        metadata.Timestamp = timestamp;
+        camera->PipelineFrameDataReceived(&camera->Layer(mkVideo), peNone, metadata);
+    }
+
+    std::unique_ptr<QWidget> parent;
+    TObservedCamera* camera = nullptr;
+};
+
+TEST_F(PlaybackCameraTest,
+       ConnectionSessionAndMessageEventsBecomeStatusTextsAndUnknownLoginCodesShowNothing) {
+    UseFakeDrivers({});
+    TServerConnectionData connection;
+    connection.Address = QStringLiteral("/exports/Cam1");
+    camera->SetConnectionData(connection);
+    TFakePlaybackCommDriver* video = Fake(mkVideo);
+    const struct {
+        const char* Name;
+        std::function<void()> Raise;
+        const char* Text;
+        std::uint8_t Level;
+    } cases[] = {
+        {"connecting", [&] { video->ConnectingEvent(); }, "Conectando em /exports/Cam1...", 1},
+        {"connected", [&] { video->ConnectEvent(); }, "Conectado, autenticando...", 1},
+        {"disconnected", [&] { video->DisconnectEvent(); }, "Desconectado...", 3},
+        {"login ok", [&] { video->LoginOKEvent(); }, "Login OK", 1},
+        {"login 1", [&] { video->LoginErrorEvent(1); }, "Erro: Autenticação inválida", 3},
+        {"login 2", [&] { video->LoginErrorEvent(2); }, "Erro: Versão inválida", 3},
+        {"login 3", [&] { video->LoginErrorEvent(3); }, "Erro: Horário de login não permitido", 3},
+        {"login 4", [&] { video->LoginErrorEvent(4); }, "Erro: IP de login não permitido", 3},
+        {"login 5", [&] { video->LoginErrorEvent(5); }, "Erro: Conta the usuário bloqueada", 3},
+        {"login 6", [&] { video->LoginErrorEvent(6); }, "Erro: Conta the usuário expirada", 3},
+        {"login 7", [&] { video->LoginErrorEvent(7); }, "Erro: Limite de login atingido", 3},
+        {"login 8", [&] { video->LoginErrorEvent(8); }, "before", 2},
+        {"session closed", [&] { video->PlaybackSessionClosedEvent(); }, "Sessão de mídia fechada...", 3},
+        {"info", [&] { video->PlaybackMsgEvent(pmInfo, QStringLiteral("i")); }, "i", 1},
+        {"warning", [&] { video->PlaybackMsgEvent(pmWarning, QStringLiteral("w")); }, "w", 2},
+        {"error", [&] { video->PlaybackMsgEvent(pmError, QStringLiteral("e")); }, "e", 3},
+        {"no type", [&] { video->PlaybackMsgEvent(pmNone, QStringLiteral("n")); }, "before", 2},
+        // The other pipelines report their connection too.
+        {"audio login", [&] { Fake(mkAudio)->LoginErrorEvent(7); }, "Erro: Limite de login atingido", 3},
+    };
+    for (const auto& c : cases) {
+        camera->ShowStatus(QStringLiteral("before"), 2);
+        c.Raise();
+        Settle();
+        EXPECT_EQ(camera->StatusText(), QString::fromUtf8(c.Text)) << c.Name;
+        EXPECT_EQ(camera->StatusLevel(), c.Level) << c.Name;
+    }
+}
+
+TEST_F(PlaybackCameraTest, FrameResultsShowTheirErrorAndOnlyFramesThatExistReplaceTheShownFrame) {
+    auto frames = WhiteFrames(8);
+    frames[6].Data = QByteArray("not a picture");
+    UseFakeDrivers(frames);
+    Fake(mkVideo)->FrameErrors = {{2, peSessionNotOpened},
+                                  {3, peErrorReadingFrame},
+                                  {4, peInternalDatabaseError},
+                                  {5, peDecryptionError}};
+    OpenAll();
+    ASSERT_TRUE(Request(1, [&] { return camera->FrameInfo().FrameNum == 1; }));
+    EXPECT_FALSE(camera->WaitingFirstFrame());
+    const struct {
+        std::int64_t Index;
+        const char* Text;
+        std::int64_t Shown;
+    } cases[] = {
+        {2, "Erro: A sessão de mídia não está aberta", 1}, {3, "Erro: Erro ao ler o frame de vídeo", 1},
+        {4, "Erro: Erro interno no banco de dados", 1},    {5, "Erro: Erro ao descriptografar o vídeo", 5},
+        {6, "Erro: Erro na decodificação da imagem", 6},   {7, "", 7},
+    };
+    for (const auto& c : cases) {
+        camera->ShowStatus(QStringLiteral("before"), 1);
+        ASSERT_TRUE(Request(c.Index, [&] { return camera->StatusText() != QStringLiteral("before"); }))
+            << c.Index;
+        EXPECT_EQ(camera->StatusText(), QString::fromUtf8(c.Text)) << c.Index;
+        EXPECT_EQ(camera->StatusLevel(), c.Text[0] ? 3 : 0) << c.Index;
+        EXPECT_EQ(camera->FrameInfo().FrameNum, c.Shown) << c.Index;
+    }
+}
+
+TEST_F(PlaybackCameraTest, TheNoVideoBandFollowsSessionOpeningGoodFramesAndTheSynchronisedTime) {
+    UseFakeDrivers(WhiteFrames(3));
+    Open(mkVideo);
+    Open(mkAudio);
+    // Only when every pipeline's session is open does the camera judge the recording.
+    EXPECT_FALSE(camera->HasState(psTimelineData));
+    Open(mkMetadata);
+    EXPECT_TRUE(camera->HasState(psTimelineData));
+    EXPECT_FALSE(camera->NoVideo());
+
+    const TDateTime shown = 2.0 / 86400.0;
+    const auto sync = [&](double seconds) {
+        camera->PipelineSyncTime(&camera->Layer(mkVideo), shown + seconds / 86400.0);
+    };
+    // Before any frame was shown a distant time changes nothing.
+    sync(60);
+    EXPECT_FALSE(camera->NoVideo());
+    ASSERT_TRUE(Request(2, [&] { return camera->FrameInfo().FrameNum == 2; }));
+    const struct {
+        double Seconds;
+        bool Scrubbing;
+        bool NoVideo;
+    } cases[] = {
+        {9.4, false, false}, {9.6, false, true}, {-12, false, true}, {30, true, false}, {0, false, false},
+    };
+    for (const auto& c : cases) {
+        camera->SetNoVideo(false, false);
+        if (c.Scrubbing)
+            camera->AddState(psTimelineScrubbing);
+        else
+            camera->RemoveState(psTimelineScrubbing);
+        sync(c.Seconds);
+        EXPECT_EQ(camera->NoVideo(), c.NoVideo) << c.Seconds << " " << c.Scrubbing;
+    }
+    // A good frame takes the band away.
+    camera->SetNoVideo(true, false);
+    ASSERT_TRUE(Request(1, [&] { return camera->FrameInfo().FrameNum == 1; }));
+    EXPECT_FALSE(camera->NoVideo());
+}
+
+TEST_F(PlaybackCameraTest, ASessionWithoutRecordsShowsTheBandAtOnce) {
+    UseFakeDrivers({});
+    OpenAll();
+    EXPECT_TRUE(camera->NoVideo());
+    EXPECT_FALSE(camera->HasState(psTimelineData));
+    // The band: black at both ends of its rows, with its white text in the middle.
+    EXPECT_TRUE(ComposedUntil([](const TFastDIB& picture) {
+        bool text = false;
+        for (int y = kHeight / 2 - kNoVideoBandHeight / 2; y < kHeight / 2 + kNoVideoBandHeight / 2; ++y) {
+            if (!IsBlack(Pixel(picture, 0, y)) || !IsBlack(Pixel(picture, kWidth - 1, y)))
+                return false;
+            for (int x = 0; x < kWidth; ++x)
+                text = text || IsWhite(Pixel(picture, x, y));
+        }
+        return text;
+    }));
+}
+
+TEST_F(PlaybackCameraTest, TimelineProgressIsTheSlowestKindAndEndsWhenAllThreeEnded) {
+    UseFakeDrivers(WhiteFrames(2));
+    OpenAll();
+    std::vector<int> progress;
+    int ended = 0;
+    camera->OnTimelineProgress = [&](TPlaybackCamera*, std::int32_t percent) { progress.push_back(percent); };
+    camera->OnTimelineDataEnded = [&](TPlaybackCamera*) { ++ended; };
+    // Each driver delivers its own events in order; across drivers the order is set by settling.
+    const auto raise = [&](TMediaKind kind, std::function<void(TFakePlaybackCommDriver*)> event) {
+        event(Fake(kind));
+        Settle();
+    };
+    raise(mkVideo, [](auto* driver) { driver->PlaybackTimelineDataSearchProgressEvent(80); });
+    raise(mkAudio, [](auto* driver) { driver->PlaybackTimelineDataSearchProgressEvent(30); });
+    raise(mkMetadata, [](auto* driver) { driver->PlaybackTimelineDataSearchProgressEvent(50); });
+    raise(mkVideo, [](auto* driver) { driver->PlaybackTimelineDataSearchEndedEvent(); });
+    raise(mkAudio, [](auto* driver) { driver->PlaybackTimelineDataSearchProgressEvent(60); });
+    raise(mkAudio, [](auto* driver) { driver->PlaybackTimelineDataSearchEndedEvent(); });
+    EXPECT_EQ(progress, (std::vector<int>{0, 0, 30, 50}));
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(camera->HasState(psTimelineData));
+    raise(mkMetadata, [](auto* driver) { driver->PlaybackTimelineDataSearchEndedEvent(); });
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(camera->HasState(psTimelineData));
+}
+
+TEST_F(PlaybackCameraTest, OneFrameWithoutAValidWatermarkMakesTheVerdictInvalidForGood) {
+    const TDateTime time = 45000.5;
+    const struct {
+        const char* Name;
+        std::vector<std::pair<bool, TDateTime>> Frames;
+        bool Valid;
+    } cases[] = {
+        {"all valid", {{true, time}, {true, time}}, true},
+        {"one invalid among valid ones", {{true, time}, {false, time}, {true, time}}, false},
+        // A description without a time never came from a recorded frame.
+        {"no time", {{false, 0}, {true, time}}, true},
+    };
+    for (const auto& c : cases) {
+        parent.reset();
+        parent = std::make_unique<QWidget>();
+        camera = new TObservedCamera(parent.get());
+        for (const auto& [watermark, timestamp] : c.Frames)
+            Deliver(watermark, timestamp);
+        EXPECT_EQ(camera->CertificateValid(), c.Valid) << c.Name;
+    }
+}
+
+TEST_F(PlaybackCameraTest, MotionSearchResultsSkipPartsThatAreNotFrameNumbers) {
+    UseFakeDrivers(WhiteFrames(2));
+    OpenAll();
+    int delivered = 0;
+    int ended = 0;
+    camera->OnMotionSearchData = [&](TPlaybackCamera*, const TPlaybackMotionSearchData&) { ++delivered; };
+    camera->OnMotionSearchEnded = [&](TPlaybackCamera*) { ++ended; };
+    TPlaybackMotionSearchConfigData config;
+    camera->StartMotionSearch(config);
+    EXPECT_TRUE(camera->HasState(psMotionSearch));
+    TPlaybackMotionSearchData data;
+    data.MotionFrames = QStringLiteral("4,9,x1,,12");
+    Fake(mkVideo)->PlaybackMotionSearchDataEvent(data);
+    Fake(mkVideo)->PlaybackMotionSearchEndedEvent();
+    Settle();
+    ASSERT_EQ(camera->MotionResults().GetCount(), 3);
+    EXPECT_EQ(camera->MotionResults().GetItem(0), 4);
+    EXPECT_EQ(camera->MotionResults().GetItem(2), 12);
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(camera->HasState(psMotionSearch));
+}
+
+TEST_F(PlaybackCameraTest, BarsAndBandSitWhereTheyBelongOverTheComposedFrame) {
+    UseFakeDrivers(WhiteFrames(3));
+    OpenAll();
+    camera->SetNameBarFlags(nbName);
+    ASSERT_TRUE(Request(1, [&] { return !camera->WaitingFirstFrame(); }));
+    const int right = kWidth - 1;
+    const struct {
+        const char* Name;
+        std::uint8_t Flags;
+        bool Opaque;
+        bool Status;
+        bool NoVideo;
+        // Expected black (bar or band) at the right end of these rows; white elsewhere.
+        std::vector<int> BlackRows;
+        std::vector<int> WhiteRows;
+    } cases[] = {
+        {"name and information bars", nbName, true, false, false, {0, 13, 14, 26}, {27, 40, 100, 239}},
+        {"without a name bar the information bar moves up", 0, true, false, false, {0, 12}, {13, 26, 100}},
+        {"status bar", nbName, true, true, false, {27, 40}, {41, 100}},
+        {"transparent bars", nbName, false, true, false, {}, {0, 14, 27, 100}},
+        {"no-video band", nbName, true, false, true, {110, 129}, {109, 130}},
+    };
+    for (const auto& c : cases) {
+        camera->SetNameBarFlags(c.Flags);
+        camera->SetOpaqueBars(c.Opaque);
+        if (c.Status)
+            camera->ShowStatus(QStringLiteral("a"), 1);
+        else
+            camera->ClearStatus();
+        camera->SetNoVideo(c.NoVideo, true);
+        const bool matched = ComposedUntil([&](const TFastDIB& picture) {
+            for (int row : c.BlackRows)
+                if (!IsBlack(Pixel(picture, right, row)))
+                    return false;
+            for (int row : c.WhiteRows)
+                if (!IsWhite(Pixel(picture, right, row)))
+                    return false;
+            return true;
+        });
+        EXPECT_TRUE(matched) << c.Name;
+    }
+}
+
+TEST_F(PlaybackCameraTest, WatermarksStartBelowTheBarsScaledFromControlToFrame) {
+    UseFakeDrivers(WhiteFrames(3));
+    OpenAll();
+    TCameraWatermarkData watermark;
+    watermark.UseWatermark = true;
+    watermark.Text.Text = QStringLiteral("MARCA");
+    watermark.Text.Color = 0x0000FF; // red
+    watermark.Text.Size = 10;
+    watermark.Text.Position = cwTopLeft;
+    camera->SetUserWatermark(watermark);
+    camera->SetOpaqueBars(false);
+    ASSERT_TRUE(Request(1, [&] { return !camera->WaitingFirstFrame(); }));
+    // Frame and control are the same size: the bars' 27 rows plus the 4-pixel inset stay free.
+    EXPECT_TRUE(ComposedUntil([](const TFastDIB& picture) { return RedInRows(picture, 31, 60); }));
+    EXPECT_FALSE(RedInRows(Composed(), 0, 31));
+}
+
+// A camera over a recording written by the vault: each picture shows its number as bars, and the
+// fourth frame was changed on disk after it was recorded.
+class PlaybackCameraRecordingTest : public PlaybackCameraTest {
+protected:
+    void SetUp() override {
+        PlaybackCameraTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        frames = NumberedFrames(kWidth, kHeight, 6, 0, kFirst);
+        ASSERT_EQ(frames.size(), 6u);
+        ASSERT_TRUE(WriteFrames(CameraFolder(), mkVideo, frames, kStart, 5));
+        ASSERT_TRUE(Tamper(3));
+    }
+    QString CameraFolder() const { return folder.filePath(QStringLiteral("Cam1")); }
+    // Changes one byte inside frame `index`'s picture data where it lies in the data file.
+    bool Tamper(int index) {
+        QDirIterator files(CameraFolder(), {QStringLiteral("*.dar")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (!file.open(QIODevice::ReadWrite))
+                return false;
+            QByteArray bytes = file.readAll();
+            const qsizetype at = bytes.indexOf(frames[std::size_t(index)].Bytes);
+            if (at < 0)
+                continue;
+            const qsizetype target = at + frames[std::size_t(index)].Bytes.size() / 2;
+            bytes[target] = char(bytes[target] ^ 0x01);
+            file.seek(0);
+            return file.write(bytes) == bytes.size();
+        }
+        return false;
+    }
+
+    static constexpr int kFirst = 1000;
+    const TDateTime kStart = EncodeDateTime(2021, 3, 1, 10, 0, 0, 0);
+    QTemporaryDir folder;
+    std::vector<TTestFrame> frames;
+};
+
+TEST_F(PlaybackCameraRecordingTest, ComposedPanesShowTheAskedFrameAndTheVerdictOfEveryFrameSeen) {
+    camera->SetCameraName(QStringLiteral("Cam1"));
+    camera->SetDriverType(pdLocal);
+    TServerConnectionData connection;
+    connection.Address = CameraFolder();
+    camera->SetConnectionData(connection);
+    OpenAll(PeriodOf(IncMilliSecond(kStart, -60000), IncMilliSecond(kStart, 60000)));
+    ASSERT_EQ(camera->Layer(mkVideo).GetPlaybackSessionInfo().RecordCount, 6);
+    EXPECT_FALSE(camera->NoVideo());
+
+    // The information bar as it must read for frame `index` of the recording.
+    const auto expectedBar = [&](std::int64_t index, bool valid) {
+        TPlaybackCameraInformation information;
+        information.HasFrame = true;
+        information.FPS = camera->FrameInfo().FPS;
+        information.Width = kWidth;
+        information.Height = kHeight;
+        information.FrameNum = index;
+        information.RecordCount = 6;
+        information.Compression = QStringLiteral("Motion JPEG");
+        information.CertificateValid = valid;
+        TFastDIB bar;
+        DrawInformationBar(bar, kWidth, true, information);
+        return bar;
+    };
+    const auto showsBar = [](const TFastDIB& picture, const TFastDIB& bar) {
+        for (int y = 0; y < bar.AbsHeight(); ++y)
+            for (int x = 0; x < bar.Width(); ++x)
+                if (Pixel(picture, x, kNameBarHeight + y) != Pixel(bar, x, y))
+                    return false;
+        return true;
+    };
+    const struct {
+        std::int64_t Index;
+        bool Valid;
+        bool Picture;
+    } steps[] = {
+        {2, true, true},
+        {0, true, true},
+        // The changed frame fails its certificate (its picture may or may not decode).
+        {3, false, false},
+        {5, false, true},
+        {1, false, true},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(Request(step.Index, [&] { return camera->FrameInfo().FrameNum == step.Index; }))
+            << step.Index;
+        const TFastDIB bar = expectedBar(step.Index, step.Valid);
+        const bool shown = ComposedUntil([&](const TFastDIB& picture) {
+            return showsBar(picture, bar) &&
+                   (!step.Picture || BarsNumber(picture, 200) == kFirst + step.Index);
+        });
+        EXPECT_TRUE(shown) << step.Index;
+        EXPECT_EQ(camera->CertificateValid(), step.Valid) << step.Index;
+    }
+    EXPECT_GT(camera->Compositions.load(), 0);
+    EXPECT_EQ(camera->OffMainThread.load(), camera->Compositions.load());
+}
+
+} // namespace
