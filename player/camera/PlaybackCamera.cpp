@@ -132,13 +132,16 @@ TWorkerThreadsScheduler* RenderScheduler() {
 }
 
 void BindPlaybackCameraFrames(TPlaybackCameraLayer& layer, TPlaybackCamera& camera) {
-    layer.OnFrameDecoded =
-        TPlaybackFrameDecodedEvent::Of<&TPlaybackCamera::PipelineFrameDataReceived>(&camera);
+    layer.OnPlaybackFrameDataReceived =
+        TPlaybackFrameDataReceivedEvent::Of<&TPlaybackCamera::PipelineFrameDataReceived>(&camera);
+    layer.OnPlaybackStateChanged = TNotifyEvent::Of<&TPlaybackCamera::PipelineControlStateChange>(&camera);
+    layer.OnSyncTime = TPlaybackSyncTimeEvent::Of<&TPlaybackCamera::PipelineSyncTime>(&camera);
 }
 
 TPlaybackCamera::TPlaybackCamera(QWidget* parent) : TVideoRender(parent, rvGDI), decodedFrame_(320, 240, 24) {
     for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata}) {
         layers_[std::size_t(kind)] = NewSharedWndObject<TPlaybackCameraLayer>();
+        layers_[std::size_t(kind)]->MediaKind = kind;
         WireLayer(kind);
     }
     Layer(mkVideo).SetOutputBitmap(&decodedFrame_);
@@ -385,6 +388,7 @@ std::int32_t TPlaybackCamera::TimelineProgress() const {
 void TPlaybackCamera::StartMotionSearch(const TPlaybackMotionSearchConfigData& config) {
     AddState(psMotionSearch);
     ClearMotionSearchData();
+    Layer(mkVideo).SetMotionFrames(&motionResults_);
     Layer(mkVideo).StartMotionSearch(MotionAreas().SaveAreas(), config);
 }
 
@@ -395,6 +399,7 @@ void TPlaybackCamera::StopMotionSearch() {
 
 void TPlaybackCamera::ClearMotionSearchData() {
     motionResults_.Clear();
+    Layer(mkVideo).SetMotionFrames(nullptr);
 }
 
 // ---- Pipeline handlers ----
@@ -526,9 +531,23 @@ void TPlaybackCamera::HandleBookmark(TObject*, const TSerializableBookmarkDataLi
         OnBookmarks(this, list);
 }
 
-void TPlaybackCamera::PipelineFrameDataReceived(TObject* sender, TPlaybackErrorCode code,
-                                                const TPlaybackMetadata& metadata) {
+void TPlaybackCamera::AttachToSyncManager(TPlaybackSynchronizationManager* manager) {
+    if (!manager)
+        return;
+    for (auto& layer : layers_)
+        manager->AddSyncLayer(layer.get());
+}
+
+void TPlaybackCamera::AttachToControlManager(TPlaybackControlManager* manager) {
+    if (!manager)
+        return;
+    for (auto& layer : layers_)
+        manager->AddControlLayer(layer.get());
+}
+
+void TPlaybackCamera::PipelineFrameDataReceived(TObject* sender, TPlaybackErrorCode code) {
     const TMediaKind kind = KindOf(sender);
+    const TPlaybackMetadata metadata = Layer(kind).CurrentFrame();
     if (kind == mkAudio) {
         if (code == peNone && OnAudioData)
             OnAudioData(this, Layer(mkAudio).AudioOutput());
@@ -539,8 +558,6 @@ void TPlaybackCamera::PipelineFrameDataReceived(TObject* sender, TPlaybackErrorC
             MetadataFrameReceived(metadata, Layer(mkMetadata).MetadataFrameData());
         return;
     }
-    if (const char* key = FrameErrorText(code))
-        ShowStatus(Text(key), slError);
     if (ClassifyPlaybackErrorCode(code) != 1) {
         ChangeView([&](TView& view) {
             view.FrameInfo = metadata;
@@ -550,6 +567,10 @@ void TPlaybackCamera::PipelineFrameDataReceived(TObject* sender, TPlaybackErrorC
                 view.CertificateValid = view.CertificateValid && metadata.Watermark;
         });
     }
+    // The error text comes after the frame description, so the composition it asks for already
+    // shows the failed frame's information.
+    if (const char* key = FrameErrorText(code))
+        ShowStatus(Text(key), slError);
     if (code != peNone)
         return;
     ChangeView([](TView& view) { view.WaitingFirstFrame = false; });

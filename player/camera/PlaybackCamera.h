@@ -29,6 +29,7 @@
 #include "media/camera/CameraFiltersEngine.h"
 #include "media/camera/CameraWatermark.h"
 #include "media/camera/ImageAreasSelection.h"
+#include "playback/control/PlaybackControlManager.h"
 #include "playback/types/Int64List.h"
 #include "player/camera/PlaybackCameraBars.h"
 #include "player/camera/PlaybackCameraPipeline.h"
@@ -123,10 +124,15 @@ public:
     const TCameraDataImage& ImageSettings() const { return image_; }
     const TCameraDataPrivacyMask& PrivacyMask() const { return privacyMask_; }
 
-    // Handlers of the pipeline events whose source is the control and synchronisation stages; the
-    // binding of the pipelines calls them (PlaybackCameraPipeline.h).
-    void PipelineFrameDataReceived(TObject* sender, TPlaybackErrorCode code,
-                                   const TPlaybackMetadata& metadata);
+    // Nothing for a null manager; else adds the three pipelines to it (the control manager also
+    // tells each pipeline that it was attached).
+    void AttachToSyncManager(TPlaybackSynchronizationManager* manager);
+    void AttachToControlManager(TPlaybackControlManager* manager);
+
+    // Handlers of the control and synchronisation stages' events (PlaybackCameraPipeline.h binds
+    // them): a frame result, whose description is the pipeline's current frame; a change of the
+    // play state; the synchronised time.
+    void PipelineFrameDataReceived(TObject* sender, TPlaybackErrorCode code);
     void PipelineControlStateChange(TObject* sender);
     void PipelineSyncTime(TObject* sender, TDateTime time);
 

@@ -1,6 +1,7 @@
 #include "player/camera/PlaybackCamera.h"
 
 #include "playback/drivers/DriverTestRecordings.h"
+#include "playback/pipeline/MultimediaTimers.h"
 #include "playback/pipeline/PipelineTestSupport.h"
 #include "presentation/render/VideoRenderEngine.h"
 #include "ui/controls/ControlsTestSupport.h"
@@ -77,6 +78,8 @@ class PlaybackCameraTest : public FakeTimeTest {
 protected:
     void SetUp() override {
         FakeTimeTest::SetUp();
+        FreeMMSharedTimerEngine();
+        CreateMMSharedTimerEngine(clock, edCaller);
         CreatePlaybackScheduler();
         CreateRenderScheduler();
         parent = std::make_unique<QWidget>();
@@ -91,6 +94,7 @@ protected:
         Settle();
         FreeRenderScheduler();
         FreePlaybackScheduler();
+        FreeMMSharedTimerEngine();
         FakeTimeTest::TearDown();
     }
 
@@ -110,11 +114,7 @@ protected:
     void Open(TMediaKind kind, const TPlaybackTimePeriod& period = {}) {
         camera->Layer(kind).Connect();
         ASSERT_TRUE(SettleUntil([&] { return camera->Layer(kind).IsConnected(); }));
-        TPlaybackSessionData data;
-        data.Camera = camera->GetCameraName();
-        data.MediaKind = kind;
-        data.TimePeriod = period;
-        camera->Layer(kind).OpenPlaybackSession(data);
+        camera->Layer(kind).OpenPlaybackSession(QString(), period, psHotStorage);
         ASSERT_TRUE(SettleUntil([&] { return camera->Layer(kind).IsSessionOpened(); }));
         Settle();
     }
@@ -148,14 +148,6 @@ protected:
         return std::vector<TFakePlaybackCommDriver::TFrame>(std::size_t(count),
                                                             {white[0].Bytes, white[0].FrameType, true});
     }
-    void Deliver(bool watermark, TDateTime timestamp) {
-        TPlaybackMetadata metadata;
-        metadata.FrameNum = 3;
-        metadata.Watermark = watermark;
-        metadata.Timestamp = timestamp;
-        camera->PipelineFrameDataReceived(&camera->Layer(mkVideo), peNone, metadata);
-    }
-
     std::unique_ptr<QWidget> parent;
     TObservedCamera* camera = nullptr;
 };
@@ -166,6 +158,7 @@ TEST_F(PlaybackCameraTest,
     TServerConnectionData connection;
     connection.Address = QStringLiteral("/exports/Cam1");
     camera->SetConnectionData(connection);
+    Settle();
     TFakePlaybackCommDriver* video = Fake(mkVideo);
     const struct {
         const char* Name;
@@ -316,28 +309,6 @@ TEST_F(PlaybackCameraTest, TimelineProgressIsTheSlowestKindAndEndsWhenAllThreeEn
     EXPECT_FALSE(camera->HasState(psTimelineData));
 }
 
-TEST_F(PlaybackCameraTest, OneFrameWithoutAValidWatermarkMakesTheVerdictInvalidForGood) {
-    const TDateTime time = 45000.5;
-    const struct {
-        const char* Name;
-        std::vector<std::pair<bool, TDateTime>> Frames;
-        bool Valid;
-    } cases[] = {
-        {"all valid", {{true, time}, {true, time}}, true},
-        {"one invalid among valid ones", {{true, time}, {false, time}, {true, time}}, false},
-        // A description without a time never came from a recorded frame.
-        {"no time", {{false, 0}, {true, time}}, true},
-    };
-    for (const auto& c : cases) {
-        parent.reset();
-        parent = std::make_unique<QWidget>();
-        camera = new TObservedCamera(parent.get());
-        for (const auto& [watermark, timestamp] : c.Frames)
-            Deliver(watermark, timestamp);
-        EXPECT_EQ(camera->CertificateValid(), c.Valid) << c.Name;
-    }
-}
-
 TEST_F(PlaybackCameraTest, MotionSearchResultsSkipPartsThatAreNotFrameNumbers) {
     UseFakeDrivers(WhiteFrames(2));
     OpenAll();
@@ -417,8 +388,10 @@ TEST_F(PlaybackCameraTest, WatermarksStartBelowTheBarsScaledFromControlToFrame) 
     camera->SetOpaqueBars(false);
     ASSERT_TRUE(Request(1, [&] { return !camera->WaitingFirstFrame(); }));
     // Frame and control are the same size: the bars' 27 rows plus the 4-pixel inset stay free.
-    EXPECT_TRUE(ComposedUntil([](const TFastDIB& picture) { return RedInRows(picture, 31, 60); }));
-    EXPECT_FALSE(RedInRows(Composed(), 0, 31));
+    // (The bars themselves may hold red: these frames carry no valid certificate.)
+    EXPECT_TRUE(ComposedUntil([](const TFastDIB& picture) {
+        return RedInRows(picture, 31, 60) && !RedInRows(picture, kNameBarHeight + kInformationBarHeight, 31);
+    }));
 }
 
 // A camera over a recording written by the vault: each picture shows its number as bars, and the
@@ -434,6 +407,37 @@ protected:
         ASSERT_TRUE(Tamper(3));
     }
     QString CameraFolder() const { return folder.filePath(QStringLiteral("Cam1")); }
+    void OpenRecording() {
+        camera->SetCameraName(QStringLiteral("Cam1"));
+        camera->SetDriverType(pdLocal);
+        TServerConnectionData connection;
+        connection.Address = CameraFolder();
+        camera->SetConnectionData(connection);
+        OpenAll(PeriodOf(IncMilliSecond(kStart, -60000), IncMilliSecond(kStart, 60000)));
+    }
+    // The information bar as it must read for frame `index` of the recording.
+    TFastDIB ExpectedBar(std::int64_t index, bool valid) {
+        TPlaybackCameraInformation information;
+        information.HasFrame = true;
+        information.FPS = camera->FrameInfo().FPS;
+        information.Width = kWidth;
+        information.Height = kHeight;
+        information.FrameNum = index;
+        information.RecordCount = 6;
+        information.Compression = QStringLiteral("Motion JPEG");
+        information.CertificateValid = valid;
+        TFastDIB bar;
+        DrawInformationBar(bar, kWidth, true, information);
+        return bar;
+    }
+    // Whether the composed picture shows that bar under the name bar.
+    static bool ShowsBar(const TFastDIB& picture, const TFastDIB& bar) {
+        for (int y = 0; y < bar.AbsHeight(); ++y)
+            for (int x = 0; x < bar.Width(); ++x)
+                if (Pixel(picture, x, kNameBarHeight + y) != Pixel(bar, x, y))
+                    return false;
+        return true;
+    }
     // Changes one byte inside frame `index`'s picture data where it lies in the data file.
     bool Tamper(int index) {
         QDirIterator files(CameraFolder(), {QStringLiteral("*.dar")}, QDir::Files,
@@ -461,37 +465,10 @@ protected:
 };
 
 TEST_F(PlaybackCameraRecordingTest, ComposedPanesShowTheAskedFrameAndTheVerdictOfEveryFrameSeen) {
-    camera->SetCameraName(QStringLiteral("Cam1"));
-    camera->SetDriverType(pdLocal);
-    TServerConnectionData connection;
-    connection.Address = CameraFolder();
-    camera->SetConnectionData(connection);
-    OpenAll(PeriodOf(IncMilliSecond(kStart, -60000), IncMilliSecond(kStart, 60000)));
+    OpenRecording();
     ASSERT_EQ(camera->Layer(mkVideo).GetPlaybackSessionInfo().RecordCount, 6);
     EXPECT_FALSE(camera->NoVideo());
 
-    // The information bar as it must read for frame `index` of the recording.
-    const auto expectedBar = [&](std::int64_t index, bool valid) {
-        TPlaybackCameraInformation information;
-        information.HasFrame = true;
-        information.FPS = camera->FrameInfo().FPS;
-        information.Width = kWidth;
-        information.Height = kHeight;
-        information.FrameNum = index;
-        information.RecordCount = 6;
-        information.Compression = QStringLiteral("Motion JPEG");
-        information.CertificateValid = valid;
-        TFastDIB bar;
-        DrawInformationBar(bar, kWidth, true, information);
-        return bar;
-    };
-    const auto showsBar = [](const TFastDIB& picture, const TFastDIB& bar) {
-        for (int y = 0; y < bar.AbsHeight(); ++y)
-            for (int x = 0; x < bar.Width(); ++x)
-                if (Pixel(picture, x, kNameBarHeight + y) != Pixel(bar, x, y))
-                    return false;
-        return true;
-    };
     const struct {
         std::int64_t Index;
         bool Valid;
@@ -507,9 +484,9 @@ TEST_F(PlaybackCameraRecordingTest, ComposedPanesShowTheAskedFrameAndTheVerdictO
     for (const auto& step : steps) {
         ASSERT_TRUE(Request(step.Index, [&] { return camera->FrameInfo().FrameNum == step.Index; }))
             << step.Index;
-        const TFastDIB bar = expectedBar(step.Index, step.Valid);
+        const TFastDIB bar = ExpectedBar(step.Index, step.Valid);
         const bool shown = ComposedUntil([&](const TFastDIB& picture) {
-            return showsBar(picture, bar) &&
+            return ShowsBar(picture, bar) &&
                    (!step.Picture || BarsNumber(picture, 200) == kFirst + step.Index);
         });
         EXPECT_TRUE(shown) << step.Index;
@@ -517,6 +494,22 @@ TEST_F(PlaybackCameraRecordingTest, ComposedPanesShowTheAskedFrameAndTheVerdictO
     }
     EXPECT_GT(camera->Compositions.load(), 0);
     EXPECT_EQ(camera->OffMainThread.load(), camera->Compositions.load());
+}
+
+TEST_F(PlaybackCameraRecordingTest, AFrameReplacedBeforeAnyCompositionShowedItStillCountsTowardTheVerdict) {
+    OpenRecording();
+    ASSERT_TRUE(Request(2, [&] { return camera->FrameInfo().FrameNum == 2; }));
+    // Compositions wait while the frame is held: the changed frame and the next one both arrive
+    // before any composition runs, so no picture ever carries the changed frame.
+    camera->BloquearBitmap();
+    const bool delivered = Request(3, [&] { return camera->FrameInfo().FrameNum == 3; }) &&
+                           Request(4, [&] { return camera->FrameInfo().FrameNum == 4; });
+    camera->DesbloquearBitmap();
+    ASSERT_TRUE(delivered);
+    const TFastDIB bar = ExpectedBar(4, false);
+    EXPECT_TRUE(ComposedUntil([&](const TFastDIB& picture) {
+        return ShowsBar(picture, bar) && BarsNumber(picture, 200) == kFirst + 4;
+    }));
 }
 
 } // namespace
