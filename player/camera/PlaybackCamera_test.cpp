@@ -65,8 +65,15 @@ public:
     std::atomic<int> Compositions{0};
     std::atomic<int> OffMainThread{0};
     std::thread::id MainThread = std::this_thread::get_id();
+    int Menus = 0;
+
+    // The render hands plain presses, moves and releases to these slots.
+    void Press(Qt::MouseButton button, int x, int y) { DoMouseDown(button, Qt::NoModifier, x, y); }
+    void MoveTo(int x, int y) { DoMouseMove(Qt::NoModifier, x, y); }
+    void Release(Qt::MouseButton button, int x, int y) { DoMouseUp(button, Qt::NoModifier, x, y); }
 
 protected:
+    void PopupContextMenu(QPoint) override { ++Menus; }
     void ComposeDewarp(TFastDIB&) override {
         ++Compositions;
         if (std::this_thread::get_id() != MainThread)
@@ -510,6 +517,37 @@ TEST_F(PlaybackCameraRecordingTest, AFrameReplacedBeforeAnyCompositionShowedItSt
     EXPECT_TRUE(ComposedUntil([&](const TFastDIB& picture) {
         return ShowsBar(picture, bar) && BarsNumber(picture, 200) == kFirst + 4;
     }));
+}
+
+TEST_F(PlaybackCameraTest,
+       DraggingWithMotionAreasShownAddsAndDeletesAreasAndARightClickOtherwiseOpensTheMenu) {
+    camera->SetShowMotionAreas(true);
+    // Frame and control are 320 x 240: grid units are frame pixels.
+    camera->Press(Qt::LeftButton, 50, 50);
+    camera->MoveTo(150, 120);
+    camera->Release(Qt::LeftButton, 150, 120);
+    TImageAreasSelection areas = camera->MotionAreas();
+    ASSERT_EQ(areas.GetAreaCount(), 1);
+    areas.ImageWidth = kWidth;
+    areas.ImageHeight = kHeight;
+    EXPECT_EQ(areas.GetArea(0), (TRect{50, 50, 150, 120}));
+
+    // A right drag around it deletes it, and opens no menu.
+    camera->Press(Qt::RightButton, 40, 40);
+    camera->MoveTo(160, 130);
+    camera->Release(Qt::RightButton, 160, 130);
+    Settle();
+    EXPECT_EQ(camera->MotionAreas().GetAreaCount(), 0);
+    EXPECT_EQ(camera->Menus, 0);
+
+    // With the areas hidden a right click opens the menu once its own handling has ended.
+    camera->SetShowMotionAreas(false);
+    camera->Press(Qt::RightButton, 40, 40);
+    camera->Release(Qt::RightButton, 40, 40);
+    EXPECT_EQ(camera->Menus, 0);
+    Settle();
+    EXPECT_EQ(camera->Menus, 1);
+    EXPECT_EQ(camera->MotionAreas().GetAreaCount(), 0);
 }
 
 } // namespace
