@@ -1,0 +1,55 @@
+// The calls the main window makes on a camera pane of its matrix, and the events it hears from
+// one. The window creates panes through a factory (TMediaPlayerCameraFactory) and finds the pane of
+// a matrix object by casting the widget to IMediaPlayerCamera, so any widget class that implements
+// this interface can be a pane.
+//
+// Contract:
+//  1. Main thread only. The pane is a widget created without a parent; the matrix parents it while
+//     placed and the window frees it when the matrix releases it. Freeing it detaches its
+//     pipelines from the control and synchronisation managers.
+//  2. The events are set by the window before it attaches the pane; each runs on the main thread
+//     and the pane names itself as Camera.
+//  3. A factory answers nullptr when it cannot make a pane; the window then places nothing.
+#pragma once
+
+#include "playback/types/BookmarkLibrary.h"
+#include "playback/types/PlaybackLibrary.h"
+#include "player/window/MediaPlayerOptions.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+class QWidget;
+class TPlaybackControlManager;
+class TPlaybackSynchronizationManager;
+class IMediaPlayerCamera;
+
+struct TMediaPlayerCameraEvents {
+    std::function<void(IMediaPlayerCamera* Camera, TMediaKind MediaKind, const TPlaybackTimelineData& Data)>
+        OnTimelineData;
+    std::function<void(IMediaPlayerCamera* Camera, int Percent)> OnTimelineProgress;
+    std::function<void(IMediaPlayerCamera* Camera)> OnTimelineDataEnded;
+    // Decoded sound of the camera: PCM bytes with their sample layout.
+    std::function<void(IMediaPlayerCamera* Camera, const QByteArray& PCM, int Channels, int BytesPerSample)>
+        OnAudioData;
+    std::function<void(IMediaPlayerCamera* Camera, const TSerializableBookmarkDataList& List)> OnBookmarks;
+};
+
+class IMediaPlayerCamera {
+public:
+    virtual ~IMediaPlayerCamera() = default;
+
+    virtual QWidget* Widget() = 0;
+    virtual const TMediaPlayerObjectData& ObjectData() const = 0;
+    virtual void SetSnapshotFolder(const QString& Folder) = 0;
+    virtual void SetEvents(const TMediaPlayerCameraEvents& Events) = 0;
+    // Attaches every pipeline of the pane (once each).
+    virtual void AttachToControlManager(TPlaybackControlManager& Manager) = 0;
+    virtual void AttachToSyncManager(TPlaybackSynchronizationManager& Manager) = 0;
+};
+
+// Makes the pane of one camera with the window's options; nullptr when it cannot.
+using TMediaPlayerCameraFactory = std::function<IMediaPlayerCamera*(
+    const TMediaPlayerPlaybackCameraData& Data, const TMediaPlayerObjectData& ObjectData,
+    const TMediaPlayerOptions& Options)>;

@@ -1,0 +1,76 @@
+#include "player/window/MediaPlayerRules.h"
+
+#include "platform/base/DateTimeFormat.h"
+
+#include <Qt>
+#include <algorithm>
+#include <array>
+
+TPlaybackButtonsState PlaybackButtonsState(const TPlaybackButtonsInput& Input) {
+    const bool open = Input.SessionOpen;
+    const bool playing = Input.State == stPlaying;
+    const bool stopped = Input.State == stStopped;
+    TPlaybackButtonsState state;
+    state.Pause = open && playing;
+    state.PlayBackward = open && (Input.State == stPaused || (playing && Input.Direction == pdForward));
+    state.PlayForward = !open || !playing || Input.Direction == pdBackward;
+    state.Stop = open && !stopped && !Input.ScriptReplaying && !Input.Exporting && !Input.MotionSearching;
+    state.SeekBackward = open && !stopped;
+    state.SeekForward = state.SeekBackward;
+    return state;
+}
+
+QString PlaybackSpeedText(int Speed) {
+    static const std::array<const char*, 19> texts{
+        "1/512x", "1/256x", "1/128x", "1/64x", "1/32x", "1/16x", "1/8x", "1/4x", "1/2x", "1x",
+        "2x",     "4x",     "8x",     "16x",   "32x",   "64x",   "128x", "256x", "512x"};
+    if (Speed < 0 || Speed >= int(texts.size()))
+        return {};
+    return QString::fromLatin1(texts[std::size_t(Speed)]);
+}
+
+QString PlaybackDateTimeText(TDateTime Time, int Speed) {
+    return DateToStr(Time) + u' ' + TimeToStr(Time) + u' ' + PlaybackSpeedText(Speed);
+}
+
+TPlaybackSpeed PlaybackSpeedOfPosition(int Position) {
+    return TPlaybackSpeed(std::clamp(Position, int(psS512x), int(psF512x)));
+}
+
+TMediaPlayerKeyAction MediaPlayerKeyAction(int Key, const QString& Text, int ActiveToolPanel) {
+    if (Key == Qt::Key_Escape)
+        return kaClose;
+    if (ActiveToolPanel != mtTimeline || Text.size() != 1)
+        return kaNone;
+    switch (Text.at(0).unicode()) {
+    case u'+':
+        return kaZoomIn;
+    case u'-':
+        return kaZoomOut;
+    case u'>':
+        return kaNextFrame;
+    case u'<':
+        return kaPriorFrame;
+    default:
+        return kaNone;
+    }
+}
+
+TTimelineZoomType TimelineZoomInOf(TTimelineZoomType Zoom) {
+    return Zoom <= zt10Seconds ? zt10Seconds : TTimelineZoomType(Zoom - 1);
+}
+
+TTimelineZoomType TimelineZoomOutOf(TTimelineZoomType Zoom) {
+    return Zoom >= zt1Day ? zt1Day : TTimelineZoomType(Zoom + 1);
+}
+
+QByteArray ReverseSampleFrames(const QByteArray& PCM, int FrameBytes) {
+    if (FrameBytes < 1)
+        return {};
+    const qsizetype frames = PCM.size() / FrameBytes;
+    QByteArray reversed(frames * FrameBytes, Qt::Uninitialized);
+    for (qsizetype i = 0; i < frames; ++i)
+        std::copy_n(PCM.constData() + i * FrameBytes, FrameBytes,
+                    reversed.data() + (frames - 1 - i) * FrameBytes);
+    return reversed;
+}

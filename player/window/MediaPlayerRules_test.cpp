@@ -1,0 +1,119 @@
+// The window's rules as tables: button states by playback state, key actions, speed texts, zoom
+// steps and sound reversed for backward play.
+#include "player/window/MediaPlayerRules.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct TButtonsCase {
+    TPlaybackButtonsInput Input;
+    TPlaybackButtonsState Expected;
+    const char* Name;
+};
+
+TPlaybackButtonsInput In(bool open, TPlaybackState state, TPlaybackDirection direction = pdForward,
+                         bool script = false, bool exporting = false, bool searching = false) {
+    return {open, state, direction, script, exporting, searching};
+}
+
+//                       Pause  Back   Fwd    Stop   SeekB  SeekF
+TPlaybackButtonsState Out(bool p, bool b, bool f, bool s, bool seek) {
+    return {p, b, f, s, seek, seek};
+}
+
+} // namespace
+
+TEST(MediaPlayerRules, PlaybackButtonsFollowSessionStateAndDirection) {
+    const std::vector<TButtonsCase> cases = {
+        {In(false, stStopped), Out(false, false, true, false, false), "no session"},
+        {In(false, stPlaying), Out(false, false, true, false, false), "no session while a state lingers"},
+        {In(true, stStopped), Out(false, false, true, false, false), "stopped: backward disabled"},
+        {In(true, stPlaying, pdForward), Out(true, true, false, true, true), "playing forward"},
+        {In(true, stPlaying, pdBackward), Out(true, false, true, true, true), "playing backward"},
+        {In(true, stPaused, pdForward), Out(false, true, true, true, true), "paused after forward"},
+        {In(true, stPaused, pdBackward), Out(false, true, true, true, true), "paused after backward"},
+        {In(true, stPlaying, pdForward, true), Out(true, true, false, false, true), "script replaying"},
+        {In(true, stPaused, pdForward, false, true), Out(false, true, true, false, true), "exporting"},
+        {In(true, stPlaying, pdBackward, false, false, true), Out(true, false, true, false, true),
+         "motion search running"},
+        {In(true, stStopped, pdForward, false, true, true), Out(false, false, true, false, false),
+         "stopped and busy"},
+    };
+    for (const TButtonsCase& c : cases)
+        EXPECT_EQ(PlaybackButtonsState(c.Input), c.Expected) << c.Name;
+}
+
+TEST(MediaPlayerRules, KeysActOnlyWhereTheyShould) {
+    struct TKeyCase {
+        int Key;
+        QString Text;
+        int Panel;
+        TMediaPlayerKeyAction Expected;
+    };
+    const std::vector<TKeyCase> cases = {
+        {Qt::Key_Escape, QString(QChar(27)), mtNone, kaClose},
+        {Qt::Key_Escape, QString(QChar(27)), mtTimeline, kaClose},
+        {Qt::Key_Escape, QString(), mtFilters, kaClose},
+        {Qt::Key_Plus, QStringLiteral("+"), mtTimeline, kaZoomIn},
+        {Qt::Key_Minus, QStringLiteral("-"), mtTimeline, kaZoomOut},
+        {Qt::Key_Greater, QStringLiteral(">"), mtTimeline, kaNextFrame},
+        {Qt::Key_Less, QStringLiteral("<"), mtTimeline, kaPriorFrame},
+        // The same characters with another panel open, or none, do nothing.
+        {Qt::Key_Plus, QStringLiteral("+"), mtTime, kaNone},
+        {Qt::Key_Greater, QStringLiteral(">"), mtNone, kaNone},
+        {Qt::Key_Less, QStringLiteral("<"), mtExport, kaNone},
+        // Only the typed character counts: the keypad's plus types "+", a shifted "=" does not.
+        {Qt::Key_Plus, QStringLiteral("+"), mtTimeline, kaZoomIn},
+        {Qt::Key_Equal, QStringLiteral("="), mtTimeline, kaNone},
+        {Qt::Key_Period, QStringLiteral("."), mtTimeline, kaNone},
+        {Qt::Key_A, QStringLiteral("a"), mtTimeline, kaNone},
+    };
+    for (const TKeyCase& c : cases)
+        EXPECT_EQ(MediaPlayerKeyAction(c.Key, c.Text, c.Panel), c.Expected)
+            << c.Key << " '" << c.Text.toStdString() << "' panel " << c.Panel;
+}
+
+TEST(MediaPlayerRules, SpeedTextsAndBarPositions) {
+    const std::vector<std::pair<int, QString>> texts = {
+        {-1, QString()}, {0, "1/512x"}, {1, "1/256x"}, {7, "1/4x"},  {8, "1/2x"},
+        {9, "1x"},       {10, "2x"},    {17, "256x"},  {18, "512x"}, {19, QString()},
+    };
+    for (const auto& [speed, text] : texts)
+        EXPECT_EQ(PlaybackSpeedText(speed), text) << speed;
+    EXPECT_EQ(PlaybackSpeedOfPosition(-3), psS512x);
+    EXPECT_EQ(PlaybackSpeedOfPosition(9), ps1x);
+    EXPECT_EQ(PlaybackSpeedOfPosition(40), psF512x);
+
+    const TDateTime time = EncodeDateTime(2020, 9, 14, 13, 59, 50, 0);
+    const QString shown = PlaybackDateTimeText(time, ps1x);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(" 13:59:50 1x"))) << shown.toStdString();
+    EXPECT_TRUE(PlaybackDateTimeText(time, 99).endsWith(QStringLiteral("13:59:50 ")));
+}
+
+TEST(MediaPlayerRules, TimelineZoomStepsStopAtTheEnds) {
+    EXPECT_EQ(TimelineZoomInOf(zt1Hour), zt30Minutes);
+    EXPECT_EQ(TimelineZoomInOf(zt10Seconds), zt10Seconds);
+    EXPECT_EQ(TimelineZoomOutOf(zt1Hour), zt2Hour);
+    EXPECT_EQ(TimelineZoomOutOf(zt1Day), zt1Day);
+}
+
+// Backward sound reverses whole sample frames; reversing the bytes would swap the two bytes of
+// every 16-bit sample and play noise.
+TEST(MediaPlayerRules, BackwardSoundReversesWholeSampleFrames) {
+    const QByteArray stereo16("\x01\x02\x03\x04"
+                              "\x05\x06\x07\x08"
+                              "\x09\x0A\x0B\x0C",
+                              12);
+    EXPECT_EQ(ReverseSampleFrames(stereo16, 4), QByteArray("\x09\x0A\x0B\x0C"
+                                                           "\x05\x06\x07\x08"
+                                                           "\x01\x02\x03\x04",
+                                                           12));
+    EXPECT_EQ(ReverseSampleFrames(QByteArray("\x01\x02\x03\x04\x05", 5), 2),
+              QByteArray("\x03\x04\x01\x02", 4));
+    EXPECT_EQ(ReverseSampleFrames(QByteArray("\x01\x02\x03", 3), 1), QByteArray("\x03\x02\x01", 3));
+    EXPECT_TRUE(ReverseSampleFrames(stereo16, 0).isEmpty());
+    EXPECT_TRUE(ReverseSampleFrames(QByteArray(), 4).isEmpty());
+}

@@ -1,0 +1,300 @@
+// The main window over a generated three-camera export: every camera's pictures carry their own
+// frame number, the timers run on a fake clock that the test moves one millisecond at a time, and
+// decoding and disk reads run on their real threads, waited for at every step. The window plays
+// 2 s at 1x, steps back, seeks, stops and plays again, and the test checks the times the control
+// manager reports against the frame each pane shows.
+#include "player/window/MediaPlayerWindow.h"
+
+#include "foundation/threads/FakeClock.h"
+#include "foundation/threads/SharedTimer.h"
+#include "foundation/util/PackedStrings.h"
+#include "media/codecs/CodecLibrariesTestSupport.h"
+#include "platform/base/DateTimeFormat.h"
+#include "platform/registry/ScopedSettingsStores.h"
+#include "playback/control/PlaybackControlManager.h"
+#include "playback/control/PlaybackSynchronization.h"
+#include "playback/drivers/DriverTestRecordings.h"
+#include "playback/drivers/PlaybackTimelineDataThread.h"
+#include "playback/pipeline/MultimediaTimers.h"
+#include "playback/pipeline/PlaybackDecodingLayer.h"
+#include "player/matrix/ScreenObjectsMatrix.h"
+#include "player/toolbox/MediaPlayerToolBox.h"
+#include "player/window/MediaPlayerPipelineCamera.h"
+#include "ui/controls/FadeButton.h"
+#include "ui/controls/ShadowLabel.h"
+#include "ui/timeline/TimelineToolPanel.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kCameras = 3;
+constexpr int kFrames = 100;
+constexpr int kPerSecond = 10;
+const TDateTime T0 = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
+
+// The frame number a picture of DrawFrameNumber shows (16 bars, most significant bit first).
+int PictureNumber(const QImage& Image) {
+    if (Image.isNull())
+        return -1;
+    int number = 0;
+    for (int bit = 0; bit < FrameNumberBits; ++bit) {
+        const int x = (2 * bit + 1) * Image.width() / (2 * FrameNumberBits);
+        number = (number << 1) | (qGray(Image.pixel(x, Image.height() / 2)) > 127 ? 1 : 0);
+    }
+    return number;
+}
+
+// Milliseconds from T0, rounded.
+std::int64_t MsOf(TDateTime Time) {
+    return std::llround((Time - T0) * 86400000.0);
+}
+
+// The "Playback Scheduler" pool the decoding stages need, freed while its threads can be joined.
+class TSchedulerEnvironment final : public testing::Environment {
+public:
+    void SetUp() override {
+        RebindCodecLibraries();
+        CreatePlaybackScheduler();
+        CreateTimelineScheduler();
+    }
+    void TearDown() override {
+        FreeTimelineScheduler();
+        FreePlaybackScheduler();
+    }
+};
+
+const testing::Environment* const kSchedulerEnvironment =
+    testing::AddGlobalTestEnvironment(new TSchedulerEnvironment);
+
+class MediaPlayerWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        const std::vector<TTestFrame> frames = NumberedFrames(128, 32, kFrames, 10);
+        ASSERT_EQ(frames.size(), std::size_t(kFrames)) << "no H.264 encoder";
+        for (int i = 1; i <= kCameras; ++i) {
+            TMediaPlayerPlaybackLocalCameraData camera;
+            camera.Name = QStringLiteral("Cam%1").arg(i);
+            camera.ServerID = QStringLiteral("S1");
+            camera.Description = QStringLiteral("Camera %1").arg(i);
+            camera.Path = folder_.filePath(camera.Name);
+            ASSERT_TRUE(WriteFrames(camera.Path, mkVideo, frames, T0, kPerSecond));
+            objects_.Cameras.append(camera);
+        }
+        CreateSharedTimerEngine(clock_, edCaller);
+        FreeMMSharedTimerEngine();
+        CreateMMSharedTimerEngine(clock_, edCaller);
+    }
+
+    void TearDown() override {
+        delete window_.data();
+        Run(20);
+        FreeMMSharedTimerEngine();
+        FreeSharedTimerEngine();
+    }
+
+    TF_MediaPlayer& Open() {
+        window_ =
+            new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerPipelineCamera::Create, clock_);
+        window_->Collaborators.TimePeriod = [this] {
+            ++periodsTaken_;
+            TPlaybackTimePeriod period;
+            period.SetDefaults();
+            return period;
+        };
+        window_->show();
+        return *window_;
+    }
+
+    std::vector<TMediaPlayerPipelineCamera*> Cameras() const {
+        std::vector<TMediaPlayerPipelineCamera*> cameras;
+        for (int i = 0; i < window_->Matrix().CellCount(); ++i) {
+            if (auto* camera = dynamic_cast<TMediaPlayerPipelineCamera*>(window_->Matrix().Objects(i)))
+                cameras.push_back(camera);
+        }
+        return cameras;
+    }
+
+    // Work of the disk and decoding threads is outstanding for some camera.
+    bool Busy() const {
+        if (!window_)
+            return false;
+        for (TMediaPlayerPipelineCamera* camera : Cameras()) {
+            const TPlaybackSynchronizationLayer& layer = camera->VideoPipeline();
+            if (layer.RequestPending() || layer.Seeking() ||
+                (layer.IsConnected() && !layer.IsSessionOpened()))
+                return true;
+        }
+        return false;
+    }
+
+    // Moves the fake clock by `ms`, one millisecond at a time; at each step the owner thread's
+    // events run and the test waits (in real time) until no disk read or decode is outstanding,
+    // so that virtual time stands still while the machine works.
+    void Run(int ms) {
+        for (int i = 0; i < ms; ++i) {
+            clock_.Advance(1ms);
+            ++elapsed_;
+            GetMMSharedTimerEngine()->Tick();
+            if (elapsed_ % 10 == 0)
+                SharedTimerEngine()->Tick();
+            QCoreApplication::processEvents();
+            // A closed window frees itself through a deferred deletion.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (Busy() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(100us);
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+
+    // Each pane's shown frame number and its layer's current frame.
+    void ExpectEveryCameraShows(int frame, const char* when) {
+        const auto cameras = Cameras();
+        ASSERT_EQ(int(cameras.size()), kCameras) << when;
+        for (TMediaPlayerPipelineCamera* camera : cameras) {
+            EXPECT_EQ(camera->ShownFrame(), frame) << when << ": " << camera->ObjectData().Name.toStdString();
+            EXPECT_EQ(PictureNumber(camera->Picture()), frame)
+                << when << ": " << camera->ObjectData().Name.toStdString();
+        }
+    }
+
+    TScopedSettingsStores settings_;
+    QTemporaryDir folder_;
+    TMediaPlayerLocalObjectsList objects_;
+    TFakeClock clock_;
+    std::int64_t elapsed_ = 0;
+    QPointer<TF_MediaPlayer> window_;
+    int periodsTaken_ = 0;
+};
+
+} // namespace
+
+TEST_F(MediaPlayerWindow, PlaysTheExportedCamerasTogetherStepsBackSeeksAndRestarts) {
+    TF_MediaPlayer& window = Open();
+    // Before the deferred start: the session of the whole recordings is open, nothing plays.
+    EXPECT_TRUE(window.ControlManager().SessionOpened());
+    EXPECT_EQ(window.ControlManager().State(), stStopped);
+    EXPECT_FALSE(window.btnPlayBackward->isEnabled());
+    EXPECT_TRUE(window.btnPlayForward->isEnabled());
+
+    Run(1);
+    ASSERT_EQ(window.Matrix().GetObjectCount(), kCameras);
+    EXPECT_EQ(window.ToolBox().SelectedButton(), mtTimeline);
+    EXPECT_EQ(window.ActiveToolPanel(), mtTimeline);
+    EXPECT_TRUE(window.TimelinePanel().isVisible());
+    EXPECT_EQ(window.ControlManager().State(), stPlaying);
+    EXPECT_EQ(window.ControlManager().Direction(), pdForward);
+    EXPECT_FALSE(window.btnPlayForward->isEnabled());
+    EXPECT_TRUE(window.btnPause->isEnabled());
+    EXPECT_TRUE(window.btnStop->isEnabled());
+
+    // The same camera again selects the one shown instead of adding a second.
+    const TMediaPlayerPlaybackLocalCameraData& first = objects_.Cameras.first();
+    EXPECT_FALSE(window.Matrix().AddObject(
+        soCamera, EncodeObjectReference(first.DUID, first.Name, first.ServerID), {}, {}, -1));
+    EXPECT_EQ(window.Matrix().GetObjectCount(), kCameras);
+    EXPECT_EQ(window.Matrix().SelectedIndex(), 0);
+
+    // The first frame shows when every camera has delivered it; from then on 2 s at 1x.
+    Run(50);
+    ASSERT_EQ(MsOf(window.GetCurrentTime()), 0);
+    Run(2000);
+    const std::int64_t played = MsOf(window.GetCurrentTime());
+    EXPECT_GE(played, 1900);
+    EXPECT_LE(played, 2100);
+    ExpectEveryCameraShows(int(played / 100), "after 2 s");
+    EXPECT_TRUE(
+        window.lblDateTime->Text().endsWith(TimeToStr(window.GetCurrentTime()) + QStringLiteral(" 1x")))
+        << window.lblDateTime->Text().toStdString();
+
+    // Once the timeline scans (on their own pool) ended, the time selection spans the recordings.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (window.LatestRecording() < 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(window.FollowRecordings());
+    EXPECT_EQ(MsOf(window.EarliestRecording()), 0);
+    EXPECT_EQ(MsOf(window.LatestRecording()), (kFrames - 1) * 100);
+
+    // Pause, then one frame back.
+    window.HandleOnPlaybackControlClick(window.btnPause);
+    Run(300);
+    EXPECT_EQ(window.ControlManager().State(), stPaused);
+    const std::int64_t paused = MsOf(window.GetCurrentTime());
+    QKeyEvent less(QEvent::KeyPress, Qt::Key_Less, Qt::NoModifier, QStringLiteral("<"));
+    QApplication::sendEvent(&window, &less);
+    Run(300);
+    EXPECT_EQ(MsOf(window.GetCurrentTime()), paused - 100);
+    ExpectEveryCameraShows(int((paused - 100) / 100), "after a step back");
+
+    // A seek while paused lands every camera on the frame and stays paused.
+    window.Seek(IncMilliSecond(T0, 5000), rlmNext, false);
+    Run(300);
+    EXPECT_FALSE(window.SeekRunning());
+    EXPECT_EQ(window.ControlManager().State(), stPaused);
+    EXPECT_EQ(MsOf(window.GetCurrentTime()), 5000);
+    ExpectEveryCameraShows(50, "after the seek");
+
+    // Play forward while paused resumes without a new session; after a stop it opens one with the
+    // Time panel's period.
+    window.HandleOnPlaybackControlClick(window.btnPlayForward);
+    EXPECT_EQ(periodsTaken_, 0);
+    EXPECT_EQ(window.ControlManager().State(), stPlaying);
+    Run(500);
+    EXPECT_GT(MsOf(window.GetCurrentTime()), 5000);
+    window.HandleOnPlaybackControlClick(window.btnStop);
+    EXPECT_EQ(window.ControlManager().State(), stStopped);
+    EXPECT_FALSE(window.btnSeekForward->isEnabled());
+    window.HandleOnPlaybackControlClick(window.btnPlayForward);
+    EXPECT_EQ(periodsTaken_, 1);
+    EXPECT_EQ(window.ControlManager().State(), stPlaying);
+    Run(300);
+    EXPECT_EQ(window.ControlManager().State(), stPlaying);
+
+    // Esc closes the window, which frees itself with its cameras.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&window, &escape);
+    Run(5);
+    EXPECT_TRUE(window_.isNull());
+}
+
+// Speeds: the bar and ChangeSpeed agree, and a seek of the seek buttons while playing pauses and
+// resumes the playback once every camera has found its frame.
+TEST_F(MediaPlayerWindow, SpeedBarAndSeekButtonsDriveTheManager) {
+    TF_MediaPlayer& window = Open();
+    Run(50);
+    ASSERT_EQ(window.ControlManager().State(), stPlaying);
+    window.tbrSpeed->setValue(13);
+    EXPECT_EQ(window.ControlManager().Speed(), psF16x);
+    window.ChangeSpeed(ps1x);
+    EXPECT_EQ(window.tbrSpeed->value(), int(ps1x));
+    EXPECT_EQ(window.ControlManager().Speed(), ps1x);
+
+    Run(500);
+    const std::int64_t before = MsOf(window.GetCurrentTime());
+    window.HandleOnPlaybackControlClick(window.btnSeekForward);
+    // The seek step is a minute, past the recordings' end; the cameras land on the last frame
+    // they have and playing resumes.
+    EXPECT_TRUE(window.SeekRunning());
+    EXPECT_EQ(window.ControlManager().State(), stPaused);
+    Run(300);
+    EXPECT_FALSE(window.SeekRunning());
+    EXPECT_EQ(window.ControlManager().State(), stPlaying);
+    EXPECT_GE(MsOf(window.GetCurrentTime()), before);
+}
