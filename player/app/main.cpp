@@ -1,20 +1,29 @@
 // Entry point of the player. A copy of the player that carries export information (an exported
 // folder's "Player.exe") runs the start-up: the export's language and password, the cameras whose
-// recordings are present and the graphics-card query; the main window is not built yet, so it then
-// says what it found and ends. Without export information (the program as built) it runs the
-// library start and stop and says what this build holds, so the run command exercises the start
-// path without an export.
+// recordings are present and the graphics-card query; it says what it found, shows the start form
+// and, on its start button, the main window with the exported cameras. Closing the start form ends
+// the program. Without export information (the program as built) it runs the library start and
+// stop and says what this build holds, so the run command exercises the start path without an
+// export.
+//
+// KESTROVA_AUTOMATED_RUN_MS (a number of milliseconds, for tests and scripted checks): the start
+// form's normal start is pressed at once and the program ends after that time.
 #include "foundation/startup/LibraryStart.h"
 #include "foundation/util/ModuleUtils.h"
 #include "playback/search/LocalMotionSearch.h"
+#include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/start/ExportInformation.h"
+#include "player/start/FPlayer.h"
 #include "player/start/PlayerApplication.h"
 #include "player/start/PlayerStartUp.h"
 #include "player/start/ProtectedPrompts.h"
 #include "player/start/WindowStyles.h"
+#include "player/window/MediaPlayerPipelineCamera.h"
+#include "player/window/MediaPlayerWindow.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QTimer>
 
 #include <memory>
 
@@ -30,8 +39,9 @@ int RunWithoutExport(int argc, char** argv) {
     out << kTitle << "\n"
         << "This build holds the foundation libraries, the media layer (decoders, encoders, audio, the "
            "camera record and its filters), the recording store and bookmarks, the domain records, the "
-           "program's own controls, the timeline, the video render control and the player's start-up; the "
-           "playback pipeline and the player window are not built yet.\n";
+           "program's own controls, the timeline, the video render control, the playback pipeline, the "
+           "player's "
+           "start-up and its main window.\n";
     out.flush();
     StopLibrary();
     return 0;
@@ -47,16 +57,49 @@ int RunExport(int argc, char** argv, const QByteArray& exportInformation) {
                                                     std::make_shared<TDialogPlayerPrompts>(), messages);
     QTextStream out(stdout);
     out << kTitle << "\n";
-    if (startUp.Outcome == TPlayerStartUpOutcome::suStart) {
-        out << "Export of " << startUp.Info.CompanyName << ", responsible " << startUp.Info.Responsible
-            << "\n"
-            << "Cameras with recordings: " << startUp.Cameras.size() << " of " << startUp.Info.Cameras.size()
-            << "\n"
-            << "The player window is not built yet.\n";
+    if (startUp.Outcome != TPlayerStartUpOutcome::suStart) {
+        out.flush();
+        RunLibraryFinalization(true);
+        return 1;
     }
+    out << "Export of " << startUp.Info.CompanyName << ", responsible " << startUp.Info.Responsible << "\n"
+        << "Cameras with recordings: " << startUp.Cameras.size() << " of " << startUp.Info.Cameras.size()
+        << "\n";
     out.flush();
+    int exitCode = 0;
+    {
+        TF_Player startForm(startUp);
+        startForm.OnStart = [&startForm](const TPlayerStartRequest& Request) {
+            TMediaPlayerOptions options;
+            options.ShowCameraName = true;
+            options.ShowCameraDescription = true;
+            options.OperatorName = Request.OperatorName;
+            options.CompanyName = Request.CompanyName;
+            options.SmoothResize = Request.SmoothResize;
+            options.ShowTitleBar = false;
+            options.ForceEncryptedExport = Request.ForceEncryptedExport;
+            options.ResizeType = Request.ResizeType;
+            ShowMediaPlayer(&startForm, options, Request.Objects, Request.ProgramFolder, QString(), -1,
+                            &TMediaPlayerPipelineCamera::Create);
+        };
+        startForm.show();
+        bool automatedOk = false;
+        const int automatedMs = qEnvironmentVariableIntValue("KESTROVA_AUTOMATED_RUN_MS", &automatedOk);
+        if (automatedOk && automatedMs > 0) {
+            startForm.btnStartNormalClick();
+            QTimer::singleShot(automatedMs, &app, [] {
+                if (TF_MediaPlayer* window = CurrentMediaPlayer())
+                    QTextStream(stdout)
+                        << "Player window shown with " << window->Matrix().GetObjectCount() << " cameras\n";
+                QCoreApplication::quit();
+            });
+        }
+        QObject::connect(&startForm, &QDialog::finished, &app, &QCoreApplication::quit);
+        exitCode = app.exec();
+        delete CurrentMediaPlayer();
+    }
     RunLibraryFinalization(true);
-    return startUp.Outcome == TPlayerStartUpOutcome::suStart ? 0 : 1;
+    return exitCode;
 }
 
 } // namespace

@@ -35,6 +35,8 @@ QString RunProgram(const QString& program, int& exitCode) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Presses the start form's start button and ends the program a second later.
+    env.insert(QStringLiteral("KESTROVA_AUTOMATED_RUN_MS"), QStringLiteral("1000"));
     process.setProcessEnvironment(env);
     process.start(program, {});
     EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
@@ -65,5 +67,7 @@ TEST(PlayerExecutable, ExportedCopyStartsAndReadsItsRecordAndReExportReplacesIt)
     EXPECT_TRUE(output.contains(QStringLiteral("Export of Second export, responsible Ana")))
         << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Cameras with recordings: 1 of 2"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Player window shown with 1 cameras")))
+        << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("First export")));
 }
