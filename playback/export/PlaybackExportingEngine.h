@@ -1,0 +1,132 @@
+// TPlaybackExportingEngine: writes the frames of one exporting layer into one part folder of an
+// export ("<export>/Media <n>/<camera>/"). The base keeps what every engine needs: the export's
+// configuration, the folder and part number, the camera's caption, image filters, privacy mask
+// and watermarks, the encryption setting and the bytes counted for the part, and it reports
+// failures through one event. The native engine (PlaybackExportingEngineNative.h) stores the
+// frames as they are in a media vault; the MP4, AVI and JPEG engines derive from the same base.
+// TPlaybackExportingEngineFactory creates the engine of the configured format.
+//
+// Contract:
+//  1. Ownership and threads: the exporting layer owns its engine. Any one engine is used by one
+//     export thread at a time, always under the layer's engine lock, and is replaced or destroyed
+//     only under that lock, so an engine needs no lock of its own. `ExportedBytes` alone is read
+//     from other threads (the export manager sums it on the main thread), so it is atomic.
+//  2. Failures: `ExportMediaFrame` answers false for a frame it did not store and raises `OnEvent`
+//     with the engine's code when the failure must stop the export (codes below). Nothing raises
+//     exceptions but std::bad_alloc. `PrepareMediaDir` reports nothing: an export into a folder
+//     that cannot be made fails at the first frame.
+//  3. Safety: `PrepareMediaDir` deletes only files whose names match the given patterns, in the
+//     camera's folder and its sub-folders (its video vault, and the "Audio" and "Metadata" vaults
+//     below it), never through a symbolic link: a linked folder is not entered, a linked file is
+//     removed as a name, and a camera folder that is itself a link is left alone. An empty camera
+//     folder (the layer gives one when a camera name would leave the export) prepares nothing.
+//  4. The frame handed to `ExportMediaFrame` is read during the call only.
+#pragma once
+
+#include "media/camera/CameraFiltersEngine.h"
+#include "media/camera/CameraWatermark.h"
+#include "media/frames/MediaFrame.h"
+#include "playback/types/PlaybackLibrary.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TPlaybackExportingEngine;
+class TPlaybackExportingLayer;
+
+// Event codes an engine raises; each stops the export, and the export manager reports it to the
+// player as a layer error with the same number.
+inline constexpr std::uint8_t ExportEventAVIFailure = 5;
+inline constexpr std::uint8_t ExportEventNativeWriteFailure = 6;
+inline constexpr std::uint8_t ExportEventMP4Failure = 7;
+inline constexpr std::uint8_t ExportEventMP4WriteFailure = 8;
+inline constexpr std::uint8_t ExportEventJPEGWriteFailure = 9;
+
+// The bytes of one index record of a vault, counted with every natively exported frame.
+inline constexpr std::int32_t ExportIndexRecordBytes = 69;
+
+// One frame on its way from an exporting layer's channel to its engine.
+struct TPlaybackExportData {
+    TPlaybackErrorCode ErrorCode = peNone;
+    TMediaKind MediaKind = mkVideo;
+    // The exporting layer that forwarded the frame to its master layer; null when it came from
+    // the layer's own export channel. Not owned.
+    TPlaybackExportingLayer* Layer = nullptr;
+    TPlaybackMetadata Metadata;
+    QByteArray Data;
+};
+
+// Fired on the export thread that hit the failure; the exporting layer posts it to its owner.
+using TPlaybackExportingEngineEvent =
+    std::function<void(TPlaybackExportingEngine* Sender, std::uint8_t Code)>;
+
+class TPlaybackExportingEngine {
+public:
+    TPlaybackExportingEngine(const TPlaybackExportConfigData& AConfig, const QString& AMediaDir,
+                             std::int32_t AMediaNum);
+    virtual ~TPlaybackExportingEngine();
+    TPlaybackExportingEngine(const TPlaybackExportingEngine&) = delete;
+    TPlaybackExportingEngine& operator=(const TPlaybackExportingEngine&) = delete;
+
+    // Writes one frame; ExportedBytes receives the bytes the engine counts for it. The base stores
+    // nothing and answers false.
+    virtual bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes);
+    // The base stores both for whatever the engine creates later.
+    virtual void SetEncryption(bool Active, const QString& Key);
+
+    const TPlaybackExportConfigData& Config() const { return config_; }
+    const QString& MediaDir() const { return mediaDir_; }
+    std::int32_t MediaNum() const { return mediaNum_; }
+    std::int64_t ExportedBytes() const { return exportedBytes_.load(std::memory_order_relaxed); }
+    bool EncryptionActive() const { return encryptionActive_; }
+    const QString& EncryptionKey() const { return encryptionKey_; }
+    TCameraFiltersEngine& FiltersEngine() { return *filtersEngine_; }
+
+    // Set by the layer after creation.
+    QString CaptionText;
+    bool DrawCaption = true;
+    TCameraWatermarkData UserWatermark;
+    TCameraWatermarkData ExportWatermark;
+    TPlaybackExportingEngineEvent OnEvent;
+
+protected:
+    // Adds Count to the part's bytes and returns the new total.
+    std::int64_t AddExportedBytes(std::int32_t Count);
+    // Deletes the files matching Patterns (wildcards "*" and "?", compared without regard to case)
+    // under MediaDir at any depth when it exists; creates it otherwise. See the contract for what
+    // is never touched.
+    void PrepareMediaDir(const QStringList& Patterns);
+    void DoEvent(std::uint8_t Code);
+
+private:
+    TPlaybackExportConfigData config_;
+    QString mediaDir_;
+    std::int32_t mediaNum_;
+    std::atomic<std::int64_t> exportedBytes_{0};
+    bool encryptionActive_ = false;
+    QString encryptionKey_;
+    std::unique_ptr<TCameraFiltersEngine> filtersEngine_;
+};
+
+using TPlaybackExportingEngineCreator = std::function<std::unique_ptr<TPlaybackExportingEngine>(
+    const TPlaybackExportConfigData& AConfig, const QString& AMediaDir, std::int32_t AMediaNum)>;
+
+// Creates engines by export format. Each format has one creator; the table in the .cpp names the
+// engines of this program. Any thread may call it.
+class TPlaybackExportingEngineFactory {
+public:
+    // The engine of AConfig.MediaFormat, or null for a format without an engine.
+    static std::unique_ptr<TPlaybackExportingEngine>
+    CreateEngine(const TPlaybackExportConfigData& AConfig, const QString& AMediaDir, std::int32_t AMediaNum);
+    // Replaces the creator of Format (an empty creator leaves the format without an engine) and
+    // returns the one it replaced, so that a test can put a failing engine in place and back.
+    // Formats outside efNative..efJPEG are ignored and give an empty creator.
+    static TPlaybackExportingEngineCreator RegisterEngine(TPlaybackExportFormat Format,
+                                                          TPlaybackExportingEngineCreator Creator);
+};

@@ -1,0 +1,36 @@
+// TPlaybackExportingEngineNative: writes the frames of one camera and media kind unchanged into a
+// media vault in the part folder ("<part>/<camera>/" for video, its "Audio/" or "Metadata/"
+// sub-folder for the other kinds), so that the stand-alone player plays the export. With an
+// export key the frames are stored enciphered (AES, key hashed with SHA-256).
+//
+// Contract (beside the base's):
+//  1. Creating the engine deletes the vault files (".dar", ".dix") a former export left in the
+//     part folder and its "Audio" and "Metadata" sub-folders; the vault itself is created with
+//     the first frame, so an engine that receives no frame leaves only its folder behind.
+//  2. Every frame counts its length plus one index record (69 bytes) towards the part, whether
+//     or not it is stored. A frame the vault cannot store answers false and raises event 6
+//     (ExportEventNativeWriteFailure).
+//  3. Each frame reaches the files before the call returns (the vault writer appends the data
+//     block and then its index record), so an export that is killed keeps every frame whose call
+//     returned, up to its last complete index record.
+#pragma once
+
+#include "playback/export/PlaybackExportingEngine.h"
+
+class TMediaVault;
+
+class TPlaybackExportingEngineNative : public TPlaybackExportingEngine {
+public:
+    TPlaybackExportingEngineNative(const TPlaybackExportConfigData& AConfig, const QString& AMediaDir,
+                                   std::int32_t AMediaNum);
+    ~TPlaybackExportingEngineNative() override;
+
+    bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
+    void SetEncryption(bool Active, const QString& Key) override;
+
+private:
+    // Creates the vault of the frame's media kind; false when its folder cannot be named.
+    bool CreateVault(TMediaKind MediaKind);
+
+    std::unique_ptr<TMediaVault> vault_;
+};
