@@ -1,6 +1,7 @@
 // The environment of the playback stages' test programs: a Qt application on the main thread, the
-// owner thread of the pipelines the tests create, and the "Playback Scheduler" pool the decoding
-// stage needs; both are freed before the program ends, while the pool's threads can be joined.
+// owner thread of the pipelines the tests create, and the "Playback Scheduler" and "Export
+// Scheduler" pools the decoding and exporting stages need; all are freed before the program ends,
+// while the pools' threads can be joined.
 #pragma once
 
 #include "playback/pipeline/PlaybackDecodingLayer.h"
@@ -16,8 +17,10 @@ public:
     void SetUp() override {
         app_ = std::make_unique<QCoreApplication>(argc_, argv_);
         CreatePlaybackScheduler();
+        CreateExportScheduler();
     }
     void TearDown() override {
+        FreeExportScheduler();
         FreePlaybackScheduler();
         app_.reset();
     }

@@ -32,7 +32,7 @@
 #include "media/codecs/AudioDecoder.h"
 #include "media/codecs/VideoDecoder.h"
 #include "playback/pipeline/PlaybackDecodedBuffer.h"
-#include "playback/pipeline/PlaybackSequencedTransportLayer.h"
+#include "playback/pipeline/PlaybackExportingLayer.h"
 
 #include <atomic>
 #include <deque>
@@ -48,7 +48,7 @@ TWorkerThreadsScheduler* PlaybackScheduler();
 using TPlaybackFrameDecodedEvent =
     TMethod<void(TObject* Sender, TPlaybackErrorCode ErrorCode, const TPlaybackMetadata& Metadata)>;
 
-class TPlaybackDecodingLayer : public TPlaybackSequencedTransportLayer {
+class TPlaybackDecodingLayer : public TPlaybackExportingLayer {
 public:
     TPlaybackDecodingLayer();
     ~TPlaybackDecodingLayer() override;

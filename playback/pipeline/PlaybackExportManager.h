@@ -1,0 +1,132 @@
+// TPlaybackExportManager: runs one export over every attached exporting layer. It makes the
+// export's dated folder, locates each layer's first and last frame of the period, then asks for
+// one frame at a time, always from the layer whose next frame is earliest, so that all cameras
+// advance together in time order. With a size limit it splits the export into parts ("Media 1",
+// "Media 2", ...) at the same moment for every camera; it counts progress, reports errors per
+// layer and ends the export.
+//
+// Contract:
+//  1. Main thread only: every call, every event, and the answers of the layers it drives. The
+//     layers write on their own export jobs.
+//  2. Exactly one frame request is outstanding over all layers while exporting.
+//  3. Errors are reported, never taken for success. A frame that cannot be read or deciphered is
+//     reported (OnExportLayerError 2, 3 or 4) and skipped, and that camera goes on with its next
+//     frame. A locate failure ends that camera's export. An engine failure (5 to 9) or an
+//     exported frame that failed its watermark check (1) stops the whole export without the
+//     graceful end: no bookmarks, no OnExportMediaEnd or OnExportEnded, only OnExportLayerError
+//     and OnExportStopped.
+//  4. AddExportingLayer raises Exception "You must stop the exporting before adding an exporting
+//     layer" and ClearExportingLayers "You must stop the exporting before clearing the exporting
+//     layers" while exporting. StartExporting passes on what a layer raises (Exception "Export
+//     scheduler not created").
+//  5. Frame counts are 64-bit; the 32-bit getters clamp them.
+//  6. Attached layers are not owned; each must stay alive while attached.
+#pragma once
+
+#include "playback/pipeline/PlaybackExportingLayer.h"
+#include "playback/pipeline/PlaybackRequests.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+enum TPlaybackExportState : std::uint8_t {
+    esNone = 0,
+    esRequestingStartFrame = 1,
+    esRequestingEndFrame = 2,
+    esExporting = 3,
+    esExportEnded = 4,
+};
+
+// The manager's bookkeeping for one layer.
+struct TPlaybackExportSynchronizationRecord {
+    TPlaybackExportingLayer* ExportLayer = nullptr;
+    TPlaybackMetadata StartFrame;
+    TPlaybackMetadata EndFrame;
+    TPlaybackExportState ExportState = esNone;
+    std::int64_t RequestedFrameIndex = -1;
+    bool ReceivedFrame = false;
+    TPlaybackMetadata ReceivedFrameMetadata;
+
+    void Reset();
+};
+
+class TPlaybackExportSynchronizationRecordList
+    : public TSimpleDataList<TPlaybackExportSynchronizationRecord> {
+public:
+    // Adds a reset record for Layer unless it has one; returns its index.
+    int Add(TPlaybackExportingLayer* Layer);
+    int IndexOf(const TPlaybackExportingLayer* Layer) const;
+};
+
+// Layer error codes of OnExportLayerError.
+inline constexpr std::uint8_t ExportErrorWatermark = 1;
+inline constexpr std::uint8_t ExportErrorReadingFrame = 2;
+inline constexpr std::uint8_t ExportErrorDecryption = 3;
+inline constexpr std::uint8_t ExportErrorDatabase = 4;
+
+class TPlaybackExportManager : public TPlaybackManager {
+public:
+    TPlaybackExportManager();
+    ~TPlaybackExportManager() override;
+    TPlaybackExportManager(const TPlaybackExportManager&) = delete;
+    TPlaybackExportManager& operator=(const TPlaybackExportManager&) = delete;
+
+    void AddExportingLayer(TPlaybackExportingLayer* Layer);
+    void ClearExportingLayers();
+    int GetExportingLayerCount() const { return Records.Count(); }
+    TPlaybackExportingLayer* GetExportingLayer(int Index) const;
+    // Over all layers and parts.
+    std::int64_t GetExportedSize() const;
+
+    // Config is taken by reference as the player's dialog hands it; it is not changed.
+    void StartExporting(TPlaybackExportConfigData& Config, const QString& Directory);
+    void StopExporting(bool GracefullyEnded);
+
+    bool IsExporting() const { return Exporting; }
+    std::int32_t GetMediaNum() const { return MediaNum; }
+    std::int32_t GetExportedFrames() const;
+    std::int32_t GetTotalFrames() const;
+    std::int64_t ExportedFrameCount() const { return ExportedFrames; }
+    std::int64_t TotalFrameCount() const { return TotalFrames; }
+    const QString& GetExportRoot() const { return ExportRoot; }
+    const TPlaybackExportConfigData& GetConfig() const { return Config; }
+
+    // The period folder of an export: "2020.09.15.10.30.00 - 2020.09.15.11.00.00".
+    static QString PeriodFolderName(TDateTime InitialTime, TDateTime FinalTime);
+
+    // Called by the exporting layers.
+    void FrameLocated(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode,
+                      const TPlaybackMetadata& Metadata);
+    void FrameExported(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode, const QByteArray& Data,
+                       const TPlaybackMetadata& Metadata);
+    void EngineEvent(TPlaybackExportingLayer* Layer, std::uint8_t Code);
+
+    std::function<void(TPlaybackExportManager* Sender, const TPlaybackExportConfigData& Config)>
+        OnExportStarted;
+    std::function<void(TPlaybackExportManager* Sender)> OnExportStopped;
+    std::function<void(TPlaybackExportManager* Sender)> OnExportProgress;
+    std::function<void(TPlaybackExportManager* Sender, TPlaybackExportingLayer* Layer, std::uint8_t Code)>
+        OnExportLayerError;
+    std::function<void(TPlaybackExportManager* Sender, std::int32_t MediaNum, const QString& Directory)>
+        OnExportMediaEnd;
+    std::function<void(TPlaybackExportManager* Sender, const QString& Directory)> OnExportEnded;
+
+private:
+    void ReportError(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode);
+    void Schedule();
+    // Starts the next part when the size limit is reached.
+    void SplitMedia();
+    void CheckAllEnded();
+    QString MediaFolder(std::int32_t Num) const;
+
+    TPlaybackExportSynchronizationRecordList Records;
+    bool Exporting = false;
+    std::int32_t MediaNum = 0;
+    std::int64_t ExportedFrames = 0;
+    std::int64_t TotalFrames = 0;
+    TPlaybackExportConfigData Config;
+    QString ExportRoot;
+    // Guards Schedule against re-entry from handlers it calls.
+    bool scheduling_ = false;
+};

@@ -1,0 +1,552 @@
+#include "playback/pipeline/PlaybackExportManager.h"
+
+#include "playback/export/ExportTestSupport.h"
+#include "playback/pipeline/PipelineTestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <mutex>
+
+namespace {
+
+const TDateTime Ten = EncodeDateTime(2020, 9, 15, 10, 0, 0, 0);
+
+TDateTime At(int Minute, int Second, int Ms = 0) {
+    return EncodeDateTime(2020, 9, 15, 10, Minute, Second, Ms);
+}
+
+// The one data file of a vault.
+QString DataFile(const QString& VaultRoot) {
+    const QFileInfoList Files = QDir(VaultRoot + "/Dados").entryInfoList(QDir::Files);
+    return Files.size() == 1 ? Files.front().filePath() : QString();
+}
+
+TPlaybackTimePeriod PeriodOf(TDateTime From, TDateTime To) {
+    TPlaybackTimePeriod Period;
+    Period.InitialDate = Period.InitialTime = From;
+    Period.FinalDate = Period.FinalTime = To;
+    Period.Prepare();
+    return Period;
+}
+
+std::int64_t Ms(TDateTime T) {
+    return DateTimeToMilliseconds(T);
+}
+
+// One camera and media kind of a generated recording, its pipeline over the local driver.
+struct TCameraPipeline {
+    QString Server;
+    QString Camera;
+    TMediaKind Kind = mkVideo;
+    std::vector<TExportTestFrame> Frames;
+    std::unique_ptr<TPlaybackExportingLayer> Layer;
+};
+
+class PlaybackExportManagerTest : public testing::Test {
+protected:
+    // Writes the frames into "<source>/<folder>" and opens a session over them for the period.
+    TCameraPipeline& AddCamera(const QString& Server, const QString& Camera, TMediaKind Kind,
+                               std::vector<TExportTestFrame> Frames, const QString& Folder,
+                               const QString& Password = {}) {
+        const QString Path = Source.filePath(Folder);
+        if (!Frames.empty()) {
+            EXPECT_TRUE(WriteTestVault(Path, Kind, Frames, Password));
+        }
+        QDir().mkpath(Path);
+        auto& P = Cameras.emplace_back();
+        P.Server = Server;
+        P.Camera = Camera;
+        P.Kind = Kind;
+        P.Frames = std::move(Frames);
+        P.Layer = NewSharedWndObject<TPlaybackExportingLayer>();
+        P.Layer->Camera = Camera;
+        P.Layer->SetDriverType(pdLocal);
+        P.Layer->SetServer(Server);
+        TServerConnectionData Connection;
+        Connection.Address = Path;
+        P.Layer->SetConnectionData(Connection);
+        if (!Password.isEmpty())
+            P.Layer->SetEncryptionKey(Password);
+        P.Layer->Connect();
+        EXPECT_TRUE(SettleUntil([&] { return P.Layer->IsConnected(); }));
+        TPlaybackSessionData Data;
+        Data.Camera = Camera;
+        Data.MediaKind = Kind;
+        Data.TimePeriod = PeriodOf(Ten, At(59, 0));
+        P.Layer->OpenPlaybackSession(Data);
+        EXPECT_TRUE(SettleUntil([&] { return P.Layer->IsSessionOpened(); }));
+        return P;
+    }
+
+    void Attach() {
+        for (auto& P : Cameras)
+            Manager.AddExportingLayer(P.Layer.get());
+        Manager.OnExportLayerError = [this](TPlaybackExportManager*, TPlaybackExportingLayer* Layer,
+                                            std::uint8_t Code) {
+            Errors.push_back({Layer, Code});
+        };
+        Manager.OnExportEnded = [this](TPlaybackExportManager*, const QString& Directory) {
+            Ended = Directory;
+        };
+        Manager.OnExportStopped = [this](TPlaybackExportManager*) { ++Stopped; };
+        Manager.OnExportMediaEnd = [this](TPlaybackExportManager*, std::int32_t Num,
+                                          const QString& Directory) {
+            MediaEnds.push_back({Num, Directory});
+        };
+    }
+
+    TPlaybackExportConfigData Period(TDateTime From, TDateTime To) {
+        TPlaybackExportConfigData Config;
+        Config.InitialTime = From;
+        Config.FinalTime = To;
+        Config.MediaFormat = efNative;
+        return Config;
+    }
+
+    // Runs the owner thread until the export has ended or stopped. The export jobs run at idle
+    // priority, so on a busy machine an export takes long; it is progress that counts here.
+    bool WaitForExport() {
+        std::int64_t Frames = -1;
+        auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Manager.IsExporting()) {
+            if (Manager.ExportedFrameCount() != Frames) {
+                Frames = Manager.ExportedFrameCount();
+                Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            }
+            if (std::chrono::steady_clock::now() > Deadline)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        return true;
+    }
+
+    // Runs an export to its end (or its stop).
+    void Export(TPlaybackExportConfigData Config) {
+        Manager.StartExporting(Config, Target.path());
+        ASSERT_TRUE(WaitForExport());
+        // Results still on their way belong to no export.
+        Settle();
+    }
+
+    QString CameraDir(const TCameraPipeline& P, int Part = 1) const {
+        return Manager.GetExportRoot() + QStringLiteral("Media %1/").arg(Part) +
+               (P.Server.isEmpty() ? P.Camera : P.Server + "_" + P.Camera);
+    }
+
+    // The source frames an export of [From, To] must hold: from the key frame at or before the
+    // first frame at or after From up to the first frame at or after To.
+    static std::vector<TExportTestFrame> Expected(const std::vector<TExportTestFrame>& Frames, TDateTime From,
+                                                  TDateTime To) {
+        std::size_t First = 0;
+        while (First + 1 < Frames.size() && Ms(Frames[First].Timestamp) < Ms(From))
+            ++First;
+        std::size_t Last = First;
+        while (Last + 1 < Frames.size() && Ms(Frames[Last].Timestamp) < Ms(To))
+            ++Last;
+        while (First > 0 && Frames[First].FrameType != TestKeyFrameType)
+            --First;
+        return {Frames.begin() + std::ptrdiff_t(First), Frames.begin() + std::ptrdiff_t(Last) + 1};
+    }
+
+    static void ExpectSameFrames(const std::vector<TReadBackFrame>& Back,
+                                 const std::vector<TExportTestFrame>& Want, const QString& What) {
+        ASSERT_EQ(Back.size(), Want.size()) << What.toStdString();
+        for (std::size_t i = 0; i < Want.size(); ++i) {
+            EXPECT_EQ(Back[i].Frame.Bytes, Want[i].Bytes) << What.toStdString() << " frame " << i;
+            EXPECT_EQ(Back[i].Frame.FrameType, Want[i].FrameType) << What.toStdString() << " frame " << i;
+            EXPECT_EQ(Ms(Back[i].Frame.Timestamp), Ms(Want[i].Timestamp))
+                << What.toStdString() << " frame " << i;
+            EXPECT_TRUE(Back[i].Watermark) << What.toStdString() << " frame " << i;
+        }
+    }
+
+    QTemporaryDir Source;
+    QTemporaryDir Target;
+    std::deque<TCameraPipeline> Cameras;
+    TPlaybackExportManager Manager;
+    std::vector<std::pair<TPlaybackExportingLayer*, std::uint8_t>> Errors;
+    std::vector<std::pair<std::int32_t, QString>> MediaEnds;
+    QString Ended;
+    int Stopped = 0;
+};
+
+TEST_F(PlaybackExportManagerTest, PeriodFolderAndCameraFoldersAreNamedAsThePlayerFindsThem) {
+    EXPECT_EQ(TPlaybackExportManager::PeriodFolderName(At(30, 0), EncodeDateTime(2020, 9, 15, 11, 0, 0, 0)),
+              QStringLiteral("2020.09.15.10.30.00 - 2020.09.15.11.00.00"));
+    auto& WithServer = AddCamera("S", "C", mkVideo, TestFrames("C", At(30, 0), 1, 40, 1), "a");
+    auto& Alone = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 1, 40, 1), "b");
+    Attach();
+    Export(Period(At(30, 0), EncodeDateTime(2020, 9, 15, 11, 0, 0, 0)));
+    const QString Root = Target.path() + "/2020.09.15.10.30.00 - 2020.09.15.11.00.00/";
+    EXPECT_EQ(Manager.GetExportRoot(), Root);
+    EXPECT_EQ(WithServer.Layer->GetMediaDir(1), Root + "Media 1/S_C/");
+    EXPECT_EQ(Alone.Layer->GetMediaDir(1), Root + "Media 1/C/");
+    EXPECT_EQ(ReadTestVault(Root + "Media 1/S_C", mkVideo).size(), 1u);
+    EXPECT_EQ(Ended, Root);
+}
+
+TEST_F(PlaybackExportManagerTest, NativeExportOfSeveralCamerasReadsBackFrameByFrame) {
+    // Camera A crosses the half-hour slot files at 10:30:00 and starts the period mid-GOP; its
+    // audio goes into its own vault; camera B records at another rate.
+    struct TCase {
+        const char* Name;
+        QString SourcePassword;
+        QString ExportKey;
+    };
+    for (const TCase& C : {TCase{"plain", {}, {}}, TCase{"protected", "source key", "export key"}}) {
+        SCOPED_TRACE(C.Name);
+        Manager.ClearExportingLayers();
+        Cameras.clear();
+        Errors.clear();
+        Ended.clear();
+        auto& A = AddCamera("S", "A", mkVideo, TestFrames("A", At(29, 50), 400, 40, 12),
+                            QString("A") + C.Name, C.SourcePassword);
+        auto& AAudio = AddCamera("S", "A", mkAudio, TestFrames("a", At(29, 50), 200, 80, 1),
+                                 QString("A") + C.Name, C.SourcePassword);
+        AddCamera("", "B", mkVideo, TestFrames("B", At(29, 55), 90, 150, 5), QString("B") + C.Name,
+                  C.SourcePassword);
+        AAudio.Layer->MasterLayer = A.Layer.get();
+        for (auto& P : Cameras)
+            P.Layer->SetExportEncryptionKey(C.ExportKey);
+        Attach();
+        // The order in which the cameras' requested frames are written.
+        std::vector<TDateTime> Order;
+        const TDateTime From = At(29, 58, 20);
+        for (auto& P : Cameras)
+            P.Layer->OnFrameExported = [&](TPlaybackExportingLayer*, TPlaybackErrorCode, const QByteArray&,
+                                           const TPlaybackMetadata& Metadata) {
+                // The frames before the period, from the key frame on, come before the first one.
+                if (Ms(Metadata.Timestamp) >= Ms(From))
+                    Order.push_back(Metadata.Timestamp);
+            };
+        const TDateTime To = At(30, 6, 10);
+        Export(Period(From, To));
+        EXPECT_FALSE(Ended.isEmpty());
+        EXPECT_TRUE(Errors.empty());
+        for (const auto& P : Cameras) {
+            const auto Want = Expected(P.Frames, From, To);
+            ASSERT_FALSE(Want.empty());
+            EXPECT_EQ(Want.front().FrameType, TestKeyFrameType);
+            ExpectSameFrames(ReadTestVault(CameraDir(P), P.Kind, C.ExportKey), Want, P.Camera);
+        }
+        // The frames written are those of the sources, not of another key.
+        if (!C.ExportKey.isEmpty()) {
+            EXPECT_TRUE(ReadTestVault(CameraDir(A), mkVideo, C.SourcePassword).empty());
+        }
+        // The cameras advance together: every requested frame is due no earlier than the last.
+        for (std::size_t i = 1; i < Order.size(); ++i)
+            EXPECT_LE(Ms(Order[i - 1]), Ms(Order[i])) << i;
+        EXPECT_EQ(Manager.ExportedFrameCount(), Manager.TotalFrameCount());
+        EXPECT_EQ(std::int64_t(Order.size()), Manager.TotalFrameCount());
+    }
+}
+
+TEST_F(PlaybackExportManagerTest, APeriodOfOneFrameExportsThatFrame) {
+    auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 10, 1000, 1), "c");
+    Attach();
+    Export(Period(At(30, 3, 500), At(30, 3, 900)));
+    const auto Back = ReadTestVault(CameraDir(P), mkVideo);
+    ASSERT_EQ(Back.size(), 1u);
+    EXPECT_EQ(Back[0].Frame.Bytes, P.Frames[4].Bytes);
+    EXPECT_EQ(Manager.TotalFrameCount(), 1);
+}
+
+TEST_F(PlaybackExportManagerTest, CamerasWithoutRecordsEndTheExportAtOnce) {
+    AddCamera("", "A", mkVideo, {}, "a");
+    AddCamera("", "B", mkVideo, {}, "b");
+    Attach();
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Manager.StartExporting(Config, Target.path());
+    EXPECT_FALSE(Manager.IsExporting());
+    EXPECT_EQ(Ended, Manager.GetExportRoot());
+    EXPECT_EQ(Stopped, 1);
+    ASSERT_EQ(MediaEnds.size(), 1u);
+    EXPECT_EQ(MediaEnds[0].first, 1);
+}
+
+TEST_F(PlaybackExportManagerTest, SizeLimitSplitsPartsAtKeyFramesWithEachPartsBookmarks) {
+    // 300 frames of about 10 kB: three parts of at most 1 MiB.
+    std::vector<TExportTestFrame> Frames = TestFrames("C", At(30, 0), 300, 100, 10);
+    for (auto& F : Frames)
+        F.Bytes.append(QByteArray(10000, 'p'));
+    auto& P = AddCamera("S", "C", mkVideo, Frames, "c");
+    auto Bookmark = [](const QString& Title, TDateTime T) {
+        TBookmarkData B;
+        B.SetDefaults();
+        B.Bookmark.Title = Title;
+        B.Bookmark.StartDate = B.Bookmark.EndDate = T;
+        return B;
+    };
+    P.Layer->Bookmarks.Add(Bookmark("first", At(30, 1)));
+    P.Layer->Bookmarks.Add(Bookmark("last", At(30, 29)));
+    Attach();
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Config.LimitMediaSize = true;
+    Config.MediaSize = 1;
+    Export(Config);
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_FALSE(Ended.isEmpty());
+    ASSERT_EQ(Manager.GetMediaNum(), 3) << Manager.GetExportedSize();
+    ASSERT_EQ(MediaEnds.size(), 3u);
+    for (int Part = 1; Part <= 3; ++Part) {
+        EXPECT_EQ(MediaEnds[std::size_t(Part - 1)].first, Part);
+        EXPECT_EQ(MediaEnds[std::size_t(Part - 1)].second,
+                  Manager.GetExportRoot() + QStringLiteral("Media %1").arg(Part));
+    }
+    // Every frame is in a part, in order; each part starts at a key frame, repeating the frames
+    // of the GOP that the part before ended in.
+    std::vector<TExportTestFrame> Joined;
+    std::map<int, QStringList> Titles;
+    for (int Part = 1; Part <= 3; ++Part) {
+        const auto Back = ReadTestVault(CameraDir(P, Part), mkVideo);
+        ASSERT_FALSE(Back.empty()) << Part;
+        EXPECT_EQ(Back.front().Frame.FrameType, TestKeyFrameType) << Part;
+        EXPECT_LE(QDir(CameraDir(P, Part) + "/Dados").entryInfoList(QDir::Files).front().size(),
+                  1024 * 1024 + 11000);
+        for (const auto& B : Back) {
+            if (Joined.empty() || Ms(B.Frame.Timestamp) > Ms(Joined.back().Timestamp))
+                Joined.push_back(B.Frame);
+        }
+        TBookmarkExportFile File;
+        if (File.LoadFromFile(CameraDir(P, Part) + "/C.bkm"))
+            for (const auto& B : File.Bookmarks)
+                Titles[Part] << B.Bookmark.Title;
+    }
+    ExpectSameFrames(
+        [&] {
+            std::vector<TReadBackFrame> R;
+            for (const auto& F : Joined)
+                R.push_back({F, true});
+            return R;
+        }(),
+        Frames, "joined parts");
+    EXPECT_EQ(Titles[1], QStringList{"first"});
+    EXPECT_EQ(Titles[2], QStringList{});
+    EXPECT_EQ(Titles[3], QStringList{"last"});
+}
+
+TEST_F(PlaybackExportManagerTest, UnreadableFramesAreReportedSkippedAndTheExportEnds) {
+    auto& Broken = AddCamera("", "Broken", mkVideo, TestFrames("X", At(30, 0), 50, 100, 10), "x");
+    auto& Fine = AddCamera("", "Fine", mkVideo, TestFrames("Y", At(30, 0), 50, 100, 10), "y");
+    // The data file loses the bytes of its last ten frames.
+    const QString Data = DataFile(Source.filePath("x"));
+    std::int64_t Cut = 0;
+    for (int i = 0; i < 40; ++i)
+        Cut += Broken.Frames[std::size_t(i)].Bytes.size();
+    ASSERT_TRUE(QFile::resize(Data, Cut));
+    Attach();
+    Export(Period(At(30, 0), At(31, 0)));
+    EXPECT_FALSE(Ended.isEmpty());
+    ASSERT_EQ(Errors.size(), 10u);
+    for (const auto& [Layer, Code] : Errors) {
+        EXPECT_EQ(Layer, Broken.Layer.get());
+        EXPECT_TRUE(Code == ExportErrorDatabase || Code == ExportErrorReadingFrame) << int(Code);
+    }
+    ExpectSameFrames(ReadTestVault(CameraDir(Broken), mkVideo),
+                     {Broken.Frames.begin(), Broken.Frames.begin() + 40}, "broken");
+    ExpectSameFrames(ReadTestVault(CameraDir(Fine), mkVideo), Fine.Frames, "fine");
+}
+
+TEST_F(PlaybackExportManagerTest, ATamperedFrameStopsTheExportWithCodeOne) {
+    auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 50, 100, 10), "c");
+    // Frame 20's bytes change in the data file: its record fails the watermark check.
+    const QString Data = DataFile(Source.filePath("c"));
+    QFile File(Data);
+    ASSERT_TRUE(File.open(QIODevice::ReadWrite));
+    QByteArray All = File.readAll();
+    const int At20 = int(All.indexOf(P.Frames[20].Bytes));
+    ASSERT_GE(At20, 0);
+    File.seek(At20 + 3);
+    File.write("!");
+    File.close();
+    Attach();
+    Export(Period(At(30, 0), At(31, 0)));
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0].second, ExportErrorWatermark);
+    EXPECT_TRUE(Ended.isEmpty());
+    EXPECT_TRUE(MediaEnds.empty());
+    EXPECT_EQ(Stopped, 1);
+    // What was written before stays; the tampered frame is not written, since the export would
+    // give it a valid watermark of its own.
+    ExpectSameFrames(ReadTestVault(CameraDir(P), mkVideo), {P.Frames.begin(), P.Frames.begin() + 20},
+                     "tampered");
+}
+
+TEST_F(PlaybackExportManagerTest, CameraNamesFromRecordingsStayInsideTheExport) {
+    AddCamera("", "../x", mkVideo, TestFrames("C", At(30, 0), 5, 100, 1), "c1");
+    AddCamera("a/..", "b", mkVideo, TestFrames("D", At(30, 0), 5, 100, 1), "c2");
+    Attach();
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    // Old vault files where a name taken as a path would lead.
+    const QString Root = Target.path() + "/" + TPlaybackExportManager::PeriodFolderName(At(30, 0), At(31, 0));
+    for (const QString& Victim : {Root + "/x/Dados/victim.dar", Root + "/Media 1/b/Dados/victim.dar"}) {
+        QDir().mkpath(QFileInfo(Victim).path());
+        QFile F(Victim);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    }
+    Export(Config);
+    EXPECT_FALSE(Ended.isEmpty());
+    EXPECT_TRUE(QFile::exists(Root + "/x/Dados/victim.dar"));
+    EXPECT_TRUE(QFile::exists(Root + "/Media 1/b/Dados/victim.dar"));
+    // Two camera folders, each right below the part folder, each holding its camera's frames.
+    const QStringList Folders =
+        QDir(Root + "/Media 1").entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(Folders.size(), 3) << Folders.join(",").toStdString();
+    int Exported = 0;
+    for (const QString& Folder : Folders)
+        Exported += int(ReadTestVault(Root + "/Media 1/" + Folder, mkVideo).size());
+    EXPECT_EQ(Exported, 10);
+    QDirIterator It(Target.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (It.hasNext())
+        EXPECT_TRUE(It.next().startsWith(Root + "/")) << It.filePath().toStdString();
+}
+
+TEST_F(PlaybackExportManagerTest, LayersCannotChangeWhileExportingAndEngineFailuresStopTheExport) {
+    auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 20, 100, 5), "c");
+    Attach();
+    // A file stands where the camera's folder goes: the native engine cannot write.
+    const QString Root = Target.path() + "/" + TPlaybackExportManager::PeriodFolderName(At(30, 0), At(31, 0));
+    QDir().mkpath(Root + "/Media 1");
+    QFile Blocker(Root + "/Media 1/C");
+    ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
+    Blocker.close();
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Manager.StartExporting(Config, Target.path());
+    auto Other = NewSharedWndObject<TPlaybackExportingLayer>();
+    EXPECT_THROW(Manager.AddExportingLayer(Other.get()), Exception);
+    EXPECT_THROW(Manager.ClearExportingLayers(), Exception);
+    ASSERT_TRUE(WaitForExport());
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], std::make_pair(P.Layer.get(), ExportEventNativeWriteFailure));
+    EXPECT_TRUE(Ended.isEmpty());
+    EXPECT_EQ(Manager.GetExportedFrames(), 0);
+}
+
+TEST_F(PlaybackExportManagerTest, AFormatWithoutAnEngineIsReportedNotExported) {
+    auto Previous = TPlaybackExportingEngineFactory::RegisterEngine(efJPEG, nullptr);
+    AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 20, 100, 5), "c");
+    Attach();
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Config.MediaFormat = efJPEG;
+    Export(Config);
+    TPlaybackExportingEngineFactory::RegisterEngine(efJPEG, Previous);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0].second, ExportEventJPEGWriteFailure);
+    EXPECT_TRUE(Ended.isEmpty());
+}
+
+// An engine that keeps what it is given, for the formats whose engines live elsewhere.
+struct TRecordedFrame {
+    const TPlaybackExportingEngine* Engine;
+    TMediaKind Kind;
+    QByteArray Bytes;
+};
+
+class TRecordingEngine : public TPlaybackExportingEngine {
+public:
+    using TPlaybackExportingEngine::TPlaybackExportingEngine;
+    bool ExportMediaFrame(const TMediaFrame& Frame, std::int32_t& ExportedBytes) override {
+        ExportedBytes = Frame.Len;
+        AddExportedBytes(Frame.Len);
+        std::lock_guard Guard(Lock);
+        Frames.push_back(
+            {this, Frame.MediaKind, QByteArray(reinterpret_cast<const char*>(Frame.Data), Frame.Len)});
+        Caption = CaptionText;
+        Watermark = ExportWatermark;
+        Encrypted = EncryptionActive() && EncryptionKey() == "k";
+        return true;
+    }
+    static inline QString Caption;
+    static inline TCameraWatermarkData Watermark;
+    static inline bool Encrypted = false;
+    static inline std::mutex Lock;
+    static inline std::vector<TRecordedFrame> Frames;
+    static inline std::vector<TRecordingEngine*> Created;
+};
+
+TEST_F(PlaybackExportManagerTest, AudioOfAnMP4ExportGoesIntoTheVideoLayersEngineWithTheCameraSettings) {
+    auto Previous = TPlaybackExportingEngineFactory::RegisterEngine(
+        efMP4, [](const TPlaybackExportConfigData& C, const QString& D, std::int32_t N) {
+            auto Engine = std::make_unique<TRecordingEngine>(C, D, N);
+            TRecordingEngine::Created.push_back(Engine.get());
+            return Engine;
+        });
+    auto& Video = AddCamera("S", "C", mkVideo, TestFrames("v", At(30, 0), 20, 100, 5), "c");
+    auto& Audio = AddCamera("S", "C", mkAudio, TestFrames("a", At(30, 0), 10, 200, 1), "c");
+    Audio.Layer->MasterLayer = Video.Layer.get();
+    Video.Layer->Description = "Front door";
+    TCameraWatermarkData Mark;
+    Mark.UseWatermark = true;
+    Mark.Text.Text = "evidence";
+    Video.Layer->SetExportWatermark(Mark);
+    Video.Layer->SetExportEncryptionKey("k");
+    int AudioReported = 0;
+    Audio.Layer->OnFrameExported = [&](TPlaybackExportingLayer* Sender, TPlaybackErrorCode, const QByteArray&,
+                                       const TPlaybackMetadata&) {
+        EXPECT_EQ(Sender, Audio.Layer.get());
+        ++AudioReported;
+    };
+    Attach();
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Config.MediaFormat = efMP4;
+    Export(Config);
+    TPlaybackExportingEngineFactory::RegisterEngine(efMP4, Previous);
+    EXPECT_FALSE(Ended.isEmpty());
+    EXPECT_EQ(AudioReported, 10);
+    // Two engines were made (one per layer); the video layer's received every frame of both.
+    ASSERT_EQ(TRecordingEngine::Created.size(), 2u);
+    std::map<TMediaKind, int> Kinds;
+    for (const auto& F : TRecordingEngine::Frames) {
+        EXPECT_EQ(F.Engine, TRecordingEngine::Created[0]);
+        ++Kinds[F.Kind];
+    }
+    EXPECT_EQ(Kinds[mkVideo], 20);
+    EXPECT_EQ(Kinds[mkAudio], 10);
+    EXPECT_EQ(TRecordingEngine::Caption, QStringLiteral("Front door"));
+    EXPECT_EQ(TRecordingEngine::Watermark, Mark);
+    EXPECT_TRUE(TRecordingEngine::Encrypted);
+    EXPECT_EQ(Manager.GetExportedSize(), Video.Layer->ExportedBytes());
+    EXPECT_GT(Manager.GetExportedSize(), 0);
+}
+
+TEST_F(PlaybackExportManagerTest, AKilledExportKeepsEveryFrameItReportedWritten) {
+    // The child process runs this test again from its start: it finds the target folder of the
+    // parent in the environment.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* Variable = "KESTROVA_KILLED_EXPORT_DIR";
+    if (qEnvironmentVariableIsEmpty(Variable))
+        qputenv(Variable, Target.path().toUtf8());
+    const QString Dir = qEnvironmentVariable(Variable);
+    auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 400, 40, 10), "c");
+    Attach();
+    EXPECT_EXIT(
+        {
+            Manager.OnExportProgress = [this](TPlaybackExportManager* Sender) {
+                if (Sender->GetExportedFrames() == 150) {
+                    // This process's own temporary folders would outlive it.
+                    QDir(Source.path()).removeRecursively();
+                    QDir(Target.path()).removeRecursively();
+                    std::raise(SIGKILL);
+                }
+            };
+            TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+            Manager.StartExporting(Config, Dir);
+            WaitForExport();
+            std::exit(0);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    const QString Root = Dir + "/" + TPlaybackExportManager::PeriodFolderName(At(30, 0), At(31, 0));
+    const auto Back = ReadTestVault(Root + "/Media 1/C", mkVideo);
+    ASSERT_GE(Back.size(), 150u);
+    ExpectSameFrames(Back, {P.Frames.begin(), P.Frames.begin() + std::ptrdiff_t(Back.size())}, "killed");
+    qunsetenv(Variable);
+}
+
+} // namespace

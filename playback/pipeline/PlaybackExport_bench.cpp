@@ -1,0 +1,164 @@
+// Native export of a 10-minute 1080p camera (25 frames per second, a key frame of 80 KB each
+// second and P frames of 6 KB, about 134 MB) through the whole export path (local driver,
+// sequenced channel, exporting layer, native engine, export manager), plain and with an export
+// key, beside `cp -r` of the same vault and beside reading every frame of the vault with the
+// watermark check on, in the same run. The goal: the export at least half the read rate. Each
+// figure is measured three times; the best and the range are printed.
+#include "playback/pipeline/PlaybackExportManager.h"
+
+#include "playback/vault/MediaVault.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int FramesPerSecond = 25;
+constexpr int Minutes = 10;
+constexpr int KeyFrameSize = 80 * 1024;
+constexpr int PFrameSize = 6 * 1024;
+const TDateTime Start = EncodeDateTime(2020, 9, 14, 13, 55, 0, 0);
+
+std::int64_t WriteSource(const QString& Root) {
+    QByteArray Key(KeyFrameSize, Qt::Uninitialized);
+    QByteArray P(PFrameSize, Qt::Uninitialized);
+    QRandomGenerator Random(7);
+    Random.fillRange(reinterpret_cast<quint32*>(Key.data()), Key.size() / 4);
+    Random.fillRange(reinterpret_cast<quint32*>(P.data()), P.size() / 4);
+    TMediaVault Vault(mkVideo, Root, nullptr);
+    std::int64_t Bytes = 0;
+    const std::int64_t Frames = std::int64_t(Minutes) * 60 * FramesPerSecond;
+    for (std::int64_t i = 0; i < Frames; ++i) {
+        const bool IsKey = i % FramesPerSecond == 0;
+        const QByteArray& Data = IsKey ? Key : P;
+        TMediaFrame Frame;
+        Frame.Data = reinterpret_cast<const std::uint8_t*>(Data.constData());
+        Frame.Len = std::int32_t(Data.size());
+        Frame.Timestamp = IncMilliSecond(Start, i * 1000 / FramesPerSecond);
+        Frame.RawFrameType = IsKey ? 300 : 301;
+        if (!Vault.Writer().RecordMediaFrame(Frame))
+            return -1;
+        Bytes += Data.size();
+    }
+    return Bytes;
+}
+
+TPlaybackTimePeriod Everything() {
+    TPlaybackTimePeriod Period;
+    Period.InitialDate = Period.InitialTime = IncMilliSecond(Start, -60000);
+    Period.FinalDate = Period.FinalTime = IncMilliSecond(Start, (Minutes + 1) * 60000);
+    Period.Prepare();
+    return Period;
+}
+
+double ReadAll(const QString& Root) {
+    TMediaVault Vault(mkVideo, Root, nullptr);
+    QElapsedTimer Timer;
+    Timer.start();
+    const std::int64_t Count = Vault.Reader().Open(Everything());
+    TMediaVaultRecord Record;
+    for (std::int64_t i = 0; i < Count; ++i)
+        Vault.Reader().RetrieveRecord(i, TCountFPS::cfNo, TReadNeighbors::rnNo, TCheckWatermark::cwYes,
+                                      Record, rmRecordAndData);
+    return double(Timer.nsecsElapsed()) / 1e9;
+}
+
+double Copy(const QString& Root, const QString& Target) {
+    QElapsedTimer Timer;
+    Timer.start();
+    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), Root, Target});
+    return double(Timer.nsecsElapsed()) / 1e9;
+}
+
+double Export(const QString& Root, const QString& Target, const QString& Key) {
+    auto Layer = NewSharedWndObject<TPlaybackExportingLayer>();
+    Layer->Camera = QStringLiteral("Bench");
+    Layer->SetDriverType(pdLocal);
+    TServerConnectionData Connection;
+    Connection.Address = Root;
+    Layer->SetConnectionData(Connection);
+    Layer->SetExportEncryptionKey(Key);
+    Layer->Connect();
+    while (!Layer->IsConnected())
+        QCoreApplication::processEvents();
+    TPlaybackSessionData Data;
+    Data.Camera = QStringLiteral("Bench");
+    Data.TimePeriod = Everything();
+    Layer->OpenPlaybackSession(Data);
+    while (!Layer->IsSessionOpened())
+        QCoreApplication::processEvents();
+    TPlaybackExportManager Manager;
+    Manager.AddExportingLayer(Layer.get());
+    bool Failed = false;
+    Manager.OnExportLayerError = [&](TPlaybackExportManager*, TPlaybackExportingLayer*, std::uint8_t) {
+        Failed = true;
+    };
+    TPlaybackExportConfigData Config;
+    Config.InitialTime = Everything().InitialTime;
+    Config.FinalTime = Everything().FinalTimestamp();
+    QElapsedTimer Timer;
+    Timer.start();
+    Manager.StartExporting(Config, Target);
+    while (Manager.IsExporting())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    const double Seconds = double(Timer.nsecsElapsed()) / 1e9;
+    Manager.ClearExportingLayers();
+    if (Failed)
+        std::fprintf(stderr, "the export reported an error\n");
+    return Seconds;
+}
+
+struct TFigure {
+    const char* Name;
+    std::vector<double> MBps;
+};
+
+void Print(const TFigure& F, double Reference) {
+    const double Best = *std::max_element(F.MBps.begin(), F.MBps.end());
+    const double Worst = *std::min_element(F.MBps.begin(), F.MBps.end());
+    std::printf("%-34s best %8.1f MB/s  range %8.1f..%-8.1f  %.2fx the read rate\n", F.Name, Best, Worst,
+                Best, Best / Reference);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication App(argc, argv);
+    CreateExportScheduler();
+    QTemporaryDir Dir;
+    const QString Root = Dir.filePath(QStringLiteral("source"));
+    const std::int64_t Bytes = WriteSource(Root);
+    if (Bytes < 0) {
+        std::fprintf(stderr, "cannot write the source vault\n");
+        return 1;
+    }
+    const double MB = double(Bytes) / 1e6;
+    TFigure Read{"vault read, watermark check on", {}};
+    TFigure CopyFigure{"cp -r of the vault", {}};
+    TFigure Plain{"native export, plain", {}};
+    TFigure Protected{"native export, export key", {}};
+    for (int Run = 0; Run < 3; ++Run) {
+        Read.MBps.push_back(MB / ReadAll(Root));
+        CopyFigure.MBps.push_back(MB / Copy(Root, Dir.filePath(QStringLiteral("copy%1").arg(Run))));
+        Plain.MBps.push_back(MB / Export(Root, Dir.filePath(QStringLiteral("plain%1").arg(Run)), {}));
+        Protected.MBps.push_back(MB / Export(Root, Dir.filePath(QStringLiteral("protected%1").arg(Run)),
+                                             QStringLiteral("bench key")));
+    }
+    std::printf("%.1f MB of frames, %d frames\n", MB, Minutes * 60 * FramesPerSecond);
+    const double Reference = *std::max_element(Read.MBps.begin(), Read.MBps.end());
+    for (const TFigure* F : {&Read, &CopyFigure, &Plain, &Protected})
+        Print(*F, Reference);
+    std::printf("goal: native export at least 0.50x the read rate\n");
+    FreeExportScheduler();
+    return 0;
+}

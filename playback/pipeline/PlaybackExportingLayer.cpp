@@ -1,0 +1,327 @@
+#include "playback/pipeline/PlaybackExportingLayer.h"
+
+#include "foundation/fs/SafePath.h"
+#include "foundation/util/LibraryProcs.h"
+#include "playback/pipeline/PlaybackExportManager.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+std::unique_ptr<TWorkerThreadsScheduler> exportScheduler;
+
+const bool registered = [] {
+    RegisterLibraryInitProc(&CreateExportScheduler);
+    RegisterLibraryFinalizeProc(&FreeExportScheduler);
+    return true;
+}();
+
+// The failure code of the engine a format would have had, reported when it has none.
+std::uint8_t MissingEngineCode(TPlaybackExportFormat Format) {
+    switch (Format) {
+    case efMP4:
+        return ExportEventMP4Failure;
+    case efAvi:
+        return ExportEventAVIFailure;
+    case efJPEG:
+        return ExportEventJPEGWriteFailure;
+    default:
+        return ExportEventNativeWriteFailure;
+    }
+}
+
+} // namespace
+
+void CreateExportScheduler() {
+    if (exportScheduler)
+        return;
+    const int processors = int(std::max(1u, std::thread::hardware_concurrency()));
+    exportScheduler =
+        std::make_unique<TWorkerThreadsScheduler>(processors, tpIdle, QStringLiteral("Export Scheduler"));
+}
+
+void FreeExportScheduler() {
+    exportScheduler.reset();
+}
+
+TWorkerThreadsScheduler* ExportScheduler() {
+    return exportScheduler.get();
+}
+
+TPlaybackExportingLayer::TPlaybackExportingLayer()
+    : exportChannel_(NewChannel()),
+      resultsHandle_(std::make_unique<TSharedHandle>(
+          TMessageArray{&resultsMsg_}, TMessageEvent::Of<&TPlaybackExportingLayer::ResultsMessage>(this))) {
+    exportChannel_->OnFrame = [this](TPlaybackSequencedChannel*, TPlaybackErrorCode ErrorCode,
+                                     const TPlaybackMetadata& Metadata, const QByteArray& Data) {
+        ExportChannelFrameReceived(nullptr, ErrorCode, Data, Metadata);
+    };
+}
+
+TPlaybackExportingLayer::~TPlaybackExportingLayer() {
+    // Waits out a running pass; the engine goes after it.
+    if (exportJob_)
+        exportJob_->Terminate();
+    exportJob_.reset();
+    resultsHandle_.reset();
+    ReleaseChannel(exportChannel_);
+    std::lock_guard engine(engineLock_);
+    engine_.reset();
+}
+
+void TPlaybackExportingLayer::SetExportEncryptionKey(const QString& Key) {
+    std::lock_guard engine(engineLock_);
+    exportEncryptionKey_ = Key;
+    if (engine_)
+        engine_->SetEncryption(!Key.isEmpty(), Key);
+}
+
+void TPlaybackExportingLayer::SetUserWatermark(const TCameraWatermarkData& Value) {
+    std::lock_guard engine(engineLock_);
+    userWatermark_ = Value;
+    if (engine_)
+        engine_->UserWatermark = Value;
+}
+
+void TPlaybackExportingLayer::SetExportWatermark(const TCameraWatermarkData& Value) {
+    std::lock_guard engine(engineLock_);
+    exportWatermark_ = Value;
+    if (engine_)
+        engine_->ExportWatermark = Value;
+}
+
+void TPlaybackExportingLayer::PrepareExport(const TPlaybackExportConfigData& Config,
+                                            const QString& Directory) {
+    if (!exportJob_) {
+        if (!ExportScheduler())
+            throw Exception(QStringLiteral("Export scheduler not created"));
+        exportJob_ = std::make_unique<TWorkerThread>(ExportScheduler());
+        exportJob_->OnExecute = TNotifyEvent::Of<&TPlaybackExportingLayer::ExportNext>(this);
+    }
+    {
+        std::lock_guard engine(engineLock_);
+        ++serial_;
+        config_ = Config;
+        exportDir_ = Directory.endsWith(QLatin1Char('/')) ? Directory : Directory + QLatin1Char('/');
+        firstExportedTime_.store(0);
+    }
+    NewEngine(1);
+}
+
+void TPlaybackExportingLayer::CancelExportRequests() {
+    exportChannel_->CancelCurrentRequests();
+    locateRequests_.CancelRequests();
+}
+
+void TPlaybackExportingLayer::EndExport() {
+    std::lock_guard engine(engineLock_);
+    CancelExportRequests();
+    {
+        std::lock_guard queue(queueLock_);
+        exportQueue_.clear();
+    }
+    // Results of this export still on their way are dropped by their serial.
+    ++serial_;
+    engine_.reset();
+}
+
+void TPlaybackExportingLayer::RequestLocate(TDateTime Time) {
+    CancelExportRequests();
+    const std::int32_t id = GetNewRequestID();
+    locateRequests_.AddRequest(id);
+    GetFrameIndexMetadata(id, Time, rlmNext, false);
+}
+
+void TPlaybackExportingLayer::ExportBookmarks(std::int32_t MediaNum, TDateTime FirstTime,
+                                              TDateTime LastTime) {
+    if (config_.MediaFormat != efNative)
+        return;
+    const QString dir = GetMediaDir(MediaNum);
+    if (!dir.isEmpty())
+        TPlaybackBookmarkLayer::ExportBookmarks(dir, FirstTime, LastTime);
+}
+
+QString TPlaybackExportingLayer::GetMediaDir(std::int32_t MediaNum) const {
+    const QString camera = GetPlaybackSessionInfo().Data.Camera;
+    const QString server = GetServer();
+    const QString name = server.isEmpty() ? camera : server + QLatin1Char('_') + camera;
+    const QString part = exportDir_ + QStringLiteral("Media ") + QString::number(MediaNum);
+    const QString dir = PathInsideRoot(part, name);
+    return dir.isEmpty() ? QString() : dir + QLatin1Char('/');
+}
+
+void TPlaybackExportingLayer::NewEngine(std::int32_t MediaNum) {
+    // The folder is named on the main thread: the session and the server belong to it.
+    const QString mediaDir = GetMediaDir(MediaNum);
+    const QString caption = Description;
+    std::lock_guard engine(engineLock_);
+    mediaNum_ = MediaNum;
+    if (MediaNum == 1)
+        exportedBytes_.store(0);
+    engine_.reset();
+    engine_ = TPlaybackExportingEngineFactory::CreateEngine(config_, mediaDir, MediaNum);
+    if (!engine_) {
+        AddResult({true, MissingEngineCode(config_.MediaFormat), {}, serial_.load()});
+        return;
+    }
+    engine_->OnEvent = [this](TPlaybackExportingEngine*, std::uint8_t Code) {
+        // Raised inside a write, under the engine lock.
+        AddResult({true, std::uint8_t(Code & 0x7F), {}, serial_.load()});
+    };
+    engine_->CaptionText = caption;
+    ConfigureEngine();
+}
+
+void TPlaybackExportingLayer::ConfigureEngine() {
+    engine_->DrawCaption = DrawCaption;
+    engine_->FiltersEngine().SetSettings(image_, privacyMask_);
+    engine_->UserWatermark = userWatermark_;
+    engine_->ExportWatermark = exportWatermark_;
+    engine_->SetEncryption(!exportEncryptionKey_.isEmpty(), exportEncryptionKey_);
+}
+
+void TPlaybackExportingLayer::ContinueAfter(std::int64_t Index) {
+    exportChannel_->LastIndex = Index;
+    exportChannel_->LastDirection = pdForward;
+}
+
+std::int64_t TPlaybackExportingLayer::GetEngineExportedBytes() {
+    std::lock_guard engine(engineLock_);
+    return engine_ ? engine_->ExportedBytes() : 0;
+}
+
+int TPlaybackExportingLayer::QueuedFrameCount() {
+    std::lock_guard queue(queueLock_);
+    return int(exportQueue_.size());
+}
+
+void TPlaybackExportingLayer::ExportChannelFrameReceived(TPlaybackExportingLayer* Forwarder,
+                                                         TPlaybackErrorCode ErrorCode, const QByteArray& Data,
+                                                         const TPlaybackMetadata& Metadata) {
+    // Audio and metadata go into the video layer's file; a native export keeps a vault per kind.
+    if (MasterLayer && config_.MediaFormat != efNative) {
+        MasterLayer->ExportChannelFrameReceived(this, ErrorCode, Data, Metadata);
+        return;
+    }
+    if (!exportJob_)
+        return;
+    const TMediaKind kind = (Forwarder ? Forwarder : this)->GetPlaybackSessionInfo().Data.MediaKind;
+    {
+        std::lock_guard queue(queueLock_);
+        exportQueue_.push_back({ErrorCode, kind, Forwarder, Metadata, Data});
+    }
+    exportJob_->Work();
+}
+
+void TPlaybackExportingLayer::ExportNext(TObject*) {
+    std::lock_guard engine(engineLock_);
+    TPlaybackExportData item;
+    bool retryPost = false;
+    {
+        std::lock_guard queue(queueLock_);
+        retryPost = postRefused_;
+        if (exportQueue_.empty()) {
+            if (retryPost)
+                PostResults();
+            return;
+        }
+        item = std::move(exportQueue_.front());
+        exportQueue_.pop_front();
+        if (!exportQueue_.empty())
+            exportJob_->Work();
+    }
+    // A frame that failed its watermark check is not written: the export would give it a valid
+    // watermark of its own. The manager stops the export when it hears of it.
+    if (item.ErrorCode == peNone && item.Metadata.Watermark) {
+        TMediaFrame frame;
+        frame.Data = reinterpret_cast<const std::uint8_t*>(item.Data.constData());
+        frame.Len = std::int32_t(item.Data.size());
+        frame.Timestamp = item.Metadata.Timestamp;
+        frame.MediaKind = item.MediaKind;
+        frame.RawFrameType = item.Metadata.FrameType;
+        std::int32_t written = 0;
+        if (engine_ && engine_->ExportMediaFrame(frame, written))
+            exportedBytes_.fetch_add(written, std::memory_order_relaxed);
+        if (firstExportedTime_.load() <= 0)
+            firstExportedTime_.store(item.Metadata.Timestamp);
+        lastExportedTime_.store(item.Metadata.Timestamp);
+    }
+    AddResult({false, 0, std::move(item), serial_.load()});
+}
+
+void TPlaybackExportingLayer::AddResult(TExportResult Result) {
+    std::lock_guard queue(queueLock_);
+    results_.push_back(std::move(Result));
+    if (!resultsPosted_)
+        PostResults();
+}
+
+void TPlaybackExportingLayer::PostResults() {
+    // Called under queueLock_.
+    resultsPosted_ = resultsHandle_->PostMessage(resultsMsg_);
+    postRefused_ = !resultsPosted_;
+    // The owner thread holds too many posts: the job tries again shortly.
+    if (postRefused_ && exportJob_)
+        exportJob_->Work(1);
+}
+
+bool TPlaybackExportingLayer::ResultsMessage(TObject*, TMessage&) {
+    std::deque<TExportResult> results;
+    {
+        std::lock_guard queue(queueLock_);
+        results.swap(results_);
+        resultsPosted_ = false;
+    }
+    for (TExportResult& result : results) {
+        // A handler may have ended the export (and started another) meanwhile.
+        if (result.Serial != serial_.load())
+            continue;
+        if (result.EngineEvent) {
+            if (ExportManager)
+                ExportManager->EngineEvent(this, result.Code);
+            continue;
+        }
+        if (!ExportManager || !ExportManager->IsExporting())
+            continue;
+        TPlaybackExportData& item = result.Item;
+        TPlaybackExportingLayer* layer = item.Layer ? item.Layer : this;
+        if (layer->OnFrameExported)
+            layer->OnFrameExported(layer, item.ErrorCode, item.Data, item.Metadata);
+        ExportManager->FrameExported(layer, item.ErrorCode, item.Data, item.Metadata);
+    }
+    return true;
+}
+
+void TPlaybackExportingLayer::DoPlaybackFrameIndexMetadataReceived(TPlaybackErrorCode ErrorCode,
+                                                                   std::int32_t RequestID,
+                                                                   const TPlaybackMetadata& Metadata) {
+    TProcessRequestResult result = prOK;
+    if (!locateRequests_.ProcessRequest(RequestID, result)) {
+        TPlaybackSequencedTransportLayer::DoPlaybackFrameIndexMetadataReceived(ErrorCode, RequestID,
+                                                                               Metadata);
+        return;
+    }
+    if (result == prOK && ExportManager)
+        ExportManager->FrameLocated(this, ErrorCode, Metadata);
+}
+
+void TPlaybackExportingLayer::DoPlaybackImageFilters(const TCameraDataImage& Image) {
+    {
+        std::lock_guard engine(engineLock_);
+        image_ = Image;
+        if (engine_)
+            engine_->FiltersEngine().SetSettings(image_, privacyMask_);
+    }
+    TPlaybackSequencedTransportLayer::DoPlaybackImageFilters(Image);
+}
+
+void TPlaybackExportingLayer::DoPlaybackPrivacyMask(const TCameraDataPrivacyMask& PrivacyMask) {
+    {
+        std::lock_guard engine(engineLock_);
+        privacyMask_ = PrivacyMask;
+        if (engine_)
+            engine_->FiltersEngine().SetSettings(image_, privacyMask_);
+    }
+    TPlaybackSequencedTransportLayer::DoPlaybackPrivacyMask(PrivacyMask);
+}

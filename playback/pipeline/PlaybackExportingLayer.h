@@ -1,0 +1,175 @@
+// TPlaybackExportingLayer: the stage that exports the frames of its camera and media kind. It sits
+// between the sequenced stage and the decoding stage, so every camera pipeline can export. It owns
+// a second sequenced channel used only for exporting, a job on the process-wide "Export Scheduler"
+// pool that hands the compressed frames to an exporting engine, and the camera's image settings,
+// privacy mask, watermarks and export key, which it gives to every engine it creates. The export
+// manager (PlaybackExportManager.h) drives it: it prepares and ends the export, locates the
+// period's first and last frames and asks the export channel for one frame at a time.
+//
+// Contract:
+//  1. Threads: the layer belongs to the main thread like every stage. Only ExportNext runs
+//     elsewhere, on an "Export Scheduler" thread at idle priority, never on two at once. The job
+//     is made by the first PrepareExport, so a pipeline that never exports needs no pool; the pool
+//     must exist (CreateExportScheduler) by then and outlive the layer. PrepareExport without it
+//     raises Exception "Export scheduler not created".
+//  2. The engine lock is held by the export job for a whole write and by the calls that create,
+//     replace, configure or free the engine, so an engine is never changed while it writes; the
+//     main thread therefore waits at most for one frame's write.
+//  3. Every frame the export channel delivers is queued, written when it carries no error and
+//     passed its watermark check (a tampered frame written again would carry a valid watermark of
+//     the export's own; the manager stops the export when it hears of it), and
+//     reported back on the main thread (OnFrameExported and the manager's FrameExported), also
+//     when the engine rejected it; an engine failure is reported to the manager through
+//     EngineEvent before the frame whose write raised it. Results of an export that has ended
+//     (EndExport) are dropped, never reported to the next one. A format without an engine reports
+//     its engine's failure code at once, so nothing is counted as exported that was not written.
+//  4. Camera and server names come from the recordings: GetMediaDir builds the camera folder
+//     through the shared path sanitiser and gives an empty path when it would not lie inside the
+//     export folder; an engine with an empty folder writes nothing and reports its failure.
+//  5. A layer with a master layer must live as long as its master exports; frames it forwarded
+//     name it until the master has reported them.
+#pragma once
+
+#include "foundation/threads/SharedHandle.h"
+#include "foundation/threads/WorkerThreadsScheduler.h"
+#include "media/camera/CameraData.h"
+#include "media/camera/CameraWatermark.h"
+#include "playback/export/PlaybackExportingEngine.h"
+#include "playback/pipeline/PlaybackSequencedTransportLayer.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class TPlaybackExportManager;
+
+// The "Export Scheduler" pool: one thread per processor at idle priority, so that playback and
+// decoding keep precedence. The library start and stop create and free it.
+void CreateExportScheduler();
+void FreeExportScheduler();
+TWorkerThreadsScheduler* ExportScheduler();
+
+class TPlaybackExportingLayer;
+
+using TPlaybackFrameExportedEvent =
+    std::function<void(TPlaybackExportingLayer* Sender, TPlaybackErrorCode ErrorCode, const QByteArray& Data,
+                       const TPlaybackMetadata& Metadata)>;
+
+class TPlaybackExportingLayer : public TPlaybackSequencedTransportLayer {
+public:
+    TPlaybackExportingLayer();
+    ~TPlaybackExportingLayer() override;
+
+    void SetExportEncryptionKey(const QString& Key);
+    const QString& GetExportEncryptionKey() const { return exportEncryptionKey_; }
+    void SetUserWatermark(const TCameraWatermarkData& Value);
+    void SetExportWatermark(const TCameraWatermarkData& Value);
+    const TCameraWatermarkData& GetUserWatermark() const { return userWatermark_; }
+    const TCameraWatermarkData& GetExportWatermark() const { return exportWatermark_; }
+    const TCameraDataImage& GetImage() const { return image_; }
+    const TCameraDataPrivacyMask& GetPrivacyMask() const { return privacyMask_; }
+
+    // Called by the export manager.
+    void PrepareExport(const TPlaybackExportConfigData& Config, const QString& Directory);
+    void EndExport();
+    // Asks the driver for the first record at or after Time; the answer goes to the manager's
+    // FrameLocated.
+    void RequestLocate(TDateTime Time);
+    // Native exports only: writes the camera's bookmarks of [FirstTime, LastTime] into the part's
+    // camera folder.
+    void ExportBookmarks(std::int32_t MediaNum, TDateTime FirstTime, TDateTime LastTime);
+    // "<export>/Media <MediaNum>/<camera>/", the camera folder being "<server>_<camera>" or
+    // "<camera>" without a server; empty when that would leave the export folder.
+    QString GetMediaDir(std::int32_t MediaNum) const;
+    // Replaces the engine by one for part MediaNum (the export's first part resets the count).
+    void NewEngine(std::int32_t MediaNum);
+    // Makes the export channel's next request for Index + 1 go straight to that frame, as after a
+    // delivered frame: after a frame that could not be read, the export goes on with the next one
+    // instead of going back to the key frame, which would write the frames before it again.
+    void ContinueAfter(std::int64_t Index);
+    TPlaybackSequencedChannel* ExportChannel() const { return exportChannel_; }
+    // The bytes the current engine counted for its part (0 without an engine); takes the engine
+    // lock.
+    std::int64_t GetEngineExportedBytes();
+
+    const TPlaybackExportConfigData& Config() const { return config_; }
+    const QString& ExportDir() const { return exportDir_; }
+    std::int32_t MediaNum() const { return mediaNum_; }
+    // Over all parts of the export; any thread.
+    std::int64_t ExportedBytes() const { return exportedBytes_.load(std::memory_order_relaxed); }
+    // Timestamps of the first and last frame written into the current part; First is 0 before
+    // the first. Written by the export job under the engine lock; read them on the main thread
+    // once the frames of the part were reported.
+    TDateTime FirstExportedTime() const { return firstExportedTime_.load(); }
+    TDateTime LastExportedTime() const { return lastExportedTime_.load(); }
+    void ResetFirstExportedTime() { firstExportedTime_.store(0); }
+    // Frames queued for the export job (any thread).
+    int QueuedFrameCount();
+
+    // Not owned; set by the manager's AddExportingLayer and ClearExportingLayers.
+    TPlaybackExportManager* ExportManager = nullptr;
+    // The camera's video layer for its audio and metadata layers; not owned.
+    TPlaybackExportingLayer* MasterLayer = nullptr;
+    bool DrawCaption = true;
+    TPlaybackFrameExportedEvent OnFrameExported;
+
+protected:
+    void DoPlaybackFrameIndexMetadataReceived(TPlaybackErrorCode ErrorCode, std::int32_t RequestID,
+                                              const TPlaybackMetadata& Metadata) override;
+    void DoPlaybackImageFilters(const TCameraDataImage& Image) override;
+    void DoPlaybackPrivacyMask(const TCameraDataPrivacyMask& PrivacyMask) override;
+
+private:
+    // What the export job hands back to the main thread, in the order it happened.
+    struct TExportResult {
+        bool EngineEvent = false;
+        std::uint8_t Code = 0;
+        TPlaybackExportData Item;
+        std::uint64_t Serial = 0;
+    };
+
+    void ExportChannelFrameReceived(TPlaybackExportingLayer* Forwarder, TPlaybackErrorCode ErrorCode,
+                                    const QByteArray& Data, const TPlaybackMetadata& Metadata);
+    void ExportNext(TObject* Sender);
+    // Any thread: queues a result and posts the message that carries the results, once.
+    void AddResult(TExportResult Result);
+    // Export job: posts the results message; on a refused post queues the job again to retry.
+    void PostResults();
+    bool ResultsMessage(TObject* Sender, TMessage& Msg);
+    void CancelExportRequests();
+    // Under engineLock_: copies the settings into the engine.
+    void ConfigureEngine();
+
+    TPlaybackExportConfigData config_;
+    QString exportDir_;
+    std::int32_t mediaNum_ = 0;
+    std::atomic<std::int64_t> exportedBytes_{0};
+    std::atomic<TDateTime> firstExportedTime_{0};
+    std::atomic<TDateTime> lastExportedTime_{0};
+    std::unique_ptr<TWorkerThread> exportJob_;
+    TPlaybackSequencedChannel* exportChannel_ = nullptr; // owned by the sequenced stage
+    TPlaybackRequestList locateRequests_;
+    TCameraDataImage image_;
+    TCameraDataPrivacyMask privacyMask_;
+    TCameraWatermarkData userWatermark_;
+    TCameraWatermarkData exportWatermark_;
+    QString exportEncryptionKey_;
+    // The results message has a handle of its own, so that it reaches this stage whatever the
+    // stages above do with the messages they register.
+    std::uint32_t resultsMsg_ = 0;
+    std::unique_ptr<TSharedHandle> resultsHandle_;
+
+    // The engine and the export's serial are guarded by engineLock_.
+    std::mutex engineLock_;
+    std::unique_ptr<TPlaybackExportingEngine> engine_;
+    // Counts PrepareExport and EndExport calls: results carry the serial of their export.
+    std::atomic<std::uint64_t> serial_{0};
+
+    // The following fields are guarded by queueLock_.
+    std::mutex queueLock_;
+    std::deque<TPlaybackExportData> exportQueue_;
+    std::deque<TExportResult> results_;
+    bool resultsPosted_ = false;
+    bool postRefused_ = false;
+};
