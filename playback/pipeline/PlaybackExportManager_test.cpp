@@ -226,7 +226,7 @@ TEST_F(PlaybackExportManagerTest, NativeExportOfSeveralCamerasReadsBackFrameByFr
                 if (Ms(Metadata.Timestamp) >= Ms(From))
                     Order.push_back(Metadata.Timestamp);
             };
-        const TDateTime To = At(30, 6, 10);
+        const TDateTime To = At(30, 2, 510);
         Export(Period(From, To));
         EXPECT_FALSE(Ended.isEmpty());
         EXPECT_TRUE(Errors.empty());
@@ -272,10 +272,11 @@ TEST_F(PlaybackExportManagerTest, CamerasWithoutRecordsEndTheExportAtOnce) {
 }
 
 TEST_F(PlaybackExportManagerTest, SizeLimitSplitsPartsAtKeyFramesWithEachPartsBookmarks) {
-    // 300 frames of about 10 kB: three parts of at most 1 MiB.
-    std::vector<TExportTestFrame> Frames = TestFrames("C", At(30, 0), 300, 100, 10);
+    // 25 frames of about 100 kB, a key frame every 4: parts of 11 frames at most (1 MiB is
+    // reached with the 11th), 0..10, then 8..18 and 16..24 from the key frames before.
+    std::vector<TExportTestFrame> Frames = TestFrames("C", At(30, 0), 25, 1000, 4);
     for (auto& F : Frames)
-        F.Bytes.append(QByteArray(10000, 'p'));
+        F.Bytes.append(QByteArray(100000, 'p'));
     auto& P = AddCamera("S", "C", mkVideo, Frames, "c");
     auto Bookmark = [](const QString& Title, TDateTime T) {
         TBookmarkData B;
@@ -285,7 +286,7 @@ TEST_F(PlaybackExportManagerTest, SizeLimitSplitsPartsAtKeyFramesWithEachPartsBo
         return B;
     };
     P.Layer->Bookmarks.Add(Bookmark("first", At(30, 1)));
-    P.Layer->Bookmarks.Add(Bookmark("last", At(30, 29)));
+    P.Layer->Bookmarks.Add(Bookmark("last", At(30, 24)));
     Attach();
     TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
     Config.LimitMediaSize = true;
@@ -309,7 +310,7 @@ TEST_F(PlaybackExportManagerTest, SizeLimitSplitsPartsAtKeyFramesWithEachPartsBo
         ASSERT_FALSE(Back.empty()) << Part;
         EXPECT_EQ(Back.front().Frame.FrameType, TestKeyFrameType) << Part;
         EXPECT_LE(QDir(CameraDir(P, Part) + "/Dados").entryInfoList(QDir::Files).front().size(),
-                  1024 * 1024 + 11000);
+                  1024 * 1024 + 101000);
         for (const auto& B : Back) {
             if (Joined.empty() || Ms(B.Frame.Timestamp) > Ms(Joined.back().Timestamp))
                 Joined.push_back(B.Frame);

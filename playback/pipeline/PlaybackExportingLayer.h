@@ -79,6 +79,7 @@ public:
     // Native exports only: writes the camera's bookmarks of [FirstTime, LastTime] into the part's
     // camera folder.
     void ExportBookmarks(std::int32_t MediaNum, TDateTime FirstTime, TDateTime LastTime);
+    using TPlaybackBookmarkLayer::ExportBookmarks;
     // "<export>/Media <MediaNum>/<camera>/", the camera folder being "<server>_<camera>" or
     // "<camera>" without a server; empty when that would leave the export folder.
     QString GetMediaDir(std::int32_t MediaNum) const;
