@@ -6,6 +6,7 @@
 #include "media/codecs/ElementaryStream.h"
 #include "media/parsers/AACFraming.h"
 #include "media/parsers/NalTestWriter.h"
+#include "playback/export/ExportReadBackTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,27 +32,11 @@ struct TTestFrame {
     QByteArray Data;
 };
 
-struct TRun {
-    bool Ok = false;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-TRun RunTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    TRun run;
-    run.Ok = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
-             process.exitCode() == 0;
-    run.Out = process.readAllStandardOutput();
-    run.Err = process.readAllStandardError();
-    return run;
-}
-
 QByteArray Generate(const QTemporaryDir& dir, const QString& name, const QStringList& arguments) {
     const QString path = dir.filePath(name);
-    const TRun run = RunTool(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-v", "error", "-y"} +
-                                                           arguments + QStringList{path});
+    const TToolRun run =
+        RunMediaTool(QStringLiteral("ffmpeg"),
+                     QStringList{"-hide_banner", "-v", "error", "-y"} + arguments + QStringList{path});
     EXPECT_TRUE(run.Ok) << run.Err.toStdString();
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -153,8 +138,8 @@ struct TProbe {
 };
 
 TProbe Probe(const QString& path) {
-    const TRun run = RunTool(QStringLiteral("ffprobe"),
-                             {"-v", "error", "-show_streams", "-show_packets", "-of", "json", path});
+    const TToolRun run = RunMediaTool(QStringLiteral("ffprobe"),
+                                      {"-v", "error", "-show_streams", "-show_packets", "-of", "json", path});
     EXPECT_TRUE(run.Ok) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
     const QJsonObject root = QJsonDocument::fromJson(run.Out).object();
@@ -163,8 +148,9 @@ TProbe Probe(const QString& path) {
 
 // Decodes every picture of the file; the count, or -1 when ffmpeg reported anything.
 int DecodedPictures(const QString& path) {
-    const TRun run = RunTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v:0",
-                                                        "-fps_mode", "passthrough", "-f", "framecrc", "-"});
+    const TToolRun run =
+        RunMediaTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode",
+                                                "passthrough", "-f", "framecrc", "-"});
     EXPECT_TRUE(run.Ok && run.Err.isEmpty()) << run.Err.toStdString();
     if (!run.Ok || !run.Err.isEmpty())
         return -1;
@@ -359,8 +345,8 @@ TEST_F(MP4FileTest, KeepsEveryFrameOfEachCodecWithTheConfigurationPlayersRead) {
                 EXPECT_LE(p["duration"].toInt(), 2 * 11520);
         }
         EXPECT_EQ(DecodedPictures(Numbered(1)), static_cast<int>(c.Video.size()));
-        const TRun decoded = RunTool(QStringLiteral("ffmpeg"),
-                                     {"-v", "error", "-i", Numbered(1), "-map", "0:a:0", "-f", "null", "-"});
+        const TToolRun decoded = RunMediaTool(
+            QStringLiteral("ffmpeg"), {"-v", "error", "-i", Numbered(1), "-map", "0:a:0", "-f", "null", "-"});
         EXPECT_TRUE(decoded.Ok && decoded.Err.isEmpty()) << decoded.Err.toStdString();
 
         const QByteArray bytes = ReadFile(Numbered(1));

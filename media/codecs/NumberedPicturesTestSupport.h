@@ -1,0 +1,107 @@
+// Test support for pictures that show their own frame number: a row of white (1) and black (0)
+// squares along the top, lowest bit first. Pictures are drawn straight into a bitmap or encoded
+// by the ffmpeg command into an H.264 (or MPEG-4) stream; either way the number can be read back
+// from a decoded picture, also after lossy coding.
+#pragma once
+
+#include "foundation/graphics/FastDIB.h"
+#include "media/codecs/ElementaryStream.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+// The side of one number square for a picture `width` pixels wide, and how many fit.
+inline int NumberSquare(int width) {
+    return std::max(8, width / 16);
+}
+inline int NumberBits(int width) {
+    return std::min(16, width / NumberSquare(width));
+}
+
+// Makes `picture` a 24-bit bitmap of width x height (bottom-up unless `topDown`), black with the
+// squares of `number`.
+inline void DrawPictureNumber(TFastDIB& picture, int width, int height, int number, bool topDown = false) {
+    picture.SetSize(width, topDown ? -height : height, 24);
+    std::memset(picture.Bits(), 0, picture.SizeImage());
+    const int side = NumberSquare(width);
+    for (int bit = 0; bit < NumberBits(width); ++bit) {
+        if (!(number & (1 << bit)))
+            continue;
+        for (int y = 0; y < side && y < height; ++y)
+            std::memset(picture.Line(y) + bit * side * 3, 255, std::size_t(side) * 3);
+    }
+}
+
+// Encodes `count` frames of `width` x `height` at 25 frames per second with a key frame every
+// `gop` frames into `folder` (through the ffmpeg command) and splits them into frames; a moving
+// test pattern under the squares when `moving` is set, black otherwise. MPEG-4 Part 2 in place of
+// H.264 with `bFrames` B-frames between reference frames. Empty when ffmpeg fails.
+inline std::vector<TElementaryFrame> NumberedElementaryStream(const QTemporaryDir& folder, int width,
+                                                              int height, int count, int gop,
+                                                              bool moving = false, int bFrames = 0) {
+    const TVideoCompressionType compression = bFrames > 0 ? vcMPEG4 : vcH264;
+    const int side = NumberSquare(width);
+    const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
+    QString filters = QStringLiteral("drawbox=x=0:y=0:w=iw:h=%1:color=black:t=fill").arg(side);
+    for (int bit = 0; bit < NumberBits(width); ++bit)
+        filters +=
+            QStringLiteral(",drawbox=x=%1:y=0:w=%2:h=%2:color=white:t=fill:enable='mod(floor(n/%3),2)'")
+                .arg(bit * side)
+                .arg(side)
+                .arg(1 << bit);
+    const QString source = moving ? QStringLiteral("testsrc2=size=%1:rate=25").arg(size)
+                                  : QStringLiteral("color=c=black:size=%1:rate=25").arg(size);
+    const QString output =
+        folder.filePath(QStringLiteral("numbered_%1_g%2_b%3.stream").arg(size).arg(gop).arg(bFrames));
+    const QStringList codec =
+        compression == vcMPEG4
+            ? QStringList{QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"),
+                          QStringLiteral("3"),    QStringLiteral("-bf"),   QString::number(bFrames),
+                          QStringLiteral("-f"),   QStringLiteral("m4v")}
+            : QStringList{QStringLiteral("-c:v"),     QStringLiteral("libx264"), QStringLiteral("-preset"),
+                          QStringLiteral("veryfast"), QStringLiteral("-qp"),     QStringLiteral("12"),
+                          QStringLiteral("-bf"),      QStringLiteral("0"),       QStringLiteral("-f"),
+                          QStringLiteral("h264")};
+    QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                          QStringLiteral("error"),        QStringLiteral("-y"),
+                          QStringLiteral("-f"),           QStringLiteral("lavfi"),
+                          QStringLiteral("-i"),           source,
+                          QStringLiteral("-vf"),          filters,
+                          QStringLiteral("-frames:v"),    QString::number(count),
+                          QStringLiteral("-pix_fmt"),     QStringLiteral("yuv420p"),
+                          QStringLiteral("-g"),           QString::number(gop)};
+    if (compression == vcH264)
+        arguments << QStringLiteral("-keyint_min") << QString::number(gop) << QStringLiteral("-sc_threshold")
+                  << QStringLiteral("0");
+    arguments << codec << output;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitStatus() != QProcess::NormalExit ||
+        ffmpeg.exitCode() != 0)
+        return {};
+    QFile file(output);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return SplitElementaryStream(compression, file.readAll());
+}
+
+// The frame number a picture of NumberedElementaryStream (or DrawPictureNumber) shows.
+inline int PictureNumber(const TFastDIB& picture) {
+    if (picture.IsEmpty() || picture.Bpp() < 24)
+        return -1;
+    const int side = NumberSquare(picture.Width());
+    int number = 0;
+    for (int bit = 0; bit < NumberBits(picture.Width()); ++bit) {
+        const std::uint8_t* pixel =
+            picture.Line(side / 2) + (bit * side + side / 2) * picture.BytesPerPixel();
+        if (pixel[1] > 128)
+            number |= 1 << bit;
+    }
+    return number;
+}

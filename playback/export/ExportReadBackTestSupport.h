@@ -1,0 +1,112 @@
+// Test support for the files the exports write: the ffmpeg tools read them back, so a test sees
+// which picture sits at which position of a video stream and what sound a file holds.
+#pragma once
+
+#include "foundation/graphics/FastDIB.h"
+#include "media/codecs/NumberedPicturesTestSupport.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+struct TToolRun {
+    bool Ok = false;
+    QByteArray Out;
+    QByteArray Err;
+};
+
+inline TToolRun RunMediaTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    TToolRun run;
+    run.Ok = process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit &&
+             process.exitCode() == 0;
+    run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
+    return run;
+}
+
+// ffprobe's JSON answer on the file, with the entries asked for.
+inline QJsonObject ProbeMedia(const QString& path, const QStringList& what) {
+    const TToolRun run = RunMediaTool(QStringLiteral("ffprobe"),
+                                      QStringList{"-v", "error", "-of", "json"} + what + QStringList{path});
+    return run.Ok ? QJsonDocument::fromJson(run.Out).object() : QJsonObject();
+}
+
+struct TReadBackVideo {
+    int Width = 0;
+    int Height = 0;
+    QString CodecTag;
+    // Grid positions of the frames that hold a picture, in file order, and the number each
+    // picture shows.
+    std::vector<std::int64_t> Positions;
+    std::vector<int> Numbers;
+    // Every grid position of the stream, empty frames included.
+    std::int64_t Length = 0;
+};
+
+// Reads the video stream of an AVI: every picture decoded by ffmpeg and its grid position.
+inline TReadBackVideo ReadVideo(const QString& path) {
+    TReadBackVideo video;
+    const QJsonObject probe =
+        ProbeMedia(path, {"-select_streams", "v:0", "-show_entries",
+                          "stream=width,height,codec_tag_string,nb_frames:packet=dts,size", "-show_packets"});
+    const QJsonArray streams = probe.value("streams").toArray();
+    if (streams.isEmpty())
+        return video;
+    const QJsonObject stream = streams.first().toObject();
+    video.Width = stream.value("width").toInt();
+    video.Height = stream.value("height").toInt();
+    video.CodecTag = stream.value("codec_tag_string").toString();
+    video.Length = stream.value("nb_frames").toString().toLongLong();
+    for (const QJsonValue& packet : probe.value("packets").toArray())
+        if (packet.toObject().value("size").toString().toInt() > 0)
+            video.Positions.push_back(packet.toObject().value("dts").toInteger());
+    const TToolRun decoded =
+        RunMediaTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode",
+                                                "passthrough", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
+    const qsizetype size = qsizetype(video.Width) * video.Height * 3;
+    if (!decoded.Ok || size <= 0)
+        return video;
+    TFastDIB picture(video.Width, -video.Height, 24);
+    for (qsizetype at = 0; at + size <= decoded.Out.size(); at += size) {
+        for (int y = 0; y < video.Height; ++y)
+            std::memcpy(picture.Line(y), decoded.Out.constData() + at + qsizetype(y) * video.Width * 3,
+                        std::size_t(video.Width) * 3);
+        video.Numbers.push_back(PictureNumber(picture));
+    }
+    return video;
+}
+
+struct TReadBackAudio {
+    int Channels = 0;
+    int SampleRate = 0;
+    QByteArray Samples; // as stored
+};
+
+inline TReadBackAudio ReadAudio(const QString& path) {
+    TReadBackAudio audio;
+    const QJsonObject probe = ProbeMedia(
+        path, {"-select_streams", "a:0", "-show_entries", "stream=channels,sample_rate,codec_name"});
+    const QJsonArray streams = probe.value("streams").toArray();
+    if (streams.isEmpty())
+        return audio;
+    const QJsonObject stream = streams.first().toObject();
+    audio.Channels = stream.value("channels").toInt();
+    audio.SampleRate = stream.value("sample_rate").toString().toInt();
+    const QString format = stream.value("codec_name").toString() == "pcm_u8" ? "u8" : "s16le";
+    const TToolRun decoded =
+        RunMediaTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:a:0", "-f", format,
+                                                "-c:a", "pcm_" + format, "-"});
+    if (decoded.Ok)
+        audio.Samples = decoded.Out;
+    return audio;
+}
