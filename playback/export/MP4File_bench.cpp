@@ -6,6 +6,7 @@
 // side runs three times; the best and the range are printed with their ratio.
 #include "media/codecs/ElementaryStream.h"
 #include "playback/export/MP4File.h"
+#include "tools/bench/CameraClip.h"
 
 #include <QFile>
 
@@ -21,37 +22,16 @@ namespace {
 
 constexpr int Frames = 10 * 60 * 25;
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct TFigure {
-    double Best = 1e300;
-    double Worst = 0;
-    void Add(double seconds) {
-        Best = std::min(Best, seconds);
-        Worst = std::max(Worst, seconds);
-    }
-};
-
 } // namespace
 
 int main() {
     const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    const std::string stream = (folder / "h264_1920x1080_10min.h264").string();
-    const std::string copy = (folder / "mp4_bench_ffmpeg.mp4").string();
-    if (!std::filesystem::exists(stream)) {
-        const std::string make =
-            "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 "
-            "-frames:v " +
-            std::to_string(Frames) +
-            " -pix_fmt yuv420p -c:v libx264 -threads 3 -preset ultrafast -b:v 4M -g 50 -bf 0 -f h264 '" +
-            stream + "'";
-        if (std::system(make.c_str()) != 0) {
-            std::fprintf(stderr, "the stream could not be made with the ffmpeg command\n");
-            return 1;
-        }
+    const std::string stream = H264CameraClip(Frames);
+    if (stream.empty()) {
+        std::fprintf(stderr, "the stream could not be made with the ffmpeg command\n");
+        return 1;
     }
+    const std::string copy = (folder / "mp4_bench_ffmpeg.mp4").string();
     QFile file(QString::fromStdString(stream));
     if (!file.open(QIODevice::ReadOnly))
         return 1;
@@ -62,8 +42,8 @@ int main() {
     }
     const double megabytes = std::filesystem::file_size(stream) / 1e6;
 
-    TFigure writer;
-    TFigure reference;
+    TBenchFigure writer;
+    TBenchFigure reference;
     const TDateTime start = EncodeDateTime(2026, 3, 1, 10, 0, 0, 0);
     const QString base = QString::fromStdString((folder / "mp4_bench_writer.mp4").string());
     for (int run = 0; run < 3; ++run) {

@@ -1,4 +1,7 @@
 #include "playback/export/PlaybackExportingEngine.h"
+#include "playback/export/PlaybackExportingEngineAVI.h"
+#include "playback/export/PlaybackExportingEngineJPEG.h"
+#include "playback/export/PlaybackExportingEngineMP4.h"
 #include "playback/export/PlaybackExportingEngineNative.h"
 
 #include <array>
@@ -17,9 +20,9 @@ struct TEngineTable {
     // Indexed by TPlaybackExportFormat: efNative, efMP4, efAvi, efJPEG.
     std::array<TPlaybackExportingEngineCreator, 4> Creators{
         Create<TPlaybackExportingEngineNative>,
-        nullptr,
-        nullptr,
-        nullptr,
+        Create<TPlaybackExportingEngineMP4>,
+        Create<TPlaybackExportingEngineAVI>,
+        Create<TPlaybackExportingEngineJPEG>,
     };
 };
 

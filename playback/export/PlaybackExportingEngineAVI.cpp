@@ -1,0 +1,258 @@
+#include "playback/export/PlaybackExportingEngineAVI.h"
+
+#include "foundation/graphics/GraphicsLibrary.h"
+#include "playback/export/AVICompressorChoice.h"
+#include "playback/export/ExportOverlays.h"
+
+#include <QDir>
+
+#include <cmath>
+
+namespace {
+
+// Numerator / Denominator (above 0) rounded to the nearest integer, halves to even.
+std::int64_t DivideToEven(std::int64_t Numerator, std::int64_t Denominator) {
+    std::int64_t quotient = Numerator / Denominator;
+    std::int64_t remainder = Numerator % Denominator;
+    if (remainder < 0) {
+        --quotient;
+        remainder += Denominator;
+    }
+    if (2 * remainder > Denominator || (2 * remainder == Denominator && quotient % 2 != 0))
+        ++quotient;
+    return quotient;
+}
+
+// Whole milliseconds from `from` to `to`, rounded halves to even; negative when `to` is earlier.
+std::int64_t MillisecondsFrom(TDateTime from, TDateTime to) {
+    return std::int64_t(std::nearbyint((to - from) * double(MSecsPerDay)));
+}
+
+} // namespace
+
+TPlaybackExportingEngineAVI::TPlaybackExportingEngineAVI(const TPlaybackExportConfigData& AConfig,
+                                                         const QString& AMediaDir, std::int32_t AMediaNum)
+    : TPlaybackExportingEngine(AConfig, AMediaDir, AMediaNum) {
+    PrepareMediaDir({QStringLiteral("*.avi")});
+}
+
+TPlaybackExportingEngineAVI::~TPlaybackExportingEngineAVI() = default;
+
+QString TPlaybackExportingEngineAVI::GetFileName() const {
+    return QDir(MediaDir()).filePath(QStringLiteral("Video_%1.avi").arg(fileNumber_));
+}
+
+bool TPlaybackExportingEngineAVI::Synchronized() const {
+    return !Config().AVIOptions.TimeSynchronizer.Disable;
+}
+
+void TPlaybackExportingEngineAVI::EnsureCompressor() {
+    if (compressor_)
+        return;
+    compressor_ = std::make_unique<TAVICompressor>();
+    compressor_->SetAudioExpected(Synchronized() && Config().AVIOptions.Audio.Enable);
+    bytesInFile_ = 0;
+    timeBase_ = -1;
+    lastFrameTime_ = -1;
+}
+
+// Ends the current file; the next frame opens the next number.
+void TPlaybackExportingEngineAVI::FreeCompressor() {
+    const std::int32_t closed = compressor_ ? compressor_->Close() : 0;
+    compressor_.reset();
+    ++fileNumber_;
+    bytesInFile_ = 0;
+    if (closed != 0)
+        DoEvent(ExportEventAVIFailure);
+}
+
+bool TPlaybackExportingEngineAVI::OpenFile() {
+    EnsureCompressor();
+    if (compressor_->IsOpen())
+        return true;
+    if (MediaDir().isEmpty() || compressor_->Open(GetFileName()) != 0) {
+        DoEvent(ExportEventAVIFailure);
+        return false;
+    }
+    return true;
+}
+
+bool TPlaybackExportingEngineAVI::InitializeVideo() {
+    EnsureCompressor();
+    if (compressor_->IsVideoStreamInitialized())
+        return true;
+    TAVICompressorChoice choice = TGlobalAVIVideoOptions::Choice();
+    if (choice.Handler.isEmpty())
+        choice = PresetAVICompressorChoice(Config().AVIOptions);
+    TAVIFileVideoOptions options;
+    options.Handler = choice.Handler;
+    options.Quality = choice.Quality;
+    options.KeyFrameInterval = choice.KeyFrameInterval;
+    options.BytesPerSecond = choice.DataRate * 1024;
+    options.FrameRate = GetAVIFrameRate(Config().AVIOptions);
+    options.Width = outputWidth_;
+    options.Height = outputHeight_;
+    options.Flags = AVICompressDataRate | AVICompressKeyFrames;
+    options.Compress = true;
+    options.ShowDialog = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!OpenFile())
+            return false;
+        const std::int32_t result = compressor_->InitializeVideoStream(options);
+        if (result == 0)
+            return true;
+        if (result != AVIStreamTooLate)
+            break;
+        // The file went out with sound only: pictures and sound go on in the next one.
+        FreeCompressor();
+    }
+    DoEvent(ExportEventAVIFailure);
+    return false;
+}
+
+bool TPlaybackExportingEngineAVI::InitializeAudio(const TPCMAudioInfo& Format) {
+    EnsureCompressor();
+    if (compressor_->IsAudioStreamInitialized())
+        return true;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!OpenFile())
+            return false;
+        const std::int32_t result = compressor_->InitializeAudioStream(Format);
+        if (result == 0)
+            // A new file after a late start of the sound gets its picture stream at once, so that
+            // its header names both.
+            return outputWidth_ < 1 || InitializeVideo();
+        if (result != AVIStreamTooLate)
+            break;
+        // The header went out without a sound stream: the sound starts the next file.
+        FreeCompressor();
+    }
+    DoEvent(ExportEventAVIFailure);
+    return false;
+}
+
+bool TPlaybackExportingEngineAVI::PrepareVideo(const TVideoFrame& Frame) {
+    if (!videoDecoder_)
+        videoDecoder_ = std::make_unique<TDynamicVideoDecoder>();
+    if (videoDecoder_->DecodeVideoFrame(Frame, &decoded_) != drOK)
+        return false;
+    if (outputWidth_ < 1) {
+        const TPlaybackExportOptionsResize& resize = Config().AVIOptions.Resize;
+        outputWidth_ = decoded_.Width();
+        outputHeight_ = decoded_.AbsHeight();
+        if (resize.Resize && resize.KeepAspectRatio) {
+            const double scale =
+                std::min(double(resize.Width) / outputWidth_, double(resize.Height) / outputHeight_);
+            outputWidth_ = std::max(1, int(std::nearbyint(outputWidth_ * scale)));
+            outputHeight_ = std::max(1, int(std::nearbyint(outputHeight_ * scale)));
+        } else if (resize.Resize) {
+            outputWidth_ = std::max(1, resize.Width);
+            outputHeight_ = std::max(1, resize.Height);
+        }
+        output_.SetSize(outputWidth_, outputHeight_, 24);
+    }
+    ResizeDIB(decoded_, output_, TResampleMode::rmSmooth);
+    DrawExportOverlays(*this, Frame.Timestamp, output_);
+    if (!InitializeVideo()) {
+        DoEvent(ExportEventAVIFailure);
+        return false;
+    }
+    return true;
+}
+
+bool TPlaybackExportingEngineAVI::PrepareAudio(const TAudioFrame& Frame) {
+    if (!audioDecoder_)
+        audioDecoder_ = std::make_unique<TDynamicAudioDecoder>();
+    if (!audioDecoder_->DecodeAudioFrame(Frame, lastPCM_))
+        return false;
+    return InitializeAudio(lastPCM_.Info);
+}
+
+bool TPlaybackExportingEngineAVI::PlaceFrame(TDateTime Timestamp, bool Video) {
+    if (timeBase_ < 0)
+        timeBase_ = Timestamp;
+    else if (lastFrameTime_ >= 0 && SecondsBetween(Timestamp, lastFrameTime_) > 1) {
+        // A gap in the recording: the grid goes on from where the frame before it stood.
+        timeBase_ += Timestamp - lastFrameTime_;
+        lastFrameTime_ = Timestamp;
+    }
+    const std::int64_t elapsed = MillisecondsFrom(timeBase_, Timestamp);
+    if (Video) {
+        const std::int64_t rate = compressor_->VideoOptions().FrameRate;
+        const std::int64_t target = DivideToEven(elapsed * rate, 1000);
+        const std::int64_t next = compressor_->VideoFrameNumber();
+        if (target < next)
+            return false;
+        if ((target - next) * 1000 / rate >= 100)
+            compressor_->IncVideoFrameNumber(std::int32_t(target - next));
+    } else {
+        const std::int64_t rate = compressor_->AudioFormat().SamplesPerSecond;
+        const std::int64_t target = DivideToEven(elapsed * rate, 1000);
+        const std::int64_t position = compressor_->AudioPosition();
+        if (target < position)
+            return false;
+        std::int32_t silence = 0;
+        if ((target - position) * 1000 / rate >= 100 &&
+            !Written(compressor_->IncAudioSamples(std::int32_t(target - position)),
+                     compressor_->AudioBytesWritten(), silence))
+            return false;
+    }
+    lastFrameTime_ = Timestamp;
+    return true;
+}
+
+// Counts the bytes of a successful write; a failed one raises event 5.
+bool TPlaybackExportingEngineAVI::Written(std::int32_t Result, std::int32_t Count, std::int32_t& Bytes) {
+    if (Result != 0) {
+        DoEvent(ExportEventAVIFailure);
+        return false;
+    }
+    Bytes = Count;
+    AddExportedBytes(Count);
+    bytesInFile_ += Count;
+    return true;
+}
+
+bool TPlaybackExportingEngineAVI::ExportVideoFrame(const TVideoFrame& Frame, std::int32_t& Bytes) {
+    if (!PrepareVideo(Frame))
+        return false;
+    if (Synchronized() && !PlaceFrame(Frame.Timestamp, true))
+        return false;
+    const std::int32_t result =
+        compressor_->WriteVideoFrame(output_.Bits(), std::int32_t(output_.SizeImage()));
+    if (!Written(result, compressor_->VideoBytesWritten(), Bytes))
+        return false;
+    CheckSplit();
+    return true;
+}
+
+bool TPlaybackExportingEngineAVI::ExportAudioFrame(const TAudioFrame& Frame, std::int32_t& Bytes) {
+    if (!Config().AVIOptions.Audio.Enable || !Synchronized())
+        return false;
+    if (!PrepareAudio(Frame))
+        return false;
+    if (!PlaceFrame(Frame.Timestamp, false))
+        return false;
+    const std::int32_t result = compressor_->WriteAudioFrame(lastPCM_.Data, lastPCM_.Len);
+    if (!Written(result, compressor_->AudioBytesWritten(), Bytes))
+        return false;
+    CheckSplit();
+    return true;
+}
+
+void TPlaybackExportingEngineAVI::CheckSplit() {
+    if (bytesInFile_ >= splitSize_)
+        FreeCompressor();
+}
+
+bool TPlaybackExportingEngineAVI::ExportMediaFrame(const TMediaFrame& MediaFrame,
+                                                   std::int32_t& ExportedBytes) {
+    ExportedBytes = 0;
+    TVideoFrame video;
+    if (MediaFrame.ToVideoFrame(video))
+        return ExportVideoFrame(video, ExportedBytes);
+    TAudioFrame audio;
+    if (MediaFrame.ToAudioFrame(audio))
+        return ExportAudioFrame(audio, ExportedBytes);
+    return false;
+}

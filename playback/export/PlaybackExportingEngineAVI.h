@@ -1,0 +1,86 @@
+// TPlaybackExportingEngineAVI: writes one camera's frames of an export part into AVI files in the
+// part's camera folder ("Video_1.avi", "Video_2.avi", ...). Every video frame is decoded, fitted
+// to the output size, given the camera's filters, privacy mask, caption and watermark texts
+// (ExportOverlays.h) and handed as a 24-bit bottom-up picture to the compressor chosen for the
+// export (AVICompressorChoice.h); sound is decoded and written as uncompressed PCM.
+//
+// With the time synchroniser on (the default) pictures and sound are placed on a fixed grid by
+// their timestamps, 30 pictures a second: a frame lands on the position nearest its time from the
+// file's first frame; a frame behind the grid is dropped; a lag of 100 ms or more skips the grid
+// forward (the skipped positions are empty frames, shown as the picture before) or fills sound
+// with silence; a recording gap of more than a whole second is taken out. With the synchroniser
+// off pictures follow one another at the configured rate (1 to 60) and no sound is written.
+//
+// A file ends when 2000 MiB have been written into it (the next frame opens the next file), and
+// also when sound starts after the file's header was written without a sound stream (see
+// AVICompressor.h): the file then ends and the next one holds pictures and sound.
+//
+// Contract:
+//  1. Base contract (PlaybackExportingEngine.h): one export thread at a time, under the layer's
+//     engine lock. The compressor choice is read when each file's video stream is made; without
+//     a confirmed choice the preset stands.
+//  2. `ExportMediaFrame` answers true for a frame written. Frames that do not decode, frames
+//     dropped by the grid, sound with the synchroniser off and metadata answer false silently.
+//     Files that cannot be made, streams the compressor refuses and failed writes raise event 5
+//     and answer false; the next frame tries again.
+//  3. Destroying the engine closes the current file.
+#pragma once
+
+#include "foundation/graphics/FastDIB.h"
+#include "media/codecs/AudioDecoder.h"
+#include "media/codecs/VideoDecoder.h"
+#include "playback/export/AVICompressor.h"
+#include "playback/export/PlaybackExportingEngine.h"
+
+#include <memory>
+
+class TPlaybackExportingEngineAVI : public TPlaybackExportingEngine {
+public:
+    // The bytes after which a file ends: 2000 MiB.
+    static constexpr std::int64_t DefaultSplitSize = 2097152000;
+
+    TPlaybackExportingEngineAVI(const TPlaybackExportConfigData& AConfig, const QString& AMediaDir,
+                                std::int32_t AMediaNum);
+    ~TPlaybackExportingEngineAVI() override;
+
+    bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
+
+    // The current file's name (the one the next frame opens when none is open).
+    QString GetFileName() const;
+    std::int32_t FileNumber() const { return fileNumber_; }
+    // The output picture size; -1 until the first video frame decoded.
+    std::int32_t OutputWidth() const { return outputWidth_; }
+    std::int32_t OutputHeight() const { return outputHeight_; }
+    // Lowers the size at which a file ends (tests use it to split small files).
+    void SetSplitSize(std::int64_t Bytes) { splitSize_ = Bytes; }
+
+private:
+    bool Synchronized() const;
+    void EnsureCompressor();
+    void FreeCompressor();
+    bool OpenFile();
+    bool InitializeVideo();
+    bool InitializeAudio(const TPCMAudioInfo& Format);
+    bool PrepareVideo(const TVideoFrame& Frame);
+    bool PrepareAudio(const TAudioFrame& Frame);
+    // Places a frame on the grid (see the file comment); false when it is dropped.
+    bool PlaceFrame(TDateTime Timestamp, bool Video);
+    bool ExportVideoFrame(const TVideoFrame& Frame, std::int32_t& Bytes);
+    bool ExportAudioFrame(const TAudioFrame& Frame, std::int32_t& Bytes);
+    bool Written(std::int32_t Result, std::int32_t Count, std::int32_t& Bytes);
+    void CheckSplit();
+
+    std::unique_ptr<TDynamicVideoDecoder> videoDecoder_;
+    std::unique_ptr<TDynamicAudioDecoder> audioDecoder_;
+    std::unique_ptr<TAVICompressor> compressor_;
+    std::int32_t fileNumber_ = 1;
+    std::int64_t bytesInFile_ = 0;
+    std::int64_t splitSize_ = DefaultSplitSize;
+    std::int32_t outputWidth_ = -1;
+    std::int32_t outputHeight_ = -1;
+    TFastDIB decoded_;
+    TFastDIB output_;
+    TPCMAudioData lastPCM_;
+    TDateTime timeBase_ = -1;
+    TDateTime lastFrameTime_ = -1;
+};

@@ -1,0 +1,227 @@
+// The AVI engine's files are read back with ffmpeg: which recorded picture sits at each position
+// of the frame grid, the sound each file holds, the picture size and the file names.
+#include "playback/export/PlaybackExportingEngineAVI.h"
+
+#include "playback/export/AVICompressorChoice.h"
+#include "playback/export/ExportEngineTestSupport.h"
+#include "playback/export/ExportReadBackTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PlaybackExportingEngineAVITest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new QTemporaryDir;
+        stream_ = new std::vector<TElementaryFrame>(NumberedElementaryStream(*folder_, 160, 120, 130, 10));
+    }
+    static void TearDownTestSuite() {
+        delete stream_;
+        delete folder_;
+    }
+    void SetUp() override {
+        ASSERT_EQ(stream_->size(), 130u);
+        config_.MediaFormat = efAvi;
+    }
+    QString Camera() const { return dir_.filePath(QStringLiteral("Media 1/Camera 1")); }
+    QString File(int n) const { return Camera() + QStringLiteral("/Video_%1.avi").arg(n); }
+
+    static std::vector<std::int64_t> Every40(int count, std::int64_t from = 0) {
+        std::vector<std::int64_t> times;
+        for (int i = 0; i < count; ++i)
+            times.push_back(from + 40 * i);
+        return times;
+    }
+
+    static QTemporaryDir* folder_;
+    static std::vector<TElementaryFrame>* stream_;
+    QTemporaryDir dir_;
+    TPlaybackExportConfigData config_;
+};
+
+QTemporaryDir* PlaybackExportingEngineAVITest::folder_ = nullptr;
+std::vector<TElementaryFrame>* PlaybackExportingEngineAVITest::stream_ = nullptr;
+
+TEST_F(PlaybackExportingEngineAVITest, PlacesPicturesOnTheFrameGridByTheirTimes) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::int64_t> Times;
+        std::vector<bool> Results;
+        std::vector<std::int64_t> Positions;
+        std::vector<int> Numbers;
+    };
+    const TCase cases[] = {
+        {"0, 40, 80 ms on 0, 1, 2", {0, 40, 80}, {true, true, true}, {0, 1, 2}, {0, 1, 2}},
+        {"a 100 ms lag skips from 3 to 6",
+         {0, 40, 80, 200},
+         {true, true, true, true},
+         {0, 1, 2, 6},
+         {0, 1, 2, 3}},
+        {"a small lag is written next",
+         {0, 40, 80, 90},
+         {true, true, true, true},
+         {0, 1, 2, 3},
+         {0, 1, 2, 3}},
+        {"a frame behind the grid is dropped",
+         {0, 40, 80, 100, 110},
+         {true, true, true, true, false},
+         {0, 1, 2, 3},
+         {0, 1, 2, 3}},
+        {"a 5 s gap disappears",
+         {0, 40, 80, 5080, 5120},
+         {true, true, true, false, true},
+         {0, 1, 2, 3},
+         {0, 1, 2, 4}},
+        {"a 1.5 s gap stays", {0, 40, 80, 1580}, {true, true, true, true}, {0, 1, 2, 47}, {0, 1, 2, 3}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            TEngineUnderTest<TPlaybackExportingEngineAVI> avi(config_, Camera());
+            EXPECT_EQ(avi.Export(PicturesAt(*stream_, c.Times)), c.Results);
+            EXPECT_TRUE(avi.Events.empty());
+        }
+        const TReadBackVideo video = ReadVideo(File(1));
+        EXPECT_EQ(video.Positions, c.Positions);
+        EXPECT_EQ(video.Numbers, c.Numbers);
+        EXPECT_EQ(video.CodecTag, "X264") << "the preset compressor";
+    }
+}
+
+TEST_F(PlaybackExportingEngineAVITest, WithoutTheSynchroniserPicturesFollowEachOtherAndSoundIsLeftOut) {
+    config_.AVIOptions.TimeSynchronizer.Disable = true;
+    config_.AVIOptions.TimeSynchronizer.VideoFrameRate = 90;
+    {
+        TEngineUnderTest<TPlaybackExportingEngineAVI> avi(config_, Camera());
+        std::vector<TEngineTestFrame> frames = PicturesAt(*stream_, {0, 40, 5000});
+        frames.insert(frames.begin() + 1, PCMBlock(0, QByteArray(3200, 'a')));
+        EXPECT_EQ(avi.Export(frames), (std::vector<bool>{true, false, true, true}));
+    }
+    const TReadBackVideo video = ReadVideo(File(1));
+    EXPECT_EQ(video.Positions, (std::vector<std::int64_t>{0, 1, 2}));
+    EXPECT_EQ(video.Numbers, (std::vector<int>{0, 1, 2}));
+    const QJsonObject rate =
+        ProbeMedia(File(1), {"-select_streams", "v:0", "-show_entries", "stream=r_frame_rate"});
+    EXPECT_EQ(rate.value("streams").toArray().first().toObject().value("r_frame_rate").toString(), "60/1")
+        << "90 a second is clamped to 60";
+    EXPECT_TRUE(ReadAudio(File(1)).Samples.isEmpty());
+}
+
+TEST_F(PlaybackExportingEngineAVITest, SoundIsPlacedByItsTimeWithSilenceForLaterBlocks) {
+    const QByteArray a(3200, 'a'), b(3200, 'b'), c(3200, 'c');
+    std::vector<TEngineTestFrame> frames = PicturesAt(*stream_, Every40(15));
+    // 100 ms blocks of 16-bit stereo at 8000 Hz: 800 sample frames each. The third block comes
+    // 300 ms late and is preceded by 2400 sample frames of silence.
+    frames.insert(frames.begin() + 1, PCMBlock(0, a));
+    frames.insert(frames.begin() + 5, PCMBlock(100, b));
+    frames.insert(frames.end(), PCMBlock(500, c));
+    std::vector<std::int32_t> bytes;
+    {
+        TEngineUnderTest<TPlaybackExportingEngineAVI> avi(config_, Camera());
+        for (bool written : avi.Export(frames))
+            EXPECT_TRUE(written);
+        bytes = avi.Bytes;
+    }
+    EXPECT_EQ(bytes[1], 3200);
+    const TReadBackAudio audio = ReadAudio(File(1));
+    EXPECT_EQ(audio.Channels, 2);
+    EXPECT_EQ(audio.SampleRate, 8000);
+    EXPECT_EQ(audio.Samples, a + b + QByteArray(2400 * 4, 0) + c);
+    EXPECT_EQ(ReadVideo(File(1)).Numbers.size(), 15u);
+}
+
+TEST_F(PlaybackExportingEngineAVITest, SoundThatStartsAfterTheHeaderStartsTheNextFile) {
+    std::vector<TEngineTestFrame> frames = PicturesAt(*stream_, Every40(120));
+    // The sound starts at 4 s, after the first file's header had to be written.
+    frames.insert(frames.begin() + 101, PCMBlock(4000, QByteArray(3200, 's')));
+    {
+        TEngineUnderTest<TPlaybackExportingEngineAVI> avi(config_, Camera());
+        for (bool written : avi.Export(frames))
+            EXPECT_TRUE(written);
+        EXPECT_TRUE(avi.Events.empty());
+    }
+    const TReadBackVideo first = ReadVideo(File(1));
+    const TReadBackVideo second = ReadVideo(File(2));
+    ASSERT_EQ(first.Numbers.size(), 101u);
+    EXPECT_TRUE(ReadAudio(File(1)).Samples.isEmpty());
+    ASSERT_EQ(second.Numbers.size(), 19u);
+    EXPECT_EQ(second.Numbers.front(), 101) << "no picture is lost between the files";
+    EXPECT_EQ(second.Positions.front(), 0) << "the next file starts its own grid";
+    EXPECT_EQ(ReadAudio(File(2)).Samples, QByteArray(3200, 's'));
+}
+
+TEST_F(PlaybackExportingEngineAVITest, FitsPicturesToTheResizeBox) {
+    QTemporaryDir large;
+    const std::vector<TElementaryFrame> hd = NumberedElementaryStream(large, 1920, 1080, 2, 1);
+    ASSERT_EQ(hd.size(), 2u);
+    struct TCase {
+        bool Resize;
+        bool KeepAspectRatio;
+        int Width;
+        int Height;
+    };
+    for (const TCase& c :
+         {TCase{true, true, 640, 360}, TCase{true, false, 640, 480}, TCase{false, true, 1920, 1080}}) {
+        SCOPED_TRACE(c.Width);
+        config_.AVIOptions.Resize.Resize = c.Resize;
+        config_.AVIOptions.Resize.KeepAspectRatio = c.KeepAspectRatio;
+        config_.AVIOptions.Resize.Width = 640;
+        config_.AVIOptions.Resize.Height = 480;
+        {
+            TEngineUnderTest<TPlaybackExportingEngineAVI> avi(config_, Camera());
+            EXPECT_EQ(avi.Export(PicturesAt(hd, {0, 40})), (std::vector<bool>{true, true}));
+            EXPECT_EQ(avi.Engine->OutputWidth(), c.Width);
+            EXPECT_EQ(avi.Engine->OutputHeight(), c.Height);
+        }
+        const TReadBackVideo video = ReadVideo(File(1));
+        EXPECT_EQ(video.Width, c.Width);
+        EXPECT_EQ(video.Height, c.Height);
+        EXPECT_EQ(video.Numbers, (std::vector<int>{0, 1}));
+    }
+}
+
+TEST_F(PlaybackExportingEngineAVITest, EndsAFileAtTheSizeLimitAndGoesOnInTheNext) {
+    std::vector<std::int32_t> bytes;
+    {
+        TEngineUnderTest<TPlaybackExportingEngineAVI> avi(config_, Camera());
+        avi.Engine->SetSplitSize(1);
+        for (bool written : avi.Export(PicturesAt(*stream_, {0, 40, 80})))
+            EXPECT_TRUE(written);
+        EXPECT_EQ(avi.Engine->FileNumber(), 4);
+        EXPECT_EQ(avi.Engine->ExportedBytes(), std::int64_t(avi.Bytes[0]) + avi.Bytes[1] + avi.Bytes[2]);
+    }
+    EXPECT_EQ(QDir(Camera()).entryList({"*.avi"}),
+              (QStringList{"Video_1.avi", "Video_2.avi", "Video_3.avi"}));
+    for (int n = 1; n <= 3; ++n) {
+        const TReadBackVideo video = ReadVideo(File(n));
+        EXPECT_EQ(video.Numbers, std::vector<int>{n - 1});
+        EXPECT_EQ(video.Positions, std::vector<std::int64_t>{0});
+    }
+    EXPECT_EQ(TPlaybackExportingEngineAVI::DefaultSplitSize, 2000ll * 1024 * 1024);
+}
+
+TEST_F(PlaybackExportingEngineAVITest, ReportsWhatCannotBeWrittenAndPassesOverWhatIsNotItsOwn) {
+    {
+        TEngineUnderTest<TPlaybackExportingEngineAVI> avi(config_, Camera());
+        TEngineTestFrame metadata{mkMetadata, 1, EngineTestStart, QByteArray("meta")};
+        TEngineTestFrame garbage{mkVideo, 301, EngineTestStart, QByteArray(64, 'x')};
+        EXPECT_EQ(avi.Export({metadata, garbage}), (std::vector<bool>{false, false}));
+        EXPECT_TRUE(avi.Events.empty()) << "frames that do not decode are silent";
+        EXPECT_FALSE(QFile::exists(File(1)));
+    }
+    // The camera folder cannot be made: a file stands in the part folder's place.
+    QFile blocker(dir_.filePath(QStringLiteral("Media 2")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TEngineUnderTest<TPlaybackExportingEngineAVI> avi(config_,
+                                                      dir_.filePath(QStringLiteral("Media 2/Camera 1")));
+    EXPECT_EQ(avi.Export(PicturesAt(*stream_, {0, 40})), (std::vector<bool>{false, false}));
+    ASSERT_FALSE(avi.Events.empty());
+    for (std::uint8_t code : avi.Events)
+        EXPECT_EQ(code, ExportEventAVIFailure);
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+// The MP4 engine's files are decoded by ffmpeg: recorded video must come out bit for bit as
+// recorded, re-encoded video must keep every picture in order with what was burnt in, and
+// failures must reach the export as events.
+#include "playback/export/PlaybackExportingEngineMP4.h"
+
+#include "playback/export/ExportEngineTestSupport.h"
+#include "playback/export/ExportReadBackTestSupport.h"
+#include "playback/export/PlaybackExportingEngineAVI.h"
+#include "playback/export/PlaybackExportingEngineJPEG.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace {
+
+// The hash of every decoded picture, in order.
+QStringList PictureHashes(const QString& path) {
+    const TToolRun run =
+        RunMediaTool("ffmpeg", {"-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-"});
+    QStringList hashes;
+    for (const QByteArray& line : run.Out.split('\n'))
+        if (!line.startsWith('#') && !line.trimmed().isEmpty())
+            hashes << QString::fromLatin1(line.split(',').last().trimmed());
+    return hashes;
+}
+
+QString CodecName(const QString& path) {
+    const QJsonObject probe =
+        ProbeMedia(path, {"-select_streams", "v:0", "-show_entries", "stream=codec_name"});
+    return probe.value("streams").toArray().first().toObject().value("codec_name").toString();
+}
+
+class PlaybackExportingEngineMP4Test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new QTemporaryDir;
+        stream_ =
+            new std::vector<TElementaryFrame>(NumberedElementaryStream(*folder_, 160, 120, 20, 10, true));
+    }
+    static void TearDownTestSuite() {
+        delete stream_;
+        delete folder_;
+    }
+    void SetUp() override {
+        ASSERT_EQ(stream_->size(), 20u);
+        config_.MediaFormat = efMP4;
+    }
+    QString Camera() const { return dir_.filePath(QStringLiteral("Media 1/Camera 1")); }
+    QString File(int n) const { return Camera() + QStringLiteral("/Video_%1.mp4").arg(n); }
+    static std::vector<TEngineTestFrame> Recorded() {
+        std::vector<std::int64_t> times;
+        for (int i = 0; i < 20; ++i)
+            times.push_back(40 * i);
+        return PicturesAt(*stream_, times);
+    }
+    // The recorded stream as a file ffmpeg reads.
+    QString RecordedFile() const {
+        const QString path = dir_.filePath("recorded.h264");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const TElementaryFrame& frame : *stream_)
+            file.write(frame.Data);
+        return path;
+    }
+
+    static QTemporaryDir* folder_;
+    static std::vector<TElementaryFrame>* stream_;
+    QTemporaryDir dir_;
+    TPlaybackExportConfigData config_;
+};
+
+QTemporaryDir* PlaybackExportingEngineMP4Test::folder_ = nullptr;
+std::vector<TElementaryFrame>* PlaybackExportingEngineMP4Test::stream_ = nullptr;
+
+TEST_F(PlaybackExportingEngineMP4Test, KeepsTheRecordedVideoUnlessSomethingMustBeBurntIn) {
+    const QStringList recorded = PictureHashes(RecordedFile());
+    ASSERT_EQ(recorded.size(), 20);
+    struct TCase {
+        const char* Name;
+        bool Transcode;
+        TVideoCompressionType Format;
+        bool UserWatermark;
+        bool ExportWatermark;
+        const char* Codec;
+    };
+    const TCase cases[] = {
+        {"as recorded", false, vcH264, false, false, "h264"},
+        {"user watermark", false, vcH264, true, false, "h264"},
+        {"export watermark, in the configured format", false, vcMPEG4, false, true, "mpeg4"},
+        {"transcoding to MPEG-4", true, vcMPEG4, false, false, "mpeg4"},
+        {"transcoding to JPEG", true, vcJPEG, false, false, "mjpeg"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        config_.MP4Options.Transcode.Active = c.Transcode;
+        config_.MP4Options.Transcode.Format = c.Format;
+        bool transcoded = false;
+        {
+            TEngineUnderTest<TPlaybackExportingEngineMP4> mp4(config_, Camera());
+            mp4.Engine->UserWatermark.UseWatermark = c.UserWatermark;
+            mp4.Engine->ExportWatermark.UseWatermark = c.ExportWatermark;
+            for (bool written : mp4.Export(Recorded()))
+                EXPECT_TRUE(written);
+            EXPECT_TRUE(mp4.Events.empty());
+            transcoded = mp4.Engine->Transcoder() != nullptr;
+            EXPECT_GT(mp4.Engine->ExportedBytes(), 0);
+        }
+        EXPECT_EQ(transcoded, c.Transcode || c.UserWatermark || c.ExportWatermark);
+        EXPECT_EQ(CodecName(File(1)), c.Codec);
+        const TReadBackVideo video = ReadVideo(File(1));
+        std::vector<int> numbers(20);
+        std::iota(numbers.begin(), numbers.end(), 0);
+        EXPECT_EQ(video.Numbers, numbers);
+        if (transcoded) {
+            EXPECT_NE(PictureHashes(File(1)), recorded);
+        } else {
+            EXPECT_EQ(PictureHashes(File(1)), recorded) << "the recorded pictures, bit for bit";
+        }
+    }
+}
+
+TEST_F(PlaybackExportingEngineMP4Test, APrivacyMaskIsBurntIntoEveryPicture) {
+    {
+        TEngineUnderTest<TPlaybackExportingEngineMP4> mp4(config_, Camera());
+        TCameraDataPrivacyMask mask;
+        mask.Mask = QStringLiteral("4x4,1,3,1,3-");
+        mask.MaskType = pmOpaque;
+        mp4.Engine->FiltersEngine().SetSettings(TCameraDataImage{}, mask);
+        mp4.Export(Recorded());
+        ASSERT_NE(mp4.Engine->Transcoder(), nullptr);
+    }
+    const TToolRun decoded =
+        RunMediaTool("ffmpeg", {"-v", "error", "-i", File(1), "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    ASSERT_EQ(decoded.Out.size(), 160 * 120 * 20);
+    for (int picture = 0; picture < 20; ++picture)
+        // The middle half of the moving pattern, a few pixels inside the mask's edges.
+        for (int y = 34; y < 86; ++y)
+            for (int x = 44; x < 116; ++x)
+                ASSERT_LT(std::uint8_t(decoded.Out[picture * 160 * 120 + y * 160 + x]), 24)
+                    << picture << " " << x << "," << y;
+}
+
+TEST_F(PlaybackExportingEngineMP4Test, MapsTheQualityOntoEachEncodersScale) {
+    struct TCase {
+        std::int32_t Quality;
+        std::int32_t JPEG;
+        std::int32_t MPEG4;
+        std::int32_t H264;
+    };
+    // 50: 47.5 and 26.5 round to the even 48 and 26.
+    for (const TCase& c :
+         {TCase{50, 40, 48, 26}, TCase{70, 52, 66, 37}, TCase{100, 70, 95, 53}, TCase{1, 11, 1, 1}}) {
+        SCOPED_TRACE(c.Quality);
+        EXPECT_EQ(TLinearVideoTranscoder::EncoderQuality(vcJPEG, c.Quality), c.JPEG);
+        EXPECT_EQ(TLinearVideoTranscoder::EncoderQuality(vcMPEG4, c.Quality), c.MPEG4);
+        EXPECT_EQ(TLinearVideoTranscoder::EncoderQuality(vcH264, c.Quality), c.H264);
+        EXPECT_EQ(TLinearVideoTranscoder::EncoderQuality(vcH265, c.Quality), c.Quality);
+    }
+    TLinearVideoTranscoder transcoder;
+    TVideoFrame input;
+    TVideoFrame output;
+    EXPECT_EQ(transcoder.Transcode(input, output), vtNotInitialized);
+    transcoder.Init(-1, -1, true, 150, vcJPEG);
+    EXPECT_EQ(transcoder.Quality(), 100);
+}
+
+TEST_F(PlaybackExportingEngineMP4Test, OpensTheNextFileWhenThePictureSizeChanges) {
+    QTemporaryDir other;
+    const std::vector<TElementaryFrame> small = NumberedElementaryStream(other, 96, 64, 10, 10);
+    std::vector<TEngineTestFrame> frames = PicturesAt(*stream_, {0, 40, 80, 120, 160});
+    const std::vector<TEngineTestFrame> after = PicturesAt(small, {200, 240, 280});
+    frames.insert(frames.end(), after.begin(), after.end());
+    {
+        TEngineUnderTest<TPlaybackExportingEngineMP4> mp4(config_, Camera());
+        for (bool written : mp4.Export(frames))
+            EXPECT_TRUE(written);
+    }
+    EXPECT_EQ(QDir(Camera()).entryList({"*.mp4"}), (QStringList{"Video_1.mp4", "Video_2.mp4"}));
+    EXPECT_EQ(ReadVideo(File(1)).Numbers, (std::vector<int>{0, 1, 2, 3, 4}));
+    const TReadBackVideo second = ReadVideo(File(2));
+    EXPECT_EQ(second.Width, 96);
+    EXPECT_EQ(second.Numbers, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(PlaybackExportingEngineMP4Test, ReportsAnEncoderThatCannotBeMadeButNotFramesBeforeAKeyFrame) {
+    const std::vector<TEngineTestFrame> recorded = Recorded();
+    TEngineTestFrame metadata{mkMetadata, 1, EngineTestStart, QByteArray("meta")};
+    config_.MP4Options.Transcode.Active = true;
+    {
+        TEngineUnderTest<TPlaybackExportingEngineMP4> mp4(config_, Camera());
+        // Frames 1 to 9 depend on the key frame 0 the export does not have.
+        const std::vector<TEngineTestFrame> deltas(recorded.begin() + 1, recorded.begin() + 10);
+        for (bool written : mp4.Export(deltas))
+            EXPECT_FALSE(written);
+        EXPECT_EQ(mp4.Export({metadata}), std::vector<bool>{false});
+        EXPECT_TRUE(mp4.Events.empty());
+        EXPECT_TRUE(mp4.Export({recorded[10]}).front());
+    }
+    config_.MP4Options.Transcode.Format = vcH265;
+    TEngineUnderTest<TPlaybackExportingEngineMP4> mp4(config_, Camera());
+    EXPECT_EQ(mp4.Export({recorded[0]}), std::vector<bool>{false});
+    EXPECT_EQ(mp4.Events, std::vector<std::uint8_t>{ExportEventMP4WriteFailure}) << "no H.265 encoder here";
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlaybackExportingEngineFactoryFormats, CreatesTheEngineOfEachTranscodingFormat) {
+    QTemporaryDir dir;
+    TPlaybackExportConfigData config;
+    config.MediaFormat = efMP4;
+    EXPECT_TRUE(dynamic_cast<TPlaybackExportingEngineMP4*>(
+        TPlaybackExportingEngineFactory::CreateEngine(config, dir.filePath("a"), 1).get()));
+    config.MediaFormat = efAvi;
+    EXPECT_TRUE(dynamic_cast<TPlaybackExportingEngineAVI*>(
+        TPlaybackExportingEngineFactory::CreateEngine(config, dir.filePath("b"), 1).get()));
+    config.MediaFormat = efJPEG;
+    EXPECT_TRUE(dynamic_cast<TPlaybackExportingEngineJPEG*>(
+        TPlaybackExportingEngineFactory::CreateEngine(config, dir.filePath("c"), 1).get()));
+}
+
+} // namespace
