@@ -7,6 +7,8 @@
 #include "foundation/util/GeneralFunctions.h"
 #include "media/codecs/NVMLQuery.h"
 #include "playback/drivers/LocalPlaybackDecryptionControl.h"
+#include "playback/export/ExportOverlays.h"
+#include "ui/controls/DrawingHelpers.h"
 #include "ui/controls/FormTexts.h"
 
 #include <QCoreApplication>
@@ -116,6 +118,8 @@ void RunLibraryInitialization() {
     if (libraryInitCounter.fetch_add(1) != 0)
         return;
     StartLibrary();
+    // The exports stamp the camera's name and the frame's time with the same routine as the panes.
+    SetExportCameraInfoPainter(DrawCameraInfoOnImage);
 }
 
 void RunLibraryFinalization(bool ProcessMessages) {
