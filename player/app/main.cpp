@@ -18,7 +18,7 @@
 #include "player/start/PlayerStartUp.h"
 #include "player/start/ProtectedPrompts.h"
 #include "player/start/WindowStyles.h"
-#include "player/window/MediaPlayerPipelineCamera.h"
+#include "player/window/MediaPlayerPlaybackCamera.h"
 #include "player/window/MediaPlayerWindow.h"
 
 #include <QCoreApplication>
@@ -80,7 +80,7 @@ int RunExport(int argc, char** argv, const QByteArray& exportInformation) {
             options.ForceEncryptedExport = Request.ForceEncryptedExport;
             options.ResizeType = Request.ResizeType;
             ShowMediaPlayer(&startForm, options, Request.Objects, Request.ProgramFolder, QString(), -1,
-                            &TMediaPlayerPipelineCamera::Create);
+                            &TMediaPlayerPlaybackCamera::Create);
         };
         startForm.show();
         bool automatedOk = false;

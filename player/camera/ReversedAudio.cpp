@@ -5,13 +5,19 @@
 #include <algorithm>
 
 QByteArray ReversePCMSampleFrames(const TPCMAudioData& pcm) {
-    const int frameBytes = pcm.Info.Channels * ((pcm.Info.BitsPerSample + 7) / 8);
-    if (frameBytes <= 0 || !pcm.Data || pcm.Len <= 0)
+    if (!pcm.Data || pcm.Len <= 0)
         return {};
-    const int frames = pcm.Len / frameBytes;
-    QByteArray reversed(qsizetype(frames) * frameBytes, Qt::Uninitialized);
-    for (int i = 0; i < frames; ++i)
-        std::copy_n(pcm.Data + qsizetype(frames - 1 - i) * frameBytes, frameBytes,
-                    reversed.data() + qsizetype(i) * frameBytes);
+    return ReverseSampleFrames(QByteArray::fromRawData(reinterpret_cast<const char*>(pcm.Data), pcm.Len),
+                               pcm.Info.Channels * ((pcm.Info.BitsPerSample + 7) / 8));
+}
+
+QByteArray ReverseSampleFrames(const QByteArray& pcm, int frameBytes) {
+    if (frameBytes < 1)
+        return {};
+    const qsizetype frames = pcm.size() / frameBytes;
+    QByteArray reversed(frames * frameBytes, Qt::Uninitialized);
+    for (qsizetype i = 0; i < frames; ++i)
+        std::copy_n(pcm.constData() + (frames - 1 - i) * frameBytes, frameBytes,
+                    reversed.data() + i * frameBytes);
     return reversed;
 }

@@ -13,3 +13,5 @@ struct TPCMAudioData;
 // whole frame (a block cut inside a frame) are left out; a block without a usable format (no
 // channels or no sample size) gives an empty result. Any thread.
 QByteArray ReversePCMSampleFrames(const TPCMAudioData& pcm);
+// The same for raw bytes: frameBytes is channels x bytes per sample; below 1 gives an empty block.
+QByteArray ReverseSampleFrames(const QByteArray& pcm, int frameBytes);

@@ -57,4 +57,22 @@ TEST(ReversedAudio, ReversesWholeSampleFramesKeepingEachSampleAndChannelOrderInt
         EXPECT_EQ(Reverse(c.Input, c.Channels, c.Bits).toHex(), c.Expected.toHex()) << c.Name;
 }
 
+// Backward sound reverses whole sample frames; reversing the bytes would swap the two bytes of
+// every 16-bit sample and play noise.
+TEST(ReversedAudio, RawBlocksReverseWholeSampleFramesAndDropACutFrame) {
+    const QByteArray stereo16("\x01\x02\x03\x04"
+                              "\x05\x06\x07\x08"
+                              "\x09\x0A\x0B\x0C",
+                              12);
+    EXPECT_EQ(ReverseSampleFrames(stereo16, 4), QByteArray("\x09\x0A\x0B\x0C"
+                                                           "\x05\x06\x07\x08"
+                                                           "\x01\x02\x03\x04",
+                                                           12));
+    EXPECT_EQ(ReverseSampleFrames(QByteArray("\x01\x02\x03\x04\x05", 5), 2),
+              QByteArray("\x03\x04\x01\x02", 4));
+    EXPECT_EQ(ReverseSampleFrames(QByteArray("\x01\x02\x03", 3), 1), QByteArray("\x03\x02\x01", 3));
+    EXPECT_TRUE(ReverseSampleFrames(stereo16, 0).isEmpty());
+    EXPECT_TRUE(ReverseSampleFrames(QByteArray(), 4).isEmpty());
+}
+
 } // namespace

@@ -63,14 +63,3 @@ TTimelineZoomType TimelineZoomInOf(TTimelineZoomType Zoom) {
 TTimelineZoomType TimelineZoomOutOf(TTimelineZoomType Zoom) {
     return Zoom >= zt1Day ? zt1Day : TTimelineZoomType(Zoom + 1);
 }
-
-QByteArray ReverseSampleFrames(const QByteArray& PCM, int FrameBytes) {
-    if (FrameBytes < 1)
-        return {};
-    const qsizetype frames = PCM.size() / FrameBytes;
-    QByteArray reversed(frames * FrameBytes, Qt::Uninitialized);
-    for (qsizetype i = 0; i < frames; ++i)
-        std::copy_n(PCM.constData() + i * FrameBytes, FrameBytes,
-                    reversed.data() + (frames - 1 - i) * FrameBytes);
-    return reversed;
-}

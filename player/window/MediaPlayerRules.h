@@ -56,11 +56,6 @@ TMediaPlayerKeyAction MediaPlayerKeyAction(int Key, const QString& Text, int Act
 TTimelineZoomType TimelineZoomInOf(TTimelineZoomType Zoom);
 TTimelineZoomType TimelineZoomOutOf(TTimelineZoomType Zoom);
 
-// Sound played backward: the whole sample frames (FrameBytes = channels x bytes per sample) in
-// reverse order, each frame's bytes kept in order. A trailing partial frame is dropped; a
-// FrameBytes below 1 gives an empty block.
-QByteArray ReverseSampleFrames(const QByteArray& PCM, int FrameBytes);
-
 // Tool indexes shared by the tool box and the window.
 enum TMediaPlayerTool : int {
     mtNone = 0,

@@ -5,6 +5,7 @@
 #include "foundation/util/PackedStrings.h"
 #include "playback/control/PlaybackControlManager.h"
 #include "playback/control/PlaybackSynchronization.h"
+#include "player/camera/ReversedAudio.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/start/PlayerStartUp.h"
 #include "player/toolbox/MediaPlayerToolBox.h"

@@ -1,0 +1,69 @@
+#include "player/window/MediaPlayerPlaybackCamera.h"
+
+#include "playback/control/PlaybackControlManager.h"
+#include "playback/control/PlaybackSynchronization.h"
+
+TMediaPlayerPlaybackCamera::TMediaPlayerPlaybackCamera(const TMediaPlayerPlaybackCameraData& Data,
+                                                       const TMediaPlayerObjectData& ObjectData,
+                                                       const TMediaPlayerOptions& Options)
+    : objectData_(ObjectData) {
+    SetCameraID(Data.DUID);
+    SetCameraName(Data.Name);
+    SetCameraDescription(Data.Description);
+    SetDriverType(Data.DriverType);
+    SetConnectionData(Data.ConnectionData);
+    SetServer(Data.Server);
+    SetResizeType(Options.ResizeType);
+    SetSmoothResize(Options.SmoothResize);
+    SetOpaqueBars(Options.ShowTitleBar);
+    std::uint8_t flags = NameBarFlags() & ~std::uint8_t(nbName | nbDescription);
+    if (Options.ShowCameraName)
+        flags |= nbName;
+    if (Options.ShowCameraDescription)
+        flags |= nbDescription;
+    SetNameBarFlags(flags);
+    SetStampCameraInfo(Options.DrawCameraInfoOnExport);
+    SetUserWatermark(Data.UserWatermark);
+    SetExportWatermark(Data.ExportWatermark);
+    for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata})
+        Layer(kind).SetEncryptionKey(Data.EncryptionKey);
+
+    OnTimelineData = [this](TPlaybackCamera*, TMediaKind Kind, const TPlaybackTimelineData& Timeline) {
+        if (events_.OnTimelineData)
+            events_.OnTimelineData(this, Kind, Timeline);
+    };
+    OnTimelineProgress = [this](TPlaybackCamera*, std::int32_t Percent) {
+        if (events_.OnTimelineProgress)
+            events_.OnTimelineProgress(this, Percent);
+    };
+    OnTimelineDataEnded = [this](TPlaybackCamera*) {
+        if (events_.OnTimelineDataEnded)
+            events_.OnTimelineDataEnded(this);
+    };
+    OnAudioData = [this](TPlaybackCamera*, const TPCMAudioData& PCM) {
+        if (!events_.OnAudioData || !PCM.Data || PCM.Len <= 0 || PCM.Info.Channels <= 0)
+            return;
+        events_.OnAudioData(this, QByteArray(reinterpret_cast<const char*>(PCM.Data), PCM.Len),
+                            PCM.Info.Channels, (PCM.Info.BitsPerSample + 7) / 8);
+    };
+    OnBookmarks = [this](TPlaybackCamera*, const TSerializableBookmarkDataList& List) {
+        if (events_.OnBookmarks)
+            events_.OnBookmarks(this, List);
+    };
+}
+
+IMediaPlayerCamera* TMediaPlayerPlaybackCamera::Create(const TMediaPlayerPlaybackCameraData& Data,
+                                                       const TMediaPlayerObjectData& ObjectData,
+                                                       const TMediaPlayerOptions& Options) {
+    return new TMediaPlayerPlaybackCamera(Data, ObjectData, Options);
+}
+
+void TMediaPlayerPlaybackCamera::AttachToControlManager(TPlaybackControlManager& Manager) {
+    TPlaybackCamera::AttachToControlManager(&Manager);
+    for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata})
+        Layer(kind).Connect();
+}
+
+void TMediaPlayerPlaybackCamera::AttachToSyncManager(TPlaybackSynchronizationManager& Manager) {
+    TPlaybackCamera::AttachToSyncManager(&Manager);
+}

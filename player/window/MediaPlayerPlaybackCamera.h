@@ -1,0 +1,39 @@
+// TMediaPlayerPlaybackCamera: the playback camera as a pane of the main window. It is the full
+// camera (three pipelines, filters, privacy mask, bars, watermarks, the no-video band and the
+// integrity verdict) set up from the export's camera record, and it reports the camera's recording
+// spans, scan progress, bookmarks and sound to the window through the window's camera interface.
+//
+// Contract:
+//  1. A widget of the main thread, created by the window through Create and freed by the window
+//     with the matrix cell; freeing it frees its pipelines, which detach themselves from the
+//     managers.
+//  2. Attaching to the control manager also connects the three pipelines; the manager then opens
+//     their sessions (at once when a session is open, else with the next one).
+//  3. Sound goes to the window as it was decoded; reversing it for backward play is the window's
+//     job. Failures show as the camera's status texts; nothing here raises.
+#pragma once
+
+#include "player/camera/PlaybackCamera.h"
+#include "player/window/MediaPlayerCamera.h"
+
+class TMediaPlayerPlaybackCamera final : public TPlaybackCamera, public IMediaPlayerCamera {
+public:
+    TMediaPlayerPlaybackCamera(const TMediaPlayerPlaybackCameraData& Data,
+                               const TMediaPlayerObjectData& ObjectData, const TMediaPlayerOptions& Options);
+
+    // The window's camera factory.
+    static IMediaPlayerCamera* Create(const TMediaPlayerPlaybackCameraData& Data,
+                                      const TMediaPlayerObjectData& ObjectData,
+                                      const TMediaPlayerOptions& Options);
+
+    QWidget* Widget() override { return this; }
+    const TMediaPlayerObjectData& ObjectData() const override { return objectData_; }
+    void SetSnapshotFolder(const QString& Folder) override { TPlaybackCamera::SetSnapshotFolder(Folder); }
+    void SetEvents(const TMediaPlayerCameraEvents& Events) override { events_ = Events; }
+    void AttachToControlManager(TPlaybackControlManager& Manager) override;
+    void AttachToSyncManager(TPlaybackSynchronizationManager& Manager) override;
+
+private:
+    TMediaPlayerObjectData objectData_;
+    TMediaPlayerCameraEvents events_;
+};
