@@ -102,8 +102,11 @@ inline constexpr int32_t CodecsNeedMoreData = -11;
 using TGetVersionProc = int32_t (*)();
 using TCreateVideoDecoderProc = void* (*)(int32_t codec, int32_t threads, int32_t parallelDecoding,
                                           int32_t gpuIndex);
+// `tag` goes in naming the packet's frame and comes back, with a picture, naming the frame that
+// picture belongs to (pictures come out in display order); INT64_MIN names none.
 using TDecodeVideoPacketProc = void* (*)(void* codec, const uint8_t* data, int32_t len, int32_t* width,
-                                         int32_t* height, uint8_t* gotPicture, int32_t* returnCode);
+                                         int32_t* height, uint8_t* gotPicture, int32_t* returnCode,
+                                         int64_t* tag);
 using TCreateAudioDecoderProc = void* (*)(int32_t audioCodec, int32_t bitsPerCodedSample);
 using TDecodeAudioPacketProc = void* (*)(void* codec, const uint8_t* data, int32_t len, uint8_t* gotSamples,
                                          int32_t* returnCode);

@@ -11,7 +11,8 @@ TFFmpegCodec::~TFFmpegCodec() {
 
 // A decoder that holds output it has not handed out refuses new input (EAGAIN); then that output
 // is taken first and the packet sent again, so no packet is dropped.
-AVFrame* DecodeFrame(TFFmpegCodec* codec, const uint8_t* data, int32_t len, int32_t* returnCode) {
+AVFrame* DecodeFrame(TFFmpegCodec* codec, const uint8_t* data, int32_t len, int32_t* returnCode,
+                     int64_t tag) {
     *returnCode = AVERROR(EINVAL);
     if (!codec || (!data && len != 0) || len < 0 || (data && len == 0))
         return nullptr;
@@ -26,6 +27,7 @@ AVFrame* DecodeFrame(TFFmpegCodec* codec, const uint8_t* data, int32_t len, int3
     AVPacket* packet = codec->Packet;
     packet->data = const_cast<uint8_t*>(data); // not reference-counted: the decoder copies it
     packet->size = len;
+    packet->pts = tag;
     int result = avcodec_send_packet(codec->Context, packet);
     AVFrame* frame = av_frame_alloc();
     if (!frame)
@@ -39,6 +41,7 @@ AVFrame* DecodeFrame(TFFmpegCodec* codec, const uint8_t* data, int32_t len, int3
     }
     packet->data = nullptr;
     packet->size = 0;
+    packet->pts = AV_NOPTS_VALUE;
     if (result < 0) {
         av_frame_free(&frame);
         *returnCode = result;

@@ -68,8 +68,10 @@ TFFmpegCodec* OpenHardwareCodec(const AVCodec* codecClass, AVHWDeviceType type, 
 
 // Sends one packet and takes one frame back; none with the error in `returnCode` (EAGAIN when
 // the codec needs more data), else the frame with `returnCode` = `len`. No data (none, 0) drains:
-// see `DrainFrame`.
-AVFrame* DecodeFrame(TFFmpegCodec* codec, const uint8_t* data, int32_t len, int32_t* returnCode);
+// see `DrainFrame`. `tag` goes in as the packet's time stamp, which the codec hands on to the
+// frame made from it (`pts`), whenever that frame comes out.
+AVFrame* DecodeFrame(TFFmpegCodec* codec, const uint8_t* data, int32_t len, int32_t* returnCode,
+                     int64_t tag = AV_NOPTS_VALUE);
 // Takes one picture that the decoder still holds back once no more input comes (the end of a
 // recording, a jump), with `returnCode` 0; none with AVERROR_EOF when it holds none any more, and
 // the decoder is then reset to take a new stream from its next key frame.

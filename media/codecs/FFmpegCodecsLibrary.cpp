@@ -14,6 +14,7 @@ extern "C" {
 
 static_assert(AVERROR(EAGAIN) == CodecsNeedMoreData, "the codec's 'more data' code is FFmpeg's EAGAIN");
 static_assert(AVERROR_EOF == CodecsEndOfStream, "the codec's 'end of stream' code is FFmpeg's EOF");
+static_assert(AV_NOPTS_VALUE == INT64_MIN, "a packet without a tag is one without a time stamp");
 
 namespace {
 
@@ -183,13 +184,14 @@ int32_t EncodeAudioPacket(void* handle, const uint8_t* input, int32_t* inputLen,
 }
 
 void* DecodeVideoPacket(void* codec, const uint8_t* data, int32_t len, int32_t* width, int32_t* height,
-                        uint8_t* gotPicture, int32_t* returnCode) {
+                        uint8_t* gotPicture, int32_t* returnCode, int64_t* tag) {
     *width = 0;
     *height = 0;
     *gotPicture = 0;
-    AVFrame* frame = DecodeFrame(static_cast<TFFmpegCodec*>(codec), data, len, returnCode);
+    AVFrame* frame = DecodeFrame(static_cast<TFFmpegCodec*>(codec), data, len, returnCode, *tag);
     if (!frame)
         return nullptr;
+    // Properties (the tag among them) go with the picture out of the card's memory.
     frame = TakeToSystemMemory(frame);
     if (!frame) {
         *returnCode = AVERROR(EIO);
@@ -198,6 +200,7 @@ void* DecodeVideoPacket(void* codec, const uint8_t* data, int32_t len, int32_t* 
     *width = frame->width;
     *height = frame->height;
     *gotPicture = 1;
+    *tag = frame->pts;
     return frame;
 }
 

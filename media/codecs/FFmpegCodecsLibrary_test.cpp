@@ -94,11 +94,13 @@ TEST_F(FFmpegCodecsLibraryTest, DecodesH264IntoBgrBitmapsAsTheFFmpegCommandDoes)
         for (const QByteArray& unit : SplitFrames(stream)) {
             int32_t width = 0, height = 0, result = 0;
             uint8_t got = 0;
+            int64_t tag = 40 + pictures;
             void* picture = decodeVideo(codec, reinterpret_cast<const uint8_t*>(unit.constData()),
-                                        int32_t(unit.size()), &width, &height, &got, &result);
+                                        int32_t(unit.size()), &width, &height, &got, &result, &tag);
             ASSERT_NE(picture, nullptr) << result;
             EXPECT_GE(result, 0);
             EXPECT_EQ(got, 1);
+            EXPECT_EQ(tag, 40 + pictures) << "a stream without reordering gives each packet's own picture";
             EXPECT_EQ(width, 64);
             EXPECT_EQ(height, 48);
             EXPECT_TRUE(convert(codec, picture, top, stride, width, height));
@@ -122,10 +124,11 @@ TEST_F(FFmpegCodecsLibraryTest, DamagedDataIsAFailureNotAPicture) {
     const uint8_t garbage[] = {0, 0, 0, 1, 0x65, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     int32_t width = -1, height = -1, result = 0;
     uint8_t got = 1;
-    EXPECT_EQ(decodeVideo(codec, garbage, sizeof garbage, &width, &height, &got, &result), nullptr);
+    int64_t tag = 1;
+    EXPECT_EQ(decodeVideo(codec, garbage, sizeof garbage, &width, &height, &got, &result, &tag), nullptr);
     EXPECT_EQ(got, 0);
     EXPECT_LT(result, 0);
-    EXPECT_EQ(decodeVideo(codec, nullptr, 0, &width, &height, &got, &result), nullptr);
+    EXPECT_EQ(decodeVideo(codec, nullptr, 0, &width, &height, &got, &result, &tag), nullptr);
     EXPECT_LT(result, 0);
     libraries.CodecsFreeCodec(codec);
     // Without a graphics card the hardware codecs give none.

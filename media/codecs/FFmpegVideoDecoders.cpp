@@ -79,7 +79,8 @@ TDecodeResult TVideoDecoderFFMPEG::DecodePacket(uint16_t, const uint8_t* data, T
     int32_t height = 0;
     uint8_t gotPicture = 0;
     int32_t returnCode = 0;
-    void* const picture = decode(codec_, data, len, &width, &height, &gotPicture, &returnCode);
+    int64_t tag = FrameTag();
+    void* const picture = decode(codec_, data, len, &width, &height, &gotPicture, &returnCode, &tag);
     // Released whatever way the decode ends.
     const std::unique_ptr<void, TFreeAVFrameProc> release(picture, freeFrame);
     if (returnCode >= 0 && gotPicture != 0 && picture) {
@@ -93,6 +94,7 @@ TDecodeResult TVideoDecoderFFMPEG::DecodePacket(uint16_t, const uint8_t* data, T
         }
         if (manager_)
             PixelRate.AddPicture(width, height);
+        SetPictureTag(tag);
         return drOK;
     }
     return returnCode == CodecsNeedMoreData || (!data && returnCode == CodecsEndOfStream) ? drNotEnoughData

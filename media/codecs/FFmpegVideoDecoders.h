@@ -17,7 +17,8 @@
 //     without a picture is `drFailed`. A picture handle the library gives is always released.
 //  5. `GetFrameDecodingLatency` is what the codec holds back at that moment (the stream's
 //     reordering delay once the codec has read it; slice threads hold nothing back), and
-//     `DrainVideoFrame` takes those pictures out.
+//     `DrainVideoFrame` takes those pictures out. Every picture names its frame's tag, which the
+//     library carries with the packet through the codec (and off the card).
 //  6. `PixelRate` is written by the decoding thread (hardware codecs only) and read by the
 //     manager's timer thread.
 #pragma once

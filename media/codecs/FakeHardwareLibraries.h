@@ -138,7 +138,7 @@ struct TFakeCodecs {
     }
     static void Free(void*) { ++Frees; }
     static void* Decode(void*, const uint8_t*, int32_t, int32_t* width, int32_t* height, uint8_t* gotPicture,
-                        int32_t* returnCode) {
+                        int32_t* returnCode, int64_t*) {
         *width = PictureWidth;
         *height = PictureHeight;
         *gotPicture = PictureWidth > 0 ? 1 : 0;

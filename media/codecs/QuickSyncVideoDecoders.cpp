@@ -64,6 +64,8 @@ TVideoDecoderH264QuickSync::TVideoDecoderH264QuickSync() {
 
 TDecodeResult TVideoDecoderH264QuickSync::DecodeData(uint16_t frameType, const uint8_t* data, int32_t len,
                                                      TFastDIB& output) {
+    // The library's pictures lag one frame behind and it does not say whose they are.
+    SetPictureTag(NoFrameTag);
     const int32_t p = FindH264StartCode(data, len);
     return p < 0 ? drFailed : session_.Decode(data + p, len - p, IsVideoKeyFrame(frameType), output);
 }

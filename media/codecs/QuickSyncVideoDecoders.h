@@ -11,7 +11,8 @@
 //     other non-zero answer `drFailed`.
 //  3. The NV12 picture the library gives is converted into a top-down 24-bit BGR bitmap by the
 //     program's own conversion.
-//  4. `GetFrameDecodingLatency`: 1 for H.264, 0 for H.265.
+//  4. `GetFrameDecodingLatency`: 1 for H.264, 0 for H.265. The library does not say which frame a
+//     picture belongs to: an H.264 picture's tag is NoFrameTag, an H.265 one's its frame's own.
 #pragma once
 
 #include "media/codecs/VideoDecoder.h"

@@ -16,7 +16,7 @@ bool TVideoDecoderClass::GetDecoderActivated() const {
 
 TVideoDecoder::~TVideoDecoder() = default;
 
-TDecodeResult TVideoDecoder::DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output) {
+TDecodeResult TVideoDecoder::DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output, int64_t tag) {
     if (!output || !IsInitialized() || !frame.Data || frame.Len <= 0)
         return drFailed;
     const int32_t block = ParseVideoFrameMetadata(frame.Data, frame.Len, &frameMetadata_);
@@ -24,13 +24,15 @@ TDecodeResult TVideoDecoder::DecodeVideoFrame(const TVideoFrame& frame, TFastDIB
     // A frame that holds nothing but its metadata block has no picture to give.
     if (skip >= frame.Len)
         return drFailed;
+    frameTag_ = tag;
+    pictureTag_ = tag;
     const TDecodeResult result = DecodeData(frame.FrameType, frame.Data + skip, frame.Len - skip, *output);
     if (result == drOK && pictureWanted_)
         PostProcessFrame(*output);
     return result;
 }
 
-TDecodeResult TVideoDecoder::PassVideoFrame(const TVideoFrame& frame) {
+TDecodeResult TVideoDecoder::PassVideoFrame(const TVideoFrame& frame, int64_t tag) {
     if (!passOutput_)
         passOutput_ = std::make_unique<TFastDIB>();
     struct TWantedAgain {
@@ -38,12 +40,14 @@ TDecodeResult TVideoDecoder::PassVideoFrame(const TVideoFrame& frame) {
         ~TWantedAgain() { wanted = true; }
     } const wantedAgain{pictureWanted_};
     pictureWanted_ = false;
-    return DecodeVideoFrame(frame, passOutput_.get());
+    return DecodeVideoFrame(frame, passOutput_.get(), tag);
 }
 
 TDecodeResult TVideoDecoder::DrainVideoFrame(TFastDIB* output) {
     if (!output || !IsInitialized())
         return drFailed;
+    frameTag_ = NoFrameTag;
+    pictureTag_ = NoFrameTag;
     const TDecodeResult result = DrainData(*output);
     if (result == drOK)
         PostProcessFrame(*output);
@@ -157,12 +161,13 @@ bool TDynamicVideoDecoder::PrepareDecoder(const TVideoFrame& frame) {
     return decoder_ != nullptr;
 }
 
-TDecodeResult TDynamicVideoDecoder::DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output) {
-    return Decode(frame, [&] { return decoder_->DecodeVideoFrame(frame, output); });
+TDecodeResult TDynamicVideoDecoder::DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output,
+                                                     int64_t tag) {
+    return Decode(frame, [&] { return decoder_->DecodeVideoFrame(frame, output, tag); });
 }
 
-TDecodeResult TDynamicVideoDecoder::PassVideoFrame(const TVideoFrame& frame) {
-    return Decode(frame, [&] { return decoder_->PassVideoFrame(frame); });
+TDecodeResult TDynamicVideoDecoder::PassVideoFrame(const TVideoFrame& frame, int64_t tag) {
+    return Decode(frame, [&] { return decoder_->PassVideoFrame(frame, tag); });
 }
 
 template <typename TDecode>
@@ -196,4 +201,8 @@ TDecodeResult TDynamicVideoDecoder::DrainVideoFrame(TFastDIB* output) {
     } catch (...) {
         return drFailed;
     }
+}
+
+int64_t TDynamicVideoDecoder::PictureTag() const {
+    return decoder_ ? decoder_->PictureTag() : NoFrameTag;
 }

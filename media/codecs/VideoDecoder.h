@@ -22,6 +22,11 @@
 //     decoder holds none (`drNotEnoughData`); the decoder then takes the next frames as a new
 //     stream, from a key frame. A frame given before the drain ran out drops the pictures still
 //     held.
+//  6. Pictures come out in display order, which is not the order frames go in, so the picture a
+//     call delivers may belong to an earlier frame. Each frame goes in with a tag of the caller's
+//     choosing, and `PictureTag` names the frame whose picture the last `drOK` delivered:
+//     `NoFrameTag` when the variant cannot tell (a library that does not carry it) or the frame
+//     went in without one. Variants that never hold pictures back answer the frame's own tag.
 #pragma once
 
 #include "media/frames/MediaFrame.h"
@@ -38,6 +43,9 @@
 class TFastDIB;
 
 enum TDecodeResult : uint8_t { drOK, drNotEnoughData, drFailed };
+
+// The tag of a picture whose frame is not known.
+inline constexpr int64_t NoFrameTag = INT64_MIN;
 
 // The row order of the bitmaps a variant produces.
 enum TBitmapOrientation : uint8_t { boBottomUp, boTopDown };
@@ -100,16 +108,19 @@ public:
     // The common contract: a missing output, an uninitialised decoder or an empty frame fails;
     // the metadata block is parsed into `FrameMetadata` and stripped; the rest goes to the
     // variant; a picture is post-processed as the block asks.
-    TDecodeResult DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output);
+    // `tag` names the frame; the picture delivered may be an earlier frame's (see PictureTag).
+    TDecodeResult DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output, int64_t tag = NoFrameTag);
     // Decodes a frame only so that the frames after it decode: the caller wants no picture of it,
     // so variants skip making one where they can (the FFmpeg ones skip the BGR conversion) and the
     // others decode into a bitmap of their own. Results as DecodeVideoFrame; drOK delivers
     // nothing.
-    TDecodeResult PassVideoFrame(const TVideoFrame& frame);
+    TDecodeResult PassVideoFrame(const TVideoFrame& frame, int64_t tag = NoFrameTag);
 
     // Gives one picture the decoder still holds back (see the contract); a missing output or an
     // uninitialised decoder fails.
     TDecodeResult DrainVideoFrame(TFastDIB* output);
+    // The tag of the frame whose picture the last drOK delivered (see the contract).
+    int64_t PictureTag() const { return pictureTag_; }
 
     // Applies the post-processing that the last frame's metadata block asks for.
     void PostProcessFrame(TFastDIB& output);
@@ -126,9 +137,16 @@ protected:
     virtual TDecodeResult DrainData(TFastDIB&) { return drNotEnoughData; }
     // False while PassVideoFrame runs: a variant may then answer drOK without writing the output.
     bool PictureWanted() const { return pictureWanted_; }
+    // The tag of the frame DecodeData decodes; NoFrameTag while DrainData runs.
+    int64_t FrameTag() const { return frameTag_; }
+    // Names the frame of the picture DecodeData or DrainData delivers; without it a picture of
+    // DecodeData is the frame's own and one of DrainData unknown.
+    void SetPictureTag(int64_t tag) { pictureTag_ = tag; }
 
 private:
     bool pictureWanted_ = true;
+    int64_t frameTag_ = NoFrameTag;
+    int64_t pictureTag_ = NoFrameTag;
     TVideoFrameMetadataList frameMetadata_;
     TVideoPostProcessing postProcessing_;
     std::atomic<bool> recreationRequested_{false};
@@ -168,14 +186,16 @@ public:
 
     // Keeps or replaces the decoder for this frame; true when one is present afterwards.
     bool PrepareDecoder(const TVideoFrame& frame);
-    TDecodeResult DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output);
+    TDecodeResult DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output, int64_t tag = NoFrameTag);
     // TVideoDecoder::PassVideoFrame through the decoder kept for this frame, counted like a decode.
-    TDecodeResult PassVideoFrame(const TVideoFrame& frame);
+    TDecodeResult PassVideoFrame(const TVideoFrame& frame, int64_t tag = NoFrameTag);
     // The pictures the current decoder holds back at this moment; 0 without one.
     int32_t GetFrameDecodingLatency() const;
     // One picture the current decoder still holds back (see the contract); `drNotEnoughData`
     // without a decoder or when none is held. Never raises.
     TDecodeResult DrainVideoFrame(TFastDIB* output);
+    // TVideoDecoder::PictureTag of the current decoder; NoFrameTag without one.
+    int64_t PictureTag() const;
 
     TVideoDecoder* Decoder() const { return decoder_.get(); }
     int32_t KeyFrameFailures() const { return keyFrameFailures_; }

@@ -9,6 +9,7 @@
 #include "media/codecs/BuiltInCodecLibraries.h"
 #include "media/codecs/CodecLibraries.h"
 #include "media/codecs/DecodingSettings.h"
+#include "media/codecs/DisplayOrderTestSupport.h"
 #include "media/codecs/ElementaryStream.h"
 #include "media/parsers/H265Parser.h"
 #include "platform/registry/ScopedSettingsStores.h"
@@ -279,6 +280,51 @@ TEST_F(VideoDecoderStreamsTest, DrainGivesEveryPictureTheDecoderHeldBack) {
         TPictureChecker afterJump(reference);
         DecodeAll(dynamic, frames, afterJump);
         EXPECT_EQ(afterJump.Pictures(), 20);
+    }
+}
+
+// Pictures come out in display order, so with B-frames the picture a frame gives is often an
+// earlier frame's: each one names the frame it belongs to by the tag that frame went in with,
+// also the pictures the drain gives, and also after the drain, when the stream starts again.
+TEST_F(VideoDecoderStreamsTest, EachPictureNamesTheFrameItBelongsTo) {
+    for (const int bFrames : {1, 2}) {
+        SCOPED_TRACE(bFrames);
+        const QString stream = Encode(
+            QStringLiteral("b.m4v"), QStringLiteral("64x48"), QStringLiteral("yuv420p"), 20,
+            {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-bf"), QString::number(bFrames),
+             QStringLiteral("-g"), QStringLiteral("10"), QStringLiteral("-f"), QStringLiteral("m4v")});
+        ASSERT_FALSE(stream.isEmpty());
+        const std::vector<TElementaryFrame> frames = SplitElementaryStream(vcMPEG4, ReadFile(stream));
+        ASSERT_EQ(frames.size(), 20u);
+        std::vector<QByteArray> bytes;
+        for (const TElementaryFrame& frame : frames)
+            bytes.push_back(frame.Data);
+        const std::vector<int> positions = MPEG4DisplayPositions(bytes);
+        std::vector<int64_t> expected(frames.size(), -1);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            expected[std::size_t(positions[i])] = 100 + int64_t(i);
+        const QByteArray reference = FFmpegPictures(stream, folder);
+        TDynamicVideoDecoder dynamic;
+        for (int pass = 0; pass < 2; ++pass) {
+            TPictureChecker checker(reference);
+            std::vector<int64_t> tags;
+            TFastDIB picture;
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                const TDecodeResult result =
+                    dynamic.DecodeVideoFrame(frames[i].VideoFrame(), &picture, 100 + int64_t(i));
+                ASSERT_NE(result, drFailed);
+                if (result == drOK) {
+                    checker.Check(picture);
+                    tags.push_back(dynamic.PictureTag());
+                }
+            }
+            while (dynamic.DrainVideoFrame(&picture) == drOK) {
+                checker.Check(picture);
+                tags.push_back(dynamic.PictureTag());
+            }
+            EXPECT_TRUE(checker.AllSeen());
+            EXPECT_EQ(tags, expected);
+        }
     }
 }
 
