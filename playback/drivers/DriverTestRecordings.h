@@ -3,13 +3,16 @@
 #pragma once
 
 #include "foundation/graphics/FastDIB.h"
+#include "media/codecs/ElementaryStream.h"
 #include "media/codecs/VideoEncoder.h"
 #include "media/imaging/JPEGPictures.h"
 #include "platform/base/DateTime.h"
 #include "playback/vault/MediaVault.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -80,6 +83,57 @@ inline std::vector<TTestFrame> NumberedFrames(int Width, int Height, int Count, 
             return {};
         Frames.push_back({Bytes, FrameType});
     }
+    return Frames;
+}
+
+// MPEG-4 frames with BFrames B-frames between reference frames and a key frame every Gop, drawn
+// like DrawFrameNumber with their number in display order, encoded by the ffmpeg command in
+// Folder; in the order they are decoded (and recorded). Empty when the command fails.
+inline std::vector<TTestFrame> NumberedBFrames(const QString& Folder, int Width, int Height, int Count,
+                                               int Gop, int BFrames) {
+    QString Bars = QStringLiteral("drawbox=x=0:y=0:w=iw:h=ih:color=black:t=fill");
+    for (int Bit = 0; Bit < FrameNumberBits; ++Bit)
+        Bars += QStringLiteral(",drawbox=x=%1:y=0:w=%2:h=ih:color=white:t=fill:enable='mod(floor(n/%3),2)'")
+                    .arg(Bit * Width / FrameNumberBits)
+                    .arg(Width / FrameNumberBits)
+                    .arg(1 << (FrameNumberBits - 1 - Bit));
+    const QString Output = Folder + QStringLiteral("/numbered.m4v");
+    QProcess FFmpeg;
+    FFmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"),
+                  QStringLiteral("-loglevel"),
+                  QStringLiteral("error"),
+                  QStringLiteral("-y"),
+                  QStringLiteral("-f"),
+                  QStringLiteral("lavfi"),
+                  QStringLiteral("-i"),
+                  QStringLiteral("color=c=black:size=%1x%2:rate=10").arg(Width).arg(Height),
+                  QStringLiteral("-vf"),
+                  Bars,
+                  QStringLiteral("-frames:v"),
+                  QString::number(Count),
+                  QStringLiteral("-pix_fmt"),
+                  QStringLiteral("yuv420p"),
+                  QStringLiteral("-g"),
+                  QString::number(Gop),
+                  QStringLiteral("-c:v"),
+                  QStringLiteral("mpeg4"),
+                  QStringLiteral("-q:v"),
+                  QStringLiteral("3"),
+                  QStringLiteral("-bf"),
+                  QString::number(BFrames),
+                  QStringLiteral("-f"),
+                  QStringLiteral("m4v"),
+                  Output});
+    if (!FFmpeg.waitForFinished(120000) || FFmpeg.exitStatus() != QProcess::NormalExit ||
+        FFmpeg.exitCode() != 0)
+        return {};
+    QFile File(Output);
+    if (!File.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<TTestFrame> Frames;
+    for (const TElementaryFrame& Frame : SplitElementaryStream(vcMPEG4, File.readAll()))
+        Frames.push_back({Frame.Data, Frame.FrameType});
     return Frames;
 }
 

@@ -73,8 +73,13 @@ void TPlaybackSessionSnapshotThread::TakeSnapshot() {
     if (Stopped)
         return;
 
+    // Pictures come out in display order, so the one a frame gives may be an earlier frame's and
+    // frame Index's may come only when the decoder is drained, followed by pictures of frames
+    // decoded before it but shown after it. Each frame goes in tagged with its index, and the
+    // snapshot is the picture tagged Index.
     TDynamicVideoDecoder Decoder;
     TFastDIB Bitmap;
+    bool Shown = false;
     for (std::int64_t J = K; J <= Index; ++J) {
         if (read(J, Record, rmRecordAndData) != rrOK)
             return Answer(srError, Timestamp);
@@ -83,15 +88,17 @@ void TPlaybackSessionSnapshotThread::TakeSnapshot() {
         Frame.Len = std::int32_t(Record.DataStream.size());
         Frame.Timestamp = Record.Timestamp;
         Frame.FrameType = Record.VideoFrameType();
-        if (Decoder.DecodeVideoFrame(Frame, &Bitmap) == drFailed)
+        const TDecodeResult Result = Decoder.DecodeVideoFrame(Frame, &Bitmap, J);
+        if (Result == drFailed)
             return Answer(srError, Record.Timestamp);
+        Shown = Result == drOK && Decoder.PictureTag() == Index;
         if (Stopped)
             return;
     }
-    // A decoder that holds pictures back has not shown frame Index yet; the last one it gives is it.
-    while (Decoder.GetFrameDecodingLatency() > 0 && Decoder.DrainVideoFrame(&Bitmap) == drOK) {
-    }
-    if (Bitmap.Width() <= 0 || Bitmap.AbsHeight() <= 0)
+    while (!Shown && Decoder.DrainVideoFrame(&Bitmap) == drOK)
+        Shown = Decoder.PictureTag() == Index;
+    // Another frame's picture is no snapshot of this one.
+    if (!Shown || Bitmap.Width() <= 0 || Bitmap.AbsHeight() <= 0)
         return Answer(srError, Located.Timestamp);
 
     std::int32_t TargetHeight = Height;

@@ -14,7 +14,9 @@
 //  3. OnSnapshot fires on a pool thread, once per job that was not stopped: srNone with the JPEG
 //     bytes and the located record's time; srSnapshotNotFound (no record at or after the time,
 //     or the first one more than 2 whole seconds away) and srError (an unreadable record, no key
-//     frame before it, a failed decode or encode) without data.
+//     frame before it, a failed decode or encode, a record whose own picture the decoder does not
+//     give) without data. The picture is always the located record's own, also where the
+//     decoder shows pictures in another order than the records are stored (B-frames).
 //  4. ClearPendingSnapshots stops every job (queued ones end without running) and blocks until
 //     all have been freed; a job blocks on nothing of the caller, so the wait always ends. The
 //     destructor clears first.

@@ -1,6 +1,7 @@
 #include "playback/drivers/PlaybackSessionSnapshot.h"
 
 #include "foundation/threads/TestEventLoop.h"
+#include "media/codecs/DisplayOrderTestSupport.h"
 #include "playback/drivers/DriverTestRecordings.h"
 
 #include <QDir>
@@ -97,6 +98,33 @@ TEST(PlaybackSessionSnapshot, ShowsTheFirstFrameAtOrAfterTheTimeDecodedFromItsKe
         EXPECT_EQ(Answer.ID, 7);
         EXPECT_EQ(ReadFrameNumber(Answer.Jpeg), Frame);
         EXPECT_EQ(MilliSecondsBetween(Answer.Time, IncMilliSecond(Ten, Frame * 100)), 0);
+    }
+}
+
+// Recorded in decode order, the frames of a stream with B-frames show their pictures in another
+// order: each snapshot is the located record's own picture. The leading B-frame of the second
+// group (record 10) refers to the group before its key frame, so it has no picture of its own.
+TEST(PlaybackSessionSnapshot, ShowsTheLocatedRecordsOwnPictureWhenTheDecoderReordersPictures) {
+    QTemporaryDir Encoded;
+    const std::vector<TTestFrame> Frames = NumberedBFrames(Encoded.path(), 160, 96, 20, 10, 1);
+    ASSERT_EQ(Frames.size(), 20u) << "the ffmpeg command could not encode the stream";
+    std::vector<QByteArray> Bytes;
+    for (const TTestFrame& Frame : Frames)
+        Bytes.push_back(Frame.Bytes);
+    const std::vector<int> Shown = MPEG4DisplayPositions(Bytes);
+    ASSERT_EQ(MPEG4PictureType(Bytes[10]), 'B');
+    QTemporaryDir Dir;
+    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, Frames, Ten, 10));
+    TSnapshotFixture Fixture(Dir.path());
+    for (int Index = 0; Index < 20; ++Index) {
+        SCOPED_TRACE(Index);
+        const TSnapshotAnswer Answer = Fixture.Take(IncMilliSecond(Ten, Index * 100), 160, 96);
+        if (Index == 10) {
+            EXPECT_EQ(Answer.Code, srError);
+            continue;
+        }
+        ASSERT_EQ(Answer.Code, srNone);
+        EXPECT_EQ(ReadFrameNumber(Answer.Jpeg), Shown[std::size_t(Index)]);
     }
 }
 
