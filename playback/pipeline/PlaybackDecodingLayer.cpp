@@ -84,15 +84,9 @@ void TPlaybackDecodingLayer::RequestFrame(TPlaybackDirection Direction, std::int
                 throw Exception(QStringLiteral("Output bitmap not assigned"));
             served = record->Data;
             hit = true;
-            // A decoder that holds pictures back shows a key frame's picture only later: the
-            // picture on screen stays until then.
-            const bool keepPicture = decodingLatency_.load() > 0 && pendingDirection_.load() == pdBackward &&
-                                     IsVideoKeyFrame(record->Data.VideoFrameType());
-            if (!keepPicture) {
-                TLockableFastDIB::TGuard guard(*output);
-                CopyDIB(record->Bitmap, *output);
-                frameData_ = record->FrameData;
-            }
+            TLockableFastDIB::TGuard guard(*output);
+            CopyDIB(record->Bitmap, *output);
+            frameData_ = record->FrameData;
         }
     }
     if (hit) {
@@ -143,18 +137,19 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
         frameData_ = Data;
         metadataFrameType_ = Metadata.MetadataFrameType();
         metadataFrameData_ = Data;
-        PostDecodeResult(true, Metadata, Data);
+        PostDecodeResult(true, Metadata, Data, false);
         return;
     }
     {
         std::lock_guard guard(queueLock_);
-        decodeQueue_.push_back(TPlaybackData{ErrorCode, Metadata, Data});
+        // The channel delivers the requested frame last, after the frames on its way.
+        decodeQueue_.push_back(TQueuedFrame{Metadata, Data, Metadata.FrameNum == pendingFrameIndex_});
     }
     decodeJob_->Work();
 }
 
 void TPlaybackDecodingLayer::DecodeNext(TObject*) {
-    TPlaybackData item;
+    TQueuedFrame item;
     {
         std::lock_guard guard(queueLock_);
         if (resultPending_) {
@@ -174,6 +169,7 @@ void TPlaybackDecodingLayer::DecodeNext(TObject*) {
             decodeJob_->Work();
     }
     bool success = false;
+    bool drained = false;
     if (mediaKind_.load() == mkAudio) {
         TAudioFrame frame;
         frame.Data = reinterpret_cast<const std::uint8_t*>(item.Data.constData());
@@ -182,34 +178,89 @@ void TPlaybackDecodingLayer::DecodeNext(TObject*) {
         frame.FrameType = item.Metadata.AudioFrameType();
         success = audioDecoder_.DecodeAudioFrame(frame, audioOutput_);
     } else if (TLockableFastDIB* output = outputBitmap_.load()) {
-        TVideoFrame frame;
-        frame.Data = reinterpret_cast<const std::uint8_t*>(item.Data.constData());
-        frame.Len = std::int32_t(item.Data.size());
-        frame.Timestamp = item.Metadata.Timestamp;
-        frame.FrameType = item.Metadata.VideoFrameType();
-        // The cache before the bitmap, in the order RequestFrame takes them.
-        TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
-        TLockableFastDIB::TGuard guard(*output);
-        const ::TDecodeResult result = videoDecoder_.DecodeVideoFrame(frame, output);
-        decodingLatency_.store(videoDecoder_.GetFrameDecodingLatency());
-        // A decoder that needs more data has taken the frame: that is no failure, but there is
-        // no picture of it to keep.
-        success = result != drFailed;
-        if (result == drOK && pendingDirection_.load() == pdBackward)
-            decodedBuffer_.Add(*output, item.Data, item.Metadata);
+        success = DecodeVideo(item, *output, drained);
     }
     // Without an output bitmap the frame cannot be decoded: reported as a decoding error, since
     // an unanswered request would stop the pipeline.
-    PostDecodeResult(success, item.Metadata, item.Data);
+    PostDecodeResult(success, item.Metadata, item.Data, drained);
+}
+
+bool TPlaybackDecodingLayer::DecodeVideo(const TQueuedFrame& Item, TLockableFastDIB& Output, bool& Drained) {
+    TVideoFrame frame;
+    frame.Data = reinterpret_cast<const std::uint8_t*>(Item.Data.constData());
+    frame.Len = std::int32_t(Item.Data.size());
+    frame.Timestamp = Item.Metadata.Timestamp;
+    frame.FrameType = Item.Metadata.VideoFrameType();
+    const bool backward = pendingDirection_.load() == pdBackward;
+    // The cache before the bitmap, in the order RequestFrame takes them.
+    TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
+    TLockableFastDIB::TGuard guard(Output);
+    // Tags count frames over the layer's life, so a picture a decoder still holds from an
+    // earlier session or request can never pass for a frame of this one.
+    const std::int64_t tag = ++lastTag_;
+    const ::TDecodeResult result = videoDecoder_.DecodeVideoFrame(frame, &Output, tag);
+    bool own = result == drOK && videoDecoder_.PictureTag() == tag;
+    if (own && backward)
+        decodedBuffer_.Add(Output, Item.Data, Item.Metadata);
+    // Without reordering every picture is its own frame's: the path of every decoder that holds
+    // nothing back ends here.
+    if (own && !(Item.Target && backward && videoDecoder_.GetFrameDecodingLatency() > 0))
+        return true;
+    if (!own) {
+        if (result == drOK)
+            TakeHeldPicture(videoDecoder_.PictureTag(), Output, backward);
+        if (result == drFailed)
+            return false;
+        // Taken by the decoder: its picture may come out with a later frame.
+        heldFrames_.push_back({tag, Item.Metadata, Item.Data});
+        if (heldFrames_.size() > MaxHeldFrames)
+            heldFrames_.pop_front();
+        if (!Item.Target)
+            return true;
+        // A decoder that says it holds nothing back and gave no picture needs more data: that is
+        // no failure, and the picture on screen stays. Another frame's picture is one.
+        if (videoDecoder_.GetFrameDecodingLatency() <= 0)
+            return result == drNotEnoughData;
+    }
+    // The requested frame's picture is still held, or (playing backward) pictures of frames shown
+    // after it are, which the next backward steps want from the cache: the decoder gives up all
+    // it holds. The output ends with the requested frame's picture; once it is there, the rest
+    // are drawn aside, only to be cached.
+    Drained = true;
+    TFastDIB* into = own ? &drainPicture_ : &Output;
+    while (videoDecoder_.DrainVideoFrame(into) == drOK) {
+        if (videoDecoder_.PictureTag() != tag) {
+            TakeHeldPicture(videoDecoder_.PictureTag(), *into, backward);
+            continue;
+        }
+        own = true;
+        if (!backward)
+            break;
+        decodedBuffer_.Add(*into, Item.Data, Item.Metadata);
+        into = &drainPicture_;
+    }
+    // The decoder dropped whatever it still held when the drain stopped early.
+    heldFrames_.clear();
+    return own;
+}
+
+void TPlaybackDecodingLayer::TakeHeldPicture(std::int64_t Tag, const TFastDIB& Picture, bool Backward) {
+    const auto held = std::find_if(heldFrames_.begin(), heldFrames_.end(),
+                                   [Tag](const THeldFrame& frame) { return frame.Tag == Tag; });
+    if (held == heldFrames_.end())
+        return;
+    if (Backward)
+        decodedBuffer_.Add(Picture, held->Data, held->Metadata);
+    heldFrames_.erase(held);
 }
 
 void TPlaybackDecodingLayer::PostDecodeResult(bool Success, const TPlaybackMetadata& Metadata,
-                                              const QByteArray& FrameData) {
+                                              const QByteArray& FrameData, bool Drained) {
     std::lock_guard guard(queueLock_);
     resultPending_ = true;
     // Metadata results are stored on the owner thread, several before one is handled: the newest
     // (the target, delivered last) replaces the others, and one message carries it.
-    result_ = TStoredResult{Success ? peNone : peDecodingError, Metadata, FrameData};
+    result_ = TStoredResult{Success ? peNone : peDecodingError, Metadata, FrameData, Drained};
     if (resultPosted_)
         return;
     resultPosted_ = PostStoredResult();
@@ -227,6 +278,8 @@ void TPlaybackDecodingLayer::DecodeResultMessage() {
         std::lock_guard guard(queueLock_);
         result = std::move(result_);
     }
+    if (result.Drained)
+        DecoderDrained(result.Metadata.FrameNum);
     if (result.Metadata.FrameNum == pendingFrameIndex_ && pendingFrameIndex_ >= 0) {
         pendingFrameIndex_ = -1;
         frameData_ = result.FrameData;
@@ -244,13 +297,35 @@ void TPlaybackDecodingLayer::DecodeResultMessage() {
         decodeJob_->Work();
 }
 
-void TPlaybackDecodingLayer::DoPlaybackSessionOpened() {
+void TPlaybackDecodingLayer::DecoderDrained(std::int64_t FrameNum) {
+    // The drain took the decoder's reference pictures with it: the next frame must come through
+    // its key frame.
+    channel_->ForgetLastFrame();
+    if (pendingFrameIndex_ < 0 || pendingFrameIndex_ == FrameNum)
+        return;
+    // A newer request went down the channel before the drain: its frames were meant to follow
+    // the ones just drained, so it starts again from its key frame. Nothing of it was decoded yet,
+    // since the job waited for this result.
+    {
+        std::lock_guard guard(queueLock_);
+        decodeQueue_.clear();
+    }
+    channel_->GetSequencedFrame(pendingFrameIndex_, pendingDirection_.load());
+}
+
+void TPlaybackDecodingLayer::ForgetPictures() {
     // Pictures are kept by frame number, which means nothing in another session.
+    TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
     decodedBuffer_.Release();
+    heldFrames_.clear();
+}
+
+void TPlaybackDecodingLayer::DoPlaybackSessionOpened() {
+    ForgetPictures();
     TPlaybackSequencedTransportLayer::DoPlaybackSessionOpened();
 }
 
 void TPlaybackDecodingLayer::DoPlaybackSessionClosed() {
-    decodedBuffer_.Release();
+    ForgetPictures();
     TPlaybackSequencedTransportLayer::DoPlaybackSessionClosed();
 }

@@ -21,7 +21,15 @@
 //  4. ClearPendingRequest drops the outstanding request and the compressed frames queued for it;
 //     since the decoder then misses those frames, the channel's next request starts again from a
 //     key frame.
-//  5. Outputs, valid on the owner thread after DoFrameDecoded reported peNone: OutputBitmap (video;
+//  5. A decoder may hand pictures out later than their frames and in display order (B-frames,
+//     frame threads, hardware latency). Each frame goes into the decoder with a tag, and each
+//     picture is taken (and, playing backward, cached) as the picture of the frame its tag names,
+//     never as that of the frame just decoded. When the requested frame's picture is still held
+//     once the frame is decoded, or playing backward the decoder still holds pictures, the
+//     decoder is drained; a drain empties its references, so the next request goes through its
+//     key frame again. A requested frame whose picture does not come out even then is reported as
+//     peDecodingError. A decoder that holds nothing back costs nothing of this.
+//  6. Outputs, valid on the owner thread after DoFrameDecoded reported peNone: OutputBitmap (video;
 //     the decode job and the cache hold its lock while writing it, and every reader takes it too),
 //     AudioOutput (audio, until the next result), MetadataFrameType and MetadataFrameData
 //     (metadata), FrameData (any kind).
@@ -83,16 +91,43 @@ private:
         TPlaybackErrorCode ErrorCode = peNone;
         TPlaybackMetadata Metadata;
         QByteArray FrameData;
+        // The decoder was drained while decoding this frame.
+        bool Drained = false;
     };
+    struct TQueuedFrame {
+        TPlaybackMetadata Metadata;
+        QByteArray Data;
+        // The frame requested, not one on the way to it.
+        bool Target = false;
+    };
+    // A frame the decoder took whose picture has not come out yet.
+    struct THeldFrame {
+        std::int64_t Tag = 0;
+        TPlaybackMetadata Metadata;
+        QByteArray Data;
+    };
+    // More than any decoder holds back; frames whose pictures never come out (a B-frame without
+    // its references) drop out beyond it.
+    static constexpr std::size_t MaxHeldFrames = 64;
 
     void ChannelFrameReceived(TPlaybackSequencedChannel* Sender, TPlaybackErrorCode ErrorCode,
                               const TPlaybackMetadata& Metadata, const QByteArray& Data);
     void DecodeNext(TObject* Sender);
+    // Pool thread: decodes one video frame into Output (see the contract); false when the
+    // requested frame gave no picture of its own. Drained tells that the decoder was drained.
+    bool DecodeVideo(const TQueuedFrame& Item, TLockableFastDIB& Output, bool& Drained);
+    // Pool thread: a picture of an earlier frame came out; cached under that frame when playing
+    // backward.
+    void TakeHeldPicture(std::int64_t Tag, const TFastDIB& Picture, bool Backward);
     // Pool thread: hands the result to the owner thread.
-    void PostDecodeResult(bool Success, const TPlaybackMetadata& Metadata, const QByteArray& FrameData);
+    void PostDecodeResult(bool Success, const TPlaybackMetadata& Metadata, const QByteArray& FrameData,
+                          bool Drained);
     // Pool thread: posts the stored result; false when the owner thread refused the post.
     bool PostStoredResult();
     void DecodeResultMessage();
+    // Owner thread: the decoder was drained at frame FrameNum.
+    void DecoderDrained(std::int64_t FrameNum);
+    void ForgetPictures();
 
     TDynamicVideoDecoder videoDecoder_; // pool thread
     TDynamicAudioDecoder audioDecoder_; // pool thread
@@ -110,13 +145,16 @@ private:
     // Written on the owner thread, read by the decode job.
     std::atomic<TPlaybackDirection> pendingDirection_{pdForward};
     std::atomic<TMediaKind> mediaKind_{mkVideo};
-    // Written by the decode job after every frame: the pictures the decoder held back then. The
-    // owner thread must not ask the decoder itself, which belongs to the job while it decodes.
-    std::atomic<std::int32_t> decodingLatency_{0};
+    // Pool thread only: the tag of the last frame handed to the decoder, and the picture a drain
+    // gives once the requested frame's picture is in the output.
+    std::int64_t lastTag_ = 0;
+    TFastDIB drainPicture_;
+    // Protected by the lock of decodedBuffer_.
+    std::deque<THeldFrame> heldFrames_;
 
     // The following fields are protected by queueLock_.
     std::mutex queueLock_;
-    std::deque<TPlaybackData> decodeQueue_;
+    std::deque<TQueuedFrame> decodeQueue_;
     // Set by the job when a result is stored for the owner thread, cleared by the owner thread
     // after it handled the result; resultPosted_ tells whether the message went out.
     bool resultPending_ = false;

@@ -2,6 +2,8 @@
 
 #include "foundation/config/Config.h"
 #include "media/codecs/CodecLibrariesTestSupport.h"
+#include "media/codecs/DisplayOrderTestSupport.h"
+#include "media/codecs/FakeHardwareLibraries.h"
 #include "platform/registry/ScopedSettingsStores.h"
 #include "playback/pipeline/PipelineTestSupport.h"
 
@@ -104,15 +106,28 @@ TEST_F(PlaybackDecodingLayerTest, PlaysBackwardFromTheCacheAfterOneRunFromTheKey
     EXPECT_EQ(Last().Picture, 18);
 }
 
-TEST_F(PlaybackDecodingLayerTest, ReportsAFrameThatGaveNoPictureYetWithoutCachingIt) {
-    // With B-frames (MPEG-4 here) the decoder holds the first picture back until it has seen the
-    // next reference frame.
-    std::vector<TFakePlaybackCommDriver::TFrame> frames = NumberedStream(*folder_, 96, 64, 4, 10, false, 1);
-    ASSERT_EQ(frames.size(), 4u);
-    Open(frames);
-    EXPECT_EQ(Request(pdBackward, 0), std::vector<std::int64_t>{0});
+TEST_F(PlaybackDecodingLayerTest, ReportsAFrameThatNeedsMoreDataWithoutCachingIt) {
+    // A codec library whose decoders hold nothing back but take every frame without a picture
+    // yet: no failure, nothing drawn and nothing cached.
+    struct TFakeLibraryScope {
+        explicit TFakeLibraryScope(TFakePipeline<TPlaybackDecodingLayer>& pipeline) : pipeline_(pipeline) {
+            TFakeCodecs::Reset();
+            BindWith(flCodecs);
+        }
+        // The decoder goes before the library that made it.
+        ~TFakeLibraryScope() {
+            pipeline_.Layer.reset();
+            Restore();
+        }
+        TFakePipeline<TPlaybackDecodingLayer>& pipeline_;
+    } const fake(pipeline_);
+    Open(*stream_);
+    bitmap_.SetSize(16, 16, 24);
+    bitmap_.Line(0)[0] = 77;
+    EXPECT_EQ(Request(pdBackward, 2), Range(0, 2));
     EXPECT_EQ(Last().ErrorCode, peNone);
-    EXPECT_EQ(Last().FrameNum, 0);
+    EXPECT_EQ(Last().FrameNum, 2);
+    EXPECT_EQ(bitmap_.Line(0)[0], 77) << "nothing drawn";
     TPlaybackDecodedBuffer::TGuard guard(pipeline_.Layer->DecodedBuffer());
     EXPECT_EQ(pipeline_.Layer->DecodedBuffer().GetCount(), 0);
 }
@@ -214,6 +229,107 @@ TEST_F(PlaybackDecodingLayerTest, KeepsTwoSpareBitmapsAcrossForwardPlayAndFreesT
         EXPECT_EQ(buffer.SpareCount(), 0) << (close ? "closed" : "reopened");
         EXPECT_EQ(buffer.GetCount(), 0);
     }
+}
+
+// MPEG-4 with one B-frame between reference frames: 20 frames with a key frame every 10. The
+// decoder shows a reference frame's picture only after the next reference frame, and a frame's
+// number in the recording (decode order) is not the number its picture shows (display order).
+// The leading B-frame of the second group (frame 10) refers to the last picture of the first
+// group, so decoded from its own key frame it has no picture at all.
+class PlaybackDecodingLayerBFramesTest : public PlaybackDecodingLayerTest {
+protected:
+    static void SetUpTestSuite() {
+        PlaybackDecodingLayerTest::SetUpTestSuite();
+        bStream_ = new std::vector<TFakePlaybackCommDriver::TFrame>(
+            NumberedStream(*folder_, 96, 64, 20, 10, false, 1));
+        std::vector<QByteArray> bytes;
+        for (const TFakePlaybackCommDriver::TFrame& frame : *bStream_)
+            bytes.push_back(frame.Data);
+        shown_ = new std::vector<int>(MPEG4DisplayPositions(bytes));
+    }
+    static void TearDownTestSuite() {
+        delete shown_;
+        delete bStream_;
+        PlaybackDecodingLayerTest::TearDownTestSuite();
+    }
+    void SetUp() override {
+        ASSERT_EQ(bStream_->size(), 20u) << "the ffmpeg command could not encode the stream";
+        ASSERT_EQ(MPEG4PictureType((*bStream_)[10].Data), 'B');
+        ASSERT_TRUE((*bStream_)[9].KeyFrame);
+        Open(*bStream_);
+    }
+
+    // The last report is frame `index` with its own picture, or (frame 10 from its key frame) a
+    // decoding error: never success with another frame's picture.
+    void ExpectOwnPicture(std::int64_t index, bool fromKeyFrame = true) {
+        SCOPED_TRACE(index);
+        ASSERT_FALSE(log_.Reports.empty());
+        EXPECT_EQ(Last().FrameNum, index);
+        if (index == 10 && fromKeyFrame) {
+            EXPECT_EQ(Last().ErrorCode, peDecodingError);
+            return;
+        }
+        EXPECT_EQ(Last().ErrorCode, peNone);
+        EXPECT_EQ(Last().Picture, (*shown_)[std::size_t(index)]);
+    }
+
+    static inline std::vector<TFakePlaybackCommDriver::TFrame>* bStream_ = nullptr;
+    static inline std::vector<int>* shown_ = nullptr;
+};
+
+TEST_F(PlaybackDecodingLayerBFramesTest, ForwardPlayShowsEachFramesOwnPicture) {
+    for (std::int64_t index = 0; index < 20; ++index) {
+        Request(pdForward, index);
+        ExpectOwnPicture(index);
+    }
+}
+
+TEST_F(PlaybackDecodingLayerBFramesTest, BackwardPlayCachesEachPictureUnderItsOwnFrame) {
+    EXPECT_EQ(Request(pdBackward, 19), std::vector<std::int64_t>{19});
+    ExpectOwnPicture(19);
+    // One run from key frame 9 caches the pictures of frames 11 to 18 (the last reference frame's
+    // by draining the decoder) and frame 9's.
+    EXPECT_EQ(Request(pdBackward, 18), Range(9, 18));
+    ExpectOwnPicture(18);
+    for (std::int64_t index = 17; index >= 11; --index) {
+        const std::size_t reports = log_.Reports.size();
+        pipeline_.Layer->RequestFrame(pdBackward, index);
+        ASSERT_EQ(log_.Reports.size(), reports + 1) << "frame " << index << " served from the cache";
+        ExpectOwnPicture(index);
+    }
+    EXPECT_EQ(Request(pdBackward, 10), Range(9, 10));
+    ExpectOwnPicture(10);
+    for (std::int64_t index = 9; index >= 0; --index) {
+        Request(pdBackward, index);
+        ExpectOwnPicture(index);
+    }
+}
+
+TEST_F(PlaybackDecodingLayerBFramesTest, AfterADrainTheNextFrameComesThroughItsKeyFrame) {
+    // A jump into the middle of a group: frame 15's picture comes out only when the decoder is
+    // drained.
+    EXPECT_EQ(Request(pdForward, 15), Range(9, 15));
+    ExpectOwnPicture(15);
+    // The drain took the decoder's references: the next frame is decoded from the key frame again.
+    EXPECT_EQ(Request(pdForward, 16), Range(9, 16));
+    ExpectOwnPicture(16);
+    // Frame 16 is a B-frame: its picture came out at once, nothing was drained, and the next frame
+    // follows on.
+    ASSERT_EQ(MPEG4PictureType((*bStream_)[16].Data), 'B');
+    EXPECT_EQ(Request(pdForward, 17), std::vector<std::int64_t>{17});
+    ExpectOwnPicture(17);
+
+    // A request made while the decoder is being drained for the one before it (frame 2 is a
+    // B-frame, so frame 3 follows on in the channel): whichever way the two meet, frame 4 must not
+    // be decoded against the references the drain threw away.
+    Request(pdForward, 2);
+    ASSERT_EQ(MPEG4PictureType((*bStream_)[2].Data), 'B');
+    const std::size_t reports = log_.Reports.size();
+    pipeline_.Layer->RequestFrame(pdForward, 3);
+    ASSERT_TRUE(SettleUntil([&] { return pipeline_.Driver->RequestedFrames().back() == 3; }));
+    pipeline_.Layer->RequestFrame(pdForward, 4);
+    ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() > reports && Last().FrameNum == 4; }));
+    ExpectOwnPicture(4);
 }
 
 // Pictures of 16x16 pixels at 24 bits (48 bytes a row, 768 bytes) with a key frame every 5.
