@@ -11,7 +11,6 @@
 #include "playback/types/PlaybackSystemTypes.h"
 #include "ui/timeline/TimelinePanel.h"
 
-#include <QByteArray>
 #include <QString>
 
 // What the playback buttons depend on.

@@ -19,7 +19,7 @@
 #include "playback/pipeline/PlaybackDecodingLayer.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/toolbox/MediaPlayerToolBox.h"
-#include "player/window/MediaPlayerPipelineCamera.h"
+#include "player/window/MediaPlayerPipelineCameraTestSupport.h"
 #include "ui/controls/FadeButton.h"
 #include "ui/controls/ShadowLabel.h"
 #include "ui/timeline/TimelineToolPanel.h"
