@@ -18,12 +18,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 class QWidget;
 class TPlaybackControlManager;
 class TPlaybackSynchronizationManager;
 class IMediaPlayerCamera;
+// The states of a playback camera (player/camera/PlaybackCamera.h).
+enum TPlaybackCameraState : std::uint8_t;
 
 struct TMediaPlayerCameraEvents {
     std::function<void(IMediaPlayerCamera* Camera, TMediaKind MediaKind, const TPlaybackTimelineData& Data)>
@@ -47,6 +50,8 @@ public:
     // Attaches every pipeline of the pane (once each).
     virtual void AttachToControlManager(TPlaybackControlManager& Manager) = 0;
     virtual void AttachToSyncManager(TPlaybackSynchronizationManager& Manager) = 0;
+    virtual void AddState(TPlaybackCameraState State) = 0;
+    virtual void RemoveState(TPlaybackCameraState State) = 0;
 };
 
 // Makes the pane of one camera with the window's options; nullptr when it cannot.

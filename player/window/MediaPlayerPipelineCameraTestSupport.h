@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <memory>
+#include <set>
 
 class TObject;
 class TPlaybackSynchronizationLayer;
@@ -39,8 +40,11 @@ public:
     void SetEvents(const TMediaPlayerCameraEvents& Events) override { events_ = Events; }
     void AttachToControlManager(TPlaybackControlManager& Manager) override;
     void AttachToSyncManager(TPlaybackSynchronizationManager& Manager) override;
+    void AddState(TPlaybackCameraState State) override { states_.insert(State); }
+    void RemoveState(TPlaybackCameraState State) override { states_.erase(State); }
 
     TPlaybackSynchronizationLayer& VideoPipeline() const { return *video_; }
+    const std::set<TPlaybackCameraState>& States() const { return states_; }
     // The picture last shown (a copy of the decoded frame) and its frame number; a null picture
     // and -1 before the first.
     const QImage& Picture() const { return picture_; }
@@ -71,6 +75,7 @@ private:
     std::unique_ptr<TPlaybackSynchronizationLayer> video_;
     QImage picture_;
     std::int64_t shownFrame_ = -1;
+    std::set<TPlaybackCameraState> states_;
 };
 
 inline TMediaPlayerPipelineCamera::TMediaPlayerPipelineCamera(const TMediaPlayerPlaybackCameraData& Data,

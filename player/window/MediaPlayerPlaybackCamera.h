@@ -32,6 +32,8 @@ public:
     void SetEvents(const TMediaPlayerCameraEvents& Events) override { events_ = Events; }
     void AttachToControlManager(TPlaybackControlManager& Manager) override;
     void AttachToSyncManager(TPlaybackSynchronizationManager& Manager) override;
+    void AddState(TPlaybackCameraState State) override { TPlaybackCamera::AddState(State); }
+    void RemoveState(TPlaybackCameraState State) override { TPlaybackCamera::RemoveState(State); }
 
 private:
     TMediaPlayerObjectData objectData_;

@@ -20,6 +20,16 @@ TPlaybackButtonsState PlaybackButtonsState(const TPlaybackButtonsInput& Input) {
     return state;
 }
 
+TToolPanelsState ToolPanelsState(const TToolPanelsInput& Input) {
+    const bool busy = Input.Exporting || Input.MotionSearching;
+    TToolPanelsState state;
+    state.Time = Input.Stopped && !busy;
+    state.Screen = !busy;
+    state.Filters = Input.CameraSelected;
+    state.SequenceExportControls = !Input.Stopped;
+    return state;
+}
+
 QString PlaybackSpeedText(int Speed) {
     static const std::array<const char*, 19> texts{
         "1/512x", "1/256x", "1/128x", "1/64x", "1/32x", "1/16x", "1/8x", "1/4x", "1/2x", "1x",

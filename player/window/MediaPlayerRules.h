@@ -36,6 +36,29 @@ struct TPlaybackButtonsState {
 
 TPlaybackButtonsState PlaybackButtonsState(const TPlaybackButtonsInput& Input);
 
+// What the tool panels' enabled states depend on.
+struct TToolPanelsInput {
+    bool Stopped = true;
+    bool Exporting = false;
+    bool MotionSearching = false;
+    // The matrix's selected cell holds a camera.
+    bool CameraSelected = false;
+};
+
+struct TToolPanelsState {
+    // The Time panel: a new period only opens from the stopped state, and not while an export or
+    // a motion search reads the recordings.
+    bool Time = false;
+    bool Screen = false;
+    bool Filters = false;
+    // The Sequence-export panel's controls.
+    bool SequenceExportControls = false;
+
+    friend bool operator==(const TToolPanelsState&, const TToolPanelsState&) = default;
+};
+
+TToolPanelsState ToolPanelsState(const TToolPanelsInput& Input);
+
 // "1/512x" .. "1x" .. "512x" by the speed's ordinal; empty for any other value.
 QString PlaybackSpeedText(int Speed);
 // Date in the short date format, time in the long time format, then the speed text, each

@@ -3,14 +3,20 @@
 #include "domain/objects/SystemObjects.h"
 #include "foundation/threads/DeferredExecute.h"
 #include "foundation/util/PackedStrings.h"
+#include "platform/base/Format.h"
 #include "playback/control/PlaybackControlManager.h"
 #include "playback/control/PlaybackSynchronization.h"
+#include "player/camera/PlaybackCamera.h"
 #include "player/camera/ReversedAudio.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
+#include "player/panels/KestSeekTimeLabel.h"
+#include "player/panels/MediaPlayerToolPanelTime.h"
+#include "player/panels/MediaPlayerToolPanels.h"
 #include "player/start/PlayerStartUp.h"
 #include "player/toolbox/MediaPlayerToolBox.h"
 #include "ui/controls/AnimationLibrary.h"
 #include "ui/controls/FadeButton.h"
+#include "ui/controls/FormTexts.h"
 #include "ui/controls/ShadowLabel.h"
 #include "ui/timeline/TimelineToolPanel.h"
 
@@ -117,7 +123,6 @@ TF_MediaPlayer::TF_MediaPlayer(const TMediaPlayerOptions& Options,
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(21, 21, 21));
     setPalette(palette);
-    period_.SetDefaults();
 
     deferredExecute_ = std::make_unique<TDeferredExecute>();
     BuildControls();
@@ -132,6 +137,7 @@ TF_MediaPlayer::TF_MediaPlayer(const TMediaPlayerOptions& Options,
     controlManager_->OnSeekEnded = TPlaybackSeekEndedEvent::Of<&TF_MediaPlayer::ControlSeekEnded>(this);
     controlManager_->Connect();
 
+    lblSeekTime->SetSeekTime(60);
     UpdatePlaybackButtons();
     UpdateToolPanelsState();
     toolBox_->SelectButton(mtTime);
@@ -157,6 +163,7 @@ TF_MediaPlayer::~TF_MediaPlayer() {
     delete matrix_;
     matrix_ = nullptr;
     controlManager_.reset();
+    toolPanels_.reset();
     deferredExecute_.reset();
 }
 
@@ -190,16 +197,14 @@ void TF_MediaPlayer::BuildControls() {
     }
     btnSeekBackward = NewPlaybackButton(pnlPlaybackControls, bgSeekBackward);
     btnSeekForward = NewPlaybackButton(pnlPlaybackControls, bgSeekForward);
-    lblSeekTime = new TShadowLabel(pnlPlaybackControls);
+    lblSeekTime = new TKestSeekTimeLabel(pnlPlaybackControls);
     lblSeekTime->SetColor(Qt::white);
     lblSeekTime->SetAlignment(Qt::AlignCenter);
-    lblSeekTime->SetText(QStringLiteral("1 minuto"));
+    lblSeekTime->SetAutoSize(false);
+    lblSeekTime->OnChange = [this](TKestSeekTimeLabel*) { lblSeekTimeChange(); };
     btnSeekBackward->move(16, 98);
     lblSeekTime->setGeometry(16 + kButtonSize, 104, kSideWidth - 32 - 2 * kButtonSize, 20);
     btnSeekForward->move(kSideWidth - 16 - kButtonSize, 98);
-    btnSeekBackward->setToolTip(
-        QStringLiteral("Retroceder o vídeo em %1").arg(lblSeekTime->Text().toLower()));
-    btnSeekForward->setToolTip(QStringLiteral("Avançar o vídeo em %1").arg(lblSeekTime->Text().toLower()));
     for (TFadeButton* button :
          {btnPause, btnPlayBackward, btnPlayForward, btnStop, btnSeekBackward, btnSeekForward})
         button->OnClick = [this](TFadeButton* sender) { HandleOnPlaybackControlClick(sender); };
@@ -213,22 +218,15 @@ void TF_MediaPlayer::BuildControls() {
 
     toolBox_ = new TMediaPlayerToolBox(this);
     toolBox_->OnButtonSelected = [this](TMediaPlayerToolBox*, int Index) { OpenToolPanel(Index); };
+    toolPanels_ = std::make_unique<TMediaPlayerToolPanels>(this);
+    // The timeline panel hears of every camera and recording from the start.
+    timelinePanel_ = &toolPanels_->Timeline().GetPanel();
 
     matrix_ = new TScreenObjectsMatrix(pnlBackground);
     matrix_->DragGroup = 1;
     matrix_->KeepObjectsOnStyleChange = options_.KeepObjectsOnStyleChange;
     BindMatrix();
     matrix_->LoadScreenStyle(0);
-
-    timelinePanel_ = new TF_MediaPlayerToolPanelTimeline(pnlBackground);
-    timelinePanel_->SetZoom(options_.TimelineZoom);
-    timelinePanel_->hide();
-    timelinePanel_->OnSeek = [this](QObject*, TPlaybackRecordLocateMethod Method, TDateTime Time) {
-        Seek(Time, Method, false);
-    };
-    timelinePanel_->OnTimeSelection = [this](QObject*, TDateTime Initial, TDateTime Final) {
-        ChangeTimeSelection(true, Initial, Final);
-    };
     LayoutControls();
 }
 
@@ -263,9 +261,9 @@ bool TF_MediaPlayer::eventFilter(QObject* watched, QEvent* event) {
 // ---- Playback -----------------------------------------------------------------------------------
 
 void TF_MediaPlayer::OpenPlaybackSession(const TPlaybackTimePeriod& Period) {
-    period_ = Period;
     controlManager_->OpenPlaybackSession(Period, sourceStorage_);
     controlManager_->SetAutoExtendSession(Period.SecondsAgo > 0 || sourceStorage_ == psEdgeStorage);
+    toolPanels_->Time().GetPanel().SetTimePeriod(Period);
     followRecordings_ = true;
     earliestRecording_ = -1;
     latestRecording_ = -1;
@@ -286,7 +284,7 @@ void TF_MediaPlayer::DeferredStart() {
 void TF_MediaPlayer::Play(TPlaybackDirection Direction) {
     if (Direction == pdForward && controlManager_->State() == stStopped) {
         toolBox_->SelectButton(mtTimeline);
-        OpenPlaybackSession(Collaborators.TimePeriod ? Collaborators.TimePeriod() : period_);
+        OpenPlaybackSession(toolPanels_->Time().GetPanel().GetTimePeriod());
     }
     if (controlManager_->SessionOpened())
         controlManager_->Play(Direction);
@@ -356,10 +354,35 @@ void TF_MediaPlayer::HandleOnPlaybackControlClick(TFadeButton* Sender) {
         Play(pdForward);
     else if (Sender == btnStop)
         Stop();
-    else if (Sender == btnSeekBackward)
-        Seek(seekStep_, pdBackward, false);
-    else if (Sender == btnSeekForward)
-        Seek(seekStep_, pdForward, false);
+    else if (Sender == btnSeekBackward || Sender == btnSeekForward)
+        SeekByStep(Sender == btnSeekForward ? pdForward : pdBackward);
+}
+
+void TF_MediaPlayer::SeekByStep(TPlaybackDirection Direction) {
+    switch (lblSeekTime->SeekMode()) {
+    case smTime:
+        Seek(lblSeekTime->SeekTime(), Direction, false);
+        return;
+    case smFrame:
+        if (Direction == pdForward)
+            NextFrame();
+        else
+            PriorFrame();
+        return;
+    case smBookmark:
+        if (Direction == pdForward)
+            timelinePanel_->JumpToNextBookmark();
+        else
+            timelinePanel_->JumpToPriorBookmark();
+        return;
+    }
+}
+
+void TF_MediaPlayer::lblSeekTimeChange() {
+    const TFormTexts texts({QStringLiteral("TF_MediaPlayer")});
+    const QString step = lblSeekTime->Text().toLower();
+    btnSeekBackward->setToolTip(Format(texts.Text(QStringLiteral("IDS_43")), {step}));
+    btnSeekForward->setToolTip(Format(texts.Text(QStringLiteral("IDS_42")), {step}));
 }
 
 void TF_MediaPlayer::tbrSpeedChange() {
@@ -386,13 +409,19 @@ void TF_MediaPlayer::UpdatePlaybackButtons() {
 void TF_MediaPlayer::UpdateToolPanelsState() {
     if (destroying_)
         return;
-    const bool busy = (Collaborators.IsExporting && Collaborators.IsExporting()) ||
-                      (Collaborators.MotionSearching && Collaborators.MotionSearching());
-    const bool stopped = controlManager_->State() == stStopped;
-    if (QWidget* time = GetToolPanel(mtTime))
-        time->setEnabled(stopped && !busy);
+    TToolPanelsInput input;
+    input.Stopped = controlManager_->State() == stStopped;
+    input.Exporting = Collaborators.IsExporting && Collaborators.IsExporting();
+    input.MotionSearching = Collaborators.MotionSearching && Collaborators.MotionSearching();
+    input.CameraSelected = GetSelectedCamera() != nullptr;
+    const TToolPanelsState state = ToolPanelsState(input);
+    toolPanels_->Time().GetPanel().SetEnabled(state.Time);
+    if (QWidget* screen = GetToolPanel(mtScreen))
+        screen->setEnabled(state.Screen);
     if (QWidget* filters = GetToolPanel(mtFilters))
-        filters->setEnabled(GetSelectedCamera() != nullptr);
+        filters->setEnabled(state.Filters);
+    if (auto* sequenceExport = dynamic_cast<TF_MediaPlayerToolPanel*>(GetToolPanel(mtSequenceExport)))
+        sequenceExport->SetControlsEnabled(state.SequenceExportControls);
 }
 
 void TF_MediaPlayer::ControlSessionOpened(TObject* Sender) {
@@ -431,8 +460,8 @@ void TF_MediaPlayer::ControlSeekEnded(TObject*, bool) {
 // ---- Tool panels --------------------------------------------------------------------------------
 
 QWidget* TF_MediaPlayer::GetToolPanel(int Index) const {
-    if (Index == mtTimeline)
-        return timelinePanel_;
+    if (QWidget* panel = toolPanels_->GetToolPanel(Index))
+        return panel;
     if (Index < mtTime || Index > mtFilters || !Collaborators.ToolPanel)
         return nullptr;
     return Collaborators.ToolPanel(Index);
@@ -567,6 +596,18 @@ void TF_MediaPlayer::SetSnapshotFolder(const QString& Folder) {
 void TF_MediaPlayer::ChangeCameraSelection(const TDUID& DUID, const QString& Name, const QString& Server,
                                            bool Selected) {
     timelinePanel_->CameraSelection(EncodeObjectReference(DUID, Name, Server), Selected);
+}
+
+void TF_MediaPlayer::SetCamerasState(TPlaybackCameraState State, bool Add) {
+    for (int i = 0; i < matrix_->CellCount(); ++i) {
+        auto* camera = dynamic_cast<IMediaPlayerCamera*>(matrix_->Objects(i));
+        if (!camera)
+            continue;
+        if (Add)
+            camera->AddState(State);
+        else
+            camera->RemoveState(State);
+    }
 }
 
 void TF_MediaPlayer::ChangeTimeSelection(bool UserChange, TDateTime StartTime, TDateTime EndTime) {

@@ -6,9 +6,10 @@
 //
 // Contract:
 //  1. A top-level widget of the main thread; it is freed when closed (Esc or its close button).
-//     It owns the matrix, the control manager, the tool box, the pane selection, the timeline
-//     panel and, through the matrix, the camera panes; the camera panes are freed when the matrix
-//     releases them, before the control manager.
+//     It owns the matrix, the control manager, the tool box, the pane selection, the tool-panel
+//     handlers (with the Time and timeline panels) and, through the matrix, the camera panes; the
+//     camera panes are freed when the matrix releases them, before the control manager and the
+//     tool panels.
 //  2. Camera panes come from the factory given at creation (MediaPlayerCamera.h); a camera the
 //     factory refuses, or one that is not an exported camera, is not placed.
 //  3. The work of later collaborators (motion search, snapshots, exports, reports, the other tool
@@ -35,7 +36,9 @@ class QSlider;
 class TDeferredExecute;
 class TF_MediaPlayerToolPanelTimeline;
 class TFadeButton;
+class TKestSeekTimeLabel;
 class TMediaPlayerToolBox;
+class TMediaPlayerToolPanels;
 class TObject;
 class TPlaybackControlManager;
 class TPlayerPaneSelection;
@@ -53,10 +56,8 @@ struct TMediaPlayerCollaborators {
     std::function<void()> StopMotionSearch;
     // Sequenced start: a recorded playback script is replaying.
     std::function<bool()> ScriptReplaying;
-    // The Time panel's period, taken when forward play starts from the stopped state.
-    std::function<TPlaybackTimePeriod()> TimePeriod;
-    // The tool panels other than the timeline (time, motion search, snapshots, exports, print
-    // and reports, filters), each a widget the window slides in under the panes; nullptr: none.
+    // The tool panels that no tool-panel handler holds (the snapshot explorer's), each a widget
+    // the window slides in under the panes; nullptr: none.
     std::function<QWidget*(int Index)> ToolPanel;
     std::function<void(int Index)> ToolPanelOpened;
     std::function<void(int Index)> ToolPanelClosed;
@@ -107,6 +108,8 @@ public:
     void UpdateToolPanelsState();
     void ChangeCameraSelection(const TDUID& DUID, const QString& Name, const QString& Server, bool Selected);
     void ChangeTimeSelection(bool UserChange, TDateTime StartTime, TDateTime EndTime);
+    // Adds the state to (or removes it from) every camera of the matrix.
+    void SetCamerasState(TPlaybackCameraState State, bool Add);
     IMediaPlayerCamera* GetSelectedCamera() const;
     int IndexOfCamera(const TDUID& DUID, const QString& Name, const QString& Server) const;
     void SetProgramFolder(const QString& Folder);
@@ -122,7 +125,7 @@ public:
     TFadeButton* btnStop = nullptr;
     TFadeButton* btnSeekBackward = nullptr;
     TFadeButton* btnSeekForward = nullptr;
-    TShadowLabel* lblSeekTime = nullptr;
+    TKestSeekTimeLabel* lblSeekTime = nullptr;
     QWidget* pnlBackground = nullptr;
     TPlayerPaneSelection* ppsPlayerPaneSelection = nullptr;
 
@@ -130,6 +133,8 @@ public:
     TPlaybackControlManager& ControlManager() const { return *controlManager_; }
     TMediaPlayerToolBox& ToolBox() const { return *toolBox_; }
     TF_MediaPlayerToolPanelTimeline& TimelinePanel() const { return *timelinePanel_; }
+    TMediaPlayerToolPanels& ToolPanels() const { return *toolPanels_; }
+    const TMediaPlayerOptions& Options() const { return options_; }
     int ActiveToolPanel() const { return activeToolPanel_; }
     bool FollowRecordings() const { return followRecordings_; }
     TDateTime EarliestRecording() const { return earliestRecording_; }
@@ -137,12 +142,11 @@ public:
     bool SeekRunning() const { return seekRunning_; }
     const QString& ProgramFolder() const { return programFolder_; }
     const QString& SnapshotFolder() const { return snapshotFolder_; }
-    // The seek step of the seek buttons, in seconds.
-    int SeekStep() const { return seekStep_; }
 
     // The handlers of the window's own controls.
     void HandleOnPlaybackControlClick(TFadeButton* Sender);
     void tbrSpeedChange();
+    void lblSeekTimeChange();
     void ppsPlayerPaneSelectionChangeSelection(TPlayerPaneType Pane);
 
 protected:
@@ -156,6 +160,8 @@ private:
     void BindMatrix();
     void DeferredStart();
     void OpenPlaybackSession(const TPlaybackTimePeriod& Period);
+    // The seek buttons' step by the seek label's mode: its seconds, one frame or one bookmark.
+    void SeekByStep(TPlaybackDirection Direction);
     QWidget* GetToolPanel(int Index) const;
     void ShowDateTime();
     QString CameraReference(const IMediaPlayerCamera* Camera) const;
@@ -185,11 +191,11 @@ private:
     std::unique_ptr<TDeferredExecute> deferredExecute_;
     TMediaPlayerToolBox* toolBox_ = nullptr;
     TScreenObjectsMatrix* matrix_ = nullptr;
+    std::unique_ptr<TMediaPlayerToolPanels> toolPanels_;
     TF_MediaPlayerToolPanelTimeline* timelinePanel_ = nullptr;
     std::unique_ptr<TPlaybackControlManager> controlManager_;
     int activeToolPanel_ = mtNone;
     TPlaybackSourceStorage sourceStorage_ = psHotStorage;
-    TPlaybackTimePeriod period_;
     bool followRecordings_ = true;
     TDateTime earliestRecording_ = -1;
     TDateTime latestRecording_ = -1;
@@ -197,7 +203,6 @@ private:
     bool resumeAfterSeek_ = false;
     QString programFolder_;
     QString snapshotFolder_;
-    int seekStep_ = 60;
     // Set while the window frees its parts: selection events of the matrix are then ignored.
     bool destroying_ = false;
 };

@@ -1,0 +1,142 @@
+#include "player/panels/MediaPlayerToolPanelTime.h"
+
+#include "platform/base/DateTime.h"
+#include "platform/base/Rounding.h"
+#include "ui/controls/KestDateTimePicker.h"
+#include "ui/controls/KestTimeEdit.h"
+#include "ui/controls/PanelImage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+// The picker's day of a date-time value; the fraction (time of day) is dropped.
+QDate WholeDay(TDateTime Value) {
+    const TDateTimeParts parts = DecodeDateTime(double(Trunc(Value)));
+    return QDate(parts.Year, parts.Month, parts.Day);
+}
+
+TDateTime DayValue(const QDate& Day) {
+    return EncodeDate(Day.year(), Day.month(), Day.day());
+}
+
+QLabel* NewLabel(QWidget* Parent, const QString& Text, const QRect& Geometry) {
+    auto* label = new QLabel(Text, Parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    label->setGeometry(Geometry);
+    return label;
+}
+
+TKestDateTimePicker* NewDatePicker(QWidget* Parent, const QRect& Geometry) {
+    auto* picker = new TKestDateTimePicker(Parent);
+    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    picker->setGeometry(Geometry);
+    return picker;
+}
+
+} // namespace
+
+TF_MediaPlayerToolPanelTime::TF_MediaPlayerToolPanelTime(QWidget* AOwner)
+    : TF_MediaPlayerToolPanel(AOwner, {QStringLiteral("TF_MediaPlayerToolPanelTime"),
+                                       QStringLiteral("TF_MediaPlayerToolPanel")}) {
+    setObjectName(QStringLiteral("TF_MediaPlayerToolPanelTime"));
+    QWidget* parent = pnlBackground;
+    lblTitle = NewLabel(parent, QStringLiteral("Escolha o período desejado para reproduzir o vídeo"),
+                        QRect(16, 10, 400, 18));
+    cbTimePeriod = new QComboBox(parent);
+    cbTimePeriod->setGeometry(16, 32, 200, 24);
+    for (int index = 0; index <= TimePeriodPresetCustom; ++index)
+        cbTimePeriod->addItem(GetTimePeriodPresetText(index));
+    cbTimePeriod->setCurrentIndex(0);
+
+    lblInitialDate = NewLabel(parent, QStringLiteral("Data Inicial:"), QRect(232, 32, 90, 24));
+    deInitialDate = NewDatePicker(parent, QRect(324, 32, 120, 24));
+    lblFinalDate = NewLabel(parent, QStringLiteral("Data Final:"), QRect(452, 32, 80, 24));
+    deFinalDate = NewDatePicker(parent, QRect(534, 32, 120, 24));
+    chkUseTime = new QCheckBox(QStringLiteral("Restringir o vídeo à determinado intervalo de hora:"), parent);
+    chkUseTime->setGeometry(232, 62, 420, 22);
+    QPalette white = chkUseTime->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    chkUseTime->setPalette(white);
+    lblInitialTime = NewLabel(parent, QStringLiteral("Hora Inicial:"), QRect(232, 88, 90, 24));
+    tpInitialTime = new TKestTimeEdit(parent);
+    tpInitialTime->setGeometry(324, 88, 120, 24);
+    lblFinalTime = NewLabel(parent, QStringLiteral("Hora Final:"), QRect(452, 88, 80, 24));
+    tpFinalTime = new TKestTimeEdit(parent);
+    tpFinalTime->setGeometry(534, 88, 120, 24);
+    btnNext = new QPushButton(QStringLiteral("Próximo"), parent);
+    btnNext->setGeometry(16, 88, 100, 26);
+
+    const QDate today = WholeDay(Date());
+    deInitialDate->setDate(today);
+    deFinalDate->setDate(today);
+    tpInitialTime->SetTime(0);
+    tpFinalTime->SetTime(0);
+
+    QObject::connect(cbTimePeriod, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabling(); });
+    QObject::connect(chkUseTime, &QCheckBox::clicked, this, [this] { UpdateEnabling(); });
+    QObject::connect(deInitialDate, &QDateTimeEdit::dateChanged, this,
+                     [this](QDate Day) { deFinalDate->setDate(Day); });
+    QObject::connect(btnNext, &QPushButton::clicked, this, [this] {
+        if (OnNext)
+            OnNext(this);
+    });
+    UpdateEnabling();
+}
+
+TF_MediaPlayerToolPanelTime::~TF_MediaPlayerToolPanelTime() = default;
+
+void TF_MediaPlayerToolPanelTime::UpdateEnabling() {
+    const bool custom = cbTimePeriod->currentIndex() == TimePeriodPresetCustom;
+    deInitialDate->setEnabled(custom);
+    deFinalDate->setEnabled(custom);
+    chkUseTime->setEnabled(custom);
+    tpInitialTime->setEnabled(custom && chkUseTime->isChecked());
+    tpFinalTime->setEnabled(custom && chkUseTime->isChecked());
+}
+
+void TF_MediaPlayerToolPanelTime::GetTimePeriod(TPlaybackTimePeriod& Period) {
+    Period.SetDefaults();
+    Period.SecondsAgo = GetTimePeriodPresetSeconds(cbTimePeriod->currentIndex());
+    if (Period.SecondsAgo != -1)
+        return;
+    Period.InitialDate = DayValue(deInitialDate->date());
+    Period.FinalDate = DayValue(deFinalDate->date());
+    if (chkUseTime->isChecked()) {
+        Period.InitialTime = tpInitialTime->Time();
+        Period.FinalTime = tpFinalTime->Time();
+    }
+}
+
+TPlaybackTimePeriod TF_MediaPlayerToolPanelTime::GetTimePeriod() {
+    TPlaybackTimePeriod period;
+    GetTimePeriod(period);
+    return period;
+}
+
+void TF_MediaPlayerToolPanelTime::SetTimePeriod(const TPlaybackTimePeriod& Period) {
+    const int index = FindTimePeriodPreset(Period.SecondsAgo);
+    cbTimePeriod->setCurrentIndex(index);
+    if (index == TimePeriodPresetCustom) {
+        // The initial date is set first: it copies itself to the final picker.
+        deInitialDate->setDate(WholeDay(Period.InitialDate));
+        deFinalDate->setDate(WholeDay(Period.FinalDate));
+        if (Period.InitialTime >= 0) {
+            chkUseTime->setChecked(true);
+            tpInitialTime->SetTime(Frac(Period.InitialTime));
+            tpFinalTime->SetTime(Frac(Period.FinalTime));
+        }
+    }
+    UpdateEnabling();
+}
+
+void TF_MediaPlayerToolPanelTime::SetEnabled(bool Value) {
+    SetControlsEnabled(Value);
+    UpdateEnabling();
+    setEnabled(Value);
+}
