@@ -1,5 +1,5 @@
-// The window's rules as tables: button states by playback state, key actions, speed texts, zoom
-// steps and sound reversed for backward play.
+// The window's rules as tables: button states by playback state, tool-panel states, key actions,
+// speed texts, zoom steps and sound reversed for backward play.
 #include "player/window/MediaPlayerRules.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +44,26 @@ TEST(MediaPlayerRules, PlaybackButtonsFollowSessionStateAndDirection) {
     };
     for (const TButtonsCase& c : cases)
         EXPECT_EQ(PlaybackButtonsState(c.Input), c.Expected) << c.Name;
+}
+
+TEST(MediaPlayerRules, ToolPanelsFollowStopExportSearchAndSelection) {
+    struct TPanelsCase {
+        TToolPanelsInput Input;
+        TToolPanelsState Expected;
+        const char* Name;
+    };
+    //  input: stopped, exporting, searching, camera selected
+    //  state: time, screen, filters, sequence-export controls
+    const std::vector<TPanelsCase> cases = {
+        {{true, false, false, false}, {true, true, false, false}, "stopped"},
+        {{false, false, false, false}, {false, true, false, true}, "playing or paused"},
+        {{true, true, false, false}, {false, false, false, false}, "exporting while stopped"},
+        {{true, false, true, true}, {false, false, true, false}, "searching with a camera selected"},
+        {{false, true, true, true}, {false, false, true, true}, "playing, exporting and searching"},
+        {{true, false, false, true}, {true, true, true, false}, "stopped with a camera selected"},
+    };
+    for (const TPanelsCase& c : cases)
+        EXPECT_EQ(ToolPanelsState(c.Input), c.Expected) << c.Name;
 }
 
 TEST(MediaPlayerRules, KeysActOnlyWhereTheyShould) {

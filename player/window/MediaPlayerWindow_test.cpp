@@ -9,7 +9,9 @@
 #include "foundation/threads/SharedTimer.h"
 #include "foundation/util/PackedStrings.h"
 #include "media/codecs/CodecLibrariesTestSupport.h"
+#include "media/frames/MediaFrame.h"
 #include "platform/base/DateTimeFormat.h"
+#include "platform/base/Exception.h"
 #include "platform/registry/ScopedSettingsStores.h"
 #include "playback/control/PlaybackControlManager.h"
 #include "playback/control/PlaybackSynchronization.h"
@@ -17,16 +19,22 @@
 #include "playback/drivers/PlaybackTimelineDataThread.h"
 #include "playback/pipeline/MultimediaTimers.h"
 #include "playback/pipeline/PlaybackDecodingLayer.h"
+#include "player/camera/PlaybackCamera.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
+#include "player/panels/MediaPlayerToolPanelTime.h"
+#include "player/panels/MediaPlayerToolPanels.h"
 #include "player/toolbox/MediaPlayerToolBox.h"
 #include "player/window/MediaPlayerPipelineCameraTestSupport.h"
 #include "ui/controls/FadeButton.h"
+#include "ui/controls/KestDateTimePicker.h"
 #include "ui/controls/ShadowLabel.h"
 #include "ui/timeline/TimelineToolPanel.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -83,7 +91,8 @@ class MediaPlayerWindow : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.isValid());
-        const std::vector<TTestFrame> frames = NumberedFrames(128, 32, kFrames, 10);
+        frames_ = NumberedFrames(128, 32, kFrames, Gop());
+        const std::vector<TTestFrame>& frames = frames_;
         ASSERT_EQ(frames.size(), std::size_t(kFrames)) << "no H.264 encoder";
         for (int i = 1; i <= kCameras; ++i) {
             TMediaPlayerPlaybackLocalCameraData camera;
@@ -106,15 +115,12 @@ protected:
         FreeSharedTimerEngine();
     }
 
+    // Frames between key frames, plus one.
+    virtual int Gop() const { return 10; }
+
     TF_MediaPlayer& Open() {
         window_ =
             new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerPipelineCamera::Create, clock_);
-        window_->Collaborators.TimePeriod = [this] {
-            ++periodsTaken_;
-            TPlaybackTimePeriod period;
-            period.SetDefaults();
-            return period;
-        };
         window_->show();
         return *window_;
     }
@@ -179,7 +185,23 @@ protected:
     TFakeClock clock_;
     std::int64_t elapsed_ = 0;
     QPointer<TF_MediaPlayer> window_;
-    int periodsTaken_ = 0;
+    std::vector<TTestFrame> frames_;
+};
+
+// Key frames at most 2.5 s apart, so that a seek to a whole second can land on a key frame before
+// it.
+class MediaPlayerWindowSparseKeyFrames : public MediaPlayerWindow {
+protected:
+    int Gop() const override { return 25; }
+
+    // The key frame at or before (Step -1) or after (Step 1) a frame; the encoder may add key
+    // frames of its own between those the interval asks for.
+    int KeyFrame(int Frame, int Step) const {
+        while (Frame >= 0 && Frame < kFrames &&
+               !IsVideoKeyFrame(std::uint16_t(frames_[std::size_t(Frame)].FrameType)))
+            Frame += Step;
+        return Frame;
+    }
 };
 
 } // namespace
@@ -252,18 +274,30 @@ TEST_F(MediaPlayerWindow, PlaysTheExportedCamerasTogetherStepsBackSeeksAndRestar
     ExpectEveryCameraShows(50, "after the seek");
 
     // Play forward while paused resumes without a new session; after a stop it opens one with the
-    // Time panel's period.
+    // Time panel's period (here the recordings' days), which the panel is enabled for only while
+    // stopped.
+    TF_MediaPlayerToolPanelTime& timePanel = window.ToolPanels().Time().GetPanel();
+    EXPECT_FALSE(timePanel.isEnabled());
+    timePanel.cbTimePeriod->setCurrentIndex(TimePeriodPresetCustom);
+    timePanel.deInitialDate->setDate(QDate(2026, 3, 2));
+    timePanel.deFinalDate->setDate(QDate(2026, 3, 3));
     window.HandleOnPlaybackControlClick(window.btnPlayForward);
-    EXPECT_EQ(periodsTaken_, 0);
+    EXPECT_EQ(window.ControlManager().GetSessionPeriod().InitialDate, -1);
     EXPECT_EQ(window.ControlManager().State(), stPlaying);
     Run(500);
     EXPECT_GT(MsOf(window.GetCurrentTime()), 5000);
     window.HandleOnPlaybackControlClick(window.btnStop);
     EXPECT_EQ(window.ControlManager().State(), stStopped);
     EXPECT_FALSE(window.btnSeekForward->isEnabled());
+    EXPECT_TRUE(timePanel.isEnabled());
     window.HandleOnPlaybackControlClick(window.btnPlayForward);
-    EXPECT_EQ(periodsTaken_, 1);
+    const TPlaybackTimePeriod opened = window.ControlManager().GetSessionPeriod();
+    EXPECT_EQ(opened.SecondsAgo, -1);
+    EXPECT_EQ(opened.InitialDate, EncodeDate(2026, 3, 2));
+    EXPECT_EQ(opened.FinalDate, EncodeDate(2026, 3, 3));
+    EXPECT_EQ(window.ToolBox().SelectedButton(), mtTimeline);
     EXPECT_EQ(window.ControlManager().State(), stPlaying);
+    EXPECT_FALSE(timePanel.isEnabled());
     Run(300);
     EXPECT_EQ(window.ControlManager().State(), stPlaying);
 
@@ -297,4 +331,118 @@ TEST_F(MediaPlayerWindow, SpeedBarAndSeekButtonsDriveTheManager) {
     EXPECT_FALSE(window.SeekRunning());
     EXPECT_EQ(window.ControlManager().State(), stPlaying);
     EXPECT_GE(MsOf(window.GetCurrentTime()), before);
+}
+
+// The handlers create their panels on first use, hidden at the bottom of the window's background;
+// the tool box's selection slides them in and out.
+TEST_F(MediaPlayerWindow, ToolPanelHandlersCreateTheirPanelsOnceAndTheToolBoxSlidesThem) {
+    EXPECT_THROW(TMediaPlayerToolPanelHandlerTime(nullptr), Exception);
+    try {
+        TMediaPlayerToolPanels panels(nullptr);
+        ADD_FAILURE() << "created without a window";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Media Player not provided"));
+    }
+
+    TF_MediaPlayer& window = Open();
+    QPointer<TF_MediaPlayerToolPanelTime> created;
+    {
+        TMediaPlayerToolPanelHandlerTime handler(&window);
+        EXPECT_EQ(handler.Panel(), nullptr);
+        TF_MediaPlayerToolPanelTime& panel = handler.GetPanel();
+        created = &panel;
+        EXPECT_EQ(panel.parentWidget(), window.pnlBackground);
+        EXPECT_TRUE(panel.isHidden());
+        EXPECT_EQ(panel.geometry(),
+                  QRect(-window.pnlBackground->width(), window.pnlBackground->height() - panel.height(),
+                        window.pnlBackground->width(), panel.height()));
+        EXPECT_EQ(&handler.GetPanel(), &panel);
+        EXPECT_EQ(handler.GetToolPanel(), &panel);
+    }
+    EXPECT_TRUE(created.isNull());
+
+    TMediaPlayerToolPanels& panels = window.ToolPanels();
+    EXPECT_EQ(panels.GetToolPanel(mtTimeline), &window.TimelinePanel());
+    ASSERT_NE(panels.Time().Panel(), nullptr);
+    for (int index : {0, 2, 4, 5, 6, 7, 8, 9, 10})
+        EXPECT_EQ(panels.GetToolPanel(index), nullptr) << index;
+
+    // At creation the Time tool is selected and its panel slides in from the left in 400 ms.
+    TF_MediaPlayerToolPanelTime& time = *panels.Time().Panel();
+    EXPECT_EQ(window.ActiveToolPanel(), mtTime);
+    EXPECT_TRUE(time.isVisible());
+    EXPECT_TRUE(time.isEnabled());
+    // The deferred start selects the timeline, which slides in while the Time panel slides out.
+    Run(450);
+    EXPECT_EQ(window.ActiveToolPanel(), mtTimeline);
+    EXPECT_EQ(time.x(), -window.pnlBackground->width());
+    EXPECT_EQ(window.TimelinePanel().geometry(),
+              QRect(0, window.pnlBackground->height() - window.TimelinePanel().height(),
+                    window.pnlBackground->width(), window.TimelinePanel().height()));
+    EXPECT_FALSE(time.isEnabled());
+
+    // "Next" plays forward when the Screen tool is hidden (the stand-alone player) and opens the
+    // Screen tool where it is offered.
+    window.HandleOnPlaybackControlClick(window.btnStop);
+    window.ToolBox().SelectButton(mtTime);
+    Run(450);
+    ASSERT_TRUE(time.btnNext->isEnabled());
+    time.btnNext->click();
+    EXPECT_EQ(window.ControlManager().State(), stPlaying);
+    EXPECT_EQ(window.ActiveToolPanel(), mtTimeline);
+    window.ToolBox().SetButtonVisible(mtScreen, true);
+    time.OnNext(&time);
+    EXPECT_EQ(window.ToolBox().SelectedButton(), mtScreen);
+}
+
+// A drag of the timeline from 8 s back to 7 s: while moving, every camera is scrubbing and seeks
+// land on the key frame before the pointed time (not the one after it); the release seeks to the
+// exact frame (70). With "MoveInstant" the cameras are not held to one clock during the drag.
+TEST_F(MediaPlayerWindowSparseKeyFrames, TimelineDragSeeksKeyFramesWhileMovingAndTheFrameAtTheEnd) {
+    TF_MediaPlayer& window = Open();
+    Run(50);
+    window.HandleOnPlaybackControlClick(window.btnPause);
+    window.Seek(IncMilliSecond(T0, 8000), rlmNext, false);
+    Run(300);
+    ASSERT_EQ(window.ControlManager().State(), stPaused);
+    ExpectEveryCameraShows(80, "before the drag");
+    const int keyBefore = KeyFrame(70, -1);
+    ASSERT_LT(keyBefore, 70);
+    ASSERT_GT(KeyFrame(70, 1), 70);
+
+    TF_MediaPlayerToolPanelTimeline& timeline = window.TimelinePanel();
+    const TMediaPlayerToolPanelHandlerTimeline& handler = window.ToolPanels().Timeline();
+    const TPlaybackSynchronizationManager& sync = window.ControlManager().SyncManager();
+    auto expectScrubbing = [&](bool Expected, const char* When) {
+        for (TMediaPlayerPipelineCamera* camera : Cameras())
+            EXPECT_EQ(camera->States().count(psTimelineScrubbing), Expected ? 1u : 0u) << When;
+    };
+    for (bool moveInstant : {true, false}) {
+        SCOPED_TRACE(moveInstant ? "instant" : "synchronised");
+        timeline.GetOptions().SetMoveInstant(moveInstant);
+        timeline.SetCurrentTime(IncMilliSecond(T0, 8000));
+        timeline.ptlTimeline->OnTimelineStartMoving();
+        EXPECT_TRUE(timeline.Moving());
+        expectScrubbing(true, "drag started");
+        EXPECT_EQ(handler.Drag().Method(), rlmNext);
+
+        timeline.SetCurrentTime(IncMilliSecond(T0, 7000));
+        timeline.ptlTimeline->OnTimelineMove();
+        EXPECT_EQ(handler.Drag().Method(), rlmPrior);
+        EXPECT_EQ(sync.Active, !moveInstant);
+        Run(300);
+        ExpectEveryCameraShows(keyBefore, "while moving");
+        expectScrubbing(true, "while moving");
+
+        timeline.ptlTimeline->OnTimelineEndMoving();
+        EXPECT_FALSE(timeline.Moving());
+        EXPECT_TRUE(sync.Active);
+        expectScrubbing(false, "released");
+        Run(300);
+        ExpectEveryCameraShows(70, "released");
+        EXPECT_EQ(window.ControlManager().State(), stPaused);
+
+        window.Seek(IncMilliSecond(T0, 8000), rlmNext, false);
+        Run(300);
+    }
 }
