@@ -10,6 +10,7 @@
 #include "platform/base/DateTimeFormat.h"
 #include "platform/base/Format.h"
 #include "platform/base/Rounding.h"
+#include "playback/pipeline/PlaybackExportManager.h"
 
 #include <QCursor>
 
@@ -145,6 +146,9 @@ TPlaybackCamera::TPlaybackCamera(QWidget* parent) : TVideoRender(parent, rvGDI),
         WireLayer(kind);
     }
     Layer(mkVideo).SetOutputBitmap(&decodedFrame_);
+    // Sound and metadata of a re-encoded export go into the video pipeline's file.
+    Layer(mkAudio).MasterLayer = &Layer(mkVideo);
+    Layer(mkMetadata).MasterLayer = &Layer(mkVideo);
     renderWorker_ = std::make_unique<TWorkerThread>(RenderScheduler());
     renderWorker_->OnExecute = TNotifyEvent::Of<&TPlaybackCamera::Compose>(this);
 }
@@ -274,14 +278,25 @@ void TPlaybackCamera::SetSnapshotFolder(const QString& path) {
 
 void TPlaybackCamera::SetUserWatermark(const TCameraWatermarkData& value) {
     ChangeView([&](TView& view) { view.Watermarks[0] = value; });
+    Layer(mkVideo).SetUserWatermark(value);
 }
 
 void TPlaybackCamera::SetExportWatermark(const TCameraWatermarkData& value) {
     ChangeView([&](TView& view) { view.Watermarks[1] = value; });
+    Layer(mkVideo).SetExportWatermark(value);
+}
+
+TCameraWatermarkData TPlaybackCamera::UserWatermark() const {
+    return View().Watermarks[0];
+}
+
+TCameraWatermarkData TPlaybackCamera::ExportWatermark() const {
+    return View().Watermarks[1];
 }
 
 void TPlaybackCamera::SetStampCameraInfo(bool value) {
     stampCameraInfo_ = value;
+    Layer(mkVideo).DrawCaption = value;
 }
 
 bool TPlaybackCamera::OpaqueBars() const {
@@ -543,6 +558,13 @@ void TPlaybackCamera::AttachToControlManager(TPlaybackControlManager* manager) {
         return;
     for (auto& layer : layers_)
         manager->AddControlLayer(layer.get());
+}
+
+void TPlaybackCamera::AttachToExportManager(TPlaybackExportManager* manager) {
+    if (!manager)
+        return;
+    for (auto& layer : layers_)
+        manager->AddExportingLayer(layer.get());
 }
 
 void TPlaybackCamera::PipelineFrameDataReceived(TObject* sender, TPlaybackErrorCode code) {

@@ -32,6 +32,7 @@
 #include "playback/control/PlaybackControlManager.h"
 #include "playback/types/Int64List.h"
 #include "player/camera/PlaybackCameraBars.h"
+#include "player/camera/PlaybackCameraEncryption.h"
 #include "player/camera/PlaybackCameraPipeline.h"
 #include "presentation/render/VideoRender.h"
 
@@ -41,6 +42,7 @@
 #include <mutex>
 #include <set>
 
+class TPlaybackExportManager;
 class TWorkerThread;
 class TWorkerThreadsScheduler;
 struct TPCMAudioData;
@@ -79,8 +81,12 @@ public:
     // Ignored when empty; kept with a trailing "/".
     void SetSnapshotFolder(const QString& path);
     QString SnapshotFolder() const { return snapshotFolder_; }
+    // Both watermarks are drawn on the panes and handed to the video pipeline's exporting stage,
+    // which burns them into re-encoded exports; so is the camera-information stamp.
     void SetUserWatermark(const TCameraWatermarkData& value);
     void SetExportWatermark(const TCameraWatermarkData& value);
+    TCameraWatermarkData UserWatermark() const;
+    TCameraWatermarkData ExportWatermark() const;
     void SetStampCameraInfo(bool value);
     bool StampCameraInfo() const { return stampCameraInfo_; }
 
@@ -128,6 +134,10 @@ public:
     // tells each pipeline that it was attached).
     void AttachToSyncManager(TPlaybackSynchronizationManager* manager);
     void AttachToControlManager(TPlaybackControlManager* manager);
+    void AttachToExportManager(TPlaybackExportManager* manager);
+
+    // The passwords of the camera's recordings and of its exports (owned).
+    TPlaybackCameraEncryption& Encryption() { return encryption_; }
 
     // Handlers of the control and synchronisation stages' events (PlaybackCameraPipeline.h binds
     // them): a frame result, whose description is the pipeline's current frame; a change of the
@@ -254,4 +264,5 @@ private:
     QSize composedFrameSize_{0, 0};
 
     std::unique_ptr<TWorkerThread> renderWorker_;
+    TPlaybackCameraEncryption encryption_{this};
 };

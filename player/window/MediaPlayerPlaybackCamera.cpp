@@ -25,8 +25,7 @@ TMediaPlayerPlaybackCamera::TMediaPlayerPlaybackCamera(const TMediaPlayerPlaybac
     SetStampCameraInfo(Options.DrawCameraInfoOnExport);
     SetUserWatermark(Data.UserWatermark);
     SetExportWatermark(Data.ExportWatermark);
-    for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata})
-        Layer(kind).SetEncryptionKey(Data.EncryptionKey);
+    Encryption().SetEncryptionKey(Data.EncryptionKey);
 
     OnTimelineData = [this](TPlaybackCamera*, TMediaKind Kind, const TPlaybackTimelineData& Timeline) {
         if (events_.OnTimelineData)
