@@ -29,6 +29,8 @@
 #include <QScreen>
 #include <QSlider>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSideWidth = 220;
@@ -109,6 +111,21 @@ TF_MediaPlayer* CurrentMediaPlayer() {
     return CurrentWindow().data();
 }
 
+namespace {
+
+std::vector<TMediaPlayerWindowPartMaker>& WindowPartMakers() {
+    static std::vector<TMediaPlayerWindowPartMaker> makers;
+    return makers;
+}
+
+} // namespace
+
+void RegisterMediaPlayerWindowPart(TMediaPlayerWindowPartMaker Maker) {
+    auto& makers = WindowPartMakers();
+    if (Maker && std::find(makers.begin(), makers.end(), Maker) == makers.end())
+        makers.push_back(Maker);
+}
+
 TF_MediaPlayer::TF_MediaPlayer(const TMediaPlayerOptions& Options,
                                const TMediaPlayerLocalObjectsList& Objects,
                                TMediaPlayerCameraFactory CameraFactory, TClock& Clock, QWidget* Parent)
@@ -147,6 +164,8 @@ TF_MediaPlayer::TF_MediaPlayer(const TMediaPlayerOptions& Options,
     TPlaybackTimePeriod unset;
     unset.SetDefaults();
     OpenPlaybackSession(unset);
+    for (TMediaPlayerWindowPartMaker maker : WindowPartMakers())
+        parts_.push_back(maker(*this));
     deferredExecute_->Execute([this] { DeferredStart(); }, etPost);
 }
 
@@ -160,6 +179,8 @@ TF_MediaPlayer::~TF_MediaPlayer() {
     // Every camera leaves through the release handler and is freed while the managers still exist.
     destroying_ = true;
     matrix_->RemoveObjects();
+    while (!parts_.empty())
+        parts_.pop_back();
     delete matrix_;
     matrix_ = nullptr;
     controlManager_.reset();
@@ -579,6 +600,8 @@ void TF_MediaPlayer::SetProgramFolder(const QString& Folder) {
     programFolder_ = Folder.trimmed();
     if (!programFolder_.isEmpty() && !programFolder_.endsWith(u'/'))
         programFolder_ += u'/';
+    if (Collaborators.ProgramFolderSet)
+        Collaborators.ProgramFolderSet(programFolder_);
 }
 
 void TF_MediaPlayer::SetSnapshotFolder(const QString& Folder) {

@@ -31,9 +31,11 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSlider;
 class TDeferredExecute;
+class TF_MediaPlayer;
 class TF_MediaPlayerToolPanelTimeline;
 class TFadeButton;
 class TKestSeekTimeLabel;
@@ -48,9 +50,11 @@ struct TScreenViewObjectData;
 
 // Slots for the collaborators that later work plugs into the window.
 struct TMediaPlayerCollaborators {
-    // Exports: an export is running; stop it (not gracefully) when the window closes.
+    // Exports: an export is running; stop it (not gracefully) when the window closes; the
+    // program folder (with a trailing "/"), from which exports copy the player's files, was set.
     std::function<bool()> IsExporting;
     std::function<void()> StopExporting;
+    std::function<void(const QString& Folder)> ProgramFolderSet;
     // Motion search: a search is running; stop it when the window closes.
     std::function<bool()> MotionSearching;
     std::function<void()> StopMotionSearch;
@@ -77,6 +81,18 @@ struct TMediaPlayerCollaborators {
     QWidget* PTZPane = nullptr;
     QWidget* AudioPane = nullptr;
 };
+
+// A part of the window that a library above the window builds (the exporting control). The
+// registered makers run at the end of the window's construction, after the matrix and the tool
+// panels, in registration order; the window owns the parts and frees them after the cameras left
+// the matrix, before the control manager.
+class TMediaPlayerWindowPart {
+public:
+    virtual ~TMediaPlayerWindowPart() = default;
+};
+using TMediaPlayerWindowPartMaker = std::unique_ptr<TMediaPlayerWindowPart> (*)(TF_MediaPlayer& Window);
+// Main thread, before the window opens; a maker registered twice runs once.
+void RegisterMediaPlayerWindowPart(TMediaPlayerWindowPartMaker Maker);
 
 class TF_MediaPlayer : public QWidget {
 public:
@@ -114,6 +130,8 @@ public:
     int IndexOfCamera(const TDUID& DUID, const QString& Name, const QString& Server) const;
     void SetProgramFolder(const QString& Folder);
     void SetSnapshotFolder(const QString& Folder);
+    // The tool panel of an index (Time 1 to Filters 9), or nullptr.
+    QWidget* GetToolPanel(int Index) const;
 
     // The controls, for the layout and for tests.
     QWidget* pnlPlaybackControls = nullptr;
@@ -141,6 +159,8 @@ public:
     TDateTime LatestRecording() const { return latestRecording_; }
     bool SeekRunning() const { return seekRunning_; }
     const QString& ProgramFolder() const { return programFolder_; }
+    const TMediaPlayerLocalObjectsList& LocalObjects() const { return localObjects_; }
+    const std::vector<std::unique_ptr<TMediaPlayerWindowPart>>& Parts() const { return parts_; }
     const QString& SnapshotFolder() const { return snapshotFolder_; }
 
     // The handlers of the window's own controls.
@@ -162,7 +182,6 @@ private:
     void OpenPlaybackSession(const TPlaybackTimePeriod& Period);
     // The seek buttons' step by the seek label's mode: its seconds, one frame or one bookmark.
     void SeekByStep(TPlaybackDirection Direction);
-    QWidget* GetToolPanel(int Index) const;
     void ShowDateTime();
     QString CameraReference(const IMediaPlayerCamera* Camera) const;
     TMediaPlayerCameraEvents CameraEvents();
@@ -205,6 +224,7 @@ private:
     QString snapshotFolder_;
     // Set while the window frees its parts: selection events of the matrix are then ignored.
     bool destroying_ = false;
+    std::vector<std::unique_ptr<TMediaPlayerWindowPart>> parts_;
 };
 
 // The window that is open, or nullptr.

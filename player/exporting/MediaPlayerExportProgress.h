@@ -1,0 +1,76 @@
+// TMediaPlayerExportProgress: the progress bar and status line an export panel places on its
+// background. The exporting control drives every panel's display alike: exported frames against
+// the total with an estimate of the remaining time, then the copying of the player files, then
+// the end.
+//
+// Contract:
+//  1. Main thread only. The bar and the label are children of the owner given at creation; the
+//     display deletes them when it goes first, and never touches them after the owner deleted them.
+//  2. The constructor raises Exception "Owner not provided" without an owner; nothing else raises.
+//  3. SetMode, SetTotal and SetCurrent refresh only when the value changes. A refresh sets the bar
+//     to 100 x current / total (0 while the total is 0) and writes the status line of the mode.
+//  4. The remaining time is estimated at most once per second of the clock given at creation
+//     (tests pass a fake one): between estimates the line shows the last estimate with the new
+//     counts. Start begins the timing and forgets the last estimate ("Calculando...").
+#pragma once
+
+#include "foundation/threads/Clock.h"
+
+#include <QPointer>
+
+#include <cstdint>
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+enum TMediaPlayerExportProgressMode : std::uint8_t {
+    epNone = 0,
+    epExportingFrames = 1,
+    epCopyingPlayerFiles = 2,
+    epFinished = 3,
+};
+
+class TMediaPlayerExportProgress {
+public:
+    explicit TMediaPlayerExportProgress(QWidget* AOwner, TClock& Clock = MonotonicClock());
+    ~TMediaPlayerExportProgress();
+    TMediaPlayerExportProgress(const TMediaPlayerExportProgress&) = delete;
+    TMediaPlayerExportProgress& operator=(const TMediaPlayerExportProgress&) = delete;
+
+    // The bar at that place; the status line 2 pixels below it, as wide.
+    void SetPosition(int ATop, int ALeft, int AWidth);
+    void Start();
+    void SetEnabled(bool Value);
+    void SetMode(TMediaPlayerExportProgressMode Value);
+    void SetTotal(std::int64_t Value);
+    void SetCurrent(std::int64_t Value);
+
+    bool Enabled() const { return enabled_; }
+    TMediaPlayerExportProgressMode Mode() const { return mode_; }
+    std::int64_t Total() const { return total_; }
+    std::int64_t Current() const { return current_; }
+    // -1 while not yet estimated.
+    int RemainingSeconds() const { return remainingSeconds_; }
+    // Null once the owner deleted them.
+    QProgressBar* Bar() const;
+    QLabel* StatusLabel() const;
+
+private:
+    void Refresh();
+    void Layout();
+
+    TClock& clock_;
+    QPointer<QProgressBar> bar_;
+    QPointer<QLabel> label_;
+    int top_ = 0;
+    int left_ = 0;
+    int width_ = 0;
+    bool enabled_ = true;
+    TMediaPlayerExportProgressMode mode_ = epNone;
+    std::int64_t total_ = 0;
+    std::int64_t current_ = 0;
+    TClockTime startTime_{};
+    TClockTime lastEstimate_{};
+    int remainingSeconds_ = -1;
+};

@@ -1,0 +1,353 @@
+#include "player/exporting/MediaPlayerExportingControl.h"
+
+#include "foundation/l10n/Localization.h"
+#include "foundation/util/Dialogs.h"
+#include "platform/base/DateTime.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Format.h"
+#include "playback/export/MediaPlayerFilesCopy.h"
+#include "playback/pipeline/PlaybackExportManager.h"
+#include "player/camera/PlaybackCamera.h"
+#include "player/exporting/MediaPlayerExportInformationForm.h"
+#include "player/exporting/MediaPlayerExportProgress.h"
+#include "player/matrix/ScreenObjectsMatrix.h"
+#include "player/start/PlayerStartUp.h"
+#include "player/window/MediaPlayerWindow.h"
+#include "ui/controls/FormTexts.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+QString Text(const char* Key) {
+    const TFormTexts texts({QStringLiteral("TF_MediaPlayer")});
+    return texts.Text(QString::fromLatin1(Key));
+}
+
+// Seconds from the date-time epoch, after setting the milliseconds to 0.
+std::int64_t WholeSeconds(TDateTime Time) {
+    return std::llround(RecodeMilliSecond(Time, 0) * 86400.0);
+}
+
+// The name of a player copy inside every media folder of a native export.
+const QString kPlayerFileName = QStringLiteral("Player.exe");
+
+// Owns the control for the window.
+class TExportingControlPart final : public TMediaPlayerWindowPart {
+public:
+    explicit TExportingControlPart(TF_MediaPlayer& Window) : Control(&Window) {}
+    TMediaPlayerExportingControl Control;
+};
+
+std::unique_ptr<TMediaPlayerWindowPart> MakeExportingControl(TF_MediaPlayer& Window) {
+    auto part = std::make_unique<TExportingControlPart>(Window);
+    TMediaPlayerExportingControl* control = &part->Control;
+    Window.Collaborators.IsExporting = [control] { return control->IsExporting(); };
+    Window.Collaborators.StopExporting = [control] { control->StopExporting(false); };
+    Window.Collaborators.ProgramFolderSet = [control](const QString& Folder) {
+        control->SetPlayerDirectory(Folder);
+    };
+    return part;
+}
+
+} // namespace
+
+TMediaPlayerExportingDialogs DefaultExportingDialogs() {
+    TMediaPlayerExportingDialogs dialogs;
+    dialogs.ShowError = [](QWidget* Owner, const QString& Text) {
+        ShowMessageBox(Owner, Text, mbError, mbbOK);
+    };
+    dialogs.AskYesNo = [](QWidget* Owner, const QString& Text) {
+        return ShowMessageBox(Owner, Text, mbInformation, mbbYesNo) == idYes;
+    };
+    dialogs.BrowseForFolder = [](QWidget*, const QString& InitialFolder) {
+        return BrowseForFolder(InitialFolder, QString(), TNewFolderButton::nfShowNewFolderButton);
+    };
+    dialogs.ExportInformation = &ShowExportInformationForm;
+    dialogs.ShowFolder = [](const QString& Folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Folder));
+    };
+    return dialogs;
+}
+
+void TPlaybackExportEvents::Notify(TObject* Sender, TPlaybackExportEventType EventType,
+                                   const TPlaybackExportCameraList& Cameras, TDateTime RangeStart,
+                                   TDateTime RangeEnd, const QString& ExportPath,
+                                   std::int64_t ExportSize) const {
+    for (const TPlaybackExportEvent& handler : Events.GetEnumerator())
+        handler(Sender, EventType, Cameras, RangeStart, RangeEnd, ExportPath, ExportSize);
+}
+
+TPlaybackExportEvents& ExportEvents() {
+    static TPlaybackExportEvents events;
+    return events;
+}
+
+QString ExportErrorMessage(std::uint8_t Code, const QString& Camera) {
+    static const char* const keys[] = {"IDS_12", "IDS_13", "IDS_53", "IDS_14", "IDS_15",
+                                       "IDS_16", "IDS_46", "IDS_47", "IDS_48"};
+    if (Code < 1 || Code > std::size(keys))
+        return QString();
+    return Format(Text(keys[Code - 1]), {Camera});
+}
+
+TMediaPlayerExportingControl::TMediaPlayerExportingControl(TF_MediaPlayer* MediaPlayer)
+    : Dialogs(DefaultExportingDialogs()), mediaPlayer_(MediaPlayer) {
+    if (MediaPlayer == nullptr)
+        throw Exception(QStringLiteral("Media Player not provided"));
+    filesCopy_ = std::make_unique<TMediaPlayerFilesCopy>();
+    exportManager_ = std::make_unique<TPlaybackExportManager>();
+    exportManager_->OnExportStarted = [this](TPlaybackExportManager*, const TPlaybackExportConfigData&) {
+        HandleOnExportStart();
+    };
+    exportManager_->OnExportStopped = [this](TPlaybackExportManager*) { HandleOnExportStop(); };
+    exportManager_->OnExportProgress = [this](TPlaybackExportManager*) { HandleOnExportProgress(); };
+    exportManager_->OnExportLayerError = [this](TPlaybackExportManager*, TPlaybackExportingLayer* Layer,
+                                                std::uint8_t Code) { HandleOnExportError(Layer, Code); };
+    exportManager_->OnExportMediaEnd = [this](TPlaybackExportManager*, std::int32_t Index,
+                                              const QString& Folder) {
+        HandleOnExportMediaEnd(Index, Folder);
+    };
+    exportManager_->OnExportEnded = [this](TPlaybackExportManager*, const QString& Folder) {
+        HandleOnExportFinished(Folder);
+    };
+}
+
+TMediaPlayerExportingControl::~TMediaPlayerExportingControl() {
+    // The window is being freed: the manager's last stop must not reach it.
+    exportManager_->OnExportStarted = nullptr;
+    exportManager_->OnExportStopped = nullptr;
+    exportManager_->OnExportProgress = nullptr;
+    exportManager_->OnExportLayerError = nullptr;
+    exportManager_->OnExportMediaEnd = nullptr;
+    exportManager_->OnExportEnded = nullptr;
+    exportManager_.reset();
+    filesCopy_.reset();
+}
+
+bool TMediaPlayerExportingControl::IsExporting() const {
+    return exportManager_->IsExporting();
+}
+
+bool TMediaPlayerExportingControl::NativeOffered() const {
+    return !filesCopy_->GetPlayerDir().isEmpty();
+}
+
+void TMediaPlayerExportingControl::SetPlayerDirectory(const QString& Folder) {
+    if (Folder.isEmpty())
+        return;
+    filesCopy_->SetPlayerDir(Folder);
+    const bool offered = NativeOffered();
+    for (IMediaPlayerExportPanel* panel : ExportPanels())
+        panel->SetNativeOffered(offered);
+}
+
+bool TMediaPlayerExportingControl::CanExportCamera(const TMediaPlayerPlaybackCameraLink& Camera) const {
+    TMediaPlayerPlaybackCameraData data;
+    if (MediaPlayerCamerasList().Locate(Camera.DUID, Camera.Name, Camera.ServerID, data))
+        return data.Rights.ExportMedia;
+    return IndexOfLocalCamera(mediaPlayer_->LocalObjects().Cameras, Camera.DUID, Camera.Name,
+                              Camera.ServerID) >= 0;
+}
+
+std::vector<IMediaPlayerExportPanel*> TMediaPlayerExportingControl::ExportPanels() const {
+    std::vector<IMediaPlayerExportPanel*> panels;
+    for (int index : {int(mtExport), int(mtSequenceExport)}) {
+        if (auto* panel = dynamic_cast<IMediaPlayerExportPanel*>(mediaPlayer_->GetToolPanel(index)))
+            panels.push_back(panel);
+    }
+    return panels;
+}
+
+std::vector<TMediaPlayerExportProgress*> TMediaPlayerExportingControl::ProgressDisplays() const {
+    std::vector<TMediaPlayerExportProgress*> displays;
+    for (IMediaPlayerExportPanel* panel : ExportPanels()) {
+        if (TMediaPlayerExportProgress* display = panel->GetExportProgress())
+            displays.push_back(display);
+    }
+    return displays;
+}
+
+void TMediaPlayerExportingControl::ShowError(const QString& Text) const {
+    if (Dialogs.ShowError)
+        Dialogs.ShowError(mediaPlayer_, Text);
+}
+
+void TMediaPlayerExportingControl::StartExporting(const TMediaPlayerPlaybackCameraLinkList& Cameras,
+                                                  const TPlaybackExportConfigData& Config) {
+    TPlaybackExportConfigData config = Config;
+    if (WholeSeconds(config.FinalTime) - WholeSeconds(config.InitialTime) <= 0) {
+        ShowError(Text("IDS_35"));
+        return;
+    }
+    for (const TMediaPlayerPlaybackCameraLink& camera : Cameras) {
+        if (!CanExportCamera(camera)) {
+            ShowError(Format(Text("IDS_28"), {camera.Name}));
+            return;
+        }
+    }
+    const bool native = config.MediaFormat == efNative;
+    if (native && config.LimitMediaSize) {
+        config.MediaSize -= filesCopy_->GetTotalSize();
+        if (config.MediaSize <= 0) {
+            ShowError(Text("IDS_44"));
+            return;
+        }
+    }
+    // The window has no default export folder of its own.
+    const QString folder = Dialogs.BrowseForFolder(mediaPlayer_, QString());
+    if (folder.isEmpty())
+        return;
+
+    TMediaPlayerExportInformation information;
+    TMediaPlayerExportInformationFormOptions options{esWatermark};
+    if (native) {
+        information.CompanyName = mediaPlayer_->Options().CompanyName;
+        information.Responsible = mediaPlayer_->Options().OperatorName;
+        options.Include(esExportData);
+        options.Include(esEncryption);
+        if (mediaPlayer_->Options().ForceEncryptedExport)
+            options.Include(esForceEncryption);
+    }
+    exportInformation_ = Dialogs.ExportInformation(mediaPlayer_, options, information);
+    // A password typed and then unticked must not travel with the export in any form.
+    if (!exportInformation_.Encryption.Encrypted)
+        exportInformation_.Encryption.EncryptionKey.clear();
+    if (native) {
+        exportInformation_.StartTime = config.InitialTime;
+        exportInformation_.EndTime = config.FinalTime;
+        exportInformation_.LanguageID = GetCurrentLanguageID();
+    }
+    const TCameraWatermarkData watermark = exportInformation_.Cameras.isEmpty()
+                                               ? TCameraWatermarkData()
+                                               : exportInformation_.Cameras.first().ExportWatermark;
+    const QString exportKey =
+        exportInformation_.Encryption.Encrypted ? exportInformation_.Encryption.EncryptionKey : QString();
+
+    exportInformation_.Cameras.clear();
+    exportManager_->ClearExportingLayers();
+    exportCameras_.Clear();
+
+    const TScreenObjectsMatrix& matrix = mediaPlayer_->Matrix();
+    const TMediaPlayerPlaybackLocalCameraDataList& locals = mediaPlayer_->LocalObjects().Cameras;
+    for (const TMediaPlayerPlaybackCameraLink& link : Cameras) {
+        for (int cell = 0; cell < matrix.CellCount(); ++cell) {
+            auto* camera = dynamic_cast<TPlaybackCamera*>(matrix.Objects(cell));
+            if (camera == nullptr || camera->GetCameraID() != link.DUID ||
+                camera->GetCameraName().compare(link.Name, Qt::CaseInsensitive) != 0 ||
+                camera->GetServer().compare(link.ServerID, Qt::CaseInsensitive) != 0)
+                continue;
+            exportCameras_.Add(camera->GetServer(), camera->GetCameraName());
+            camera->AttachToExportManager(exportManager_.get());
+            camera->SetExportWatermark(watermark);
+            camera->Encryption().SetExportEncryptionKey(exportKey);
+            if (!native)
+                continue;
+            TMediaPlayerExportInformationCamera entry;
+            entry.DUID = camera->GetCameraID();
+            entry.Name = camera->GetCameraName();
+            entry.Description = camera->GetCameraDescription();
+            entry.ServerID = camera->GetServer();
+            // The pane draws no lens of its own: the exported camera's lens and dewarp engine are
+            // those the window opened it with.
+            const int local = IndexOfLocalCamera(locals, entry.DUID, entry.Name, entry.ServerID);
+            if (local >= 0) {
+                entry.Lens = locals.at(local).Lens;
+                entry.DewarpEngine = locals.at(local).DewarpEngine;
+            }
+            entry.PrivacyMask = camera->PrivacyMask();
+            entry.Filters = camera->ImageSettings();
+            entry.UserWatermark = camera->UserWatermark();
+            entry.ExportWatermark = watermark;
+            exportInformation_.Cameras.append(entry);
+        }
+    }
+
+    config_ = config;
+    exportManager_->StartExporting(config_, folder);
+}
+
+void TMediaPlayerExportingControl::StopExporting(bool GracefullyEnded) {
+    exportManager_->StopExporting(GracefullyEnded);
+    // The window frees its cameras next; the manager must not keep their pipelines.
+    if (!GracefullyEnded)
+        exportManager_->ClearExportingLayers();
+}
+
+void TMediaPlayerExportingControl::HandleOnExportStart() {
+    mediaPlayer_->UpdateToolPanelsState();
+    mediaPlayer_->UpdatePlaybackButtons();
+    mediaPlayer_->Pause();
+    for (IMediaPlayerExportPanel* panel : ExportPanels())
+        panel->SetExporting(true);
+    ExportEvents().Notify(this, peStart, exportCameras_, config_.InitialTime, config_.FinalTime,
+                          exportManager_->GetExportRoot(), 0);
+}
+
+void TMediaPlayerExportingControl::HandleOnExportStop() {
+    mediaPlayer_->UpdateToolPanelsState();
+    mediaPlayer_->UpdatePlaybackButtons();
+    for (IMediaPlayerExportPanel* panel : ExportPanels())
+        panel->SetExporting(false);
+    ExportEvents().Notify(this, peEnd, exportCameras_, exportManager_->GetConfig().InitialTime,
+                          exportManager_->GetConfig().FinalTime, exportManager_->GetExportRoot(),
+                          exportManager_->GetExportedSize());
+}
+
+void TMediaPlayerExportingControl::HandleOnExportProgress() {
+    for (TMediaPlayerExportProgress* display : ProgressDisplays()) {
+        display->SetMode(epExportingFrames);
+        display->SetTotal(exportManager_->TotalFrameCount());
+        display->SetCurrent(exportManager_->ExportedFrameCount());
+    }
+}
+
+void TMediaPlayerExportingControl::HandleOnExportError(TPlaybackExportingLayer* Layer, std::uint8_t Code) {
+    const QString camera = Layer != nullptr ? Layer->GetPlaybackSessionInfo().Data.Camera : QString();
+    const QString message = ExportErrorMessage(Code, camera);
+    if (!message.isEmpty())
+        ShowError(message);
+}
+
+void TMediaPlayerExportingControl::HandleOnExportMediaEnd(std::int32_t, const QString& Folder) {
+    if (exportManager_->GetConfig().MediaFormat == efNative) {
+        const QString folder = Folder.endsWith(u'/') ? Folder : Folder + u'/';
+        const std::int32_t count = filesCopy_->GetFileCount();
+        for (TMediaPlayerExportProgress* display : ProgressDisplays()) {
+            display->SetMode(epCopyingPlayerFiles);
+            display->SetTotal(count);
+            display->SetCurrent(0);
+        }
+        filesCopy_->CopyFiles(folder, [this](bool Success, const QString& Source, const QString& Destination,
+                                             std::int32_t Position, std::int32_t) {
+            if (!Success)
+                ShowError(Format(Text("IDS_26"), {Source, Destination}));
+            for (TMediaPlayerExportProgress* display : ProgressDisplays())
+                display->SetCurrent(Position);
+        });
+        if (!SaveExportInformationToExecutable(exportInformation_, folder + kPlayerFileName))
+            ShowError(Text("IDS_41"));
+    }
+    for (TMediaPlayerExportProgress* display : ProgressDisplays())
+        display->SetMode(epFinished);
+}
+
+void TMediaPlayerExportingControl::HandleOnExportFinished(const QString& Folder) {
+    if (Dialogs.AskYesNo && Dialogs.AskYesNo(mediaPlayer_, Text("IDS_1")) && Dialogs.ShowFolder)
+        Dialogs.ShowFolder(Folder);
+}
+
+void RegisterMediaPlayerExportingControl() {
+    RegisterMediaPlayerWindowPart(&MakeExportingControl);
+}
+
+TMediaPlayerExportingControl* MediaPlayerExportingControl(const TF_MediaPlayer& Window) {
+    for (const auto& part : Window.Parts()) {
+        if (auto* control = dynamic_cast<TExportingControlPart*>(part.get()))
+            return &control->Control;
+    }
+    return nullptr;
+}

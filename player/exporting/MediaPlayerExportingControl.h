@@ -1,0 +1,157 @@
+// TMediaPlayerExportingControl: the player window's single owner of exporting. It turns an export
+// request of an export panel into a run of the export manager over the playback cameras shown in
+// the screen matrix, and reacts to the manager's events: it keeps the export panels and their
+// progress displays in step, shows one message per export error, and, for a native export, turns
+// every completed media folder into a self-contained package: a copy of the player's own files
+// and the export information written into that copy of "Player.exe". After a graceful end it
+// offers to open the export folder.
+//
+// Contract:
+//  1. Main thread only; the manager's events arrive there. The window creates one control after
+//     its matrix and tool panels (RegisterMediaPlayerExportingControl installs the maker) and frees
+//     it when it closes. The constructor raises Exception "Media Player not provided" without a
+//     window.
+//  2. StartExporting checks, in this order, the period ("IDS_35"), each camera's export right
+//     ("IDS_28"), and for a size-limited native export the room left beside the player files
+//     ("IDS_44"); then it asks the folder (an empty answer ends the request silently) and the
+//     export information. A refused request leaves everything as it was and starts nothing.
+//  3. The cameras receive the export password only when protection is on; otherwise an empty key,
+//     and the written export information carries no key either.
+//  4. Every user-facing dialog goes through `Dialogs`, which tests replace. The export folder is
+//     shown through the desktop's file manager (QDesktopServices), never through a shell.
+//  5. StopExporting(false) also detaches the cameras from the manager, so the window may free
+//     them afterwards. A failed copy of a player file or a failed write of the export information
+//     is reported in an error box; the export goes on, and the folder stays as copied.
+//  6. The export panels are the window's tool panels 6 and 7 that implement
+//     IMediaPlayerExportPanel; the control looks them up each time it drives them.
+#pragma once
+
+#include "foundation/util/Delegate.h"
+#include "platform/base/Method.h"
+#include "platform/base/Object.h"
+#include "playback/types/PlaybackLibrary.h"
+#include "player/exporting/MediaPlayerExportInformationOptions.h"
+#include "player/models/MediaPlayerTypes.h"
+#include "player/start/ExportInformation.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class TF_MediaPlayer;
+class TMediaPlayerExportProgress;
+class TMediaPlayerFilesCopy;
+class TPlaybackExportingLayer;
+class TPlaybackExportManager;
+
+// What the control drives on an export panel.
+class IMediaPlayerExportPanel {
+public:
+    virtual ~IMediaPlayerExportPanel() = default;
+    // The panel's exporting state: from the manager's start to its stop.
+    virtual void SetExporting(bool Value) = 0;
+    // Whether the native format may be offered (the player files can be copied).
+    virtual void SetNativeOffered(bool Value) = 0;
+    // The panel's progress display; nullptr: none.
+    virtual TMediaPlayerExportProgress* GetExportProgress() = 0;
+};
+
+// The dialogs the control asks through; each is set to the real dialog at creation.
+struct TMediaPlayerExportingDialogs {
+    // An error box owned by the window.
+    std::function<void(QWidget* Owner, const QString& Text)> ShowError;
+    // An information box with Yes and No; true for Yes.
+    std::function<bool(QWidget* Owner, const QString& Text)> AskYesNo;
+    // The folder picker (default title, new-folder button); empty when cancelled.
+    std::function<QString(QWidget* Owner, const QString& InitialFolder)> BrowseForFolder;
+    // The export information form (modal, left only with OK).
+    std::function<TMediaPlayerExportInformation(QWidget* Owner,
+                                                const TMediaPlayerExportInformationFormOptions& Options,
+                                                const TMediaPlayerExportInformation& Information)>
+        ExportInformation;
+    // Shows a folder in the desktop's file manager.
+    std::function<void(const QString& Folder)> ShowFolder;
+};
+
+TMediaPlayerExportingDialogs DefaultExportingDialogs();
+
+// Export start and end, announced program-wide.
+enum TPlaybackExportEventType : std::uint8_t { peStart, peEnd };
+using TPlaybackExportEvent = TMethod<void(
+    TObject* Sender, TPlaybackExportEventType EventType, const TPlaybackExportCameraList& Cameras,
+    TDateTime RangeStart, TDateTime RangeEnd, const QString& ExportPath, std::int64_t ExportSize)>;
+
+struct TPlaybackExportEvents {
+    TDelegate<TPlaybackExportEvent> Events;
+
+    // Calls every subscribed handler in order.
+    void Notify(TObject* Sender, TPlaybackExportEventType EventType, const TPlaybackExportCameraList& Cameras,
+                TDateTime RangeStart, TDateTime RangeEnd, const QString& ExportPath,
+                std::int64_t ExportSize) const;
+};
+
+// The one program-wide instance; the control fires it, main thread only.
+TPlaybackExportEvents& ExportEvents();
+
+// The error box text of an export error code (1..9) of the manager; empty for another code.
+QString ExportErrorMessage(std::uint8_t Code, const QString& Camera);
+
+class TMediaPlayerExportingControl : public TObject {
+public:
+    explicit TMediaPlayerExportingControl(TF_MediaPlayer* MediaPlayer);
+    ~TMediaPlayerExportingControl() override;
+    TMediaPlayerExportingControl(const TMediaPlayerExportingControl&) = delete;
+    TMediaPlayerExportingControl& operator=(const TMediaPlayerExportingControl&) = delete;
+
+    TMediaPlayerExportingDialogs Dialogs;
+
+    bool IsExporting() const;
+    // Native export may be offered: the player folder is known.
+    bool NativeOffered() const;
+    // Ignored when empty; otherwise the folder the player files are copied from, and the export
+    // panels are told whether native export may be offered.
+    void SetPlayerDirectory(const QString& Folder);
+    // The export right of a camera: the global camera list's right when it lists the camera,
+    // otherwise whether the window's exported (local) cameras hold it.
+    bool CanExportCamera(const TMediaPlayerPlaybackCameraLink& Camera) const;
+    void StartExporting(const TMediaPlayerPlaybackCameraLinkList& Cameras,
+                        const TPlaybackExportConfigData& Config);
+    // True: a user stop, the folder is completed and the end question follows; false: the
+    // window's destruction, which also detaches the cameras (contract 5).
+    void StopExporting(bool GracefullyEnded);
+
+    TPlaybackExportManager& ExportManager() const { return *exportManager_; }
+    TMediaPlayerFilesCopy& FilesCopy() const { return *filesCopy_; }
+    const TPlaybackExportConfigData& Config() const { return config_; }
+    const TMediaPlayerExportInformation& ExportInformation() const { return exportInformation_; }
+    const TPlaybackExportCameraList& ExportCameras() const { return exportCameras_; }
+
+private:
+    std::vector<IMediaPlayerExportPanel*> ExportPanels() const;
+    std::vector<TMediaPlayerExportProgress*> ProgressDisplays() const;
+    void ShowError(const QString& Text) const;
+
+    void HandleOnExportStart();
+    void HandleOnExportStop();
+    void HandleOnExportProgress();
+    void HandleOnExportError(TPlaybackExportingLayer* Layer, std::uint8_t Code);
+    void HandleOnExportMediaEnd(std::int32_t Index, const QString& Folder);
+    void HandleOnExportFinished(const QString& Folder);
+
+    TF_MediaPlayer* mediaPlayer_;
+    std::unique_ptr<TPlaybackExportManager> exportManager_;
+    std::unique_ptr<TMediaPlayerFilesCopy> filesCopy_;
+    TPlaybackExportConfigData config_;
+    TMediaPlayerExportInformation exportInformation_;
+    TPlaybackExportCameraList exportCameras_;
+};
+
+// Makes every main window create its exporting control (once per process; later calls do
+// nothing). The window owns the control; the control fills the window's export hooks.
+void RegisterMediaPlayerExportingControl();
+// The exporting control of a window, or nullptr.
+TMediaPlayerExportingControl* MediaPlayerExportingControl(const TF_MediaPlayer& Window);

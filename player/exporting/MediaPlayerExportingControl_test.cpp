@@ -1,0 +1,431 @@
+// The exporting control inside a player window over a generated two-camera export: the checks of
+// an export request, and whole native exports driven through the control, with the folder picker
+// and the export information form answered by the test, each part opened again by the start-up.
+#include "player/exporting/MediaPlayerExportingControl.h"
+
+#include "foundation/threads/FakeClock.h"
+#include "foundation/threads/SharedTimer.h"
+#include "media/codecs/CodecLibrariesTestSupport.h"
+#include "media/codecs/NVMLQuery.h"
+#include "platform/registry/ScopedSettingsStores.h"
+#include "platform/resources/AppendedResources.h"
+#include "playback/drivers/PlaybackTimelineDataThread.h"
+#include "playback/export/ExportTestSupport.h"
+#include "playback/export/MediaPlayerFilesCopy.h"
+#include "playback/pipeline/MultimediaTimers.h"
+#include "playback/pipeline/PlaybackDecodingLayer.h"
+#include "playback/pipeline/PlaybackExportManager.h"
+#include "player/camera/PlaybackCamera.h"
+#include "player/exporting/MediaPlayerExportProgress.h"
+#include "player/matrix/ScreenObjectsMatrix.h"
+#include "player/start/PlayerStartUp.h"
+#include "player/window/MediaPlayerPlaybackCamera.h"
+#include "player/window/MediaPlayerWindow.h"
+#include "ui/controls/FadeButton.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const TDateTime T0 = EncodeDateTime(2020, 9, 15, 10, 0, 0, 0);
+constexpr int kFrames = 60;
+// Big enough that the 2.4 MB of two cameras fill three parts of 1 MB.
+constexpr int kFrameBytes = 40000;
+const QString kPassword = QStringLiteral("Segredo");
+
+class TSchedulerEnvironment final : public testing::Environment {
+public:
+    void SetUp() override {
+        RebindCodecLibraries();
+        CreatePlaybackScheduler();
+        CreateTimelineScheduler();
+        CreateExportScheduler();
+        CreateRenderScheduler();
+        RegisterMediaPlayerExportingControl();
+    }
+    void TearDown() override {
+        FreeRenderScheduler();
+        FreeExportScheduler();
+        FreeTimelineScheduler();
+        FreePlaybackScheduler();
+    }
+};
+
+const testing::Environment* const kSchedulerEnvironment =
+    testing::AddGlobalTestEnvironment(new TSchedulerEnvironment);
+
+// An export panel as the control sees it: a tool-panel widget with a progress display.
+class TFakeExportPanel final : public QWidget, public IMediaPlayerExportPanel {
+public:
+    TFakeExportPanel() : Progress(this) {}
+    void SetExporting(bool Value) override { Exporting.push_back(Value); }
+    void SetNativeOffered(bool Value) override { NativeOffered = Value; }
+    TMediaPlayerExportProgress* GetExportProgress() override { return &Progress; }
+
+    TMediaPlayerExportProgress Progress;
+    std::vector<bool> Exporting;
+    bool NativeOffered = false;
+};
+
+class TScriptedPrompts final : public IPlayerPrompts {
+public:
+    std::deque<QString> Passwords;
+    TResultProtectedExport ShowProtectedExportPrompt() override {
+        if (Passwords.empty())
+            return {};
+        const QString password = Passwords.front();
+        Passwords.pop_front();
+        return {true, password};
+    }
+    TResultProtectedRecordings ShowProtectedRecordingPrompt() override { return {}; }
+};
+
+class TRecordedMessages final : public IPlayerMessages {
+public:
+    QStringList Errors;
+    void ShowError(const QString& Text) override { Errors.append(Text); }
+};
+
+class TNoGPU final : public IGPUUsageQuery {
+public:
+    TNVMLQueryResult GetUsage(TNVMLData&) override { return qrErrorOpeningLibrary; }
+};
+
+std::vector<TExportTestFrame> BigFrames(const QString& Camera) {
+    std::vector<TExportTestFrame> frames = TestFrames(Camera, T0, kFrames, 100, 1);
+    for (TExportTestFrame& frame : frames)
+        frame.Bytes.append(QByteArray(kFrameBytes - frame.Bytes.size(), 'x'));
+    return frames;
+}
+
+TMediaPlayerPlaybackCameraLink Link(const QString& Name) {
+    return {TDUID(), Name, QStringLiteral("S1")};
+}
+
+class MediaPlayerExportingControlTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(source_.isValid() && player_.isValid() && target_.isValid());
+        for (const QString name : {QStringLiteral("Cam1"), QStringLiteral("Cam2")}) {
+            TMediaPlayerPlaybackLocalCameraData camera;
+            camera.Name = name;
+            camera.ServerID = QStringLiteral("S1");
+            camera.Description = name + QStringLiteral(" description");
+            camera.Path = source_.filePath(QStringLiteral("S1_") + name);
+            ASSERT_TRUE(WriteTestVault(camera.Path, mkVideo, BigFrames(name)));
+            objects_.Cameras.append(camera);
+        }
+        // The running player is itself an exported copy: it carries the record of its export.
+        const QString playerFile = player_.filePath(QStringLiteral("Player.exe"));
+        QFile file(playerFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1500000, 'P'));
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        TMediaPlayerExportInformation older;
+        older.CompanyName = QStringLiteral("Older export");
+        ASSERT_TRUE(SaveExportInformationToExecutable(older, playerFile));
+
+        CreateSharedTimerEngine(clock_, edCaller);
+        FreeMMSharedTimerEngine();
+        CreateMMSharedTimerEngine(clock_, edCaller);
+    }
+
+    void TearDown() override {
+        delete window_.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        FreeMMSharedTimerEngine();
+        FreeSharedTimerEngine();
+    }
+
+    // The window with its cameras placed and their sessions open.
+    TMediaPlayerExportingControl& Open() { return Open(&TMediaPlayerPlaybackCamera::Create, true); }
+
+    TMediaPlayerExportingControl& Open(TMediaPlayerCameraFactory Factory, bool WithPanes) {
+        TMediaPlayerOptions options;
+        options.CompanyName = QStringLiteral("Acme");
+        options.OperatorName = QStringLiteral("Ana");
+        window_ = new TF_MediaPlayer(options, objects_, std::move(Factory), clock_);
+        window_->Collaborators.ToolPanel = [this](int Index) -> QWidget* {
+            return Index == 6 ? &panel_ : nullptr;
+        };
+        window_->SetProgramFolder(player_.path());
+        window_->show();
+        TMediaPlayerExportingControl* control = MediaPlayerExportingControl(*window_);
+        EXPECT_NE(control, nullptr);
+        control->Dialogs.ShowError = [this](QWidget*, const QString& Text) { errors_.append(Text); };
+        control->Dialogs.AskYesNo = [this](QWidget*, const QString& Text) {
+            questions_.append(Text);
+            return true;
+        };
+        control->Dialogs.BrowseForFolder = [this](QWidget*, const QString&) {
+            ++foldersAsked_;
+            return folderAnswer_;
+        };
+        control->Dialogs.ExportInformation = [this](QWidget*,
+                                                    const TMediaPlayerExportInformationFormOptions& Options,
+                                                    const TMediaPlayerExportInformation& Information) {
+            formOptions_.push_back(Options);
+            formInputs_.push_back(Information);
+            return formAnswer_;
+        };
+        control->Dialogs.ShowFolder = [this](const QString& Folder) { shownFolders_.append(Folder); };
+        if (WithPanes)
+            Until([this] { return CamerasReady(); });
+        return *control;
+    }
+
+    bool CamerasReady() const {
+        if (window_->Matrix().GetObjectCount() < objects_.Cameras.size())
+            return false;
+        for (int i = 0; i < window_->Matrix().CellCount(); ++i) {
+            if (auto* camera = dynamic_cast<TPlaybackCamera*>(window_->Matrix().Objects(i)))
+                if (!camera->Layer(mkVideo).IsSessionOpened())
+                    return false;
+        }
+        return true;
+    }
+
+    // Runs the main thread's events until `Done` or a long while without it.
+    template <typename F>
+    void Until(F Done) {
+        const auto deadline = std::chrono::steady_clock::now() + 300s;
+        while (!Done() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_TRUE(Done());
+    }
+
+    static TPlaybackExportConfigData Config(TDateTime From, TDateTime To, TPlaybackExportFormat Format,
+                                            bool Limit, int Size) {
+        TPlaybackExportConfigData config;
+        config.InitialTime = From;
+        config.FinalTime = To;
+        config.MediaFormat = Format;
+        config.LimitMediaSize = Limit;
+        config.MediaSize = Size;
+        return config;
+    }
+
+    static TMediaPlayerExportInformation Answer(bool Encrypted, const QString& Key) {
+        TMediaPlayerExportInformation answer;
+        answer.CompanyName = QStringLiteral("Acme");
+        answer.Responsible = QStringLiteral("Ana");
+        answer.Description = QStringLiteral("Ocorrência 7");
+        answer.Encryption.Encrypted = Encrypted;
+        answer.Encryption.EncryptionKey = Key;
+        TMediaPlayerExportInformationCamera mark;
+        mark.ExportWatermark.UseWatermark = true;
+        mark.ExportWatermark.Text.Text = QStringLiteral("Caso 7");
+        answer.Cameras = {mark};
+        return answer;
+    }
+
+    QStringList Parts() const {
+        return QDir(exportRoot_).entryList({QStringLiteral("Media *")}, QDir::Dirs, QDir::Name);
+    }
+
+    TScopedSettingsStores settings_;
+    QTemporaryDir source_;
+    QTemporaryDir player_;
+    QTemporaryDir target_;
+    TMediaPlayerLocalObjectsList objects_;
+    TFakeClock clock_;
+    QPointer<TF_MediaPlayer> window_;
+    TFakeExportPanel panel_;
+    QStringList errors_;
+    QStringList questions_;
+    QStringList shownFolders_;
+    int foldersAsked_ = 0;
+    QString folderAnswer_;
+    std::vector<TMediaPlayerExportInformationFormOptions> formOptions_;
+    std::vector<TMediaPlayerExportInformation> formInputs_;
+    TMediaPlayerExportInformation formAnswer_ = Answer(true, kPassword);
+    QString exportRoot_;
+};
+
+} // namespace
+
+TEST(MediaPlayerExportingControl, RefusesAMissingWindowAndNamesEachExportError) {
+    try {
+        TMediaPlayerExportingControl control(nullptr);
+        FAIL() << "created without a window";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Media Player not provided"));
+    }
+    const char* const starts[] = {"O certificado digital do vídeo da câmera Gate",
+                                  "Erro ao ler o vídeo da câmera Gate",
+                                  "Error ao descriptografar o vídeo da câmera Gate",
+                                  "Erro interno no banco de dados ao ler o vídeo da câmera Gate",
+                                  "Erro ao gravar o arquivo AVI da câmera Gate",
+                                  "Erro ao gravar o arquivo de exportação da câmera Gate",
+                                  "Erro ao exportar o arquivo MP4 da câmera Gate. O formato",
+                                  "Erro ao exportar o arquivo MP4 da câmera Gate, verifique",
+                                  "Erro ao exportar o arquivo JPEG da câmera Gate"};
+    for (std::uint8_t code = 1; code <= 9; ++code)
+        EXPECT_TRUE(
+            ExportErrorMessage(code, QStringLiteral("Gate")).startsWith(QString::fromUtf8(starts[code - 1])))
+            << int(code);
+    EXPECT_TRUE(ExportErrorMessage(0, QStringLiteral("Gate")).isEmpty());
+    EXPECT_TRUE(ExportErrorMessage(10, QStringLiteral("Gate")).isEmpty());
+}
+
+TEST_F(MediaPlayerExportingControlTest, ChecksPeriodThenRightsThenSizeBeforeAskingTheFolder) {
+    TMediaPlayerExportingControl& control =
+        Open([](const TMediaPlayerPlaybackCameraData&, const TMediaPlayerObjectData&,
+                const TMediaPlayerOptions&) -> IMediaPlayerCamera* { return nullptr; },
+             false);
+    EXPECT_TRUE(panel_.NativeOffered);
+    // "Player.exe" of 1,500,000 bytes is 2 MB of player files.
+    EXPECT_EQ(control.FilesCopy().GetTotalSize(), 2);
+    const TDateTime minute = T0 + 60.0 / 86400;
+    const TDateTime sameSecondLater = T0 + 0.9 / 86400;
+    const QString period =
+        QStringLiteral("O horário final não pode ser igual ou menor que o horário inicial");
+    const QString right = QStringLiteral("Você não tem direitos para exportar a mídia da câmera Gate");
+    const QString size =
+        QStringLiteral("O tamanho de mídia especificado não comporta os arquivos do reprodutor "
+                       "de mídia. Aumente o tamanho da mídia e tente novamente");
+    struct TCase {
+        const char* Name;
+        TMediaPlayerPlaybackCameraLinkList Cameras;
+        TPlaybackExportConfigData Config;
+        QStringList Errors;
+        bool FolderAsked;
+    };
+    const TCase cases[] = {
+        {"within one second",
+         {Link("Gate")},
+         Config(T0, sameSecondLater, efNative, true, 1),
+         {period},
+         false},
+        {"backwards", {Link("Cam1")}, Config(minute, T0, efMP4, false, 0), {period}, false},
+        {"camera without the right",
+         {Link("Cam1"), Link("Gate")},
+         Config(T0, minute, efNative, true, 1),
+         {right},
+         false},
+        {"no room beside the player", {Link("cam1")}, Config(T0, minute, efNative, true, 2), {size}, false},
+        {"room left, folder cancelled", {Link("Cam1")}, Config(T0, minute, efNative, true, 3), {}, true},
+        {"the size binds native only", {Link("Cam2")}, Config(T0, minute, efMP4, true, 1), {}, true},
+    };
+    for (const TCase& c : cases) {
+        errors_.clear();
+        foldersAsked_ = 0;
+        control.StartExporting(c.Cameras, c.Config);
+        EXPECT_EQ(errors_, c.Errors) << c.Name;
+        EXPECT_EQ(foldersAsked_, c.FolderAsked ? 1 : 0) << c.Name;
+        EXPECT_TRUE(formInputs_.empty()) << c.Name;
+        EXPECT_FALSE(control.IsExporting()) << c.Name;
+    }
+}
+
+TEST_F(MediaPlayerExportingControlTest, ProtectedNativeExportInThreePartsEachOpensWithItsPassword) {
+    TMediaPlayerExportingControl& control = Open();
+    folderAnswer_ = target_.path();
+    control.StartExporting({Link("Cam1"), Link("Cam2")}, Config(T0, T0 + 10.0 / 86400, efNative, true, 3));
+    ASSERT_TRUE(control.IsExporting());
+    // Playback and the panels are locked while it runs.
+    EXPECT_FALSE(window_->btnStop->isEnabled());
+    EXPECT_EQ(panel_.Exporting, std::vector<bool>{true});
+    ASSERT_EQ(formOptions_.size(), 1u);
+    EXPECT_EQ(formOptions_.front(),
+              (TMediaPlayerExportInformationFormOptions{esExportData, esEncryption, esWatermark}));
+    EXPECT_EQ(formInputs_.front().CompanyName, QStringLiteral("Acme"));
+    EXPECT_EQ(formInputs_.front().Responsible, QStringLiteral("Ana"));
+    exportRoot_ = control.ExportManager().GetExportRoot();
+    Until([&] { return !control.IsExporting(); });
+
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+    EXPECT_EQ(panel_.Exporting, (std::vector<bool>{true, false}));
+    EXPECT_EQ(panel_.Progress.Mode(), epFinished);
+    EXPECT_EQ(questions_,
+              QStringList{QStringLiteral(
+                  "A mídia foi exportada com sucesso.  Deseja abrir a pasta com a mídia exportada?")});
+    EXPECT_EQ(shownFolders_, QStringList{exportRoot_});
+    EXPECT_EQ(Parts(), (QStringList{"Media 1", "Media 2", "Media 3"}));
+
+    for (const QString& part : Parts()) {
+        const QString folder = exportRoot_ + part + u'/';
+        const QString copy = folder + QStringLiteral("Player.exe");
+        SCOPED_TRACE(part.toStdString());
+        EXPECT_TRUE(QFileInfo(copy).isExecutable());
+        QList<TAppendedResource> table;
+        ASSERT_EQ(ReadAppendedResources(copy, table), TResourceTableResult::rtOK);
+        EXPECT_EQ(table.size(), 1);
+
+        auto prompts = std::make_shared<TScriptedPrompts>();
+        prompts->Passwords = {QStringLiteral("segredo"), kPassword};
+        TRecordedMessages messages;
+        TNoGPU gpu;
+        const TPlayerStartUp startUp =
+            RunPlayerStartUp(folder, ReadExportInformationResource(copy), prompts, messages, &gpu);
+        ASSERT_EQ(startUp.Outcome, TPlayerStartUpOutcome::suStart);
+        EXPECT_EQ(messages.Errors.size(), 1) << "the password in another letter case is refused";
+        EXPECT_EQ(startUp.Info.CompanyName, QStringLiteral("Acme"));
+        EXPECT_EQ(startUp.Info.Description, QStringLiteral("Ocorrência 7"));
+        EXPECT_EQ(startUp.Info.StartTime, T0);
+        ASSERT_EQ(startUp.Info.Cameras.size(), 2);
+        EXPECT_EQ(startUp.Info.Cameras.at(1).Description, QStringLiteral("Cam2 description"));
+        EXPECT_EQ(startUp.Info.Cameras.at(0).ExportWatermark.Text.Text, QStringLiteral("Caso 7"));
+        ASSERT_EQ(startUp.Cameras.size(), 2);
+        EXPECT_EQ(startUp.Cameras.at(0).EncryptionKey, kPassword);
+        for (const QString name : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")}) {
+            EXPECT_FALSE(ReadTestVault(folder + name, mkVideo, kPassword).empty()) << name.toStdString();
+            EXPECT_TRUE(ReadTestVault(folder + name, mkVideo).empty()) << name.toStdString();
+        }
+    }
+}
+
+TEST_F(MediaPlayerExportingControlTest, ProtectionSwitchedOffExportsWithoutAnyKey) {
+    TMediaPlayerExportingControl& control = Open();
+    folderAnswer_ = target_.path();
+    // A password typed and then unticked.
+    formAnswer_ = Answer(false, kPassword);
+    control.StartExporting({Link("Cam1")}, Config(T0, T0 + 1.0 / 86400, efNative, false, 0));
+    exportRoot_ = control.ExportManager().GetExportRoot();
+    Until([&] { return !control.IsExporting(); });
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+
+    for (int i = 0; i < window_->Matrix().CellCount(); ++i) {
+        if (auto* camera = dynamic_cast<TPlaybackCamera*>(window_->Matrix().Objects(i)))
+            EXPECT_TRUE(camera->Encryption().ExportEncryptionKey().isEmpty());
+    }
+    ASSERT_EQ(Parts(), QStringList{"Media 1"});
+    const QString folder = exportRoot_ + QStringLiteral("Media 1/");
+    EXPECT_FALSE(ReadTestVault(folder + QStringLiteral("S1_Cam1"), mkVideo).empty());
+    EXPECT_FALSE(QDir(folder + QStringLiteral("S1_Cam2")).exists());
+    TMediaPlayerExportInformation written;
+    ASSERT_TRUE(written.Load(ReadExportInformationResource(folder + QStringLiteral("Player.exe"))));
+    EXPECT_FALSE(written.Encryption.Encrypted);
+    // Exactly what an export that never had a password stores.
+    TMediaPlayerExportInformationEncryption none;
+    ASSERT_TRUE(none.Load(TMediaPlayerExportInformationEncryption().Save()));
+    EXPECT_EQ(written.Encryption, none);
+    EXPECT_FALSE(written.Encryption.DecryptKey(kPassword));
+}
+
+TEST_F(MediaPlayerExportingControlTest, ClosingTheWindowStopsTheExportWithoutItsEnd) {
+    TMediaPlayerExportingControl& control = Open();
+    folderAnswer_ = target_.path();
+    control.StartExporting({Link("Cam1"), Link("Cam2")}, Config(T0, T0 + 10.0 / 86400, efNative, false, 0));
+    ASSERT_TRUE(control.IsExporting());
+    exportRoot_ = control.ExportManager().GetExportRoot();
+    delete window_.data();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(questions_.isEmpty());
+    EXPECT_EQ(panel_.Exporting, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(QFile::exists(exportRoot_ + QStringLiteral("Media 1/Player.exe")));
+}
