@@ -11,6 +11,7 @@
 #include "foundation/startup/LibraryStart.h"
 #include "foundation/util/ModuleUtils.h"
 #include "playback/search/LocalMotionSearch.h"
+#include "player/exporting/MediaPlayerExportingControl.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/start/ExportInformation.h"
 #include "player/start/FPlayer.h"
@@ -107,6 +108,8 @@ int RunExport(int argc, char** argv, const QByteArray& exportInformation) {
 int main(int argc, char** argv) {
     // The local playback driver reaches the motion search, which lies above it, through this hook.
     RegisterLocalMotionSearch();
+    // The main window lies below the exporting control, which it owns through this hook.
+    RegisterMediaPlayerExportingControl();
     const QByteArray exportInformation = ReadExportInformationResource();
     if (exportInformation.isEmpty())
         return RunWithoutExport(argc, argv);

@@ -46,6 +46,8 @@ public:
     const TMediaPlayerExportInformation& Answer() const { return answer_; }
 
     void btnOKClick();
+    // Refused until OK accepted the answer.
+    void reject() override;
 
     QGroupBox* gbExportData = nullptr;
     QLineEdit* edtCompanyName = nullptr;
@@ -75,7 +77,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

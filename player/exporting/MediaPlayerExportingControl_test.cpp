@@ -118,7 +118,7 @@ class MediaPlayerExportingControlTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(source_.isValid() && player_.isValid() && target_.isValid());
-        for (const QString name : {QStringLiteral("Cam1"), QStringLiteral("Cam2")}) {
+        for (const QString& name : {QStringLiteral("Cam1"), QStringLiteral("Cam2")}) {
             TMediaPlayerPlaybackLocalCameraData camera;
             camera.Name = name;
             camera.ServerID = QStringLiteral("S1");
@@ -382,7 +382,7 @@ TEST_F(MediaPlayerExportingControlTest, ProtectedNativeExportInThreePartsEachOpe
         EXPECT_EQ(startUp.Info.Cameras.at(0).ExportWatermark.Text.Text, QStringLiteral("Caso 7"));
         ASSERT_EQ(startUp.Cameras.size(), 2);
         EXPECT_EQ(startUp.Cameras.at(0).EncryptionKey, kPassword);
-        for (const QString name : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")}) {
+        for (const QString& name : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")}) {
             EXPECT_FALSE(ReadTestVault(folder + name, mkVideo, kPassword).empty()) << name.toStdString();
             EXPECT_TRUE(ReadTestVault(folder + name, mkVideo).empty()) << name.toStdString();
         }
@@ -400,8 +400,9 @@ TEST_F(MediaPlayerExportingControlTest, ProtectionSwitchedOffExportsWithoutAnyKe
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
 
     for (int i = 0; i < window_->Matrix().CellCount(); ++i) {
-        if (auto* camera = dynamic_cast<TPlaybackCamera*>(window_->Matrix().Objects(i)))
+        if (auto* camera = dynamic_cast<TPlaybackCamera*>(window_->Matrix().Objects(i))) {
             EXPECT_TRUE(camera->Encryption().ExportEncryptionKey().isEmpty());
+        }
     }
     ASSERT_EQ(Parts(), QStringList{"Media 1"});
     const QString folder = exportRoot_ + QStringLiteral("Media 1/");
