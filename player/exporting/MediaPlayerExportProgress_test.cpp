@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString Exporting(int Current, int Total, const QString& Remaining) {
+QString Exporting(std::int64_t Current, std::int64_t Total, const QString& Remaining) {
     return QStringLiteral("%1 Frames exportadas. Total: %2. Tempo restante: %3")
         .arg(Current)
         .arg(Total)

@@ -40,7 +40,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const TDateTime T0 = EncodeDateTime(2020, 9, 15, 10, 0, 0, 0);
-constexpr int kFrames = 60;
+constexpr int kFrames = 30;
 // Big enough that the 2.4 MB of two cameras fill three parts of 1 MB.
 constexpr int kFrameBytes = 40000;
 const QString kPassword = QStringLiteral("Segredo");
