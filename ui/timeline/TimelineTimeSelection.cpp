@@ -38,21 +38,6 @@ QRect PlaceTimeSelectionDialog(QPoint Pointer, QSize Size, const QRect& WorkArea
     return r;
 }
 
-namespace {
-
-QDate ToQDate(TDateTime value) {
-    const TDateTimeParts p = DecodeDateTime(value);
-    return QDate(p.Year, p.Month, p.Day);
-}
-
-TDateTime FromQDate(const QDate& date) {
-    TDateTime value = 0;
-    TryEncodeDate(date.year(), date.month(), date.day(), value);
-    return value;
-}
-
-} // namespace
-
 TF_TimelineTimeSelection::TF_TimelineTimeSelection(QWidget* AOwner, const TTimelineTimeData& Data)
     : QDialog(AOwner), lblInitialTime(new QLabel(QStringLiteral("Horário inicial"), this)),
       lblFinalTime(new QLabel(QStringLiteral("Horário final"), this)),
@@ -71,9 +56,9 @@ TF_TimelineTimeSelection::TF_TimelineTimeSelection(QWidget* AOwner, const TTimel
     grid->addWidget(tpFinalTime, 1, 2);
     grid->addWidget(btnOK, 2, 1);
     grid->addWidget(btnCancel, 2, 2);
-    deInitialDate->setDate(ToQDate(Data.InitialTime));
+    deInitialDate->SetDateValue(Data.InitialTime);
     tpInitialTime->SetTime(Data.InitialTime - std::floor(Data.InitialTime));
-    deFinalDate->setDate(ToQDate(Data.FinalTime));
+    deFinalDate->SetDateValue(Data.FinalTime);
     tpFinalTime->SetTime(Data.FinalTime - std::floor(Data.FinalTime));
     result_.Data = Data;
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
@@ -87,8 +72,8 @@ TF_TimelineTimeSelection::TF_TimelineTimeSelection(QWidget* AOwner, const TTimel
 }
 
 TTimelineTimeData TF_TimelineTimeSelection::Range() const {
-    return {CombineDateAndTime(FromQDate(deInitialDate->date()), tpInitialTime->Time()),
-            CombineDateAndTime(FromQDate(deFinalDate->date()), tpFinalTime->Time())};
+    return {CombineDateAndTime(deInitialDate->DateValue(), tpInitialTime->Time()),
+            CombineDateAndTime(deFinalDate->DateValue(), tpFinalTime->Time())};
 }
 
 void TF_TimelineTimeSelection::btnOKClick() {
