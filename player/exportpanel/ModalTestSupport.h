@@ -1,0 +1,71 @@
+// Helper of this folder's tests: acts on the modal dialogs and message boxes that the code under
+// test shows and waits for, once their event loop runs.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// While it lives, each modal widget that becomes active is handed to the action (once each); the
+// action must close it. Destroying the helper stops watching, so an action never outlives the
+// test that set it.
+class TModalAnswerer {
+public:
+    explicit TModalAnswerer(std::function<void(QWidget*)> Action) : action_(std::move(Action)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            // A dialog on the stack may take the address of the one before it: the mark tells
+            // them apart.
+            if (modal == nullptr || modal->property("kestrovaTestAnswered").toBool())
+                return;
+            modal->setProperty("kestrovaTestAnswered", true);
+            ++count_;
+            action_(modal);
+        });
+        timer_.start(5);
+    }
+
+    // How many modal widgets the action was given.
+    int Count() const { return count_; }
+
+private:
+    std::function<void(QWidget*)> action_;
+    QTimer timer_;
+    int count_ = 0;
+};
+
+// Answers every message box with its default button and keeps the texts shown.
+class TMessageBoxRecorder {
+public:
+    TMessageBoxRecorder()
+        : answerer_([this](QWidget* modal) {
+              if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                  Texts.append(box->text());
+                  box->accept();
+              }
+          }) {}
+
+    QStringList Texts;
+
+private:
+    TModalAnswerer answerer_;
+};
+
+// The modal widget as the dialog class the test expects; any other is closed, so that the code
+// under test returns, and the test fails.
+template <class TDialog>
+TDialog* ExpectDialog(QWidget* Modal) {
+    if (auto* dialog = dynamic_cast<TDialog*>(Modal))
+        return dialog;
+    ADD_FAILURE() << "unexpected modal " << Modal->metaObject()->className();
+    if (auto* other = qobject_cast<QDialog*>(Modal))
+        other->reject();
+    return nullptr;
+}
