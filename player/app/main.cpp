@@ -12,6 +12,7 @@
 #include "foundation/util/ModuleUtils.h"
 #include "playback/search/LocalMotionSearch.h"
 #include "player/exporting/MediaPlayerExportingControl.h"
+#include "player/exportpanel/MediaPlayerToolPanelHandlerExport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/start/ExportInformation.h"
 #include "player/start/FPlayer.h"
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
     RegisterLocalMotionSearch();
     // The main window lies below the exporting control, which it owns through this hook.
     RegisterMediaPlayerExportingControl();
+    // The Export tool panel and its handler lie above the window too.
+    RegisterMediaPlayerToolPanelExport();
     const QByteArray exportInformation = ReadExportInformationResource();
     if (exportInformation.isEmpty())
         return RunWithoutExport(argc, argv);

@@ -14,6 +14,7 @@
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/start/PlayerStartUp.h"
 #include "player/toolbox/MediaPlayerToolBox.h"
+#include "player/window/MediaPlayerSelectionPanel.h"
 #include "ui/controls/AnimationLibrary.h"
 #include "ui/controls/FadeButton.h"
 #include "ui/controls/FormTexts.h"
@@ -619,6 +620,21 @@ void TF_MediaPlayer::SetSnapshotFolder(const QString& Folder) {
 void TF_MediaPlayer::ChangeCameraSelection(const TDUID& DUID, const QString& Name, const QString& Server,
                                            bool Selected) {
     timelinePanel_->CameraSelection(EncodeObjectReference(DUID, Name, Server), Selected);
+    for (IMediaPlayerSelectionPanel* panel : SelectionPanels({mtMotionSearch, mtExport}))
+        panel->CameraSelection(DUID, Name, Server, Selected);
+}
+
+std::vector<IMediaPlayerSelectionPanel*>
+TF_MediaPlayer::SelectionPanels(std::initializer_list<int> Indexes) const {
+    std::vector<IMediaPlayerSelectionPanel*> panels;
+    // Panels are not created for a window that is going away.
+    if (destroying_)
+        return panels;
+    for (int index : Indexes) {
+        if (auto* panel = dynamic_cast<IMediaPlayerSelectionPanel*>(GetToolPanel(index)))
+            panels.push_back(panel);
+    }
+    return panels;
 }
 
 void TF_MediaPlayer::SetCamerasState(TPlaybackCameraState State, bool Add) {
@@ -639,6 +655,10 @@ void TF_MediaPlayer::ChangeTimeSelection(bool UserChange, TDateTime StartTime, T
     timelinePanel_->SetTimeSelectionStart(StartTime);
     timelinePanel_->SetTimeSelectionEnd(EndTime);
     timelinePanel_->SetTimeSelectionActive(true);
+    for (IMediaPlayerSelectionPanel* panel : SelectionPanels({mtMotionSearch, mtExport})) {
+        panel->SetInitialTime(StartTime);
+        panel->SetFinalTime(EndTime);
+    }
 }
 
 void TF_MediaPlayer::BindMatrix() {
@@ -739,6 +759,9 @@ void TF_MediaPlayer::MatrixAttachObject(QWidget* Obj) {
                                          camera->ObjectData().Name, camera->ObjectData().Server);
     const QString description = local >= 0 ? localObjects_.Cameras.at(local).Description : QString();
     timelinePanel_->AddCamera(CameraReference(camera), description);
+    const TMediaPlayerObjectData& data = camera->ObjectData();
+    for (IMediaPlayerSelectionPanel* panel : SelectionPanels({mtMotionSearch, mtSnapshots, mtExport}))
+        panel->AddCamera(data.DUID, data.Name, data.Server, description);
     if (Collaborators.CameraAttached)
         Collaborators.CameraAttached(camera);
 }
@@ -746,6 +769,9 @@ void TF_MediaPlayer::MatrixAttachObject(QWidget* Obj) {
 void TF_MediaPlayer::MatrixReleaseObject(QWidget* Obj) {
     if (auto* camera = dynamic_cast<IMediaPlayerCamera*>(Obj)) {
         timelinePanel_->RemoveCamera(CameraReference(camera));
+        const TMediaPlayerObjectData& data = camera->ObjectData();
+        for (IMediaPlayerSelectionPanel* panel : SelectionPanels({mtMotionSearch, mtSnapshots, mtExport}))
+            panel->DeleteCamera(data.DUID, data.Name, data.Server);
         if (Collaborators.CameraReleased)
             Collaborators.CameraReleased(camera);
     }

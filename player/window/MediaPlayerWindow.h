@@ -38,6 +38,7 @@ class TDeferredExecute;
 class TF_MediaPlayer;
 class TF_MediaPlayerToolPanelTimeline;
 class TFadeButton;
+class IMediaPlayerSelectionPanel;
 class TKestSeekTimeLabel;
 class TMediaPlayerToolBox;
 class TMediaPlayerToolPanels;
@@ -184,6 +185,8 @@ private:
     void SeekByStep(TPlaybackDirection Direction);
     void ShowDateTime();
     QString CameraReference(const IMediaPlayerCamera* Camera) const;
+    // The tool panels of these indexes that list the screen's cameras and a period.
+    std::vector<IMediaPlayerSelectionPanel*> SelectionPanels(std::initializer_list<int> Indexes) const;
     TMediaPlayerCameraEvents CameraEvents();
 
     bool HandleOnCreateObject(const TScreenViewObjectData& ObjData, QWidget*& Obj);
