@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,8 @@ protected:
     }
 
     TScopedSettingsStores settings_;
+    // The folder the player files are copied from: empty, which is enough to offer native.
+    QTemporaryDir playerFolder_;
     TMediaPlayerLocalObjectsList objects_;
     TFakeClock clock_;
     QPointer<TF_MediaPlayer> window_;
@@ -130,7 +133,7 @@ TEST_F(ExportToolTest, EveryWindowHasTheExportPanelOnItsBackground) {
 
     // Native is offered once the program folder from which the player is copied is known.
     EXPECT_FALSE(panel.NativeOffered());
-    window.SetProgramFolder(QCoreApplication::applicationDirPath());
+    window.SetProgramFolder(playerFolder_.path());
     EXPECT_TRUE(panel.NativeOffered());
     EXPECT_EQ(panel.GetExportFormat(), efNative);
 }
@@ -209,7 +212,7 @@ TEST_F(ExportToolTest, TheRealExportingControlChecksWhatThePanelHandsIt) {
     auto* handler = dynamic_cast<TMediaPlayerToolPanelHandlerExport*>(window.ToolPanels().Handler(mtExport));
     ASSERT_NE(handler, nullptr);
     TF_MediaPlayerToolPanelExport& panel = handler->GetPanel();
-    window.SetProgramFolder(QCoreApplication::applicationDirPath());
+    window.SetProgramFolder(playerFolder_.path());
     panel.clbCameras->item(0)->setCheckState(Qt::Checked);
 
     // Both times of the panel in the same second: refused before the folder is asked.
