@@ -15,6 +15,64 @@ constexpr std::int32_t DefaultBudgetMiB = 1024;
 std::atomic<std::int64_t> budgetBytes{DefaultBudgetMiB * MiB};
 std::atomic<std::int64_t> heldBytes{0};
 
+// The bitmaps buffers gave up beyond their own spares, kept for later pictures of any buffer
+// while they and every buffer's pictures fit in the budget.
+class TPicturePool {
+public:
+    void Put(TFastDIB&& bitmap) {
+        const std::int64_t size = std::int64_t(bitmap.SizeImage());
+        std::lock_guard guard(lock_);
+        if (heldBytes.load() + bytes_ + size > budgetBytes.load())
+            return; // freed as the caller's bitmap goes
+        bitmaps_.push_back(std::move(bitmap));
+        bytes_ += size;
+    }
+    TFastDIB Take(const TFastDIB& picture) {
+        std::lock_guard guard(lock_);
+        const auto found = std::find_if(bitmaps_.begin(), bitmaps_.end(), [&](const TFastDIB& candidate) {
+            return SameShape(candidate, picture);
+        });
+        if (found == bitmaps_.end())
+            return TFastDIB();
+        TFastDIB taken = std::move(*found);
+        bitmaps_.erase(found);
+        bytes_ -= std::int64_t(taken.SizeImage());
+        return taken;
+    }
+    // Frees the oldest bitmaps while the pool and the buffers' pictures exceed the budget.
+    void Shrink() {
+        std::deque<TFastDIB> freed;
+        std::lock_guard guard(lock_);
+        while (!bitmaps_.empty() && heldBytes.load() + bytes_ > budgetBytes.load()) {
+            bytes_ -= std::int64_t(bitmaps_.front().SizeImage());
+            freed.push_back(std::move(bitmaps_.front()));
+            bitmaps_.pop_front();
+        }
+    }
+    void Free() {
+        std::lock_guard guard(lock_);
+        bitmaps_.clear();
+        bytes_ = 0;
+    }
+    std::int64_t Bytes() {
+        std::lock_guard guard(lock_);
+        return bytes_;
+    }
+    // An exact match only: a larger bitmap would also take the picture, but would keep its
+    // larger memory for as long as the picture stays.
+    static bool SameShape(const TFastDIB& a, const TFastDIB& b) {
+        return a.Width() == b.Width() && a.Height() == b.Height() && a.Bpp() == b.Bpp();
+    }
+
+private:
+    std::mutex lock_;
+    std::deque<TFastDIB> bitmaps_; // oldest first
+    std::int64_t bytes_ = 0;
+};
+
+TPicturePool pool;
+std::atomic<int> liveBuffers{0};
+
 const bool registered = [] {
     RegisterLibraryInitProc(&ReadDecodedPicturesBudget);
     return true;
@@ -34,6 +92,10 @@ std::int64_t DecodedPicturesBytes() {
     return heldBytes.load();
 }
 
+std::int64_t PooledPicturesBytes() {
+    return pool.Bytes();
+}
+
 void ReadDecodedPicturesBudget() {
     const std::int32_t megabytes =
         ReadRegistryIntegerAt(HKEY_CURRENT_USER, QStringLiteral("Software\\Kestrova\\Playback"),
@@ -41,8 +103,15 @@ void ReadDecodedPicturesBudget() {
     SetDecodedPicturesBudget(std::int64_t(std::max(megabytes, 1)) * MiB);
 }
 
+TPlaybackDecodedBuffer::TPlaybackDecodedBuffer() {
+    ++liveBuffers;
+}
+
 TPlaybackDecodedBuffer::~TPlaybackDecodedBuffer() {
     Release();
+    // Nothing is left to take the pool's bitmaps.
+    if (--liveBuffers == 0)
+        pool.Free();
 }
 
 int TPlaybackDecodedBuffer::GetCount() {
@@ -84,18 +153,34 @@ PPlaybackDecodingRecord TPlaybackDecodedBuffer::Locate(std::int64_t Index) {
     return nullptr;
 }
 
+void TPlaybackDecodedBuffer::DropUpTo(std::int64_t Index) {
+    std::lock_guard guard(lock_);
+    for (auto it = records_.begin(); it != records_.end();) {
+        if ((*it)->Data.FrameNum > Index) {
+            ++it;
+            continue;
+        }
+        TFastDIB bitmap = Uncount(**it);
+        it = records_.erase(it);
+        KeepSpare(std::move(bitmap));
+    }
+}
+
 void TPlaybackDecodedBuffer::Clear() {
     std::lock_guard guard(lock_);
+    // Counted out first, so that the pool sees the room they leave.
+    heldBytes -= bytes_;
+    bytes_ = 0;
     for (const auto& record : records_)
         KeepSpare(std::move(record->Bitmap));
     records_.clear();
-    heldBytes -= bytes_;
-    bytes_ = 0;
 }
 
 void TPlaybackDecodedBuffer::Release() {
     std::lock_guard guard(lock_);
     Clear();
+    for (TFastDIB& spare : spares_)
+        pool.Put(std::move(spare));
     spares_.clear();
 }
 
@@ -119,37 +204,43 @@ void TPlaybackDecodedBuffer::Trim() {
     }
     while (records_.size() > keep && heldBytes.load() > budgetBytes.load())
         DeleteOldest();
+    // The pool keeps only what fits beside the pictures.
+    pool.Shrink();
 }
 
 std::int64_t TPlaybackDecodedBuffer::RecordBytes(const TPlaybackDecodingRecord& record) {
     return std::int64_t(record.Bitmap.SizeImage()) + record.FrameData.size();
 }
 
-void TPlaybackDecodedBuffer::DeleteOldest() {
-    const std::int64_t size = RecordBytes(*records_.front());
-    KeepSpare(std::move(records_.front()->Bitmap));
-    records_.pop_front();
+TFastDIB TPlaybackDecodedBuffer::Uncount(TPlaybackDecodingRecord& record) {
+    const std::int64_t size = RecordBytes(record);
     bytes_ -= size;
     heldBytes -= size;
+    return std::move(record.Bitmap);
+}
+
+void TPlaybackDecodedBuffer::DeleteOldest() {
+    TFastDIB bitmap = Uncount(*records_.front());
+    records_.pop_front();
+    KeepSpare(std::move(bitmap));
 }
 
 void TPlaybackDecodedBuffer::KeepSpare(TFastDIB&& bitmap) {
     if (bitmap.IsEmpty())
         return;
     spares_.push_back(std::move(bitmap));
-    if (spares_.size() > std::size_t(SpareCapacity))
+    if (spares_.size() > std::size_t(SpareCapacity)) {
+        pool.Put(std::move(spares_.front()));
         spares_.pop_front();
+    }
 }
 
 TFastDIB TPlaybackDecodedBuffer::TakeSpare(const TFastDIB& picture) {
-    // An exact match only: a larger bitmap would also take the picture, but would keep its
-    // larger memory for as long as the picture stays.
     const auto spare = std::find_if(spares_.begin(), spares_.end(), [&](const TFastDIB& candidate) {
-        return candidate.Width() == picture.Width() && candidate.Height() == picture.Height() &&
-               candidate.Bpp() == picture.Bpp();
+        return TPicturePool::SameShape(candidate, picture);
     });
     if (spare == spares_.end())
-        return TFastDIB();
+        return pool.Take(picture);
     TFastDIB taken = std::move(*spare);
     spares_.erase(spare);
     return taken;

@@ -1,5 +1,7 @@
-// TPlaybackDecodedBuffer: the pictures a decoding stage decoded while playing backward, kept so
-// that the following backward steps are shown without decoding from the key frame again.
+// TPlaybackDecodedBuffer: pictures a decoding stage keeps decoded. Its cache holds those decoded
+// while playing backward, so that the following backward steps are shown without decoding from
+// the key frame again; a second buffer holds the pictures a decoder gave out ahead of their frames
+// in forward play, until those frames are asked for.
 //
 // Contract:
 //  1. A buffer belongs to one decoding stage. The stage's pool job adds to it and its owner thread
@@ -16,10 +18,17 @@
 //     height and depth, which is then copied over it. Backward play at the limits therefore
 //     copies each picture into memory already in use instead of allocating (and zeroing and
 //     faulting in) several MiB per frame. A bitmap serves one picture at a time and never one of
-//     another size. The spares lie outside the byte budget: each buffer holds at most two
-//     pictures more than it counts (12 MiB for 1080p at 24 bits). `Clear` keeps them for the next
-//     backward run; `Release` and the destructor free them too.
-//  4. Running out of memory while copying a picture raises std::bad_alloc to the caller of `Add`;
+//     another size. These spares lie outside the byte budget: each buffer holds at most two
+//     pictures more than it counts (12 MiB for 1080p at 24 bits).
+//  4. Bitmaps beyond a buffer's two spares go to one pool of the process, which keeps them while
+//     the pictures of every buffer and the pool together stay within the byte budget, and frees
+//     the oldest as soon as they would not. Any buffer takes a bitmap of its picture's size from
+//     the pool when it has no spare of its own. So a forward step, which empties the cache, or a
+//     new session no longer hands the cache's memory back to the system only for the next
+//     backward run to fault it in again; the process holds at most the budget, plus one group of
+//     pictures and two spares per buffer. The pool is freed when the last buffer of the process
+//     is destroyed.
+//  5. Running out of memory while copying a picture raises std::bad_alloc to the caller of `Add`;
 //     the buffer keeps what it held. Nothing else raises.
 #pragma once
 
@@ -46,13 +55,15 @@ std::int64_t DecodedPicturesBudget();
 void SetDecodedPicturesBudget(std::int64_t bytes);
 // The bytes the buffers of the process hold at this moment.
 std::int64_t DecodedPicturesBytes();
+// The bytes of the bitmaps the process's pool keeps for later pictures (see the contract).
+std::int64_t PooledPicturesBytes();
 // Reads the budget in MiB from the user setting "DecodedPicturesBudget" under
 // "Software\Kestrova\Playback" (1024 when missing; below 1 becomes 1); the library start runs it.
 void ReadDecodedPicturesBudget();
 
 class TPlaybackDecodedBuffer {
 public:
-    TPlaybackDecodedBuffer() = default;
+    TPlaybackDecodedBuffer();
     ~TPlaybackDecodedBuffer();
     TPlaybackDecodedBuffer(const TPlaybackDecodedBuffer&) = delete;
     TPlaybackDecodedBuffer& operator=(const TPlaybackDecodedBuffer&) = delete;
@@ -76,9 +87,11 @@ public:
     void Add(const TFastDIB& Bitmap, const QByteArray& FrameData, const TPlaybackMetadata& Metadata);
     // The record of frame Index, or none.
     PPlaybackDecodingRecord Locate(std::int64_t Index);
+    // Drops the records of frame Index and every frame before it.
+    void DropUpTo(std::int64_t Index);
     // Empties the list; the spare bitmaps stay (see the contract).
     void Clear();
-    // Empties the list and frees the spare bitmaps: nothing of the buffer stays in memory.
+    // Empties the list and hands every bitmap to the process's pool: nothing stays in the buffer.
     void Release();
     // Applies both limits.
     void Trim();
@@ -90,10 +103,14 @@ public:
 
 private:
     static std::int64_t RecordBytes(const TPlaybackDecodingRecord& record);
+    // Takes a record's picture out of the counts, giving its bitmap to the caller.
+    TFastDIB Uncount(TPlaybackDecodingRecord& record);
     void DeleteOldest();
-    // Keeps the bitmap of a dropped picture as a spare, freeing the oldest spare beyond the limit.
+    // Keeps the bitmap of a dropped picture as a spare, handing the oldest spare beyond the limit
+    // to the process's pool.
     void KeepSpare(TFastDIB&& bitmap);
-    // A spare of the picture's width, height and depth, or an empty bitmap.
+    // A spare of the picture's width, height and depth, the buffer's own or else the pool's, or an
+    // empty bitmap.
     TFastDIB TakeSpare(const TFastDIB& picture);
 
     // The following fields are protected by lock_.
