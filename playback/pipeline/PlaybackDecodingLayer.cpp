@@ -69,15 +69,21 @@ void TPlaybackDecodingLayer::RequestFrame(TPlaybackDirection Direction, std::int
     mediaKind_.store(kind);
     TPlaybackMetadata served;
     bool hit = false;
+    bool held = false;
     {
         // Held while the picture is looked up and drawn, so the decode job cannot change the cache
         // meanwhile; not while the answer is reported, whose handler may ask for the next frame.
         TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
-        // The cache serves backward play only.
-        if (Direction == pdForward && decodedBuffer_.GetCount() > 0)
+        TPlaybackDecodedBuffer::TGuard ahead(aheadPictures_);
+        // The cache serves backward play only, the pictures read ahead forward play only.
+        const bool forward = Direction == pdForward;
+        if (forward && decodedBuffer_.GetCount() > 0)
             decodedBuffer_.Clear();
+        if (!forward && aheadPictures_.GetCount() > 0)
+            aheadPictures_.Clear();
+        TPlaybackDecodedBuffer& kept = forward ? aheadPictures_ : decodedBuffer_;
         const PPlaybackDecodingRecord record =
-            kind == mkAudio || kind == mkMetadata ? nullptr : decodedBuffer_.Locate(Index);
+            kind == mkAudio || kind == mkMetadata ? nullptr : kept.Locate(Index);
         if (record) {
             TLockableFastDIB* output = outputBitmap_.load();
             if (!output)
@@ -88,6 +94,10 @@ void TPlaybackDecodingLayer::RequestFrame(TPlaybackDirection Direction, std::int
             CopyDIB(record->Bitmap, *output);
             frameData_ = record->FrameData;
         }
+        // Forward play never comes back to the frames before this one.
+        if (forward)
+            aheadPictures_.DropUpTo(Index);
+        held = !hit && forward && Index <= queuedUpTo_ && IsHeld(Index);
     }
     if (hit) {
         DoFrameDecoded(peNone, served);
@@ -95,6 +105,12 @@ void TPlaybackDecodingLayer::RequestFrame(TPlaybackDirection Direction, std::int
     }
     pendingFrameIndex_ = Index;
     pendingDirection_.store(Direction);
+    // The decoder took the frame already, reading ahead for the one before: its picture comes
+    // with the frames after the last one it took.
+    if (held) {
+        ReadAhead();
+        return;
+    }
     channel_->GetSequencedFrame(Index, Direction);
 }
 
@@ -113,8 +129,10 @@ void TPlaybackDecodingLayer::ClearPendingRequest() {
         dropped = !decodeQueue_.empty();
         decodeQueue_.clear();
     }
-    if (dropped)
+    if (dropped) {
         channel_->ForgetLastFrame();
+        queuedUpTo_ = -1;
+    }
 }
 
 void TPlaybackDecodingLayer::DoFrameDecoded(TPlaybackErrorCode ErrorCode, const TPlaybackMetadata& Metadata) {
@@ -124,7 +142,17 @@ void TPlaybackDecodingLayer::DoFrameDecoded(TPlaybackErrorCode ErrorCode, const 
 
 void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TPlaybackErrorCode ErrorCode,
                                                   const TPlaybackMetadata& Metadata, const QByteArray& Data) {
+    const bool readAhead = pendingFrameIndex_ >= 0 && Metadata.FrameNum > pendingFrameIndex_;
     if (ErrorCode != peNone) {
+        // A frame read ahead cannot be given: the decoder gives up the requested frame's picture
+        // instead. The error belongs to that later frame and is reported when it is asked for.
+        if (readAhead) {
+            TQueuedFrame drain;
+            drain.Role = qrDrain;
+            drain.Awaited = pendingFrameIndex_;
+            QueueFrame(std::move(drain));
+            return;
+        }
         pendingFrameIndex_ = -1;
         DoFrameDecoded(ErrorCode, Metadata);
         return;
@@ -137,15 +165,58 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
         frameData_ = Data;
         metadataFrameType_ = Metadata.MetadataFrameType();
         metadataFrameData_ = Data;
-        PostDecodeResult(true, Metadata, Data, false);
+        PostDecodeResult(TStoredResult{peNone, Metadata, Data});
         return;
     }
+    TQueuedFrame item;
+    item.Metadata = Metadata;
+    item.Data = Data;
+    item.Awaited = pendingFrameIndex_;
+    // The channel delivers the requested frame after the frames on its way, and the frames read
+    // ahead after both.
+    item.Role = pendingFrameIndex_ < 0 || Metadata.FrameNum < pendingFrameIndex_ ? qrOnTheWay
+                : Metadata.FrameNum == pendingFrameIndex_                        ? qrTarget
+                                                                                 : qrAhead;
+    item.MoreFrames = Metadata.FrameNum + 1 < GetPlaybackSessionInfo().RecordCount;
+    const bool follows = queuedUpTo_ >= 0 && Metadata.FrameNum == queuedUpTo_ + 1;
+    if (kind == mkVideo && !follows) {
+        // A frame that does not follow the last one refers to pictures the decoder does not
+        // have; it can only be decoded from its key frame (a request superseded on its way from
+        // the key frame left frames the channel does not know of in the queue). The key frame
+        // then comes with queuedUpTo_ at -1, so this never asks twice.
+        if (queuedUpTo_ >= 0 && !IsVideoKeyFrame(Metadata.VideoFrameType())) {
+            queuedUpTo_ = -1;
+            channel_->ForgetLastFrame();
+            if (pendingFrameIndex_ >= 0)
+                channel_->GetSequencedFrame(pendingFrameIndex_, pendingDirection_.load());
+            return;
+        }
+        item.Restart = true;
+    }
+    queuedUpTo_ = Metadata.FrameNum;
+    QueueFrame(std::move(item));
+}
+
+void TPlaybackDecodingLayer::QueueFrame(TQueuedFrame Item) {
     {
         std::lock_guard guard(queueLock_);
-        // The channel delivers the requested frame last, after the frames on its way.
-        decodeQueue_.push_back(TQueuedFrame{Metadata, Data, Metadata.FrameNum == pendingFrameIndex_});
+        decodeQueue_.push_back(std::move(Item));
     }
     decodeJob_->Work();
+}
+
+void TPlaybackDecodingLayer::ReadAhead() {
+    const std::int64_t next = queuedUpTo_ + 1;
+    // The channel asks for the next frame alone only when it delivered the frame before last.
+    if (queuedUpTo_ >= 0 && channel_->LastIndex == queuedUpTo_ && channel_->LastDirection == pdForward &&
+        next < GetPlaybackSessionInfo().RecordCount) {
+        channel_->GetSequencedFrame(next, pdForward);
+        return;
+    }
+    TQueuedFrame drain;
+    drain.Role = qrDrain;
+    drain.Awaited = pendingFrameIndex_;
+    QueueFrame(std::move(drain));
 }
 
 void TPlaybackDecodingLayer::DecodeNext(TObject*) {
@@ -168,8 +239,8 @@ void TPlaybackDecodingLayer::DecodeNext(TObject*) {
         if (!decodeQueue_.empty())
             decodeJob_->Work();
     }
+    TStoredResult result{peNone, item.Metadata, item.Data};
     bool success = false;
-    bool drained = false;
     if (mediaKind_.load() == mkAudio) {
         TAudioFrame frame;
         frame.Data = reinterpret_cast<const std::uint8_t*>(item.Data.constData());
@@ -178,89 +249,156 @@ void TPlaybackDecodingLayer::DecodeNext(TObject*) {
         frame.FrameType = item.Metadata.AudioFrameType();
         success = audioDecoder_.DecodeAudioFrame(frame, audioOutput_);
     } else if (TLockableFastDIB* output = outputBitmap_.load()) {
-        success = DecodeVideo(item, *output, drained);
+        success = DecodeVideo(item, *output, result);
+    } else if (item.Role != qrTarget && item.Role != qrOnTheWay) {
+        // Without an output bitmap the awaited frame cannot be decoded; the result must name it.
+        result.Metadata.Clear();
+        result.Metadata.FrameNum = item.Awaited;
+        result.FrameData.clear();
     }
     // Without an output bitmap the frame cannot be decoded: reported as a decoding error, since
     // an unanswered request would stop the pipeline.
-    PostDecodeResult(success, item.Metadata, item.Data, drained);
+    if (!success)
+        result.ErrorCode = peDecodingError;
+    PostDecodeResult(std::move(result));
 }
 
-bool TPlaybackDecodingLayer::DecodeVideo(const TQueuedFrame& Item, TLockableFastDIB& Output, bool& Drained) {
-    TVideoFrame frame;
-    frame.Data = reinterpret_cast<const std::uint8_t*>(Item.Data.constData());
-    frame.Len = std::int32_t(Item.Data.size());
-    frame.Timestamp = Item.Metadata.Timestamp;
-    frame.FrameType = Item.Metadata.VideoFrameType();
+bool TPlaybackDecodingLayer::DecodeVideo(const TQueuedFrame& Item, TLockableFastDIB& Output,
+                                         TStoredResult& Result) {
     const bool backward = pendingDirection_.load() == pdBackward;
+    const std::int64_t awaited = Item.Awaited;
     // The cache before the bitmap, in the order RequestFrame takes them.
     TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
+    TPlaybackDecodedBuffer::TGuard ahead(aheadPictures_);
     TLockableFastDIB::TGuard guard(Output);
-    // Tags count frames over the layer's life, so a picture a decoder still holds from an
-    // earlier session or request can never pass for a frame of this one.
-    const std::int64_t tag = ++lastTag_;
-    const ::TDecodeResult result = videoDecoder_.DecodeVideoFrame(frame, &Output, tag);
-    bool own = result == drOK && videoDecoder_.PictureTag() == tag;
-    if (own && backward)
-        decodedBuffer_.Add(Output, Item.Data, Item.Metadata);
-    // Without reordering every picture is its own frame's: the path of every decoder that holds
-    // nothing back ends here.
-    if (own && !(Item.Target && backward && videoDecoder_.GetFrameDecodingLatency() > 0))
-        return true;
-    if (!own) {
-        if (result == drOK)
-            TakeHeldPicture(videoDecoder_.PictureTag(), Output, backward);
-        if (result == drFailed)
-            return false;
-        // Taken by the decoder: its picture may come out with a later frame.
-        heldFrames_.push_back({tag, Item.Metadata, Item.Data});
-        if (heldFrames_.size() > MaxHeldFrames)
-            heldFrames_.pop_front();
-        if (!Item.Target)
-            return true;
-        // A decoder that says it holds nothing back and gave no picture needs more data: that is
-        // no failure, and the picture on screen stays. Another frame's picture is one.
-        if (videoDecoder_.GetFrameDecodingLatency() <= 0)
-            return result == drNotEnoughData;
-    }
-    // The requested frame's picture is still held, or (playing backward) pictures of frames shown
-    // after it are, which the next backward steps want from the cache: the decoder gives up all
-    // it holds. The output ends with the requested frame's picture; once it is there, the rest
-    // are drawn aside, only to be cached.
-    Drained = true;
-    TFastDIB* into = own ? &drainPicture_ : &Output;
-    while (videoDecoder_.DrainVideoFrame(into) == drOK) {
-        if (videoDecoder_.PictureTag() != tag) {
-            TakeHeldPicture(videoDecoder_.PictureTag(), *into, backward);
-            continue;
+    if (Item.Restart)
+        StartAgain();
+    if (Item.Role == qrAhead || Item.Role == qrDrain) {
+        // The result is the awaited frame's, whose data the decoder's list keeps.
+        Result.Metadata.Clear();
+        Result.Metadata.FrameNum = awaited;
+        Result.FrameData.clear();
+        for (const THeldFrame& frame : heldFrames_) {
+            if (frame.Metadata.FrameNum == awaited) {
+                Result.Metadata = frame.Metadata;
+                Result.FrameData = frame.Data;
+            }
         }
-        own = true;
-        if (!backward)
-            break;
-        decodedBuffer_.Add(*into, Item.Data, Item.Metadata);
-        into = &drainPicture_;
     }
-    // The decoder dropped whatever it still held when the drain stopped early.
+    // The awaited frame's picture is in the output.
+    bool found = false;
+    bool drain = Item.Role == qrDrain;
+    if (!drain) {
+        TVideoFrame frame;
+        frame.Data = reinterpret_cast<const std::uint8_t*>(Item.Data.constData());
+        frame.Len = std::int32_t(Item.Data.size());
+        frame.Timestamp = Item.Metadata.Timestamp;
+        frame.FrameType = Item.Metadata.VideoFrameType();
+        // Tags count frames over the layer's life, so a picture a decoder still holds from an
+        // earlier session or request can never pass for a frame of this one.
+        const std::int64_t tag = ++lastTag_;
+        const ::TDecodeResult decoded = videoDecoder_.DecodeVideoFrame(frame, &Output, tag);
+        const THeldFrame taken{tag, Item.Metadata, Item.Data};
+        bool own = false;
+        if (decoded == drOK) {
+            THeldFrame picture;
+            own = videoDecoder_.PictureTag() == tag;
+            if (own)
+                picture = taken;
+            if (own || TakeHeldFrame(videoDecoder_.PictureTag(), picture)) {
+                KeepPicture(picture, Output, awaited, backward);
+                found = picture.Metadata.FrameNum == awaited;
+            }
+        }
+        // Taken by the decoder: its picture may come out with a later frame.
+        if (!own && decoded != drFailed) {
+            heldFrames_.push_back(taken);
+            if (heldFrames_.size() > MaxHeldFrames)
+                heldFrames_.pop_front();
+        }
+        const bool holdsBack = videoDecoder_.GetFrameDecodingLatency() > 0;
+        if (found) {
+            // Without reordering every picture is its own frame's: the path of every decoder
+            // that holds nothing back ends here. Playing backward the decoder may still hold
+            // pictures of frames shown after this one, which the next steps want from the cache.
+            if (!(backward && holdsBack))
+                return true;
+            drain = true;
+        } else if (Item.Role == qrOnTheWay) {
+            return true;
+        } else if (Item.Role == qrTarget && decoded == drFailed) {
+            return false;
+        } else if (Item.Role == qrTarget && !holdsBack) {
+            // A decoder that says it holds nothing back and gave no picture needs more data: that
+            // is no failure, and the picture on screen stays. Another frame's picture is one.
+            return decoded == drNotEnoughData;
+        } else if (!backward && Item.MoreFrames && IsHeld(awaited) &&
+                   Item.Metadata.FrameNum - awaited < MaxReadAhead) {
+            Result.ReadAhead = true;
+            return true;
+        } else {
+            drain = true;
+        }
+    }
+    // The requested frame's picture is still held, reading ahead cannot go on, or (playing
+    // backward) pictures of frames shown after it are held: the decoder gives up all it holds.
+    // The output ends with the requested frame's picture; once it is there, the rest are drawn
+    // aside, only to be kept.
+    Result.Drained = true;
+    TFastDIB* into = found ? &drainPicture_ : &Output;
+    while (videoDecoder_.DrainVideoFrame(into) == drOK) {
+        THeldFrame picture;
+        if (!TakeHeldFrame(videoDecoder_.PictureTag(), picture))
+            continue;
+        KeepPicture(picture, *into, awaited, backward);
+        if (!found && picture.Metadata.FrameNum == awaited) {
+            found = true;
+            into = &drainPicture_;
+        }
+    }
     heldFrames_.clear();
-    return own;
+    return found;
 }
 
-void TPlaybackDecodingLayer::TakeHeldPicture(std::int64_t Tag, const TFastDIB& Picture, bool Backward) {
+void TPlaybackDecodingLayer::StartAgain() {
+    // Pictures kept from the other place are never asked for in this run.
+    aheadPictures_.Clear();
+    if (heldFrames_.empty() && videoDecoder_.GetFrameDecodingLatency() <= 0)
+        return;
+    while (videoDecoder_.DrainVideoFrame(&drainPicture_) == drOK) {
+    }
+    heldFrames_.clear();
+}
+
+bool TPlaybackDecodingLayer::TakeHeldFrame(std::int64_t Tag, THeldFrame& Frame) {
     const auto held = std::find_if(heldFrames_.begin(), heldFrames_.end(),
                                    [Tag](const THeldFrame& frame) { return frame.Tag == Tag; });
     if (held == heldFrames_.end())
-        return;
-    if (Backward)
-        decodedBuffer_.Add(Picture, held->Data, held->Metadata);
+        return false;
+    Frame = std::move(*held);
     heldFrames_.erase(held);
+    return true;
 }
 
-void TPlaybackDecodingLayer::PostDecodeResult(bool Success, const TPlaybackMetadata& Metadata,
-                                              const QByteArray& FrameData, bool Drained) {
+bool TPlaybackDecodingLayer::IsHeld(std::int64_t Index) const {
+    return std::any_of(heldFrames_.begin(), heldFrames_.end(),
+                       [Index](const THeldFrame& frame) { return frame.Metadata.FrameNum == Index; });
+}
+
+void TPlaybackDecodingLayer::KeepPicture(const THeldFrame& Frame, const TFastDIB& Picture,
+                                         std::int64_t Awaited, bool Backward) {
+    if (Backward)
+        decodedBuffer_.Add(Picture, Frame.Data, Frame.Metadata);
+    else if (Frame.Metadata.FrameNum > Awaited && Awaited >= 0)
+        aheadPictures_.Add(Picture, Frame.Data, Frame.Metadata);
+}
+
+void TPlaybackDecodingLayer::PostDecodeResult(TStoredResult Result) {
     std::lock_guard guard(queueLock_);
     resultPending_ = true;
     // Metadata results are stored on the owner thread, several before one is handled: the newest
     // (the target, delivered last) replaces the others, and one message carries it.
-    result_ = TStoredResult{Success ? peNone : peDecodingError, Metadata, FrameData, Drained};
+    result_ = std::move(Result);
     if (resultPosted_)
         return;
     resultPosted_ = PostStoredResult();
@@ -281,9 +419,13 @@ void TPlaybackDecodingLayer::DecodeResultMessage() {
     if (result.Drained)
         DecoderDrained(result.Metadata.FrameNum);
     if (result.Metadata.FrameNum == pendingFrameIndex_ && pendingFrameIndex_ >= 0) {
-        pendingFrameIndex_ = -1;
-        frameData_ = result.FrameData;
-        DoFrameDecoded(result.ErrorCode, result.Metadata);
+        if (result.ReadAhead) {
+            ReadAhead();
+        } else {
+            pendingFrameIndex_ = -1;
+            frameData_ = result.FrameData;
+            DoFrameDecoded(result.ErrorCode, result.Metadata);
+        }
     }
     // Only now may the job decode the next frame: the handler above has read the outputs.
     bool more = false;
@@ -301,6 +443,7 @@ void TPlaybackDecodingLayer::DecoderDrained(std::int64_t FrameNum) {
     // The drain took the decoder's reference pictures with it: the next frame must come through
     // its key frame.
     channel_->ForgetLastFrame();
+    queuedUpTo_ = -1;
     if (pendingFrameIndex_ < 0 || pendingFrameIndex_ == FrameNum)
         return;
     // A newer request went down the channel before the drain: its frames were meant to follow
@@ -317,7 +460,9 @@ void TPlaybackDecodingLayer::ForgetPictures() {
     // Pictures are kept by frame number, which means nothing in another session.
     TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
     decodedBuffer_.Release();
+    aheadPictures_.Release();
     heldFrames_.clear();
+    queuedUpTo_ = -1;
 }
 
 void TPlaybackDecodingLayer::DoPlaybackSessionOpened() {

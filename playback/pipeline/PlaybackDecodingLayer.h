@@ -9,11 +9,12 @@
 //     decode job runs elsewhere, on a "Playback Scheduler" thread, and never on two at once. The
 //     pool must exist (CreatePlaybackScheduler) before the first layer and outlive the last.
 //  2. Every RequestFrame is answered later through DoFrameDecoded, never inside the call, except a
-//     picture served from the cache, which is reported before RequestFrame returns. Only the
-//     answer for the frame last asked for is reported: frames decoded on the way from a key frame
-//     and results of superseded or cancelled requests are dropped. At most one result per layer
-//     waits on the owner thread; the next frame is decoded only after it was taken, so a slow owner
-//     throttles decoding instead of queueing pictures.
+//     picture served from the cache or kept from reading ahead (5), which is reported before
+//     RequestFrame returns. Only the answer for the frame last asked for is reported: frames
+//     decoded on the way from a key frame or read ahead, and results of superseded or cancelled
+//     requests, are dropped. At most one result per layer waits on the owner thread; the next
+//     frame is decoded only after it was taken, so a slow owner throttles decoding instead of
+//     queueing pictures.
 //  3. Failures are reported, never swallowed: a decoder failure, and a video pipeline without an
 //     output bitmap at decode time, give peDecodingError; errors of the channel (session not
 //     open, read, database, decryption) pass up unchanged. RequestFrame raises Exception "Output
@@ -24,12 +25,24 @@
 //  5. A decoder may hand pictures out later than their frames and in display order (B-frames,
 //     frame threads, hardware latency). Each frame goes into the decoder with a tag, and each
 //     picture is taken (and, playing backward, cached) as the picture of the frame its tag names,
-//     never as that of the frame just decoded. When the requested frame's picture is still held
-//     once the frame is decoded, or playing backward the decoder still holds pictures, the
-//     decoder is drained; a drain empties its references, so the next request goes through its
-//     key frame again. A requested frame whose picture does not come out even then is reported as
-//     peDecodingError. A decoder that holds nothing back costs nothing of this.
-//  6. Outputs, valid on the owner thread after DoFrameDecoded reported peNone: OutputBitmap (video;
+//     never as that of the frame just decoded. Playing forward, when the requested frame's
+//     picture is still held once the frame is decoded, the stage reads ahead: it asks its channel
+//     for the following frames one by one and decodes them until that picture comes out (at most
+//     MaxReadAhead frames). Pictures of later frames that come out meanwhile are kept until those
+//     frames are asked for, and a frame the decoder already took is not asked for again, so
+//     forward play costs one decode per frame. The decoder is drained only when reading ahead
+//     cannot go on (the end of the recording, a frame that cannot be read, the limit), and
+//     playing backward when it still holds pictures of frames shown after the requested one,
+//     which the next backward steps want from the cache. A drain empties its references, so the
+//     next frame not yet given goes through its key frame again. A requested frame whose picture
+//     does not come out even then is reported as peDecodingError. A decoder that holds nothing
+//     back costs nothing of this.
+//  6. Frames reach the decoder in recording order from the last key frame on. When a frame does
+//     not follow the one the decoder took last (a jump), a decoder that may hold references of
+//     the other place is emptied first; a frame that does not follow and is no key frame is
+//     asked for again through its key frame instead of being decoded against the wrong
+//     references.
+//  7. Outputs, valid on the owner thread after DoFrameDecoded reported peNone: OutputBitmap (video;
 //     the decode job and the cache hold its lock while writing it, and every reader takes it too),
 //     AudioOutput (audio, until the next result), MetadataFrameType and MetadataFrameData
 //     (metadata), FrameData (any kind).
@@ -74,6 +87,8 @@ public:
     const QByteArray& FrameData() const { return frameData_; }
     std::int64_t PendingFrameIndex() const { return pendingFrameIndex_; }
     TPlaybackDecodedBuffer& DecodedBuffer() { return decodedBuffer_; }
+    // Pictures a decoder gave out ahead of their frames in forward play (contract 5).
+    TPlaybackDecodedBuffer& AheadPictures() { return aheadPictures_; }
     // Compressed frames waiting for the decode job (any thread).
     int QueuedFrameCount();
 
@@ -93,12 +108,26 @@ private:
         QByteArray FrameData;
         // The decoder was drained while decoding this frame.
         bool Drained = false;
+        // The requested frame's picture is still held: the owner thread asks for the next frame.
+        bool ReadAhead = false;
+    };
+    // What a queued frame is to the request it was delivered for.
+    enum TQueuedRole : std::uint8_t {
+        qrOnTheWay, // a frame between the key frame and the requested one
+        qrTarget,   // the requested frame
+        qrAhead,    // a frame after it, read so that its picture comes out
+        qrDrain,    // no frame: the decoder gives up what it holds
     };
     struct TQueuedFrame {
         TPlaybackMetadata Metadata;
         QByteArray Data;
-        // The frame requested, not one on the way to it.
-        bool Target = false;
+        TQueuedRole Role = qrOnTheWay;
+        // The frame requested when this one was delivered.
+        std::int64_t Awaited = -1;
+        // The frame does not follow the one the decoder took last.
+        bool Restart = false;
+        // Another frame follows this one in the recording.
+        bool MoreFrames = false;
     };
     // A frame the decoder took whose picture has not come out yet.
     struct THeldFrame {
@@ -109,22 +138,34 @@ private:
     // More than any decoder holds back; frames whose pictures never come out (a B-frame without
     // its references) drop out beyond it.
     static constexpr std::size_t MaxHeldFrames = 64;
+    // Frames read past the requested one before the decoder is drained instead: the most
+    // pictures a stream may reorder (H.264's sixteen).
+    static constexpr std::int64_t MaxReadAhead = 16;
 
     void ChannelFrameReceived(TPlaybackSequencedChannel* Sender, TPlaybackErrorCode ErrorCode,
                               const TPlaybackMetadata& Metadata, const QByteArray& Data);
     void DecodeNext(TObject* Sender);
-    // Pool thread: decodes one video frame into Output (see the contract); false when the
-    // requested frame gave no picture of its own. Drained tells that the decoder was drained.
-    bool DecodeVideo(const TQueuedFrame& Item, TLockableFastDIB& Output, bool& Drained);
-    // Pool thread: a picture of an earlier frame came out; cached under that frame when playing
-    // backward.
-    void TakeHeldPicture(std::int64_t Tag, const TFastDIB& Picture, bool Backward);
+    // Pool thread: decodes one video frame, or drains the decoder, into Output (see the contract)
+    // and fills Result for the awaited frame; false when that frame gave no picture of its own.
+    bool DecodeVideo(const TQueuedFrame& Item, TLockableFastDIB& Output, TStoredResult& Result);
+    // Pool thread, cache lock held: empties a decoder that may hold frames of another place.
+    void StartAgain();
+    // Pool thread, cache lock held: the held frame of this tag, taken off the list; false when
+    // the picture belongs to no frame the decoder took in this session.
+    bool TakeHeldFrame(std::int64_t Tag, THeldFrame& Frame);
+    // Cache lock held: whether the decoder holds frame Index back.
+    bool IsHeld(std::int64_t Index) const;
+    // Pool thread, cache lock held: keeps a picture that came out (see the contract).
+    void KeepPicture(const THeldFrame& Frame, const TFastDIB& Picture, std::int64_t Awaited, bool Backward);
     // Pool thread: hands the result to the owner thread.
-    void PostDecodeResult(bool Success, const TPlaybackMetadata& Metadata, const QByteArray& FrameData,
-                          bool Drained);
+    void PostDecodeResult(TStoredResult Result);
     // Pool thread: posts the stored result; false when the owner thread refused the post.
     bool PostStoredResult();
     void DecodeResultMessage();
+    // Owner thread: feeds the decoder the frame after the last one it took, or drains it when
+    // there is none.
+    void ReadAhead();
+    void QueueFrame(TQueuedFrame Item);
     // Owner thread: the decoder was drained at frame FrameNum.
     void DecoderDrained(std::int64_t FrameNum);
     void ForgetPictures();
@@ -135,12 +176,17 @@ private:
     std::unique_ptr<TWorkerThread> decodeJob_;
     TPlaybackSequencedChannel* channel_ = nullptr; // owned by the sequenced stage
     TPlaybackDecodedBuffer decodedBuffer_;
+    // Taken under the lock of decodedBuffer_, always after it.
+    TPlaybackDecodedBuffer aheadPictures_;
     std::atomic<TLockableFastDIB*> outputBitmap_{nullptr};
     // Owner thread only.
     QByteArray frameData_;
     std::uint8_t metadataFrameType_ = 0;
     QByteArray metadataFrameData_;
     std::int64_t pendingFrameIndex_ = -1;
+    // The frame queued for the decoder last; -1 when the decoder starts again from a key frame
+    // (after a drain, dropped frames or a session change).
+    std::int64_t queuedUpTo_ = -1;
     std::uint32_t decodeResultMsg_ = 0;
     // Written on the owner thread, read by the decode job.
     std::atomic<TPlaybackDirection> pendingDirection_{pdForward};

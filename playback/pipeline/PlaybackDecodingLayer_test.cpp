@@ -200,24 +200,29 @@ TEST_F(PlaybackDecodingLayerTest, ForgetsCachedPicturesWhenASessionOpens) {
     EXPECT_EQ(pipeline_.Layer->DecodedBuffer().GetCount(), 0);
 }
 
-TEST_F(PlaybackDecodingLayerTest, KeepsTwoSpareBitmapsAcrossForwardPlayAndFreesThemWithTheSession) {
+TEST_F(PlaybackDecodingLayerTest, KeepsTheCachesMemoryAcrossForwardPlayAndSessionsUntilTheLayerGoes) {
     TPlaybackDecodedBuffer& buffer = pipeline_.Layer->DecodedBuffer();
+    const std::int64_t picture = 96 * 64 * 3;
     Request(pdBackward, 25);
     ASSERT_EQ(buffer.GetCount(), 6);
     EXPECT_EQ(buffer.SpareCount(), 0);
-    // Forward play empties the cache, but only two bitmaps of the six stay for the next run.
+    // Forward play empties the cache: two bitmaps stay with the buffer, the other four in the
+    // process's pool, none counted as cached pictures.
     Request(pdForward, 26);
     EXPECT_EQ(buffer.GetCount(), 0);
     EXPECT_EQ(buffer.SpareCount(), TPlaybackDecodedBuffer::SpareCapacity);
+    EXPECT_EQ(PooledPicturesBytes(), 4 * picture);
     EXPECT_EQ(DecodedPicturesBytes(), 0) << "spares are not counted as cached pictures";
-    // The next backward run takes them and shows the right pictures from the cache.
+    // The next backward run takes the buffer's own first and shows the right pictures.
     EXPECT_EQ(Request(pdBackward, 24), Range(20, 24));
     EXPECT_EQ(buffer.SpareCount(), 0);
+    EXPECT_EQ(PooledPicturesBytes(), 1 * picture);
     for (const std::int64_t index : {23, 22}) {
         Request(pdBackward, index);
         EXPECT_EQ(Last().Picture, index);
     }
-    // Closing the session, or opening another one, frees them.
+    // Closing the session, or opening another one, leaves nothing in the buffer: its memory
+    // waits in the pool for the next backward run.
     for (const bool close : {false, true}) {
         Request(pdBackward, 24);
         Request(pdForward, 25);
@@ -228,7 +233,11 @@ TEST_F(PlaybackDecodingLayerTest, KeepsTwoSpareBitmapsAcrossForwardPlayAndFreesT
         Settle();
         EXPECT_EQ(buffer.SpareCount(), 0) << (close ? "closed" : "reopened");
         EXPECT_EQ(buffer.GetCount(), 0);
+        EXPECT_EQ(PooledPicturesBytes(), 6 * picture);
     }
+    // No layer is left to take it: the pool goes with the last one.
+    pipeline_.Layer.reset();
+    EXPECT_EQ(PooledPicturesBytes(), 0);
 }
 
 // MPEG-4 with one B-frame between reference frames: 20 frames with a key frame every 10. The
@@ -277,11 +286,15 @@ protected:
     static inline std::vector<int>* shown_ = nullptr;
 };
 
-TEST_F(PlaybackDecodingLayerBFramesTest, ForwardPlayShowsEachFramesOwnPicture) {
+TEST_F(PlaybackDecodingLayerBFramesTest, ForwardPlayReadsEachFrameOnceAndShowsItsOwnPicture) {
+    // Each reference frame's picture comes out only with the frames after it: the stage reads
+    // them ahead instead of draining the decoder and decoding the group again for the next frame.
+    // Frame 10 follows frame 8 in the decoder, so it has its picture.
     for (std::int64_t index = 0; index < 20; ++index) {
         Request(pdForward, index);
-        ExpectOwnPicture(index);
+        ExpectOwnPicture(index, false);
     }
+    EXPECT_EQ(pipeline_.Driver->RequestedFrames(), Range(0, 19));
 }
 
 TEST_F(PlaybackDecodingLayerBFramesTest, BackwardPlayCachesEachPictureUnderItsOwnFrame) {
@@ -305,23 +318,32 @@ TEST_F(PlaybackDecodingLayerBFramesTest, BackwardPlayCachesEachPictureUnderItsOw
     }
 }
 
-TEST_F(PlaybackDecodingLayerBFramesTest, AfterADrainTheNextFrameComesThroughItsKeyFrame) {
-    // A jump into the middle of a group: frame 15's picture comes out only when the decoder is
-    // drained.
-    EXPECT_EQ(Request(pdForward, 15), Range(9, 15));
+TEST_F(PlaybackDecodingLayerBFramesTest, JumpsGoThroughTheKeyFrameWithAnEmptiedDecoder) {
+    // A jump into the middle of a group: the frames from key frame 9 on, then the ones read ahead.
+    const std::vector<std::int64_t> asked = Request(pdForward, 15);
+    ASSERT_GE(asked.size(), 7u);
+    EXPECT_EQ(std::vector<std::int64_t>(asked.begin(), asked.begin() + 7), Range(9, 15));
+    EXPECT_EQ(asked, Range(9, asked.back()));
     ExpectOwnPicture(15);
-    // The drain took the decoder's references: the next frame is decoded from the key frame again.
-    EXPECT_EQ(Request(pdForward, 16), Range(9, 16));
-    ExpectOwnPicture(16);
-    // Frame 16 is a B-frame: its picture came out at once, nothing was drained, and the next frame
-    // follows on.
-    ASSERT_EQ(MPEG4PictureType((*bStream_)[16].Data), 'B');
-    EXPECT_EQ(Request(pdForward, 17), std::vector<std::int64_t>{17});
-    ExpectOwnPicture(17);
+    // The following frames are read on from there, never from the key frame again.
+    for (std::int64_t index = 16; index < 20; ++index) {
+        const std::int64_t last = pipeline_.Driver->RequestedFrames().back();
+        const std::vector<std::int64_t> more = Request(pdForward, index);
+        if (!more.empty())
+            EXPECT_EQ(more, Range(last + 1, more.back())) << "frame " << index;
+        ExpectOwnPicture(index);
+    }
+    // A jump back, with the decoder holding the pictures of the second group.
+    EXPECT_EQ(Request(pdForward, 3).front(), 0);
+    ExpectOwnPicture(3);
+    // Frame 10 refers to frame 8, which the decoder does not have after a jump: it is no picture
+    // at all, never one made of the references of frames 0 to 5 the decoder took last.
+    EXPECT_EQ(Request(pdForward, 10).front(), 9);
+    ExpectOwnPicture(10);
 
-    // A request made while the decoder is being drained for the one before it (frame 2 is a
-    // B-frame, so frame 3 follows on in the channel): whichever way the two meet, frame 4 must not
-    // be decoded against the references the drain threw away.
+    // A request made while the decoder reads ahead for the one before it (frame 2 is a B-frame,
+    // so frame 3 follows on in the channel): whichever way the two meet, frame 4 shows its own
+    // picture.
     Request(pdForward, 2);
     ASSERT_EQ(MPEG4PictureType((*bStream_)[2].Data), 'B');
     const std::size_t reports = log_.Reports.size();
@@ -330,6 +352,24 @@ TEST_F(PlaybackDecodingLayerBFramesTest, AfterADrainTheNextFrameComesThroughItsK
     pipeline_.Layer->RequestFrame(pdForward, 4);
     ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() > reports && Last().FrameNum == 4; }));
     ExpectOwnPicture(4);
+}
+
+TEST_F(PlaybackDecodingLayerBFramesTest, AFrameThatCannotBeReadAheadLeavesTheRequestedFramesOwnPicture) {
+    // The first reference frame followed by a B-frame: its picture needs the B-frame read ahead.
+    std::int64_t reference = 1;
+    while (MPEG4PictureType((*bStream_)[std::size_t(reference)].Data) != 'P' ||
+           MPEG4PictureType((*bStream_)[std::size_t(reference + 1)].Data) != 'B')
+        ++reference;
+    ASSERT_LT(reference, 9);
+    pipeline_.Driver->FrameErrors[reference + 1] = peErrorReadingFrame;
+    for (std::int64_t index = 0; index <= reference; ++index) {
+        Request(pdForward, index);
+        ExpectOwnPicture(index);
+    }
+    // The error is the unreadable frame's own, reported when it is asked for.
+    Request(pdForward, reference + 1);
+    EXPECT_EQ(Last().FrameNum, reference + 1);
+    EXPECT_EQ(Last().ErrorCode, peErrorReadingFrame);
 }
 
 // Pictures of 16x16 pixels at 24 bits (48 bytes a row, 768 bytes) with a key frame every 5.
@@ -463,6 +503,43 @@ TEST(PlaybackDecodedBufferTest, NeverGivesASpareToAPictureOfAnotherSizeOrDepth) 
     AddPictures(buffer, 5, 5);
     EXPECT_EQ(buffer.Locate(5)->Bitmap.Bits(), spare);
     EXPECT_EQ(buffer.SpareCount(), 0);
+}
+
+TEST(PlaybackDecodedBufferTest, TheMemoryOfACacheServesAnyBufferAndThePoolStaysWithinTheBudget) {
+    std::set<const std::uint8_t*> first;
+    {
+        TBudgetScope budget(12 * 768);
+        TPlaybackDecodedBuffer one;
+        TPlaybackDecodedBuffer other;
+        AddPictures(one, 0, 9);
+        for (int i = 0; i <= 9; ++i)
+            first.insert(one.Locate(i)->Bitmap.Bits());
+        one.Clear();
+        EXPECT_EQ(one.SpareCount(), 2);
+        EXPECT_EQ(PooledPicturesBytes(), 8 * 768);
+        // Another buffer's pictures of the same size take the pooled memory before any new.
+        AddPictures(other, 100, 109);
+        int reused = 0;
+        for (int i = 100; i <= 109; ++i)
+            reused += first.count(other.Locate(i)->Bitmap.Bits()) ? 1 : 0;
+        EXPECT_EQ(reused, 8);
+        EXPECT_EQ(PooledPicturesBytes(), 0);
+        // Pictures of another size need new memory: the pool gives way so that it and every
+        // buffer's pictures stay within the budget.
+        other.Clear();
+        EXPECT_EQ(PooledPicturesBytes(), 8 * 768);
+        TFastDIB larger(16, 16, 32);
+        for (int i = 0; i < 6; ++i) {
+            TPlaybackMetadata metadata;
+            metadata.FrameNum = 200 + i;
+            metadata.FrameType = 300;
+            one.Add(larger, QByteArray(), metadata);
+            EXPECT_LE(PooledPicturesBytes() + DecodedPicturesBytes(), 12 * 768) << i;
+        }
+        EXPECT_EQ(DecodedPicturesBytes(), 6 * 1024);
+        EXPECT_EQ(PooledPicturesBytes(), 4 * 768);
+    }
+    EXPECT_EQ(PooledPicturesBytes(), 0) << "freed with the last buffer";
 }
 
 TEST(PlaybackDecodedBufferTest, ReadsTheBudgetSettingInMebibytes) {
