@@ -3,9 +3,13 @@
 // frames per second forward and backward as fast as the pipeline goes and paced at 1x, the cost
 // of a backward frame after the first group of pictures beside a forward frame (goal: at most
 // 1.2x), the same once the picture cache is full and reuses the memory of the pictures it drops,
-// and the resident memory one camera takes while playing backward. The clips are made with
-// the ffmpeg command in a temporary folder.
+// backward again after one forward step has emptied the cache, and the resident memory one
+// camera takes while playing backward. Then forward play of a 1080p
+// MPEG-4 clip with two B-frames between reference frames, per frame beside decoding the same
+// frames straight through one decoder. The clips are made with the ffmpeg command in a temporary
+// folder.
 #include "media/codecs/CodecLibrariesTestSupport.h"
+#include "media/codecs/DisplayOrderTestSupport.h"
 #include "playback/pipeline/PipelineTestSupport.h"
 #include "playback/pipeline/PlaybackDecodingLayer.h"
 
@@ -16,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,8 +55,10 @@ struct TRun {
 
 class TCamera : public TObject {
 public:
-    explicit TCamera(const std::vector<TFakePlaybackCommDriver::TFrame>& frames)
-        : pipeline_(NewFakePipeline<TPlaybackDecodingLayer>(frames)) {
+    // `shown`: the number each frame's picture shows, when it is not the frame's own (B-frames).
+    explicit TCamera(const std::vector<TFakePlaybackCommDriver::TFrame>& frames,
+                     const std::vector<int>* shown = nullptr)
+        : pipeline_(NewFakePipeline<TPlaybackDecodingLayer>(frames)), shown_(shown) {
         pipeline_.Layer->SetOutputBitmap(&bitmap_);
         pipeline_.Layer->OnFrameDecoded = TPlaybackFrameDecodedEvent::Of<&TCamera::FrameDecoded>(this);
     }
@@ -70,13 +77,14 @@ public:
             pipeline_.Layer->RequestFrame(direction, index);
             // A late report or an error leaves some other picture in the bitmap: those are
             // counted apart, so that a wrong picture means the pipeline reported success with it.
-            if (!SettleUntil([&] { return reports_ > reports; })) {
+            if (!WaitForReport(reports)) {
                 ++run.Unanswered;
             } else if (lastError_ != peNone || lastFrame_ != index) {
                 ++run.Failed;
             } else {
                 TLockableFastDIB::TGuard guard(bitmap_);
-                run.Wrong += PictureNumber(bitmap_) == int(index) ? 0 : 1;
+                const int expected = shown_ ? (*shown_)[std::size_t(index)] : int(index);
+                run.Wrong += PictureNumber(bitmap_) == expected ? 0 : 1;
             }
             run.PeakMiB = std::max(run.PeakMiB, ResidentMiB());
         }
@@ -86,6 +94,23 @@ public:
     }
 
 private:
+    // Runs the owner thread's events until a report beyond `reports` came, at most two minutes: a
+    // run from a key frame into new memory takes seconds on a busy virtual machine. A request left
+    // unanswered is cancelled, as the control stage does, so that its late answer cannot pass for
+    // the next one's.
+    bool WaitForReport(int reports) {
+        const auto deadline = TClock::now() + std::chrono::minutes(2);
+        while (reports_ <= reports) {
+            if (TClock::now() > deadline) {
+                pipeline_.Layer->ClearPendingRequest();
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return true;
+    }
+
     void FrameDecoded(TObject*, TPlaybackErrorCode errorCode, const TPlaybackMetadata& metadata) {
         ++reports_;
         lastError_ = errorCode;
@@ -94,6 +119,7 @@ private:
 
     TLockableFastDIB bitmap_;
     TFakePipeline<TPlaybackDecodingLayer> pipeline_;
+    const std::vector<int>* shown_;
     int reports_ = 0;
     TPlaybackErrorCode lastError_ = peNone;
     std::int64_t lastFrame_ = -1;
@@ -125,7 +151,7 @@ void Measure(const QTemporaryDir& folder, int gop) {
         return;
     }
     const double before = ResidentMiB();
-    TRun forward, backward, backwardAfterFirst, backwardFull, forward1x, backward1x;
+    TRun forward, backward, backwardAfterFirst, backwardFull, backwardAgain, forward1x, backward1x;
     // The groups decoded once the cache holds its 90 pictures: from then on each picture copied
     // into it takes the memory of one it drops, and none is newly allocated.
     const int fullFrom = count - (TPlaybackDecodedBuffer::Capacity + gop - 1) / gop * gop - 1;
@@ -145,6 +171,10 @@ void Measure(const QTemporaryDir& folder, int gop) {
             backwardAfterFirst = camera.Play(pdBackward, Indexes(count - gop - 1, 0), 0);
         }
         Append(backward, backwardAfterFirst);
+        // One forward step empties the cache; the next backward run fills it again.
+        camera.Play(pdForward, Indexes(1, 1), 0);
+        camera.Play(pdBackward, Indexes(count - 1, count - gop), 0);
+        backwardAgain = camera.Play(pdBackward, Indexes(count - gop - 1, 0), 0);
     }
     {
         TCamera camera(frames);
@@ -171,14 +201,74 @@ void Measure(const QTemporaryDir& folder, int gop) {
     } else {
         std::printf("  the cache fills only in the last group: no figure once it is full\n");
     }
+    const double againCost = backwardAgain.Seconds / backwardAgain.Frames;
+    std::printf(
+        "  backward again after a forward step, per frame after the first group: %.2f ms = %.2fx forward\n",
+        againCost * 1000, againCost / forwardCost);
     std::printf("  resident memory of one camera playing backward: %.0f MiB above the %.0f MiB before it "
                 "(picture budget %lld MiB)\n",
                 backward.PeakMiB - before, before, static_cast<long long>(DecodedPicturesBudget() >> 20));
+    std::printf(
+        "  wrong pictures: %d of %d requests (goal 0); failed reports %d, unanswered requests %d\n",
+        forward.Wrong + backward.Wrong + backwardAgain.Wrong + forward1x.Wrong + backward1x.Wrong,
+        forward.Frames + backward.Frames + backwardAgain.Frames + forward1x.Frames + backward1x.Frames,
+        forward.Failed + backward.Failed + backwardAgain.Failed + forward1x.Failed + backward1x.Failed,
+        forward.Unanswered + backward.Unanswered + backwardAgain.Unanswered + forward1x.Unanswered +
+            backward1x.Unanswered);
+}
+
+// Seconds one decoder takes for `frames` in order, every picture taken out; the second of two
+// passes, so that the decoder's memory is in use already, as the pipeline's is after its first
+// frames.
+double DecodeStraight(const std::vector<TFakePlaybackCommDriver::TFrame>& frames) {
+    TDynamicVideoDecoder decoder;
+    TFastDIB picture;
+    double seconds = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto start = TClock::now();
+        for (const TFakePlaybackCommDriver::TFrame& item : frames) {
+            TVideoFrame frame;
+            frame.Data = reinterpret_cast<const std::uint8_t*>(item.Data.constData());
+            frame.Len = std::int32_t(item.Data.size());
+            frame.FrameType = std::uint16_t(item.FrameType);
+            decoder.DecodeVideoFrame(frame, &picture);
+        }
+        while (decoder.DrainVideoFrame(&picture) == drOK) {
+        }
+        seconds = SecondsSince(start);
+    }
+    return seconds;
+}
+
+void MeasureBFrames(const QTemporaryDir& folder) {
+    const int count = 100;
+    const int gop = 25;
+    const std::vector<TFakePlaybackCommDriver::TFrame> frames =
+        NumberedStream(folder, 1920, 1080, count, gop, true, 2);
+    if (int(frames.size()) != count) {
+        std::printf("B-frames: the ffmpeg command could not make the clip\n");
+        return;
+    }
+    std::vector<QByteArray> bytes;
+    for (const TFakePlaybackCommDriver::TFrame& frame : frames)
+        bytes.push_back(frame.Data);
+    const std::vector<int> shown = MPEG4DisplayPositions(bytes);
+    const double straight = DecodeStraight(frames);
+    TRun forward;
+    {
+        // The second of two passes, like the straight decoding: the first puts the pipeline's
+        // bitmaps into memory.
+        TCamera camera(frames, &shown);
+        camera.Play(pdForward, Indexes(0, count - 1), 0);
+        forward = camera.Play(pdForward, Indexes(0, count - 1), 0);
+    }
+    const double forwardCost = forward.Seconds / forward.Frames;
+    const double straightCost = straight / count;
+    std::printf("1080p25 MPEG-4 with 2 B-frames, GOP %d, %d frames:\n", gop, count);
+    std::printf("  forward per frame: pipeline %.2f ms beside one decoder straight through %.2f ms = %.2fx\n",
+                forwardCost * 1000, straightCost * 1000, forwardCost / straightCost);
     std::printf("  wrong pictures: %d of %d requests (goal 0); failed reports %d, unanswered requests %d\n",
-                forward.Wrong + backward.Wrong + forward1x.Wrong + backward1x.Wrong,
-                forward.Frames + backward.Frames + forward1x.Frames + backward1x.Frames,
-                forward.Failed + backward.Failed + forward1x.Failed + backward1x.Failed,
-                forward.Unanswered + backward.Unanswered + forward1x.Unanswered + backward1x.Unanswered);
+                forward.Wrong, forward.Frames, forward.Failed, forward.Unanswered);
 }
 
 } // namespace
@@ -190,6 +280,7 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     for (const int gop : {25, 50})
         Measure(folder, gop);
+    MeasureBFrames(folder);
     FreePlaybackScheduler();
     return 0;
 }
