@@ -157,7 +157,8 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
         DoFrameDecoded(ErrorCode, Metadata);
         return;
     }
-    const TMediaKind kind = GetPlaybackSessionInfo().Data.MediaKind;
+    const TPlaybackSessionInfo session = GetPlaybackSessionInfo();
+    const TMediaKind kind = session.Data.MediaKind;
     mediaKind_.store(kind);
     if (kind == mkMetadata) {
         // Nothing to decode; the result still travels through the owner thread's queue, so it is
@@ -177,7 +178,7 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
     item.Role = pendingFrameIndex_ < 0 || Metadata.FrameNum < pendingFrameIndex_ ? qrOnTheWay
                 : Metadata.FrameNum == pendingFrameIndex_                        ? qrTarget
                                                                                  : qrAhead;
-    item.MoreFrames = Metadata.FrameNum + 1 < GetPlaybackSessionInfo().RecordCount;
+    item.MoreFrames = Metadata.FrameNum + 1 < session.RecordCount;
     const bool follows = queuedUpTo_ >= 0 && Metadata.FrameNum == queuedUpTo_ + 1;
     if (kind == mkVideo && !follows) {
         // A frame that does not follow the last one refers to pictures the decoder does not

@@ -156,6 +156,40 @@ TEST_F(PlaybackDecodingLayerTest, DropsTheQueuedFramesOfACancelledRequest) {
     ASSERT_EQ(log_.Reports.size(), 1u);
 }
 
+TEST_F(PlaybackDecodingLayerTest, AFrameThatDoesNotFollowTheDecodersLastOneGoesThroughItsKeyFrame) {
+    Request(pdForward, 10);
+    // A jump to frame 35 gets as far as frame 33 from key frame 30 before it is cancelled and
+    // frame 11 is asked for, which the channel takes for the next frame after 10.
+    pipeline_.Driver->HoldAnswers = true;
+    pipeline_.Layer->RequestFrame(pdForward, 35);
+    for (const std::int64_t index : {30, 31, 32, 33}) {
+        ASSERT_TRUE(SettleUntil([&] {
+            pipeline_.Driver->AnswerAll();
+            QCoreApplication::processEvents();
+            return !pipeline_.Driver->RequestedFrames().empty() &&
+                   pipeline_.Driver->RequestedFrames().back() > index;
+        })) << index;
+    }
+    // The decoder has taken them: cancelling drops nothing from its queue.
+    ASSERT_TRUE(SettleUntil([&] { return pipeline_.Layer->QueuedFrameCount() == 0; }));
+    const std::size_t asked = pipeline_.Driver->RequestedFrames().size();
+    const std::size_t reports = log_.Reports.size();
+    pipeline_.Layer->ClearPendingRequest();
+    pipeline_.Layer->RequestFrame(pdForward, 11);
+    pipeline_.Driver->HoldAnswers = false;
+    ASSERT_TRUE(SettleUntil([&] {
+        pipeline_.Driver->AnswerAll();
+        return log_.Reports.size() > reports;
+    }));
+    // Decoded after frame 33, frame 11 would refer to pictures the decoder no longer has.
+    EXPECT_EQ(Last().FrameNum, 11);
+    EXPECT_EQ(Last().ErrorCode, peNone);
+    EXPECT_EQ(Last().Picture, 11);
+    const std::vector<std::int64_t> all = pipeline_.Driver->RequestedFrames();
+    EXPECT_EQ(std::vector<std::int64_t>(all.begin() + std::ptrdiff_t(asked), all.end()),
+              (std::vector<std::int64_t>{11, 10, 11}));
+}
+
 TEST_F(PlaybackDecodingLayerTest, ReportsADecodingErrorWithoutOutputBitmap) {
     pipeline_.Layer->SetOutputBitmap(nullptr);
     log_.Bitmap = nullptr;
@@ -329,8 +363,9 @@ TEST_F(PlaybackDecodingLayerBFramesTest, JumpsGoThroughTheKeyFrameWithAnEmptiedD
     for (std::int64_t index = 16; index < 20; ++index) {
         const std::int64_t last = pipeline_.Driver->RequestedFrames().back();
         const std::vector<std::int64_t> more = Request(pdForward, index);
-        if (!more.empty())
+        if (!more.empty()) {
             EXPECT_EQ(more, Range(last + 1, more.back())) << "frame " << index;
+        }
         ExpectOwnPicture(index);
     }
     // A jump back, with the decoder holding the pictures of the second group.
