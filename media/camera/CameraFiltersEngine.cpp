@@ -52,6 +52,14 @@ TCameraFilterSettings::TCameraFilterSettings(const TCameraDataImage& image,
     hasChannelTables_ = channelTables_ != IdentityChannelTables();
 }
 
+bool TCameraFilterSettings::ChangesPicture() const {
+    // The same conditions under which ApplyPrivacyMask and ApplyImageFilters touch a pixel.
+    const auto& filters = image_.Filters;
+    return areas_.GetAreaCount() > 0 || hasCrop_ || hasChannelTables_ || filters.Deinterlacing ||
+           image_.Attributes.Saturation != 255 || filters.Grayscale || filters.Invert || filters.Flip ||
+           filters.Flop || filters.Sharpen;
+}
+
 std::vector<TRect> TCameraFilterSettings::MaskAreas(int width, int height) const {
     std::vector<TRect> rects;
     const int32_t count = areas_.GetAreaCount();

@@ -60,6 +60,9 @@ public:
     const TCropAreaData& Crop() const { return crop_; }
     bool HasChannelTables() const { return hasChannelTables_; }
     const TChannelTables& ChannelTables() const { return channelTables_; }
+    // False when the engine leaves every frame as it is with these settings: no mask area, and no
+    // image filter that changes a pixel.
+    bool ChangesPicture() const;
 
 private:
     TCameraDataImage image_;

@@ -6,6 +6,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -30,6 +31,16 @@ const int* MatrixCoefficients(int32_t space) {
 }
 
 } // namespace
+
+bool IsBT601LimitedYUV420(int32_t format, TPictureColours colours) {
+    // The "J" format and a stream that says "JPEG" range are full range; the matrices compare by
+    // value, since BT.470 BG and SMPTE 170M are the same table.
+    if (format != AV_PIX_FMT_YUV420P || colours.Range == AVCOL_RANGE_JPEG)
+        return false;
+    const int* matrix = MatrixCoefficients(colours.Space);
+    const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
+    return std::equal(matrix, matrix + 4, bt601);
+}
 
 void TBGRConverter::TFreeWork::operator()(uint8_t* p) const {
     av_free(p);

@@ -33,6 +33,11 @@ struct TPictureColours {
     bool operator==(const TPictureColours&) const = default;
 };
 
+// True for an 8-bit 4:2:0 picture (`format`, an AVPixelFormat) that, read as this converter reads
+// its colours, has limited range and the BT.601 matrix: the samples the video encoders make from
+// BGR, which they can therefore take without a conversion.
+bool IsBT601LimitedYUV420(int32_t format, TPictureColours colours);
+
 class TBGRConverter {
 public:
     TBGRConverter();

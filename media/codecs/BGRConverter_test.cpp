@@ -143,4 +143,31 @@ TEST(BGRConverter, WritesBottomUpRowsWithinTheBitmap) {
     EXPECT_EQ(bitmap.Rows(width, true), ReferenceConversion(*source, {}));
 }
 
+// Only the samples the encoders themselves make from BGR (limited range, BT.601) may skip the
+// conversion: a full-range or BT.709 picture passed on as it is would change its colours.
+TEST(BGRConverter, TellsWhichPicturesTheEncodersTakeAsTheyAre) {
+    struct TCase {
+        AVPixelFormat Format;
+        AVColorSpace Space;
+        AVColorRange Range;
+        bool Taken;
+    };
+    const TCase cases[] = {
+        {AV_PIX_FMT_YUV420P, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, true},
+        {AV_PIX_FMT_YUV420P, AVCOL_SPC_BT470BG, AVCOL_RANGE_MPEG, true},
+        {AV_PIX_FMT_YUV420P, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_UNSPECIFIED, true},
+        {AV_PIX_FMT_YUV420P, AVCOL_SPC_RGB, AVCOL_RANGE_UNSPECIFIED, true}, // read as BT.601
+        {AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, false},
+        {AV_PIX_FMT_YUV420P, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_UNSPECIFIED, false},
+        {AV_PIX_FMT_YUV420P, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_JPEG, false},
+        {AV_PIX_FMT_YUVJ420P, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, false},
+        {AV_PIX_FMT_YUV422P, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, false},
+        {AV_PIX_FMT_NV12, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, false},
+        {AV_PIX_FMT_YUV420P10LE, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(IsBT601LimitedYUV420(c.Format, TPictureColours{c.Space, c.Range}), c.Taken)
+            << "format " << c.Format << ", matrix " << c.Space << ", range " << c.Range;
+}
+
 } // namespace

@@ -24,14 +24,14 @@ const std::array<TCodecLibraryDescription, CodecLibraryCount>& Descriptions() {
          {"H264CreateDecoder", "H264FreeDecoder", "H264DecodeData", "H264GetVideoParameters",
           "H264ChangeVideoDecodingSpeed", "H264CreateEncoder", "H264FreeEncoder",
           "H264SetGeneralEncodingParameters", "H264EncodeData", "H264GetEncodedData", GetMajorVersion,
-          GetMinorVersion, "GetBugfixVersion"},
+          GetMinorVersion, "GetBugfixVersion", "H264EncodeYUV420"},
          A::laVersion,
          1,
          1},
         {"KSV32CodecMPEG4.dll",
          {"MPEG4CreateDecoder", "MPEG4FreeDecoder", "MPEG4DecodeData", "MPEG4GetVideoParameters",
           "MPEG4CreateEncoder", "MPEG4FreeEncoder", "MPEG4SetGeneralEncodingParameters", "MPEG4EncodeData",
-          "MPEG4GetEncodedData", GetMajorVersion, GetMinorVersion, "GetBugfixVersion"},
+          "MPEG4GetEncodedData", GetMajorVersion, GetMinorVersion, "GetBugfixVersion", "MPEG4EncodeYUV420"},
          A::laVersion,
          1,
          1},
@@ -47,7 +47,7 @@ const std::array<TCodecLibraryDescription, CodecLibraryCount>& Descriptions() {
          {"GetDataPointerCount", "CreateVideoDecoder", "DecodeVideoPacket", "CreateAudioDecoder",
           "DecodeAudioPacket", "CreateAudioEncoder", "EncodeAudioPacket", "GetAVFrameData", "FreeAVFrame",
           "FreeAVCodec", "ConvertAVFrameToBGR", "GetVideoDecodingLatency", GetMajorVersion, GetMinorVersion,
-          "GetBugfixVersion"},
+          "GetBugfixVersion", "GetAVFrameYUV420"},
          A::laVersion,
          4,
          0},
@@ -232,6 +232,7 @@ TVideoEncoderEntries TCodecLibraries::SelectEncoders(TCodecLibrary own, const ch
     entries.SetGeneralEncodingParameters = entry("SetGeneralEncodingParameters");
     entries.EncodeData = entry("EncodeData");
     entries.GetEncodedData = entry("GetEncodedData");
+    entries.EncodeYUV420 = entry("EncodeYUV420");
     return entries;
 }
 

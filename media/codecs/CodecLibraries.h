@@ -127,6 +127,10 @@ using TFreeAVCodecProc = void (*)(void* codec);
 // when the picture cannot be converted (none, no size, or a size other than width x height).
 using TConvertAVFrameToBGRProc = bool (*)(void* codec, void* frame, uint8_t* destination,
                                           int32_t destinationStride, int32_t width, int32_t height);
+// The three planes of a decoded picture that an encoder can take as they are: 8-bit 4:2:0 with
+// limited range and a matrix read as BT.601 (YUV420Picture.h). False, with none, for any other
+// picture.
+using TGetAVFrameYUV420Proc = bool (*)(void* frame, const uint8_t** planes, int32_t* pitches);
 
 // How many pictures a video codec holds back at this moment before it gives one out; 0 for none.
 // "DecodeVideoPacket" with no data (none, 0) then gives them one by one, and answers
@@ -186,6 +190,10 @@ using TSetGeneralEncodingParametersProc = bool (*)(void* encoder, TEncoderGenera
 // of 4 bytes, `imageSize` bytes in all. `len` goes in as the room the caller has and comes back as
 // the encoded length, which may exceed that room. 0: success; anything else: failure.
 using TEncodeDataProc = int32_t (*)(void* encoder, const uint8_t* pixels, int32_t imageSize, int32_t* len);
+// Encodes one picture of the parameters' size given as its three 8-bit 4:2:0 planes (limited range,
+// BT.601; YUV420Picture.h), `pitches` bytes a row each, as "EncodeData" does.
+using TEncodeYUV420Proc = int32_t (*)(void* encoder, const uint8_t* const* planes, const int32_t* pitches,
+                                      int32_t* len);
 // Copies the frame the last encode call made into `output` (room `len`); the frame type is 1 for
 // a key frame and 2 for any other. False without a frame or when it does not fit.
 using TGetEncodedDataProc = bool (*)(void* encoder, uint8_t* output, int32_t len, int32_t* frameType);
@@ -264,6 +272,7 @@ struct TVideoEncoderEntries {
     TLibraryEntry SetGeneralEncodingParameters = nullptr;
     TLibraryEntry EncodeData = nullptr;
     TLibraryEntry GetEncodedData = nullptr;
+    TLibraryEntry EncodeYUV420 = nullptr; // optional: without it pictures go in as BGR
 };
 
 class TCodecLibraries {

@@ -257,6 +257,26 @@ bool ConvertAVFrameToBGR(void* handle, void* picture, uint8_t* destination, int3
                                      TPictureColours{frame->colorspace, frame->color_range});
 }
 
+bool GetAVFrameYUV420(void* handle, const uint8_t** planes, int32_t* pitches) {
+    const auto* frame = static_cast<const AVFrame*>(handle);
+    if (!planes || !pitches)
+        return false;
+    for (int plane = 0; plane < 3; ++plane) {
+        planes[plane] = nullptr;
+        pitches[plane] = 0;
+    }
+    if (!frame || frame->width <= 0 || frame->height <= 0 ||
+        !IsBT601LimitedYUV420(frame->format, TPictureColours{frame->colorspace, frame->color_range}))
+        return false;
+    for (int plane = 0; plane < 3; ++plane) {
+        if (!frame->data[plane] || frame->linesize[plane] <= 0)
+            return false;
+        planes[plane] = frame->data[plane];
+        pitches[plane] = frame->linesize[plane];
+    }
+    return true;
+}
+
 } // namespace
 
 TLibraryBinding FFmpegCodecsLibraryBinding() {
@@ -275,6 +295,7 @@ TLibraryBinding FFmpegCodecsLibraryBinding() {
         {"FreeAVFrame", AsLibraryEntry<TFreeAVFrameProc>(&FreeAVFrame)},
         {"FreeAVCodec", AsLibraryEntry<TFreeAVCodecProc>(&FreeAVCodec)},
         {"ConvertAVFrameToBGR", AsLibraryEntry<TConvertAVFrameToBGRProc>(&ConvertAVFrameToBGR)},
+        {"GetAVFrameYUV420", AsLibraryEntry<TGetAVFrameYUV420Proc>(&GetAVFrameYUV420)},
         {"GetVideoDecodingLatency", AsLibraryEntry<TGetVideoDecodingLatencyProc>(&GetVideoDecodingLatency)},
         {"GetMajorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<4>)},
         {"GetMinorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<0>)},

@@ -2,7 +2,7 @@
 // video decoding (H.264, H.265, MPEG-4 Part 2, H.263 in software; H.264 and H.265 on NVIDIA
 // graphics cards through CUDA), G.711 and G.726 decoding and
 // encoding (8000 samples per second, one channel, 16 bits), and the conversion of decoded pictures
-// into 24-bit BGR rows.
+// into 24-bit BGR rows (or, for pictures the video encoders take as they are, their planes).
 //
 // Contract:
 //  1. The binding's entries take and return exactly what CodecLibraries.h states for them; they

@@ -80,14 +80,23 @@ TDecodeResult TVideoDecoderFFMPEG::DecodePacket(uint16_t, const uint8_t* data, T
     uint8_t gotPicture = 0;
     int32_t returnCode = 0;
     int64_t tag = FrameTag();
+    // The planes handed out last are given up with the decoder's next call.
+    heldPicture_.reset();
     void* const picture = decode(codec_, data, len, &width, &height, &gotPicture, &returnCode, &tag);
-    // Released whatever way the decode ends.
-    const std::unique_ptr<void, TFreeAVFrameProc> release(picture, freeFrame);
+    // Released whatever way the decode ends, unless its planes are handed out.
+    std::unique_ptr<void, TFreeAVFrameProc> release(picture, freeFrame);
     if (returnCode >= 0 && gotPicture != 0 && picture) {
         if (!convert || width <= 0 || height <= 0)
             return drFailed;
-        // A frame passed through only for the frames after it needs no BGR picture.
-        if (PictureWanted()) {
+        TYUV420Picture* const planes = PlanesWanted();
+        const auto yuv420 = library.Proc<TGetAVFrameYUV420Proc>("GetAVFrameYUV420");
+        if (!PictureWanted()) {
+            // A frame passed through only for the frames after it needs no picture.
+        } else if (planes && yuv420 && yuv420(picture, planes->Planes, planes->Pitches)) {
+            planes->Width = width;
+            planes->Height = height;
+            heldPicture_ = std::move(release);
+        } else {
             output.SetSize(width, -height, 24);
             if (!convert(codec_, picture, output.Bits(), output.BytesPerLine(), width, height))
                 return drFailed;

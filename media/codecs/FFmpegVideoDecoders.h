@@ -19,13 +19,17 @@
 //     reordering delay once the codec has read it; slice threads hold nothing back), and
 //     `DrainVideoFrame` takes those pictures out. Every picture names its frame's tag, which the
 //     library carries with the packet through the codec (and off the card).
-//  6. `PixelRate` is written by the decoding thread (hardware codecs only) and read by the
+//  6. Software pictures that are 8-bit 4:2:0 with the colours the encoders take are handed out as
+//     their planes when the caller asks for planes (VideoDecoder.h).
+//  7. `PixelRate` is written by the decoding thread (hardware codecs only) and read by the
 //     manager's timer thread.
 #pragma once
 
 #include "media/codecs/CodecLibraries.h"
 #include "media/codecs/PixelRateMeter.h"
 #include "media/codecs/VideoDecoder.h"
+
+#include <memory>
 
 class TVideoDecoderFFMPEGCudaManager;
 
@@ -65,6 +69,8 @@ protected:
 
 private:
     void* codec_ = nullptr;
+    // The picture whose planes DecodePacket handed out last; kept until the next call.
+    std::unique_ptr<void, TFreeAVFrameProc> heldPicture_{nullptr, nullptr};
     // The manager that gave a hardware codec; none for software codecs.
     TVideoDecoderFFMPEGCudaManager* manager_ = nullptr;
     TVideoCodecParameters parameters_;

@@ -4,6 +4,7 @@
 #include "media/codecs/FFmpegCodec.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -151,44 +152,74 @@ void PadToEven(AVFrame* picture, int32_t width, int32_t height) {
         std::memcpy(luma + height * pitch, luma + (height - 1) * pitch, size_t(picture->width));
 }
 
-int32_t EncodeData(void* handle, const uint8_t* pixels, int32_t imageSize, int32_t* len) {
-    auto* encoder = static_cast<TEncoder*>(handle);
-    const int32_t room = len ? *len : 0;
-    if (len)
-        *len = 0;
-    if (!encoder || !encoder->Codec || !pixels || !len || room < 0)
-        return AVERROR(EINVAL);
-    const int32_t pitch = BGRPitch(encoder->Width);
-    if (int64_t(imageSize) < int64_t(pitch) * encoder->Height)
-        return AVERROR(EINVAL);
-    AVCodecContext* context = encoder->Codec->Context;
-    AVPacket* packet = encoder->Codec->Packet;
-    av_packet_unref(packet);
+// Checks the call, and readies the codec's picture for writing; false on any failure, with `len`
+// then 0.
+bool StartPicture(TEncoder* encoder, const int32_t* len) {
+    if (!encoder || !encoder->Codec || !len || *len < 0)
+        return false;
+    av_packet_unref(encoder->Codec->Packet);
     encoder->HasPacket = false;
+    return av_frame_make_writable(encoder->Picture) >= 0;
+}
+
+// Sends the picture, filled to the encoder's size, to the codec and takes its frame.
+int32_t SendPicture(TEncoder* encoder, int32_t* len) {
+    AVCodecContext* context = encoder->Codec->Context;
     AVFrame* picture = encoder->Picture;
-    int result = av_frame_make_writable(picture);
-    if (result < 0)
-        return result;
-    const uint8_t* const source[] = {pixels};
-    const int sourcePitch[] = {pitch};
-    if (sws_scale(encoder->Scaler, source, sourcePitch, 0, encoder->Height, picture->data,
-                  picture->linesize) != encoder->Height)
-        return AVERROR(EINVAL);
     PadToEven(picture, encoder->Width, encoder->Height);
     picture->pts = encoder->NextPts++;
     picture->pict_type = AV_PICTURE_TYPE_NONE;
     // With a fixed quantiser the encoder takes each picture's quality.
     picture->quality = (context->flags & AV_CODEC_FLAG_QSCALE) ? context->global_quality : 0;
-    result = avcodec_send_frame(context, picture);
+    int result = avcodec_send_frame(context, picture);
     if (result < 0)
         return result;
     // Neither codec holds pictures back as configured, so no packet here is a failure too.
-    result = avcodec_receive_packet(context, packet);
+    result = avcodec_receive_packet(context, encoder->Codec->Packet);
     if (result < 0)
         return result;
     encoder->HasPacket = true;
-    *len = packet->size;
+    *len = encoder->Codec->Packet->size;
     return 0;
+}
+
+int32_t EncodeData(void* handle, const uint8_t* pixels, int32_t imageSize, int32_t* len) {
+    auto* encoder = static_cast<TEncoder*>(handle);
+    const bool started = StartPicture(encoder, len);
+    if (len)
+        *len = 0;
+    if (!started || !pixels)
+        return AVERROR(EINVAL);
+    const int32_t pitch = BGRPitch(encoder->Width);
+    if (int64_t(imageSize) < int64_t(pitch) * encoder->Height)
+        return AVERROR(EINVAL);
+    AVFrame* picture = encoder->Picture;
+    const uint8_t* const source[] = {pixels};
+    const int sourcePitch[] = {pitch};
+    if (sws_scale(encoder->Scaler, source, sourcePitch, 0, encoder->Height, picture->data,
+                  picture->linesize) != encoder->Height)
+        return AVERROR(EINVAL);
+    return SendPicture(encoder, len);
+}
+
+int32_t EncodeYUV420(void* handle, const uint8_t* const* planes, const int32_t* pitches, int32_t* len) {
+    auto* encoder = static_cast<TEncoder*>(handle);
+    const bool started = StartPicture(encoder, len);
+    if (len)
+        *len = 0;
+    if (!started || !planes || !pitches)
+        return AVERROR(EINVAL);
+    AVFrame* picture = encoder->Picture;
+    for (int plane = 0; plane < 3; ++plane) {
+        // The chroma planes cover half of each side, rounded up.
+        const int32_t width = plane == 0 ? encoder->Width : (encoder->Width + 1) / 2;
+        const int32_t height = plane == 0 ? encoder->Height : (encoder->Height + 1) / 2;
+        if (!planes[plane] || pitches[plane] < width)
+            return AVERROR(EINVAL);
+        av_image_copy_plane(picture->data[plane], picture->linesize[plane], planes[plane], pitches[plane],
+                            width, height);
+    }
+    return SendPicture(encoder, len);
 }
 
 bool GetEncodedData(void* handle, uint8_t* output, int32_t len, int32_t* frameType) {
@@ -217,6 +248,7 @@ TLibraryBinding EncoderLibrary(const char* fileName, const char* prefix, TCreate
          AsLibraryEntry<TSetGeneralEncodingParametersProc>(&SetGeneralEncodingParameters)},
         {p + "EncodeData", AsLibraryEntry<TEncodeDataProc>(&EncodeData)},
         {p + "GetEncodedData", AsLibraryEntry<TGetEncodedDataProc>(&GetEncodedData)},
+        {p + "EncodeYUV420", AsLibraryEntry<TEncodeYUV420Proc>(&EncodeYUV420)},
         {"GetMajorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<1>)},
         {"GetMinorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<1>)},
         {"GetBugfixVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<0>)},

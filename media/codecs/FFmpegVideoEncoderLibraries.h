@@ -1,5 +1,5 @@
 // The H.264 and MPEG-4 Part 2 codec libraries "KSV32CodecH264.dll" and "KSV32CodecMPEG4.dll" as
-// bindings compiled into the program. They carry the five encoder entries of CodecLibraries.h
+// bindings compiled into the program. They carry the six encoder entries of CodecLibraries.h
 // (no decoders: pictures of those families are decoded by "KSV32Codecs.dll"): H.264 through
 // libavcodec's libx264 ("veryfast" preset, zero latency, no B-frames), MPEG-4 through libavcodec's
 // own mpeg4 encoder (no B-frames).
@@ -18,6 +18,9 @@
 //     any of them. Odd sides are padded to even ones by repeating the last column or row, which
 //     the codecs' 4:2:0 pictures need.
 //  4. Sending parameters again starts a new stream (the next frame is a key frame).
+//  5. "EncodeYUV420" copies the planes into the codec's picture as they are: BGR pictures are
+//     converted to the same limited-range BT.601 samples, so both entries make the same stream
+//     of the same picture, and one stream may mix them.
 #pragma once
 
 #include "platform/module/LibraryBindings.h"

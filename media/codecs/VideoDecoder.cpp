@@ -26,10 +26,24 @@ TDecodeResult TVideoDecoder::DecodeVideoFrame(const TVideoFrame& frame, TFastDIB
         return drFailed;
     frameTag_ = tag;
     pictureTag_ = tag;
+    // Post-processing works on bitmaps only.
+    if (planesWanted_ && !PostProcessingFiltersOf(frameMetadata_).IsEmpty())
+        planesWanted_ = nullptr;
     const TDecodeResult result = DecodeData(frame.FrameType, frame.Data + skip, frame.Len - skip, *output);
-    if (result == drOK && pictureWanted_)
+    if (result == drOK && pictureWanted_ && (!planesWanted_ || planesWanted_->IsEmpty()))
         PostProcessFrame(*output);
     return result;
+}
+
+TDecodeResult TVideoDecoder::DecodeVideoFrameYUV420(const TVideoFrame& frame, TFastDIB* output,
+                                                    TYUV420Picture& planes, int64_t tag) {
+    planes.Clear();
+    struct TNoPlanesAgain {
+        TYUV420Picture*& wanted;
+        ~TNoPlanesAgain() { wanted = nullptr; }
+    } const noPlanesAgain{planesWanted_};
+    planesWanted_ = &planes;
+    return DecodeVideoFrame(frame, output, tag);
 }
 
 TDecodeResult TVideoDecoder::PassVideoFrame(const TVideoFrame& frame, int64_t tag) {
@@ -168,6 +182,12 @@ TDecodeResult TDynamicVideoDecoder::DecodeVideoFrame(const TVideoFrame& frame, T
 
 TDecodeResult TDynamicVideoDecoder::PassVideoFrame(const TVideoFrame& frame, int64_t tag) {
     return Decode(frame, [&] { return decoder_->PassVideoFrame(frame, tag); });
+}
+
+TDecodeResult TDynamicVideoDecoder::DecodeVideoFrameYUV420(const TVideoFrame& frame, TFastDIB* output,
+                                                           TYUV420Picture& planes, int64_t tag) {
+    planes.Clear();
+    return Decode(frame, [&] { return decoder_->DecodeVideoFrameYUV420(frame, output, planes, tag); });
 }
 
 template <typename TDecode>

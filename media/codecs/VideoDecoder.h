@@ -27,7 +27,12 @@
 //     choosing, and `PictureTag` names the frame whose picture the last `drOK` delivered:
 //     `NoFrameTag` when the variant cannot tell (a library that does not carry it) or the frame
 //     went in without one. Variants that never hold pictures back answer the frame's own tag.
+//  7. A caller that can take a picture as 4:2:0 planes (`DecodeVideoFrameYUV420`) gets them from
+//     the variants that have the picture in that form with the colours the encoders take, and a
+//     BGR bitmap from every other variant or picture.
 #pragma once
+
+#include "media/codecs/YUV420Picture.h"
 
 #include "media/frames/MediaFrame.h"
 #include "media/frames/VideoFrameMetadata.h"
@@ -115,6 +120,13 @@ public:
     // others decode into a bitmap of their own. Results as DecodeVideoFrame; drOK delivers
     // nothing.
     TDecodeResult PassVideoFrame(const TVideoFrame& frame, int64_t tag = NoFrameTag);
+    // Decodes as DecodeVideoFrame, but a variant that has the picture as 8-bit 4:2:0 planes in the
+    // colours the video encoders take (YUV420Picture.h) hands those planes over instead of
+    // converting them: `planes` then points at them, valid until the decoder's next call, and
+    // `output` is left alone. Otherwise (other variants and pictures, and frames whose metadata
+    // asks for post-processing) `planes` stays empty and the picture is in `output`.
+    TDecodeResult DecodeVideoFrameYUV420(const TVideoFrame& frame, TFastDIB* output, TYUV420Picture& planes,
+                                         int64_t tag = NoFrameTag);
 
     // Gives one picture the decoder still holds back (see the contract); a missing output or an
     // uninitialised decoder fails.
@@ -137,6 +149,9 @@ protected:
     virtual TDecodeResult DrainData(TFastDIB&) { return drNotEnoughData; }
     // False while PassVideoFrame runs: a variant may then answer drOK without writing the output.
     bool PictureWanted() const { return pictureWanted_; }
+    // Where DecodeData may give the picture as planes instead of writing the output (see
+    // DecodeVideoFrameYUV420); none when only a bitmap will do.
+    TYUV420Picture* PlanesWanted() const { return planesWanted_; }
     // The tag of the frame DecodeData decodes; NoFrameTag while DrainData runs.
     int64_t FrameTag() const { return frameTag_; }
     // Names the frame of the picture DecodeData or DrainData delivers; without it a picture of
@@ -145,6 +160,7 @@ protected:
 
 private:
     bool pictureWanted_ = true;
+    TYUV420Picture* planesWanted_ = nullptr;
     int64_t frameTag_ = NoFrameTag;
     int64_t pictureTag_ = NoFrameTag;
     TVideoFrameMetadataList frameMetadata_;
@@ -189,6 +205,10 @@ public:
     TDecodeResult DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output, int64_t tag = NoFrameTag);
     // TVideoDecoder::PassVideoFrame through the decoder kept for this frame, counted like a decode.
     TDecodeResult PassVideoFrame(const TVideoFrame& frame, int64_t tag = NoFrameTag);
+    // TVideoDecoder::DecodeVideoFrameYUV420 through the decoder kept for this frame, counted like a
+    // decode.
+    TDecodeResult DecodeVideoFrameYUV420(const TVideoFrame& frame, TFastDIB* output, TYUV420Picture& planes,
+                                         int64_t tag = NoFrameTag);
     // The pictures the current decoder holds back at this moment; 0 without one.
     int32_t GetFrameDecodingLatency() const;
     // One picture the current decoder still holds back (see the contract); `drNotEnoughData`

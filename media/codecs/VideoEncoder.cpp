@@ -23,25 +23,53 @@ TEncodeResult TVideoEncoder::Encode(const TFastDIB& bitmap, QByteArray& stream, 
     return erOK;
 }
 
-TEncodeResult TVideoEncoder::Encode(const TFastDIB& bitmap, TVideoFrame& frame) {
+namespace {
+
+// Clears the frame, encodes into the encoder's own buffer and, on erOK, hands the frame its bytes.
+template <typename TEncodeInto>
+TEncodeResult EncodeIntoFrame(TBuffer& output, TVideoFrame& frame, TEncodeInto encode) {
     frame.Clear();
     uint16_t frameType = 0;
-    const TEncodeResult result = Encode(bitmap, output_, frameType);
+    const TEncodeResult result = encode(output, frameType);
     if (result != erOK)
         return result;
-    frame.Data = output_.Data();
-    frame.Len = output_.GetSize();
+    frame.Data = output.Data();
+    frame.Len = output.GetSize();
     frame.Timestamp = Now();
     frame.FrameType = frameType;
     return erOK;
 }
 
+} // namespace
+
+TEncodeResult TVideoEncoder::Encode(const TFastDIB& bitmap, TVideoFrame& frame) {
+    return EncodeIntoFrame(output_, frame, [&](TBuffer& output, uint16_t& frameType) {
+        return Encode(bitmap, output, frameType);
+    });
+}
+
+bool TVideoEncoder::TakesYUV420(int32_t, int32_t) {
+    return false;
+}
+
+TEncodeResult TVideoEncoder::EncodeYUV420(const TYUV420Picture&, TBuffer&, uint16_t&) {
+    return erError;
+}
+
+TEncodeResult TVideoEncoder::EncodeYUV420(const TYUV420Picture& picture, TVideoFrame& frame) {
+    return EncodeIntoFrame(output_, frame, [&](TBuffer& output, uint16_t& frameType) {
+        return EncodeYUV420(picture, output, frameType);
+    });
+}
+
 void TVideoEncoder::ResolveSize(const TFastDIB& bitmap) {
+    ResolveSize(bitmap.Width(), bitmap.AbsHeight());
+}
+
+void TVideoEncoder::ResolveSize(int32_t width, int32_t height) {
     if (sizeResolved_)
         return;
     sizeResolved_ = true;
-    const int width = bitmap.Width();
-    const int height = bitmap.AbsHeight();
     if (parameters_.Width < 1 || parameters_.Height < 1) {
         parameters_.Width = width;
         parameters_.Height = height;

@@ -15,7 +15,9 @@
 //     301 (the others).
 //  4. A TVideoFrame filled by `Encode` points into the encoder's own buffer and stays valid until
 //     the encoder's next call or its destruction.
-//  5. Kinds: 1 the JPEG codec library, 2 the built-in JPEG encoder (no library, 24-bit pixels,
+//  5. Pictures may also come as 8-bit 4:2:0 planes (YUV420Picture.h) to the kinds that take them
+//     (`TakesYUV420`): they go into the codec as they are, skipping the conversion from BGR.
+//  6. Kinds: 1 the JPEG codec library, 2 the built-in JPEG encoder (no library, 24-bit pixels,
 //     fast mode), 3 the MPEG-4 codec library, 4 the H.264 codec library. `Quality` is each codec's
 //     own scale: JPEG 1 to 100; MPEG-4 and H.264 as the codec libraries read it
 //     (FFmpegVideoEncoderLibraries.h), higher always being better.
@@ -23,6 +25,7 @@
 
 #include "foundation/graphics/Buffer.h"
 #include "foundation/graphics/FastDIB.h"
+#include "media/codecs/YUV420Picture.h"
 #include "media/frames/MediaFrame.h"
 
 #include <QByteArray>
@@ -71,6 +74,15 @@ public:
     // The frame is cleared, then takes the encoded bytes of the encoder's own buffer, its code and
     // the current local date and time.
     TEncodeResult Encode(const TFastDIB& bitmap, TVideoFrame& frame);
+    // Whether `EncodeYUV420` takes a picture of that size: the kind's codec reads planes and the
+    // picture has the output size. Without an earlier picture the output size is resolved from
+    // this one, as `Encode` would. False for the kinds that take BGR only.
+    virtual bool TakesYUV420(int32_t width, int32_t height);
+    // Encodes a picture `TakesYUV420` accepted, with the results of `Encode`; `erError` for a
+    // picture it does not take.
+    virtual TEncodeResult EncodeYUV420(const TYUV420Picture& picture, TBuffer& buffer, uint16_t& frameType);
+    // As the TVideoFrame form of `Encode`.
+    TEncodeResult EncodeYUV420(const TYUV420Picture& picture, TVideoFrame& frame);
     // Does nothing: key frames come every `IDistance` frames.
     virtual void ForceIFrame() {}
     virtual const TVideoEncoderClass& GetClass() const = 0;
@@ -85,6 +97,7 @@ protected:
     // size; with KeepAspectRatio the picture is fitted into Width x Height (enlarging allowed);
     // otherwise each side is cut to the picture's.
     void ResolveSize(const TFastDIB& bitmap);
+    void ResolveSize(int32_t width, int32_t height);
     bool SizeResolved() const { return sizeResolved_; }
     // The picture at the output size as 24-bit rows top-down: the input itself when it already is
     // one, else the encoder's own copy resampled to that size.

@@ -242,6 +242,63 @@ TEST_F(VideoEncoderTest, AnEmptyPictureIsNoSuccess) {
     }
 }
 
+// Decoded planes go into the stream kinds as they are and give back the picture the bitmap would
+// have: the decoder hands over the planes of an H.264 picture instead of a bitmap, and each kind
+// that takes planes encodes them (odd sides padded as for bitmaps); a picture of another size than
+// the output, or a JPEG kind, is refused so the caller converts it.
+TEST_F(VideoEncoderTest, DecodedPlanesEncodeAsTheirBitmapWould) {
+    TVideoEncodingParameters parameters;
+    parameters.Width = -1;
+    parameters.Height = -1;
+    parameters.Quality = 45;
+    parameters.FrameRate = 0;
+    const auto source = CreateVideoEncoder(4, parameters);
+    std::vector<QByteArray> recorded;
+    for (int i = 0; i < 4; ++i) {
+        TVideoFrame frame;
+        ASSERT_EQ(source->Encode(Picture(161, 121, i), frame), erOK);
+        recorded.emplace_back(reinterpret_cast<const char*>(frame.Data), frame.Len);
+    }
+    for (const int kind : {3, 4}) {
+        SCOPED_TRACE(kind);
+        const auto encoder = CreateVideoEncoder(kind, parameters);
+        TDynamicVideoDecoder decoder;
+        TDynamicVideoDecoder check;
+        TDynamicVideoDecoder reference;
+        TFastDIB untouched;
+        TFastDIB decoded;
+        for (size_t i = 0; i < recorded.size(); ++i) {
+            TVideoFrame in;
+            in.Data = reinterpret_cast<const uint8_t*>(recorded[i].constData());
+            in.Len = int32_t(recorded[i].size());
+            in.FrameType = i == 0 ? 300 : 301;
+            TYUV420Picture planes;
+            ASSERT_EQ(decoder.DecodeVideoFrameYUV420(in, &untouched, planes), drOK) << i;
+            ASSERT_FALSE(planes.IsEmpty()) << i;
+            EXPECT_TRUE(untouched.IsEmpty()) << "no bitmap is made";
+            // The source stream pads 161 x 121 to even sides.
+            ASSERT_TRUE(encoder->TakesYUV420(planes.Width, planes.Height));
+            EXPECT_FALSE(encoder->TakesYUV420(planes.Width - 2, planes.Height)) << "another output size";
+            TVideoFrame out;
+            ASSERT_EQ(encoder->EncodeYUV420(planes, out), erOK) << i;
+            EXPECT_EQ(out.FrameType, i == 0 ? (kind == 3 ? 101 : 300) : (kind == 3 ? 102 : 301));
+            ASSERT_EQ(check.DecodeVideoFrame(out, &decoded), drOK) << i;
+            TFastDIB expected;
+            ASSERT_EQ(reference.DecodeVideoFrame(in, &expected), drOK);
+            EXPECT_GT(PSNR(expected, decoded), kind == 3 ? 30 : 36) << i;
+        }
+    }
+    for (const int kind : {1, 2})
+        EXPECT_FALSE(CreateVideoEncoder(kind, parameters)->TakesYUV420(162, 122)) << kind;
+    parameters.Width = 80;
+    parameters.Height = 60;
+    const auto resizing = CreateVideoEncoder(4, parameters);
+    EXPECT_FALSE(resizing->TakesYUV420(162, 122));
+    TYUV420Picture none;
+    TVideoFrame out;
+    EXPECT_EQ(resizing->EncodeYUV420(none, out), erError);
+}
+
 // A codec that refuses the parameters is asked again at every picture and encodes nothing.
 TEST_F(VideoEncoderTest, RefusedParametersLeaveEveryFrameNotInitialized) {
     RegisterLibraryBinding(TRefusingLibrary::Binding());

@@ -78,6 +78,7 @@ TVideoEncoderFamilyLibrary::TVideoEncoderFamilyLibrary(const TVideoEncodingParam
         reinterpret_cast<TSetGeneralEncodingParametersProc>(entries.SetGeneralEncodingParameters);
     encodeData_ = reinterpret_cast<TEncodeDataProc>(entries.EncodeData);
     getEncodedData_ = reinterpret_cast<TGetEncodedDataProc>(entries.GetEncodedData);
+    encodeYUV420_ = reinterpret_cast<TEncodeYUV420Proc>(entries.EncodeYUV420);
     if (create && free_ && setParameters_ && encodeData_ && getEncodedData_)
         handle_ = create();
 }
@@ -87,12 +88,11 @@ TVideoEncoderFamilyLibrary::~TVideoEncoderFamilyLibrary() {
         free_(handle_);
 }
 
-TEncodeResult TVideoEncoderFamilyLibrary::Encode(const TFastDIB& bitmap, TBuffer& buffer,
-                                                 uint16_t& frameType) {
+TEncodeResult TVideoEncoderFamilyLibrary::SendParameters(int32_t width, int32_t height) {
     if (!handle_)
         return erLibraryNotLoaded;
     if (!parametersSent_) {
-        ResolveSize(bitmap);
+        ResolveSize(width, height);
         const TVideoEncodingParameters& p = Parameters();
         parametersSent_ =
             setParameters_(handle_, {p.Width, p.Height, p.FrameRate, p.RateControl == rcBitrate ? 1 : 0,
@@ -100,11 +100,15 @@ TEncodeResult TVideoEncoderFamilyLibrary::Encode(const TFastDIB& bitmap, TBuffer
         if (!parametersSent_)
             return erNotInitialized;
     }
-    const TFastDIB& picture = PrepareBitmap(bitmap);
-    const int64_t imageSize = int64_t(picture.SizeImage());
-    ReserveBuffer(buffer, imageSize);
+    return erOK;
+}
+
+template <typename TEncodeCall>
+TEncodeResult TVideoEncoderFamilyLibrary::EncodeWith(TBuffer& buffer, int64_t room, uint16_t& frameType,
+                                                     TEncodeCall encode) {
+    ReserveBuffer(buffer, room);
     int32_t len = buffer.GetCapacity();
-    if (encodeData_(handle_, picture.Bits(), int32_t(imageSize), &len) != 0 || len < 0)
+    if (encode(&len) != 0 || len < 0)
         return erError;
     ReserveBuffer(buffer, len);
     int32_t libraryFrameType = 0;
@@ -114,6 +118,38 @@ TEncodeResult TVideoEncoderFamilyLibrary::Encode(const TFastDIB& bitmap, TBuffer
     // The libraries number key frames 1 and other frames 2; anything else has no code.
     frameType = libraryFrameType == 1 ? keyFrameCode_ : libraryFrameType == 2 ? otherFrameCode_ : 0;
     return erOK;
+}
+
+TEncodeResult TVideoEncoderFamilyLibrary::Encode(const TFastDIB& bitmap, TBuffer& buffer,
+                                                 uint16_t& frameType) {
+    if (const TEncodeResult sent = SendParameters(bitmap.Width(), bitmap.AbsHeight()); sent != erOK)
+        return sent;
+    const TFastDIB& picture = PrepareBitmap(bitmap);
+    const int64_t imageSize = int64_t(picture.SizeImage());
+    return EncodeWith(buffer, imageSize, frameType, [&](int32_t* len) {
+        return encodeData_(handle_, picture.Bits(), int32_t(imageSize), len);
+    });
+}
+
+bool TVideoEncoderFamilyLibrary::TakesYUV420(int32_t width, int32_t height) {
+    if (!handle_ || !encodeYUV420_ || width < 1 || height < 1)
+        return false;
+    ResolveSize(width, height);
+    return Parameters().Width == width && Parameters().Height == height;
+}
+
+TEncodeResult TVideoEncoderFamilyLibrary::EncodeYUV420(const TYUV420Picture& picture, TBuffer& buffer,
+                                                       uint16_t& frameType) {
+    if (!TakesYUV420(picture.Width, picture.Height) || picture.IsEmpty())
+        return handle_ ? erError : erLibraryNotLoaded;
+    if (const TEncodeResult sent = SendParameters(picture.Width, picture.Height); sent != erOK)
+        return sent;
+    // Room for the picture's own samples: a frame is rarely longer, and a longer one is offered
+    // the room it reports.
+    const int64_t room = int64_t(picture.Width) * picture.Height * 3 / 2;
+    return EncodeWith(buffer, room, frameType, [&](int32_t* len) {
+        return encodeYUV420_(handle_, picture.Planes, picture.Pitches, len);
+    });
 }
 
 TVideoEncoderMPEG4IPP::TVideoEncoderMPEG4IPP(const TVideoEncodingParameters& parameters)

@@ -6,7 +6,8 @@
 //     picture answers `erLibraryNotLoaded`.
 //  2. The MPEG-4 and H.264 kinds send their parameters before the first picture they encode; a
 //     refusal answers `erNotInitialized` and the parameters are sent again with the next picture.
-//  3. The codec may report a frame longer than the room first offered (a small picture whose
+//  3. The MPEG-4 and H.264 kinds take 4:2:0 planes when their library has the planes entry.
+//  4. The codec may report a frame longer than the room first offered (a small picture whose
 //     stream headers outweigh its pixels); the encoder then offers the room needed instead of
 //     failing the picture.
 #pragma once
@@ -46,6 +47,10 @@ public:
     ~TVideoEncoderFamilyLibrary() override;
     using TVideoEncoder::Encode;
     TEncodeResult Encode(const TFastDIB& bitmap, TBuffer& buffer, uint16_t& frameType) override;
+    // True when the library has the planes entry and the picture has the output size.
+    bool TakesYUV420(int32_t width, int32_t height) override;
+    using TVideoEncoder::EncodeYUV420;
+    TEncodeResult EncodeYUV420(const TYUV420Picture& picture, TBuffer& buffer, uint16_t& frameType) override;
 
 protected:
     // The frame-type codes of the family's key frames and other frames.
@@ -54,6 +59,14 @@ protected:
                                uint16_t otherFrameCode);
 
 private:
+    // Sends the parameters once, resolved for a picture of that size; the result of Encode's
+    // first steps (erOK when they were sent).
+    TEncodeResult SendParameters(int32_t width, int32_t height);
+    // Runs the encode call `encode` (given the room, answering the library's code and the length)
+    // and copies its frame into the buffer.
+    template <typename TEncodeCall>
+    TEncodeResult EncodeWith(TBuffer& buffer, int64_t room, uint16_t& frameType, TEncodeCall encode);
+
     uint16_t keyFrameCode_;
     uint16_t otherFrameCode_;
     void* handle_ = nullptr;
@@ -62,6 +75,7 @@ private:
     TSetGeneralEncodingParametersProc setParameters_ = nullptr;
     TEncodeDataProc encodeData_ = nullptr;
     TGetEncodedDataProc getEncodedData_ = nullptr;
+    TEncodeYUV420Proc encodeYUV420_ = nullptr; // optional
 };
 
 class TVideoEncoderMPEG4IPP : public TVideoEncoderFamilyLibrary {

@@ -5,10 +5,12 @@
 //   JPEG, one picture a second       ffmpeg -i same.h264 -vf fps=1 -q:v 5 img%05d.jpg
 //   MP4 as recorded                  ffmpeg -i same.h264 -c copy out.mp4
 //   MP4 re-encoded to H.264 (70)     ffmpeg -i same.h264 -c:v libx264 at the engine's settings
-// The clip lasts the number of seconds given on the command line (60 when none). The stream is
+// The clip lasts the number of seconds given on the command line (60 when none); a second argument
+// runs only the cases whose name contains it (e.g. "re-encoded"). The stream is
 // made once by the ffmpeg command in the benchmark's folder and split into frames before the
 // clock starts, as the recording store hands them out whole. Each side runs three times; the best
-// and the range are printed with the ratio of the best times.
+// and the range are printed with the ratio of the best times, and beside them the processor time
+// each side used (which other work on a shared machine disturbs less than the elapsed time).
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "media/codecs/ElementaryStream.h"
 #include "playback/export/PlaybackExportingEngineAVI.h"
@@ -20,6 +22,8 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +34,14 @@
 #include <vector>
 
 namespace {
+
+// Processor seconds, user and system, of this process (RUSAGE_SELF) or of its ended children.
+double ProcessorSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 struct TCase {
     const char* Name;
@@ -44,6 +56,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     const int count = seconds * 25;
+    const std::string only = argc > 2 ? argv[2] : "";
     const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     const std::string stream = H264CameraClip(count);
     if (stream.empty()) {
@@ -80,8 +93,12 @@ int main(int argc, char** argv) {
     const TDateTime start = EncodeDateTime(2026, 3, 1, 10, 0, 0, 0);
     std::printf("%d-second 1080p H.264 camera (%d frames), three runs each\n", seconds, count);
     for (const TCase& c : cases) {
+        if (std::string(c.Name).find(only) == std::string::npos)
+            continue;
         TBenchFigure engine;
         TBenchFigure reference;
+        TBenchFigure engineProcessor;
+        TBenchFigure referenceProcessor;
         const std::filesystem::path work = folder / "export_bench";
         for (int run = 0; run < 3; ++run) {
             std::filesystem::remove_all(work);
@@ -90,6 +107,7 @@ int main(int argc, char** argv) {
             c.Configure(config);
             const QString camera = QString::fromStdString((work / "Camera").string());
             const auto t0 = std::chrono::steady_clock::now();
+            const double p0 = ProcessorSeconds(RUSAGE_SELF);
             {
                 std::unique_ptr<TPlaybackExportingEngine> exporter =
                     TPlaybackExportingEngineFactory::CreateEngine(config, camera, 1);
@@ -109,13 +127,16 @@ int main(int argc, char** argv) {
                 }
             }
             engine.Add(SecondsSince(t0));
+            engineProcessor.Add(ProcessorSeconds(RUSAGE_SELF) - p0);
             const std::string command = "cd '" + (work / "ffmpeg").string() +
                                         "' && ffmpeg -hide_banner -loglevel error -y -i '" + stream + "' " +
                                         c.Reference;
             const auto t1 = std::chrono::steady_clock::now();
+            const double p1 = ProcessorSeconds(RUSAGE_CHILDREN);
             if (std::system(command.c_str()) != 0)
                 return 1;
             reference.Add(SecondsSince(t1));
+            referenceProcessor.Add(ProcessorSeconds(RUSAGE_CHILDREN) - p1);
         }
         std::filesystem::remove_all(work);
         std::printf("  %s\n", c.Name);
@@ -124,6 +145,11 @@ int main(int argc, char** argv) {
         std::printf("    ffmpeg %s:  best %.3f s (range %.3f to %.3f s)\n", c.Reference.c_str(),
                     reference.Best, reference.Best, reference.Worst);
         std::printf("    speed of the engine beside ffmpeg: %.2fx\n", reference.Best / engine.Best);
+        std::printf("    processor time: engine best %.3f s (range %.3f to %.3f s), ffmpeg best %.3f s "
+                    "(range %.3f to %.3f s), ratio %.2fx\n",
+                    engineProcessor.Best, engineProcessor.Best, engineProcessor.Worst,
+                    referenceProcessor.Best, referenceProcessor.Best, referenceProcessor.Worst,
+                    referenceProcessor.Best / engineProcessor.Best);
     }
     return 0;
 }

@@ -26,6 +26,17 @@ TExportCameraInfoPainter SetExportCameraInfoPainter(TExportCameraInfoPainter Pai
     return Painter;
 }
 
+bool ExportOverlaysDraw(TPlaybackExportingEngine& Engine) {
+    const auto settings = Engine.FiltersEngine().Settings();
+    if ((settings && settings->ChangesPicture()) || Engine.UserWatermark.UseWatermark ||
+        Engine.ExportWatermark.UseWatermark)
+        return true;
+    if (!Engine.DrawCaption)
+        return false;
+    std::lock_guard lock(CameraInfo().Lock);
+    return bool(CameraInfo().Painter);
+}
+
 void DrawExportOverlays(TPlaybackExportingEngine& Engine, TDateTime Timestamp, TFastDIB& Bitmap) {
     Engine.FiltersEngine().ApplyFilters(&Bitmap);
     if (Engine.DrawCaption) {

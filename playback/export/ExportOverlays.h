@@ -27,3 +27,6 @@ using TExportCameraInfoPainter =
 TExportCameraInfoPainter SetExportCameraInfoPainter(TExportCameraInfoPainter Painter);
 
 void DrawExportOverlays(TPlaybackExportingEngine& Engine, TDateTime Timestamp, TFastDIB& Bitmap);
+// Whether DrawExportOverlays would change a picture with the engine's settings as they stand: a
+// mask or filter that changes pixels, a caption with its painter installed, or a watermark in use.
+bool ExportOverlaysDraw(TPlaybackExportingEngine& Engine);

@@ -1,5 +1,9 @@
 #include "playback/export/LinearVideoTranscoder.h"
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
 #include <algorithm>
 
 namespace {
@@ -31,6 +35,7 @@ void TLinearVideoTranscoder::Init(std::int32_t Width, std::int32_t Height, bool 
 }
 
 void TLinearVideoTranscoder::Reset() {
+    planes_.Clear();
     decoder_ = std::make_unique<TDynamicVideoDecoder>();
     encoder_.reset();
     initialized_ = false;
@@ -73,9 +78,12 @@ TVideoTranscodeResult TLinearVideoTranscoder::Pass(const TVideoFrame& Input) {
 TVideoTranscodeResult TLinearVideoTranscoder::Transcode(const TVideoFrame& Input, TVideoFrame& Output) {
     if (!initialized_)
         return vtNotInitialized;
-    if (const TVideoTranscodeResult decoded = DecodeResult(decoder_->DecodeVideoFrame(Input, &bitmap_));
-        decoded != vtOK)
-        return decoded;
+    planes_.Clear();
+    const bool drawing = OnFrame && (!DrawsOnFrame || DrawsOnFrame());
+    const TDecodeResult decoded = drawing ? decoder_->DecodeVideoFrame(Input, &bitmap_)
+                                          : decoder_->DecodeVideoFrameYUV420(Input, &bitmap_, planes_);
+    if (decoded != drOK)
+        return DecodeResult(decoded);
     if (!encoder_) {
         TVideoEncodingParameters parameters;
         parameters.SetDefaults();
@@ -91,9 +99,28 @@ TVideoTranscodeResult TLinearVideoTranscoder::Transcode(const TVideoFrame& Input
         if (!encoder_)
             return vtUnsupportedFormat;
     }
-    if (OnFrame)
-        OnFrame(this, Input, bitmap_);
-    if (encoder_->Encode(bitmap_, Output) != erOK)
+    return Encode(Input, Output, drawing);
+}
+
+TVideoTranscodeResult TLinearVideoTranscoder::Encode(const TVideoFrame& Input, TVideoFrame& Output,
+                                                     bool Drawing) {
+    TEncodeResult encoded = erError;
+    if (!planes_.IsEmpty() && encoder_->TakesYUV420(planes_.Width, planes_.Height)) {
+        encoded = encoder_->EncodeYUV420(planes_, Output);
+    } else {
+        if (!planes_.IsEmpty()) {
+            // Planes the encoder does not take (a BGR-only kind, or another output size): the
+            // bitmap the decoder would have made.
+            bitmap_.SetSize(planes_.Width, -planes_.Height, 24);
+            if (!converter_.Convert(AV_PIX_FMT_YUV420P, planes_.Planes, planes_.Pitches, bitmap_.Bits(),
+                                    bitmap_.BytesPerLine(), planes_.Width, planes_.Height))
+                return vtDecodingError;
+        }
+        if (Drawing)
+            OnFrame(this, Input, bitmap_);
+        encoded = encoder_->Encode(bitmap_, Output);
+    }
+    if (encoded != erOK)
         return vtEncodingError;
     Output.Timestamp = Input.Timestamp;
     return vtOK;

@@ -13,9 +13,14 @@
 //  4. The encoder is made with the first picture that decodes, for the target compression, with
 //     the quality mapped onto the encoder's scale (`EncoderQuality`) and a key frame every 60
 //     frames.
+//  5. A picture `OnFrame` draws nothing on (`DrawsOnFrame` answers false) is not handed to
+//     `OnFrame`, and skips the BGR picture where it can: the decoder hands its 4:2:0 planes to an
+//     encoder that takes them, at the output size, as they are. Without `DrawsOnFrame` every
+//     picture is drawn on.
 #pragma once
 
 #include "foundation/graphics/FastDIB.h"
+#include "media/codecs/BGRConverter.h"
 #include "media/codecs/VideoDecoder.h"
 #include "media/codecs/VideoEncoder.h"
 
@@ -64,11 +69,20 @@ public:
 
     // Called between decoding and encoding, on the transcoding thread.
     TFrameEvent OnFrame;
+    // Whether `OnFrame` would draw anything on the next picture; asked before it is decoded, on
+    // the transcoding thread.
+    std::function<bool()> DrawsOnFrame;
 
 private:
+    TVideoTranscodeResult Encode(const TVideoFrame& Input, TVideoFrame& Output, bool Drawing);
+
     std::unique_ptr<TDynamicVideoDecoder> decoder_;
     std::unique_ptr<TVideoEncoder> encoder_;
     TFastDIB bitmap_;
+    // The decoded picture's planes when the decoder gave them instead of the bitmap, and the
+    // conversion that makes the bitmap of them for an encoder that takes BGR only.
+    TYUV420Picture planes_;
+    TBGRConverter converter_;
     std::int32_t width_ = -1;
     std::int32_t height_ = -1;
     bool keepAspectRatio_ = false;

@@ -22,6 +22,7 @@ void TPlaybackExportingEngineMP4::CreateTranscoder() {
     transcoder_->OnFrame = [this](TLinearVideoTranscoder*, const TVideoFrame& Frame, TFastDIB& Bitmap) {
         DrawExportOverlays(*this, Frame.Timestamp, Bitmap);
     };
+    transcoder_->DrawsOnFrame = [this] { return ExportOverlaysDraw(*this); };
     transcoder_->Init(options.Resize.Resize ? options.Resize.Width : -1,
                       options.Resize.Resize ? options.Resize.Height : -1, options.Resize.KeepAspectRatio,
                       options.Quality, options.Format);

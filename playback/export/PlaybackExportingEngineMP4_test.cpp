@@ -4,6 +4,7 @@
 #include "playback/export/PlaybackExportingEngineMP4.h"
 
 #include "playback/export/ExportEngineTestSupport.h"
+#include "playback/export/ExportOverlays.h"
 #include "playback/export/ExportReadBackTestSupport.h"
 #include "playback/export/PlaybackExportingEngineAVI.h"
 #include "playback/export/PlaybackExportingEngineJPEG.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -141,6 +144,95 @@ TEST_F(PlaybackExportingEngineMP4Test, APrivacyMaskIsBurntIntoEveryPicture) {
             for (int x = 44; x < 116; ++x)
                 ASSERT_LT(std::uint8_t(decoded.Out[picture * 160 * 120 + y * 160 + x]), 24)
                     << picture << " " << x << "," << y;
+}
+
+// A picture nothing is drawn on skips the drawing hook, and comes out of every target the same
+// picture as one that went through it: same number, same content as recorded (the H.264 target
+// takes the decoded planes as they are, the others convert them).
+TEST_F(PlaybackExportingEngineMP4Test, APictureNothingIsDrawnOnKeepsItsContent) {
+    RebindCodecLibraries();
+    struct TCase {
+        const char* Name;
+        TVideoCompressionType Format;
+        std::int32_t Side; // -1 keeps the size
+        bool Draws;
+        double Noise; // the most mean difference per sample the codec's own loss makes
+    };
+    const TCase cases[] = {
+        {"H.264, drawn on", vcH264, -1, true, 4},
+        {"H.264, nothing drawn", vcH264, -1, false, 4},
+        {"H.264 resized, nothing drawn", vcH264, 80, false, 0},
+        {"MPEG-4, nothing drawn", vcMPEG4, -1, false, 6},
+        {"JPEG, nothing drawn", vcJPEG, -1, false, 10},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLinearVideoTranscoder transcoder;
+        int drawn = 0;
+        transcoder.OnFrame = [&drawn](TLinearVideoTranscoder*, const TVideoFrame&, TFastDIB&) { ++drawn; };
+        transcoder.DrawsOnFrame = [&c] { return c.Draws; };
+        transcoder.Init(c.Side, c.Side, true, 90, c.Format);
+        TDynamicVideoDecoder recorded;
+        TDynamicVideoDecoder exported;
+        TFastDIB expected;
+        TFastDIB picture;
+        for (int i = 0; i < 20; ++i) {
+            const TVideoFrame input = (*stream_)[std::size_t(i)].VideoFrame();
+            TVideoFrame output;
+            ASSERT_EQ(transcoder.Transcode(input, output), vtOK) << i;
+            ASSERT_EQ(exported.DecodeVideoFrame(output, &picture), drOK) << i;
+            ASSERT_EQ(recorded.DecodeVideoFrame(input, &expected), drOK) << i;
+            ASSERT_EQ(picture.Width(), c.Side < 0 ? 160 : c.Side);
+            // The numbers are read at the recorded size only.
+            if (c.Side >= 0)
+                continue;
+            EXPECT_EQ(PictureNumber(picture), i);
+            // Mean difference per sample beside the recorded picture: coding noise only (a colour
+            // shift or a misplaced plane is many times more).
+            double difference = 0;
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 160 * 3; ++x)
+                    difference += std::abs(int(picture.Line(y)[x]) - int(expected.Line(y)[x]));
+            EXPECT_LT(difference / (160 * 120 * 3), c.Noise) << i;
+        }
+        EXPECT_EQ(drawn, c.Draws ? 20 : 0);
+    }
+}
+
+// The engine skips the drawing only while every overlay would leave the picture as it is.
+TEST_F(PlaybackExportingEngineMP4Test, DrawsOnlyWhatTheExportBurnsIn) {
+    TEngineUnderTest<TPlaybackExportingEngineMP4> mp4(config_, Camera());
+    TPlaybackExportingEngineMP4& engine = *mp4.Engine;
+    const TExportCameraInfoPainter before = SetExportCameraInfoPainter({});
+    EXPECT_FALSE(ExportOverlaysDraw(engine)) << "caption asked for, but no painter";
+    SetExportCameraInfoPainter([](TFastDIB&, const QString&, TDateTime) {});
+    EXPECT_TRUE(ExportOverlaysDraw(engine)) << "caption";
+    engine.DrawCaption = false;
+    EXPECT_FALSE(ExportOverlaysDraw(engine)) << "painter, no caption";
+    SetExportCameraInfoPainter(before);
+    engine.UserWatermark.UseWatermark = true;
+    EXPECT_TRUE(ExportOverlaysDraw(engine)) << "user watermark";
+    engine.UserWatermark.UseWatermark = false;
+    engine.ExportWatermark.UseWatermark = true;
+    EXPECT_TRUE(ExportOverlaysDraw(engine)) << "export watermark";
+    engine.ExportWatermark.UseWatermark = false;
+    const auto filtered =
+        [&engine](const std::function<void(TCameraDataImage&, TCameraDataPrivacyMask&)>& set) {
+            TCameraDataImage image;
+            TCameraDataPrivacyMask mask;
+            set(image, mask);
+            engine.FiltersEngine().SetSettings(image, mask);
+            return ExportOverlaysDraw(engine);
+        };
+    EXPECT_FALSE(filtered([](TCameraDataImage&, TCameraDataPrivacyMask&) {})) << "default image settings";
+    EXPECT_TRUE(filtered(
+        [](TCameraDataImage&, TCameraDataPrivacyMask& m) { m.Mask = QStringLiteral("4x4,1,3,1,3-"); }));
+    EXPECT_TRUE(
+        filtered([](TCameraDataImage& i, TCameraDataPrivacyMask&) { i.Attributes.Saturation = 128; }));
+    EXPECT_TRUE(filtered([](TCameraDataImage& i, TCameraDataPrivacyMask&) { i.Attributes.Brightness = 10; }));
+    EXPECT_TRUE(filtered([](TCameraDataImage& i, TCameraDataPrivacyMask&) { i.Filters.Flop = true; }));
+    EXPECT_TRUE(
+        filtered([](TCameraDataImage& i, TCameraDataPrivacyMask&) { i.Filters.Deinterlacing = true; }));
 }
 
 TEST_F(PlaybackExportingEngineMP4Test, MapsTheQualityOntoEachEncodersScale) {
