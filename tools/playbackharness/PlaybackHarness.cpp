@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -67,9 +68,13 @@ bool WriteHarnessExport(const THarnessExport& Export,
         times.push_back(Export.FrameTime(i));
     }
     for (int camera = 0; camera < Export.Cameras; ++camera) {
-        if (!QDir().mkpath(Export.CameraFolder(camera)) ||
-            !WriteFramesAt(Export.CameraFolder(camera), mkVideo, frames, times))
+        if (Export.Linked && camera > 0) {
+            if (!QFile::link(Export.CameraFolder(0), Export.CameraFolder(camera)))
+                return false;
+        } else if (!QDir().mkpath(Export.CameraFolder(camera)) ||
+                   !WriteFramesAt(Export.CameraFolder(camera), mkVideo, frames, times)) {
             return false;
+        }
     }
     return true;
 }

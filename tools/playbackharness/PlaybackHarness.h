@@ -35,7 +35,9 @@
 // A generated export: Cameras camera folders "Cam1".."CamN" under Folder, each holding the same
 // numbered H.264 pictures (the number drawn into the picture is the frame's position in the
 // recording) at FramesPerSecond from Start, with a key frame every Gop frames. A gap of GapSeconds
-// follows frame GapAfter when GapAfter >= 0.
+// follows frame GapAfter when GapAfter >= 0. With Linked, only "Cam1" holds the recording and every
+// other camera folder is a symbolic link to it, so that many large cameras take the disk once
+// (all cameras then read it through the page cache).
 struct THarnessExport {
     QString Folder;
     int Cameras = 3;
@@ -47,6 +49,7 @@ struct THarnessExport {
     TDateTime Start = 0;
     int GapAfter = -1;
     int GapSeconds = 0;
+    bool Linked = false;
 
     QString CameraFolder(int Camera) const;
     // The recorded time of frame Index.

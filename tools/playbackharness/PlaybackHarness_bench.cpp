@@ -7,8 +7,8 @@
 //  2. seeks to the middle of a group of pictures on 16 cameras: time until every camera shows the
 //     frame, beside decoding the same spans (key frame to target) on the same pool (goal <= 1.2x);
 //  3. 4 cameras playing backward at 1x: late frames (goal 0).
-// Every camera folder links to one recording (the disk holds it once; all cameras read it through
-// the page cache). Usage: PlaybackHarness_bench [seconds of figure 1 (60)] [runs (3)]
+// Every camera folder links to one recording (THarnessExport::Linked). Usage: PlaybackHarness_bench [seconds
+// of figure 1 (60)] [runs (3)]
 #include "tools/playbackharness/PlaybackHarness.h"
 
 #include "media/codecs/CodecLibrariesTestSupport.h"
@@ -42,20 +42,6 @@ std::string Load() {
     if (!file.open(QIODevice::ReadOnly))
         return "?";
     return file.readAll().split(' ').mid(0, 3).join(' ').toStdString();
-}
-
-// The recording of one camera, written once, and every other camera folder a link to it.
-bool WriteLinkedExport(const THarnessExport& Export,
-                       const std::vector<TFakePlaybackCommDriver::TFrame>& Stream) {
-    THarnessExport one = Export;
-    one.Cameras = 1;
-    if (!WriteHarnessExport(one, Stream))
-        return false;
-    for (int camera = 1; camera < Export.Cameras; ++camera) {
-        if (!QFile::link(Export.CameraFolder(0), Export.CameraFolder(camera)))
-            return false;
-    }
-    return true;
 }
 
 // Pictures per second `ffmpeg -threads 1` decodes from the stream file.
@@ -216,6 +202,7 @@ int main(int argc, char** argv) {
     THarnessExport e;
     e.Folder = folder.path();
     e.Cameras = 16;
+    e.Linked = true;
     e.Width = Width;
     e.Height = Height;
     e.Gop = Gop;
@@ -224,7 +211,7 @@ int main(int argc, char** argv) {
     const QTemporaryDir streamFolder;
     const auto stream = NumberedStream(streamFolder, Width, Height, e.Frames, Gop, true);
     const QStringList files = QDir(streamFolder.path()).entryList({QStringLiteral("*.stream")});
-    if (int(stream.size()) != e.Frames || files.isEmpty() || !WriteLinkedExport(e, stream)) {
+    if (int(stream.size()) != e.Frames || files.isEmpty() || !WriteHarnessExport(e, stream)) {
         std::fprintf(stderr, "could not write the export\n");
         return 1;
     }
