@@ -1,197 +1,84 @@
-// Writes sample export folders through the vault writer: two cameras (H.264 with G.711 audio and a
-// metadata stream, and MJPEG), recordings that cross a half-hour boundary, a gap, and three
-// variants: plain, protected by a password and tampered (one stored byte changed).
-//
-// Usage: kestrova_sampleexport <output folder> [--password <text>] [--fixtures <folder>]
-// The output holds "plain/", "protected/" and "tampered/", each with "Cam1/" and "Cam2/".
-#include "platform/base/DateTime.h"
-#include "playback/vault/MediaVault.h"
+#include "tools/sampleexport/SampleExport.h"
 
-#include <QCoreApplication>
+#include "foundation/l10n/Localization.h"
+#include "playback/export/MediaPlayerFilesCopy.h"
+#include "playback/pipeline/PipelineTestSupport.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <cstdio>
-#include <functional>
-#include <vector>
+#include <QTemporaryDir>
 
 namespace {
 
-constexpr std::int32_t H264KeyFrame = 300;
-constexpr std::int32_t H264PFrame = 301;
-constexpr std::int32_t JpegFrame = 1;
-constexpr std::int32_t G711Frame = 100;
-constexpr std::int32_t AnalyticsMetadata = 100;
-
-struct TSampleFrame {
-    QByteArray Bytes;
-    std::int32_t FrameType;
-};
-
-QByteArray ReadFile(const QString& Path) {
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
-        return {};
-    return File.readAll();
-}
-
-// Access units of an H.264 stream written with a delimiter (NAL type 9) before every frame.
-std::vector<TSampleFrame> SplitH264(const QByteArray& Stream) {
-    std::vector<TSampleFrame> Frames;
-    const QByteArray Delimiter("\x00\x00\x00\x01\x09", 5);
-    qsizetype Start = Stream.indexOf(Delimiter);
-    while (Start >= 0) {
-        const qsizetype Next = Stream.indexOf(Delimiter, Start + Delimiter.size());
-        const QByteArray Unit = Stream.mid(Start, Next < 0 ? -1 : Next - Start);
-        // An IDR slice (NAL type 5) makes the unit a key frame.
-        const bool Key = Unit.contains(QByteArray("\x00\x00\x01\x65", 4)) ||
-                         Unit.contains(QByteArray("\x00\x00\x01\x25", 4));
-        Frames.push_back({Unit, Key ? H264KeyFrame : H264PFrame});
-        Start = Next;
-    }
-    return Frames;
-}
-
-// Pictures of an MJPEG stream, each from its start-of-image marker to its end-of-image marker.
-std::vector<TSampleFrame> SplitMjpeg(const QByteArray& Stream) {
-    std::vector<TSampleFrame> Frames;
-    qsizetype Start = Stream.indexOf(QByteArray("\xFF\xD8", 2));
-    while (Start >= 0) {
-        const qsizetype End = Stream.indexOf(QByteArray("\xFF\xD9", 2), Start);
-        if (End < 0)
-            break;
-        Frames.push_back({Stream.mid(Start, End + 2 - Start), JpegFrame});
-        Start = Stream.indexOf(QByteArray("\xFF\xD8", 2), End + 2);
-    }
-    return Frames;
-}
-
-// 20 ms packets of 8 kHz G.711.
-std::vector<TSampleFrame> SplitG711(const QByteArray& Stream) {
-    std::vector<TSampleFrame> Frames;
-    for (qsizetype At = 0; At + 160 <= Stream.size(); At += 160)
-        Frames.push_back({Stream.mid(At, 160), G711Frame});
-    return Frames;
-}
-
-struct TSpan {
-    TDateTime Start;
-    int Seconds;
-};
-
-// Records the frames in a loop at the given rate over every span.
-bool RecordSpans(TMediaVault& Vault, const std::vector<TSampleFrame>& Frames, int PerSecond,
-                 const std::vector<TSpan>& Spans) {
-    if (Frames.empty())
-        return false;
-    for (const TSpan& Span : Spans) {
-        const int Count = Span.Seconds * PerSecond;
-        for (int i = 0; i < Count; ++i) {
-            const TSampleFrame& Source = Frames[std::size_t(i) % Frames.size()];
-            TMediaFrame Frame;
-            Frame.Data = reinterpret_cast<const std::uint8_t*>(Source.Bytes.constData());
-            Frame.Len = std::int32_t(Source.Bytes.size());
-            Frame.Timestamp = IncMilliSecond(Span.Start, std::int64_t(i) * 1000 / PerSecond);
-            Frame.MediaKind = Vault.MediaKind();
-            Frame.RawFrameType = Source.FrameType;
-            if (!Vault.Writer().RecordMediaFrame(Frame))
-                return false;
-        }
-    }
-    Vault.Close();
-    return true;
-}
-
-std::vector<TSampleFrame> MetadataFrames() {
-    std::vector<TSampleFrame> Frames;
-    for (int i = 0; i < 5; ++i)
-        Frames.push_back({QStringLiteral("<Analytics><Object id=\"%1\" x=\"%2\" y=\"20\"/></Analytics>")
-                              .arg(i)
-                              .arg(10 + i * 5)
-                              .toUtf8(),
-                          AnalyticsMetadata});
-    return Frames;
-}
-
-bool WriteVariant(const QString& Folder, const QString& Password, const QString& Fixtures) {
-    const std::vector<TSpan> Spans{
-        {EncodeDateTime(2020, 9, 14, 13, 59, 50, 0), 20}, // crosses into slot 29 at 14:00
-        {EncodeDateTime(2020, 9, 14, 14, 5, 0, 0), 5},    // after a gap of almost five minutes
-    };
-    struct TStream {
-        QString Camera;
-        TMediaKind Kind;
-        std::vector<TSampleFrame> Frames;
-        int PerSecond;
-    };
-    const std::vector<TStream> Streams{
-        {QStringLiteral("Cam1"), mkVideo,
-         SplitH264(ReadFile(Fixtures + QStringLiteral("/sample_96x64_g10.h264"))), 10},
-        {QStringLiteral("Cam1"), mkAudio, SplitG711(ReadFile(Fixtures + QStringLiteral("/sample_8k.alaw"))),
-         50},
-        {QStringLiteral("Cam1"), mkMetadata, MetadataFrames(), 1},
-        {QStringLiteral("Cam2"), mkVideo,
-         SplitMjpeg(ReadFile(Fixtures + QStringLiteral("/sample_96x64.mjpeg"))), 5},
-    };
-    for (const TStream& Stream : Streams) {
-        const QString Root = TMediaVaultPathUtils::GetPath(Stream.Kind, Folder + u'/' + Stream.Camera);
-        TMediaVault Vault(Stream.Kind, Root, nullptr);
-        if (!Password.isEmpty())
-            Vault.Encryption().Initialize(Password, ciAES, hiSHA256);
-        if (!RecordSpans(Vault, Stream.Frames, Stream.PerSecond, Spans)) {
-            std::fprintf(stderr, "Could not record %s into %s\n", qPrintable(Stream.Camera),
-                         qPrintable(Root));
-            return false;
-        }
-    }
-    return true;
-}
-
-// Changes one byte of the third stored frame of Cam1's first video slot.
-bool Tamper(const QString& Folder) {
-    const QString Data = Folder + QStringLiteral("/Cam1/Dados/20200914_28.dar");
-    QFile File(Data);
-    if (!File.open(QIODevice::ReadWrite))
-        return false;
-    QByteArray Bytes = File.readAll();
-    const qsizetype Target = std::min<qsizetype>(Bytes.size() - 1, 3000);
-    if (Target < 0)
-        return false;
-    Bytes[Target] = char(Bytes[Target] ^ 0x5A);
-    File.seek(0);
-    return File.write(Bytes) == Bytes.size();
-}
+const QString PlayerFileName = QStringLiteral("Player.exe");
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication App(argc, argv);
-    QStringList Args = App.arguments().mid(1);
-    QString Password = QStringLiteral("sample-export");
-    QString Fixtures = QStringLiteral(KESTROVA_SAMPLE_FIXTURES_DIR);
-    QString Output;
-    for (qsizetype i = 0; i < Args.size(); ++i) {
-        if (Args[i] == QStringLiteral("--password") && i + 1 < Args.size())
-            Password = Args[++i];
-        else if (Args[i] == QStringLiteral("--fixtures") && i + 1 < Args.size())
-            Fixtures = Args[++i];
-        else
-            Output = Args[i];
+bool WriteSampleRecordings(const THarnessExport& Export, QString& Error) {
+    const QTemporaryDir work;
+    if (!work.isValid()) {
+        Error = QStringLiteral("no temporary folder for the encoder");
+        return false;
     }
-    if (Output.isEmpty() || Password.isEmpty()) {
-        std::fprintf(
-            stderr,
-            "Usage: kestrova_sampleexport <output folder> [--password <text>] [--fixtures <folder>]\n");
-        return 2;
+    // A moving pattern, so that a person sees the cameras play and a picture is never black.
+    const auto stream = NumberedStream(work, Export.Width, Export.Height, Export.Frames, Export.Gop, true);
+    if (int(stream.size()) != Export.Frames) {
+        Error = QStringLiteral("the ffmpeg command did not encode the pictures (is it installed?)");
+        return false;
     }
-    const QString Plain = Output + QStringLiteral("/plain");
-    const QString Protected = Output + QStringLiteral("/protected");
-    const QString Tampered = Output + QStringLiteral("/tampered");
-    for (const QString& Folder : {Plain, Protected, Tampered})
-        QDir(Folder).removeRecursively();
-    if (!WriteVariant(Plain, QString(), Fixtures) || !WriteVariant(Protected, Password, Fixtures) ||
-        !WriteVariant(Tampered, QString(), Fixtures) || !Tamper(Tampered))
-        return 1;
-    std::printf("Sample exports written to %s (plain, protected, tampered)\n", qPrintable(Output));
-    return 0;
+    if (!QDir().mkpath(Export.Folder) || !WriteHarnessExport(Export, stream)) {
+        Error = QStringLiteral("could not write the recordings into %1").arg(Export.Folder);
+        return false;
+    }
+    return true;
+}
+
+TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Export) {
+    TMediaPlayerExportInformation info;
+    info.CompanyName = QStringLiteral("Kestrova sample export");
+    info.Responsible = QStringLiteral("Sample operator");
+    info.Description = QStringLiteral("%1 generated cameras, %2x%3 at %4 frames per second")
+                           .arg(Export.Cameras)
+                           .arg(Export.Width)
+                           .arg(Export.Height)
+                           .arg(Export.FramesPerSecond);
+    info.StartTime = Export.FrameTime(0);
+    info.EndTime = Export.FrameTime(Export.Frames - 1);
+    info.LanguageID = GetCurrentLanguageID();
+    for (int camera = 0; camera < Export.Cameras; ++camera) {
+        TMediaPlayerExportInformationCamera entry;
+        // No server identifier: the camera's folder is its name.
+        entry.Name = QFileInfo(Export.CameraFolder(camera)).fileName();
+        entry.Description = QStringLiteral("Generated camera %1").arg(camera + 1);
+        info.Cameras.append(entry);
+    }
+    return info;
+}
+
+bool WriteSamplePlayer(const THarnessExport& Export, const QString& PlayerFile, QString& Error) {
+    const QFileInfo player(PlayerFile);
+    if (player.fileName() != PlayerFileName || !player.isFile()) {
+        Error = QStringLiteral("%1 is no built \"%2\"").arg(PlayerFile, PlayerFileName);
+        return false;
+    }
+    TMediaPlayerFilesCopy copy;
+    copy.SetPlayerDir(player.absolutePath());
+    QStringList failed;
+    copy.CopyFiles(Export.Folder, [&failed](bool Success, const QString& Source, const QString&, std::int32_t,
+                                            std::int32_t) {
+        if (!Success)
+            failed.append(Source);
+    });
+    if (!failed.isEmpty()) {
+        Error =
+            QStringLiteral("could not copy %1 into %2").arg(failed.join(QStringLiteral(", ")), Export.Folder);
+        return false;
+    }
+    if (!SaveExportInformationToExecutable(SampleExportInformation(Export),
+                                           QDir(Export.Folder).filePath(PlayerFileName))) {
+        Error =
+            QStringLiteral("could not write the export information into the copy of %1").arg(PlayerFileName);
+        return false;
+    }
+    return true;
 }

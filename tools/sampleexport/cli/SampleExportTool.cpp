@@ -1,0 +1,272 @@
+// Writes sample export folders.
+//
+// A complete export, as the receiver of an export gets it (generated cameras "Cam1".."CamN" with
+// recordings, a copy of the player's files and the export information inside that copy of
+// "Player.exe"; every camera shows the same pictures, and the folders of all but the first link to
+// the first's): the recordings are written once, when the folder has none yet; the player copy and
+// its record are written on every call, so that the folder follows the built player.
+//   kestrova_sampleexport --player <built Player.exe> <output folder> [--cameras N] [--size WxH]
+//                         [--seconds S]
+//
+// Vault samples of two cameras (H.264 with G.711 audio and a metadata stream, and MJPEG), with
+// recordings that cross a half-hour boundary, a gap, and three variants: plain, protected by a
+// password and tampered (one stored byte changed). The output holds "plain/", "protected/" and
+// "tampered/", each with "Cam1/" and "Cam2/".
+//   kestrova_sampleexport <output folder> [--password <text>] [--fixtures <folder>]
+#include "platform/base/DateTime.h"
+#include "playback/vault/MediaVault.h"
+#include "tools/sampleexport/SampleExport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t H264KeyFrame = 300;
+constexpr std::int32_t H264PFrame = 301;
+constexpr std::int32_t JpegFrame = 1;
+constexpr std::int32_t G711Frame = 100;
+constexpr std::int32_t AnalyticsMetadata = 100;
+
+struct TSampleFrame {
+    QByteArray Bytes;
+    std::int32_t FrameType;
+};
+
+QByteArray ReadFile(const QString& Path) {
+    QFile File(Path);
+    if (!File.open(QIODevice::ReadOnly))
+        return {};
+    return File.readAll();
+}
+
+// Access units of an H.264 stream written with a delimiter (NAL type 9) before every frame.
+std::vector<TSampleFrame> SplitH264(const QByteArray& Stream) {
+    std::vector<TSampleFrame> Frames;
+    const QByteArray Delimiter("\x00\x00\x00\x01\x09", 5);
+    qsizetype Start = Stream.indexOf(Delimiter);
+    while (Start >= 0) {
+        const qsizetype Next = Stream.indexOf(Delimiter, Start + Delimiter.size());
+        const QByteArray Unit = Stream.mid(Start, Next < 0 ? -1 : Next - Start);
+        // An IDR slice (NAL type 5) makes the unit a key frame.
+        const bool Key = Unit.contains(QByteArray("\x00\x00\x01\x65", 4)) ||
+                         Unit.contains(QByteArray("\x00\x00\x01\x25", 4));
+        Frames.push_back({Unit, Key ? H264KeyFrame : H264PFrame});
+        Start = Next;
+    }
+    return Frames;
+}
+
+// Pictures of an MJPEG stream, each from its start-of-image marker to its end-of-image marker.
+std::vector<TSampleFrame> SplitMjpeg(const QByteArray& Stream) {
+    std::vector<TSampleFrame> Frames;
+    qsizetype Start = Stream.indexOf(QByteArray("\xFF\xD8", 2));
+    while (Start >= 0) {
+        const qsizetype End = Stream.indexOf(QByteArray("\xFF\xD9", 2), Start);
+        if (End < 0)
+            break;
+        Frames.push_back({Stream.mid(Start, End + 2 - Start), JpegFrame});
+        Start = Stream.indexOf(QByteArray("\xFF\xD8", 2), End + 2);
+    }
+    return Frames;
+}
+
+// 20 ms packets of 8 kHz G.711.
+std::vector<TSampleFrame> SplitG711(const QByteArray& Stream) {
+    std::vector<TSampleFrame> Frames;
+    for (qsizetype At = 0; At + 160 <= Stream.size(); At += 160)
+        Frames.push_back({Stream.mid(At, 160), G711Frame});
+    return Frames;
+}
+
+struct TSpan {
+    TDateTime Start;
+    int Seconds;
+};
+
+// Records the frames in a loop at the given rate over every span.
+bool RecordSpans(TMediaVault& Vault, const std::vector<TSampleFrame>& Frames, int PerSecond,
+                 const std::vector<TSpan>& Spans) {
+    if (Frames.empty())
+        return false;
+    for (const TSpan& Span : Spans) {
+        const int Count = Span.Seconds * PerSecond;
+        for (int i = 0; i < Count; ++i) {
+            const TSampleFrame& Source = Frames[std::size_t(i) % Frames.size()];
+            TMediaFrame Frame;
+            Frame.Data = reinterpret_cast<const std::uint8_t*>(Source.Bytes.constData());
+            Frame.Len = std::int32_t(Source.Bytes.size());
+            Frame.Timestamp = IncMilliSecond(Span.Start, std::int64_t(i) * 1000 / PerSecond);
+            Frame.MediaKind = Vault.MediaKind();
+            Frame.RawFrameType = Source.FrameType;
+            if (!Vault.Writer().RecordMediaFrame(Frame))
+                return false;
+        }
+    }
+    Vault.Close();
+    return true;
+}
+
+std::vector<TSampleFrame> MetadataFrames() {
+    std::vector<TSampleFrame> Frames;
+    for (int i = 0; i < 5; ++i)
+        Frames.push_back({QStringLiteral("<Analytics><Object id=\"%1\" x=\"%2\" y=\"20\"/></Analytics>")
+                              .arg(i)
+                              .arg(10 + i * 5)
+                              .toUtf8(),
+                          AnalyticsMetadata});
+    return Frames;
+}
+
+bool WriteVariant(const QString& Folder, const QString& Password, const QString& Fixtures) {
+    const std::vector<TSpan> Spans{
+        {EncodeDateTime(2020, 9, 14, 13, 59, 50, 0), 20}, // crosses into slot 29 at 14:00
+        {EncodeDateTime(2020, 9, 14, 14, 5, 0, 0), 5},    // after a gap of almost five minutes
+    };
+    struct TStream {
+        QString Camera;
+        TMediaKind Kind;
+        std::vector<TSampleFrame> Frames;
+        int PerSecond;
+    };
+    const std::vector<TStream> Streams{
+        {QStringLiteral("Cam1"), mkVideo,
+         SplitH264(ReadFile(Fixtures + QStringLiteral("/sample_96x64_g10.h264"))), 10},
+        {QStringLiteral("Cam1"), mkAudio, SplitG711(ReadFile(Fixtures + QStringLiteral("/sample_8k.alaw"))),
+         50},
+        {QStringLiteral("Cam1"), mkMetadata, MetadataFrames(), 1},
+        {QStringLiteral("Cam2"), mkVideo,
+         SplitMjpeg(ReadFile(Fixtures + QStringLiteral("/sample_96x64.mjpeg"))), 5},
+    };
+    for (const TStream& Stream : Streams) {
+        const QString Root = TMediaVaultPathUtils::GetPath(Stream.Kind, Folder + u'/' + Stream.Camera);
+        TMediaVault Vault(Stream.Kind, Root, nullptr);
+        if (!Password.isEmpty())
+            Vault.Encryption().Initialize(Password, ciAES, hiSHA256);
+        if (!RecordSpans(Vault, Stream.Frames, Stream.PerSecond, Spans)) {
+            std::fprintf(stderr, "Could not record %s into %s\n", qPrintable(Stream.Camera),
+                         qPrintable(Root));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Changes one byte of the third stored frame of Cam1's first video slot.
+bool Tamper(const QString& Folder) {
+    const QString Data = Folder + QStringLiteral("/Cam1/Dados/20200914_28.dar");
+    QFile File(Data);
+    if (!File.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray Bytes = File.readAll();
+    const qsizetype Target = std::min<qsizetype>(Bytes.size() - 1, 3000);
+    if (Target < 0)
+        return false;
+    Bytes[Target] = char(Bytes[Target] ^ 0x5A);
+    File.seek(0);
+    return File.write(Bytes) == Bytes.size();
+}
+
+// Options of a complete export, or empty when one is malformed.
+std::optional<THarnessExport> CompleteExport(const QStringList& Args, const QString& Output) {
+    const auto value = [&](const QString& Name, const QString& Fallback) {
+        const qsizetype At = Args.indexOf(Name);
+        return At >= 0 && At + 1 < Args.size() ? Args[At + 1] : Fallback;
+    };
+    THarnessExport Export;
+    Export.Folder = QFileInfo(Output).absoluteFilePath();
+    Export.Cameras = value(QStringLiteral("--cameras"), QStringLiteral("4")).toInt();
+    const QStringList Size = value(QStringLiteral("--size"), QStringLiteral("1280x720")).split(u'x');
+    Export.Width = Size.value(0).toInt();
+    Export.Height = Size.value(1).toInt();
+    const int Seconds = value(QStringLiteral("--seconds"), QStringLiteral("120")).toInt();
+    // Even sizes for the encoder's 4:2:0 pictures.
+    if (Export.Cameras < 1 || Export.Cameras > 64 || Export.Width < 64 || Export.Height < 64 ||
+        Export.Width > 3840 || Export.Height > 2160 || Export.Width % 2 || Export.Height % 2 || Seconds < 1 ||
+        Seconds > 3600)
+        return std::nullopt;
+    Export.Frames = Seconds * Export.FramesPerSecond;
+    // The cameras show the same pictures: the disk holds them once.
+    Export.Linked = true;
+    // A fixed day, so that every run of the player shows the same times.
+    Export.Start = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
+    return Export;
+}
+
+int WriteCompleteExport(const QStringList& Args, const QString& Player, const QString& Output) {
+    const std::optional<THarnessExport> Export = CompleteExport(Args, Output);
+    if (!Export) {
+        std::fprintf(stderr, "Cameras 1 to 64, an even size from 64x64 to 3840x2160 and 1 to 3600 seconds\n");
+        return 2;
+    }
+    QString Error;
+    const bool Recorded = QDir(Export->CameraFolder(0)).exists();
+    if (!Recorded) {
+        std::printf("Writing %d cameras of %dx%d, %d s, into %s\n", Export->Cameras, Export->Width,
+                    Export->Height, Export->Frames / Export->FramesPerSecond, qPrintable(Export->Folder));
+        std::fflush(stdout);
+        if (!WriteSampleRecordings(*Export, Error)) {
+            // A half-written folder would pass for a complete one on the next call.
+            for (int Camera = 0; Camera < Export->Cameras; ++Camera)
+                QDir(Export->CameraFolder(Camera)).removeRecursively();
+            std::fprintf(stderr, "%s\n", qPrintable(Error));
+            return 1;
+        }
+    }
+    if (!WriteSamplePlayer(*Export, Player, Error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(Error));
+        return 1;
+    }
+    std::printf("Sample export ready: %s\n",
+                qPrintable(QDir(Export->Folder).filePath(QStringLiteral("Player.exe"))));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication App(argc, argv);
+    QStringList Args = App.arguments().mid(1);
+    QString Password = QStringLiteral("sample-export");
+    QString Fixtures = QStringLiteral(KESTROVA_SAMPLE_FIXTURES_DIR);
+    QString Player;
+    QString Output;
+    for (qsizetype i = 0; i < Args.size(); ++i) {
+        if (Args[i] == QStringLiteral("--password") && i + 1 < Args.size())
+            Password = Args[++i];
+        else if (Args[i] == QStringLiteral("--fixtures") && i + 1 < Args.size())
+            Fixtures = Args[++i];
+        else if (Args[i] == QStringLiteral("--player") && i + 1 < Args.size())
+            Player = Args[++i];
+        else if (Args[i].startsWith(QStringLiteral("--")) && i + 1 < Args.size())
+            ++i; // an option of the complete export, read there
+        else
+            Output = Args[i];
+    }
+    if (Output.isEmpty() || Password.isEmpty()) {
+        std::fprintf(
+            stderr,
+            "Usage: kestrova_sampleexport --player <built Player.exe> <output folder> [--cameras N] "
+            "[--size WxH] [--seconds S]\n"
+            "       kestrova_sampleexport <output folder> [--password <text>] [--fixtures <folder>]\n");
+        return 2;
+    }
+    if (!Player.isEmpty())
+        return WriteCompleteExport(Args, Player, Output);
+    const QString Plain = Output + QStringLiteral("/plain");
+    const QString Protected = Output + QStringLiteral("/protected");
+    const QString Tampered = Output + QStringLiteral("/tampered");
+    for (const QString& Folder : {Plain, Protected, Tampered})
+        QDir(Folder).removeRecursively();
+    if (!WriteVariant(Plain, QString(), Fixtures) || !WriteVariant(Protected, Password, Fixtures) ||
+        !WriteVariant(Tampered, QString(), Fixtures) || !Tamper(Tampered))
+        return 1;
+    std::printf("Sample exports written to %s (plain, protected, tampered)\n", qPrintable(Output));
+    return 0;
+}
