@@ -7,13 +7,14 @@
 // export.
 //
 // KESTROVA_AUTOMATED_RUN_MS (a number of milliseconds, for tests and scripted checks): the start
-// form's normal start is pressed at once and the program ends after that time.
+// form's normal start is pressed at once, the program tells on standard output what the window
+// shows (AutomatedRun.h) and ends after that time.
 #include "foundation/startup/LibraryStart.h"
 #include "foundation/util/ModuleUtils.h"
 #include "playback/search/LocalMotionSearch.h"
+#include "player/app/AutomatedRun.h"
 #include "player/exporting/MediaPlayerExportingControl.h"
 #include "player/exportpanel/MediaPlayerToolPanelHandlerExport.h"
-#include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/start/ExportInformation.h"
 #include "player/start/FPlayer.h"
 #include "player/start/PlayerApplication.h"
@@ -87,12 +88,12 @@ int RunExport(int argc, char** argv, const QByteArray& exportInformation) {
         startForm.show();
         bool automatedOk = false;
         const int automatedMs = qEnvironmentVariableIntValue("KESTROVA_AUTOMATED_RUN_MS", &automatedOk);
+        std::unique_ptr<TAutomatedRunReport> report;
         if (automatedOk && automatedMs > 0) {
+            report = std::make_unique<TAutomatedRunReport>();
             startForm.btnStartNormalClick();
-            QTimer::singleShot(automatedMs, &app, [] {
-                if (TF_MediaPlayer* window = CurrentMediaPlayer())
-                    QTextStream(stdout)
-                        << "Player window shown with " << window->Matrix().GetObjectCount() << " cameras\n";
+            QTimer::singleShot(automatedMs, &app, [&report] {
+                report->Finish();
                 QCoreApplication::quit();
             });
         }
