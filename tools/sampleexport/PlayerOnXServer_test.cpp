@@ -1,0 +1,335 @@
+// The built player as a person runs it: an exported copy of "Player.exe" in a sample export folder,
+// started in a real window on an X server of the test's own (Xvfb), its start button pressed, its
+// cameras playing. Screenshots of the whole screen (xwd) are read at the places the player tells
+// for its panes, timeline and date-time display: the panes show pictures, the timeline is drawn and
+// the date-time display moves on between two screenshots. Every wait polls for its condition with a
+// generous limit, so a loaded two-core machine only makes the test slower. Skipped only when the X
+// server cannot start.
+#include "tools/sampleexport/SampleExport.h"
+
+#include "platform/base/DateTime.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <optional>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Tests run in the build folder.
+const char kBuiltPlayer[] = "player/app/Player.exe";
+
+// Ends a started program when the test leaves, however it leaves.
+struct TProgram {
+    QProcess Process;
+    ~TProgram() {
+        if (Process.state() == QProcess::NotRunning)
+            return;
+        Process.terminate();
+        if (!Process.waitForFinished(10000)) {
+            Process.kill();
+            Process.waitForFinished(10000);
+        }
+    }
+};
+
+// Big-endian 32-bit field `index` of an XWD header.
+quint32 HeaderField(const QByteArray& Bytes, int Index) {
+    const auto* p = reinterpret_cast<const uchar*>(Bytes.constData()) + 4 * Index;
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+int MaskShift(quint32 Mask) {
+    int shift = 0;
+    while (Mask && !(Mask & 1)) {
+        Mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+// The picture of an X window dump of a true-colour screen with 32 bits per pixel (what Xvfb gives
+// at depth 24); a null image for anything else.
+QImage ReadXwd(const QByteArray& Bytes) {
+    if (Bytes.size() < 100)
+        return {};
+    const quint32 headerSize = HeaderField(Bytes, 0);
+    const quint32 width = HeaderField(Bytes, 4), height = HeaderField(Bytes, 5);
+    const quint32 byteOrder = HeaderField(Bytes, 7), bitsPerPixel = HeaderField(Bytes, 11);
+    const quint32 bytesPerLine = HeaderField(Bytes, 12);
+    const quint32 masks[3] = {HeaderField(Bytes, 14), HeaderField(Bytes, 15), HeaderField(Bytes, 16)};
+    const quint32 colours = HeaderField(Bytes, 19);
+    const qint64 start = qint64(headerSize) + qint64(colours) * 12;
+    if (HeaderField(Bytes, 1) != 7 || bitsPerPixel != 32 || width == 0 || width > 16384 || height > 16384 ||
+        bytesPerLine < width * 4 || start + qint64(bytesPerLine) * height > Bytes.size())
+        return {};
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const auto* line =
+            reinterpret_cast<const uchar*>(Bytes.constData()) + start + qint64(y) * bytesPerLine;
+        for (quint32 x = 0; x < width; ++x) {
+            const uchar* p = line + 4 * x;
+            const quint32 pixel =
+                byteOrder == 0
+                    ? quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24
+                    : quint32(p[3]) | quint32(p[2]) << 8 | quint32(p[1]) << 16 | quint32(p[0]) << 24;
+            int rgb[3];
+            for (int c = 0; c < 3; ++c)
+                rgb[c] = int((pixel & masks[c]) >> MaskShift(masks[c]));
+            image.setPixel(int(x), int(y), qRgb(rgb[0], rgb[1], rgb[2]));
+        }
+    }
+    return image;
+}
+
+// Shares of a screen area: pixels that are not dark, pixels of strong colour, pixels unlike the
+// area's most frequent colour, and the number of different colours.
+struct TAreaLook {
+    double Lit = 0;
+    double Colourful = 0;
+    double Varied = 0;
+    int Colours = 0;
+};
+
+TAreaLook Look(const QImage& Screen, const QRect& Area) {
+    TAreaLook look;
+    const QRect area = Area.intersected(Screen.rect());
+    if (area.isEmpty())
+        return look;
+    std::map<QRgb, int> counts;
+    int lit = 0, colourful = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = Screen.pixel(x, y);
+            const int high = std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+            const int low = std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+            lit += high > 48;
+            colourful += high - low > 80;
+            ++counts[pixel & 0xFFFFFF];
+        }
+    }
+    const double total = double(area.width()) * area.height();
+    int most = 0;
+    for (const auto& [colour, count] : counts)
+        most = std::max(most, count);
+    look.Lit = lit / total;
+    look.Colourful = colourful / total;
+    look.Varied = 1.0 - most / total;
+    look.Colours = int(counts.size());
+    return look;
+}
+
+// Pixels that differ between two screenshots inside Area.
+int Changed(const QImage& A, const QImage& B, const QRect& Area) {
+    int changed = 0;
+    const QRect area = Area.intersected(A.rect()).intersected(B.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            changed += A.pixel(x, y) != B.pixel(x, y);
+    return changed;
+}
+
+QRect ParsePlace(const QString& Text) {
+    static const QRegularExpression place(QStringLiteral("^(-?\\d+),(-?\\d+),(\\d+)x(\\d+)$"));
+    const QRegularExpressionMatch m = place.match(Text.trimmed());
+    return m.hasMatch() ? QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                                m.captured(4).toInt())
+                        : QRect();
+}
+
+// Where the player says its parts lie ("Layout: pane Cam1 x,y,wxh; ...; timeline ...; date-time ...").
+struct TLayout {
+    std::map<QString, QRect> Panes;
+    QRect Timeline;
+    QRect DateTime;
+};
+
+std::optional<TLayout> ParseLayout(const QString& Line) {
+    if (!Line.startsWith(QStringLiteral("Layout: ")))
+        return std::nullopt;
+    TLayout layout;
+    for (const QString& part : Line.mid(8).split(QStringLiteral("; "))) {
+        const QStringList words = part.split(u' ');
+        if (words.size() == 3 && words[0] == QStringLiteral("pane"))
+            layout.Panes[words[1]] = ParsePlace(words[2]);
+        else if (words.size() == 2 && words[0] == QStringLiteral("timeline"))
+            layout.Timeline = ParsePlace(words[1]);
+        else if (words.size() == 2 && words[0] == QStringLiteral("date-time"))
+            layout.DateTime = ParsePlace(words[1]);
+    }
+    return layout;
+}
+
+// A picture of the whole screen of `display`; a null image when xwd failed.
+QImage Screenshot(const QString& Display, QString& Error) {
+    QProcess xwd;
+    xwd.start(QStringLiteral("xwd"),
+              {QStringLiteral("-root"), QStringLiteral("-silent"), QStringLiteral("-display"), Display});
+    if (!xwd.waitForFinished(60000) || xwd.exitCode() != 0) {
+        Error = QStringLiteral("xwd (Debian's x11-apps) did not take a screenshot: ") + xwd.errorString() +
+                QString::fromLocal8Bit(xwd.readAllStandardError());
+        return {};
+    }
+    const QImage image = ReadXwd(xwd.readAllStandardOutput());
+    if (image.isNull())
+        Error = QStringLiteral("the screenshot is no 32-bit true-colour window dump");
+    return image;
+}
+
+// Lines of a running program's standard output, read as they come.
+class TLines {
+public:
+    explicit TLines(QProcess& Process) : process_(Process) {}
+    // Reads what came within `wait`; every complete line is kept.
+    void Read(std::chrono::milliseconds wait) {
+        process_.waitForReadyRead(int(wait.count()));
+        pending_ += QString::fromUtf8(process_.readAllStandardOutput());
+        qsizetype end = pending_.indexOf(u'\n');
+        while (end >= 0) {
+            lines_ << pending_.left(end);
+            pending_ = pending_.mid(end + 1);
+            end = pending_.indexOf(u'\n');
+        }
+    }
+    const QStringList& All() const { return lines_; }
+    QString Text() const { return lines_.join(u'\n') + u'\n' + pending_; }
+
+private:
+    QProcess& process_;
+    QString pending_;
+    QStringList lines_;
+};
+
+bool PanesShowPictures(const QImage& Screen, const TLayout& Layout, QString& Why) {
+    for (const auto& [name, place] : Layout.Panes) {
+        const TAreaLook look = Look(Screen, place);
+        if (look.Lit < 0.25 || look.Colourful < 0.05) {
+            Why = QStringLiteral("pane %1: %2% lit, %3% coloured")
+                      .arg(name)
+                      .arg(look.Lit * 100, 0, 'f', 1)
+                      .arg(look.Colourful * 100, 0, 'f', 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(PlayerOnXServer, PlaysTheSampleExportInARealWindow) {
+    ASSERT_TRUE(QFileInfo::exists(QString::fromLatin1(kBuiltPlayer)));
+
+    // The X server picks a free display and writes its number to its standard output.
+    TProgram xvfb;
+    xvfb.Process.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+    if (!xvfb.Process.waitForStarted(30000))
+        GTEST_SKIP() << "Xvfb (Debian's xvfb) cannot start: " << xvfb.Process.errorString().toStdString();
+    QString number;
+    const auto xvfbDeadline = Clock::now() + 60s;
+    while (!number.contains(u'\n') && Clock::now() < xvfbDeadline &&
+           xvfb.Process.state() == QProcess::Running) {
+        xvfb.Process.waitForReadyRead(500);
+        number += QString::fromLatin1(xvfb.Process.readAllStandardOutput());
+    }
+    if (!number.contains(u'\n'))
+        GTEST_SKIP() << "Xvfb did not start a display: "
+                     << QString::fromLocal8Bit(xvfb.Process.readAllStandardError()).toStdString();
+    const QString display = u':' + number.trimmed();
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    THarnessExport e;
+    e.Folder = folder.path();
+    e.Cameras = 2;
+    e.Width = 320;
+    e.Height = 240;
+    e.Frames = 60 * e.FramesPerSecond;
+    e.Start = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
+    QString error;
+    ASSERT_TRUE(WriteSampleRecordings(e, error)) << error.toStdString();
+    ASSERT_TRUE(WriteSamplePlayer(e, QString::fromLatin1(kBuiltPlayer), error)) << error.toStdString();
+
+    TProgram player;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // Presses the start button; the test ends the program long before this time.
+    env.insert(QStringLiteral("KESTROVA_AUTOMATED_RUN_MS"), QStringLiteral("900000"));
+    player.Process.setProcessEnvironment(env);
+    player.Process.start(folder.filePath(QStringLiteral("Player.exe")), {});
+    ASSERT_TRUE(player.Process.waitForStarted(60000)) << player.Process.errorString().toStdString();
+    TLines out(player.Process);
+
+    // The latest layout the player told (it tells it again when its parts move).
+    std::optional<TLayout> layout;
+    const auto latestLayout = [&out, &layout] {
+        for (const QString& line : out.All())
+            if (std::optional<TLayout> told = ParseLayout(line))
+                layout = told;
+    };
+    const auto layoutDeadline = Clock::now() + 180s;
+    while (!layout && Clock::now() < layoutDeadline && player.Process.state() == QProcess::Running) {
+        out.Read(500ms);
+        latestLayout();
+    }
+    ASSERT_TRUE(layout) << "the player never showed its window; it said:\n"
+                        << out.Text().toStdString()
+                        << QString::fromLocal8Bit(player.Process.readAllStandardError()).toStdString();
+    ASSERT_EQ(layout->Panes.size(), std::size_t(2)) << out.Text().toStdString();
+    ASSERT_FALSE(layout->Timeline.isEmpty()) << out.Text().toStdString();
+    ASSERT_FALSE(layout->DateTime.isEmpty()) << out.Text().toStdString();
+
+    // First screenshot: once both panes show pictures (decoding starts after the window shows).
+    QImage first;
+    QString why;
+    const auto picturesDeadline = Clock::now() + 180s;
+    while (Clock::now() < picturesDeadline) {
+        first = Screenshot(display, error);
+        ASSERT_FALSE(first.isNull()) << error.toStdString();
+        if (PanesShowPictures(first, *layout, why))
+            break;
+        out.Read(1000ms);
+        latestLayout();
+    }
+    EXPECT_TRUE(PanesShowPictures(first, *layout, why)) << why.toStdString();
+    const TAreaLook timeline = Look(first, layout->Timeline);
+    EXPECT_GT(timeline.Colours, 8) << "the timeline panel is nearly one colour";
+    EXPECT_GT(timeline.Varied, 0.02) << "the timeline panel is nearly one colour";
+
+    // Second screenshot: once the date-time display changed (it shows seconds, playing at 1x).
+    QImage second;
+    const auto advanceDeadline = Clock::now() + 120s;
+    while (Clock::now() < advanceDeadline) {
+        out.Read(1000ms);
+        second = Screenshot(display, error);
+        ASSERT_FALSE(second.isNull()) << error.toStdString();
+        if (Changed(first, second, layout->DateTime) > 20)
+            break;
+    }
+    EXPECT_GT(Changed(first, second, layout->DateTime), 20) << "the date-time display did not move on";
+    EXPECT_TRUE(PanesShowPictures(second, *layout, why)) << why.toStdString();
+
+    // What the screen showed is what the player says it showed: a later time than at first.
+    QStringList times;
+    for (const QString& line : out.All())
+        if (line.startsWith(QStringLiteral("Date-time: ")) && !line.mid(11).trimmed().isEmpty())
+            times << line.mid(11);
+    ASSERT_GE(times.size(), 2) << out.Text().toStdString();
+    EXPECT_NE(times.first(), times.last());
+    EXPECT_EQ(player.Process.state(), QProcess::Running) << "the player ended during the run";
+}
