@@ -1,0 +1,257 @@
+// The player's main window with 16 generated 1080p25 cameras playing at 1x, offscreen, as the
+// player shows them: the cameras come from the sample export's information record, each pane is
+// the full playback camera (composition on the "Render Schedule" pool). Beside it, in the same
+// run and on the same export, the headless playback harness, the reference:
+//   late frames: frames a camera's pipeline delivered more than one frame interval behind the
+//                common clock (goal 0), counted like the harness counts them;
+//   main thread busy: the main thread's processor time over the measured time (goal < 35%).
+// Both are measured from the moment every camera showed its first frame. Every camera folder
+// links to one recording (the disk holds it once).
+// Usage: PlayerWindow_bench [seconds (60)] [runs (3)] [cameras (16)]
+#include "tools/sampleexport/SampleExport.h"
+
+#include "platform/base/DateTime.h"
+#include "playback/control/PlaybackControlManager.h"
+#include "playback/control/PlaybackSynchronization.h"
+#include "player/camera/PlaybackCamera.h"
+#include "player/matrix/ScreenObjectsMatrix.h"
+#include "player/start/PlayerStartUp.h"
+#include "player/window/MediaPlayerPlaybackCamera.h"
+#include "player/window/MediaPlayerWindow.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Load() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "?";
+    return file.readAll().split(' ').mid(0, 3).join(' ').toStdString();
+}
+
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+double WallMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Runs the event loop for Ms of real time.
+void Spin(int Ms) {
+    QEventLoop loop;
+    QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Listens to the frames one pane's video pipeline delivers, then hands them on to the pane.
+class TFrameProbe : public TObject {
+public:
+    TFrameProbe(TPlaybackCameraLayer& Layer, const TPlaybackSynchronizationManager& Sync, int FramesPerSecond)
+        : layer_(Layer), sync_(Sync), interval_(1000 / FramesPerSecond),
+          pane_(Layer.OnPlaybackFrameDataReceived) {
+        layer_.OnPlaybackFrameDataReceived =
+            TPlaybackFrameDataReceivedEvent::Of<&TFrameProbe::Delivered>(this);
+    }
+    ~TFrameProbe() override { layer_.OnPlaybackFrameDataReceived = pane_; }
+
+    int Shown = 0;
+    int Late = 0;
+
+private:
+    void Delivered(TObject* Sender, TPlaybackErrorCode ErrorCode) {
+        if (ErrorCode == peNone) {
+            ++Shown;
+            const std::int64_t ahead = DateTimeToMilliseconds(sync_.GetClockTime()) -
+                                       DateTimeToMilliseconds(layer_.CurrentFrame().Timestamp);
+            if (sync_.Active && sync_.RealTime &&
+                (sync_.Direction() == pdForward ? ahead : -ahead) > interval_)
+                ++Late;
+        }
+        if (pane_)
+            pane_(Sender, ErrorCode);
+    }
+
+    TPlaybackCameraLayer& layer_;
+    const TPlaybackSynchronizationManager& sync_;
+    const std::int64_t interval_;
+    TPlaybackFrameDataReceivedEvent pane_;
+};
+
+struct TFigures {
+    bool Ok = false;
+    int Cameras = 0;
+    int WindowLate = 0;
+    int WindowShown = 0;
+    double WindowBusy = 0;
+    int HarnessLate = 0;
+    int HarnessShown = 0;
+    double HarnessBusy = 0;
+};
+
+void RunWindow(const THarnessExport& Export, int Seconds, TFigures& Figures) {
+    TMediaPlayerExportInformation info = SampleExportInformation(Export);
+    TMediaPlayerOptions options;
+    options.ShowCameraName = true;
+    options.ShowCameraDescription = true;
+    options.CompanyName = info.CompanyName;
+    options.OperatorName = info.Responsible;
+    options.ShowTitleBar = false;
+    TMediaPlayerLocalObjectsList objects;
+    objects.Cameras = BuildLocalCameraList(info, Export.Folder + u'/');
+    QPointer<TF_MediaPlayer> window = ShowMediaPlayer(nullptr, options, objects, Export.Folder + u'/',
+                                                      QString(), -1, &TMediaPlayerPlaybackCamera::Create);
+    if (!window)
+        return;
+    window->resize(1920, 1080);
+    // The deferred start places the cameras and plays forward.
+    const double placedBy = WallMs() + 60000;
+    while (window->Matrix().GetObjectCount() < Export.Cameras && WallMs() < placedBy)
+        Spin(50);
+    std::vector<std::unique_ptr<TFrameProbe>> probes;
+    for (int i = 0; i < window->Matrix().CellCount(); ++i) {
+        if (auto* camera = dynamic_cast<TPlaybackCamera*>(window->Matrix().Objects(i)))
+            probes.push_back(std::make_unique<TFrameProbe>(
+                camera->Layer(mkVideo), window->ControlManager().SyncManager(), Export.FramesPerSecond));
+    }
+    Figures.Cameras = int(probes.size());
+    const auto everyCamera = [&] {
+        return std::all_of(probes.begin(), probes.end(), [](const auto& probe) { return probe->Shown > 0; });
+    };
+    const double firstBy = WallMs() + 60000;
+    while (!everyCamera() && WallMs() < firstBy)
+        Spin(20);
+    if (probes.size() == std::size_t(Export.Cameras) && everyCamera()) {
+        for (auto& probe : probes)
+            probe->Shown = probe->Late = 0;
+        const double cpu = ThreadCpuMs();
+        const double wall = WallMs();
+        Spin(Seconds * 1000);
+        Figures.WindowBusy = (ThreadCpuMs() - cpu) / (WallMs() - wall);
+        for (const auto& probe : probes) {
+            Figures.WindowLate += probe->Late;
+            Figures.WindowShown += probe->Shown;
+        }
+        Figures.Ok = true;
+    }
+    probes.clear();
+    window->close();
+    const double closedBy = WallMs() + 30000;
+    while (window && WallMs() < closedBy)
+        Spin(20);
+}
+
+void RunHarness(const THarnessExport& Export, int Seconds, TFigures& Figures) {
+    TPlaybackHarness harness(Export, TPlaybackHarness::tmReal);
+    if (!harness.Open()) {
+        Figures.Ok = false;
+        return;
+    }
+    harness.Manager().Play(pdForward);
+    if (!harness.RunFrames(1, 60000)) {
+        Figures.Ok = false;
+        return;
+    }
+    harness.ClearReports();
+    harness.Run(std::int64_t(Seconds) * 1000);
+    harness.Manager().Pause();
+    Figures.HarnessLate = harness.LateFrames();
+    for (int camera = 0; camera < harness.CameraCount(); ++camera)
+        Figures.HarnessShown += int(harness.Report(camera).Frames.size());
+    Figures.HarnessBusy = harness.BusyShare();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The window is measured without a display, as on a build machine.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int cameras = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, 64) : 16;
+    RunLibraryInitialization();
+
+    QTemporaryDir folder;
+    THarnessExport e;
+    e.Folder = folder.path();
+    e.Cameras = cameras;
+    e.Linked = true;
+    e.Width = 1920;
+    e.Height = 1080;
+    e.Frames = (seconds + 70) * e.FramesPerSecond;
+    e.Start = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
+    QString error;
+    if (!WriteSampleRecordings(e, error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        RunLibraryFinalization(true);
+        return 1;
+    }
+
+    std::printf("load before: %s\n", Load().c_str());
+    std::vector<TFigures> all;
+    for (int run = 0; run < runs; ++run) {
+        TFigures f;
+        RunWindow(e, seconds, f);
+        if (f.Ok)
+            RunHarness(e, seconds, f);
+        if (!f.Ok) {
+            std::fprintf(stderr, "run %d: the cameras did not play (%d placed)\n", run + 1, f.Cameras);
+            continue;
+        }
+        all.push_back(f);
+        std::printf("run %d (load %s): %dx1080p25 1x %d s | window: late %d of %d, main thread busy %.1f%% "
+                    "| harness: late %d of %d, main thread busy %.1f%%\n",
+                    run + 1, Load().c_str(), cameras, seconds, f.WindowLate, f.WindowShown,
+                    f.WindowBusy * 100, f.HarnessLate, f.HarnessShown, f.HarnessBusy * 100);
+        std::fflush(stdout);
+    }
+    const auto summary = [&](const char* name, auto window, auto harness) {
+        const auto range = [&](auto get) {
+            double low = get(all.front()), high = low;
+            for (const TFigures& f : all) {
+                low = std::min(low, get(f));
+                high = std::max(high, get(f));
+            }
+            return std::pair{low, high};
+        };
+        const auto [wLow, wHigh] = range(window);
+        const auto [hLow, hHigh] = range(harness);
+        std::printf(
+            "%-28s window best %7.1f range %7.1f .. %7.1f | harness best %7.1f range %7.1f .. %7.1f\n", name,
+            wLow, wLow, wHigh, hLow, hLow, hHigh);
+    };
+    if (!all.empty()) {
+        summary(
+            "late frames (goal 0)", [](const TFigures& f) { return double(f.WindowLate); },
+            [](const TFigures& f) { return double(f.HarnessLate); });
+        summary(
+            "main thread busy % (< 35)", [](const TFigures& f) { return f.WindowBusy * 100; },
+            [](const TFigures& f) { return f.HarnessBusy * 100; });
+        summary(
+            "frames shown", [](const TFigures& f) { return double(f.WindowShown); },
+            [](const TFigures& f) { return double(f.HarnessShown); });
+    }
+    std::printf("load after: %s\n", Load().c_str());
+    RunLibraryFinalization(true);
+    return all.size() == std::size_t(runs) ? 0 : 1;
+}
