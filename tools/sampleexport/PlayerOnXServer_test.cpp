@@ -59,31 +59,31 @@ int MaskShift(quint32 Mask) {
     return shift;
 }
 
-// The picture of an X window dump of a true-colour screen with 32 bits per pixel (what Xvfb gives
-// at depth 24); a null image for anything else.
+// The picture of an X window dump of a true-colour screen with 24 or 32 bits per pixel (what Xvfb
+// gives at depth 24); a null image for anything else.
 QImage ReadXwd(const QByteArray& Bytes) {
     if (Bytes.size() < 100)
         return {};
     const quint32 headerSize = HeaderField(Bytes, 0);
     const quint32 width = HeaderField(Bytes, 4), height = HeaderField(Bytes, 5);
-    const quint32 byteOrder = HeaderField(Bytes, 7), bitsPerPixel = HeaderField(Bytes, 11);
+    const quint32 byteOrder = HeaderField(Bytes, 7), bytesPerPixel = HeaderField(Bytes, 11) / 8;
     const quint32 bytesPerLine = HeaderField(Bytes, 12);
     const quint32 masks[3] = {HeaderField(Bytes, 14), HeaderField(Bytes, 15), HeaderField(Bytes, 16)};
     const quint32 colours = HeaderField(Bytes, 19);
     const qint64 start = qint64(headerSize) + qint64(colours) * 12;
-    if (HeaderField(Bytes, 1) != 7 || bitsPerPixel != 32 || width == 0 || width > 16384 || height > 16384 ||
-        bytesPerLine < width * 4 || start + qint64(bytesPerLine) * height > Bytes.size())
+    if (HeaderField(Bytes, 1) != 7 || (bytesPerPixel != 3 && bytesPerPixel != 4) || width == 0 ||
+        width > 16384 || height > 16384 || bytesPerLine < width * bytesPerPixel ||
+        start + qint64(bytesPerLine) * height > Bytes.size())
         return {};
     QImage image(int(width), int(height), QImage::Format_RGB32);
     for (quint32 y = 0; y < height; ++y) {
         const auto* line =
             reinterpret_cast<const uchar*>(Bytes.constData()) + start + qint64(y) * bytesPerLine;
         for (quint32 x = 0; x < width; ++x) {
-            const uchar* p = line + 4 * x;
-            const quint32 pixel =
-                byteOrder == 0
-                    ? quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24
-                    : quint32(p[3]) | quint32(p[2]) << 8 | quint32(p[1]) << 16 | quint32(p[0]) << 24;
+            const uchar* p = line + bytesPerPixel * x;
+            quint32 pixel = 0;
+            for (quint32 b = 0; b < bytesPerPixel; ++b)
+                pixel |= quint32(p[byteOrder == 0 ? b : bytesPerPixel - 1 - b]) << (8 * b);
             int rgb[3];
             for (int c = 0; c < 3; ++c)
                 rgb[c] = int((pixel & masks[c]) >> MaskShift(masks[c]));
@@ -181,9 +181,16 @@ QImage Screenshot(const QString& Display, QString& Error) {
                 QString::fromLocal8Bit(xwd.readAllStandardError());
         return {};
     }
-    const QImage image = ReadXwd(xwd.readAllStandardOutput());
+    const QByteArray dump = xwd.readAllStandardOutput();
+    const QImage image = ReadXwd(dump);
     if (image.isNull())
-        Error = QStringLiteral("the screenshot is no 32-bit true-colour window dump");
+        Error = QStringLiteral("the screenshot (%1 bytes, version %2, %3 bits per pixel, %4x%5) is no "
+                               "true-colour window dump")
+                    .arg(dump.size())
+                    .arg(dump.size() >= 100 ? HeaderField(dump, 1) : 0)
+                    .arg(dump.size() >= 100 ? HeaderField(dump, 11) : 0)
+                    .arg(dump.size() >= 100 ? HeaderField(dump, 4) : 0)
+                    .arg(dump.size() >= 100 ? HeaderField(dump, 5) : 0);
     return image;
 }
 
@@ -268,6 +275,11 @@ TEST(PlayerOnXServer, PlaysTheSampleExportInARealWindow) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), display);
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // The X keyboard library copies names of a given length that end without a NUL with strndup,
+    // which a sanitizer build's strict string checks take for an overflow; the rest stays on.
+    if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
     // Presses the start button; the test ends the program long before this time.
     env.insert(QStringLiteral("KESTROVA_AUTOMATED_RUN_MS"), QStringLiteral("900000"));
     player.Process.setProcessEnvironment(env);
