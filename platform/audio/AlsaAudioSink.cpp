@@ -53,6 +53,14 @@ public:
         pcm_ = nullptr;
     }
 
+    void Drop() override {
+        if (!pcm_)
+            return;
+        snd_pcm_drop(pcm_);
+        // Dropping leaves the device set up; preparing it lets the next write start it again.
+        snd_pcm_prepare(pcm_);
+    }
+
     bool IsOpen() const override { return pcm_ != nullptr; }
 
     TAudioSinkStatus Status(QString& Error) override {

@@ -16,6 +16,8 @@
 //     the reason, when the device refuses the data.
 //  5. `Close` stops the device at once, dropping what is queued. Closing a closed sink does
 //     nothing; the destructor closes.
+//  6. `Drop` stops an open device at once and empties its ring, leaving it open and ready for the
+//     next write, which starts it anew; on a closed sink it does nothing.
 #pragma once
 
 #include <QString>
@@ -53,6 +55,7 @@ public:
     virtual bool Open(const TAudioSinkFormat& Format, std::int32_t PeriodBytes, std::int32_t Periods,
                       QString& Error) = 0;
     virtual void Close() = 0;
+    virtual void Drop() = 0;
     virtual bool IsOpen() const = 0;
     virtual TAudioSinkStatus Status(QString& Error) = 0;
     virtual bool Write(const void* Data, std::int32_t Len, QString& Error) = 0;
@@ -96,6 +99,7 @@ public:
         std::vector<TWriteRecord> Writes;
         int OpenAttempts = 0;
         int Closes = 0;
+        int Drops = 0;
         int Underruns = 0;
     };
 
@@ -105,6 +109,7 @@ public:
     bool Open(const TAudioSinkFormat& Format, std::int32_t PeriodBytes, std::int32_t Periods,
               QString& Error) override;
     void Close() override;
+    void Drop() override;
     bool IsOpen() const override { return open_; }
     TAudioSinkStatus Status(QString& Error) override;
     bool Write(const void* Data, std::int32_t Len, QString& Error) override;

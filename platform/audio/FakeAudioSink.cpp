@@ -39,6 +39,15 @@ void TFakeAudioSink::Close() {
     ++records_->Closes;
 }
 
+void TFakeAudioSink::Drop() {
+    if (!open_)
+        return;
+    started_ = false;
+    written_ = 0;
+    std::lock_guard guard(records_->Lock);
+    ++records_->Drops;
+}
+
 std::int64_t TFakeAudioSink::Played(std::int64_t nowUs) const {
     const std::int64_t frames =
         std::max<std::int64_t>(0, nowUs - startUs_) * format_.SamplesPerSecond / 1000000;

@@ -15,6 +15,18 @@ TAudioSinkFormat SinkFormat(const TPCMAudioInfo& Info) {
     return {Info.Channels, Info.SamplesPerSecond, Info.BitsPerSample};
 }
 
+// Holds a buffer's lock for a scope.
+class TBufferLock {
+public:
+    explicit TBufferLock(TBuffer& Buffer) : buffer_(Buffer) { buffer_.Lock(); }
+    ~TBufferLock() { buffer_.Unlock(); }
+    TBufferLock(const TBufferLock&) = delete;
+    TBufferLock& operator=(const TBufferLock&) = delete;
+
+private:
+    TBuffer& buffer_;
+};
+
 } // namespace
 
 TAudioSinkFactory DefaultAudioSinkFactory() {
@@ -119,6 +131,17 @@ void TAudioOutputEngine::Close() {
     buffer_.Unlock();
 }
 
+void TAudioOutputEngine::Flush() {
+    if (!active_)
+        return;
+    TBufferLock guard(buffer_);
+    sink_->Drop();
+    buffer_.ClearBuffer(rmKeepMemory);
+    filling_ = false;
+    fillOffset_ = 0;
+    state_ = apsBuffering;
+}
+
 std::int32_t TAudioOutputEngine::BufferedBytes() {
     buffer_.Lock();
     const std::int32_t size = buffer_.GetSize();
@@ -153,22 +176,6 @@ void TAudioOutputEngine::Execute() {
         Pass();
     }
 }
-
-namespace {
-
-// Holds a buffer's lock for a scope.
-class TBufferLock {
-public:
-    explicit TBufferLock(TBuffer& Buffer) : buffer_(Buffer) { buffer_.Lock(); }
-    ~TBufferLock() { buffer_.Unlock(); }
-    TBufferLock(const TBufferLock&) = delete;
-    TBufferLock& operator=(const TBufferLock&) = delete;
-
-private:
-    TBuffer& buffer_;
-};
-
-} // namespace
 
 void TAudioOutputEngine::Pass() {
     TBufferLock guard(buffer_);
@@ -225,6 +232,21 @@ void TAudioOutput::SetBufferTime(std::int32_t Value) {
     bufferTime_ = ClampBufferTime(Value);
     if (engine_)
         engine_->SetBufferTime(bufferTime_);
+}
+
+void TAudioOutput::Flush() {
+    if (engine_)
+        engine_->Flush();
+}
+
+void TAudioOutput::SetSinkFactory(TAudioSinkFactory SinkFactory, TEngineDrive Drive) {
+    engine_.reset();
+    sinkFactory_ = std::move(SinkFactory);
+    drive_ = Drive;
+}
+
+std::int32_t TAudioOutput::LatencyOf(std::int32_t BufferTime) {
+    return ClampBufferTime(BufferTime);
 }
 
 void TAudioOutput::InputPCMData(const TPCMAudioData& Data) {

@@ -16,7 +16,11 @@
 //     (on the thread that met them: opening on the caller's, writing on the engine thread), and
 //     playing goes on. Audio gathered beyond 5000 ms is dropped in one piece.
 //  5. Lock: the buffer's own lock guards the buffer, the sink and the block being filled; the
-//     pass holds it throughout, `Close` while it closes the device.
+//     pass holds it throughout, `Close` and `Flush` while they stop the device.
+//  6. Latency: a block is heard one buffer time after it was handed over, provided blocks are
+//     handed over at least that long before they are due (the synchronisation of the player
+//     releases sound that much ahead of its pictures). A `Flush` (pause, seek, mute) silences
+//     the device at once and starts gathering anew.
 #pragma once
 
 #include "foundation/graphics/Buffer.h"
@@ -64,6 +68,9 @@ public:
     // Closes, then opens the device for the current format; false when it does not open.
     bool Open();
     void Close();
+    // Drops the gathered audio and what the device still holds, keeping the device open: playing
+    // waits for a buffer time's worth again. Nothing while closed.
+    void Flush();
 
     // One pass of the feeding loop (the engine thread runs it every millisecond while open).
     void Pass();
@@ -119,6 +126,14 @@ public:
     std::int32_t BufferTime() const { return bufferTime_; }
     void SetBufferTime(std::int32_t Value);
     void InputPCMData(const TPCMAudioData& Data);
+    // Silences the device at once (see the engine's `Flush`); nothing before the first block.
+    void Flush();
+    // Frees the engine; the next block creates one on this device (tests pass the fake sink).
+    void SetSinkFactory(TAudioSinkFactory SinkFactory, TEngineDrive Drive = edOwnThread);
+    // Milliseconds from handing a block over to hearing it (contract item 6): the buffer time
+    // the output has, or would have with BufferTime.
+    std::int32_t Latency() const { return bufferTime_; }
+    static std::int32_t LatencyOf(std::int32_t BufferTime);
     // Null until the first block.
     TAudioOutputEngine* Engine() const { return engine_.get(); }
 

@@ -1,6 +1,7 @@
 // Audio against video: a generated camera plays for ten seconds at 1x with a click in its audio and
-// a flash in its video at every whole second. Audio blocks of 40 ms reach the audio output when
-// their time comes, as the playback pipeline hands them over; each flash is shown on its second.
+// a flash in its video at every whole second. Audio blocks of 40 ms reach the audio output the
+// output's latency before their time, as the player's synchronisation releases sound (the first
+// ones at once, as after a seek); each flash is shown on its second.
 // The fake device plays at the sample rate on the real clock and tells when each click sounds;
 // the offset is that time minus the flash's. The reference is the goal: within one audio period
 // (the device's block, a tenth of the buffer time).
@@ -36,13 +37,15 @@ void AudioVideoOffset(benchmark::State& state) {
             TAudioOutput output(
                 [records, nowUs] { return std::make_unique<TFakeAudioSink>(records, nowUs); });
             output.SetBufferTime(100);
+            const std::int64_t leadUs = std::int64_t(output.Latency()) * 1000;
             const int samplesPerBlock = kRate * kBlockMs / 1000;
             std::vector<std::int16_t> samples(static_cast<std::size_t>(samplesPerBlock));
             for (int block = 0; block * kBlockMs < kSeconds * 1000; ++block) {
                 const std::int64_t mediaUs = std::int64_t(block) * kBlockMs * 1000;
-                std::this_thread::sleep_until(origin + std::chrono::microseconds(mediaUs));
+                std::this_thread::sleep_until(
+                    origin + std::chrono::microseconds(std::max<std::int64_t>(0, mediaUs - leadUs)));
                 if (mediaUs % 1'000'000 == 0)
-                    flashes.push_back(nowUs());
+                    flashes.push_back(mediaUs);
                 std::fill(samples.begin(), samples.end(), 0);
                 if (mediaUs % 1'000'000 == 0)
                     samples[0] = kClick;

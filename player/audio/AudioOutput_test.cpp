@@ -166,6 +166,83 @@ TEST_F(AudioOutputTest, PlaysAfterTheBufferTimeAndWaitsForItAgainAfterAnUnderrun
     EXPECT_TRUE(std::equal(written.begin(), written.end(), fed.begin())) << "no byte lost, repeated or moved";
 }
 
+// A flush (pause, seek, mute) drops what was gathered, the part of a block being filled and what
+// the device held; what comes next plays after a buffer time's worth again, on a fresh start.
+TEST_F(AudioOutputTest, FlushDropsEverythingQueuedAndGathersAnew) {
+    TAudioOutput output(FakeFactory(), edCaller);
+    output.Flush(); // nothing yet: no engine
+    output.InputPCMData(Block(Samples(1650)));
+    output.Engine()->Pass();
+    output.Engine()->Pass();
+    ASSERT_EQ(WriteCount(), 9u);
+    AdvanceMs(20);
+    output.Engine()->Pass(); // 50 bytes wait in the block being filled
+
+    output.Flush();
+    EXPECT_EQ(output.Engine()->PlaybackState(), apsBuffering);
+    EXPECT_EQ(output.Engine()->BufferedBytes(), 0);
+    {
+        std::lock_guard guard(records->Lock);
+        EXPECT_EQ(records->Drops, 1);
+        EXPECT_EQ(records->Closes, 0) << "the device stays open";
+    }
+    const std::size_t before = WriteCount();
+    const auto fresh = Samples(1500);
+    output.InputPCMData(Block(fresh));
+    output.Engine()->Pass();
+    output.Engine()->Pass();
+    EXPECT_EQ(WriteCount(), before) << "a buffer time's worth first";
+    output.InputPCMData(Block(Samples(100)));
+    output.Engine()->Pass();
+    output.Engine()->Pass();
+    ASSERT_GT(WriteCount(), before);
+    std::lock_guard guard(records->Lock);
+    const auto& first = records->Writes[before];
+    EXPECT_EQ(first.PlayTimeUs, first.TimeUs);
+    EXPECT_TRUE(std::equal(first.Data.begin(), first.Data.end(), fresh.begin())) << "nothing of before";
+}
+
+// Sound handed over the output's latency ahead of its time, as the player's synchronisation
+// releases it (the first blocks at once), is heard on its time: a click at every whole second
+// sounds within one device block (10 ms) of the second, on the fake device's clock.
+TEST_F(AudioOutputTest, SoundHandedOverItsLatencyAheadIsHeardOnItsTime) {
+    constexpr int kBlockMs = 40;
+    constexpr std::int16_t kClick = 30000;
+    TAudioOutput output(FakeFactory(), edCaller);
+    output.SetBufferTime(100);
+    const std::int64_t startUs = nowUs;
+    const int latency = output.Latency();
+    ASSERT_EQ(latency, 100);
+    std::vector<std::int16_t> samples(8000 * kBlockMs / 1000);
+    int block = 0;
+    for (int ms = 0; ms < 3000; ++ms) {
+        while (block * kBlockMs - latency <= ms && block * kBlockMs < 2500) {
+            std::fill(samples.begin(), samples.end(), std::int16_t(0));
+            if (block * kBlockMs % 1000 == 0)
+                samples[0] = kClick;
+            output.InputPCMData(PCMBlock(samples));
+            ++block;
+        }
+        output.Engine()->Pass();
+        AdvanceMs(1);
+    }
+    std::vector<std::int64_t> clicksMs;
+    std::lock_guard guard(records->Lock);
+    EXPECT_EQ(records->Underruns, 1) << "only at the end";
+    for (const auto& write : records->Writes) {
+        for (std::size_t i = 0; i + 1 < write.Data.size(); i += 2) {
+            if (std::int16_t(write.Data[i] | (write.Data[i + 1] << 8)) == kClick)
+                clicksMs.push_back((write.PlayTimeUs + std::int64_t(i / 2) * 1000000 / 8000 - startUs) /
+                                   1000);
+        }
+    }
+    ASSERT_EQ(clicksMs.size(), 3u);
+    for (std::size_t n = 0; n < clicksMs.size(); ++n) {
+        EXPECT_GE(clicksMs[n], std::int64_t(n) * 1000) << n;
+        EXPECT_LE(clicksMs[n], std::int64_t(n) * 1000 + 10) << n;
+    }
+}
+
 TEST_F(AudioOutputTest, ShortBufferTimesWriteEveryFittingBlockInOnePass) {
     // At 10 ms a block holds 1 ms of audio; one block per pass could not keep up with the device.
     TAudioOutputEngine engine(FakeFactory(), 10, edCaller);
@@ -230,6 +307,14 @@ TEST(AlsaAudioSinkTest, PlaysThroughTheNullDevice) {
     QStringList errors;
     output.Engine()->OnError = [&](TObject*, const QString& text) { errors << text; };
     ASSERT_TRUE(output.Engine()->Active());
+    for (int i = 0; i < 40; ++i)
+        output.Engine()->Pass();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
+    EXPECT_LT(output.Engine()->BufferedBytes(), 3200);
+    // Dropped and started again.
+    output.Flush();
+    EXPECT_EQ(output.Engine()->BufferedBytes(), 0);
+    output.InputPCMData(PCMBlock(silence));
     for (int i = 0; i < 40; ++i)
         output.Engine()->Pass();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
