@@ -1,5 +1,6 @@
 #include "playback/control/PlaybackControlLayer.h"
 
+#include "platform/base/DateTime.h"
 #include "playback/control/PlaybackControlManager.h"
 
 #include <algorithm>
@@ -209,6 +210,12 @@ void TPlaybackControlLayer::SetState(TPlaybackState State) {
         return;
     state_ = State;
     DoPlaybackStateChanged();
+}
+
+TDateTime TPlaybackControlLayer::DueTime(TDateTime Time, TPlaybackDirection Direction) const {
+    if (PresentationLead == 0)
+        return Time;
+    return IncMilliSecond(Time, Direction == pdForward ? -PresentationLead : PresentationLead);
 }
 
 void TPlaybackControlLayer::FrameReleased(bool DiscardFrame) {

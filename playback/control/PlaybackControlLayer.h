@@ -105,6 +105,13 @@ public:
 
     // Set by the owner before the session opens (video, audio or metadata).
     TMediaKind MediaKind = mkVideo;
+    // Milliseconds this layer's frames are shown ahead of their time: sound is released that much
+    // before its pictures, by the latency of the sound output, so that it is heard when they are
+    // shown. The synchronisation applies it in the play direction, and the manager's current time
+    // counts such a frame at the time it was released for. Set by the owner; 0 by default.
+    std::int32_t PresentationLead = 0;
+    // The clock time at which a frame of Time is shown: PresentationLead earlier in Direction.
+    TDateTime DueTime(TDateTime Time, TPlaybackDirection Direction) const;
 
     TPlaybackFrameDataReceivedEvent OnPlaybackFrameDataReceived;
     TNotifyEvent OnPlaybackStateChanged;

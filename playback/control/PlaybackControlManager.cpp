@@ -283,8 +283,13 @@ void TPlaybackControlManager::LayerSessionOpened(TPlaybackControlLayer* Layer) {
     Layer->Seek(direction_ == pdForward ? rlmNext : rlmPrior, false, lastTime_);
 }
 
-void TPlaybackControlManager::LayerFramePresented(TPlaybackControlLayer*, const TPlaybackMetadata& Metadata) {
-    lastTime_ = Metadata.Timestamp;
+void TPlaybackControlManager::LayerFramePresented(TPlaybackControlLayer* Layer,
+                                                  const TPlaybackMetadata& Metadata) {
+    // A frame shown ahead of its time must not carry the current time ahead of the pictures.
+    const std::int32_t lead = Layer ? Layer->PresentationLead : 0;
+    lastTime_ = lead == 0
+                    ? Metadata.Timestamp
+                    : IncMilliSecond(Metadata.Timestamp, Layer->Direction() == pdForward ? -lead : lead);
     if (OnFramePresented)
         OnFramePresented(this, Metadata);
 }

@@ -103,6 +103,23 @@ TEST_F(PlaybackControlManager, PlaysThreeCamerasOnOneClock) {
     EXPECT_EQ(events_.FramesPresented.back(), 20);
 }
 
+// A camera whose frames are shown ahead of their time (sound) is that far ahead of the others, but
+// the current time stays with the clock.
+TEST_F(PlaybackControlManager, AFrameShownAheadOfItsTimeDoesNotMoveTheCurrentTimeAhead) {
+    AddCamera();
+    AddCamera().PresentationLead = 100;
+    OpenSession();
+    manager_->Pause();
+    Seek(FrameTime(10));
+    manager_->Play(pdForward);
+    AwaitIdle();
+    Tick(400);
+    EXPECT_EQ(FramesOf(0), Range(10, 20));
+    EXPECT_EQ(FramesOf(1), Range(10, 22));
+    EXPECT_GE(manager_->LastTime(), FrameTime(19));
+    EXPECT_LE(manager_->LastTime(), FrameTime(20));
+}
+
 TEST_F(PlaybackControlManager, PausesAndStepsEveryCameraBothWays) {
     for (int i = 0; i < 3; ++i)
         AddCamera();

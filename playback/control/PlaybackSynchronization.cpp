@@ -210,11 +210,11 @@ bool TPlaybackSynchronizationManager::CollectSyncRecords() {
             if (!layer->hasFrame_)
                 return false;
             if (!layer->heldFrameReleased_)
-                syncList_.Add(layer, layer->heldFrame_.Timestamp, sfReceived);
+                syncList_.Add(layer, layer->DueTime(layer->heldFrame_.Timestamp, direction_), sfReceived);
             const TDateTime expected =
                 direction_ == pdForward ? layer->heldFrame_.NextTimestamp : layer->heldFrame_.PriorTimestamp;
             if (expected > -1)
-                syncList_.Add(layer, expected, sfWaiting);
+                syncList_.Add(layer, layer->DueTime(expected, direction_), sfWaiting);
             continue;
         }
         if (layer->frameHeld_ && !layer->heldFrameReleased_)
@@ -284,7 +284,9 @@ TDateTime TPlaybackSynchronizationManager::ReleaseDueFrames(TDateTime Time) {
         TPlaybackSynchronizationLayer* layer = record.SyncLayer;
         if (!Attached(layer))
             continue;
-        released = layer->heldFrame_.Timestamp;
+        // The time the frame was due, so that a frame shown ahead of its time does not move the
+        // time line ahead of the pictures.
+        released = record.DateTime;
         layer->SyncEventPlaybackFrameDataReceived(false, layer->heldErrorCode_);
     }
     return released;

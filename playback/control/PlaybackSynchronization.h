@@ -10,7 +10,9 @@
 // or expected frame lies more than a second from the clock (a gap in the recordings) the clock
 // jumps to one second before the nearest one. At other speeds, paused or stepping, the clock
 // follows the frames, so they are released in time order as soon as every camera delivered its
-// next one. A frame one camera still expects holds back the later frames of all others.
+// next one. A frame one camera still expects holds back the later frames of all others. A layer
+// with a presentation lead (sound, see TPlaybackControlLayer::PresentationLead) counts each of its
+// frames as due that much earlier in the play direction.
 //
 // Contract:
 //  1. Layers and the manager belong to the thread that creates them (the main thread, which runs a

@@ -88,6 +88,12 @@ protected:
         }
     }
 
+    // Keeps the times the manager tells the layer.
+    void HearTimes(TScriptedLayer& layer) {
+        layer.OnSyncTime = TPlaybackSyncTimeEvent::Of<&PlaybackSynchronization::Told>(this);
+    }
+    void Told(TObject*, TDateTime time) { told_.push_back(time); }
+
     void Tick(int ms) {
         for (int i = 0; i < ms; ++i) {
             clock_.Advance(1ms);
@@ -138,6 +144,7 @@ protected:
     std::vector<std::unique_ptr<TScriptedLayer>> layers_;
     std::vector<TScriptedLayer*> indexes_;
     std::vector<TShown> shown_;
+    std::vector<TDateTime> told_;
     std::int64_t elapsed_ = 0;
 };
 
@@ -353,4 +360,65 @@ TEST_F(PlaybackSynchronization, DiscardsErrorFramesAtTheNextTickButWaitsForThatC
     Tick(1);
     EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0, 50}));
     EXPECT_EQ(FramesOf(1), (std::vector<std::int64_t>{0, 50}));
+}
+
+// A layer with a presentation lead (sound) has each frame shown that long before the frame of the
+// same time of the others, in either direction; the time told to the layers stays that of the
+// clock, never the lead frame's own time.
+TEST_F(PlaybackSynchronization, ShowsTheFramesOfALeadingLayerAheadOfTheirTimeInThePlayDirection) {
+    for (const TPlaybackDirection direction : {pdForward, pdBackward}) {
+        SCOPED_TRACE(int(direction));
+        shown_.clear();
+        sync_ = std::make_unique<TPlaybackSynchronizationManager>(clock_);
+        layers_.clear();
+        indexes_.clear();
+        TScriptedLayer& video = NewLayer();
+        TScriptedLayer& sound = NewLayer();
+        sound.PresentationLead = 100;
+        told_.clear();
+        HearTimes(video);
+        const std::int64_t sign = direction == pdForward ? 1 : -1;
+        // Both stand at frame 50, shown before the play, 40 ms before 10 s in the play direction.
+        for (TScriptedLayer* layer : {&video, &sound}) {
+            layer->Play(pdForward);
+            Tick(1);
+            layer->Decoded(50, 10000 - sign * 40, 10000 - sign * 80, 10000);
+        }
+        Tick(1);
+        Play(direction);
+        sync_->SeekStarted(At(10000));
+        const std::int64_t start = elapsed_;
+        // Then frames 51, 52, ... (49, 48, ... backward) every 40 ms from 10 s on in the play
+        // direction, each layer answering each request.
+        std::int64_t nextVideo = 0;
+        std::int64_t nextSound = 0;
+        auto frame = [&](std::int64_t n) { return 50 + sign * (n + 1); };
+        auto answer = [&](TScriptedLayer& layer, std::int64_t& next) {
+            const std::int64_t ms = 10000 + sign * 40 * next;
+            layer.Decoded(frame(next), ms, ms - 40, ms + 40);
+            ++next;
+        };
+        for (int ms = 0; ms < 300; ++ms) {
+            Tick(1);
+            if (video.RequestPending() && !video.FrameHeld())
+                answer(video, nextVideo);
+            if (sound.RequestPending() && !sound.FrameHeld())
+                answer(sound, nextSound);
+        }
+        // Sound of the first 100 ms goes out at once (a tick per frame); from then on each sound
+        // frame 100 ms before the picture of its time.
+        for (std::int64_t n = 0; n <= 2; ++n) {
+            ASSERT_GE(ShownAt(1, frame(n)), 0) << n;
+            EXPECT_LE(ShownAt(1, frame(n)) - start, 5) << n;
+        }
+        for (std::int64_t n = 3; n <= 5; ++n) {
+            ASSERT_GE(ShownAt(0, frame(n)), 0) << n;
+            // Date-times are compared to the millisecond: a tick either way.
+            EXPECT_NEAR(double(ShownAt(0, frame(n)) - ShownAt(1, frame(n))), 100, 1) << n;
+        }
+        ASSERT_FALSE(told_.empty());
+        for (const TDateTime time : told_)
+            EXPECT_LE(sign * MilliSecondsBetween(time, At(10000)), elapsed_ - start)
+                << (time - T0) * 86400000;
+    }
 }
