@@ -16,7 +16,6 @@
 #include "playback/types/PlaybackLibrary.h"
 #include "player/window/MediaPlayerOptions.h"
 
-#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -27,15 +26,15 @@ class TPlaybackSynchronizationManager;
 class IMediaPlayerCamera;
 // The states of a playback camera (player/camera/PlaybackCamera.h).
 enum TPlaybackCameraState : std::uint8_t;
+struct TPCMAudioData;
 
 struct TMediaPlayerCameraEvents {
     std::function<void(IMediaPlayerCamera* Camera, TMediaKind MediaKind, const TPlaybackTimelineData& Data)>
         OnTimelineData;
     std::function<void(IMediaPlayerCamera* Camera, int Percent)> OnTimelineProgress;
     std::function<void(IMediaPlayerCamera* Camera)> OnTimelineDataEnded;
-    // Decoded sound of the camera: PCM bytes with their sample layout.
-    std::function<void(IMediaPlayerCamera* Camera, const QByteArray& PCM, int Channels, int BytesPerSample)>
-        OnAudioData;
+    // Decoded sound of the camera, as decoded (the samples are the caller's, valid for the call).
+    std::function<void(IMediaPlayerCamera* Camera, const TPCMAudioData& PCM)> OnAudioData;
     std::function<void(IMediaPlayerCamera* Camera, const TSerializableBookmarkDataList& List)> OnBookmarks;
 };
 

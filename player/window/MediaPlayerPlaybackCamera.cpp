@@ -2,6 +2,7 @@
 
 #include "playback/control/PlaybackControlManager.h"
 #include "playback/control/PlaybackSynchronization.h"
+#include "player/audio/AudioOutput.h"
 
 TMediaPlayerPlaybackCamera::TMediaPlayerPlaybackCamera(const TMediaPlayerPlaybackCameraData& Data,
                                                        const TMediaPlayerObjectData& ObjectData,
@@ -26,6 +27,9 @@ TMediaPlayerPlaybackCamera::TMediaPlayerPlaybackCamera(const TMediaPlayerPlaybac
     SetUserWatermark(Data.UserWatermark);
     SetExportWatermark(Data.ExportWatermark);
     Encryption().SetEncryptionKey(Data.EncryptionKey);
+    // The window's sound output is heard its latency after a block reaches it: the sound is
+    // released that much ahead of the pictures of its time.
+    Layer(mkAudio).PresentationLead = TAudioOutput::LatencyOf(Options.AudioPlayBufferTime);
 
     OnTimelineData = [this](TPlaybackCamera*, TMediaKind Kind, const TPlaybackTimelineData& Timeline) {
         if (events_.OnTimelineData)
@@ -40,10 +44,8 @@ TMediaPlayerPlaybackCamera::TMediaPlayerPlaybackCamera(const TMediaPlayerPlaybac
             events_.OnTimelineDataEnded(this);
     };
     OnAudioData = [this](TPlaybackCamera*, const TPCMAudioData& PCM) {
-        if (!events_.OnAudioData || !PCM.Data || PCM.Len <= 0 || PCM.Info.Channels <= 0)
-            return;
-        events_.OnAudioData(this, QByteArray(reinterpret_cast<const char*>(PCM.Data), PCM.Len),
-                            PCM.Info.Channels, (PCM.Info.BitsPerSample + 7) / 8);
+        if (events_.OnAudioData && PCM.Data && PCM.Len > 0 && PCM.Info.Channels > 0)
+            events_.OnAudioData(this, PCM);
     };
     OnBookmarks = [this](TPlaybackCamera*, const TSerializableBookmarkDataList& List) {
         if (events_.OnBookmarks)

@@ -10,7 +10,10 @@
 //  2. Attaching to the control manager also connects the three pipelines; the manager then opens
 //     their sessions (at once when a session is open, else with the next one).
 //  3. Sound goes to the window as it was decoded; reversing it for backward play is the window's
-//     job. Failures show as the camera's status texts; nothing here raises.
+//     job. The sound pipeline is released ahead of the pictures by the latency of a sound output
+//     with the options' buffer time ("AudioPlayBufferTime"), so that the window's output sounds
+//     each block when its pictures are shown. Failures show as the camera's status texts; nothing
+//     here raises.
 #pragma once
 
 #include "player/camera/PlaybackCamera.h"

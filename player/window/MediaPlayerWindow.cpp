@@ -3,9 +3,12 @@
 #include "domain/objects/SystemObjects.h"
 #include "foundation/threads/DeferredExecute.h"
 #include "foundation/util/PackedStrings.h"
+#include "media/codecs/AudioLibrary.h"
 #include "platform/base/Format.h"
 #include "playback/control/PlaybackControlManager.h"
 #include "playback/control/PlaybackSynchronization.h"
+#include "player/audio/AudioOutput.h"
+#include "player/audio/VisualAudioControl.h"
 #include "player/camera/PlaybackCamera.h"
 #include "player/camera/ReversedAudio.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
@@ -40,6 +43,8 @@ constexpr int kToolPanelHeight = 140;
 constexpr int kToolPanelSlideMs = 400;
 constexpr int kButtonSize = 32;
 const QString kSearchDataProgress = QStringLiteral("SearchDataProgress");
+// The screen style whose cameras are listened to as they are placed rather than when selected.
+constexpr int kListenOnAttachStyleID = 1399;
 
 QPointer<TF_MediaPlayer>& CurrentWindow() {
     static QPointer<TF_MediaPlayer> window;
@@ -143,6 +148,8 @@ TF_MediaPlayer::TF_MediaPlayer(const TMediaPlayerOptions& Options,
     setPalette(palette);
 
     deferredExecute_ = std::make_unique<TDeferredExecute>();
+    audioOutput_ = std::make_unique<TAudioOutput>();
+    audioOutput_->SetBufferTime(options_.AudioPlayBufferTime);
     BuildControls();
 
     controlManager_ = std::make_unique<TPlaybackControlManager>(Clock);
@@ -186,6 +193,7 @@ TF_MediaPlayer::~TF_MediaPlayer() {
     matrix_ = nullptr;
     controlManager_.reset();
     toolPanels_.reset();
+    audioOutput_.reset();
     deferredExecute_.reset();
 }
 
@@ -193,6 +201,14 @@ void TF_MediaPlayer::BuildControls() {
     ppsPlayerPaneSelection = new TPlayerPaneSelection(this);
     ppsPlayerPaneSelection->OnChangeSelection = [this](TPlayerPaneSelection*, TPlayerPaneType Pane) {
         ppsPlayerPaneSelectionChangeSelection(Pane);
+    };
+    VisualAudioControl = new TVisualAudioControl(this);
+    VisualAudioControl->hide();
+    VisualAudioControl->SetAutoSelect(true);
+    // Muting silences at once what the output still holds, not a buffer time later.
+    VisualAudioControl->OnMuteChanged = [this](TVisualAudioControl*, bool Muted) {
+        if (Muted)
+            audioOutput_->Flush();
     };
 
     pnlPlaybackControls = new QWidget(this);
@@ -259,7 +275,8 @@ void TF_MediaPlayer::LayoutControls() {
     pnlBackground->setGeometry(kSideWidth, 0, std::max(0, width() - kSideWidth), height());
     ppsPlayerPaneSelection->move(0, 0);
     ppsPlayerPaneSelection->resize(kSideWidth, ppsPlayerPaneSelection->height());
-    ppsPlayerPaneSelectionChangeSelection(cpNone);
+    VisualAudioControl->move(0, ppsPlayerPaneSelection->geometry().bottom() + 1 + 6);
+    ppsPlayerPaneSelectionChangeSelection(shownPane_);
     // The tool panels slide into the space under the matrix.
     matrix_->setGeometry(8, 8, std::max(0, pnlBackground->width() - 16),
                          std::max(0, pnlBackground->height() - kToolPanelHeight - 16));
@@ -452,6 +469,12 @@ void TF_MediaPlayer::ControlSessionOpened(TObject* Sender) {
 }
 
 void TF_MediaPlayer::ControlSessionChanged(TObject*) {
+    // What the output holds was queued for the playing before: after a pause, a stop or a change
+    // of direction it must not be heard.
+    if (controlManager_->State() != stPlaying || controlManager_->Direction() != soundDirection_) {
+        audioOutput_->Flush();
+        soundDirection_ = controlManager_->Direction();
+    }
     UpdatePlaybackButtons();
     UpdateToolPanelsState();
 }
@@ -463,6 +486,7 @@ void TF_MediaPlayer::ControlFramePresented(TObject*, const TPlaybackMetadata&) {
 }
 
 void TF_MediaPlayer::ControlSeekStarted(TObject*, TDateTime) {
+    audioOutput_->Flush();
     if (controlManager_->State() == stPlaying || (seekRunning_ && resumeAfterSeek_)) {
         if (controlManager_->State() == stPlaying)
             controlManager_->Pause();
@@ -535,15 +559,15 @@ void TF_MediaPlayer::CloseToolPanel() {
 }
 
 void TF_MediaPlayer::ppsPlayerPaneSelectionChangeSelection(TPlayerPaneType Pane) {
+    shownPane_ = Pane;
     if (Collaborators.PTZPane)
         Collaborators.PTZPane->setVisible(Pane == cpPTZ);
-    if (Collaborators.AudioPane)
-        Collaborators.AudioPane->setVisible(Pane == cpAudio);
+    VisualAudioControl->setVisible(Pane == cpAudio);
     QWidget* above = ppsPlayerPaneSelection;
     if (Pane == cpPTZ && Collaborators.PTZPane)
         above = Collaborators.PTZPane;
-    else if (Pane == cpAudio && Collaborators.AudioPane)
-        above = Collaborators.AudioPane;
+    else if (Pane == cpAudio)
+        above = VisualAudioControl;
     const int top = above->geometry().bottom() + 1 + 2;
     toolBox_->setGeometry(0, top, kSideWidth, std::max(0, pnlPlaybackControls->y() - top - 1));
 }
@@ -741,9 +765,8 @@ TMediaPlayerCameraEvents TF_MediaPlayer::CameraEvents() {
         CameraTimelineProgress(Camera, Percent);
     };
     events.OnTimelineDataEnded = [this](IMediaPlayerCamera* Camera) { CameraTimelineDataEnded(Camera); };
-    events.OnAudioData = [this](IMediaPlayerCamera* Camera, const QByteArray& PCM, int Channels,
-                                int BytesPerSample) {
-        CameraAudioData(Camera, PCM, Channels, BytesPerSample);
+    events.OnAudioData = [this](IMediaPlayerCamera* Camera, const TPCMAudioData& PCM) {
+        CameraAudioData(Camera, PCM);
     };
     events.OnBookmarks = [this](IMediaPlayerCamera* Camera, const TSerializableBookmarkDataList& List) {
         timelinePanel_->AddBookmarkData(CameraReference(Camera), List);
@@ -758,8 +781,12 @@ void TF_MediaPlayer::MatrixAttachObject(QWidget* Obj) {
     const int local = IndexOfLocalCamera(localObjects_.Cameras, camera->ObjectData().DUID,
                                          camera->ObjectData().Name, camera->ObjectData().Server);
     const QString description = local >= 0 ? localObjects_.Cameras.at(local).Description : QString();
-    timelinePanel_->AddCamera(CameraReference(camera), description);
     const TMediaPlayerObjectData& data = camera->ObjectData();
+    VisualAudioControl->AddDevice(data.Name, description, data.Server, true, false);
+    VisualAudioControl->UpdateVisualLists(false);
+    if (matrix_->ScreenStyleID() == kListenOnAttachStyleID)
+        VisualAudioControl->SelectInputDevice(data.Name, data.Server);
+    timelinePanel_->AddCamera(CameraReference(camera), description);
     for (IMediaPlayerSelectionPanel* panel : SelectionPanels({mtMotionSearch, mtSnapshots, mtExport}))
         panel->AddCamera(data.DUID, data.Name, data.Server, description);
     if (Collaborators.CameraAttached)
@@ -768,6 +795,7 @@ void TF_MediaPlayer::MatrixAttachObject(QWidget* Obj) {
 
 void TF_MediaPlayer::MatrixReleaseObject(QWidget* Obj) {
     if (auto* camera = dynamic_cast<IMediaPlayerCamera*>(Obj)) {
+        VisualAudioControl->RemoveDevice(camera->ObjectData().Name, camera->ObjectData().Server);
         timelinePanel_->RemoveCamera(CameraReference(camera));
         const TMediaPlayerObjectData& data = camera->ObjectData();
         for (IMediaPlayerSelectionPanel* panel : SelectionPanels({mtMotionSearch, mtSnapshots, mtExport}))
@@ -782,6 +810,8 @@ void TF_MediaPlayer::MatrixObjectSelected(int Index) {
     if (destroying_)
         return;
     if (auto* camera = dynamic_cast<IMediaPlayerCamera*>(matrix_->Objects(Index))) {
+        if (matrix_->ScreenStyleID() != kListenOnAttachStyleID)
+            VisualAudioControl->SelectInputDevice(camera->ObjectData().Name, camera->ObjectData().Server);
         if (Collaborators.CameraSelected)
             Collaborators.CameraSelected(camera);
     }
@@ -791,6 +821,8 @@ void TF_MediaPlayer::MatrixObjectSelected(int Index) {
 void TF_MediaPlayer::MatrixObjectUnselected() {
     if (destroying_)
         return;
+    if (matrix_->ScreenStyleID() != kListenOnAttachStyleID)
+        VisualAudioControl->SelectInputDevice(QString(), QString());
     if (Collaborators.CameraUnselected)
         Collaborators.CameraUnselected();
     UpdateToolPanelsState();
@@ -822,15 +854,25 @@ void TF_MediaPlayer::CameraTimelineDataEnded(IMediaPlayerCamera* Camera) {
         ChangeTimeSelection(false, earliestRecording_, latestRecording_);
 }
 
-void TF_MediaPlayer::CameraAudioData(IMediaPlayerCamera* Camera, const QByteArray& PCM, int Channels,
-                                     int BytesPerSample) {
-    if (!Collaborators.AudioData)
+void TF_MediaPlayer::CameraAudioData(IMediaPlayerCamera* Camera, const TPCMAudioData& PCM) {
+    const TMediaPlayerObjectData& data = Camera->ObjectData();
+    // Frame steps and seeks while paused deliver sound too: it is only heard while playing.
+    if (controlManager_->State() != stPlaying || !VisualAudioControl->PlaysAudioOf(data.Name, data.Server))
         return;
-    if (controlManager_->Direction() == pdBackward)
-        Collaborators.AudioData(Camera, ReverseSampleFrames(PCM, Channels * BytesPerSample), Channels,
-                                BytesPerSample);
-    else
-        Collaborators.AudioData(Camera, PCM, Channels, BytesPerSample);
+    if (controlManager_->Direction() == pdForward) {
+        PlayAudio(PCM);
+        return;
+    }
+    const QByteArray reversed = ReversePCMSampleFrames(PCM);
+    TPCMAudioData block = PCM;
+    block.Data = reinterpret_cast<const std::uint8_t*>(reversed.constData());
+    block.Len = std::int32_t(reversed.size());
+    PlayAudio(block);
+}
+
+void TF_MediaPlayer::PlayAudio(const TPCMAudioData& PCM) {
+    audioOutput_->InputPCMData(PCM);
+    VisualAudioControl->VUMeterListenAddPCM(PCM);
 }
 
 // ---- Opening ------------------------------------------------------------------------------------

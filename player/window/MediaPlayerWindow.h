@@ -1,24 +1,30 @@
 // TF_MediaPlayer: the player's main window. It shows the exported cameras in the screen matrix,
 // plays them together through one control manager (forward, backward, pause, stop, frame steps,
 // seeks and the 19 speeds), keeps the playback buttons, the date-time and speed display and the
-// timeline panel under the panes in step with the playback, and reports the span of the recordings
-// as the time selection until the user chooses one.
+// timeline panel under the panes in step with the playback, plays the sound of the camera chosen
+// in its audio pane, and reports the span of the recordings as the time selection until the user
+// chooses one.
 //
 // Contract:
 //  1. A top-level widget of the main thread; it is freed when closed (Esc or its close button).
-//     It owns the matrix, the control manager, the tool box, the pane selection, the tool-panel
-//     handlers (with the Time and timeline panels) and, through the matrix, the camera panes; the
-//     camera panes are freed when the matrix releases them, before the control manager and the
-//     tool panels.
+//     It owns the matrix, the control manager, the tool box, the pane selection, the audio pane
+//     and the audio output, the tool-panel handlers (with the Time and timeline panels) and,
+//     through the matrix, the camera panes; the camera panes are freed when the matrix releases
+//     them, before the control manager and the tool panels.
 //  2. Camera panes come from the factory given at creation (MediaPlayerCamera.h); a camera the
 //     factory refuses, or one that is not an exported camera, is not placed.
 //  3. The work of later collaborators (motion search, snapshots, exports, reports, the other tool
-//     panels, PTZ, dewarp, object links, sound) reaches the window only through the hooks of
+//     panels, PTZ, dewarp, object links) reaches the window only through the hooks of
 //     TMediaPlayerCollaborators; a hook left empty means "no such collaborator" (nothing running,
 //     no panel).
 //  4. The playback session opened at creation covers the whole recordings (an unset period); the
 //     deferred start places the cameras and plays forward once the event loop runs.
 //  5. Nothing raises out of the window's handlers: playing without a session does nothing.
+//  6. Sound: the audio pane lists the cameras on screen and follows the selected pane ("Auto
+//     selecionar"); only the sound of the camera chosen there is played, unless muted, and only
+//     while playing (backward with its sample frames in reverse order). A pause, a stop, a seek, a
+//     change of direction and muting silence what the output still holds. A sound device that
+//     cannot be opened leaves the window silent (see TAudioOutput).
 #pragma once
 
 #include "foundation/threads/Clock.h"
@@ -35,6 +41,7 @@
 
 class QSlider;
 class TDeferredExecute;
+class TAudioOutput;
 class TF_MediaPlayer;
 class TF_MediaPlayerToolPanelTimeline;
 class TFadeButton;
@@ -47,6 +54,8 @@ class TPlaybackControlManager;
 class TPlayerPaneSelection;
 class TScreenObjectsMatrix;
 class TShadowLabel;
+class TVisualAudioControl;
+struct TPCMAudioData;
 struct TScreenViewObjectData;
 
 // Slots for the collaborators that later work plugs into the window.
@@ -67,20 +76,16 @@ struct TMediaPlayerCollaborators {
     std::function<void(int Index)> ToolPanelOpened;
     std::function<void(int Index)> ToolPanelClosed;
     // Cameras entering and leaving the matrix (motion-search, snapshot and export panels, object
-    // links, sound devices) and the selected camera (filters, PTZ and dewarp, sound).
+    // links) and the selected camera (filters, PTZ and dewarp).
     std::function<void(IMediaPlayerCamera* Camera)> CameraAttached;
     std::function<void(IMediaPlayerCamera* Camera)> CameraReleased;
     std::function<void(IMediaPlayerCamera* Camera)> CameraSelected;
     std::function<void()> CameraUnselected;
-    // Sound of a camera, already in play order (whole sample frames reversed playing backward).
-    std::function<void(IMediaPlayerCamera* Camera, const QByteArray& PCM, int Channels, int BytesPerSample)>
-        AudioData;
     // Drags over and drops on the matrix (object links, external drag and drop); true: decided.
     std::function<bool(QWidget* Obj, QWidget* Source, int X, int Y, bool& Accept)> DragOver;
     std::function<bool(QWidget* Obj, QWidget* Source, int X, int Y)> DragDrop;
     // The PTZ pane shown by the pane selection's PTZ button; nullptr: none.
     QWidget* PTZPane = nullptr;
-    QWidget* AudioPane = nullptr;
 };
 
 // A part of the window that a library above the window builds (the exporting control). The
@@ -147,6 +152,7 @@ public:
     TKestSeekTimeLabel* lblSeekTime = nullptr;
     QWidget* pnlBackground = nullptr;
     TPlayerPaneSelection* ppsPlayerPaneSelection = nullptr;
+    TVisualAudioControl* VisualAudioControl = nullptr;
 
     TScreenObjectsMatrix& Matrix() const { return *matrix_; }
     TPlaybackControlManager& ControlManager() const { return *controlManager_; }
@@ -154,6 +160,7 @@ public:
     TF_MediaPlayerToolPanelTimeline& TimelinePanel() const { return *timelinePanel_; }
     TMediaPlayerToolPanels& ToolPanels() const { return *toolPanels_; }
     const TMediaPlayerOptions& Options() const { return options_; }
+    TAudioOutput& AudioOutput() const { return *audioOutput_; }
     int ActiveToolPanel() const { return activeToolPanel_; }
     bool FollowRecordings() const { return followRecordings_; }
     TDateTime EarliestRecording() const { return earliestRecording_; }
@@ -205,7 +212,8 @@ private:
                             const TPlaybackTimelineData& Data);
     void CameraTimelineProgress(IMediaPlayerCamera* Camera, int Percent);
     void CameraTimelineDataEnded(IMediaPlayerCamera* Camera);
-    void CameraAudioData(IMediaPlayerCamera* Camera, const QByteArray& PCM, int Channels, int BytesPerSample);
+    void CameraAudioData(IMediaPlayerCamera* Camera, const TPCMAudioData& PCM);
+    void PlayAudio(const TPCMAudioData& PCM);
 
     TMediaPlayerOptions options_;
     TMediaPlayerLocalObjectsList localObjects_;
@@ -215,6 +223,7 @@ private:
     TScreenObjectsMatrix* matrix_ = nullptr;
     std::unique_ptr<TMediaPlayerToolPanels> toolPanels_;
     TF_MediaPlayerToolPanelTimeline* timelinePanel_ = nullptr;
+    std::unique_ptr<TAudioOutput> audioOutput_;
     std::unique_ptr<TPlaybackControlManager> controlManager_;
     int activeToolPanel_ = mtNone;
     TPlaybackSourceStorage sourceStorage_ = psHotStorage;
@@ -225,6 +234,10 @@ private:
     bool resumeAfterSeek_ = false;
     QString programFolder_;
     QString snapshotFolder_;
+    // The pane the pane selection shows, kept over layouts.
+    TPlayerPaneType shownPane_ = cpNone;
+    // The direction of the sound the output holds.
+    TPlaybackDirection soundDirection_ = pdForward;
     // Set while the window frees its parts: selection events of the matrix are then ignored.
     bool destroying_ = false;
     std::vector<std::unique_ptr<TMediaPlayerWindowPart>> parts_;
