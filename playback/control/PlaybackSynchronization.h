@@ -7,8 +7,8 @@
 //
 // The manager keeps a common clock. At normal speed while playing it runs in real time from a base
 // time and releases each held frame when the clock reaches the frame's timestamp; when every held
-// or expected frame lies more than a second from the clock (a gap in the recordings) the clock
-// jumps to one second before the nearest one. At other speeds, paused or stepping, the clock
+// or expected frame lies more than a second ahead of the clock (a gap in the recordings) the
+// clock jumps to one second before the nearest one. At other speeds, paused or stepping, the clock
 // follows the frames, so they are released in time order as soon as every camera delivered its
 // next one. A frame one camera still expects holds back the later frames of all others. A layer
 // with a presentation lead (sound, see TPlaybackControlLayer::PresentationLead) counts each of its
@@ -30,7 +30,14 @@
 //     having delivered a frame since its last reset, holds back every release while the manager is
 //     active. So the owner detaches a layer whose session could not be opened: otherwise that one
 //     camera would stop every other.
-//  6. A held frame that falls three seconds or more behind the clock is dropped unseen; frames
+//  6. When decoding falls more than a second behind a running clock, the clock waits for the
+//     frames instead of moving back: no camera shows a moment again later that another camera
+//     has shown already. Only frames ahead of the clock (a gap in the recordings), or behind the
+//     point a seek put the clock at, make it jump to one second before the nearest frame. A late
+//     frame (the clock has reached the frame after it) also waits for the frames of the same time
+//     the other cameras still expect, so that cameras that cannot keep up show each moment
+//     together.
+//  7. A held frame that falls three seconds or more behind the clock is dropped unseen; frames
 //     carrying a no-frame error (session not open, read or database error) never wait and are
 //     dropped at the next tick.
 #pragma once
@@ -153,6 +160,10 @@ private:
     TDateTime GetCommonTime();
     void DiscardStaleFrames(TDateTime Time);
     TDateTime ReleaseDueFrames(TDateTime Time);
+    // The clock at Time has reached the frame that follows the layer's held frame.
+    bool IsLate(const TPlaybackSynchronizationLayer* SyncLayer, TDateTime Time) const;
+    // Some camera still expects a frame of the same time as the record at Index.
+    bool ExpectedAtSameTime(int Index) const;
     void BroadcastSyncTime(TDateTime Time);
 
     TClock& clock_;
@@ -160,6 +171,10 @@ private:
     TPlaybackSynchronizationList syncList_;
     TPlaybackDirection direction_ = pdForward;
     TDateTime baseTime_ = 0;
+    // Where the clock was last placed (a seek, the first frame, a gap jump, the frames followed
+    // while not in real time). Frames behind the clock but not behind this point were overtaken
+    // by a running clock: they are late, not outside the recording.
+    TDateTime origin_ = 0;
     TPlaybackDirection baseDirection_ = pdForward;
     TClockTime baseCounter_{};
     TMMSharedTimer* syncTimer_ = nullptr;

@@ -245,6 +245,63 @@ TEST_F(PlaybackSynchronization, JumpsARecordingGapToOneSecondBeforeTheNextFrame)
     }
 }
 
+// Decoding that falls more than a second behind is not a gap: the clock does not move back, so a
+// moment is never shown by one camera and a second later by another. The clock waits while the
+// frames are more than a second behind, then runs on; meanwhile each late frame waits for the
+// other camera's frame of the same time, and the two are shown together.
+TEST_F(PlaybackSynchronization, DecodingLagNeitherMovesTheClockBackNorSplitsAMomentBetweenCameras) {
+    TScriptedLayer& a = NewLayer();
+    TScriptedLayer& b = NewLayer();
+    Play(pdForward);
+    a.Decoded(0, 0, None, 40);
+    b.Decoded(0, 0, None, 40);
+    ASSERT_TRUE(TickUntil([&] { return FramesOf(1).size() == 1; }, 5));
+    ASSERT_TRUE(TickUntil([&] { return a.RequestPending() && b.RequestPending(); }, 5));
+
+    // Both cameras' next frames come 1.5 s late; camera B's a little later still.
+    std::vector<std::int64_t> clock;
+    const auto tick = [&](int ms) {
+        for (int i = 0; i < ms; ++i) {
+            Tick(1);
+            clock.push_back(DateTimeToMilliseconds(sync_->GetClockTime()) - DateTimeToMilliseconds(T0));
+        }
+    };
+    tick(1500);
+    // The clock waited once the frames expected were a second behind it.
+    EXPECT_NEAR(double(clock.back()), 1040, 3);
+    a.Decoded(1, 40, 0, 80);
+    tick(30);
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0}));
+    b.Decoded(1, 40, 0, 80);
+    const std::int64_t arrived = elapsed_;
+    tick(1);
+    EXPECT_EQ(ShownAt(1, 1) - arrived, 1);
+    EXPECT_EQ(ShownAt(0, 1), ShownAt(1, 1));
+
+    // The frames still behind the clock are shown as they arrive, both cameras' together; once
+    // they have caught up, a frame waits for the clock again.
+    std::int64_t frame = 2;
+    for (;; ++frame) {
+        ASSERT_TRUE(TickUntil([&] { return a.RequestPending() && b.RequestPending(); }, 5)) << frame;
+        a.Decoded(frame, frame * 40, (frame - 1) * 40, (frame + 1) * 40);
+        b.Decoded(frame, frame * 40, (frame - 1) * 40, (frame + 1) * 40);
+        if (frame * 40 > clock.back())
+            break;
+        tick(1);
+        EXPECT_EQ(ShownAt(0, frame), elapsed_) << frame;
+        EXPECT_EQ(ShownAt(1, frame), elapsed_) << frame;
+    }
+    const std::int64_t ahead = frame * 40 - clock.back();
+    ASSERT_LT(ahead, 1000);
+    tick(int(ahead) - 1);
+    EXPECT_EQ(ShownAt(0, frame), -1);
+    tick(2);
+    EXPECT_GE(ShownAt(0, frame), 0);
+    EXPECT_EQ(ShownAt(0, frame), ShownAt(1, frame));
+    for (std::size_t i = 1; i < clock.size(); ++i)
+        ASSERT_GE(clock[i], clock[i - 1]) << "the clock moved back at step " << i;
+}
+
 // Away from normal speed the clock follows the frames: frames are shown in time order as soon as
 // no camera still expects an earlier one, long before the clock would reach them.
 TEST_F(PlaybackSynchronization, ReleasesInTimeOrderAtFastSpeedsWithoutWaitingForTheClock) {

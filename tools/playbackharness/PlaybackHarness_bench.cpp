@@ -1,14 +1,15 @@
 // Many cameras played together on the real clock through the harness, each figure beside its
 // reference measured in the same run:
-//  1. 16 cameras of 1080p25 H.264 at 1x: late frames (goal 0), inter-camera skew p50/p99 (goal
-//     p99 < 40 ms) and the main thread's busy share (goal < 25%), beside the decode rate of the
-//     ffmpeg command with one thread on one of the streams (the load 16 cameras ask for is
-//     16 x 25 = 400 pictures per second);
+//  1. 4, 8 and 16 cameras of 1080p25 H.264 at 1x: late frames (goal 0), inter-camera skew
+//     p50/p99 (goal p99 < 40 ms), the main thread's busy share (goal < 25%) and the share of real
+//     time the cameras kept up with (pictures shown over 25 a second per camera), beside the
+//     decode rate of the ffmpeg command with one thread on one of the streams (N cameras ask for
+//     N x 25 pictures per second, 16 for 400);
 //  2. seeks to the middle of a group of pictures on 16 cameras: time until every camera shows the
 //     frame, beside decoding the same spans (key frame to target) on the same pool (goal <= 1.2x);
 //  3. 4 cameras playing backward at 1x: late frames (goal 0).
 // Every camera folder links to one recording (THarnessExport::Linked). Usage: PlaybackHarness_bench [seconds
-// of figure 1 (60)] [runs (3)]
+// of figure 1 (60)] [runs (3)] [camera counts of figure 1, comma-separated (4,8,16)]
 #include "tools/playbackharness/PlaybackHarness.h"
 
 #include "media/codecs/CodecLibrariesTestSupport.h"
@@ -81,12 +82,18 @@ double DecodeSpansMs(const std::vector<TFakePlaybackCommDriver::TFrame>& Stream,
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-struct TFigures {
+struct TPlayFigures {
+    int Cameras = 0;
     int Late = 0;
     int Missing = 0;
     double SkewP50 = 0;
     double SkewP99 = 0;
     double Busy = 0;
+    double KeptUp = 0;
+};
+
+struct TFigures {
+    std::vector<TPlayFigures> Play;
     double FfmpegRate = 0;
     double SeekMs = 0;
     double SpansMs = 0;
@@ -102,24 +109,37 @@ int Missing(const THarnessCameraReport& Report, int Direction) {
     return missing;
 }
 
-TFigures RunOnce(const THarnessExport& Export, const QString& StreamFile,
-                 const std::vector<TFakePlaybackCommDriver::TFrame>& Stream, int Seconds) {
-    TFigures figures;
-    {
-        TPlaybackHarness harness(Export, TPlaybackHarness::tmReal);
-        if (!harness.Open())
-            return figures;
-        harness.Manager().Play(pdForward);
-        harness.Run(std::int64_t(Seconds) * 1000);
-        harness.Manager().Pause();
-        figures.Busy = harness.BusyShare();
-        figures.Late = harness.LateFrames();
-        for (int camera = 0; camera < harness.CameraCount(); ++camera)
-            figures.Missing += Missing(harness.Report(camera), 1);
-        const THarnessSkew skew = harness.Skew();
-        figures.SkewP50 = skew.P50Ms;
-        figures.SkewP99 = skew.P99Ms;
+TPlayFigures PlayForward(const THarnessExport& Export, int Cameras, int Seconds) {
+    TPlayFigures figures;
+    figures.Cameras = Cameras;
+    THarnessExport some = Export;
+    some.Cameras = Cameras;
+    TPlaybackHarness harness(some, TPlaybackHarness::tmReal);
+    if (!harness.Open())
+        return figures;
+    harness.Manager().Play(pdForward);
+    harness.Run(std::int64_t(Seconds) * 1000);
+    harness.Manager().Pause();
+    figures.Busy = harness.BusyShare();
+    figures.Late = harness.LateFrames();
+    std::size_t shown = 0;
+    for (int camera = 0; camera < harness.CameraCount(); ++camera) {
+        figures.Missing += Missing(harness.Report(camera), 1);
+        shown += harness.Report(camera).Frames.size();
     }
+    figures.KeptUp = double(shown) / (double(Cameras) * Seconds * 25);
+    const THarnessSkew skew = harness.Skew();
+    figures.SkewP50 = skew.P50Ms;
+    figures.SkewP99 = skew.P99Ms;
+    return figures;
+}
+
+TFigures RunOnce(const THarnessExport& Export, const QString& StreamFile,
+                 const std::vector<TFakePlaybackCommDriver::TFrame>& Stream, int Seconds,
+                 const std::vector<int>& CameraCounts) {
+    TFigures figures;
+    for (const int cameras : CameraCounts)
+        figures.Play.push_back(PlayForward(Export, cameras, Seconds));
     figures.FfmpegRate = FfmpegDecodeRate(StreamFile, Export.Frames);
 
     {
@@ -195,6 +215,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::vector<int> cameraCounts;
+    for (const QByteArray& count : QByteArray(argc > 3 ? argv[3] : "4,8,16").split(','))
+        cameraCounts.push_back(std::clamp(count.toInt(), 1, 16));
     RebindCodecLibraries();
     CreatePlaybackScheduler();
 
@@ -220,15 +243,19 @@ int main(int argc, char** argv) {
     std::printf("load before: %s\n", Load().c_str());
     std::vector<TFigures> all;
     for (int run = 0; run < runs; ++run) {
-        const TFigures f = RunOnce(e, streamFile, stream, seconds);
+        const TFigures f = RunOnce(e, streamFile, stream, seconds, cameraCounts);
         all.push_back(f);
-        std::printf(
-            "run %d (load %s): 16x1080p25 1x %d s: late %d, skipped %d, skew p50 %.1f ms p99 %.1f ms, "
-            "main thread busy %.1f%% | ffmpeg -threads 1: %.0f pictures/s (16 cameras need 400) || seek "
-            "mid-GOP 16 cameras: %.1f ms | same spans on the pool: %.1f ms (%.2fx) || backward 1x 4 "
-            "cameras: late or skipped %d\n",
-            run + 1, Load().c_str(), seconds, f.Late, f.Missing, f.SkewP50, f.SkewP99, f.Busy * 100,
-            f.FfmpegRate, f.SeekMs, f.SpansMs, f.SpansMs > 0 ? f.SeekMs / f.SpansMs : 0, f.BackwardLate);
+        for (const TPlayFigures& p : f.Play)
+            std::printf(
+                "run %d (load %s): %dx1080p25 1x %d s: late %d, skipped %d, skew p50 %.1f ms p99 %.1f "
+                "ms, kept up %.1f%%, main thread busy %.1f%% (needs %d pictures/s)\n",
+                run + 1, Load().c_str(), p.Cameras, seconds, p.Late, p.Missing, p.SkewP50, p.SkewP99,
+                p.KeptUp * 100, p.Busy * 100, p.Cameras * 25);
+        std::printf("run %d (load %s): ffmpeg -threads 1: %.0f pictures/s || seek mid-GOP 16 cameras: %.1f "
+                    "ms | same spans on the pool: %.1f ms (%.2fx) || backward 1x 4 cameras: late or skipped "
+                    "%d\n",
+                    run + 1, Load().c_str(), f.FfmpegRate, f.SeekMs, f.SpansMs,
+                    f.SpansMs > 0 ? f.SeekMs / f.SpansMs : 0, f.BackwardLate);
         std::fflush(stdout);
     }
     const auto summary = [&](const char* name, auto get, bool lowerIsBetter) {
@@ -239,18 +266,31 @@ int main(int argc, char** argv) {
             high = std::max(high, v);
         }
         best = lowerIsBetter ? low : high;
-        std::printf("%-34s best %9.2f  range %9.2f .. %9.2f\n", name, best, low, high);
+        std::printf("%-40s best %9.2f  range %9.2f .. %9.2f\n", name, best, low, high);
     };
-    summary(
-        "late frames (16 cams, 1x)", [](const TFigures& f) { return double(f.Late); }, true);
-    summary(
-        "skipped frames (16 cams, 1x)", [](const TFigures& f) { return double(f.Missing); }, true);
-    summary(
-        "skew p50 ms", [](const TFigures& f) { return f.SkewP50; }, true);
-    summary(
-        "skew p99 ms (goal < 40)", [](const TFigures& f) { return f.SkewP99; }, true);
-    summary(
-        "main thread busy % (goal < 25)", [](const TFigures& f) { return f.Busy * 100; }, true);
+    for (std::size_t i = 0; i < cameraCounts.size(); ++i) {
+        const auto name = [&](const char* what) {
+            return QStringLiteral("%1 cams 1x: %2")
+                .arg(cameraCounts[i])
+                .arg(QLatin1String(what))
+                .toStdString();
+        };
+        summary(
+            name("late frames").c_str(), [i](const TFigures& f) { return double(f.Play[i].Late); }, true);
+        summary(
+            name("skipped frames").c_str(), [i](const TFigures& f) { return double(f.Play[i].Missing); },
+            true);
+        summary(
+            name("skew p50 ms").c_str(), [i](const TFigures& f) { return f.Play[i].SkewP50; }, true);
+        summary(
+            name("skew p99 ms (goal < 40)").c_str(), [i](const TFigures& f) { return f.Play[i].SkewP99; },
+            true);
+        summary(
+            name("kept up %").c_str(), [i](const TFigures& f) { return f.Play[i].KeptUp * 100; }, false);
+        summary(
+            name("main thread busy %").c_str(), [i](const TFigures& f) { return f.Play[i].Busy * 100; },
+            true);
+    }
     summary(
         "ffmpeg -threads 1 pictures/s", [](const TFigures& f) { return f.FfmpegRate; }, false);
     summary(
