@@ -10,6 +10,7 @@ void TPlaybackExportSynchronizationRecord::Reset() {
     ExportState = esNone;
     RequestedFrameIndex = -1;
     ReceivedFrame = false;
+    LastCountedFrame = -1;
 }
 
 int TPlaybackExportSynchronizationRecordList::Add(TPlaybackExportingLayer* Layer) {
@@ -108,6 +109,9 @@ void TPlaybackExportManager::StartExporting(TPlaybackExportConfigData& AConfig, 
     MediaNum = 1;
     ExportedFrames = 0;
     TotalFrames = 0;
+    framesInFlight_ = 0;
+    bytesInFlight_ = 0;
+    pendingStop_ = nullptr;
     // Every engine of the first part exists before any camera asks for a frame.
     for (int i = 0; i < Records.Count(); ++i) {
         TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
@@ -132,6 +136,9 @@ void TPlaybackExportManager::StopExporting(bool GracefullyEnded) {
     if (!Exporting)
         return;
     Exporting = false;
+    framesInFlight_ = 0;
+    bytesInFlight_ = 0;
+    pendingStop_ = nullptr;
     for (int i = 0; i < Records.Count(); ++i) {
         TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
         record.ExportLayer->EndExport();
@@ -214,42 +221,38 @@ void TPlaybackExportManager::FrameLocated(TPlaybackExportingLayer* Layer, TPlayb
     CheckAllEnded();
 }
 
-void TPlaybackExportManager::FrameExported(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode,
-                                           const QByteArray&, const TPlaybackMetadata& Metadata) {
+void TPlaybackExportManager::FrameArrived(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode,
+                                          const TPlaybackMetadata& Metadata, std::int64_t Bytes) {
     const int index = Records.IndexOf(Layer);
     if (!Exporting || index < 0)
         return;
+    // Every arrival is queued for writing and comes back through FrameExported.
+    ++framesInFlight_;
+    bytesInFlight_ += Bytes;
     TPlaybackExportSynchronizationRecord record = Records.GetItem(index);
     // Only the answer to this camera's outstanding request moves it on; the frames from the key
-    // frame up to the first requested one are written but not counted.
+    // frame up to the requested one are written too, but ask for nothing.
     const bool outstanding =
         record.ExportState == esExporting && record.RequestedFrameIndex >= 0 && !record.ReceivedFrame;
+    if (!outstanding || pendingStop_)
+        return;
     const std::int32_t errorClass = ClassifyPlaybackErrorCode(ErrorCode);
     if (errorClass == 0) {
-        if (!outstanding)
-            return;
-        // Also a frame on the way from the key frame: it belongs to the export as much.
+        // Also a frame on the way from the key frame: it belongs to the export as much. Nothing
+        // more is asked for; the export stops once the frames before it are written.
         if (!Metadata.Watermark) {
-            if (OnExportLayerError)
-                OnExportLayerError(this, Layer, ExportErrorWatermark);
-            StopExporting(false);
+            pendingStop_ = Layer;
             return;
         }
         if (Metadata.FrameNum != record.RequestedFrameIndex)
             return;
-        ++ExportedFrames;
         record.ReceivedFrame = true;
         record.ReceivedFrameMetadata = Metadata;
         Records.SetItem(index, record);
-        if (OnExportProgress)
-            OnExportProgress(this);
         Schedule();
         return;
     }
     if (errorClass != 1 && errorClass != 3)
-        return;
-    ReportError(Layer, ErrorCode);
-    if (!Exporting || !outstanding)
         return;
     // The frame is skipped and the camera goes on with the next one. A frame that failed on the
     // way from the key frame to the first requested frame skips to that frame itself.
@@ -267,6 +270,45 @@ void TPlaybackExportManager::FrameExported(TPlaybackExportingLayer* Layer, TPlay
     Schedule();
 }
 
+void TPlaybackExportManager::FrameExported(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode,
+                                           const QByteArray& Data, const TPlaybackMetadata& Metadata) {
+    const int index = Records.IndexOf(Layer);
+    if (!Exporting || index < 0)
+        return;
+    framesInFlight_ = std::max<std::int64_t>(0, framesInFlight_ - 1);
+    bytesInFlight_ = std::max<std::int64_t>(0, bytesInFlight_ - Data.size());
+    const std::int32_t errorClass = ClassifyPlaybackErrorCode(ErrorCode);
+    if (errorClass == 0 && Metadata.Watermark) {
+        // Each frame of the period counts once, the first time it is written: the frames of a
+        // group of pictures that a new part repeats from its key frame count no more.
+        TPlaybackExportSynchronizationRecord record = Records.GetItem(index);
+        if (Metadata.FrameNum >= record.StartFrame.FrameNum && Metadata.FrameNum > record.LastCountedFrame &&
+            Metadata.FrameNum <= record.EndFrame.FrameNum) {
+            record.LastCountedFrame = Metadata.FrameNum;
+            Records.SetItem(index, record);
+            ++ExportedFrames;
+            if (OnExportProgress)
+                OnExportProgress(this);
+            if (!Exporting)
+                return;
+        }
+    } else if (errorClass == 1 || errorClass == 3) {
+        ReportError(Layer, ErrorCode);
+        if (!Exporting)
+            return;
+    }
+    if (pendingStop_ && framesInFlight_ == 0) {
+        TPlaybackExportingLayer* tampered = pendingStop_;
+        pendingStop_ = nullptr;
+        if (OnExportLayerError)
+            OnExportLayerError(this, tampered, ExportErrorWatermark);
+        StopExporting(false);
+        return;
+    }
+    Schedule();
+    CheckAllEnded();
+}
+
 void TPlaybackExportManager::EngineEvent(TPlaybackExportingLayer* Layer, std::uint8_t Code) {
     if (!Exporting)
         return;
@@ -275,12 +317,37 @@ void TPlaybackExportManager::EngineEvent(TPlaybackExportingLayer* Layer, std::ui
     StopExporting(false);
 }
 
-void TPlaybackExportManager::SplitMedia() {
-    if (!Config.LimitMediaSize)
-        return;
+std::int64_t TPlaybackExportManager::PartBytes() const {
     std::int64_t partBytes = 0;
     for (const TPlaybackExportSynchronizationRecord& record : Records)
         partBytes += record.ExportLayer->GetEngineExportedBytes();
+    return partBytes;
+}
+
+bool TPlaybackExportManager::MayRequest() const {
+    if (pendingStop_)
+        return false;
+    // Writing always may lag behind reading by one frame; more while the queues stay small.
+    if (framesInFlight_ == 0)
+        return true;
+    if (framesInFlight_ >= MaxFramesInFlight || bytesInFlight_ >= MaxBytesInFlight)
+        return false;
+    if (!Config.LimitMediaSize)
+        return true;
+    // The part ends with the frame whose write brings it to the limit, as when every frame was
+    // written before the next was asked for: near the limit, or before the size of a written
+    // frame is known, the next frame waits for the writes.
+    std::int64_t largest = 0;
+    for (const TPlaybackExportSynchronizationRecord& record : Records)
+        largest = std::max(largest, record.ExportLayer->MaxFrameBytes());
+    return largest > 0 &&
+           PartBytes() + (framesInFlight_ + 1) * largest < std::int64_t(Config.MediaSize) * 1024 * 1024;
+}
+
+void TPlaybackExportManager::SplitMedia() {
+    if (!Config.LimitMediaSize || framesInFlight_ > 0)
+        return;
+    const std::int64_t partBytes = PartBytes();
     // A part holds at least one frame, so a limit below one frame cannot split forever.
     if (partBytes <= 0 || partBytes < std::int64_t(Config.MediaSize) * 1024 * 1024)
         return;
@@ -331,7 +398,7 @@ void TPlaybackExportManager::Schedule() {
                 chosenDue = due;
             }
         }
-        if (waiting || firstExporting < 0)
+        if (waiting || firstExporting < 0 || !MayRequest())
             break;
         if (chosen < 0)
             chosen = firstExporting;
@@ -358,7 +425,8 @@ void TPlaybackExportManager::Schedule() {
 }
 
 void TPlaybackExportManager::CheckAllEnded() {
-    if (!Exporting)
+    // The last frames asked for are still being written.
+    if (!Exporting || framesInFlight_ > 0)
         return;
     for (const TPlaybackExportSynchronizationRecord& record : Records) {
         if (record.ExportState != esExportEnded)

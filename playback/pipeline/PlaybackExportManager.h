@@ -8,7 +8,13 @@
 // Contract:
 //  1. Main thread only: every call, every event, and the answers of the layers it drives. The
 //     layers write on their own export jobs.
-//  2. Exactly one frame request is outstanding over all layers while exporting.
+//  2. Exactly one frame is being read over all layers while exporting, so that frames are asked
+//     for in time order over all cameras. Writing goes on behind the reading: the next frame is
+//     asked for as soon as the last one arrived, while the layers' jobs write the frames in the
+//     order they arrived, at most MaxFramesInFlight frames or MaxBytesInFlight bytes behind. With
+//     a size limit a part still ends with the frame whose write brings it to the limit: near the
+//     limit the next frame waits until every frame asked for is written. The export ends, and a
+//     failed watermark check stops it, only once every frame read before is written.
 //  3. Errors are reported, never taken for success. A frame that cannot be read or deciphered is
 //     reported (OnExportLayerError 2, 3 or 4) and skipped, and that camera goes on with its next
 //     frame. A locate failure ends that camera's export. An engine failure (5 to 9) or an
@@ -47,6 +53,8 @@ struct TPlaybackExportSynchronizationRecord {
     std::int64_t RequestedFrameIndex = -1;
     bool ReceivedFrame = false;
     TPlaybackMetadata ReceivedFrameMetadata;
+    // The last frame of the period counted as exported; -1 before the first.
+    std::int64_t LastCountedFrame = -1;
 
     void Reset();
 };
@@ -95,7 +103,14 @@ public:
     // The period folder of an export: "2020.09.15.10.30.00 - 2020.09.15.11.00.00".
     static QString PeriodFolderName(TDateTime InitialTime, TDateTime FinalTime);
 
+    // Frames read but not yet reported written, over all layers.
+    static constexpr std::int64_t MaxFramesInFlight = 64;
+    static constexpr std::int64_t MaxBytesInFlight = 32 * 1024 * 1024;
+
     // Called by the exporting layers.
+    // A frame the export channel delivered, once it is queued for writing.
+    void FrameArrived(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode,
+                      const TPlaybackMetadata& Metadata, std::int64_t Bytes);
     void FrameLocated(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode,
                       const TPlaybackMetadata& Metadata);
     void FrameExported(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode, const QByteArray& Data,
@@ -115,8 +130,12 @@ public:
 private:
     void ReportError(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode);
     void Schedule();
-    // Starts the next part when the size limit is reached.
+    // Starts the next part when the size limit is reached and every frame asked for is written.
     void SplitMedia();
+    // The bytes the engines counted for the current part.
+    std::int64_t PartBytes() const;
+    // Whether the next frame may be asked for before the frames in flight are written.
+    bool MayRequest() const;
     void CheckAllEnded();
     QString MediaFolder(std::int32_t Num) const;
 
@@ -129,4 +148,9 @@ private:
     QString ExportRoot;
     // Guards Schedule against re-entry from handlers it calls.
     bool scheduling_ = false;
+    std::int64_t framesInFlight_ = 0;
+    std::int64_t bytesInFlight_ = 0;
+    // The layer whose frame failed its watermark check: nothing more is asked for, and the export
+    // stops once the frames before it are written.
+    TPlaybackExportingLayer* pendingStop_ = nullptr;
 };

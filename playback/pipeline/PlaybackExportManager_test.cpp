@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -40,13 +43,24 @@ std::int64_t Ms(TDateTime T) {
     return DateTimeToMilliseconds(T);
 }
 
+// An exporting layer that tells which frames it asks the stages below for.
+class TRequestWatchingLayer : public TPlaybackExportingLayer {
+public:
+    void GetFrame(std::int32_t RequestID, std::int64_t Index) override {
+        if (OnGetFrame)
+            OnGetFrame(this, Index);
+        TPlaybackExportingLayer::GetFrame(RequestID, Index);
+    }
+    std::function<void(TRequestWatchingLayer* Sender, std::int64_t Index)> OnGetFrame;
+};
+
 // One camera and media kind of a generated recording, its pipeline over the local driver.
 struct TCameraPipeline {
     QString Server;
     QString Camera;
     TMediaKind Kind = mkVideo;
     std::vector<TExportTestFrame> Frames;
-    std::unique_ptr<TPlaybackExportingLayer> Layer;
+    std::unique_ptr<TRequestWatchingLayer> Layer;
 };
 
 class PlaybackExportManagerTest : public testing::Test {
@@ -65,7 +79,7 @@ protected:
         P.Camera = Camera;
         P.Kind = Kind;
         P.Frames = std::move(Frames);
-        P.Layer = NewSharedWndObject<TPlaybackExportingLayer>();
+        P.Layer = NewSharedWndObject<TRequestWatchingLayer>();
         P.Layer->Camera = Camera;
         P.Layer->SetDriverType(pdLocal);
         P.Layer->SetServer(Server);
@@ -110,8 +124,8 @@ protected:
         return Config;
     }
 
-    // Runs the owner thread until the export has ended or stopped. The export jobs run at idle
-    // priority, so on a busy machine an export takes long; it is progress that counts here.
+    // Runs the owner thread until the export has ended or stopped. The export jobs run below
+    // normal priority, so on a busy machine an export takes long; it is progress that counts here.
     bool WaitForExport() {
         std::int64_t Frames = -1;
         auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -216,16 +230,23 @@ TEST_F(PlaybackExportManagerTest, NativeExportOfSeveralCamerasReadsBackFrameByFr
         for (auto& P : Cameras)
             P.Layer->SetExportEncryptionKey(C.ExportKey);
         Attach();
-        // The order in which the cameras' requested frames are written.
+        // The order in which the cameras' frames of the period are asked for, and in which each
+        // camera's are written.
         std::vector<TDateTime> Order;
+        std::map<TPlaybackExportingLayer*, std::vector<std::int64_t>> Written;
         const TDateTime From = At(29, 58, 20);
-        for (auto& P : Cameras)
-            P.Layer->OnFrameExported = [&](TPlaybackExportingLayer*, TPlaybackErrorCode, const QByteArray&,
-                                           const TPlaybackMetadata& Metadata) {
-                // The frames before the period, from the key frame on, come before the first one.
-                if (Ms(Metadata.Timestamp) >= Ms(From))
-                    Order.push_back(Metadata.Timestamp);
+        for (auto& P : Cameras) {
+            // The frames before the period, from the key frame on, come before the first one.
+            P.Layer->OnGetFrame = [&P, &Order, From](TRequestWatchingLayer*, std::int64_t Index) {
+                const TDateTime Time = P.Frames[std::size_t(Index)].Timestamp;
+                if (Ms(Time) >= Ms(From))
+                    Order.push_back(Time);
             };
+            P.Layer->OnFrameExported = [&](TPlaybackExportingLayer* Sender, TPlaybackErrorCode,
+                                           const QByteArray&, const TPlaybackMetadata& Metadata) {
+                Written[Sender].push_back(Metadata.FrameNum);
+            };
+        }
         const TDateTime To = At(30, 2, 510);
         Export(Period(From, To));
         EXPECT_FALSE(Ended.isEmpty());
@@ -240,9 +261,11 @@ TEST_F(PlaybackExportManagerTest, NativeExportOfSeveralCamerasReadsBackFrameByFr
         if (!C.ExportKey.isEmpty()) {
             EXPECT_TRUE(ReadTestVault(CameraDir(A), mkVideo, C.SourcePassword).empty());
         }
-        // The cameras advance together: every requested frame is due no earlier than the last.
+        // The cameras advance together: every frame asked for is due no earlier than the last.
         for (std::size_t i = 1; i < Order.size(); ++i)
             EXPECT_LE(Ms(Order[i - 1]), Ms(Order[i])) << i;
+        for (const auto& [Layer, Frames] : Written)
+            EXPECT_TRUE(std::is_sorted(Frames.begin(), Frames.end())) << Layer->Camera.toStdString();
         EXPECT_EQ(Manager.ExportedFrameCount(), Manager.TotalFrameCount());
         EXPECT_EQ(std::int64_t(Order.size()), Manager.TotalFrameCount());
     }
@@ -515,6 +538,64 @@ TEST_F(PlaybackExportManagerTest, AudioOfAnMP4ExportGoesIntoTheVideoLayersEngine
     EXPECT_TRUE(TRecordingEngine::Encrypted);
     EXPECT_EQ(Manager.GetExportedSize(), Video.Layer->ExportedBytes());
     EXPECT_GT(Manager.GetExportedSize(), 0);
+}
+
+// An engine whose writes wait until the test opens its gate.
+class TGatedEngine : public TPlaybackExportingEngine {
+public:
+    using TPlaybackExportingEngine::TPlaybackExportingEngine;
+    bool ExportMediaFrame(const TMediaFrame& Frame, std::int32_t& ExportedBytes) override {
+        std::unique_lock Guard(Lock);
+        ++Waiting;
+        Changed.notify_all();
+        Changed.wait(Guard, [] { return Open; });
+        Written.push_back(Frame.Timestamp);
+        ExportedBytes = Frame.Len;
+        AddExportedBytes(Frame.Len);
+        return true;
+    }
+    static inline std::mutex Lock;
+    static inline std::condition_variable Changed;
+    static inline bool Open = false;
+    static inline int Waiting = 0;
+    static inline std::vector<TDateTime> Written;
+};
+
+// The next frames are read while the first is still being written, but no more than the frames
+// the manager lets wait for their writes; every frame is written, in order, once the writes go on.
+TEST_F(PlaybackExportManagerTest, ReadingGoesOnWhileFramesAreWrittenWithinItsBound) {
+    auto Previous = TPlaybackExportingEngineFactory::RegisterEngine(
+        efJPEG, [](const TPlaybackExportConfigData& C, const QString& D, std::int32_t N) {
+            return std::make_unique<TGatedEngine>(C, D, N);
+        });
+    auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 200, 40, 10), "c");
+    int Requested = 0;
+    P.Layer->OnGetFrame = [&](TRequestWatchingLayer*, std::int64_t) { ++Requested; };
+    Attach();
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Config.MediaFormat = efJPEG;
+    Manager.StartExporting(Config, Target.path());
+    // The first write waits at the gate; the reading goes on until the bound.
+    ASSERT_TRUE(SettleUntil([&] {
+        std::lock_guard Guard(TGatedEngine::Lock);
+        return TGatedEngine::Waiting == 1 && Requested >= TPlaybackExportManager::MaxFramesInFlight;
+    }));
+    Settle();
+    EXPECT_EQ(Requested, TPlaybackExportManager::MaxFramesInFlight);
+    EXPECT_EQ(Manager.ExportedFrameCount(), 0);
+    {
+        std::lock_guard Guard(TGatedEngine::Lock);
+        TGatedEngine::Open = true;
+    }
+    TGatedEngine::Changed.notify_all();
+    ASSERT_TRUE(WaitForExport());
+    TPlaybackExportingEngineFactory::RegisterEngine(efJPEG, Previous);
+    EXPECT_FALSE(Ended.isEmpty());
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(Manager.ExportedFrameCount(), 200);
+    ASSERT_EQ(TGatedEngine::Written.size(), P.Frames.size());
+    for (std::size_t i = 0; i < P.Frames.size(); ++i)
+        EXPECT_EQ(Ms(TGatedEngine::Written[i]), Ms(P.Frames[i].Timestamp)) << i;
 }
 
 TEST_F(PlaybackExportManagerTest, AKilledExportKeepsEveryFrameItReportedWritten) {

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -73,12 +75,28 @@ double ReadAll(const QString& Root) {
     return double(Timer.nsecsElapsed()) / 1e9;
 }
 
+// Processor time of the calling thread, in seconds.
+double ThreadSeconds() {
+    timespec Now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+    return double(Now.tv_sec) + double(Now.tv_nsec) / 1e9;
+}
+
+QString Load() {
+    QFile File(QStringLiteral("/proc/loadavg"));
+    return File.open(QIODevice::ReadOnly) ? QString::fromLatin1(File.readAll().split(' ').mid(0, 3).join(' '))
+                                          : QStringLiteral("?");
+}
+
 double Copy(const QString& Root, const QString& Target) {
     QElapsedTimer Timer;
     Timer.start();
     QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), Root, Target});
     return double(Timer.nsecsElapsed()) / 1e9;
 }
+
+// The main thread's processor time over the wall time of the last export.
+double MainThreadShare = 0;
 
 double Export(const QString& Root, const QString& Target, const QString& Key) {
     auto Layer = NewSharedWndObject<TPlaybackExportingLayer>();
@@ -108,10 +126,12 @@ double Export(const QString& Root, const QString& Target, const QString& Key) {
     Config.FinalTime = Everything().FinalTimestamp();
     QElapsedTimer Timer;
     Timer.start();
+    const double Cpu = ThreadSeconds();
     Manager.StartExporting(Config, Target);
     while (Manager.IsExporting())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     const double Seconds = double(Timer.nsecsElapsed()) / 1e9;
+    MainThreadShare = (ThreadSeconds() - Cpu) / Seconds;
     Manager.ClearExportingLayers();
     if (Failed)
         std::fprintf(stderr, "the export reported an error\n");
@@ -121,13 +141,19 @@ double Export(const QString& Root, const QString& Target, const QString& Key) {
 struct TFigure {
     const char* Name;
     std::vector<double> MBps;
+    std::vector<double> MainShare;
 };
 
 void Print(const TFigure& F, double Reference) {
     const double Best = *std::max_element(F.MBps.begin(), F.MBps.end());
     const double Worst = *std::min_element(F.MBps.begin(), F.MBps.end());
-    std::printf("%-34s best %8.1f MB/s  range %8.1f..%-8.1f  %.2fx the read rate\n", F.Name, Best, Worst,
-                Best, Best / Reference);
+    std::printf("%-34s best %8.1f MB/s  range %8.1f..%-8.1f  %.2fx the read rate", F.Name, Best, Worst, Best,
+                Best / Reference);
+    if (!F.MainShare.empty())
+        std::printf(
+            "  (main thread busy %.0f%%)",
+            100 * F.MainShare[std::size_t(std::max_element(F.MBps.begin(), F.MBps.end()) - F.MBps.begin())]);
+    std::printf("\n");
 }
 
 } // namespace
@@ -151,10 +177,13 @@ int main(int argc, char** argv) {
         Read.MBps.push_back(MB / ReadAll(Root));
         CopyFigure.MBps.push_back(MB / Copy(Root, Dir.filePath(QStringLiteral("copy%1").arg(Run))));
         Plain.MBps.push_back(MB / Export(Root, Dir.filePath(QStringLiteral("plain%1").arg(Run)), {}));
+        Plain.MainShare.push_back(MainThreadShare);
         Protected.MBps.push_back(MB / Export(Root, Dir.filePath(QStringLiteral("protected%1").arg(Run)),
                                              QStringLiteral("bench key")));
+        Protected.MainShare.push_back(MainThreadShare);
     }
-    std::printf("%.1f MB of frames, %d frames\n", MB, Minutes * 60 * FramesPerSecond);
+    std::printf("%.1f MB of frames, %d frames; load %s\n", MB, Minutes * 60 * FramesPerSecond,
+                qPrintable(Load()));
     const double Reference = *std::max_element(Read.MBps.begin(), Read.MBps.end());
     for (const TFigure* F : {&Read, &CopyFigure, &Plain, &Protected})
         Print(*F, Reference);

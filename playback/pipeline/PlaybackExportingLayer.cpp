@@ -37,8 +37,11 @@ void CreateExportScheduler() {
     if (exportScheduler)
         return;
     const int processors = int(std::max(1u, std::thread::hardware_concurrency()));
+    // Below the decoding pool, whose threads run at normal priority, so that playback keeps
+    // precedence; but not idle: an idle thread gets nothing while any other work is ready, and on a
+    // busy machine an export would wait for playback, and for every other program, to pause.
     exportScheduler =
-        std::make_unique<TWorkerThreadsScheduler>(processors, tpIdle, QStringLiteral("Export Scheduler"));
+        std::make_unique<TWorkerThreadsScheduler>(processors, tpLower, QStringLiteral("Export Scheduler"));
 }
 
 void FreeExportScheduler() {
@@ -55,7 +58,7 @@ TPlaybackExportingLayer::TPlaybackExportingLayer()
           TMessageArray{&resultsMsg_}, TMessageEvent::Of<&TPlaybackExportingLayer::ResultsMessage>(this))) {
     exportChannel_->OnFrame = [this](TPlaybackSequencedChannel*, TPlaybackErrorCode ErrorCode,
                                      const TPlaybackMetadata& Metadata, const QByteArray& Data) {
-        ExportChannelFrameReceived(nullptr, ErrorCode, Data, Metadata);
+        ExportChannelFrameReceived(ErrorCode, Data, Metadata);
     };
 }
 
@@ -105,6 +108,7 @@ void TPlaybackExportingLayer::PrepareExport(const TPlaybackExportConfigData& Con
         config_ = Config;
         exportDir_ = Directory.endsWith(QLatin1Char('/')) ? Directory : Directory + QLatin1Char('/');
         firstExportedTime_.store(0);
+        maxFrameBytes_.store(0);
     }
     NewEngine(1);
 }
@@ -160,6 +164,7 @@ void TPlaybackExportingLayer::NewEngine(std::int32_t MediaNum) {
     if (MediaNum == 1)
         exportedBytes_.store(0);
     engine_.reset();
+    engineBytes_.store(0);
     engine_ = TPlaybackExportingEngineFactory::CreateEngine(config_, mediaDir, MediaNum);
     if (!engine_) {
         AddResult({true, MissingEngineCode(config_.MediaFormat), {}, serial_.load()});
@@ -186,9 +191,8 @@ void TPlaybackExportingLayer::ContinueAfter(std::int64_t Index) {
     exportChannel_->LastDirection = pdForward;
 }
 
-std::int64_t TPlaybackExportingLayer::GetEngineExportedBytes() {
-    std::lock_guard engine(engineLock_);
-    return engine_ ? engine_->ExportedBytes() : 0;
+std::int64_t TPlaybackExportingLayer::GetEngineExportedBytes() const {
+    return engineBytes_.load();
 }
 
 int TPlaybackExportingLayer::QueuedFrameCount() {
@@ -196,58 +200,84 @@ int TPlaybackExportingLayer::QueuedFrameCount() {
     return int(exportQueue_.size());
 }
 
-void TPlaybackExportingLayer::ExportChannelFrameReceived(TPlaybackExportingLayer* Forwarder,
-                                                         TPlaybackErrorCode ErrorCode, const QByteArray& Data,
+void TPlaybackExportingLayer::ExportChannelFrameReceived(TPlaybackErrorCode ErrorCode, const QByteArray& Data,
                                                          const TPlaybackMetadata& Metadata) {
     // Audio and metadata go into the video layer's file; a native export keeps a vault per kind.
-    if (MasterLayer && config_.MediaFormat != efNative) {
-        MasterLayer->ExportChannelFrameReceived(this, ErrorCode, Data, Metadata);
-        return;
-    }
+    const bool queued = MasterLayer && config_.MediaFormat != efNative
+                            ? MasterLayer->QueueFrame(this, ErrorCode, Data, Metadata)
+                            : QueueFrame(nullptr, ErrorCode, Data, Metadata);
+    // Only once the frame holds its place in the queue: the manager may ask for the next frame at
+    // once, and the answer may come before this call returns.
+    if (queued && ExportManager)
+        ExportManager->FrameArrived(this, ErrorCode, Metadata, Data.size());
+}
+
+bool TPlaybackExportingLayer::QueueFrame(TPlaybackExportingLayer* Forwarder, TPlaybackErrorCode ErrorCode,
+                                         const QByteArray& Data, const TPlaybackMetadata& Metadata) {
     if (!exportJob_)
-        return;
+        return false;
     const TMediaKind kind = (Forwarder ? Forwarder : this)->GetPlaybackSessionInfo().Data.MediaKind;
-    {
-        std::lock_guard queue(queueLock_);
-        exportQueue_.push_back({ErrorCode, kind, Forwarder, Metadata, Data});
+    std::lock_guard queue(queueLock_);
+    exportQueue_.push_back({ErrorCode, kind, Forwarder, Metadata, Data});
+    // A job already queued or running writes this frame too, before its pass ends.
+    if (!jobQueued_) {
+        jobQueued_ = true;
+        exportJob_->Work();
     }
-    exportJob_->Work();
+    return true;
 }
 
 void TPlaybackExportingLayer::ExportNext(TObject*) {
-    std::lock_guard engine(engineLock_);
-    TPlaybackExportData item;
-    bool retryPost = false;
-    {
-        std::lock_guard queue(queueLock_);
-        retryPost = postRefused_;
-        if (exportQueue_.empty()) {
-            if (retryPost)
-                PostResults();
-            return;
+    // A pass writes what the queue holds, a bounded number of frames so that the other layers'
+    // jobs get their turn on the pool; the engine lock is taken per frame, so the main thread
+    // waits at most for one frame's write.
+    for (int done = 0;; ++done) {
+        std::lock_guard engine(engineLock_);
+        TPlaybackExportData item;
+        {
+            std::lock_guard queue(queueLock_);
+            if (exportQueue_.empty()) {
+                jobQueued_ = false;
+                if (postRefused_)
+                    PostResults();
+                return;
+            }
+            if (done == FramesPerPass) {
+                exportJob_->Work();
+                return;
+            }
+            item = std::move(exportQueue_.front());
+            exportQueue_.pop_front();
         }
-        item = std::move(exportQueue_.front());
-        exportQueue_.pop_front();
-        if (!exportQueue_.empty())
-            exportJob_->Work();
+        WriteFrame(item);
+        AddResult({false, 0, std::move(item), serial_.load()});
     }
+}
+
+void TPlaybackExportingLayer::WriteFrame(const TPlaybackExportData& Item) {
     // A frame that failed its watermark check is not written: the export would give it a valid
     // watermark of its own. The manager stops the export when it hears of it.
-    if (item.ErrorCode == peNone && item.Metadata.Watermark) {
-        TMediaFrame frame;
-        frame.Data = reinterpret_cast<const std::uint8_t*>(item.Data.constData());
-        frame.Len = std::int32_t(item.Data.size());
-        frame.Timestamp = item.Metadata.Timestamp;
-        frame.MediaKind = item.MediaKind;
-        frame.RawFrameType = item.Metadata.FrameType;
-        std::int32_t written = 0;
-        if (engine_ && engine_->ExportMediaFrame(frame, written))
+    if (Item.ErrorCode != peNone || !Item.Metadata.Watermark)
+        return;
+    TMediaFrame frame;
+    frame.Data = reinterpret_cast<const std::uint8_t*>(Item.Data.constData());
+    frame.Len = std::int32_t(Item.Data.size());
+    frame.Timestamp = Item.Metadata.Timestamp;
+    frame.MediaKind = Item.MediaKind;
+    frame.RawFrameType = Item.Metadata.FrameType;
+    std::int32_t written = 0;
+    if (engine_) {
+        const std::int64_t before = engine_->ExportedBytes();
+        if (engine_->ExportMediaFrame(frame, written))
             exportedBytes_.fetch_add(written, std::memory_order_relaxed);
-        if (firstExportedTime_.load() <= 0)
-            firstExportedTime_.store(item.Metadata.Timestamp);
-        lastExportedTime_.store(item.Metadata.Timestamp);
+        const std::int64_t after = engine_->ExportedBytes();
+        engineBytes_.store(after);
+        if (after - before > maxFrameBytes_.load())
+            maxFrameBytes_.store(after - before);
     }
-    AddResult({false, 0, std::move(item), serial_.load()});
+    if (firstExportedTime_.load() <= 0)
+        firstExportedTime_.store(Item.Metadata.Timestamp);
+    lastExportedTime_.store(Item.Metadata.Timestamp);
 }
 
 void TPlaybackExportingLayer::AddResult(TExportResult Result) {
@@ -262,8 +292,10 @@ void TPlaybackExportingLayer::PostResults() {
     resultsPosted_ = resultsHandle_->PostMessage(resultsMsg_);
     postRefused_ = !resultsPosted_;
     // The owner thread holds too many posts: the job tries again shortly.
-    if (postRefused_ && exportJob_)
+    if (postRefused_ && exportJob_) {
+        jobQueued_ = true;
         exportJob_->Work(1);
+    }
 }
 
 bool TPlaybackExportingLayer::ResultsMessage(TObject*, TMessage&) {

@@ -8,7 +8,7 @@
 //
 // Contract:
 //  1. Threads: the layer belongs to the main thread like every stage. Only ExportNext runs
-//     elsewhere, on an "Export Scheduler" thread at idle priority, never on two at once. The job
+//     elsewhere, on an "Export Scheduler" thread below normal priority, never on two at once. The job
 //     is made by the first PrepareExport, so a pipeline that never exports needs no pool; the pool
 //     must exist (CreateExportScheduler) by then and outlive the layer. PrepareExport without it
 //     raises Exception "Export scheduler not created".
@@ -19,7 +19,9 @@
 //     passed its watermark check (a tampered frame written again would carry a valid watermark of
 //     the export's own; the manager stops the export when it hears of it), and
 //     reported back on the main thread (OnFrameExported and the manager's FrameExported), also
-//     when the engine rejected it; an engine failure is reported to the manager through
+//     when the engine rejected it. The manager hears of each frame twice: when it arrives
+//     (FrameArrived, once it is queued, so it may ask for the next frame while this one is
+//     written) and when it was written; an engine failure is reported to the manager through
 //     EngineEvent before the frame whose write raised it. Results of an export that has ended
 //     (EndExport) are dropped, never reported to the next one. A format without an engine reports
 //     its engine's failure code at once, so nothing is counted as exported that was not written.
@@ -44,8 +46,9 @@
 
 class TPlaybackExportManager;
 
-// The "Export Scheduler" pool: one thread per processor at idle priority, so that playback and
-// decoding keep precedence. The library start and stop create and free it.
+// The "Export Scheduler" pool: one thread per processor below normal priority, so that playback
+// and decoding keep precedence without starving an export. The library start and stop create and
+// free it.
 void CreateExportScheduler();
 void FreeExportScheduler();
 TWorkerThreadsScheduler* ExportScheduler();
@@ -90,9 +93,11 @@ public:
     // instead of going back to the key frame, which would write the frames before it again.
     void ContinueAfter(std::int64_t Index);
     TPlaybackSequencedChannel* ExportChannel() const { return exportChannel_; }
-    // The bytes the current engine counted for its part (0 without an engine); takes the engine
-    // lock.
-    std::int64_t GetEngineExportedBytes();
+    // The bytes the current engine counted for its part after its last write (0 without an
+    // engine); any thread.
+    std::int64_t GetEngineExportedBytes() const;
+    // The most bytes an engine of this export counted for one frame; any thread.
+    std::int64_t MaxFrameBytes() const { return maxFrameBytes_.load(); }
 
     const TPlaybackExportConfigData& Config() const { return config_; }
     const QString& ExportDir() const { return exportDir_; }
@@ -130,9 +135,17 @@ private:
         std::uint64_t Serial = 0;
     };
 
-    void ExportChannelFrameReceived(TPlaybackExportingLayer* Forwarder, TPlaybackErrorCode ErrorCode,
-                                    const QByteArray& Data, const TPlaybackMetadata& Metadata);
+    void ExportChannelFrameReceived(TPlaybackErrorCode ErrorCode, const QByteArray& Data,
+                                    const TPlaybackMetadata& Metadata);
+    // Frames the export job writes in one pass at most.
+    static constexpr int FramesPerPass = 32;
+    // Queues a frame for the export job; false when this layer has never been prepared.
+    bool QueueFrame(TPlaybackExportingLayer* Forwarder, TPlaybackErrorCode ErrorCode, const QByteArray& Data,
+                    const TPlaybackMetadata& Metadata);
     void ExportNext(TObject* Sender);
+    // Export job, under engineLock_: writes one frame unless it carries an error or failed its
+    // watermark check.
+    void WriteFrame(const TPlaybackExportData& Item);
     // Any thread: queues a result and posts the message that carries the results, once.
     void AddResult(TExportResult Result);
     // Export job: posts the results message; on a refused post queues the job again to retry.
@@ -148,6 +161,9 @@ private:
     std::atomic<std::int64_t> exportedBytes_{0};
     std::atomic<TDateTime> firstExportedTime_{0};
     std::atomic<TDateTime> lastExportedTime_{0};
+    // Written by the export job after each write, and by NewEngine and PrepareExport.
+    std::atomic<std::int64_t> engineBytes_{0};
+    std::atomic<std::int64_t> maxFrameBytes_{0};
     std::unique_ptr<TWorkerThread> exportJob_;
     TPlaybackSequencedChannel* exportChannel_ = nullptr; // owned by the sequenced stage
     TPlaybackRequestList locateRequests_;
@@ -173,4 +189,6 @@ private:
     std::deque<TExportResult> results_;
     bool resultsPosted_ = false;
     bool postRefused_ = false;
+    // The job is queued or running and will look at the queue again before its pass ends.
+    bool jobQueued_ = false;
 };
