@@ -257,13 +257,13 @@ TDateTime TPlaybackSynchronizationManager::GetCommonTime() {
         // Every frame lies more than a second behind a clock that ran past them since it was last
         // placed: decoding lags, there is no gap. Moving the clock back to a second before them
         // would hold again, for a second, the frames of a moment other cameras have already shown.
-        // The clock waits for the frames instead: those behind it go as they arrive, each camera
-        // still held by the frames the others expect before it, and it runs on once they are
-        // within a second.
+        // The clock waits one second ahead of the nearest frame instead, never behind a frame
+        // shown: those behind it go as they arrive, each camera still held by the frames the
+        // others expect before it, and the clock runs on once they are within a second.
         if (IsBehind(nearest, now, direction_) && !IsBehind(nearest, origin_, direction_)) {
-            baseTime_ = now;
+            baseTime_ = IncMilliSecond(nearest, direction_ == pdForward ? GapLeadMs : -GapLeadMs);
             baseCounter_ = clock_.Now();
-            return now;
+            return baseTime_;
         }
         SetSyncBase(IncMilliSecond(nearest, direction_ == pdForward ? -GapLeadMs : GapLeadMs));
         return baseTime_;
@@ -284,25 +284,6 @@ void TPlaybackSynchronizationManager::DiscardStaleFrames(TDateTime Time) {
     }
 }
 
-bool TPlaybackSynchronizationManager::IsLate(const TPlaybackSynchronizationLayer* SyncLayer,
-                                             TDateTime Time) const {
-    const TDateTime next =
-        direction_ == pdForward ? SyncLayer->heldFrame_.NextTimestamp : SyncLayer->heldFrame_.PriorTimestamp;
-    return next > -1 && !IsBehind(Time, next, direction_);
-}
-
-bool TPlaybackSynchronizationManager::ExpectedAtSameTime(int Index) const {
-    const TDateTime time = syncList_.GetItem(Index).DateTime;
-    for (int i = Index + 1; i < syncList_.Count(); ++i) {
-        const TPlaybackSynchronizationRecord& record = syncList_.GetItem(i);
-        if (CompareDateTime(record.DateTime, time) != 0)
-            return false;
-        if (record.RecFlag == sfWaiting)
-            return true;
-    }
-    return false;
-}
-
 TDateTime TPlaybackSynchronizationManager::ReleaseDueFrames(TDateTime Time) {
     TDateTime released = -1.0;
     for (int i = 0; i < syncList_.Count(); ++i) {
@@ -310,12 +291,6 @@ TDateTime TPlaybackSynchronizationManager::ReleaseDueFrames(TDateTime Time) {
         if (record.RecFlag == sfWaiting)
             break;
         if (IsBehind(Time, record.DateTime, direction_))
-            break;
-        // A frame shown on time goes even while another camera's frame of the same time is still
-        // on its way. A late frame (the clock has reached the frame after it) waits for it: when
-        // decoding cannot keep up, the cameras show each moment together, not one after another
-        // as their pictures come.
-        if (IsLate(record.SyncLayer, Time) && ExpectedAtSameTime(i))
             break;
         // A handler of a frame shown before may have detached this layer.
         TPlaybackSynchronizationLayer* layer = record.SyncLayer;

@@ -30,13 +30,10 @@
 //     having delivered a frame since its last reset, holds back every release while the manager is
 //     active. So the owner detaches a layer whose session could not be opened: otherwise that one
 //     camera would stop every other.
-//  6. When decoding falls more than a second behind a running clock, the clock waits for the
-//     frames instead of moving back: no camera shows a moment again later that another camera
-//     has shown already. Only frames ahead of the clock (a gap in the recordings), or behind the
-//     point a seek put the clock at, make it jump to one second before the nearest frame. A late
-//     frame (the clock has reached the frame after it) also waits for the frames of the same time
-//     the other cameras still expect, so that cameras that cannot keep up show each moment
-//     together.
+//  6. When decoding falls more than a second behind a running clock, the clock waits one second
+//     ahead of the frames instead of moving back to a second before them: no camera shows a moment again
+//     later that another camera has shown already. Only frames ahead of the clock (a gap in the recordings),
+//     or behind the point a seek put the clock at, make it jump to one second before the nearest frame.
 //  7. A held frame that falls three seconds or more behind the clock is dropped unseen; frames
 //     carrying a no-frame error (session not open, read or database error) never wait and are
 //     dropped at the next tick.
@@ -160,10 +157,6 @@ private:
     TDateTime GetCommonTime();
     void DiscardStaleFrames(TDateTime Time);
     TDateTime ReleaseDueFrames(TDateTime Time);
-    // The clock at Time has reached the frame that follows the layer's held frame.
-    bool IsLate(const TPlaybackSynchronizationLayer* SyncLayer, TDateTime Time) const;
-    // Some camera still expects a frame of the same time as the record at Index.
-    bool ExpectedAtSameTime(int Index) const;
     void BroadcastSyncTime(TDateTime Time);
 
     TClock& clock_;

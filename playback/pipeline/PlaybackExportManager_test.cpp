@@ -448,7 +448,8 @@ TEST_F(PlaybackExportManagerTest, LayersCannotChangeWhileExportingAndEngineFailu
     EXPECT_THROW(Manager.ClearExportingLayers(), Exception);
     ASSERT_TRUE(WaitForExport());
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0], std::make_pair(P.Layer.get(), ExportEventNativeWriteFailure));
+    EXPECT_EQ(Errors[0], std::make_pair(static_cast<TPlaybackExportingLayer*>(P.Layer.get()),
+                                        ExportEventNativeWriteFailure));
     EXPECT_TRUE(Ended.isEmpty());
     EXPECT_EQ(Manager.GetExportedFrames(), 0);
 }

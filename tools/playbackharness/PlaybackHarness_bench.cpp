@@ -117,6 +117,10 @@ TPlayFigures PlayForward(const THarnessExport& Export, int Cameras, int Seconds)
     TPlaybackHarness harness(some, TPlaybackHarness::tmReal);
     if (!harness.Open())
         return figures;
+    // The sessions open with a seek whose pictures are shown unsynchronised, before any play: they
+    // are not part of the figure, and the play starts once every camera shows one.
+    harness.RunFrames(1, 30000);
+    harness.ClearReports();
     harness.Manager().Play(pdForward);
     harness.Run(std::int64_t(Seconds) * 1000);
     harness.Manager().Pause();
