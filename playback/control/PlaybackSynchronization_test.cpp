@@ -68,6 +68,14 @@ protected:
         FreeMMSharedTimerEngine();
     }
 
+    // A fresh manager without layers or shown frames, for each case of a table.
+    void StartOver() {
+        shown_.clear();
+        sync_ = std::make_unique<TPlaybackSynchronizationManager>(clock_);
+        layers_.clear();
+        indexes_.clear();
+    }
+
     // A layer with an open session over 100 frames whose driver holds every answer, attached.
     TScriptedLayer& NewLayer(bool open = true) {
         auto pipeline = NewFakePipeline<TScriptedLayer>(NumberedFrames(100, 25), mkVideo, open);
@@ -196,10 +204,7 @@ TEST_F(PlaybackSynchronization, DropsAFrameThreeSecondsBehindTheClock) {
     // The clock moves one millisecond between the seek and the tick that looks at the frames.
     for (const TCase& c : {TCase{2999, false}, TCase{2998, true}, TCase{4500, false}}) {
         SCOPED_TRACE(c.BehindMs);
-        shown_.clear();
-        sync_ = std::make_unique<TPlaybackSynchronizationManager>(clock_);
-        layers_.clear();
-        indexes_.clear();
+        StartOver();
         TScriptedLayer& a = NewLayer();
         TScriptedLayer& b = NewLayer();
         Play(pdForward);
@@ -220,10 +225,7 @@ TEST_F(PlaybackSynchronization, DropsAFrameThreeSecondsBehindTheClock) {
 TEST_F(PlaybackSynchronization, JumpsARecordingGapToOneSecondBeforeTheNextFrame) {
     for (const TPlaybackDirection direction : {pdForward, pdBackward}) {
         SCOPED_TRACE(int(direction));
-        shown_.clear();
-        sync_ = std::make_unique<TPlaybackSynchronizationManager>(clock_);
-        layers_.clear();
-        indexes_.clear();
+        StartOver();
         TScriptedLayer& a = NewLayer();
         // Frame 50 passes before the play; the play asks for its neighbour in the direction.
         a.Play(pdForward);
@@ -425,10 +427,7 @@ TEST_F(PlaybackSynchronization, DiscardsErrorFramesAtTheNextTickButWaitsForThatC
 TEST_F(PlaybackSynchronization, ShowsTheFramesOfALeadingLayerAheadOfTheirTimeInThePlayDirection) {
     for (const TPlaybackDirection direction : {pdForward, pdBackward}) {
         SCOPED_TRACE(int(direction));
-        shown_.clear();
-        sync_ = std::make_unique<TPlaybackSynchronizationManager>(clock_);
-        layers_.clear();
-        indexes_.clear();
+        StartOver();
         TScriptedLayer& video = NewLayer();
         TScriptedLayer& sound = NewLayer();
         sound.PresentationLead = 100;

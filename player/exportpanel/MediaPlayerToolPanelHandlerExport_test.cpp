@@ -9,6 +9,7 @@
 #include "playback/pipeline/MultimediaTimers.h"
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/window/MediaPlayerCamera.h"
+#include "player/window/MediaPlayerStandInCameraTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
 #include "ui/controls/KestDateTimePicker.h"
 
@@ -32,23 +33,6 @@ public:
 
 const testing::Environment* const kExportToolEnvironment =
     testing::AddGlobalTestEnvironment(new TExportToolEnvironment);
-
-// A pane that only names its camera.
-class TStandInCamera final : public QWidget, public IMediaPlayerCamera {
-public:
-    explicit TStandInCamera(const TMediaPlayerObjectData& Data) : data_(Data) {}
-    QWidget* Widget() override { return this; }
-    const TMediaPlayerObjectData& ObjectData() const override { return data_; }
-    void SetSnapshotFolder(const QString&) override {}
-    void SetEvents(const TMediaPlayerCameraEvents&) override {}
-    void AttachToControlManager(TPlaybackControlManager&) override {}
-    void AttachToSyncManager(TPlaybackSynchronizationManager&) override {}
-    void AddState(TPlaybackCameraState) override {}
-    void RemoveState(TPlaybackCameraState) override {}
-
-private:
-    TMediaPlayerObjectData data_;
-};
 
 // The handler with the exporting control's calls recorded instead of run.
 class TRecordingExportHandler final : public TMediaPlayerToolPanelHandlerExport {
@@ -97,7 +81,9 @@ protected:
         window_ = new TF_MediaPlayer(
             options, objects_,
             [](const TMediaPlayerPlaybackCameraData&, const TMediaPlayerObjectData& Data,
-               const TMediaPlayerOptions&) -> IMediaPlayerCamera* { return new TStandInCamera(Data); },
+               const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
+                return new TMediaPlayerStandInCamera(Data);
+            },
             clock_);
         if (BeforeStart)
             BeforeStart(*window_);

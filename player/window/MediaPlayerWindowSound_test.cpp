@@ -15,6 +15,7 @@
 #include "player/audio/AudioOutput.h"
 #include "player/audio/VisualAudioControl.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
+#include "player/window/MediaPlayerStandInCameraTestSupport.h"
 #include "ui/controls/FadeButton.h"
 
 #include <QCoreApplication>
@@ -34,18 +35,9 @@ using namespace std::chrono_literals;
 constexpr int kRate = 8000;
 
 // A pane without pipelines whose sound the test delivers.
-class TSoundCamera final : public QWidget, public IMediaPlayerCamera {
+class TSoundCamera final : public TMediaPlayerStandInCamera {
 public:
-    explicit TSoundCamera(const TMediaPlayerObjectData& Data) : data_(Data) {}
-
-    QWidget* Widget() override { return this; }
-    const TMediaPlayerObjectData& ObjectData() const override { return data_; }
-    void SetSnapshotFolder(const QString&) override {}
-    void SetEvents(const TMediaPlayerCameraEvents& Events) override { events_ = Events; }
-    void AttachToControlManager(TPlaybackControlManager&) override {}
-    void AttachToSyncManager(TPlaybackSynchronizationManager&) override {}
-    void AddState(TPlaybackCameraState) override {}
-    void RemoveState(TPlaybackCameraState) override {}
+    using TMediaPlayerStandInCamera::TMediaPlayerStandInCamera;
 
     // A block of interleaved 16-bit samples.
     void Sound(const std::vector<std::int16_t>& Samples, int Channels) {
@@ -53,15 +45,11 @@ public:
         pcm.Info = {Channels, kRate, 16};
         pcm.Data = reinterpret_cast<const std::uint8_t*>(Samples.data());
         pcm.Len = std::int32_t(Samples.size() * sizeof(std::int16_t));
-        if (events_.OnAudioData)
-            events_.OnAudioData(this, pcm);
+        if (Events().OnAudioData)
+            Events().OnAudioData(this, pcm);
     }
     // 100 ms of mono sound, every sample Value: one start threshold at the default buffer time.
     void Tone(std::int16_t Value) { Sound(std::vector<std::int16_t>(kRate / 10, Value), 1); }
-
-private:
-    TMediaPlayerObjectData data_;
-    TMediaPlayerCameraEvents events_;
 };
 
 class MediaPlayerWindowSound : public testing::Test {
