@@ -9,6 +9,7 @@
 #include "playback/vault/MediaVault.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -18,8 +19,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -75,13 +76,6 @@ double ReadAll(const QString& Root) {
     return double(Timer.nsecsElapsed()) / 1e9;
 }
 
-// Processor time of the calling thread, in seconds.
-double ThreadSeconds() {
-    timespec Now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
-    return double(Now.tv_sec) + double(Now.tv_nsec) / 1e9;
-}
-
 QString Load() {
     QFile File(QStringLiteral("/proc/loadavg"));
     return File.open(QIODevice::ReadOnly) ? QString::fromLatin1(File.readAll().split(' ').mid(0, 3).join(' '))
@@ -95,8 +89,27 @@ double Copy(const QString& Root, const QString& Target) {
     return double(Timer.nsecsElapsed()) / 1e9;
 }
 
-// The main thread's processor time over the wall time of the last export.
-double MainThreadShare = 0;
+// Processor time of every thread of the process, in seconds, by thread name without its number
+// ("ExportSched#3" counts as "ExportSched"); the calling thread counts as "main".
+std::map<QString, double> ThreadTimes() {
+    std::map<QString, double> Times;
+    const QString Self = QString::number(gettid());
+    const QDir Tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& Tid : Tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile Stat(Tasks.filePath(Tid + QStringLiteral("/schedstat")));
+        QFile Comm(Tasks.filePath(Tid + QStringLiteral("/comm")));
+        if (!Stat.open(QIODevice::ReadOnly) || !Comm.open(QIODevice::ReadOnly))
+            continue;
+        const double Seconds = Stat.readAll().split(' ').value(0).toDouble() / 1e9;
+        const QString Name = Tid == Self ? QStringLiteral("main")
+                                         : QString::fromLatin1(Comm.readAll().trimmed()).section('#', 0, 0);
+        Times[Name] += Seconds;
+    }
+    return Times;
+}
+
+// The busy share of each kind of thread over the wall time of the last export.
+std::map<QString, double> ThreadShares;
 
 double Export(const QString& Root, const QString& Target, const QString& Key) {
     auto Layer = NewSharedWndObject<TPlaybackExportingLayer>();
@@ -126,12 +139,19 @@ double Export(const QString& Root, const QString& Target, const QString& Key) {
     Config.FinalTime = Everything().FinalTimestamp();
     QElapsedTimer Timer;
     Timer.start();
-    const double Cpu = ThreadSeconds();
+    const std::map<QString, double> Before = ThreadTimes();
     Manager.StartExporting(Config, Target);
+    // Waits for events as the player's own loop does: a loop that polls would show a busy main
+    // thread whatever the export needs of it.
     while (Manager.IsExporting())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double Seconds = double(Timer.nsecsElapsed()) / 1e9;
-    MainThreadShare = (ThreadSeconds() - Cpu) / Seconds;
+    // Before the layer goes: its driver's thread goes with it.
+    ThreadShares.clear();
+    for (const auto& [Name, Time] : ThreadTimes()) {
+        const auto Start = Before.find(Name);
+        ThreadShares[Name] = (Time - (Start == Before.end() ? 0 : Start->second)) / Seconds;
+    }
     Manager.ClearExportingLayers();
     if (Failed)
         std::fprintf(stderr, "the export reported an error\n");
@@ -141,19 +161,31 @@ double Export(const QString& Root, const QString& Target, const QString& Key) {
 struct TFigure {
     const char* Name;
     std::vector<double> MBps;
-    std::vector<double> MainShare;
+    // The busy shares of the run with the best figure.
+    std::map<QString, double> Shares;
 };
 
 void Print(const TFigure& F, double Reference) {
     const double Best = *std::max_element(F.MBps.begin(), F.MBps.end());
     const double Worst = *std::min_element(F.MBps.begin(), F.MBps.end());
-    std::printf("%-34s best %8.1f MB/s  range %8.1f..%-8.1f  %.2fx the read rate", F.Name, Best, Worst, Best,
-                Best / Reference);
-    if (!F.MainShare.empty())
-        std::printf(
-            "  (main thread busy %.0f%%)",
-            100 * F.MainShare[std::size_t(std::max_element(F.MBps.begin(), F.MBps.end()) - F.MBps.begin())]);
-    std::printf("\n");
+    std::printf("%-34s best %8.1f MB/s  range %8.1f..%-8.1f  %.2fx the read rate\n", F.Name, Best, Worst,
+                Best, Best / Reference);
+    if (F.Shares.empty())
+        return;
+    // The stages of the export: the main thread (the layers and the manager), the driver's I/O
+    // thread (reading) and the export jobs (writing).
+    const auto Share = [&F](const char* Name) {
+        const auto It = F.Shares.find(QString::fromLatin1(Name));
+        return It == F.Shares.end() ? 0.0 : 100 * It->second;
+    };
+    std::printf("%34s busy: main %.0f%%, driver I/O %.0f%%, export jobs %.0f%%\n", "", Share("main"),
+                Share("PlaybackLocal"), Share("ExportSched"));
+}
+
+void Keep(TFigure& F, double MBps) {
+    if (F.MBps.empty() || MBps > *std::max_element(F.MBps.begin(), F.MBps.end()))
+        F.Shares = ThreadShares;
+    F.MBps.push_back(MBps);
 }
 
 } // namespace
@@ -169,18 +201,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double MB = double(Bytes) / 1e6;
-    TFigure Read{"vault read, watermark check on", {}};
-    TFigure CopyFigure{"cp -r of the vault", {}};
-    TFigure Plain{"native export, plain", {}};
-    TFigure Protected{"native export, export key", {}};
+    TFigure Read{"vault read, watermark check on", {}, {}};
+    TFigure CopyFigure{"cp -r of the vault", {}, {}};
+    TFigure Plain{"native export, plain", {}, {}};
+    TFigure Protected{"native export, export key", {}, {}};
     for (int Run = 0; Run < 3; ++Run) {
         Read.MBps.push_back(MB / ReadAll(Root));
         CopyFigure.MBps.push_back(MB / Copy(Root, Dir.filePath(QStringLiteral("copy%1").arg(Run))));
-        Plain.MBps.push_back(MB / Export(Root, Dir.filePath(QStringLiteral("plain%1").arg(Run)), {}));
-        Plain.MainShare.push_back(MainThreadShare);
-        Protected.MBps.push_back(MB / Export(Root, Dir.filePath(QStringLiteral("protected%1").arg(Run)),
-                                             QStringLiteral("bench key")));
-        Protected.MainShare.push_back(MainThreadShare);
+        Keep(Plain, MB / Export(Root, Dir.filePath(QStringLiteral("plain%1").arg(Run)), {}));
+        Keep(Protected, MB / Export(Root, Dir.filePath(QStringLiteral("protected%1").arg(Run)),
+                                    QStringLiteral("bench key")));
     }
     std::printf("%.1f MB of frames, %d frames; load %s\n", MB, Minutes * 60 * FramesPerSecond,
                 qPrintable(Load()));
