@@ -137,14 +137,22 @@ void TBlockCipher::CFBBlock(const std::uint8_t* In, std::uint8_t* Out, std::size
         if (whole > bs)
             engine_->AdvancedProcessBlocks(In, In + bs, Out + bs, whole - bs, 0);
         std::memcpy(cv_, In + whole - bs, bs);
+    } else if (whole > 0 && Direction == cdEncrypt) {
+        // Each block chains on the cipher block just written, so the blocks go one after another;
+        // the library still takes the whole stretch in one call, reading each block's chaining
+        // input from the output as it goes (its own feedback mode does the same). In place as
+        // well: a plain block is read before its place is written.
+        engine_->ProcessAndXorBlock(cv_, In, Out);
+        if (whole > bs)
+            engine_->AdvancedProcessBlocks(Out, In + bs, Out + bs, whole - bs, 0);
+        std::memcpy(cv_, Out + whole - bs, bs);
     } else {
+        // Deciphering in place: each cipher block is kept before it is overwritten.
         for (std::size_t pos = 0; pos < whole; pos += bs) {
-            // In and Out may be the same bytes: keep the cipher block before it is overwritten.
             std::uint8_t cipherBlock[16];
-            if (Direction == cdDecrypt)
-                std::memcpy(cipherBlock, In + pos, bs);
+            std::memcpy(cipherBlock, In + pos, bs);
             engine_->ProcessAndXorBlock(cv_, In + pos, Out + pos);
-            std::memcpy(cv_, Direction == cdEncrypt ? Out + pos : cipherBlock, bs);
+            std::memcpy(cv_, cipherBlock, bs);
         }
     }
     const std::size_t tail = Len - whole;

@@ -2,6 +2,8 @@
 #include "platform/base/Exception.h"
 
 #include <QByteArray>
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,5 +110,47 @@ TEST(BlockCipher, FullBlockFeedbackCarriesItsStateAcrossCalls) {
             pos += n;
         }
         EXPECT_EQ(cipherText, plain);
+    }
+}
+
+// Stored recordings depend on the exact feedback bytes: enciphering a stretch of whole blocks in one
+// call, out of place and in place, gives what chaining single blocks by hand gives (from the
+// initial vector, the enciphered zero block), for the 16-byte and the 8-byte ciphers.
+TEST(BlockCipher, FullBlockFeedbackOverALongStretchChainsEachBlockOnTheLastCipherBlock) {
+    const QByteArray key = Hex("000102030405060708090a0b0c0d0e0f");
+    for (TCipherId id : {TCipherId(0), TCipherId(1), TCipherId(2), TCipherId(3)}) {
+        TBlockCipher reference(id);
+        reference.InitKey(Bytes(key), 128);
+        const std::size_t bs = std::size_t(reference.BlockSize());
+        QByteArray plain(int(bs * 9 + 5), '\0');
+        for (int i = 0; i < plain.size(); ++i)
+            plain[i] = static_cast<char>(i * 13 + 1);
+        std::uint8_t chain[16] = {};
+        std::uint8_t zero[16] = {};
+        reference.EncryptECB(zero, chain);
+        QByteArray expected(plain.size(), '\0');
+        auto* e = reinterpret_cast<std::uint8_t*>(expected.data());
+        for (std::size_t pos = 0; pos < std::size_t(plain.size()); pos += bs) {
+            std::uint8_t keystream[16];
+            reference.EncryptECB(chain, keystream);
+            const std::size_t n = std::min(bs, std::size_t(plain.size()) - pos);
+            for (std::size_t i = 0; i < n; ++i)
+                e[pos + i] = std::uint8_t(Bytes(plain)[pos + i] ^ keystream[i]);
+            std::memcpy(chain, e + pos, n);
+        }
+
+        TBlockCipher apart(id);
+        apart.InitKey(Bytes(key), 128);
+        QByteArray out(plain.size(), '\0');
+        apart.EncryptCFBBlock(Bytes(plain), reinterpret_cast<std::uint8_t*>(out.data()),
+                              std::size_t(plain.size()));
+        EXPECT_EQ(out.toHex(), expected.toHex()) << "cipher " << int(id);
+
+        TBlockCipher inPlace(id);
+        inPlace.InitKey(Bytes(key), 128);
+        QByteArray same = plain;
+        auto* p = reinterpret_cast<std::uint8_t*>(same.data());
+        inPlace.EncryptCFBBlock(p, p, std::size_t(same.size()));
+        EXPECT_EQ(same.toHex(), expected.toHex()) << "cipher " << int(id) << " in place";
     }
 }
