@@ -555,6 +555,26 @@ public:
         AddExportedBytes(Frame.Len);
         return true;
     }
+    // Makes the JPEG engines gated ones, with the gate closed; returns the engine it replaces.
+    static auto Install() {
+        {
+            std::lock_guard Guard(Lock);
+            Open = false;
+            Waiting = 0;
+            Written.clear();
+        }
+        return TPlaybackExportingEngineFactory::RegisterEngine(
+            efJPEG, [](const TPlaybackExportConfigData& C, const QString& D, std::int32_t N) {
+                return std::make_unique<TGatedEngine>(C, D, N);
+            });
+    }
+    static void OpenGate() {
+        {
+            std::lock_guard Guard(Lock);
+            Open = true;
+        }
+        Changed.notify_all();
+    }
     static inline std::mutex Lock;
     static inline std::condition_variable Changed;
     static inline bool Open = false;
@@ -565,10 +585,7 @@ public:
 // The next frames are read while the first is still being written, but no more than the frames
 // the manager lets wait for their writes; every frame is written, in order, once the writes go on.
 TEST_F(PlaybackExportManagerTest, ReadingGoesOnWhileFramesAreWrittenWithinItsBound) {
-    auto Previous = TPlaybackExportingEngineFactory::RegisterEngine(
-        efJPEG, [](const TPlaybackExportConfigData& C, const QString& D, std::int32_t N) {
-            return std::make_unique<TGatedEngine>(C, D, N);
-        });
+    auto Previous = TGatedEngine::Install();
     auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 200, 40, 10), "c");
     int Requested = 0;
     P.Layer->OnGetFrame = [&](TRequestWatchingLayer*, std::int64_t) { ++Requested; };
@@ -584,11 +601,7 @@ TEST_F(PlaybackExportManagerTest, ReadingGoesOnWhileFramesAreWrittenWithinItsBou
     Settle();
     EXPECT_EQ(Requested, TPlaybackExportManager::MaxFramesInFlight);
     EXPECT_EQ(Manager.ExportedFrameCount(), 0);
-    {
-        std::lock_guard Guard(TGatedEngine::Lock);
-        TGatedEngine::Open = true;
-    }
-    TGatedEngine::Changed.notify_all();
+    TGatedEngine::OpenGate();
     ASSERT_TRUE(WaitForExport());
     TPlaybackExportingEngineFactory::RegisterEngine(efJPEG, Previous);
     EXPECT_FALSE(Ended.isEmpty());
@@ -597,6 +610,44 @@ TEST_F(PlaybackExportManagerTest, ReadingGoesOnWhileFramesAreWrittenWithinItsBou
     ASSERT_EQ(TGatedEngine::Written.size(), P.Frames.size());
     for (std::size_t i = 0; i < P.Frames.size(); ++i)
         EXPECT_EQ(Ms(TGatedEngine::Written[i]), Ms(P.Frames[i].Timestamp)) << i;
+}
+
+// The frames a pass of the export job wrote come back together; a stop in the middle of them
+// reports none after it, and the export neither ends nor stops twice.
+TEST_F(PlaybackExportManagerTest, AStopAmongFramesWrittenTogetherReportsNoneAfterIt) {
+    auto Previous = TGatedEngine::Install();
+    auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 200, 40, 10), "c");
+    int Reported = 0;
+    P.Layer->OnFrameExported = [&](TPlaybackExportingLayer*, TPlaybackErrorCode, const QByteArray&,
+                                   const TPlaybackMetadata&) { ++Reported; };
+    Attach();
+    int Progress = 0;
+    Manager.OnExportProgress = [&](TPlaybackExportManager* Sender) {
+        if (++Progress == 10)
+            Sender->StopExporting(false);
+    };
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Config.MediaFormat = efJPEG;
+    Manager.StartExporting(Config, Target.path());
+    // The frames wait behind the first write; then a pass writes many of them at once.
+    ASSERT_TRUE(SettleUntil([&] {
+        std::lock_guard Guard(TGatedEngine::Lock);
+        return TGatedEngine::Waiting == 1 && P.Layer->QueuedFrameCount() > 10;
+    }));
+    TGatedEngine::OpenGate();
+    ASSERT_TRUE(WaitForExport());
+    Settle();
+    TPlaybackExportingEngineFactory::RegisterEngine(efJPEG, Previous);
+    {
+        std::lock_guard Guard(TGatedEngine::Lock);
+        EXPECT_GT(TGatedEngine::Written.size(), 10u);
+    }
+    EXPECT_EQ(Progress, 10);
+    EXPECT_EQ(Reported, 10);
+    EXPECT_EQ(Manager.ExportedFrameCount(), 10);
+    EXPECT_EQ(Stopped, 1);
+    EXPECT_TRUE(Ended.isEmpty());
+    EXPECT_TRUE(MediaEnds.empty());
 }
 
 TEST_F(PlaybackExportManagerTest, AKilledExportKeepsEveryFrameItReportedWritten) {

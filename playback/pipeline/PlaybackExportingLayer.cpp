@@ -167,12 +167,12 @@ void TPlaybackExportingLayer::NewEngine(std::int32_t MediaNum) {
     engineBytes_.store(0);
     engine_ = TPlaybackExportingEngineFactory::CreateEngine(config_, mediaDir, MediaNum);
     if (!engine_) {
-        AddResult({true, MissingEngineCode(config_.MediaFormat), {}, serial_.load()});
+        AddResult({true, MissingEngineCode(config_.MediaFormat), {}, serial_.load()}, rpNow);
         return;
     }
     engine_->OnEvent = [this](TPlaybackExportingEngine*, std::uint8_t Code) {
         // Raised inside a write, under the engine lock.
-        AddResult({true, std::uint8_t(Code & 0x7F), {}, serial_.load()});
+        AddResult({true, std::uint8_t(Code & 0x7F), {}, serial_.load()}, rpNow);
     };
     engine_->CaptionText = caption;
     ConfigureEngine();
@@ -230,27 +230,27 @@ bool TPlaybackExportingLayer::QueueFrame(TPlaybackExportingLayer* Forwarder, TPl
 void TPlaybackExportingLayer::ExportNext(TObject*) {
     // A pass writes what the queue holds, a bounded number of frames so that the other layers'
     // jobs get their turn on the pool; the engine lock is taken per frame, so the main thread
-    // waits at most for one frame's write.
+    // waits at most for one frame's write. What the pass wrote goes back in one message when it
+    // ends: a message per frame would wake the main thread for every frame.
     for (int done = 0;; ++done) {
         std::lock_guard engine(engineLock_);
         TPlaybackExportData item;
         {
             std::lock_guard queue(queueLock_);
-            if (exportQueue_.empty()) {
-                jobQueued_ = false;
-                if (postRefused_)
+            if (exportQueue_.empty() || done == FramesPerPass) {
+                if (exportQueue_.empty())
+                    jobQueued_ = false;
+                else
+                    exportJob_->Work();
+                if (!resultsPosted_ && !results_.empty())
                     PostResults();
-                return;
-            }
-            if (done == FramesPerPass) {
-                exportJob_->Work();
                 return;
             }
             item = std::move(exportQueue_.front());
             exportQueue_.pop_front();
         }
         WriteFrame(item);
-        AddResult({false, 0, std::move(item), serial_.load()});
+        AddResult({false, 0, std::move(item), serial_.load()}, rpWithPass);
     }
 }
 
@@ -280,19 +280,17 @@ void TPlaybackExportingLayer::WriteFrame(const TPlaybackExportData& Item) {
     lastExportedTime_.store(Item.Metadata.Timestamp);
 }
 
-void TPlaybackExportingLayer::AddResult(TExportResult Result) {
+void TPlaybackExportingLayer::AddResult(TExportResult Result, TResultPost Post) {
     std::lock_guard queue(queueLock_);
     results_.push_back(std::move(Result));
-    if (!resultsPosted_)
+    if (Post == rpNow && !resultsPosted_)
         PostResults();
 }
 
 void TPlaybackExportingLayer::PostResults() {
-    // Called under queueLock_.
     resultsPosted_ = resultsHandle_->PostMessage(resultsMsg_);
-    postRefused_ = !resultsPosted_;
     // The owner thread holds too many posts: the job tries again shortly.
-    if (postRefused_ && exportJob_) {
+    if (!resultsPosted_ && exportJob_) {
         jobQueued_ = true;
         exportJob_->Work(1);
     }

@@ -19,7 +19,8 @@
 //     passed its watermark check (a tampered frame written again would carry a valid watermark of
 //     the export's own; the manager stops the export when it hears of it), and
 //     reported back on the main thread (OnFrameExported and the manager's FrameExported), also
-//     when the engine rejected it. The manager hears of each frame twice: when it arrives
+//     when the engine rejected it; the frames one pass of the export job wrote come back in one
+//     message when the pass ends. The manager hears of each frame twice: when it arrives
 //     (FrameArrived, once it is queued, so it may ask for the next frame while this one is
 //     written) and when it was written; an engine failure is reported to the manager through
 //     EngineEvent before the frame whose write raised it. Results of an export that has ended
@@ -146,9 +147,12 @@ private:
     // Export job, under engineLock_: writes one frame unless it carries an error or failed its
     // watermark check.
     void WriteFrame(const TPlaybackExportData& Item);
-    // Any thread: queues a result and posts the message that carries the results, once.
-    void AddResult(TExportResult Result);
-    // Export job: posts the results message; on a refused post queues the job again to retry.
+    // When the message that carries the results goes: at once, or when the export job's pass ends.
+    enum TResultPost { rpNow, rpWithPass };
+    // Any thread: queues a result; rpNow posts the message that carries the results, once.
+    void AddResult(TExportResult Result, TResultPost Post);
+    // Under queueLock_: posts the results message; on a refused post queues the job again to
+    // retry.
     void PostResults();
     bool ResultsMessage(TObject* Sender, TMessage& Msg);
     void CancelExportRequests();
@@ -188,7 +192,6 @@ private:
     std::deque<TPlaybackExportData> exportQueue_;
     std::deque<TExportResult> results_;
     bool resultsPosted_ = false;
-    bool postRefused_ = false;
     // The job is queued or running and will look at the queue again before its pass ends.
     bool jobQueued_ = false;
 };
