@@ -726,6 +726,45 @@ int TMediaFrameBuffer::Count() {
     return int(frames_.size());
 }
 
+// TMediaVaultBlockMaker
+
+TMediaVaultBlockMaker::TMediaVaultBlockMaker() = default;
+
+TMediaVaultBlockMaker::~TMediaVaultBlockMaker() {
+    WipeVaultKey(key_);
+}
+
+TMediaVaultStoredBlock TMediaVaultBlockMaker::Make(const TMediaFrame& Frame, const QString& Key,
+                                                   TCipherId Cipher, THashId Hash) {
+    TMediaVaultStoredBlock Block;
+    Block.Key = Key;
+    Block.Cipher = Cipher;
+    Block.Hash = Hash;
+    if (Key.isEmpty()) {
+        Block.Digest = TMediaVaultCertificate::DigestOf(Frame.Data, Frame.Len);
+        return Block;
+    }
+    // As the vault's own encipherment makes it: the key's crypter, reset before every frame.
+    try {
+        if (!crypter_ || key_ != Key || cipher_ != Cipher || hash_ != Hash) {
+            crypter_.reset();
+            auto Crypter = std::make_unique<TCrypterWithCheck>(Cipher, Hash);
+            Crypter->Initialize(Key);
+            crypter_ = std::move(Crypter);
+            WipeVaultKey(key_);
+            key_ = Key;
+            cipher_ = Cipher;
+            hash_ = Hash;
+        }
+        crypter_->Reset();
+        Block.Container = crypter_->Encrypt(Frame.Data, Frame.Len);
+    } catch (const std::exception&) {
+        return {};
+    }
+    Block.Digest = TMediaVaultCertificate::DigestOf(Block.Container.constData(), Block.Container.size());
+    return Block;
+}
+
 // TMediaVaultWritter
 
 TMediaVaultWritter::TMediaVaultWritter(TMediaVault* AVault) : vault_(AVault) {
@@ -876,21 +915,41 @@ bool TMediaVaultWritter::StoredBlock(const TMediaFrame& Frame, TMediaFrame& Bloc
 }
 
 bool TMediaVaultWritter::RecordMediaFrame(const TMediaFrame& MediaFrame) {
+    return Record(MediaFrame, nullptr);
+}
+
+bool TMediaVaultWritter::RecordMediaFrame(const TMediaFrame& MediaFrame,
+                                          const TMediaVaultStoredBlock& Prepared) {
+    const bool Usable =
+        !Prepared.Digest.isEmpty() && vault_->Encryption().Uses(Prepared.Key, Prepared.Cipher, Prepared.Hash);
+    return Record(MediaFrame, Usable ? &Prepared : nullptr);
+}
+
+bool TMediaVaultWritter::Record(const TMediaFrame& MediaFrame, const TMediaVaultStoredBlock* Prepared) {
     if (!std::isfinite(MediaFrame.Timestamp) || MediaFrame.Timestamp < 0 || MediaFrame.Len < 0 ||
         !OpenFiles(MediaFrame.Timestamp))
         return false;
-    TMediaFrame Block;
-    // Nothing is ever written in the clear into a protected vault.
-    if (!StoredBlock(MediaFrame, Block))
-        return false;
+    TMediaFrame Block = MediaFrame;
+    AnsiString Digest;
+    if (Prepared) {
+        if (!Prepared->Key.isEmpty()) {
+            Block.Data = reinterpret_cast<const std::uint8_t*>(Prepared->Container.constData());
+            Block.Len = std::int32_t(Prepared->Container.size());
+        }
+        Digest = Prepared->Digest;
+    } else {
+        // Nothing is ever written in the clear into a protected vault.
+        if (!StoredBlock(MediaFrame, Block))
+            return false;
+        Digest = vault_->Certificate().HashData(Block.Data, Block.Len);
+    }
     const std::int64_t Offset = AppendData(Block.Data, Block.Len);
     if (Offset < 0) {
         vault_->Close();
         return false;
     }
     std::vector<TMediaVaultIndexRecordData> Records{
-        NewIndexRecord(MediaFrame.Timestamp, Offset, Block.Len, MediaFrame.FrameType(),
-                       vault_->Certificate().HashData(Block.Data, Block.Len))};
+        NewIndexRecord(MediaFrame.Timestamp, Offset, Block.Len, MediaFrame.FrameType(), Digest)};
     if (!WriteIndexRecords(Records)) {
         vault_->Close();
         return false;

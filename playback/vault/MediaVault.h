@@ -258,6 +258,37 @@ private:
     std::int32_t secondsInBuffer_ = 0;
 };
 
+// A frame's block as a vault stores it, with the digest its index record carries, made ahead of
+// the write (TMediaVaultBlockMaker); Key, Cipher and Hash name the protection it was made for.
+struct TMediaVaultStoredBlock {
+    // The "ENCDATA1" container of the frame's bytes; empty when they are stored as they are.
+    QByteArray Container;
+    AnsiString Digest;
+    QString Key;
+    TCipherId Cipher = ciAES;
+    THashId Hash = hiSHA256;
+};
+
+// Makes stored blocks apart from any vault, so that enciphering and digesting a frame can run on
+// another thread than the vault's writes. One thread at a time; it keeps its crypter while the key
+// stays the same. A block it cannot make has an empty digest, which no writer takes.
+class TMediaVaultBlockMaker {
+public:
+    TMediaVaultBlockMaker();
+    ~TMediaVaultBlockMaker();
+    TMediaVaultBlockMaker(const TMediaVaultBlockMaker&) = delete;
+    TMediaVaultBlockMaker& operator=(const TMediaVaultBlockMaker&) = delete;
+
+    // An empty key makes plain blocks.
+    TMediaVaultStoredBlock Make(const TMediaFrame& Frame, const QString& Key, TCipherId Cipher, THashId Hash);
+
+private:
+    std::unique_ptr<TCrypterWithCheck> crypter_;
+    QString key_;
+    TCipherId cipher_ = ciAES;
+    THashId hash_ = hiSHA256;
+};
+
 class TMediaVaultWritter {
 public:
     explicit TMediaVaultWritter(TMediaVault* AVault);
@@ -266,6 +297,9 @@ public:
     TMediaVaultWritter& operator=(const TMediaVaultWritter&) = delete;
 
     bool RecordMediaFrame(const TMediaFrame& MediaFrame);
+    // The same with the block made ahead from this very frame; a block made for another protection
+    // than this vault's, or that could not be made, is made again here.
+    bool RecordMediaFrame(const TMediaFrame& MediaFrame, const TMediaVaultStoredBlock& Prepared);
     bool FlushMediaBuffer();
     void CloseFiles();
     TMediaFrameBuffer& FrameBuffer() { return frameBuffer_; }
@@ -280,6 +314,8 @@ private:
     std::int64_t AppendData(const void* Bytes, std::int64_t Count);
     bool FlushPendingRecords();
     void CountStored(std::int64_t Frames);
+    // Prepared: a block made ahead for this vault's protection, or null.
+    bool Record(const TMediaFrame& MediaFrame, const TMediaVaultStoredBlock* Prepared);
     // The frame's block as stored: its bytes, or their container in a protected vault. False when
     // a protected vault cannot encipher it.
     bool StoredBlock(const TMediaFrame& Frame, TMediaFrame& Block);

@@ -38,8 +38,7 @@ AnsiString Reversed(const AnsiString& Text) {
 
 } // namespace
 
-TMediaVaultCertificate::TMediaVaultCertificate(TMediaVaultRecordSource* AVault)
-    : vault_(AVault), hash_(std::make_unique<TMD5SafeHash>()) {
+TMediaVaultCertificate::TMediaVaultCertificate(TMediaVaultRecordSource* AVault) : vault_(AVault) {
     if (AVault == nullptr)
         throw Exception(QStringLiteral("Vault not provided"));
     lastRecord_.Clear();
@@ -48,18 +47,20 @@ TMediaVaultCertificate::TMediaVaultCertificate(TMediaVaultRecordSource* AVault)
 TMediaVaultCertificate::~TMediaVaultCertificate() = default;
 
 AnsiString TMediaVaultCertificate::HashData(const void* Data, std::int64_t Len) {
+    return DigestOf(Data, Len);
+}
+
+AnsiString TMediaVaultCertificate::DigestOf(const void* Data, std::int64_t Len) {
     if (Data == nullptr || Len <= 0)
         return {};
-    QByteArray Digest;
-    hash_->Lock();
-    hash_->Init();
+    TMD5SafeHash Hash;
+    Hash.Init();
     const auto* Bytes = static_cast<const char*>(Data);
     // Large blocks go through in pieces so a length above the 32-bit range is still whole.
     constexpr std::int64_t Piece = 1 << 30;
     for (std::int64_t Done = 0; Done < Len; Done += Piece)
-        hash_->Update(Bytes + Done, int(std::min(Piece, Len - Done)));
-    Digest = hash_->Final();
-    hash_->Unlock();
+        Hash.Update(Bytes + Done, int(std::min(Piece, Len - Done)));
+    const QByteArray Digest = Hash.Final();
     static constexpr char Hex[] = "0123456789ABCDEF";
     AnsiString Text(32, Qt::Uninitialized);
     for (int i = 0; i < 16; ++i) {

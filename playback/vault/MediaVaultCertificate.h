@@ -10,8 +10,9 @@
 // Contract:
 //  1. Owned by its vault; the record source it reads prior records through is not owned and must
 //     outlive it. The constructor raises Exception "Vault not provided" for a null source.
-//  2. HashData may be called from any thread (it holds the digest's lock). The chain state
-//     (LastRecord) has no lock: one thread writes a vault, and checks run under the reader's lock.
+//  2. HashData and DigestOf may be called from any thread (each digest has a hash of its own). The
+//     chain state (LastRecord) has no lock: one thread writes a vault, and checks run under the
+//     reader's lock.
 //  3. Nothing raises after construction: a prior record that cannot be read leaves a cleared one,
 //     so the certificate differs from the stored one and the frame reads as not valid.
 #pragma once
@@ -20,8 +21,6 @@
 
 #include <array>
 #include <memory>
-
-class TMD5SafeHash;
 
 // The position in the MD5 digest of the byte written as the n-th pair of hexadecimal digits.
 inline constexpr std::array<int, 16> MediaVaultDigestByteOrder{11, 4, 14, 1, 8, 15, 2, 6,
@@ -47,6 +46,7 @@ public:
 
     // The permuted hexadecimal MD5 digest of Len bytes; empty for no data.
     AnsiString HashData(const void* Data, std::int64_t Len);
+    static AnsiString DigestOf(const void* Data, std::int64_t Len);
     // The certificate of CurrentRecord chained to PriorRecord; touches no chain state.
     AnsiString MakeRecordCertificate(const TMediaVaultRecord& CurrentRecord,
                                      const TMediaVaultRecord& PriorRecord);
@@ -64,7 +64,6 @@ private:
                         AnsiString Certificate);
 
     TMediaVaultRecordSource* vault_;
-    std::unique_ptr<TMD5SafeHash> hash_;
     AnsiString framingBuffer_;
     TMediaVaultRecord lastRecord_;
     QString lastIndexFile_;

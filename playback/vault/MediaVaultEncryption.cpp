@@ -2,16 +2,12 @@
 
 #include "foundation/util/LibraryProcs.h"
 
-namespace {
-
-void Wipe(QString& Text) {
+void WipeVaultKey(QString& Text) {
     if (!Text.isEmpty() && !Text.isDetached())
         Text.detach();
     std::fill(Text.begin(), Text.end(), QChar(0));
     Text.clear();
 }
-
-} // namespace
 
 TDefaultVaultEncryption& DefaultVaultEncryption() {
     static TDefaultVaultEncryption Defaults;
@@ -19,12 +15,12 @@ TDefaultVaultEncryption& DefaultVaultEncryption() {
 }
 
 void SetDefaultVaultEncryptionKey(const QString& Key) {
-    Wipe(DefaultVaultEncryption().Key);
+    WipeVaultKey(DefaultVaultEncryption().Key);
     DefaultVaultEncryption().Key = Key;
 }
 
 void ForgetDefaultVaultEncryptionKey() {
-    Wipe(DefaultVaultEncryption().Key);
+    WipeVaultKey(DefaultVaultEncryption().Key);
 }
 
 namespace {
@@ -39,7 +35,7 @@ const bool forgetsKeyAtStop = [] {
 TMediaVaultEncryption::TMediaVaultEncryption() = default;
 
 TMediaVaultEncryption::~TMediaVaultEncryption() {
-    Wipe(key_);
+    WipeVaultKey(key_);
 }
 
 void TMediaVaultEncryption::Initialize(const QString& Key, TCipherId Cipher, THashId Hash) {
@@ -47,7 +43,7 @@ void TMediaVaultEncryption::Initialize(const QString& Key, TCipherId Cipher, THa
         return;
     std::lock_guard Guard(lock_);
     crypter_.reset();
-    Wipe(key_);
+    WipeVaultKey(key_);
     key_ = Key;
     cipher_ = Cipher;
     hash_ = Hash;
@@ -63,6 +59,13 @@ void TMediaVaultEncryption::Deinitialize() {
 bool TMediaVaultEncryption::Active() const {
     std::lock_guard Guard(lock_);
     return active_;
+}
+
+bool TMediaVaultEncryption::Uses(const QString& Key, TCipherId Cipher, THashId Hash) const {
+    std::lock_guard Guard(lock_);
+    if (!active_)
+        return Key.isEmpty();
+    return key_ == Key && cipher_ == Cipher && hash_ == Hash;
 }
 
 TCrypterWithCheck* TMediaVaultEncryption::GetCrypter() {

@@ -28,6 +28,9 @@ enum TMediaVaultDecryptResult : std::uint8_t {
     vdrFailed = 3,
 };
 
+// Overwrites the characters of a password before emptying it.
+void WipeVaultKey(QString& Text);
+
 // The process-wide default protection of new vaults: off and without a key unless a caller sets it.
 struct TDefaultVaultEncryption {
     bool Enabled = false;
@@ -52,6 +55,9 @@ public:
     void Initialize(const QString& Key, TCipherId Cipher, THashId Hash);
     void Deinitialize();
     bool Active() const;
+    // Whether this vault stores blocks as Key, Cipher and Hash make them: active with them, or
+    // not active and Key empty.
+    bool Uses(const QString& Key, TCipherId Cipher, THashId Hash) const;
 
     // The container of Len bytes; false (Output untouched) when not active.
     bool EncryptData(const void* Data, std::int32_t Len, QByteArray& Output);

@@ -623,6 +623,52 @@ TEST_F(MediaVaultTest, ProtectedVaultNeedsItsKey) {
     }
 }
 
+// Blocks made ahead of the write, on another thread, give the very files the writer makes by
+// itself; a block made for another protection than the vault's is made again by the writer.
+TEST_F(MediaVaultTest, BlocksMadeAheadWriteTheSameFilesAndOthersAreMadeAgain) {
+    struct Case {
+        const char* VaultKey;
+        const char* BlockKey;
+    };
+    const std::vector<QByteArray> Frames{QByteArray("key frame bytes of some length"), QByteArray("p"),
+                                         QByteArray(70000, 'x')};
+    TMediaVaultBlockMaker Maker;
+    for (const Case& C : {Case{"", ""}, Case{"pass-1", "pass-1"}, Case{"", "pass-1"}, Case{"pass-1", ""},
+                          Case{"pass-1", "pass-2"}}) {
+        SCOPED_TRACE(std::string(C.VaultKey) + " / " + C.BlockKey);
+        const QString Own = Dir.filePath(QStringLiteral("own"));
+        const QString Ahead = Dir.filePath(QStringLiteral("ahead"));
+        QDir(Own).removeRecursively();
+        QDir(Ahead).removeRecursively();
+        {
+            TMediaVault OwnVault(mkVideo, Own, nullptr);
+            TMediaVault AheadVault(mkVideo, Ahead, nullptr);
+            OwnVault.Encryption().Initialize(QString::fromLatin1(C.VaultKey), ciAES, hiSHA256);
+            AheadVault.Encryption().Initialize(QString::fromLatin1(C.VaultKey), ciAES, hiSHA256);
+            for (std::size_t i = 0; i < Frames.size(); ++i) {
+                TMediaFrame Frame;
+                Frame.Data = reinterpret_cast<const std::uint8_t*>(Frames[i].constData());
+                Frame.Len = std::int32_t(Frames[i].size());
+                Frame.Timestamp = At(10, 0, int(i), 0);
+                Frame.RawFrameType = i == 0 ? H264Key : H264P;
+                ASSERT_TRUE(OwnVault.Writer().RecordMediaFrame(Frame));
+                const TMediaVaultStoredBlock Block =
+                    Maker.Make(Frame, QString::fromLatin1(C.BlockKey), ciAES, hiSHA256);
+                ASSERT_FALSE(Block.Digest.isEmpty());
+                ASSERT_TRUE(AheadVault.Writer().RecordMediaFrame(Frame, Block));
+            }
+        }
+        for (const char* Folder : {"/Dados/", "/Indices/"}) {
+            const QStringList Names = QDir(Own + QString::fromLatin1(Folder)).entryList(QDir::Files);
+            ASSERT_EQ(Names.size(), 1) << Folder;
+            const QString File = QString::fromLatin1(Folder) + Names.front();
+            const QByteArray Bytes = ReadAll(Own + File);
+            ASSERT_FALSE(Bytes.isEmpty()) << File.toStdString();
+            EXPECT_EQ(ReadAll(Ahead + File), Bytes) << File.toStdString();
+        }
+    }
+}
+
 // A reader without a data window reads each frame straight from the file, with the same answers.
 TEST_F(MediaVaultTest, ReaderWithoutADataWindowReadsTheSameFrames) {
     const QByteArray Frames[] = {"key frame", QByteArray(3000, 'p'), "", "last"};
