@@ -17,6 +17,12 @@ bool TPlaybackExportingEngine::ExportMediaFrame(const TMediaFrame&, std::int32_t
     return false;
 }
 
+bool TPlaybackExportingEngine::ExportPreparedMediaFrame(const TMediaFrame& MediaFrame,
+                                                        const TMediaVaultStoredBlock&,
+                                                        std::int32_t& ExportedBytes) {
+    return ExportMediaFrame(MediaFrame, ExportedBytes);
+}
+
 void TPlaybackExportingEngine::SetEncryption(bool Active, const QString& Key) {
     encryptionActive_ = Active;
     encryptionKey_ = Key;

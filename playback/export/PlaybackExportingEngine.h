@@ -35,6 +35,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+
+struct TMediaVaultStoredBlock;
 #include <memory>
 
 class TPlaybackExportingEngine;
@@ -77,6 +79,10 @@ public:
     // Writes one frame; ExportedBytes receives the bytes the engine counts for it. The base stores
     // nothing and answers false.
     virtual bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes);
+    // The same with the frame's stored block made ahead (TPlaybackExportingEngineNative::
+    // MakeStoredBlock); engines that store no such block write the frame as ExportMediaFrame does.
+    virtual bool ExportPreparedMediaFrame(const TMediaFrame& MediaFrame, const TMediaVaultStoredBlock& Block,
+                                          std::int32_t& ExportedBytes);
     // The base stores both for whatever the engine creates later.
     virtual void SetEncryption(bool Active, const QString& Key);
 

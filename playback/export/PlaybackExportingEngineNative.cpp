@@ -32,12 +32,31 @@ bool TPlaybackExportingEngineNative::CreateVault(TMediaKind MediaKind) {
 
 bool TPlaybackExportingEngineNative::ExportMediaFrame(const TMediaFrame& MediaFrame,
                                                       std::int32_t& ExportedBytes) {
+    return Write(MediaFrame, nullptr, ExportedBytes);
+}
+
+bool TPlaybackExportingEngineNative::ExportPreparedMediaFrame(const TMediaFrame& MediaFrame,
+                                                              const TMediaVaultStoredBlock& Block,
+                                                              std::int32_t& ExportedBytes) {
+    return Write(MediaFrame, &Block, ExportedBytes);
+}
+
+TMediaVaultStoredBlock TPlaybackExportingEngineNative::MakeStoredBlock(TMediaVaultBlockMaker& Maker,
+                                                                       const TMediaFrame& MediaFrame,
+                                                                       const QString& Key) {
+    return Maker.Make(MediaFrame, Key, ciAES, hiSHA256);
+}
+
+bool TPlaybackExportingEngineNative::Write(const TMediaFrame& MediaFrame, const TMediaVaultStoredBlock* Block,
+                                           std::int32_t& ExportedBytes) {
     // A frame of nearly 2 GiB would carry the count past 32 bits; it is counted at the most.
     const std::int64_t counted = std::int64_t(std::max(MediaFrame.Len, 0)) + ExportIndexRecordBytes;
     ExportedBytes = std::int32_t(std::min<std::int64_t>(counted, std::numeric_limits<std::int32_t>::max()));
     AddExportedBytes(ExportedBytes);
-    const bool written =
-        (vault_ || CreateVault(MediaFrame.MediaKind)) && vault_->Writer().RecordMediaFrame(MediaFrame);
+    bool written = vault_ || CreateVault(MediaFrame.MediaKind);
+    if (written)
+        written = Block ? vault_->Writer().RecordMediaFrame(MediaFrame, *Block)
+                        : vault_->Writer().RecordMediaFrame(MediaFrame);
     if (!written)
         DoEvent(ExportEventNativeWriteFailure);
     return written;

@@ -13,11 +13,16 @@
 //  3. Each frame reaches the files before the call returns (the vault writer appends the data
 //     block and then its index record), so an export that is killed keeps every frame whose call
 //     returned, up to its last complete index record.
+//  4. A frame's stored block (its container under the export key, and its digest) may be made
+//     ahead on another thread with MakeStoredBlock and handed to ExportPreparedMediaFrame, so that
+//     enciphering and digesting run beside the writes; a block made under another key than the
+//     engine's is made again, so the files hold the same bytes either way.
 #pragma once
 
 #include "playback/export/PlaybackExportingEngine.h"
 
 class TMediaVault;
+class TMediaVaultBlockMaker;
 
 class TPlaybackExportingEngineNative : public TPlaybackExportingEngine {
 public:
@@ -26,11 +31,21 @@ public:
     ~TPlaybackExportingEngineNative() override;
 
     bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
+    bool ExportPreparedMediaFrame(const TMediaFrame& MediaFrame, const TMediaVaultStoredBlock& Block,
+                                  std::int32_t& ExportedBytes) override;
     void SetEncryption(bool Active, const QString& Key) override;
+
+    // The block a native engine with export key Key (empty: none) stores for the frame; any
+    // thread, with a maker that thread owns.
+    static TMediaVaultStoredBlock MakeStoredBlock(TMediaVaultBlockMaker& Maker, const TMediaFrame& MediaFrame,
+                                                  const QString& Key);
 
 private:
     // Creates the vault of the frame's media kind; false when its folder cannot be named.
     bool CreateVault(TMediaKind MediaKind);
+    // Block: made ahead, or null.
+    bool Write(const TMediaFrame& MediaFrame, const TMediaVaultStoredBlock* Block,
+               std::int32_t& ExportedBytes);
 
     std::unique_ptr<TMediaVault> vault_;
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/fs/SafePath.h"
 #include "foundation/util/LibraryProcs.h"
+#include "playback/export/PlaybackExportingEngineNative.h"
 #include "playback/pipeline/PlaybackExportManager.h"
 
 #include <algorithm>
@@ -63,7 +64,11 @@ TPlaybackExportingLayer::TPlaybackExportingLayer()
 }
 
 TPlaybackExportingLayer::~TPlaybackExportingLayer() {
-    // Waits out a running pass; the engine goes after it.
+    // Waits out running passes, the prepare job's first (it queues the export job); the engine goes
+    // after them.
+    if (prepareJob_)
+        prepareJob_->Terminate();
+    prepareJob_.reset();
     if (exportJob_)
         exportJob_->Terminate();
     exportJob_.reset();
@@ -101,6 +106,8 @@ void TPlaybackExportingLayer::PrepareExport(const TPlaybackExportConfigData& Con
             throw Exception(QStringLiteral("Export scheduler not created"));
         exportJob_ = std::make_unique<TWorkerThread>(ExportScheduler());
         exportJob_->OnExecute = TNotifyEvent::Of<&TPlaybackExportingLayer::ExportNext>(this);
+        prepareJob_ = std::make_unique<TWorkerThread>(ExportScheduler());
+        prepareJob_->OnExecute = TNotifyEvent::Of<&TPlaybackExportingLayer::PrepareNext>(this);
     }
     {
         std::lock_guard engine(engineLock_);
@@ -217,14 +224,69 @@ bool TPlaybackExportingLayer::QueueFrame(TPlaybackExportingLayer* Forwarder, TPl
     if (!exportJob_)
         return false;
     const TMediaKind kind = (Forwarder ? Forwarder : this)->GetPlaybackSessionInfo().Data.MediaKind;
+    // Only a native export stores blocks of its own; frames that are not written need none.
+    const bool prepare =
+        config_.MediaFormat == efNative && !Forwarder && ErrorCode == peNone && Metadata.Watermark;
     std::lock_guard queue(queueLock_);
-    exportQueue_.push_back({ErrorCode, kind, Forwarder, Metadata, Data});
-    // A job already queued or running writes this frame too, before its pass ends.
-    if (!jobQueued_) {
+    exportQueue_.push_back(
+        {{ErrorCode, kind, Forwarder, Metadata, Data}, ++queuedFrames_, !prepare, exportEncryptionKey_, {}});
+    // A job already queued or running handles this frame too, before its pass ends.
+    if (prepare) {
+        if (!prepareQueued_) {
+            prepareQueued_ = true;
+            prepareJob_->Work();
+        }
+    } else if (!jobQueued_) {
         jobQueued_ = true;
         exportJob_->Work();
     }
     return true;
+}
+
+void TPlaybackExportingLayer::PrepareNext(TObject*) {
+    for (int done = 0;; ++done) {
+        std::uint64_t number = 0;
+        QByteArray data;
+        TMediaFrame frame;
+        QString key;
+        {
+            std::lock_guard queue(queueLock_);
+            // Blocks are made in queue order: the frames before the first one waiting are done.
+            const auto waiting = std::find_if(exportQueue_.begin(), exportQueue_.end(),
+                                              [](const TQueuedFrame& Frame) { return !Frame.Prepared; });
+            if (waiting == exportQueue_.end()) {
+                prepareQueued_ = false;
+                return;
+            }
+            if (done == FramesPerPass) {
+                prepareJob_->Work();
+                return;
+            }
+            number = waiting->Number;
+            data = waiting->Item.Data;
+            key = waiting->Key;
+            frame.Timestamp = waiting->Item.Metadata.Timestamp;
+            frame.MediaKind = waiting->Item.MediaKind;
+            frame.RawFrameType = waiting->Item.Metadata.FrameType;
+        }
+        frame.Data = reinterpret_cast<const std::uint8_t*>(data.constData());
+        frame.Len = std::int32_t(data.size());
+        TMediaVaultStoredBlock block =
+            TPlaybackExportingEngineNative::MakeStoredBlock(blockMaker_, frame, key);
+        std::lock_guard queue(queueLock_);
+        // The export may have ended meanwhile and taken the frame away.
+        const auto made =
+            std::find_if(exportQueue_.begin(), exportQueue_.end(),
+                         [number](const TQueuedFrame& Frame) { return Frame.Number == number; });
+        if (made == exportQueue_.end())
+            continue;
+        made->Block = std::move(block);
+        made->Prepared = true;
+        if (!jobQueued_) {
+            jobQueued_ = true;
+            exportJob_->Work();
+        }
+    }
 }
 
 void TPlaybackExportingLayer::ExportNext(TObject*) {
@@ -234,11 +296,14 @@ void TPlaybackExportingLayer::ExportNext(TObject*) {
     // ends: a message per frame would wake the main thread for every frame.
     for (int done = 0;; ++done) {
         std::lock_guard engine(engineLock_);
-        TPlaybackExportData item;
+        TQueuedFrame frame;
         {
             std::lock_guard queue(queueLock_);
-            if (exportQueue_.empty() || done == FramesPerPass) {
-                if (exportQueue_.empty())
+            // A frame whose block is still being made is written once the prepare job has made it:
+            // that job queues this one again.
+            const bool ready = !exportQueue_.empty() && exportQueue_.front().Prepared;
+            if (!ready || done == FramesPerPass) {
+                if (!ready)
                     jobQueued_ = false;
                 else
                     exportJob_->Work();
@@ -246,15 +311,16 @@ void TPlaybackExportingLayer::ExportNext(TObject*) {
                     PostResults();
                 return;
             }
-            item = std::move(exportQueue_.front());
+            frame = std::move(exportQueue_.front());
             exportQueue_.pop_front();
         }
-        WriteFrame(item);
-        AddResult({false, 0, std::move(item), serial_.load()}, rpWithPass);
+        WriteFrame(frame);
+        AddResult({false, 0, std::move(frame.Item), serial_.load()}, rpWithPass);
     }
 }
 
-void TPlaybackExportingLayer::WriteFrame(const TPlaybackExportData& Item) {
+void TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
+    const TPlaybackExportData& Item = Frame.Item;
     // A frame that failed its watermark check is not written: the export would give it a valid
     // watermark of its own. The manager stops the export when it hears of it.
     if (Item.ErrorCode != peNone || !Item.Metadata.Watermark)
@@ -268,7 +334,10 @@ void TPlaybackExportingLayer::WriteFrame(const TPlaybackExportData& Item) {
     std::int32_t written = 0;
     if (engine_) {
         const std::int64_t before = engine_->ExportedBytes();
-        if (engine_->ExportMediaFrame(frame, written))
+        const bool stored = Frame.Block.Digest.isEmpty()
+                                ? engine_->ExportMediaFrame(frame, written)
+                                : engine_->ExportPreparedMediaFrame(frame, Frame.Block, written);
+        if (stored)
             exportedBytes_.fetch_add(written, std::memory_order_relaxed);
         const std::int64_t after = engine_->ExportedBytes();
         engineBytes_.store(after);

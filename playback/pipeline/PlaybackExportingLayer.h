@@ -7,11 +7,13 @@
 // period's first and last frames and asks the export channel for one frame at a time.
 //
 // Contract:
-//  1. Threads: the layer belongs to the main thread like every stage. Only ExportNext runs
-//     elsewhere, on an "Export Scheduler" thread below normal priority, never on two at once. The job
-//     is made by the first PrepareExport, so a pipeline that never exports needs no pool; the pool
-//     must exist (CreateExportScheduler) by then and outlive the layer. PrepareExport without it
-//     raises Exception "Export scheduler not created".
+//  1. Threads: the layer belongs to the main thread like every stage. Only its two jobs run
+//     elsewhere, on "Export Scheduler" threads below normal priority, each never on two at once:
+//     the export job (ExportNext) writes the frames in order, and for a native export the prepare
+//     job (PrepareNext) first enciphers and digests each frame's stored block, beside the writes
+//     of the frames before it. The jobs are made by the first PrepareExport, so a pipeline that
+//     never exports needs no pool; the pool must exist (CreateExportScheduler) by then and outlive
+//     the layer. PrepareExport without it raises Exception "Export scheduler not created".
 //  2. The engine lock is held by the export job for a whole write and by the calls that create,
 //     replace, configure or free the engine, so an engine is never changed while it writes; the
 //     main thread therefore waits at most for one frame's write.
@@ -39,6 +41,7 @@
 #include "media/camera/CameraWatermark.h"
 #include "playback/export/PlaybackExportingEngine.h"
 #include "playback/pipeline/PlaybackSequencedTransportLayer.h"
+#include "playback/vault/MediaVault.h"
 
 #include <deque>
 #include <functional>
@@ -144,9 +147,23 @@ private:
     bool QueueFrame(TPlaybackExportingLayer* Forwarder, TPlaybackErrorCode ErrorCode, const QByteArray& Data,
                     const TPlaybackMetadata& Metadata);
     void ExportNext(TObject* Sender);
+    // A frame in the export queue. A native export's frames to be written have their stored block
+    // made (enciphered and digested) by the prepare job before the export job writes them.
+    struct TQueuedFrame {
+        TPlaybackExportData Item;
+        // Names the frame while the prepare job works on it without the queue's lock.
+        std::uint64_t Number = 0;
+        bool Prepared = true;
+        // The export key when the frame was queued; the block is made under it.
+        QString Key;
+        TMediaVaultStoredBlock Block;
+    };
+    // Prepare job: makes the stored blocks of the queued frames in order and lets the export job
+    // write each one made.
+    void PrepareNext(TObject* Sender);
     // Export job, under engineLock_: writes one frame unless it carries an error or failed its
     // watermark check.
-    void WriteFrame(const TPlaybackExportData& Item);
+    void WriteFrame(const TQueuedFrame& Frame);
     // When the message that carries the results goes: at once, or when the export job's pass ends.
     enum TResultPost { rpNow, rpWithPass };
     // Any thread: queues a result; rpNow posts the message that carries the results, once.
@@ -169,6 +186,9 @@ private:
     std::atomic<std::int64_t> engineBytes_{0};
     std::atomic<std::int64_t> maxFrameBytes_{0};
     std::unique_ptr<TWorkerThread> exportJob_;
+    std::unique_ptr<TWorkerThread> prepareJob_;
+    // Prepare job only.
+    TMediaVaultBlockMaker blockMaker_;
     TPlaybackSequencedChannel* exportChannel_ = nullptr; // owned by the sequenced stage
     TPlaybackRequestList locateRequests_;
     TCameraDataImage image_;
@@ -189,7 +209,10 @@ private:
 
     // The following fields are guarded by queueLock_.
     std::mutex queueLock_;
-    std::deque<TPlaybackExportData> exportQueue_;
+    std::deque<TQueuedFrame> exportQueue_;
+    std::uint64_t queuedFrames_ = 0;
+    // The prepare job is queued or running and will look at the queue again before it ends.
+    bool prepareQueued_ = false;
     std::deque<TExportResult> results_;
     bool resultsPosted_ = false;
     // The job is queued or running and will look at the queue again before its pass ends.
