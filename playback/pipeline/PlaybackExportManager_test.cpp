@@ -650,6 +650,30 @@ TEST_F(PlaybackExportManagerTest, AStopAmongFramesWrittenTogetherReportsNoneAfte
     EXPECT_TRUE(MediaEnds.empty());
 }
 
+// A protected export stopped while frames are still being enciphered ahead of their writes leaves
+// nothing of them to the next export, which writes every frame under its own key.
+TEST_F(PlaybackExportManagerTest, AnExportAfterOneStoppedMidWayWritesEveryFrameUnderItsKey) {
+    auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 300, 40, 10), "c");
+    Attach();
+    P.Layer->SetExportEncryptionKey("first key");
+    Manager.OnExportProgress = [](TPlaybackExportManager* Sender) {
+        if (Sender->ExportedFrameCount() == 20)
+            Sender->StopExporting(false);
+    };
+    Export(Period(At(30, 0), At(31, 0)));
+    EXPECT_TRUE(Ended.isEmpty());
+    EXPECT_EQ(Manager.ExportedFrameCount(), 20);
+    Manager.OnExportProgress = nullptr;
+    P.Layer->SetExportEncryptionKey("second key");
+    const QTemporaryDir Second;
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Manager.StartExporting(Config, Second.path());
+    ASSERT_TRUE(WaitForExport());
+    EXPECT_FALSE(Ended.isEmpty());
+    EXPECT_TRUE(Errors.empty());
+    ExpectSameFrames(ReadTestVault(CameraDir(P), mkVideo, "second key"), P.Frames, "second");
+}
+
 TEST_F(PlaybackExportManagerTest, AKilledExportKeepsEveryFrameItReportedWritten) {
     // The child process runs this test again from its start: it finds the target folder of the
     // parent in the environment.
