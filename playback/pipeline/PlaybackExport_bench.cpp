@@ -3,7 +3,9 @@
 // sequenced channel, exporting layer, native engine, export manager), plain and with an export
 // key, beside `cp -r` of the same vault and beside reading every frame of the vault with the
 // watermark check on, in the same run. The goal: the export at least half the read rate. Each
-// figure is measured three times; the best and the range are printed.
+// figure is measured three times; the best and the range are printed, and for the best export
+// how busy each stage was (the main thread, the driver's I/O thread reading, the export jobs
+// writing) and its processor time per frame.
 #include "playback/pipeline/PlaybackExportManager.h"
 
 #include "playback/vault/MediaVault.h"
@@ -30,6 +32,7 @@ constexpr int FramesPerSecond = 25;
 constexpr int Minutes = 10;
 constexpr int KeyFrameSize = 80 * 1024;
 constexpr int PFrameSize = 6 * 1024;
+constexpr int Frames = Minutes * 60 * FramesPerSecond;
 const TDateTime Start = EncodeDateTime(2020, 9, 14, 13, 55, 0, 0);
 
 std::int64_t WriteSource(const QString& Root) {
@@ -40,7 +43,6 @@ std::int64_t WriteSource(const QString& Root) {
     Random.fillRange(reinterpret_cast<quint32*>(P.data()), P.size() / 4);
     TMediaVault Vault(mkVideo, Root, nullptr);
     std::int64_t Bytes = 0;
-    const std::int64_t Frames = std::int64_t(Minutes) * 60 * FramesPerSecond;
     for (std::int64_t i = 0; i < Frames; ++i) {
         const bool IsKey = i % FramesPerSecond == 0;
         const QByteArray& Data = IsKey ? Key : P;
@@ -161,8 +163,9 @@ double Export(const QString& Root, const QString& Target, const QString& Key) {
 struct TFigure {
     const char* Name;
     std::vector<double> MBps;
-    // The busy shares of the run with the best figure.
+    // The busy shares and the wall time of the run with the best figure.
     std::map<QString, double> Shares;
+    double Seconds = 0;
 };
 
 void Print(const TFigure& F, double Reference) {
@@ -178,13 +181,20 @@ void Print(const TFigure& F, double Reference) {
         const auto It = F.Shares.find(QString::fromLatin1(Name));
         return It == F.Shares.end() ? 0.0 : 100 * It->second;
     };
-    std::printf("%34s busy: main %.0f%%, driver I/O %.0f%%, export jobs %.0f%%\n", "", Share("main"),
-                Share("PlaybackLocal"), Share("ExportSched"));
+    // Processor time per frame tells what a stage costs also on a busy machine.
+    const auto PerFrame = [&](const char* Name) { return Share(Name) / 100 * F.Seconds / Frames * 1e6; };
+    std::printf("%34s busy: main %.0f%%, driver I/O %.0f%%, export jobs %.0f%%; per frame: main %.1f us, "
+                "driver I/O %.1f us, export jobs %.1f us\n",
+                "", Share("main"), Share("PlaybackLocal"), Share("ExportSched"), PerFrame("main"),
+                PerFrame("PlaybackLocal"), PerFrame("ExportSched"));
 }
 
-void Keep(TFigure& F, double MBps) {
-    if (F.MBps.empty() || MBps > *std::max_element(F.MBps.begin(), F.MBps.end()))
+void Keep(TFigure& F, double MB, double Seconds) {
+    const double MBps = MB / Seconds;
+    if (F.MBps.empty() || MBps > *std::max_element(F.MBps.begin(), F.MBps.end())) {
         F.Shares = ThreadShares;
+        F.Seconds = Seconds;
+    }
     F.MBps.push_back(MBps);
 }
 
@@ -201,19 +211,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double MB = double(Bytes) / 1e6;
-    TFigure Read{"vault read, watermark check on", {}, {}};
-    TFigure CopyFigure{"cp -r of the vault", {}, {}};
-    TFigure Plain{"native export, plain", {}, {}};
-    TFigure Protected{"native export, export key", {}, {}};
+    TFigure Read{"vault read, watermark check on", {}, {}, 0};
+    TFigure CopyFigure{"cp -r of the vault", {}, {}, 0};
+    TFigure Plain{"native export, plain", {}, {}, 0};
+    TFigure Protected{"native export, export key", {}, {}, 0};
     for (int Run = 0; Run < 3; ++Run) {
         Read.MBps.push_back(MB / ReadAll(Root));
         CopyFigure.MBps.push_back(MB / Copy(Root, Dir.filePath(QStringLiteral("copy%1").arg(Run))));
-        Keep(Plain, MB / Export(Root, Dir.filePath(QStringLiteral("plain%1").arg(Run)), {}));
-        Keep(Protected, MB / Export(Root, Dir.filePath(QStringLiteral("protected%1").arg(Run)),
-                                    QStringLiteral("bench key")));
+        Keep(Plain, MB, Export(Root, Dir.filePath(QStringLiteral("plain%1").arg(Run)), {}));
+        Keep(Protected, MB,
+             Export(Root, Dir.filePath(QStringLiteral("protected%1").arg(Run)), QStringLiteral("bench key")));
     }
-    std::printf("%.1f MB of frames, %d frames; load %s\n", MB, Minutes * 60 * FramesPerSecond,
-                qPrintable(Load()));
+    std::printf("%.1f MB of frames, %d frames; load %s\n", MB, Frames, qPrintable(Load()));
     const double Reference = *std::max_element(Read.MBps.begin(), Read.MBps.end());
     for (const TFigure* F : {&Read, &CopyFigure, &Plain, &Protected})
         Print(*F, Reference);
