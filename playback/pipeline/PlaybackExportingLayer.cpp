@@ -4,6 +4,7 @@
 #include "foundation/util/LibraryProcs.h"
 #include "playback/export/PlaybackExportingEngineNative.h"
 #include "playback/pipeline/PlaybackExportManager.h"
+#include "playback/vault/MediaVault.h"
 
 #include <algorithm>
 #include <thread>
@@ -106,6 +107,7 @@ void TPlaybackExportingLayer::PrepareExport(const TPlaybackExportConfigData& Con
             throw Exception(QStringLiteral("Export scheduler not created"));
         exportJob_ = std::make_unique<TWorkerThread>(ExportScheduler());
         exportJob_->OnExecute = TNotifyEvent::Of<&TPlaybackExportingLayer::ExportNext>(this);
+        blockMaker_ = std::make_unique<TMediaVaultBlockMaker>();
         prepareJob_ = std::make_unique<TWorkerThread>(ExportScheduler());
         prepareJob_->OnExecute = TNotifyEvent::Of<&TPlaybackExportingLayer::PrepareNext>(this);
     }
@@ -228,8 +230,11 @@ bool TPlaybackExportingLayer::QueueFrame(TPlaybackExportingLayer* Forwarder, TPl
     const bool prepare =
         config_.MediaFormat == efNative && !Forwarder && ErrorCode == peNone && Metadata.Watermark;
     std::lock_guard queue(queueLock_);
-    exportQueue_.push_back(
-        {{ErrorCode, kind, Forwarder, Metadata, Data}, ++queuedFrames_, !prepare, exportEncryptionKey_, {}});
+    exportQueue_.push_back({{ErrorCode, kind, Forwarder, Metadata, Data},
+                            ++queuedFrames_,
+                            !prepare,
+                            exportEncryptionKey_,
+                            nullptr});
     // A job already queued or running handles this frame too, before its pass ends.
     if (prepare) {
         if (!prepareQueued_) {
@@ -271,8 +276,8 @@ void TPlaybackExportingLayer::PrepareNext(TObject*) {
         }
         frame.Data = reinterpret_cast<const std::uint8_t*>(data.constData());
         frame.Len = std::int32_t(data.size());
-        TMediaVaultStoredBlock block =
-            TPlaybackExportingEngineNative::MakeStoredBlock(blockMaker_, frame, key);
+        auto block = std::make_shared<const TMediaVaultStoredBlock>(
+            TPlaybackExportingEngineNative::MakeStoredBlock(*blockMaker_, frame, key));
         std::lock_guard queue(queueLock_);
         // The export may have ended meanwhile and taken the frame away.
         const auto made =
@@ -334,9 +339,8 @@ void TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
     std::int32_t written = 0;
     if (engine_) {
         const std::int64_t before = engine_->ExportedBytes();
-        const bool stored = Frame.Block.Digest.isEmpty()
-                                ? engine_->ExportMediaFrame(frame, written)
-                                : engine_->ExportPreparedMediaFrame(frame, Frame.Block, written);
+        const bool stored = Frame.Block ? engine_->ExportPreparedMediaFrame(frame, *Frame.Block, written)
+                                        : engine_->ExportMediaFrame(frame, written);
         if (stored)
             exportedBytes_.fetch_add(written, std::memory_order_relaxed);
         const std::int64_t after = engine_->ExportedBytes();

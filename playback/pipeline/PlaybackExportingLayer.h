@@ -41,7 +41,6 @@
 #include "media/camera/CameraWatermark.h"
 #include "playback/export/PlaybackExportingEngine.h"
 #include "playback/pipeline/PlaybackSequencedTransportLayer.h"
-#include "playback/vault/MediaVault.h"
 
 #include <deque>
 #include <functional>
@@ -49,6 +48,8 @@
 #include <mutex>
 
 class TPlaybackExportManager;
+class TMediaVaultBlockMaker;
+struct TMediaVaultStoredBlock;
 
 // The "Export Scheduler" pool: one thread per processor below normal priority, so that playback
 // and decoding keep precedence without starving an export. The library start and stop create and
@@ -156,7 +157,7 @@ private:
         bool Prepared = true;
         // The export key when the frame was queued; the block is made under it.
         QString Key;
-        TMediaVaultStoredBlock Block;
+        std::shared_ptr<const TMediaVaultStoredBlock> Block;
     };
     // Prepare job: makes the stored blocks of the queued frames in order and lets the export job
     // write each one made.
@@ -187,8 +188,8 @@ private:
     std::atomic<std::int64_t> maxFrameBytes_{0};
     std::unique_ptr<TWorkerThread> exportJob_;
     std::unique_ptr<TWorkerThread> prepareJob_;
-    // Prepare job only.
-    TMediaVaultBlockMaker blockMaker_;
+    // Made with the jobs; used by the prepare job only.
+    std::unique_ptr<TMediaVaultBlockMaker> blockMaker_;
     TPlaybackSequencedChannel* exportChannel_ = nullptr; // owned by the sequenced stage
     TPlaybackRequestList locateRequests_;
     TCameraDataImage image_;
