@@ -38,7 +38,8 @@ AnsiString Reversed(const AnsiString& Text) {
 
 } // namespace
 
-TMediaVaultCertificate::TMediaVaultCertificate(TMediaVaultRecordSource* AVault) : vault_(AVault) {
+TMediaVaultCertificate::TMediaVaultCertificate(TMediaVaultRecordSource* AVault)
+    : vault_(AVault), hash_(std::make_unique<TMD5SafeHash>()) {
     if (AVault == nullptr)
         throw Exception(QStringLiteral("Vault not provided"));
     lastRecord_.Clear();
@@ -47,13 +48,20 @@ TMediaVaultCertificate::TMediaVaultCertificate(TMediaVaultRecordSource* AVault) 
 TMediaVaultCertificate::~TMediaVaultCertificate() = default;
 
 AnsiString TMediaVaultCertificate::HashData(const void* Data, std::int64_t Len) {
-    return DigestOf(Data, Len);
+    hash_->Lock();
+    AnsiString Text = Digest(*hash_, Data, Len);
+    hash_->Unlock();
+    return Text;
 }
 
 AnsiString TMediaVaultCertificate::DigestOf(const void* Data, std::int64_t Len) {
+    TMD5SafeHash Hash;
+    return Digest(Hash, Data, Len);
+}
+
+AnsiString TMediaVaultCertificate::Digest(TMD5SafeHash& Hash, const void* Data, std::int64_t Len) {
     if (Data == nullptr || Len <= 0)
         return {};
-    TMD5SafeHash Hash;
     Hash.Init();
     const auto* Bytes = static_cast<const char*>(Data);
     // Large blocks go through in pieces so a length above the 32-bit range is still whole.

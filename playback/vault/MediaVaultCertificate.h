@@ -10,9 +10,9 @@
 // Contract:
 //  1. Owned by its vault; the record source it reads prior records through is not owned and must
 //     outlive it. The constructor raises Exception "Vault not provided" for a null source.
-//  2. HashData and DigestOf may be called from any thread (each digest has a hash of its own). The
-//     chain state (LastRecord) has no lock: one thread writes a vault, and checks run under the
-//     reader's lock.
+//  2. HashData may be called from any thread (it holds the digest's lock), DigestOf too (it has a
+//     hash of its own). The chain state (LastRecord) has no lock: one thread writes a vault, and
+//     checks run under the reader's lock.
 //  3. Nothing raises after construction: a prior record that cannot be read leaves a cleared one,
 //     so the certificate differs from the stored one and the frame reads as not valid.
 #pragma once
@@ -21,6 +21,8 @@
 
 #include <array>
 #include <memory>
+
+class TMD5SafeHash;
 
 // The position in the MD5 digest of the byte written as the n-th pair of hexadecimal digits.
 inline constexpr std::array<int, 16> MediaVaultDigestByteOrder{11, 4, 14, 1, 8, 15, 2, 6,
@@ -63,7 +65,10 @@ private:
     AnsiString Remember(const QString& IndexFile, const TMediaVaultRecord& CurrentRecord,
                         AnsiString Certificate);
 
+    static AnsiString Digest(TMD5SafeHash& Hash, const void* Data, std::int64_t Len);
+
     TMediaVaultRecordSource* vault_;
+    std::unique_ptr<TMD5SafeHash> hash_;
     AnsiString framingBuffer_;
     TMediaVaultRecord lastRecord_;
     QString lastIndexFile_;
