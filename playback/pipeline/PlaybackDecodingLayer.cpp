@@ -28,6 +28,7 @@ void CreatePlaybackScheduler() {
 }
 
 void FreePlaybackScheduler() {
+    StopPreparingPictures();
     playbackScheduler.reset();
 }
 
@@ -93,18 +94,28 @@ void TPlaybackDecodingLayer::RequestFrame(TPlaybackDirection Direction, std::int
             TLockableFastDIB::TGuard guard(*output);
             CopyDIB(record->Bitmap, *output);
             frameData_ = record->FrameData;
+            if (!forward)
+                decodedBuffer_.SetPosition(Index);
         }
         // Forward play never comes back to the frames before this one.
         if (forward)
             aheadPictures_.DropUpTo(Index);
         held = !hit && forward && Index <= queuedUpTo_ && IsHeld(Index);
     }
+    // Forward play never wants the previous group; a backward step keeps its decoding going.
+    if (prefetchIndex_ >= 0 && (Direction == pdForward || (!hit && Index != prefetchIndex_)))
+        AbandonPrefetch();
     if (hit) {
         DoFrameDecoded(peNone, served);
+        if (Direction == pdBackward)
+            PrefetchPreviousGroup(Index);
         return;
     }
     pendingFrameIndex_ = Index;
     pendingDirection_.store(Direction);
+    // The frame is the last of the group being decoded ahead: its answer comes from there.
+    if (prefetchIndex_ >= 0)
+        return;
     // The decoder took the frame already, reading ahead for the one before: its picture comes
     // with the frames after the last one it took.
     if (held) {
@@ -121,6 +132,18 @@ int TPlaybackDecodingLayer::QueuedFrameCount() {
 
 void TPlaybackDecodingLayer::ClearPendingRequest() {
     pendingFrameIndex_ = -1;
+    // The group decoded ahead goes on: the stage above cancels before every request, also before
+    // the one that takes it over.
+    if (prefetchIndex_ < 0)
+        DropQueuedWork();
+}
+
+void TPlaybackDecodingLayer::AbandonPrefetch() {
+    prefetchIndex_ = -1;
+    DropQueuedWork();
+}
+
+void TPlaybackDecodingLayer::DropQueuedWork() {
     // No further frame of the request may reach the decoder once the queued ones are gone.
     channel_->CancelCurrentRequests();
     bool dropped = false;
@@ -142,6 +165,10 @@ void TPlaybackDecodingLayer::DoFrameDecoded(TPlaybackErrorCode ErrorCode, const 
 
 void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TPlaybackErrorCode ErrorCode,
                                                   const TPlaybackMetadata& Metadata, const QByteArray& Data) {
+    // The frame the channel's request is for: the one asked for, or the last of the group decoded
+    // ahead, which nobody waits for yet.
+    const bool aside = pendingFrameIndex_ < 0 && prefetchIndex_ >= 0;
+    const std::int64_t awaited = aside ? prefetchIndex_ : pendingFrameIndex_;
     const bool readAhead = pendingFrameIndex_ >= 0 && Metadata.FrameNum > pendingFrameIndex_;
     if (ErrorCode != peNone) {
         // A frame read ahead cannot be given: the decoder gives up the requested frame's picture
@@ -153,6 +180,10 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
             QueueFrame(std::move(drain));
             return;
         }
+        prefetchIndex_ = -1;
+        // A group decoded ahead that cannot be read is asked for again when its turn comes.
+        if (aside)
+            return;
         pendingFrameIndex_ = -1;
         DoFrameDecoded(ErrorCode, Metadata);
         return;
@@ -172,12 +203,14 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
     TQueuedFrame item;
     item.Metadata = Metadata;
     item.Data = Data;
-    item.Awaited = pendingFrameIndex_;
+    item.Awaited = awaited;
+    item.Aside = aside;
+    item.Epoch = pictureEpoch_.load();
     // The channel delivers the requested frame after the frames on its way, and the frames read
     // ahead after both.
-    item.Role = pendingFrameIndex_ < 0 || Metadata.FrameNum < pendingFrameIndex_ ? qrOnTheWay
-                : Metadata.FrameNum == pendingFrameIndex_                        ? qrTarget
-                                                                                 : qrAhead;
+    item.Role = awaited < 0 || Metadata.FrameNum < awaited ? qrOnTheWay
+                : Metadata.FrameNum == awaited             ? qrTarget
+                                                           : qrAhead;
     item.MoreFrames = Metadata.FrameNum + 1 < session.RecordCount;
     const bool follows = queuedUpTo_ >= 0 && Metadata.FrameNum == queuedUpTo_ + 1;
     if (kind == mkVideo && !follows) {
@@ -188,8 +221,8 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
         if (queuedUpTo_ >= 0 && !IsVideoKeyFrame(Metadata.VideoFrameType())) {
             queuedUpTo_ = -1;
             channel_->ForgetLastFrame();
-            if (pendingFrameIndex_ >= 0)
-                channel_->GetSequencedFrame(pendingFrameIndex_, pendingDirection_.load());
+            if (awaited >= 0)
+                channel_->GetSequencedFrame(awaited, pendingDirection_.load());
             return;
         }
         item.Restart = true;
@@ -241,6 +274,7 @@ void TPlaybackDecodingLayer::DecodeNext(TObject*) {
             decodeJob_->Work();
     }
     TStoredResult result{peNone, item.Metadata, item.Data};
+    result.Aside = item.Aside;
     bool success = false;
     if (mediaKind_.load() == mkAudio) {
         TAudioFrame frame;
@@ -250,7 +284,8 @@ void TPlaybackDecodingLayer::DecodeNext(TObject*) {
         frame.FrameType = item.Metadata.AudioFrameType();
         success = audioDecoder_.DecodeAudioFrame(frame, audioOutput_);
     } else if (TLockableFastDIB* output = outputBitmap_.load()) {
-        success = DecodeVideo(item, *output, result);
+        // A group decoded ahead must not overwrite the picture the stage above shows meanwhile.
+        success = DecodeVideo(item, item.Aside ? asidePicture_ : *output, result);
     } else if (item.Role != qrTarget && item.Role != qrOnTheWay) {
         // Without an output bitmap the awaited frame cannot be decoded; the result must name it.
         result.Metadata.Clear();
@@ -264,13 +299,45 @@ void TPlaybackDecodingLayer::DecodeNext(TObject*) {
     PostDecodeResult(std::move(result));
 }
 
+namespace {
+
+// Both picture buffers of a layer locked in their order for one scope, with a gap where needed.
+class TCacheLocks {
+public:
+    TCacheLocks(TPlaybackDecodedBuffer& Cache, TPlaybackDecodedBuffer& Ahead) : cache_(Cache), ahead_(Ahead) {
+        Lock();
+    }
+    ~TCacheLocks() {
+        if (locked_)
+            Unlock();
+    }
+    TCacheLocks(const TCacheLocks&) = delete;
+    TCacheLocks& operator=(const TCacheLocks&) = delete;
+    void Lock() {
+        cache_.Lock();
+        ahead_.Lock();
+        locked_ = true;
+    }
+    void Unlock() {
+        ahead_.Unlock();
+        cache_.Unlock();
+        locked_ = false;
+    }
+
+private:
+    TPlaybackDecodedBuffer& cache_;
+    TPlaybackDecodedBuffer& ahead_;
+    bool locked_ = false;
+};
+
+} // namespace
+
 bool TPlaybackDecodingLayer::DecodeVideo(const TQueuedFrame& Item, TLockableFastDIB& Output,
                                          TStoredResult& Result) {
     const bool backward = pendingDirection_.load() == pdBackward;
     const std::int64_t awaited = Item.Awaited;
     // The cache before the bitmap, in the order RequestFrame takes them.
-    TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
-    TPlaybackDecodedBuffer::TGuard ahead(aheadPictures_);
+    TCacheLocks caches(decodedBuffer_, aheadPictures_);
     TLockableFastDIB::TGuard guard(Output);
     if (Item.Restart)
         StartAgain();
@@ -298,8 +365,20 @@ bool TPlaybackDecodingLayer::DecodeVideo(const TQueuedFrame& Item, TLockableFast
         // Tags count frames over the layer's life, so a picture a decoder still holds from an
         // earlier session or request can never pass for a frame of this one.
         const std::int64_t tag = ++lastTag_;
+        // A frame decoded ahead leaves the caches free while it is decoded, and the memory its
+        // picture takes in the cache is found before they are locked again: the stage above is
+        // served from the cache meanwhile and must not wait for it. (Its output is the layer's
+        // own picture, which nobody else locks.)
+        if (Item.Aside)
+            caches.Unlock();
         const ::TDecodeResult decoded = videoDecoder_.DecodeVideoFrame(frame, &Output, tag);
-        const THeldFrame taken{tag, Item.Metadata, Item.Data};
+        // Playing backward the picture goes to the cache: memory for it is found first, and new
+        // memory the cache grows into is prepared ahead from here on.
+        if (backward && decoded == drOK)
+            decodedBuffer_.Reserve(Output);
+        if (Item.Aside)
+            caches.Lock();
+        const THeldFrame taken{tag, Item.Metadata, Item.Data, Item.Epoch};
         bool own = false;
         if (decoded == drOK) {
             THeldFrame picture;
@@ -388,6 +467,8 @@ bool TPlaybackDecodingLayer::IsHeld(std::int64_t Index) const {
 
 void TPlaybackDecodingLayer::KeepPicture(const THeldFrame& Frame, const TFastDIB& Picture,
                                          std::int64_t Awaited, bool Backward) {
+    if (Frame.Epoch != pictureEpoch_.load())
+        return;
     if (Backward)
         decodedBuffer_.Add(Picture, Frame.Data, Frame.Metadata);
     else if (Frame.Metadata.FrameNum > Awaited && Awaited >= 0)
@@ -419,13 +500,23 @@ void TPlaybackDecodingLayer::DecodeResultMessage() {
     }
     if (result.Drained)
         DecoderDrained(result.Metadata.FrameNum);
+    if (result.Metadata.FrameNum == prefetchIndex_ && !result.ReadAhead)
+        prefetchIndex_ = -1;
     if (result.Metadata.FrameNum == pendingFrameIndex_ && pendingFrameIndex_ >= 0) {
+        const bool backward = pendingDirection_.load() == pdBackward;
         if (result.ReadAhead) {
             ReadAhead();
         } else {
             pendingFrameIndex_ = -1;
             frameData_ = result.FrameData;
+            // Decoded ahead, the picture went to the cache only: it is drawn from there.
+            if (result.Aside && result.ErrorCode == peNone)
+                DrawCached(result.Metadata.FrameNum);
+            else if (backward && result.ErrorCode == peNone)
+                decodedBuffer_.SetPosition(result.Metadata.FrameNum);
             DoFrameDecoded(result.ErrorCode, result.Metadata);
+            if (backward && result.ErrorCode == peNone)
+                PrefetchPreviousGroup(result.Metadata.FrameNum);
         }
     }
     // Only now may the job decode the next frame: the handler above has read the outputs.
@@ -445,7 +536,8 @@ void TPlaybackDecodingLayer::DecoderDrained(std::int64_t FrameNum) {
     // its key frame.
     channel_->ForgetLastFrame();
     queuedUpTo_ = -1;
-    if (pendingFrameIndex_ < 0 || pendingFrameIndex_ == FrameNum)
+    const std::int64_t awaited = pendingFrameIndex_ >= 0 ? pendingFrameIndex_ : prefetchIndex_;
+    if (awaited < 0 || awaited == FrameNum)
         return;
     // A newer request went down the channel before the drain: its frames were meant to follow
     // the ones just drained, so it starts again from its key frame. Nothing of it was decoded yet,
@@ -454,12 +546,73 @@ void TPlaybackDecodingLayer::DecoderDrained(std::int64_t FrameNum) {
         std::lock_guard guard(queueLock_);
         decodeQueue_.clear();
     }
-    channel_->GetSequencedFrame(pendingFrameIndex_, pendingDirection_.load());
+    channel_->GetSequencedFrame(awaited, pendingDirection_.load());
+}
+
+void TPlaybackDecodingLayer::DrawCached(std::int64_t Index) {
+    TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
+    const PPlaybackDecodingRecord record = decodedBuffer_.Locate(Index);
+    TLockableFastDIB* output = outputBitmap_.load();
+    // Not cached (a decoder that needed more data gives no picture): the picture shown stays.
+    if (!record || !output)
+        return;
+    {
+        TLockableFastDIB::TGuard guard(*output);
+        CopyDIB(record->Bitmap, *output);
+    }
+    frameData_ = record->FrameData;
+    decodedBuffer_.SetPosition(Index);
+}
+
+void TPlaybackDecodingLayer::PrefetchPreviousGroup(std::int64_t Index) {
+    const std::int64_t previous = lastBackwardAnswer_;
+    lastBackwardAnswer_ = Index;
+    // Only while the stage above steps one frame at a time: at key-frame speeds it never asks
+    // for the frames between key frames.
+    if (previous != Index + 1 || prefetchIndex_ >= 0 || pendingFrameIndex_ >= 0 ||
+        mediaKind_.load() != mkVideo || !outputBitmap_.load())
+        return;
+    std::int64_t target = -1;
+    {
+        TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
+        // The key frame of the group being shown, all of whose pictures down to it are cached;
+        // the group before it is decoded ahead only when nothing of it is cached yet, so never
+        // more than one group ahead.
+        const std::int64_t start = decodedBuffer_.RunStart(Index);
+        if (start < 0)
+            return;
+        std::int64_t key = Index;
+        while (key >= start && !IsVideoKeyFrame(decodedBuffer_.Locate(key)->Data.VideoFrameType()))
+            --key;
+        if (key != start || key == 0)
+            return;
+        // The previous group is taken to be as long as this one; it is decoded only when it fits
+        // beside the pictures still to be shown, in the count and in the budget.
+        std::int64_t group = 1;
+        while (const PPlaybackDecodingRecord next = decodedBuffer_.Locate(key + group)) {
+            if (IsVideoKeyFrame(next->Data.VideoFrameType()))
+                break;
+            ++group;
+        }
+        const std::int64_t pictureBytes = std::int64_t(decodedBuffer_.Locate(key)->Bitmap.SizeImage());
+        if (Index - key + 1 + group > TPlaybackDecodedBuffer::Capacity ||
+            ProtectedPicturesBytes() + group * pictureBytes > DecodedPicturesBudget()) {
+            return;
+        }
+        target = key - 1;
+    }
+    prefetchIndex_ = target;
+    pendingDirection_.store(pdBackward);
+    channel_->GetSequencedFrame(target, pdBackward);
 }
 
 void TPlaybackDecodingLayer::ForgetPictures() {
     // Pictures are kept by frame number, which means nothing in another session.
+    if (prefetchIndex_ >= 0)
+        AbandonPrefetch();
+    lastBackwardAnswer_ = -1;
     TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
+    ++pictureEpoch_;
     decodedBuffer_.Release();
     aheadPictures_.Release();
     heldFrames_.clear();

@@ -42,7 +42,19 @@
 //     the other place is emptied first; a frame that does not follow and is no key frame is
 //     asked for again through its key frame instead of being decoded against the wrong
 //     references.
-//  7. Outputs, valid on the owner thread after DoFrameDecoded reported peNone: OutputBitmap (video;
+//  7. Playing backward one frame at a time (each answer the frame before the last), once the
+//     pictures from the frame shown down to its group's key frame are all cached and nothing of
+//     the group before is, the stage decodes that previous group ahead while this one is shown
+//     from the cache: the channel fetches it as for a request, each picture is decoded into the
+//     layer's own picture (never the output bitmap, which shows the frames answered meanwhile)
+//     and cached, and nothing is reported. It does so only while the pictures still to be shown
+//     plus one more group fit in the cache's count and, over every cache of the process, in the
+//     byte budget. A request for the last frame of that group takes its decoding over and is
+//     answered when it is done; any other request that the cache cannot serve, a forward
+//     request and a session change abandon it, dropping its queued frames. ClearPendingRequest
+//     leaves it running. Without this, every group boundary of backward play waited for a whole
+//     group to be decoded.
+//  8. Outputs, valid on the owner thread after DoFrameDecoded reported peNone: OutputBitmap (video;
 //     the decode job and the cache hold its lock while writing it, and every reader takes it too),
 //     AudioOutput (audio, until the next result), MetadataFrameType and MetadataFrameData
 //     (metadata), FrameData (any kind).
@@ -91,6 +103,8 @@ public:
     TPlaybackDecodedBuffer& AheadPictures() { return aheadPictures_; }
     // Compressed frames waiting for the decode job (any thread).
     int QueuedFrameCount();
+    // The group before the one shown is being decoded ahead (contract 7).
+    bool DecodingAhead() const { return prefetchIndex_ >= 0; }
 
     TPlaybackFrameDecodedEvent OnFrameDecoded;
 
@@ -110,6 +124,8 @@ private:
         bool Drained = false;
         // The requested frame's picture is still held: the owner thread asks for the next frame.
         bool ReadAhead = false;
+        // Decoded ahead into the layer's own picture, not the output bitmap.
+        bool Aside = false;
     };
     // What a queued frame is to the request it was delivered for.
     enum TQueuedRole : std::uint8_t {
@@ -128,12 +144,17 @@ private:
         bool Restart = false;
         // Another frame follows this one in the recording.
         bool MoreFrames = false;
+        // Delivered for the group decoded ahead while nobody waited for it (see the contract).
+        bool Aside = false;
+        // The session's pictures it belongs to (pictureEpoch_ when it was delivered).
+        std::uint32_t Epoch = 0;
     };
     // A frame the decoder took whose picture has not come out yet.
     struct THeldFrame {
         std::int64_t Tag = 0;
         TPlaybackMetadata Metadata;
         QByteArray Data;
+        std::uint32_t Epoch = 0;
     };
     // More than any decoder holds back; frames whose pictures never come out (a B-frame without
     // its references) drop out beyond it.
@@ -169,6 +190,14 @@ private:
     // Owner thread: the decoder was drained at frame FrameNum.
     void DecoderDrained(std::int64_t FrameNum);
     void ForgetPictures();
+    // Owner thread: cancels the channel's requests and drops the queued frames.
+    void DropQueuedWork();
+    void AbandonPrefetch();
+    // Owner thread: after backward play answered Index, starts decoding the group before the
+    // one being shown when it fits (see the contract).
+    void PrefetchPreviousGroup(std::int64_t Index);
+    // Owner thread: draws the cached picture of Index into the output bitmap.
+    void DrawCached(std::int64_t Index);
 
     TDynamicVideoDecoder videoDecoder_; // pool thread
     TDynamicAudioDecoder audioDecoder_; // pool thread
@@ -184,6 +213,11 @@ private:
     std::uint8_t metadataFrameType_ = 0;
     QByteArray metadataFrameData_;
     std::int64_t pendingFrameIndex_ = -1;
+    // The last frame of the group decoded ahead of backward play, while nobody asked for it or
+    // after it was asked for; -1 when none is.
+    std::int64_t prefetchIndex_ = -1;
+    // The frame backward play answered last; -1 after a session change.
+    std::int64_t lastBackwardAnswer_ = -1;
     // The frame queued for the decoder last; -1 when the decoder starts again from a key frame
     // (after a drain, dropped frames or a session change).
     std::int64_t queuedUpTo_ = -1;
@@ -195,6 +229,11 @@ private:
     // gives once the requested frame's picture is in the output.
     std::int64_t lastTag_ = 0;
     TFastDIB drainPicture_;
+    // The group decoded ahead is decoded into this picture.
+    TLockableFastDIB asidePicture_;
+    // Counts the times the cached pictures were forgotten (a session change), so that a picture
+    // decoded meanwhile for the session before is not cached; changed under the cache's lock.
+    std::atomic<std::uint32_t> pictureEpoch_{0};
     // Protected by the lock of decodedBuffer_.
     std::deque<THeldFrame> heldFrames_;
 

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -94,8 +98,13 @@ TEST_F(PlaybackDecodingLayerTest, PlaysBackwardFromTheCacheAfterOneRunFromTheKey
         EXPECT_EQ(Last().FrameNum, index);
         EXPECT_EQ(Last().Picture, index);
     }
-    EXPECT_EQ(pipeline_.Driver->RequestedFrames().size(), 6u) << "nothing decoded again";
-    EXPECT_EQ(Request(pdBackward, 19), Range(10, 19));
+    // Meanwhile the group before was decoded ahead, so frame 19 is served from the cache too.
+    ASSERT_TRUE(SettleUntil([&] { return !pipeline_.Layer->DecodingAhead(); }));
+    std::vector<std::int64_t> asked = Range(20, 25);
+    for (const std::int64_t index : Range(10, 19))
+        asked.push_back(index);
+    EXPECT_EQ(pipeline_.Driver->RequestedFrames(), asked) << "each frame asked for once";
+    EXPECT_EQ(Request(pdBackward, 19), std::vector<std::int64_t>{});
     EXPECT_EQ(Last().Picture, 19);
 
     // Forward play empties the cache; backward play decodes again.
@@ -104,6 +113,82 @@ TEST_F(PlaybackDecodingLayerTest, PlaysBackwardFromTheCacheAfterOneRunFromTheKey
     EXPECT_EQ(pipeline_.Layer->DecodedBuffer().GetCount(), 0);
     EXPECT_EQ(Request(pdBackward, 18), Range(10, 18));
     EXPECT_EQ(Last().Picture, 18);
+}
+
+TEST_F(PlaybackDecodingLayerTest, DecodesThePreviousGroupAheadWithoutTouchingThePictureShown) {
+    Request(pdBackward, 29);
+    const std::size_t asked = pipeline_.Driver->RequestedFrames().size();
+    // One step back from the cache starts the group before; the output keeps showing each step.
+    for (const std::int64_t index : {28, 27}) {
+        pipeline_.Layer->RequestFrame(pdBackward, index);
+        EXPECT_EQ(Last().FrameNum, index);
+        EXPECT_EQ(Last().Picture, index);
+    }
+    EXPECT_TRUE(pipeline_.Layer->DecodingAhead());
+    ASSERT_TRUE(SettleUntil([&] { return !pipeline_.Layer->DecodingAhead(); }));
+    EXPECT_NE(pipeline_.Layer->DecodedBuffer().Locate(19), nullptr);
+    {
+        TLockableFastDIB::TGuard guard(bitmap_);
+        EXPECT_EQ(PictureNumber(bitmap_), 27) << "the group decoded ahead never reaches the output";
+    }
+    EXPECT_EQ(log_.Reports.size(), 3u) << "nothing reported for it";
+    const std::vector<std::int64_t> all = pipeline_.Driver->RequestedFrames();
+    EXPECT_EQ(std::vector<std::int64_t>(all.begin() + std::ptrdiff_t(asked), all.end()), Range(10, 19));
+    // Every frame down to 10 is served at once with its own picture; at 19 the next group starts.
+    for (std::int64_t index = 26; index >= 10; --index) {
+        const std::size_t reports = log_.Reports.size();
+        pipeline_.Layer->RequestFrame(pdBackward, index);
+        ASSERT_EQ(log_.Reports.size(), reports + 1) << index;
+        EXPECT_EQ(Last().Picture, index);
+    }
+    EXPECT_TRUE(pipeline_.Layer->DecodingAhead());
+    ASSERT_TRUE(SettleUntil([&] { return !pipeline_.Layer->DecodingAhead(); }));
+    EXPECT_EQ(Request(pdBackward, 9), std::vector<std::int64_t>{});
+    EXPECT_EQ(Last().Picture, 9);
+}
+
+TEST_F(PlaybackDecodingLayerTest, TheGroupDecodedAheadAnswersItsLastFrameOrIsAbandoned) {
+    struct TCase {
+        const char* Name;
+        TPlaybackDirection Direction;
+        std::int64_t Index;
+        bool TakenOver;
+    };
+    const TCase cases[] = {
+        {"its last frame takes it over", pdBackward, 19, true},
+        {"a backward jump elsewhere", pdBackward, 5, false},
+        {"forward play", pdForward, 30, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open(*stream_);
+        log_.Reports.clear();
+        Request(pdBackward, 29);
+        const std::size_t asked = pipeline_.Driver->RequestedFrames().size();
+        // With the cache held the decode job stops at the first frame of the group before, and
+        // the others wait in its queue.
+        pipeline_.Layer->DecodedBuffer().Lock();
+        pipeline_.Layer->RequestFrame(pdBackward, 28);
+        ASSERT_TRUE(SettleUntil([&] { return pipeline_.Layer->QueuedFrameCount() == 9; }));
+        const std::size_t reports = log_.Reports.size();
+        pipeline_.Layer->ClearPendingRequest(); // as the control stage does before each request
+        pipeline_.Layer->RequestFrame(c.Direction, c.Index);
+        EXPECT_EQ(pipeline_.Layer->QueuedFrameCount(), c.TakenOver ? 9 : 0);
+        EXPECT_EQ(log_.Reports.size(), reports) << "answered later";
+        pipeline_.Layer->DecodedBuffer().Unlock();
+        ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() > reports; }));
+        Settle();
+        EXPECT_EQ(log_.Reports.size(), reports + 1);
+        EXPECT_EQ(Last().ErrorCode, peNone);
+        EXPECT_EQ(Last().FrameNum, c.Index);
+        EXPECT_EQ(Last().Picture, c.Index);
+        if (c.TakenOver) {
+            const std::vector<std::int64_t> all = pipeline_.Driver->RequestedFrames();
+            EXPECT_EQ(std::vector<std::int64_t>(all.begin() + std::ptrdiff_t(asked), all.end()),
+                      Range(10, 19))
+                << "decoded once";
+        }
+    }
 }
 
 TEST_F(PlaybackDecodingLayerTest, ReportsAFrameThatNeedsMoreDataWithoutCachingIt) {
@@ -241,16 +326,17 @@ TEST_F(PlaybackDecodingLayerTest, KeepsTheCachesMemoryAcrossForwardPlayAndSessio
     ASSERT_EQ(buffer.GetCount(), 6);
     EXPECT_EQ(buffer.SpareCount(), 0);
     // Forward play empties the cache: two bitmaps stay with the buffer, the other four in the
-    // process's pool, none counted as cached pictures.
+    // process's pool (beside those written ahead for the cache's growth), none counted as cached
+    // pictures.
     Request(pdForward, 26);
     EXPECT_EQ(buffer.GetCount(), 0);
     EXPECT_EQ(buffer.SpareCount(), TPlaybackDecodedBuffer::SpareCapacity);
-    EXPECT_EQ(PooledPicturesBytes(), 4 * picture);
+    EXPECT_GE(PooledPicturesBytes(), 4 * picture);
     EXPECT_EQ(DecodedPicturesBytes(), 0) << "spares are not counted as cached pictures";
     // The next backward run takes the buffer's own first and shows the right pictures.
     EXPECT_EQ(Request(pdBackward, 24), Range(20, 24));
     EXPECT_EQ(buffer.SpareCount(), 0);
-    EXPECT_EQ(PooledPicturesBytes(), 1 * picture);
+    EXPECT_GE(PooledPicturesBytes(), 1 * picture);
     for (const std::int64_t index : {23, 22}) {
         Request(pdBackward, index);
         EXPECT_EQ(Last().Picture, index);
@@ -267,7 +353,8 @@ TEST_F(PlaybackDecodingLayerTest, KeepsTheCachesMemoryAcrossForwardPlayAndSessio
         Settle();
         EXPECT_EQ(buffer.SpareCount(), 0) << (close ? "closed" : "reopened");
         EXPECT_EQ(buffer.GetCount(), 0);
-        EXPECT_EQ(PooledPicturesBytes(), 6 * picture);
+        EXPECT_GE(PooledPicturesBytes(), 6 * picture);
+        EXPECT_LE(PooledPicturesBytes(), DecodedPicturesBudget());
     }
     // No layer is left to take it: the pool goes with the last one.
     pipeline_.Layer.reset();
@@ -462,16 +549,16 @@ TEST(PlaybackDecodedBufferTest, TheByteBudgetDropsOldPicturesBeforeTheCountDoesB
         EXPECT_EQ(Held(buffer, 29), Range(20, 29));
     }
     {
-        // The budget is shared: a second buffer's pictures push the first one's out, but never
-        // below the group from its newest key frame.
+        // The budget is shared: a second buffer's pictures take the memory of the first one's,
+        // but never below the group from its newest key frame.
         TBudgetScope budget(10 * 768);
         TPlaybackDecodedBuffer first;
         TPlaybackDecodedBuffer second;
         AddPictures(first, 0, 7);
         AddPictures(second, 100, 109);
         AddPictures(first, 8, 8);
-        EXPECT_EQ(Held(first, 8), Range(4, 8));
-        EXPECT_EQ(Held(second, 109), Range(105, 109));
+        EXPECT_EQ(Held(first, 8), Range(5, 8));
+        EXPECT_EQ(Held(second, 109), Range(104, 109));
         EXPECT_EQ(DecodedPicturesBytes(), 10 * 768);
     }
     {
@@ -575,6 +662,86 @@ TEST(PlaybackDecodedBufferTest, TheMemoryOfACacheServesAnyBufferAndThePoolStaysW
         EXPECT_EQ(PooledPicturesBytes(), 4 * 768);
     }
     EXPECT_EQ(PooledPicturesBytes(), 0) << "freed with the last buffer";
+}
+
+TEST(PlaybackDecodedBufferTest, ShownPicturesGoFirstAndTheRunStillToBeShownStays) {
+    struct TCase {
+        const char* Name;
+        std::int64_t Budget; // pictures
+        int From, To;        // held, then the position set
+        std::int64_t Position;
+        int AddFrom, AddTo; // the group decoded ahead
+        std::vector<std::int64_t> Held;
+    };
+    std::vector<std::int64_t> oldestGone = Range(15, 19);
+    for (const std::int64_t index : Range(25, 39))
+        oldestGone.push_back(index);
+    const TCase cases[] = {
+        // Oldest first would drop 20 to 24, still to be shown.
+        {"budget", 20, 20, 39, 30, 15, 19, Range(15, 34)},
+        {"count", 1000, 10, 99, 50, 5, 9, Range(5, 94)},
+        {"no position: the oldest", 20, 20, 39, -1, 15, 19, oldestGone},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBudgetScope budget(c.Budget * 768);
+        TPlaybackDecodedBuffer buffer;
+        AddPictures(buffer, c.From, c.To);
+        buffer.SetPosition(c.Position);
+        AddPictures(buffer, c.AddFrom, c.AddTo);
+        const std::vector<std::int64_t> held = Held(buffer, 100);
+        EXPECT_EQ(held, c.Held);
+        for (const std::int64_t index : held)
+            EXPECT_EQ(buffer.Locate(index)->Bitmap.Line(0)[0], std::uint8_t(index));
+    }
+}
+
+TEST(PlaybackDecodedBufferTest, APictureAtTheBudgetTakesTheMemoryOfAnotherBuffersShownPicture) {
+    TBudgetScope budget(10 * 768);
+    TPlaybackDecodedBuffer shown;
+    TPlaybackDecodedBuffer growing;
+    AddPictures(shown, 0, 9);
+    shown.SetPosition(2);
+    const std::uint8_t* farthest = shown.Locate(9)->Bitmap.Bits();
+    AddPictures(growing, 100, 100);
+    EXPECT_EQ(growing.Locate(100)->Bitmap.Bits(), farthest) << "no new memory";
+    EXPECT_EQ(growing.Locate(100)->Bitmap.Line(0)[0], 100);
+    EXPECT_EQ(shown.Locate(9), nullptr);
+    EXPECT_EQ(Held(shown, 8), Range(0, 8));
+    EXPECT_EQ(DecodedPicturesBytes(), 10 * 768);
+
+    // A buffer in use by another thread is passed over, not waited for.
+    std::atomic<bool> locked{false}, done{false};
+    std::thread user([&] {
+        TPlaybackDecodedBuffer::TGuard guard(shown);
+        locked = true;
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!locked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    AddPictures(growing, 101, 101);
+    done = true;
+    user.join();
+    EXPECT_EQ(Held(shown, 8), Range(0, 8));
+    EXPECT_EQ(growing.Locate(101)->Bitmap.Line(0)[0], 101);
+}
+
+TEST(PlaybackDecodedBufferTest, MemoryTheCacheGrowsIntoIsPreparedAheadWithinTheBudget) {
+    TBudgetScope budget(40 * 768);
+    TPlaybackDecodedBuffer buffer;
+    TFastDIB picture(16, 16, 24);
+    buffer.Reserve(picture);
+    // Jobs on the playback pool write the rest of the cache's growth into the process's pool,
+    // as much as the budget lets them.
+    ASSERT_TRUE(SettleUntil([] { return PooledPicturesBytes() == 40 * 768; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(PooledPicturesBytes(), 40 * 768);
+    AddPictures(buffer, 0, 29);
+    // One picture took the reserved bitmap and the others pooled ones; the pool gave up one
+    // more so that it and the pictures stay within the budget.
+    EXPECT_EQ(PooledPicturesBytes(), 10 * 768);
+    EXPECT_EQ(Held(buffer, 29), Range(0, 29));
 }
 
 TEST(PlaybackDecodedBufferTest, ReadsTheBudgetSettingInMebibytes) {
