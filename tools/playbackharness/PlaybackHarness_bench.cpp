@@ -7,9 +7,11 @@
 //     N x 25 pictures per second, 16 for 400);
 //  2. seeks to the middle of a group of pictures on 16 cameras: time until every camera shows the
 //     frame, beside decoding the same spans (key frame to target) on the same pool (goal <= 1.2x);
-//  3. 4 cameras playing backward at 1x: late frames (goal 0).
+//  3. 4 cameras playing backward at 1x from the end of the recording, for each run length asked
+//     for: late or skipped frames (goal 0).
 // Every camera folder links to one recording (THarnessExport::Linked). Usage: PlaybackHarness_bench [seconds
-// of figure 1 (60)] [runs (3)] [camera counts of figure 1, comma-separated (4,8,16)]
+// of figure 1 (60)] [runs (3)] [camera counts of figure 1, comma-separated (4,8,16)] [seconds of the
+// backward runs of figure 3, comma-separated (10,60)]
 #include "tools/playbackharness/PlaybackHarness.h"
 
 #include "media/codecs/CodecLibrariesTestSupport.h"
@@ -97,7 +99,7 @@ struct TFigures {
     double FfmpegRate = 0;
     double SeekMs = 0;
     double SpansMs = 0;
-    int BackwardLate = 0;
+    std::vector<int> BackwardLate; // per backward run length
 };
 
 // Frames a camera skipped: gaps between consecutive pictures in the direction of play.
@@ -138,9 +140,29 @@ TPlayFigures PlayForward(const THarnessExport& Export, int Cameras, int Seconds)
     return figures;
 }
 
+// Late and skipped frames of 4 cameras playing backward at 1x for Seconds from the last frame.
+int PlayBackward(const THarnessExport& Export, int Seconds) {
+    THarnessExport four = Export;
+    four.Cameras = 4;
+    TPlaybackHarness harness(four, TPlaybackHarness::tmReal);
+    if (!harness.Open())
+        return -1;
+    harness.Manager().Pause();
+    harness.Manager().Seek(Export.FrameTime(Export.Frames - 1), rlmPrior, false);
+    harness.RunFrames(1, 10000);
+    harness.ClearReports();
+    harness.Manager().Play(pdBackward);
+    harness.Run(std::int64_t(Seconds) * 1000);
+    harness.Manager().Pause();
+    int late = harness.LateFrames();
+    for (int camera = 0; camera < harness.CameraCount(); ++camera)
+        late += Missing(harness.Report(camera), -1);
+    return late;
+}
+
 TFigures RunOnce(const THarnessExport& Export, const QString& StreamFile,
                  const std::vector<TFakePlaybackCommDriver::TFrame>& Stream, int Seconds,
-                 const std::vector<int>& CameraCounts) {
+                 const std::vector<int>& CameraCounts, const std::vector<int>& BackwardSeconds) {
     TFigures figures;
     for (const int cameras : CameraCounts)
         figures.Play.push_back(PlayForward(Export, cameras, Seconds));
@@ -192,24 +214,8 @@ TFigures RunOnce(const THarnessExport& Export, const QString& StreamFile,
         }
     }
 
-    {
-        THarnessExport four = Export;
-        four.Cameras = 4;
-        TPlaybackHarness harness(four, TPlaybackHarness::tmReal);
-        if (!harness.Open())
-            return figures;
-        harness.Manager().Pause();
-        harness.Manager().Seek(Export.FrameTime(Export.Frames - 1), rlmPrior, false);
-        harness.RunFrames(1, 10000);
-        harness.ClearReports();
-        harness.Manager().Play(pdBackward);
-        harness.Run(
-            std::min<std::int64_t>(std::int64_t(Seconds) * 1000 / 3, std::int64_t(Export.Frames) * 36));
-        harness.Manager().Pause();
-        figures.BackwardLate = harness.LateFrames();
-        for (int camera = 0; camera < harness.CameraCount(); ++camera)
-            figures.BackwardLate += Missing(harness.Report(camera), -1);
-    }
+    for (const int seconds : BackwardSeconds)
+        figures.BackwardLate.push_back(PlayBackward(Export, seconds));
     return figures;
 }
 
@@ -222,6 +228,9 @@ int main(int argc, char** argv) {
     std::vector<int> cameraCounts;
     for (const QByteArray& count : QByteArray(argc > 3 ? argv[3] : "4,8,16").split(','))
         cameraCounts.push_back(std::clamp(count.toInt(), 1, 16));
+    std::vector<int> backwardSeconds;
+    for (const QByteArray& count : QByteArray(argc > 4 ? argv[4] : "10,60").split(','))
+        backwardSeconds.push_back(std::max(1, count.toInt()));
     RebindCodecLibraries();
     CreatePlaybackScheduler();
 
@@ -233,7 +242,9 @@ int main(int argc, char** argv) {
     e.Width = Width;
     e.Height = Height;
     e.Gop = Gop;
-    e.Frames = (seconds + 2) * 25;
+    // Forward play starts at the first frame, backward play at the last.
+    e.Frames =
+        (std::max(seconds, *std::max_element(backwardSeconds.begin(), backwardSeconds.end())) + 2) * 25;
     e.Start = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
     const QTemporaryDir streamFolder;
     const auto stream = NumberedStream(streamFolder, Width, Height, e.Frames, Gop, true);
@@ -247,7 +258,7 @@ int main(int argc, char** argv) {
     std::printf("load before: %s\n", Load().c_str());
     std::vector<TFigures> all;
     for (int run = 0; run < runs; ++run) {
-        const TFigures f = RunOnce(e, streamFile, stream, seconds, cameraCounts);
+        const TFigures f = RunOnce(e, streamFile, stream, seconds, cameraCounts, backwardSeconds);
         all.push_back(f);
         for (const TPlayFigures& p : f.Play)
             std::printf(
@@ -256,10 +267,12 @@ int main(int argc, char** argv) {
                 run + 1, Load().c_str(), p.Cameras, seconds, p.Late, p.Missing, p.SkewP50, p.SkewP99,
                 p.KeptUp * 100, p.Busy * 100, p.Cameras * 25);
         std::printf("run %d (load %s): ffmpeg -threads 1: %.0f pictures/s || seek mid-GOP 16 cameras: %.1f "
-                    "ms | same spans on the pool: %.1f ms (%.2fx) || backward 1x 4 cameras: late or skipped "
-                    "%d\n",
+                    "ms | same spans on the pool: %.1f ms (%.2fx)\n",
                     run + 1, Load().c_str(), f.FfmpegRate, f.SeekMs, f.SpansMs,
-                    f.SpansMs > 0 ? f.SeekMs / f.SpansMs : 0, f.BackwardLate);
+                    f.SpansMs > 0 ? f.SeekMs / f.SpansMs : 0);
+        for (std::size_t i = 0; i < backwardSeconds.size(); ++i)
+            std::printf("run %d (load %s): backward 1x 4 cameras %d s: late or skipped %d\n", run + 1,
+                        Load().c_str(), backwardSeconds[i], f.BackwardLate[i]);
         std::fflush(stdout);
     }
     const auto summary = [&](const char* name, auto get, bool lowerIsBetter) {
@@ -304,8 +317,12 @@ int main(int argc, char** argv) {
     summary(
         "seek / spans (goal <= 1.2)",
         [](const TFigures& f) { return f.SpansMs > 0 ? f.SeekMs / f.SpansMs : 0; }, true);
-    summary(
-        "backward 1x 4 cams late+skipped", [](const TFigures& f) { return double(f.BackwardLate); }, true);
+    for (std::size_t i = 0; i < backwardSeconds.size(); ++i) {
+        const std::string name =
+            "backward 1x 4 cams " + std::to_string(backwardSeconds[i]) + " s late+skipped";
+        summary(
+            name.c_str(), [i](const TFigures& f) { return double(f.BackwardLate[i]); }, true);
+    }
     std::printf("load after: %s\n", Load().c_str());
     FreePlaybackScheduler();
     return 0;
