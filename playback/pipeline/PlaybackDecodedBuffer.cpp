@@ -83,6 +83,11 @@ TPicturePool pool;
 // Writes new bitmaps for growing caches ahead, on the playback pool (see the contract).
 class TPicturePreparer {
 public:
+    TPicturePreparer() = default;
+    ~TPicturePreparer() { Stop(); }
+    TPicturePreparer(const TPicturePreparer&) = delete;
+    TPicturePreparer& operator=(const TPicturePreparer&) = delete;
+
     // Asks for up to Count bitmaps of the picture's shape in the pool.
     void Prepare(const TFastDIB& Picture, int Count) {
         std::lock_guard guard(lock_);
@@ -152,7 +157,12 @@ private:
     int wanted_ = 0;
 };
 
-TPicturePreparer preparer;
+// Made on first use, after the playback pool, so that it goes before the pool at the end of a
+// program that never freed the pool.
+TPicturePreparer& Preparer() {
+    static TPicturePreparer preparer;
+    return preparer;
+}
 
 // Every buffer of the process, for pictures that need memory at the budget (see the contract).
 std::mutex buffersLock;
@@ -186,7 +196,7 @@ std::int64_t ProtectedPicturesBytes() {
 }
 
 void StopPreparingPictures() {
-    preparer.Stop();
+    Preparer().Stop();
 }
 
 void ReadDecodedPicturesBudget() {
@@ -478,7 +488,7 @@ void TPlaybackDecodedBuffer::Reserve(const TFastDIB& Picture) {
     }
     // The cache grows into new memory: the rest of its growth is prepared ahead while this picture
     // is written for the first time, without the lock (see the contract).
-    preparer.Prepare(Picture, Capacity - GetCount() - 1);
+    Preparer().Prepare(Picture, Capacity - GetCount() - 1);
     TFastDIB fresh(Picture.Width(), Picture.Height(), Picture.Bpp());
     std::lock_guard guard(lock_);
     KeepSpare(std::move(fresh));
