@@ -140,7 +140,8 @@ TPlayFigures PlayForward(const THarnessExport& Export, int Cameras, int Seconds)
     return figures;
 }
 
-// Late and skipped frames of 4 cameras playing backward at 1x for Seconds from the last frame.
+// Late and skipped frames of 4 cameras playing backward at 1x for Seconds from the last frame; -1
+// when the cameras could not be opened.
 int PlayBackward(const THarnessExport& Export, int Seconds) {
     THarnessExport four = Export;
     four.Cameras = 4;
@@ -171,8 +172,7 @@ TFigures RunOnce(const THarnessExport& Export, const QString& StreamFile,
     {
         // Seeks to frame 12 of a group of pictures (12 frames to decode after the key frame).
         TPlaybackHarness harness(Export, TPlaybackHarness::tmReal);
-        if (!harness.Open())
-            return figures;
+        const bool opened = harness.Open();
         harness.Manager().Pause();
         const std::vector<int> targets{Gop * 7 + 12, Gop * 23 + 12, Gop * 3 + 12, Gop * 41 + 12,
                                        Gop * 15 + 12};
@@ -180,7 +180,7 @@ TFigures RunOnce(const THarnessExport& Export, const QString& StreamFile,
         int seeks = 0;
         std::vector<std::pair<int, int>> spans;
         for (const int target : targets) {
-            if (target >= Export.Frames)
+            if (!opened || target >= Export.Frames)
                 continue;
             harness.Run(50);
             harness.ClearReports();
