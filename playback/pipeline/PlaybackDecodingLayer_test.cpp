@@ -319,6 +319,21 @@ TEST_F(PlaybackDecodingLayerTest, ForgetsCachedPicturesWhenASessionOpens) {
     EXPECT_EQ(pipeline_.Layer->DecodedBuffer().GetCount(), 0);
 }
 
+TEST_F(PlaybackDecodingLayerTest, PicturesDecodedForTheSessionBeforeAreNotCached) {
+    // With the cache held the decode job stops at frame 20 of a backward run; the session is
+    // opened anew meanwhile, where frame numbers name other frames.
+    pipeline_.Layer->DecodedBuffer().Lock();
+    pipeline_.Layer->RequestFrame(pdBackward, 25);
+    ASSERT_TRUE(SettleUntil([&] { return pipeline_.Layer->QueuedFrameCount() == 5; }));
+    pipeline_.Layer->ClosePlaybackSession();
+    pipeline_.Layer->OpenPlaybackSession({});
+    pipeline_.Layer->DecodedBuffer().Unlock();
+    ASSERT_TRUE(SettleUntil([&] { return pipeline_.Layer->QueuedFrameCount() == 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Settle();
+    EXPECT_EQ(pipeline_.Layer->DecodedBuffer().GetCount(), 0);
+}
+
 TEST_F(PlaybackDecodingLayerTest, KeepsTheCachesMemoryAcrossForwardPlayAndSessionsUntilTheLayerGoes) {
     TPlaybackDecodedBuffer& buffer = pipeline_.Layer->DecodedBuffer();
     const std::int64_t picture = 96 * 64 * 3;
