@@ -139,13 +139,13 @@ void BindPlaybackCameraFrames(TPlaybackCameraLayer& layer, TPlaybackCamera& came
     layer.OnSyncTime = TPlaybackSyncTimeEvent::Of<&TPlaybackCamera::PipelineSyncTime>(&camera);
 }
 
-TPlaybackCamera::TPlaybackCamera(QWidget* parent) : TVideoRender(parent, rvGDI), decodedFrame_(320, 240, 24) {
+TPlaybackCamera::TPlaybackCamera(QWidget* parent) : TVideoRender(parent, rvGDI) {
     for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata}) {
         layers_[std::size_t(kind)] = NewSharedWndObject<TPlaybackCameraLayer>();
         layers_[std::size_t(kind)]->MediaKind = kind;
         WireLayer(kind);
     }
-    Layer(mkVideo).SetOutputBitmap(&decodedFrame_);
+    Layer(mkVideo).SetOutputBitmap(&pictures_[decodingPicture_]);
     // Sound and metadata of a re-encoded export go into the video pipeline's file.
     Layer(mkAudio).MasterLayer = &Layer(mkVideo);
     Layer(mkMetadata).MasterLayer = &Layer(mkVideo);
@@ -580,6 +580,7 @@ void TPlaybackCamera::PipelineFrameDataReceived(TObject* sender, TPlaybackErrorC
             MetadataFrameReceived(metadata, Layer(mkMetadata).MetadataFrameData());
         return;
     }
+    const bool good = code == peNone;
     if (ClassifyPlaybackErrorCode(code) != 1) {
         ChangeView([&](TView& view) {
             view.FrameInfo = metadata;
@@ -587,18 +588,28 @@ void TPlaybackCamera::PipelineFrameDataReceived(TObject* sender, TPlaybackErrorC
             // composition shows it before the next one arrives.
             if (HasFrameTime(metadata))
                 view.CertificateValid = view.CertificateValid && metadata.Watermark;
+            if (!good)
+                return;
+            // The description and the picture change together, and the status clears with them:
+            // one composition shows the new frame.
+            view.ShownPicture = decodingPicture_;
+            view.WaitingFirstFrame = false;
+            view.StatusText.clear();
+            view.StatusLevel = slNone;
+            view.NoVideo = false;
         });
     }
     // The error text comes after the frame description, so the composition it asks for already
     // shows the failed frame's information.
     if (const char* key = FrameErrorText(code))
         ShowStatus(Text(key), slError);
-    if (code != peNone)
+    if (!good)
         return;
-    ChangeView([](TView& view) { view.WaitingFirstFrame = false; });
-    ClearStatus();
+    // The next frame may be decoded as soon as this handler returns, and held until its time:
+    // it goes into the other picture.
+    decodingPicture_ = 1 - decodingPicture_;
+    Layer(mkVideo).SetOutputBitmap(&pictures_[decodingPicture_]);
     lastFrameData_ = Layer(mkVideo).FrameData();
-    SetNoVideo(false, false);
     RequestComposition();
 }
 
@@ -630,14 +641,21 @@ void TPlaybackCamera::Compose(TObject*) {
         TPlaybackCamera* Camera;
         ~TUnlock() { Camera->DesbloquearBitmap(); }
     } unlock{this};
-    const TView view = View();
+    TView view;
     {
-        TLockableFastDIB::TGuard guard(decodedFrame_);
+        // The description and the picture it belongs to are taken together. Once the state lock
+        // is left a newer frame may become the shown one and the decoder may start on this
+        // picture, but it waits for the picture's lock until the copy is done.
+        std::unique_lock state(stateLock_);
+        view = view_;
+        TLockableFastDIB& picture = pictures_[view.ShownPicture];
+        TLockableFastDIB::TGuard guard(picture);
+        state.unlock();
         if (view.WaitingFirstFrame)
-            Bitmap.SetSize(decodedFrame_.Width(), decodedFrame_.Height(), decodedFrame_.Bpp());
+            Bitmap.SetSize(picture.Width(), picture.Height(), picture.Bpp());
         else
-            CopyDIB(decodedFrame_, Bitmap);
-        composedFrameSize_ = QSize(decodedFrame_.Width(), decodedFrame_.AbsHeight());
+            CopyDIB(picture, Bitmap);
+        composedFrameSize_ = QSize(picture.Width(), picture.AbsHeight());
     }
     if (!view.WaitingFirstFrame)
         filtersEngine_.ApplyFilters(&Bitmap);
@@ -744,6 +762,13 @@ void TPlaybackCamera::DoBeforeUpdateBitmap() {
 
 // ---- Mouse ----
 
+QSize TPlaybackCamera::ShownPictureSize() {
+    std::lock_guard state(stateLock_);
+    TLockableFastDIB& picture = pictures_[view_.ShownPicture];
+    TLockableFastDIB::TGuard guard(picture);
+    return {picture.Width(), picture.AbsHeight()};
+}
+
 QPoint TPlaybackCamera::GridPoint(QPoint point, bool keepInside) {
     const QRect image = GetRectBitmap();
     const int left = image.left();
@@ -768,11 +793,11 @@ void TPlaybackCamera::DoMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers 
         (button == Qt::LeftButton || button == Qt::RightButton) && shift == Qt::NoModifier;
     if (ShowMotionAreas() && plainButton) {
         {
+            const QSize size = ShownPictureSize();
             std::lock_guard guard(stateLock_);
             if (motionAreas_.Columns == -1 || motionAreas_.Rows == -1) {
-                TLockableFastDIB::TGuard frame(decodedFrame_);
-                motionAreas_.Columns = decodedFrame_.Width();
-                motionAreas_.Rows = decodedFrame_.AbsHeight();
+                motionAreas_.Columns = size.width();
+                motionAreas_.Rows = size.height();
             }
         }
         if (GetRectBitmap().contains(x, y)) {
@@ -798,11 +823,7 @@ void TPlaybackCamera::DoMouseMove(Qt::KeyboardModifiers shift, int x, int y) {
     const TRect ordered{std::min(areaStart_.x(), point.x()), std::min(areaStart_.y(), point.y()),
                         std::max(areaStart_.x(), point.x()), std::max(areaStart_.y(), point.y())};
     // An area drawn on a zoomed view covers what was seen: the grid spans the shown part.
-    QSize frameSize;
-    {
-        TLockableFastDIB::TGuard frame(decodedFrame_);
-        frameSize = QSize(decodedFrame_.Width(), decodedFrame_.AbsHeight());
-    }
+    const QSize frameSize = ShownPictureSize();
     TVideoRenderAreaOfInterest shown = GetTargetAreaOfInterest();
     if (shown.IsFilled(frameSize.width(), frameSize.height()))
         shown.SetNewProportional(frameSize.width(), frameSize.height());

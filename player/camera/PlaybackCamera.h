@@ -14,11 +14,16 @@
 //     camera and outlive the last. Destruction waits for a running composition.
 //  3. What the composition shows (frame information, texts, flags, areas, watermarks) is kept under
 //     the camera's own state lock and copied at the start of each drawing step, so setters never
-//     wait for a composition. Lock order: the render's BitmapLock, then the decoded frame's lock or
-//     the state lock, never both at once.
+//     wait for a composition. Lock order: the render's BitmapLock, then the state lock, then a
+//     picture's lock.
 //  4. Pipeline errors never raise here: they become status texts. A failed overlay creation
 //     (nullptr) leaves that overlay out.
-//  5. The integrity verdict is the conjunction of the watermark flags of every frame the video
+//  5. The video pipeline decodes into one of two pictures. When it delivers a good frame, that
+//     picture becomes the shown one, together with the frame's description, and the next frame is
+//     decoded into the other. So a composition always draws the picture of the frame delivered
+//     last: never one decoded ahead and still held until its time by the synchronisation, and
+//     never one the decoder is writing, however late the composition runs.
+//  6. The integrity verdict is the conjunction of the watermark flags of every frame the video
 //     pipeline delivered with a time: once one frame fails, "Inválido" stays for the camera's life,
 //     also when that frame was superseded before any composition showed it.
 #pragma once
@@ -62,8 +67,6 @@ public:
 
     // The pipeline of one media kind (owned).
     TPlaybackCameraLayer& Layer(TMediaKind kind) const { return *layers_[std::size_t(kind)]; }
-    // The picture the video pipeline decodes into.
-    TLockableFastDIB& DecodedFrame() { return decodedFrame_; }
 
     // Applied to all three pipelines.
     void SetCameraID(const TDUID& id);
@@ -183,6 +186,8 @@ protected:
 private:
     struct TView {
         bool WaitingFirstFrame = true;
+        // The picture of the frame delivered last (an index into pictures_).
+        std::size_t ShownPicture = 1;
         TPlaybackMetadata FrameInfo;
         std::int64_t RecordCount = 0;
         bool CertificateValid = true;
@@ -210,6 +215,8 @@ private:
     void UpdateBar(TVideoRenderOverlay*& overlay, bool wanted, int y,
                    const std::function<void(TFastDIB&)>& draw);
     void UpdateNoVideoBand(const TView& view);
+    // The shown picture's width and height (main thread).
+    QSize ShownPictureSize();
     QPoint GridPoint(QPoint point, bool keepInside);
 
     // Pipeline handlers (main thread).
@@ -232,7 +239,10 @@ private:
     void HandlePrivacyMask(TObject* sender, const TCameraDataPrivacyMask& mask);
     void HandleBookmark(TObject* sender, const TSerializableBookmarkDataList& list);
 
-    TLockableFastDIB decodedFrame_;
+    // The two pictures the video pipeline decodes into in turn; each has its own lock.
+    std::array<TLockableFastDIB, 2> pictures_{TLockableFastDIB(320, 240, 24), TLockableFastDIB(320, 240, 24)};
+    // Main thread: the picture the video pipeline decodes into now (never the shown one).
+    std::size_t decodingPicture_ = 0;
     std::array<std::unique_ptr<TPlaybackCameraLayer>, 3> layers_;
     QByteArray lastFrameData_;
     TInt64List motionResults_;

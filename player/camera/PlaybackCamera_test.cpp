@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -437,11 +438,11 @@ protected:
         DrawInformationBar(bar, kWidth, true, information);
         return bar;
     }
-    // Whether the composed picture shows that bar under the name bar.
-    static bool ShowsBar(const TFastDIB& picture, const TFastDIB& bar) {
+    // Whether the composed picture shows that bar at `top` (under the name bar by default).
+    static bool ShowsBar(const TFastDIB& picture, const TFastDIB& bar, int top = kNameBarHeight) {
         for (int y = 0; y < bar.AbsHeight(); ++y)
             for (int x = 0; x < bar.Width(); ++x)
-                if (Pixel(picture, x, kNameBarHeight + y) != Pixel(bar, x, y))
+                if (Pixel(picture, x, top + y) != Pixel(bar, x, y))
                     return false;
         return true;
     }
@@ -517,6 +518,44 @@ TEST_F(PlaybackCameraRecordingTest, AFrameReplacedBeforeAnyCompositionShowedItSt
     EXPECT_TRUE(ComposedUntil([&](const TFastDIB& picture) {
         return ShowsBar(picture, bar) && BarsNumber(picture, 200) == kFirst + 4;
     }));
+}
+
+TEST_F(PlaybackCameraRecordingTest, AFrameHeldUntilItsTimeIsNeitherDrawnBeforeItsReleaseNorComposedTwice) {
+    OpenRecording();
+    ASSERT_TRUE(Request(1, [&] { return camera->FrameInfo().FrameNum == 1; }));
+    // From here the synchronisation holds each decoded frame until it lets the frame go; a stopped
+    // layer's frames wait until the test lets them go.
+    TPlaybackSynchronizationManager sync;
+    TPlaybackCameraLayer& video = camera->Layer(mkVideo);
+    sync.AddSyncLayer(&video);
+    video.RequestFrame(pdForward, 2);
+    ASSERT_TRUE(SettleUntil([&] { return video.FrameHeld(); }));
+
+    // A composition asked for meanwhile (here by a status text) still shows frame 1: its picture,
+    // decoded before frame 2, and its information bar.
+    camera->ShowStatus(QStringLiteral("a"), slInformation);
+    TFastDIB status;
+    DrawStatusBar(status, kWidth, true, QStringLiteral("a"), slInformation);
+    TFastDIB meanwhile;
+    ASSERT_TRUE(ComposedUntil([&](const TFastDIB& picture) {
+        CopyDIB(picture, meanwhile);
+        return ShowsBar(picture, status, kStatusBarTop);
+    }));
+    EXPECT_EQ(BarsNumber(meanwhile, 200), kFirst + 1);
+    EXPECT_TRUE(ShowsBar(meanwhile, ExpectedBar(1, true)));
+
+    // Released, frame 2 is shown with its bar, the status cleared, by one composition.
+    const int before = camera->Compositions.load();
+    video.SyncEventPlaybackFrameDataReceived(false, video.HeldErrorCode());
+    const TFastDIB second = ExpectedBar(2, true);
+    EXPECT_TRUE(ComposedUntil([&](const TFastDIB& picture) {
+        return ShowsBar(picture, second) && BarsNumber(picture, 200) == kFirst + 2 &&
+               !ShowsBar(picture, status, kStatusBarTop);
+    }));
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    SettleUntil([&] { return std::chrono::steady_clock::now() > settled; });
+    EXPECT_EQ(camera->Compositions.load() - before, 1);
+    sync.RemoveSyncLayer(&video);
 }
 
 TEST_F(PlaybackCameraTest,
