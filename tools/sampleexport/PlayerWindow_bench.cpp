@@ -5,7 +5,12 @@
 //   late frames: frames a camera's pipeline delivered more than one frame interval behind the
 //                common clock (goal 0), counted like the harness counts them;
 //   main thread busy: the main thread's processor time over the measured time (goal < 35%).
-// Both are measured from the moment every camera showed its first frame. Every camera folder
+//   behind the clock: how far the common clock had passed each frame's time when the
+//                synchronisation released it (median and 99th percentile), for both;
+//   release to paint: from a frame's release to the next paint of its pane, the window's own
+//                delay between the synchronisation and what is seen (composition on the
+//                "Render Schedule" pool, the repaint queued to the main thread, the paint).
+// All are measured from the moment every camera showed its first frame. Every camera folder
 // links to one recording (the disk holds it once).
 // Usage: PlayerWindow_bench [seconds (60)] [runs (3)] [cameras (16)]
 #include "tools/sampleexport/SampleExport.h"
@@ -20,6 +25,7 @@
 #include "player/window/MediaPlayerWindow.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
@@ -62,29 +68,64 @@ void Spin(int Ms) {
     loop.exec();
 }
 
-// Listens to the frames one pane's video pipeline delivers, then hands them on to the pane.
-class TFrameProbe : public TObject {
+double Percentile(std::vector<double> Values, double Share) {
+    if (Values.empty())
+        return 0;
+    const auto at = std::min(std::size_t(Share * double(Values.size() - 1) + 0.5), Values.size() - 1);
+    std::nth_element(Values.begin(), Values.begin() + std::ptrdiff_t(at), Values.end());
+    return Values[at];
+}
+
+// Listens to the frames one pane's video pipeline delivers, then hands them on to the pane; and
+// to the pane's paints.
+class TFrameProbe : public QObject, public TObject {
 public:
-    TFrameProbe(TPlaybackCameraLayer& Layer, const TPlaybackSynchronizationManager& Sync, int FramesPerSecond)
-        : layer_(Layer), sync_(Sync), interval_(1000 / FramesPerSecond),
-          pane_(Layer.OnPlaybackFrameDataReceived) {
+    TFrameProbe(TPlaybackCamera& Pane, const TPlaybackSynchronizationManager& Sync, int FramesPerSecond)
+        : layer_(Pane.Layer(mkVideo)), sync_(Sync), interval_(1000 / FramesPerSecond),
+          pane_(layer_.OnPlaybackFrameDataReceived), widget_(&Pane) {
         layer_.OnPlaybackFrameDataReceived =
             TPlaybackFrameDataReceivedEvent::Of<&TFrameProbe::Delivered>(this);
+        Pane.installEventFilter(this);
     }
-    ~TFrameProbe() override { layer_.OnPlaybackFrameDataReceived = pane_; }
+    ~TFrameProbe() override {
+        layer_.OnPlaybackFrameDataReceived = pane_;
+        if (widget_)
+            widget_->removeEventFilter(this);
+    }
+
+    void Clear() {
+        Shown = Late = 0;
+        Behind.clear();
+        ToPaint.clear();
+    }
 
     int Shown = 0;
     int Late = 0;
+    std::vector<double> Behind;  // ms, at each release while pacing by the clock
+    std::vector<double> ToPaint; // ms, from a release to the pane's next paint
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint && releasedAt_ > 0) {
+            ToPaint.push_back(WallMs() - releasedAt_);
+            releasedAt_ = 0;
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
 
 private:
     void Delivered(TObject* Sender, TPlaybackErrorCode ErrorCode) {
         if (ErrorCode == peNone) {
             ++Shown;
+            releasedAt_ = WallMs();
             const std::int64_t ahead = DateTimeToMilliseconds(sync_.GetClockTime()) -
                                        DateTimeToMilliseconds(layer_.CurrentFrame().Timestamp);
-            if (sync_.Active && sync_.RealTime &&
-                (sync_.Direction() == pdForward ? ahead : -ahead) > interval_)
-                ++Late;
+            const std::int64_t behind = sync_.Direction() == pdForward ? ahead : -ahead;
+            if (sync_.Active && sync_.RealTime) {
+                Behind.push_back(double(behind));
+                if (behind > interval_)
+                    ++Late;
+            }
         }
         if (pane_)
             pane_(Sender, ErrorCode);
@@ -94,6 +135,8 @@ private:
     const TPlaybackSynchronizationManager& sync_;
     const std::int64_t interval_;
     TPlaybackFrameDataReceivedEvent pane_;
+    QPointer<QWidget> widget_;
+    double releasedAt_ = 0;
 };
 
 struct TFigures {
@@ -105,6 +148,12 @@ struct TFigures {
     int HarnessLate = 0;
     int HarnessShown = 0;
     double HarnessBusy = 0;
+    double WindowBehindP50 = 0;
+    double WindowBehindP99 = 0;
+    double HarnessBehindP50 = 0;
+    double HarnessBehindP99 = 0;
+    double ToPaintP50 = 0;
+    double ToPaintP99 = 0;
 };
 
 void RunWindow(const THarnessExport& Export, int Seconds, TFigures& Figures) {
@@ -129,8 +178,8 @@ void RunWindow(const THarnessExport& Export, int Seconds, TFigures& Figures) {
     std::vector<std::unique_ptr<TFrameProbe>> probes;
     for (int i = 0; i < window->Matrix().CellCount(); ++i) {
         if (auto* camera = dynamic_cast<TPlaybackCamera*>(window->Matrix().Objects(i)))
-            probes.push_back(std::make_unique<TFrameProbe>(
-                camera->Layer(mkVideo), window->ControlManager().SyncManager(), Export.FramesPerSecond));
+            probes.push_back(std::make_unique<TFrameProbe>(*camera, window->ControlManager().SyncManager(),
+                                                           Export.FramesPerSecond));
     }
     Figures.Cameras = int(probes.size());
     const auto everyCamera = [&] {
@@ -141,15 +190,23 @@ void RunWindow(const THarnessExport& Export, int Seconds, TFigures& Figures) {
         Spin(20);
     if (probes.size() == std::size_t(Export.Cameras) && everyCamera()) {
         for (auto& probe : probes)
-            probe->Shown = probe->Late = 0;
+            probe->Clear();
         const double cpu = ThreadCpuMs();
         const double wall = WallMs();
         Spin(Seconds * 1000);
         Figures.WindowBusy = (ThreadCpuMs() - cpu) / (WallMs() - wall);
+        std::vector<double> behind;
+        std::vector<double> toPaint;
         for (const auto& probe : probes) {
             Figures.WindowLate += probe->Late;
             Figures.WindowShown += probe->Shown;
+            behind.insert(behind.end(), probe->Behind.begin(), probe->Behind.end());
+            toPaint.insert(toPaint.end(), probe->ToPaint.begin(), probe->ToPaint.end());
         }
+        Figures.WindowBehindP50 = Percentile(behind, 0.5);
+        Figures.WindowBehindP99 = Percentile(behind, 0.99);
+        Figures.ToPaintP50 = Percentile(toPaint, 0.5);
+        Figures.ToPaintP99 = Percentile(toPaint, 0.99);
         Figures.Ok = true;
     }
     probes.clear();
@@ -174,8 +231,14 @@ void RunHarness(const THarnessExport& Export, int Seconds, TFigures& Figures) {
     harness.Run(std::int64_t(Seconds) * 1000);
     harness.Manager().Pause();
     Figures.HarnessLate = harness.LateFrames();
-    for (int camera = 0; camera < harness.CameraCount(); ++camera)
+    std::vector<double> behind;
+    for (int camera = 0; camera < harness.CameraCount(); ++camera) {
         Figures.HarnessShown += int(harness.Report(camera).Frames.size());
+        for (const THarnessFrame& frame : harness.Report(camera).Frames)
+            behind.push_back(double(frame.BehindClockMs));
+    }
+    Figures.HarnessBehindP50 = Percentile(behind, 0.5);
+    Figures.HarnessBehindP99 = Percentile(behind, 0.99);
     Figures.HarnessBusy = harness.BusyShare();
 }
 
@@ -219,21 +282,24 @@ int main(int argc, char** argv) {
             continue;
         }
         all.push_back(f);
-        std::printf("run %d (load %s): %dx1080p25 1x %d s | window: late %d of %d, main thread busy %.1f%% "
-                    "| harness: late %d of %d, main thread busy %.1f%%\n",
-                    run + 1, Load().c_str(), cameras, seconds, f.WindowLate, f.WindowShown,
-                    f.WindowBusy * 100, f.HarnessLate, f.HarnessShown, f.HarnessBusy * 100);
+        std::printf(
+            "run %d (load %s): %dx1080p25 1x %d s | window: late %d of %d, behind the clock p50 %.0f "
+            "p99 %.0f ms, release to paint p50 %.1f p99 %.1f ms, main thread busy %.1f%% | harness: late "
+            "%d of %d, behind the clock p50 %.0f p99 %.0f ms, main thread busy %.1f%%\n",
+            run + 1, Load().c_str(), cameras, seconds, f.WindowLate, f.WindowShown, f.WindowBehindP50,
+            f.WindowBehindP99, f.ToPaintP50, f.ToPaintP99, f.WindowBusy * 100, f.HarnessLate, f.HarnessShown,
+            f.HarnessBehindP50, f.HarnessBehindP99, f.HarnessBusy * 100);
         std::fflush(stdout);
     }
+    const auto range = [&](auto get) {
+        double low = get(all.front()), high = low;
+        for (const TFigures& f : all) {
+            low = std::min(low, get(f));
+            high = std::max(high, get(f));
+        }
+        return std::pair{low, high};
+    };
     const auto summary = [&](const char* name, auto window, auto harness) {
-        const auto range = [&](auto get) {
-            double low = get(all.front()), high = low;
-            for (const TFigures& f : all) {
-                low = std::min(low, get(f));
-                high = std::max(high, get(f));
-            }
-            return std::pair{low, high};
-        };
         const auto [wLow, wHigh] = range(window);
         const auto [hLow, hHigh] = range(harness);
         std::printf(
@@ -250,6 +316,18 @@ int main(int argc, char** argv) {
         summary(
             "frames shown", [](const TFigures& f) { return double(f.WindowShown); },
             [](const TFigures& f) { return double(f.HarnessShown); });
+        summary(
+            "behind the clock p50 ms", [](const TFigures& f) { return f.WindowBehindP50; },
+            [](const TFigures& f) { return f.HarnessBehindP50; });
+        summary(
+            "behind the clock p99 ms", [](const TFigures& f) { return f.WindowBehindP99; },
+            [](const TFigures& f) { return f.HarnessBehindP99; });
+        const auto paint = [&](const char* name, auto get) {
+            const auto [low, high] = range(get);
+            std::printf("%-28s window best %7.1f range %7.1f .. %7.1f\n", name, low, low, high);
+        };
+        paint("release to paint p50 ms", [](const TFigures& f) { return f.ToPaintP50; });
+        paint("release to paint p99 ms", [](const TFigures& f) { return f.ToPaintP99; });
     }
     std::printf("load after: %s\n", Load().c_str());
     RunLibraryFinalization(true);
