@@ -306,14 +306,26 @@ TEST(PlayerOnXServer, PlaysTheSampleExportInARealWindow) {
     ASSERT_FALSE(layout->Timeline.isEmpty()) << out.Text().toStdString();
     ASSERT_FALSE(layout->DateTime.isEmpty()) << out.Text().toStdString();
 
-    // First screenshot: once both panes show pictures (decoding starts after the window shows).
+    // The date-times the player said it showed, in order.
+    const auto toldTimes = [&out] {
+        QStringList times;
+        for (const QString& line : out.All())
+            if (line.startsWith(QStringLiteral("Date-time: ")) && !line.mid(11).trimmed().isEmpty())
+                times << line.mid(11);
+        return times;
+    };
+
+    // First screenshot: once both panes show pictures (decoding starts after the window shows) and
+    // the date-time display shows a time, so that the second screenshot sees it move on rather
+    // than appear.
     QImage first;
     QString why;
     const auto picturesDeadline = Clock::now() + 180s;
     while (Clock::now() < picturesDeadline) {
+        const bool timeShown = !toldTimes().isEmpty();
         first = Screenshot(display, error);
         ASSERT_FALSE(first.isNull()) << error.toStdString();
-        if (PanesShowPictures(first, *layout, why))
+        if (timeShown && PanesShowPictures(first, *layout, why))
             break;
         out.Read(1000ms);
         latestLayout();
@@ -330,17 +342,16 @@ TEST(PlayerOnXServer, PlaysTheSampleExportInARealWindow) {
         out.Read(1000ms);
         second = Screenshot(display, error);
         ASSERT_FALSE(second.isNull()) << error.toStdString();
-        if (Changed(first, second, layout->DateTime) > 20)
+        const QStringList times = toldTimes();
+        if (Changed(first, second, layout->DateTime) > 20 && times.size() >= 2 &&
+            times.first() != times.last())
             break;
     }
     EXPECT_GT(Changed(first, second, layout->DateTime), 20) << "the date-time display did not move on";
     EXPECT_TRUE(PanesShowPictures(second, *layout, why)) << why.toStdString();
 
     // What the screen showed is what the player says it showed: a later time than at first.
-    QStringList times;
-    for (const QString& line : out.All())
-        if (line.startsWith(QStringLiteral("Date-time: ")) && !line.mid(11).trimmed().isEmpty())
-            times << line.mid(11);
+    const QStringList times = toldTimes();
     ASSERT_GE(times.size(), 2) << out.Text().toStdString();
     EXPECT_NE(times.first(), times.last());
     EXPECT_EQ(player.Process.state(), QProcess::Running) << "the player ended during the run";
