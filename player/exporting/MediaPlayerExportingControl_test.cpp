@@ -20,6 +20,7 @@
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/start/PlayerStartUp.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
+#include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
 #include "ui/controls/FadeButton.h"
 
@@ -138,17 +139,14 @@ protected:
         older.CompanyName = QStringLiteral("Older export");
         ASSERT_TRUE(SaveExportInformationToExecutable(older, playerFile));
 
-        CreateSharedTimerEngine(clock_, edCaller);
-        FreeMMSharedTimerEngine();
-        CreateMMSharedTimerEngine(clock_, edCaller);
+        CreateWindowTimerEngines(clock_);
     }
 
     void TearDown() override {
         delete window_.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        FreeMMSharedTimerEngine();
-        FreeSharedTimerEngine();
+        FreeWindowTimerEngines();
     }
 
     // The window with its cameras placed and their sessions open.

@@ -10,6 +10,7 @@
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/window/MediaPlayerCamera.h"
 #include "player/window/MediaPlayerStandInCameraTestSupport.h"
+#include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
 #include "ui/controls/KestDateTimePicker.h"
 
@@ -60,17 +61,14 @@ protected:
             camera.Description = QStringLiteral("Door %1").arg(i);
             objects_.Cameras.append(camera);
         }
-        CreateSharedTimerEngine(clock_, edCaller);
-        FreeMMSharedTimerEngine();
-        CreateMMSharedTimerEngine(clock_, edCaller);
+        CreateWindowTimerEngines(clock_);
     }
 
     void TearDown() override {
         delete window_.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        FreeMMSharedTimerEngine();
-        FreeSharedTimerEngine();
+        FreeWindowTimerEngines();
     }
 
     // BeforeStart runs before the deferred start places the cameras.

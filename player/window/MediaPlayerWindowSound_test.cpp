@@ -16,6 +16,7 @@
 #include "player/audio/VisualAudioControl.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/window/MediaPlayerStandInCameraTestSupport.h"
+#include "player/window/MediaPlayerTimersTestSupport.h"
 #include "ui/controls/FadeButton.h"
 
 #include <QCoreApplication>
@@ -63,9 +64,7 @@ protected:
             camera.Path = QStringLiteral("/nonexistent/Cam%1").arg(i);
             objects_.Cameras.append(camera);
         }
-        CreateSharedTimerEngine(clock_, edCaller);
-        FreeMMSharedTimerEngine();
-        CreateMMSharedTimerEngine(clock_, edCaller);
+        CreateWindowTimerEngines(clock_);
 
         window_ = new TF_MediaPlayer(
             TMediaPlayerOptions(), objects_,
@@ -86,8 +85,7 @@ protected:
     void TearDown() override {
         delete window_.data();
         Run(1);
-        FreeMMSharedTimerEngine();
-        FreeSharedTimerEngine();
+        FreeWindowTimerEngines();
     }
 
     void Run(int ms) {

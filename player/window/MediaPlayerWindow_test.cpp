@@ -25,6 +25,7 @@
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/toolbox/MediaPlayerToolBox.h"
 #include "player/window/MediaPlayerPipelineCameraTestSupport.h"
+#include "player/window/MediaPlayerTimersTestSupport.h"
 #include "ui/controls/FadeButton.h"
 #include "ui/controls/KestDateTimePicker.h"
 #include "ui/controls/ShadowLabel.h"
@@ -103,16 +104,13 @@ protected:
             ASSERT_TRUE(WriteFrames(camera.Path, mkVideo, frames, T0, kPerSecond));
             objects_.Cameras.append(camera);
         }
-        CreateSharedTimerEngine(clock_, edCaller);
-        FreeMMSharedTimerEngine();
-        CreateMMSharedTimerEngine(clock_, edCaller);
+        CreateWindowTimerEngines(clock_);
     }
 
     void TearDown() override {
         delete window_.data();
         Run(20);
-        FreeMMSharedTimerEngine();
-        FreeSharedTimerEngine();
+        FreeWindowTimerEngines();
     }
 
     // Frames between key frames, plus one.
