@@ -13,6 +13,17 @@ namespace {
 
 std::unique_ptr<TWorkerThreadsScheduler> exportScheduler;
 
+// The engine's view of a queued frame; it points into the frame's bytes, which must outlive it.
+TMediaFrame MediaFrameOf(const TPlaybackExportData& Item) {
+    TMediaFrame frame;
+    frame.Data = reinterpret_cast<const std::uint8_t*>(Item.Data.constData());
+    frame.Len = std::int32_t(Item.Data.size());
+    frame.Timestamp = Item.Metadata.Timestamp;
+    frame.MediaKind = Item.MediaKind;
+    frame.RawFrameType = Item.Metadata.FrameType;
+    return frame;
+}
+
 const bool registered = [] {
     RegisterLibraryInitProc(&CreateExportScheduler);
     RegisterLibraryFinalizeProc(&FreeExportScheduler);
@@ -251,8 +262,7 @@ bool TPlaybackExportingLayer::QueueFrame(TPlaybackExportingLayer* Forwarder, TPl
 void TPlaybackExportingLayer::PrepareNext(TObject*) {
     for (int done = 0;; ++done) {
         std::uint64_t number = 0;
-        QByteArray data;
-        TMediaFrame frame;
+        TPlaybackExportData item;
         QString key;
         {
             std::lock_guard queue(queueLock_);
@@ -268,16 +278,12 @@ void TPlaybackExportingLayer::PrepareNext(TObject*) {
                 return;
             }
             number = waiting->Number;
-            data = waiting->Item.Data;
+            // The bytes are shared, not copied.
+            item = waiting->Item;
             key = waiting->Key;
-            frame.Timestamp = waiting->Item.Metadata.Timestamp;
-            frame.MediaKind = waiting->Item.MediaKind;
-            frame.RawFrameType = waiting->Item.Metadata.FrameType;
         }
-        frame.Data = reinterpret_cast<const std::uint8_t*>(data.constData());
-        frame.Len = std::int32_t(data.size());
         auto block = std::make_shared<const TMediaVaultStoredBlock>(
-            TPlaybackExportingEngineNative::MakeStoredBlock(*blockMaker_, frame, key));
+            TPlaybackExportingEngineNative::MakeStoredBlock(*blockMaker_, MediaFrameOf(item), key));
         std::lock_guard queue(queueLock_);
         // The export may have ended meanwhile and taken the frame away.
         const auto made =
@@ -330,12 +336,7 @@ void TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
     // watermark of its own. The manager stops the export when it hears of it.
     if (Item.ErrorCode != peNone || !Item.Metadata.Watermark)
         return;
-    TMediaFrame frame;
-    frame.Data = reinterpret_cast<const std::uint8_t*>(Item.Data.constData());
-    frame.Len = std::int32_t(Item.Data.size());
-    frame.Timestamp = Item.Metadata.Timestamp;
-    frame.MediaKind = Item.MediaKind;
-    frame.RawFrameType = Item.Metadata.FrameType;
+    const TMediaFrame frame = MediaFrameOf(Item);
     std::int32_t written = 0;
     if (engine_) {
         const std::int64_t before = engine_->ExportedBytes();
