@@ -236,8 +236,13 @@ void TSharedTimerEngine::Tick() {
             wakes_.push_back(inbox);
     }
     std::erase_if(wakes_, [](const std::shared_ptr<TTimerInbox>& inbox) { return inbox->Wake(); });
+    // A timer's first switch-on queues its addition before its update. The updates are taken
+    // first: an update taken here then always finds its timer added, where taking the additions
+    // first could take an update queued in between without its addition, and the timer would
+    // never tick.
+    std::vector<TSharedTimer*> updates = pendingUpdates_.TakeAll();
     ApplyAdditions();
-    ApplyUpdates();
+    ApplyUpdates(updates);
     ApplyRemovals();
     if (thread_)
         thread_->SetInterval(static_cast<std::uint32_t>(TickPeriod().count()));
@@ -265,8 +270,8 @@ void TSharedTimerEngine::ApplyAdditions() {
         timers_.push_back(timer);
 }
 
-void TSharedTimerEngine::ApplyUpdates() {
-    for (TSharedTimer* timer : pendingUpdates_.TakeAll()) {
+void TSharedTimerEngine::ApplyUpdates(const std::vector<TSharedTimer*>& updates) {
+    for (TSharedTimer* timer : updates) {
         const bool active = Contains(activeTimers_, timer);
         if (!Contains(timers_, timer) || !timer->enabled_)
             std::erase(activeTimers_, timer);

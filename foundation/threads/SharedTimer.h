@@ -134,7 +134,7 @@ private:
 
     void CheckTimer(TSharedTimer* timer, TClockTime now);
     void ApplyAdditions();
-    void ApplyUpdates();
+    void ApplyUpdates(const std::vector<TSharedTimer*>& updates);
     void ApplyRemovals();
     void ThreadTick(TObject* sender);
 

@@ -5,6 +5,10 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -183,6 +187,41 @@ TEST(SharedTimerEngineThread, TimersSwitchedAndReleasedWhileItTicksAreNotTouched
         timer->Start();
         ReleaseSharedTimer(timer);
     }
+    FreeSharedTimerEngine();
+}
+
+TEST(SharedTimerEngineThread, EveryTimerSwitchedOnWhileItTicksStartsTicking) {
+    // A timer's first switch-on asks the engine thread to add it and to switch it on; whenever
+    // the engine's tick comes between the two, the timer must still tick (a timer that never did
+    // stopped its pipeline for good).
+    CreateSharedTimerEngine(MonotonicClock(), edOwnThread, std::chrono::milliseconds(1));
+    constexpr int Rounds = 300;
+    constexpr int PerRound = 40;
+    int silent = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        std::vector<std::unique_ptr<TTickCounter>> counters;
+        std::vector<TSharedTimer*> timers;
+        for (int i = 0; i < PerRound; ++i) {
+            counters.push_back(std::make_unique<TTickCounter>());
+            timers.push_back(StartTimer(*counters.back(), 0));
+            // Spreads the switch-ons over the engine's ticks.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(25);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        }
+        const auto allTicked = [&] {
+            return std::all_of(counters.begin(), counters.end(), [](const auto& c) { return c->ticks > 0; });
+        };
+        // Ticks every millisecond: 100 ms without one is no tick at all.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (!allTicked() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents();
+        silent +=
+            int(std::count_if(counters.begin(), counters.end(), [](const auto& c) { return c->ticks == 0; }));
+        for (TSharedTimer* timer : timers)
+            ReleaseSharedTimer(timer);
+    }
+    EXPECT_EQ(silent, 0);
     FreeSharedTimerEngine();
 }
 
