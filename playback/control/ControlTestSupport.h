@@ -95,7 +95,8 @@ protected:
             TCamera& camera = *cameras_[i];
             if (camera.Layer.get() != sender)
                 continue;
-            const int picture = errorCode == peNone ? PictureNumber(camera.Bitmap) : -1;
+            // The output bitmap of the moment: a frame decoded ahead changes it.
+            const int picture = errorCode == peNone ? PictureNumber(*camera.Layer->OutputBitmap()) : -1;
             presented_.push_back(
                 {int(i), camera.Layer->CurrentFrame().FrameNum, picture, errorCode, elapsed_});
         }
@@ -138,9 +139,16 @@ protected:
     std::vector<std::int64_t> PicturesOf(int camera) const { return Column(camera, &TPresented::Picture); }
     std::vector<std::int64_t> TimesOf(int camera) const { return Column(camera, &TPresented::AtMs); }
 
+    // Lets camera's pipeline decode its next frame ahead (into a second bitmap).
+    void DecodeAhead(int camera) {
+        TCamera& entry = *cameras_[std::size_t(camera)];
+        entry.Layer->SetAheadBitmap(&entry.AheadBitmap);
+    }
+
     struct TCamera {
-        // Declared before the layer, so that it outlives the layer's decode job.
+        // Declared before the layer, so that they outlive the layer's decode job.
         TLockableFastDIB Bitmap;
+        TLockableFastDIB AheadBitmap;
         std::unique_ptr<TPlaybackControlLayer> Layer;
         TFakePlaybackCommDriver* Driver = nullptr;
     };

@@ -218,6 +218,10 @@ TDateTime TPlaybackControlLayer::DueTime(TDateTime Time, TPlaybackDirection Dire
     return IncMilliSecond(Time, Direction == pdForward ? -PresentationLead : PresentationLead);
 }
 
+bool TPlaybackControlLayer::WantsNextFrame() const {
+    return state_ == stPlaying && direction_ == pdForward && step_ == 1 && !seeking_ && !motionFrames_;
+}
+
 void TPlaybackControlLayer::FrameReleased(bool DiscardFrame) {
     if (!waitingPresentation_)
         return;

@@ -132,6 +132,8 @@ protected:
     void DoLoginOK() override;
     void DoPlaybackSessionOpened() override;
     void DoPlaybackSessionClosed() override;
+    // Playing forward one frame at a time, the frame after the one answered is asked for next.
+    bool WantsNextFrame() const override;
     void DoPlaybackFrameMetadataReceived(TPlaybackErrorCode ErrorCode, std::int32_t RequestID,
                                          const TPlaybackMetadata& Metadata) override;
     void DoPlaybackFrameIndexMetadataReceived(TPlaybackErrorCode ErrorCode, std::int32_t RequestID,

@@ -103,6 +103,38 @@ TEST_F(PlaybackControlManager, PlaysThreeCamerasOnOneClock) {
     EXPECT_EQ(events_.FramesPresented.back(), 20);
 }
 
+// Cameras whose pipelines decode their next frame ahead start the clock once every one has done
+// so: the first frames wait for the slowest camera's second, then all play on time.
+TEST_F(PlaybackControlManager, TheClockStartsOnceEveryCameraDecodedItsNextFrameAhead) {
+    for (int i = 0; i < 2; ++i) {
+        AddCamera();
+        DecodeAhead(i);
+    }
+    OpenSession();
+    // Camera 2 reads its first frame, then its second waits in the driver.
+    DriverOf(1).HoldAnswers = true;
+    manager_->Play(pdForward);
+    ASSERT_TRUE(
+        SettleUntil([&] { return !DriverOf(1).HeldFor(TFakePlaybackCommDriver::rkFrame, 0).empty(); }));
+    DriverOf(1).Answer(DriverOf(1).HeldFor(TFakePlaybackCommDriver::rkFrame, 0).front());
+    ASSERT_TRUE(
+        SettleUntil([&] { return !DriverOf(1).HeldFor(TFakePlaybackCommDriver::rkFrame, 1).empty(); }));
+    Tick(200);
+    EXPECT_TRUE(presented_.empty()) << "nothing shown while a second frame is still decoded";
+
+    DriverOf(1).HoldAnswers = false;
+    DriverOf(1).AnswerAll();
+    ASSERT_TRUE(SettleUntil(
+        [&] { return cameras_[0]->Layer->NextAheadReady() && cameras_[1]->Layer->NextAheadReady(); }));
+    const std::int64_t start = elapsed_;
+    Tick(170);
+    EXPECT_EQ(CommonFrames(2), Range(0, 4));
+    EXPECT_EQ(TimesOf(1), TimesOf(0)) << "no skew between cameras";
+    const std::vector<std::int64_t> times = TimesOf(0);
+    for (std::size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(double(times[i] - start), double(1 + 40 * i), 1.0) << "frame " << i;
+}
+
 // A camera whose frames are shown ahead of their time (sound) is that far ahead of the others, but
 // the current time stays with the clock.
 TEST_F(PlaybackControlManager, AFrameShownAheadOfItsTimeDoesNotMoveTheCurrentTimeAhead) {

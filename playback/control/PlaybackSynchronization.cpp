@@ -210,6 +210,10 @@ bool TPlaybackSynchronizationManager::CollectSyncRecords() {
         if (ClassifyPlaybackErrorCode(layer->heldErrorCode_) != 1) {
             if (!layer->hasFrame_)
                 return false;
+            // The clock starts once every pipeline that decodes its next frame ahead has done so,
+            // so that the frames after the first are not due while decoders warm up.
+            if (baseTime_ <= 0 && layer->DecodingNextAhead() && !layer->NextAheadReady())
+                return false;
             if (!layer->heldFrameReleased_)
                 syncList_.Add(layer, layer->DueTime(layer->heldFrame_.Timestamp, direction_), sfReceived);
             const TDateTime expected =

@@ -29,7 +29,9 @@
 //  5. Any attached layer whose session is not open, or that is seeking, or that plays without
 //     having delivered a frame since its last reset, holds back every release while the manager is
 //     active. So the owner detaches a layer whose session could not be opened: otherwise that one
-//     camera would stop every other.
+//     camera would stop every other. Before the clock first starts, a layer whose next frame is
+//     being decoded ahead (TPlaybackDecodingLayer contract 9) holds it back too, until that
+//     frame is decoded.
 //  6. When decoding falls more than a second behind a running clock, the clock waits one second
 //     ahead of the frames instead of moving back to a second before them: no camera shows a moment again
 //     later that another camera has shown already. Only frames ahead of the clock (a gap in the recordings),

@@ -68,6 +68,22 @@ bool TPlaybackDecodingLayer::HandleMessage(TMessage& Msg) {
 void TPlaybackDecodingLayer::RequestFrame(TPlaybackDirection Direction, std::int64_t Index) {
     const TMediaKind kind = GetPlaybackSessionInfo().Data.MediaKind;
     mediaKind_.store(kind);
+    if (nextAheadIndex_ >= 0) {
+        if (Direction == pdForward && Index == nextAheadIndex_) {
+            if (nextAheadReady_) {
+                const TStoredResult result = std::exchange(nextAheadResult_, {});
+                nextAheadIndex_ = -1;
+                nextAheadReady_ = false;
+                AnswerFromAhead(result);
+                return;
+            }
+            // Answered when its decoding ends.
+            pendingFrameIndex_ = Index;
+            pendingDirection_.store(pdForward);
+            return;
+        }
+        AbandonNextAhead();
+    }
     TPlaybackMetadata served;
     bool hit = false;
     bool held = false;
@@ -132,15 +148,47 @@ int TPlaybackDecodingLayer::QueuedFrameCount() {
 
 void TPlaybackDecodingLayer::ClearPendingRequest() {
     pendingFrameIndex_ = -1;
-    // The group decoded ahead goes on: the stage above cancels before every request, also before
-    // the one that takes it over.
-    if (prefetchIndex_ < 0)
+    // The frames decoded ahead go on: the stage above cancels before every request, also before
+    // the one that takes them over.
+    if (prefetchIndex_ < 0 && nextAheadIndex_ < 0)
         DropQueuedWork();
 }
 
 void TPlaybackDecodingLayer::AbandonPrefetch() {
     prefetchIndex_ = -1;
     DropQueuedWork();
+}
+
+void TPlaybackDecodingLayer::AbandonNextAhead() {
+    nextAheadIndex_ = -1;
+    nextAheadReady_ = false;
+    nextAheadResult_ = {};
+    DropQueuedWork();
+}
+
+void TPlaybackDecodingLayer::DecodeNextFrameAhead(std::int64_t Index) {
+    const std::int64_t next = Index + 1;
+    TLockableFastDIB* ahead = aheadBitmap_.load();
+    if (!ahead || ahead == outputBitmap_.load() || nextAheadIndex_ >= 0 || prefetchIndex_ >= 0 ||
+        pendingFrameIndex_ >= 0 || mediaKind_.load() != mkVideo || decoderHoldsBack_.load() ||
+        next >= GetPlaybackSessionInfo().RecordCount || !WantsNextFrame())
+        return;
+    nextAheadIndex_ = next;
+    nextAheadReady_ = false;
+    ++aheadSerial_;
+    pendingDirection_.store(pdForward);
+    channel_->GetSequencedFrame(next, pdForward);
+}
+
+void TPlaybackDecodingLayer::AnswerFromAhead(const TStoredResult& Result) {
+    // The picture is not copied: the bitmap decoded into becomes the output, and the output the
+    // bitmap for the next frame ahead.
+    if (Result.ErrorCode == peNone && Result.Pictured)
+        outputBitmap_.store(aheadBitmap_.exchange(outputBitmap_.load()));
+    frameData_ = Result.FrameData;
+    DoFrameDecoded(Result.ErrorCode, Result.Metadata);
+    if (Result.ErrorCode == peNone)
+        DecodeNextFrameAhead(Result.Metadata.FrameNum);
 }
 
 void TPlaybackDecodingLayer::DropQueuedWork() {
@@ -168,7 +216,10 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
     // The frame the channel's request is for: the one asked for, or the last of the group decoded
     // ahead, which nobody waits for yet.
     const bool aside = pendingFrameIndex_ < 0 && prefetchIndex_ >= 0;
-    const std::int64_t awaited = aside ? prefetchIndex_ : pendingFrameIndex_;
+    // Or the next frame decoded ahead, asked for meanwhile or not.
+    const bool intoAhead =
+        nextAheadIndex_ >= 0 && (pendingFrameIndex_ < 0 || pendingFrameIndex_ == nextAheadIndex_);
+    const std::int64_t awaited = aside ? prefetchIndex_ : intoAhead ? nextAheadIndex_ : pendingFrameIndex_;
     const bool readAhead = pendingFrameIndex_ >= 0 && Metadata.FrameNum > pendingFrameIndex_;
     if (ErrorCode != peNone) {
         // A frame read ahead cannot be given: the decoder gives up the requested frame's picture
@@ -184,6 +235,13 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
         // A group decoded ahead that cannot be read is asked for again when its turn comes.
         if (aside)
             return;
+        // The next frame that cannot be read answers its request when it comes.
+        if (intoAhead && pendingFrameIndex_ < 0) {
+            nextAheadResult_ = TStoredResult{ErrorCode, Metadata, {}};
+            nextAheadReady_ = true;
+            return;
+        }
+        nextAheadIndex_ = -1;
         pendingFrameIndex_ = -1;
         DoFrameDecoded(ErrorCode, Metadata);
         return;
@@ -205,6 +263,8 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
     item.Data = Data;
     item.Awaited = awaited;
     item.Aside = aside;
+    item.IntoAhead = intoAhead && kind == mkVideo;
+    item.AheadSerial = aheadSerial_;
     item.Epoch = pictureEpoch_.load();
     // The channel delivers the requested frame after the frames on its way, and the frames read
     // ahead after both.
@@ -275,6 +335,8 @@ void TPlaybackDecodingLayer::DecodeNext(TObject*) {
     }
     TStoredResult result{peNone, item.Metadata, item.Data};
     result.Aside = item.Aside;
+    result.IntoAhead = item.IntoAhead;
+    result.AheadSerial = item.AheadSerial;
     bool success = false;
     if (mediaKind_.load() == mkAudio) {
         TAudioFrame frame;
@@ -284,8 +346,13 @@ void TPlaybackDecodingLayer::DecodeNext(TObject*) {
         frame.FrameType = item.Metadata.AudioFrameType();
         success = audioDecoder_.DecodeAudioFrame(frame, audioOutput_);
     } else if (TLockableFastDIB* output = outputBitmap_.load()) {
-        // A group decoded ahead must not overwrite the picture the stage above shows meanwhile.
-        success = DecodeVideo(item, item.Aside ? asidePicture_ : *output, result);
+        // Frames decoded ahead must not overwrite the pictures the stage above shows or holds
+        // meanwhile.
+        TLockableFastDIB* ahead = aheadBitmap_.load();
+        TLockableFastDIB& into = item.Aside ? asidePicture_ : item.IntoAhead && ahead ? *ahead : *output;
+        if (!item.IntoAhead || ahead)
+            success = DecodeVideo(item, into, result);
+        decoderHoldsBack_.store(videoDecoder_.GetFrameDecodingLatency() > 0);
     } else if (item.Role != qrTarget && item.Role != qrOnTheWay) {
         // Without an output bitmap the awaited frame cannot be decoded; the result must name it.
         result.Metadata.Clear();
@@ -401,6 +468,7 @@ bool TPlaybackDecodingLayer::DecodeVideo(const TQueuedFrame& Item, TLockableFast
             // Without reordering every picture is its own frame's: the path of every decoder
             // that holds nothing back ends here. Playing backward the decoder may still hold
             // pictures of frames shown after this one, which the next steps want from the cache.
+            Result.Pictured = true;
             if (!(backward && holdsBack))
                 return true;
             drain = true;
@@ -437,6 +505,7 @@ bool TPlaybackDecodingLayer::DecodeVideo(const TQueuedFrame& Item, TLockableFast
         }
     }
     heldFrames_.clear();
+    Result.Pictured = found;
     return found;
 }
 
@@ -502,7 +571,33 @@ void TPlaybackDecodingLayer::DecodeResultMessage() {
         DecoderDrained(result.Metadata.FrameNum);
     if (result.Metadata.FrameNum == prefetchIndex_ && !result.ReadAhead)
         prefetchIndex_ = -1;
-    if (result.Metadata.FrameNum == pendingFrameIndex_ && pendingFrameIndex_ >= 0) {
+    bool fromAhead = false;
+    if (result.IntoAhead && (result.AheadSerial != aheadSerial_ || nextAheadIndex_ < 0 ||
+                             result.Metadata.FrameNum != nextAheadIndex_)) {
+        // A frame on the way to the one decoded ahead, or one of a round given up: its picture
+        // went to the ahead bitmap, so it never answers a request, not even a later one for the
+        // same frame.
+        result = {};
+    } else if (result.IntoAhead) {
+        if (pendingFrameIndex_ != nextAheadIndex_) {
+            // Nobody asked for it yet: kept for the request. A picture the decoder held back
+            // is not waited for; the request will go the usual way.
+            if (result.ReadAhead || result.Drained) {
+                AbandonNextAhead();
+            } else {
+                nextAheadResult_ = std::move(result);
+                nextAheadReady_ = true;
+            }
+            result = {};
+        } else {
+            nextAheadIndex_ = -1;
+            fromAhead = !result.ReadAhead;
+        }
+    }
+    if (fromAhead) {
+        pendingFrameIndex_ = -1;
+        AnswerFromAhead(result);
+    } else if (result.Metadata.FrameNum == pendingFrameIndex_ && pendingFrameIndex_ >= 0) {
         const bool backward = pendingDirection_.load() == pdBackward;
         if (result.ReadAhead) {
             ReadAhead();
@@ -517,6 +612,8 @@ void TPlaybackDecodingLayer::DecodeResultMessage() {
             DoFrameDecoded(result.ErrorCode, result.Metadata);
             if (backward && result.ErrorCode == peNone)
                 PrefetchPreviousGroup(result.Metadata.FrameNum);
+            else if (result.ErrorCode == peNone)
+                DecodeNextFrameAhead(result.Metadata.FrameNum);
         }
     }
     // Only now may the job decode the next frame: the handler above has read the outputs.
@@ -610,6 +707,8 @@ void TPlaybackDecodingLayer::ForgetPictures() {
     // Pictures are kept by frame number, which means nothing in another session.
     if (prefetchIndex_ >= 0)
         AbandonPrefetch();
+    if (nextAheadIndex_ >= 0)
+        AbandonNextAhead();
     lastBackwardAnswer_ = -1;
     TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
     ++pictureEpoch_;

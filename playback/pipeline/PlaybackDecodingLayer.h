@@ -55,9 +55,19 @@
 //     leaves it running. Without this, every group boundary of backward play waited for a whole
 //     group to be decoded.
 //  8. Outputs, valid on the owner thread after DoFrameDecoded reported peNone: OutputBitmap (video;
-//     the decode job and the cache hold its lock while writing it, and every reader takes it too),
+//     the decode job and the cache hold its lock while writing it, and every reader takes it too;
+//     after an answer decoded ahead (9) it is the bitmap that was AheadBitmap before),
 //     AudioOutput (audio, until the next result), MetadataFrameType and MetadataFrameData
 //     (metadata), FrameData (any kind).
+//  9. Given a second bitmap (SetAheadBitmap), a video layer whose decoder holds nothing back
+//     decodes the next frame ahead into it while the stage above holds the frame just answered,
+//     as long as that stage says it will ask for it (WantsNextFrame: playing forward one frame at
+//     a time). A request for that frame takes the decoding over, or is answered at once when it is
+//     done: the picture is not copied, the two bitmaps change roles (OutputBitmap holds the
+//     answer, AheadBitmap is the bitmap that was the output). Any other request, and a session
+//     change, give it up. So the stage above must keep the shown picture out of both: after
+//     showing OutputBitmap it points the output at a third bitmap, never AheadBitmap. Without an
+//     ahead bitmap nothing of this happens. A failure is answered like any other once asked for.
 #pragma once
 
 #include "foundation/graphics/FastDIB.h"
@@ -93,6 +103,10 @@ public:
     // Not owned; set on the video pipeline before it plays, and must outlive the layer.
     void SetOutputBitmap(TLockableFastDIB* Bitmap) { outputBitmap_.store(Bitmap); }
     TLockableFastDIB* OutputBitmap() const { return outputBitmap_.load(); }
+    // Not owned; the video pipeline's bitmap for the next frame decoded ahead (contract 9). Set it
+    // before playing, to a bitmap that outlives the layer and is never OutputBitmap.
+    void SetAheadBitmap(TLockableFastDIB* Bitmap) { aheadBitmap_.store(Bitmap); }
+    TLockableFastDIB* AheadBitmap() const { return aheadBitmap_.load(); }
     const TPCMAudioData& AudioOutput() const { return audioOutput_; }
     std::uint8_t MetadataFrameType() const { return metadataFrameType_; }
     const QByteArray& MetadataFrameData() const { return metadataFrameData_; }
@@ -105,11 +119,17 @@ public:
     int QueuedFrameCount();
     // The group before the one shown is being decoded ahead (contract 7).
     bool DecodingAhead() const { return prefetchIndex_ >= 0; }
+    // The frame after the one answered last is being decoded ahead, or waits decoded (contract 9).
+    bool DecodingNextAhead() const { return nextAheadIndex_ >= 0; }
+    bool NextAheadReady() const { return nextAheadIndex_ >= 0 && nextAheadReady_; }
 
     TPlaybackFrameDecodedEvent OnFrameDecoded;
 
 protected:
     virtual void DoFrameDecoded(TPlaybackErrorCode ErrorCode, const TPlaybackMetadata& Metadata);
+    // Whether the stage above will ask for the frame after the one just answered (contract 9);
+    // asked after each answer. The base never says so.
+    virtual bool WantsNextFrame() const { return false; }
     void RegisterMessages(TMessageArray& Messages) override;
     bool HandleMessage(TMessage& Msg) override;
     void DoPlaybackSessionOpened() override;
@@ -126,6 +146,11 @@ private:
         bool ReadAhead = false;
         // Decoded ahead into the layer's own picture, not the output bitmap.
         bool Aside = false;
+        // The next frame decoded ahead into the ahead bitmap, in the round of this serial.
+        bool IntoAhead = false;
+        std::uint32_t AheadSerial = 0;
+        // The awaited frame's picture is in the bitmap decoded into.
+        bool Pictured = false;
     };
     // What a queued frame is to the request it was delivered for.
     enum TQueuedRole : std::uint8_t {
@@ -146,6 +171,9 @@ private:
         bool MoreFrames = false;
         // Delivered for the group decoded ahead while nobody waited for it (see the contract).
         bool Aside = false;
+        // Delivered for the next frame decoded ahead (contract 9), in the round of this serial.
+        bool IntoAhead = false;
+        std::uint32_t AheadSerial = 0;
         // The session's pictures it belongs to (pictureEpoch_ when it was delivered).
         std::uint32_t Epoch = 0;
     };
@@ -196,6 +224,12 @@ private:
     // Owner thread: after backward play answered Index, starts decoding the group before the
     // one being shown when it fits (see the contract).
     void PrefetchPreviousGroup(std::int64_t Index);
+    // Owner thread: after Index was answered playing forward, starts decoding the frame after it
+    // into the ahead bitmap when it may (contract 9).
+    void DecodeNextFrameAhead(std::int64_t Index);
+    void AbandonNextAhead();
+    // Owner thread: answers the request for the frame decoded ahead with its result.
+    void AnswerFromAhead(const TStoredResult& Result);
     // Owner thread: draws the cached picture of Index into the output bitmap.
     void DrawCached(std::int64_t Index);
 
@@ -208,6 +242,7 @@ private:
     // Taken under the lock of decodedBuffer_, always after it.
     TPlaybackDecodedBuffer aheadPictures_;
     std::atomic<TLockableFastDIB*> outputBitmap_{nullptr};
+    std::atomic<TLockableFastDIB*> aheadBitmap_{nullptr};
     // Owner thread only.
     QByteArray frameData_;
     std::uint8_t metadataFrameType_ = 0;
@@ -216,6 +251,15 @@ private:
     // The last frame of the group decoded ahead of backward play, while nobody asked for it or
     // after it was asked for; -1 when none is.
     std::int64_t prefetchIndex_ = -1;
+    // The next frame being decoded ahead, or waiting decoded (nextAheadReady_, its result in
+    // nextAheadResult_); -1 when none is. Each round has its own serial, so that a result of a
+    // round given up is never taken for one of a later round.
+    std::int64_t nextAheadIndex_ = -1;
+    bool nextAheadReady_ = false;
+    TStoredResult nextAheadResult_;
+    std::uint32_t aheadSerial_ = 0;
+    // Whether the decoder may hold pictures back; written by the decode job after each frame.
+    std::atomic<bool> decoderHoldsBack_{true};
     // The frame backward play answered last; -1 after a session change.
     std::int64_t lastBackwardAnswer_ = -1;
     // The frame queued for the decoder last; -1 when the decoder starts again from a key frame

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -26,10 +27,13 @@ struct TReport {
 class TReportLog : public TObject {
 public:
     void FrameDecoded(TObject*, TPlaybackErrorCode errorCode, const TPlaybackMetadata& metadata) {
-        const int picture = Bitmap ? PictureNumber(*Bitmap) : -1;
+        TLockableFastDIB* bitmap = Layer ? Layer->OutputBitmap() : Bitmap;
+        const int picture = bitmap ? PictureNumber(*bitmap) : -1;
         Reports.push_back({errorCode, metadata.FrameNum, picture});
     }
     TLockableFastDIB* Bitmap = nullptr;
+    // When set, the picture is read from the layer's output bitmap of the moment.
+    TPlaybackDecodingLayer* Layer = nullptr;
     std::vector<TReport> Reports;
 };
 
@@ -189,6 +193,188 @@ TEST_F(PlaybackDecodingLayerTest, TheGroupDecodedAheadAnswersItsLastFrameOrIsAba
                 << "decoded once";
         }
     }
+}
+
+// A stage above that plays forward one frame at a time (or not), and shows its answers as the
+// player's pane does: the shown picture is the output at the answer, and the output then moves to
+// the picture that is neither shown nor the one decoded into ahead.
+class TAheadLayer : public TPlaybackDecodingLayer {
+public:
+    bool Wants = true;
+
+protected:
+    bool WantsNextFrame() const override { return Wants; }
+};
+
+class PlaybackDecodingLayerAheadTest : public PlaybackDecodingLayerTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(stream_->size(), 40u) << "the ffmpeg command could not encode the stream";
+        OpenAhead(true);
+    }
+
+    void OpenAhead(bool wants) {
+        ahead_ = NewFakePipeline<TAheadLayer>(*stream_, mkVideo);
+        ahead_.Layer->BufferingEnabled = false;
+        ahead_.Layer->Wants = wants;
+        ahead_.Layer->SetOutputBitmap(&pictures_[0]);
+        ahead_.Layer->SetAheadBitmap(&pictures_[2]);
+        log_.Reports.clear();
+        log_.Layer = ahead_.Layer.get();
+        ahead_.Layer->OnFrameDecoded = TPlaybackFrameDecodedEvent::Of<&TReportLog::FrameDecoded>(&log_);
+    }
+
+    // Shows the last answer and points the output elsewhere, as the pane does.
+    void Show() {
+        shown_ = ahead_.Layer->OutputBitmap();
+        for (TLockableFastDIB& picture : pictures_) {
+            if (&picture != shown_ && &picture != ahead_.Layer->AheadBitmap()) {
+                ahead_.Layer->SetOutputBitmap(&picture);
+                break;
+            }
+        }
+    }
+
+    int ShownNumber() {
+        TLockableFastDIB::TGuard guard(*shown_);
+        return PictureNumber(*shown_);
+    }
+
+    std::array<TLockableFastDIB, 3> pictures_;
+    TLockableFastDIB* shown_ = nullptr;
+    TFakePipeline<TAheadLayer> ahead_;
+};
+
+TEST_F(PlaybackDecodingLayerAheadTest, DecodesTheNextFrameAheadAndAnswersWithItsPictureUncopied) {
+    ahead_.Layer->RequestFrame(pdForward, 0);
+    ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() == 1; }));
+    Show();
+    for (std::int64_t index = 1; index <= 14; ++index) {
+        ASSERT_TRUE(ahead_.Layer->DecodingNextAhead()) << index;
+        ASSERT_TRUE(SettleUntil([&] { return ahead_.Layer->NextAheadReady(); })) << index;
+        // Decoding ahead never touches the picture shown.
+        EXPECT_EQ(ShownNumber(), index - 1);
+        TLockableFastDIB* decodedInto = ahead_.Layer->AheadBitmap();
+        ahead_.Layer->RequestFrame(pdForward, index);
+        ASSERT_EQ(log_.Reports.size(), std::size_t(index + 1)) << "answered at once";
+        EXPECT_EQ(Last().ErrorCode, peNone);
+        EXPECT_EQ(Last().FrameNum, index);
+        EXPECT_EQ(Last().Picture, index);
+        EXPECT_EQ(ahead_.Layer->OutputBitmap(), decodedInto);
+        Show();
+    }
+    // Each frame read once, in order, across the key frame at 10.
+    EXPECT_EQ(ahead_.Driver->RequestedFrames(), Range(0, 15));
+}
+
+TEST_F(PlaybackDecodingLayerAheadTest, TheNextFrameDecodedAheadIsTakenOverOrGivenUp) {
+    struct TCase {
+        const char* Name;
+        bool Wants;
+        TPlaybackDirection Direction;
+        std::int64_t Index;
+        bool TakenOver;
+    };
+    const TCase cases[] = {
+        {"asked for while it is decoded", true, pdForward, 4, true},
+        {"a forward jump", true, pdForward, 25, false},
+        {"a backward step", true, pdBackward, 2, false},
+        {"a stage that will not ask for it", false, pdForward, 4, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenAhead(c.Wants);
+        for (std::int64_t index = 0; index <= 3; ++index) {
+            // From the request for 3 on, the driver holds its answers: the read of the frame
+            // decoded ahead after it waits, so its decoding has not ended when the next request
+            // comes.
+            if (index == 3) {
+                if (c.Wants) {
+                    ASSERT_TRUE(SettleUntil([&] { return ahead_.Layer->NextAheadReady(); }));
+                }
+                ahead_.Driver->HoldAnswers = true;
+            }
+            ahead_.Layer->RequestFrame(pdForward, index);
+            if (index == 3 && !c.Wants) {
+                ASSERT_TRUE(SettleUntil([&] { return !ahead_.Driver->Held.empty(); }));
+                ahead_.Driver->AnswerAll();
+            }
+            ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() == std::size_t(index + 1); }));
+            Show();
+        }
+        EXPECT_EQ(ahead_.Layer->DecodingNextAhead(), c.Wants);
+        if (c.Wants) {
+            ASSERT_TRUE(SettleUntil([&] { return !ahead_.Driver->Held.empty(); }));
+        }
+        EXPECT_FALSE(ahead_.Layer->NextAheadReady());
+        ahead_.Layer->ClearPendingRequest(); // as the control stage does before each request
+        ahead_.Layer->RequestFrame(c.Direction, c.Index);
+        EXPECT_EQ(log_.Reports.size(), 4u) << "answered later";
+        EXPECT_EQ(ahead_.Layer->DecodingNextAhead(), c.TakenOver);
+        ahead_.Driver->HoldAnswers = false;
+        ahead_.Driver->AnswerAll();
+        ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() > 4; }));
+        Settle();
+        ahead_.Driver->AnswerAll();
+        Settle();
+        ASSERT_EQ(log_.Reports.size(), 5u);
+        EXPECT_EQ(Last().ErrorCode, peNone);
+        EXPECT_EQ(Last().FrameNum, c.Index);
+        EXPECT_EQ(Last().Picture, c.Index);
+        // The shown picture stays whatever happened to the frame decoded ahead.
+        EXPECT_EQ(ShownNumber(), 3);
+        if (c.TakenOver) {
+            const std::vector<std::int64_t> frames = ahead_.Driver->RequestedFrames();
+            EXPECT_EQ(std::count(frames.begin(), frames.end(), 4), 1) << "read once";
+        }
+    }
+}
+
+TEST_F(PlaybackDecodingLayerAheadTest, AFrameDecodedAheadThenGivenUpNeverAnswersALaterRequestForIt) {
+    for (std::int64_t index = 0; index <= 3; ++index) {
+        ahead_.Layer->RequestFrame(pdForward, index);
+        ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() == std::size_t(index + 1); }));
+        Show();
+        ASSERT_TRUE(SettleUntil([&] { return ahead_.Layer->NextAheadReady(); }));
+    }
+    // Once 4 is answered, frame 5 is being decoded ahead (the decode job waits for the cache) when
+    // a jump gives it up and the stage above comes back to it at once.
+    ahead_.Layer->DecodedBuffer().Lock();
+    ahead_.Layer->RequestFrame(pdForward, 4);
+    ASSERT_EQ(log_.Reports.size(), 5u);
+    Show();
+    ASSERT_TRUE(SettleUntil([&] {
+        const std::vector<std::int64_t> frames = ahead_.Driver->RequestedFrames();
+        return std::count(frames.begin(), frames.end(), 5) == 1;
+    }));
+    Settle();
+    ASSERT_TRUE(SettleUntil([&] { return ahead_.Layer->QueuedFrameCount() == 0; }));
+    ahead_.Layer->ClearPendingRequest();
+    ahead_.Layer->RequestFrame(pdForward, 25);
+    ahead_.Layer->ClearPendingRequest();
+    ahead_.Layer->RequestFrame(pdForward, 5);
+    ahead_.Layer->DecodedBuffer().Unlock();
+    ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() > 5; }));
+    Settle();
+    ASSERT_EQ(log_.Reports.size(), 6u);
+    EXPECT_EQ(Last().FrameNum, 5);
+    EXPECT_EQ(Last().Picture, 5) << "the answer's picture is in the output";
+    EXPECT_EQ(ShownNumber(), 4);
+}
+
+TEST_F(PlaybackDecodingLayerAheadTest, AnUnreadableNextFrameAnswersItsRequestWithTheError) {
+    ahead_.Driver->FrameErrors[1] = peErrorReadingFrame;
+    ahead_.Layer->RequestFrame(pdForward, 0);
+    ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() == 1; }));
+    Show();
+    ASSERT_TRUE(SettleUntil([&] { return ahead_.Layer->NextAheadReady(); }));
+    TLockableFastDIB* output = ahead_.Layer->OutputBitmap();
+    ahead_.Layer->RequestFrame(pdForward, 1);
+    ASSERT_EQ(log_.Reports.size(), 2u);
+    EXPECT_EQ(Last().ErrorCode, peErrorReadingFrame);
+    EXPECT_EQ(ahead_.Layer->OutputBitmap(), output) << "no picture changes places";
+    EXPECT_FALSE(ahead_.Layer->DecodingNextAhead());
+    EXPECT_EQ(ShownNumber(), 0);
 }
 
 TEST_F(PlaybackDecodingLayerTest, ReportsAFrameThatNeedsMoreDataWithoutCachingIt) {

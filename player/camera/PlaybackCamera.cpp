@@ -145,7 +145,8 @@ TPlaybackCamera::TPlaybackCamera(QWidget* parent) : TVideoRender(parent, rvGDI) 
         layers_[std::size_t(kind)]->MediaKind = kind;
         WireLayer(kind);
     }
-    Layer(mkVideo).SetOutputBitmap(&pictures_[decodingPicture_]);
+    Layer(mkVideo).SetOutputBitmap(&pictures_[0]);
+    Layer(mkVideo).SetAheadBitmap(&pictures_[2]);
     // Sound and metadata of a re-encoded export go into the video pipeline's file.
     Layer(mkAudio).MasterLayer = &Layer(mkVideo);
     Layer(mkMetadata).MasterLayer = &Layer(mkVideo);
@@ -200,6 +201,8 @@ void TPlaybackCamera::WireLayer(TMediaKind kind) {
         layer.OnPlaybackBookmark = TPlaybackBookmarkEvent::Of<&TPlaybackCamera::HandleBookmark>(this);
     }
     BindPlaybackCameraFrames(layer, *this);
+    if (kind == mkVideo)
+        layer.OnFrameDecoded = TPlaybackFrameDecodedEvent::Of<&TPlaybackCamera::PipelineFrameDecoded>(this);
 }
 
 TMediaKind TPlaybackCamera::KindOf(TObject* sender) const {
@@ -592,7 +595,7 @@ void TPlaybackCamera::PipelineFrameDataReceived(TObject* sender, TPlaybackErrorC
                 return;
             // The description and the picture change together, and the status clears with them:
             // one composition shows the new frame.
-            view.ShownPicture = decodingPicture_;
+            view.ShownPicture = PictureIndex(Layer(mkVideo).OutputBitmap());
             view.WaitingFirstFrame = false;
             view.StatusText.clear();
             view.StatusLevel = slNone;
@@ -605,12 +608,39 @@ void TPlaybackCamera::PipelineFrameDataReceived(TObject* sender, TPlaybackErrorC
         ShowStatus(Text(key), slError);
     if (!good)
         return;
-    // The next frame may be decoded as soon as this handler returns, and held until its time:
-    // it goes into the other picture.
-    decodingPicture_ = 1 - decodingPicture_;
-    Layer(mkVideo).SetOutputBitmap(&pictures_[decodingPicture_]);
+    // The next frame may be delivered as soon as this handler returns, and held until its time:
+    // it goes into the picture that is neither shown nor the one decoded into ahead.
+    const std::size_t shown = PictureIndex(Layer(mkVideo).OutputBitmap());
+    const std::size_t ahead = PictureIndex(Layer(mkVideo).AheadBitmap());
+    for (std::size_t i = 0; i < pictures_.size(); ++i) {
+        if (i != shown && i != ahead) {
+            Layer(mkVideo).SetOutputBitmap(&pictures_[i]);
+            break;
+        }
+    }
     lastFrameData_ = Layer(mkVideo).FrameData();
     RequestComposition();
+}
+
+void TPlaybackCamera::PipelineFrameDecoded(TObject*, TPlaybackErrorCode code, const TPlaybackMetadata&) {
+    if (code != peNone || !View().WaitingFirstFrame)
+        return;
+    // The first picture waits for its time while the next is decoded ahead into another. The
+    // third picture, and the composition, take the memory of that size now, before the clock
+    // starts, rather than when every camera's third frame and first composition are due at once.
+    const TLockableFastDIB* decoded = Layer(mkVideo).OutputBitmap();
+    const std::size_t ahead = PictureIndex(Layer(mkVideo).AheadBitmap());
+    for (std::size_t i = 0; i < pictures_.size(); ++i) {
+        TLockableFastDIB& picture = pictures_[i];
+        if (&picture == decoded || i == ahead)
+            continue;
+        TLockableFastDIB::TGuard guard(picture);
+        if (picture.Width() != decoded->Width() || picture.Height() != decoded->Height() ||
+            picture.Bpp() != decoded->Bpp()) {
+            picture.SetSize(decoded->Width(), decoded->Height(), decoded->Bpp());
+            RequestComposition();
+        }
+    }
 }
 
 void TPlaybackCamera::PipelineControlStateChange(TObject* sender) {
@@ -761,6 +791,14 @@ void TPlaybackCamera::DoBeforeUpdateBitmap() {
 }
 
 // ---- Mouse ----
+
+std::size_t TPlaybackCamera::PictureIndex(const TLockableFastDIB* Bitmap) const {
+    for (std::size_t i = 0; i < pictures_.size(); ++i) {
+        if (&pictures_[i] == Bitmap)
+            return i;
+    }
+    return pictures_.size();
+}
 
 QSize TPlaybackCamera::ShownPictureSize() {
     std::lock_guard state(stateLock_);

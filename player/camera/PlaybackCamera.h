@@ -220,6 +220,8 @@ private:
     QPoint GridPoint(QPoint point, bool keepInside);
 
     // Pipeline handlers (main thread).
+    // A video frame decoded, before it waits for its time.
+    void PipelineFrameDecoded(TObject* sender, TPlaybackErrorCode code, const TPlaybackMetadata& metadata);
     void HandleConnecting(TObject* sender);
     void HandleConnect(TObject* sender);
     void HandleDisconnect(TObject* sender);
@@ -239,10 +241,13 @@ private:
     void HandlePrivacyMask(TObject* sender, const TCameraDataPrivacyMask& mask);
     void HandleBookmark(TObject* sender, const TSerializableBookmarkDataList& list);
 
-    // The two pictures the video pipeline decodes into in turn; each has its own lock.
-    std::array<TLockableFastDIB, 2> pictures_{TLockableFastDIB(320, 240, 24), TLockableFastDIB(320, 240, 24)};
-    // Main thread: the picture the video pipeline decodes into now (never the shown one).
-    std::size_t decodingPicture_ = 0;
+    // The three pictures the video pipeline decodes into in turn, each with its own lock: the
+    // shown one, the output (the frame delivered next) and the one the frame after it is decoded
+    // into ahead. The pipeline says which picture holds the frame it delivers.
+    std::array<TLockableFastDIB, 3> pictures_{TLockableFastDIB(320, 240, 24), TLockableFastDIB(320, 240, 24),
+                                              TLockableFastDIB(320, 240, 24)};
+    // Main thread: the index of Bitmap in pictures_.
+    std::size_t PictureIndex(const TLockableFastDIB* Bitmap) const;
     std::array<std::unique_ptr<TPlaybackCameraLayer>, 3> layers_;
     QByteArray lastFrameData_;
     TInt64List motionResults_;

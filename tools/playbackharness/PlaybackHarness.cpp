@@ -90,8 +90,10 @@ struct TPlaybackHarness::TCamera {
     TPlaybackHarness* Owner = nullptr;
     THarnessCameraReport Report;
     bool Opened = false;
-    // Declared before the layer, so that it outlives the layer's decode job.
+    // Declared before the layer, so that they outlive the layer's decode job. The pipeline decodes
+    // into both in turn (the next frame ahead into the one not holding the frame delivered).
     TLockableFastDIB Bitmap;
+    TLockableFastDIB AheadBitmap;
     std::unique_ptr<TPlaybackSynchronizationLayer> Layer;
 
     void Shown(TObject*, TPlaybackErrorCode ErrorCode) { Owner->FrameShown(*this, ErrorCode); }
@@ -132,6 +134,7 @@ TPlaybackHarness::TPlaybackHarness(const THarnessExport& Export, TTimeMode Mode,
             layer.SetConnectionData(connection);
         }
         layer.SetOutputBitmap(&camera->Bitmap);
+        layer.SetAheadBitmap(&camera->AheadBitmap);
         layer.OnPlaybackFrameDataReceived =
             decltype(layer.OnPlaybackFrameDataReceived)::Of<&TCamera::Shown>(camera.get());
         layer.OnPlaybackSessionOpened =
@@ -185,8 +188,9 @@ void TPlaybackHarness::FrameShown(TCamera& Camera, TPlaybackErrorCode ErrorCode)
         return;
     THarnessFrame frame;
     {
-        TLockableFastDIB::TGuard guard(Camera.Bitmap);
-        frame.Picture = PictureNumber(Camera.Bitmap);
+        TLockableFastDIB& picture = *Camera.Layer->OutputBitmap();
+        TLockableFastDIB::TGuard guard(picture);
+        frame.Picture = PictureNumber(picture);
     }
     const TPlaybackMetadata& shown = Camera.Layer->CurrentFrame();
     frame.FrameNum = shown.FrameNum;
