@@ -102,11 +102,15 @@ protected:
         }
     }
 
-    // Waits until no layer waits for an answer it will get (held answers are the test's to give).
+    // Waits until no layer waits for an answer it will get, nor decodes its next frame ahead
+    // (held answers are the test's to give).
     void AwaitIdle() {
         EXPECT_TRUE(SettleUntil([&] {
             for (const auto& camera : cameras_) {
-                if (camera->Layer->RequestPending() && camera->Driver->Held.empty())
+                const TPlaybackControlLayer& layer = *camera->Layer;
+                const bool busy =
+                    layer.RequestPending() || (layer.DecodingNextAhead() && !layer.NextAheadReady());
+                if (busy && camera->Driver->Held.empty())
                     return false;
             }
             return true;

@@ -215,7 +215,9 @@ double TPlaybackHarness::NowMs() const {
 bool TPlaybackHarness::Idle() const {
     return std::all_of(cameras_.begin(), cameras_.end(), [](const auto& camera) {
         const TPlaybackSynchronizationLayer& layer = *camera->Layer;
-        return !layer.IsSessionOpened() || (!layer.RequestPending() && !layer.Seeking());
+        // Decoding the next frame ahead is decoding too, which takes no virtual time.
+        const bool decodingAhead = layer.DecodingNextAhead() && !layer.NextAheadReady();
+        return !layer.IsSessionOpened() || (!layer.RequestPending() && !layer.Seeking() && !decodingAhead);
     });
 }
 
