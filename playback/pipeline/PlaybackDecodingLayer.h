@@ -9,12 +9,12 @@
 //     decode job runs elsewhere, on a "Playback Scheduler" thread, and never on two at once. The
 //     pool must exist (CreatePlaybackScheduler) before the first layer and outlive the last.
 //  2. Every RequestFrame is answered later through DoFrameDecoded, never inside the call, except a
-//     picture served from the cache or kept from reading ahead (5), which is reported before
-//     RequestFrame returns. Only the answer for the frame last asked for is reported: frames
-//     decoded on the way from a key frame or read ahead, and results of superseded or cancelled
-//     requests, are dropped. At most one result per layer waits on the owner thread; the next
-//     frame is decoded only after it was taken, so a slow owner throttles decoding instead of
-//     queueing pictures.
+//     picture served from the cache or kept from reading ahead (5), and a next frame already
+//     decoded ahead (9), which are reported before RequestFrame returns. Only the answer for the
+//     frame last asked for is reported: frames decoded on the way from a key frame or read ahead,
+//     and results of superseded or cancelled requests, are dropped. At most one result per layer
+//     waits on the owner thread; the next frame is decoded only after it was taken, so a slow
+//     owner throttles decoding instead of queueing pictures.
 //  3. Failures are reported, never swallowed: a decoder failure, and a video pipeline without an
 //     output bitmap at decode time, give peDecodingError; errors of the channel (session not
 //     open, read, database, decryption) pass up unchanged. RequestFrame raises Exception "Output
