@@ -108,8 +108,7 @@ protected:
         EXPECT_TRUE(SettleUntil([&] {
             for (const auto& camera : cameras_) {
                 const TPlaybackControlLayer& layer = *camera->Layer;
-                const bool busy =
-                    layer.RequestPending() || (layer.DecodingNextAhead() && !layer.NextAheadReady());
+                const bool busy = layer.RequestPending() || layer.DecodingNextAheadNow();
                 if (busy && camera->Driver->Held.empty())
                     return false;
             }

@@ -212,7 +212,7 @@ bool TPlaybackSynchronizationManager::CollectSyncRecords() {
                 return false;
             // The clock starts once every pipeline that decodes its next frame ahead has done so,
             // so that the frames after the first are not due while decoders warm up.
-            if (baseTime_ <= 0 && layer->DecodingNextAhead() && !layer->NextAheadReady())
+            if (baseTime_ <= 0 && layer->DecodingNextAheadNow())
                 return false;
             if (!layer->heldFrameReleased_)
                 syncList_.Add(layer, layer->DueTime(layer->heldFrame_.Timestamp, direction_), sfReceived);

@@ -70,10 +70,10 @@ void TPlaybackDecodingLayer::RequestFrame(TPlaybackDirection Direction, std::int
     mediaKind_.store(kind);
     if (nextAheadIndex_ >= 0) {
         if (Direction == pdForward && Index == nextAheadIndex_) {
-            if (nextAheadReady_) {
-                const TStoredResult result = std::exchange(nextAheadResult_, {});
+            if (nextAheadResult_) {
+                const TStoredResult result = std::move(*nextAheadResult_);
+                nextAheadResult_.reset();
                 nextAheadIndex_ = -1;
-                nextAheadReady_ = false;
                 AnswerFromAhead(result);
                 return;
             }
@@ -161,8 +161,7 @@ void TPlaybackDecodingLayer::AbandonPrefetch() {
 
 void TPlaybackDecodingLayer::AbandonNextAhead() {
     nextAheadIndex_ = -1;
-    nextAheadReady_ = false;
-    nextAheadResult_ = {};
+    nextAheadResult_.reset();
     DropQueuedWork();
 }
 
@@ -174,7 +173,7 @@ void TPlaybackDecodingLayer::DecodeNextFrameAhead(std::int64_t Index) {
         next >= GetPlaybackSessionInfo().RecordCount || !WantsNextFrame())
         return;
     nextAheadIndex_ = next;
-    nextAheadReady_ = false;
+    nextAheadResult_.reset();
     ++aheadSerial_;
     pendingDirection_.store(pdForward);
     channel_->GetSequencedFrame(next, pdForward);
@@ -238,7 +237,6 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
         // The next frame that cannot be read answers its request when it comes.
         if (intoAhead && pendingFrameIndex_ < 0) {
             nextAheadResult_ = TStoredResult{ErrorCode, Metadata, {}};
-            nextAheadReady_ = true;
             return;
         }
         nextAheadIndex_ = -1;
@@ -586,7 +584,6 @@ void TPlaybackDecodingLayer::DecodeResultMessage() {
                 AbandonNextAhead();
             } else {
                 nextAheadResult_ = std::move(result);
-                nextAheadReady_ = true;
             }
             result = {};
         } else {

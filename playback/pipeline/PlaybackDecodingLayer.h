@@ -81,6 +81,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // The "Playback Scheduler" pool: one thread per processor, normal priority. The library start and
 // stop create and free it; PlaybackScheduler() is null outside that time.
@@ -121,7 +122,10 @@ public:
     bool DecodingAhead() const { return prefetchIndex_ >= 0; }
     // The frame after the one answered last is being decoded ahead, or waits decoded (contract 9).
     bool DecodingNextAhead() const { return nextAheadIndex_ >= 0; }
-    bool NextAheadReady() const { return nextAheadIndex_ >= 0 && nextAheadReady_; }
+    bool NextAheadReady() const { return nextAheadIndex_ >= 0 && nextAheadResult_.has_value(); }
+    // It is being decoded and not done yet: the owner's clock waits for it where decoding takes
+    // no time of its own (the synchronisation's first start, virtual-time runs).
+    bool DecodingNextAheadNow() const { return nextAheadIndex_ >= 0 && !nextAheadResult_.has_value(); }
 
     TPlaybackFrameDecodedEvent OnFrameDecoded;
 
@@ -251,12 +255,11 @@ private:
     // The last frame of the group decoded ahead of backward play, while nobody asked for it or
     // after it was asked for; -1 when none is.
     std::int64_t prefetchIndex_ = -1;
-    // The next frame being decoded ahead, or waiting decoded (nextAheadReady_, its result in
-    // nextAheadResult_); -1 when none is. Each round has its own serial, so that a result of a
+    // The next frame being decoded ahead, or waiting decoded (its result in nextAheadResult_);
+    // -1 when none is. Each round has its own serial, so that a result of a
     // round given up is never taken for one of a later round.
     std::int64_t nextAheadIndex_ = -1;
-    bool nextAheadReady_ = false;
-    TStoredResult nextAheadResult_;
+    std::optional<TStoredResult> nextAheadResult_;
     std::uint32_t aheadSerial_ = 0;
     // Whether the decoder may hold pictures back; written by the decode job after each frame.
     std::atomic<bool> decoderHoldsBack_{true};

@@ -610,36 +610,29 @@ void TPlaybackCamera::PipelineFrameDataReceived(TObject* sender, TPlaybackErrorC
         return;
     // The next frame may be delivered as soon as this handler returns, and held until its time:
     // it goes into the picture that is neither shown nor the one decoded into ahead.
-    const std::size_t shown = PictureIndex(Layer(mkVideo).OutputBitmap());
-    const std::size_t ahead = PictureIndex(Layer(mkVideo).AheadBitmap());
-    for (std::size_t i = 0; i < pictures_.size(); ++i) {
-        if (i != shown && i != ahead) {
-            Layer(mkVideo).SetOutputBitmap(&pictures_[i]);
-            break;
-        }
-    }
+    Layer(mkVideo).SetOutputBitmap(&ThirdPicture(Layer(mkVideo).OutputBitmap()));
     lastFrameData_ = Layer(mkVideo).FrameData();
     RequestComposition();
 }
 
 void TPlaybackCamera::PipelineFrameDecoded(TObject*, TPlaybackErrorCode code, const TPlaybackMetadata&) {
-    if (code != peNone || !View().WaitingFirstFrame)
+    if (code != peNone)
         return;
+    {
+        std::lock_guard state(stateLock_);
+        if (!view_.WaitingFirstFrame)
+            return;
+    }
     // The first picture waits for its time while the next is decoded ahead into another. The
     // third picture, and the composition, take the memory of that size now, before the clock
     // starts, rather than when every camera's third frame and first composition are due at once.
     const TLockableFastDIB* decoded = Layer(mkVideo).OutputBitmap();
-    const std::size_t ahead = PictureIndex(Layer(mkVideo).AheadBitmap());
-    for (std::size_t i = 0; i < pictures_.size(); ++i) {
-        TLockableFastDIB& picture = pictures_[i];
-        if (&picture == decoded || i == ahead)
-            continue;
-        TLockableFastDIB::TGuard guard(picture);
-        if (picture.Width() != decoded->Width() || picture.Height() != decoded->Height() ||
-            picture.Bpp() != decoded->Bpp()) {
-            picture.SetSize(decoded->Width(), decoded->Height(), decoded->Bpp());
-            RequestComposition();
-        }
+    TLockableFastDIB& third = ThirdPicture(decoded);
+    TLockableFastDIB::TGuard guard(third);
+    if (third.Width() != decoded->Width() || third.Height() != decoded->Height() ||
+        third.Bpp() != decoded->Bpp()) {
+        third.SetSize(decoded->Width(), decoded->Height(), decoded->Bpp());
+        RequestComposition();
     }
 }
 
@@ -798,6 +791,15 @@ std::size_t TPlaybackCamera::PictureIndex(const TLockableFastDIB* Bitmap) const 
             return i;
     }
     return pictures_.size();
+}
+
+TLockableFastDIB& TPlaybackCamera::ThirdPicture(const TLockableFastDIB* Taken) {
+    const TLockableFastDIB* ahead = Layer(mkVideo).AheadBitmap();
+    for (TLockableFastDIB& picture : pictures_) {
+        if (&picture != Taken && &picture != ahead)
+            return picture;
+    }
+    return pictures_.front(); // never: three pictures, two taken at most
 }
 
 QSize TPlaybackCamera::ShownPictureSize() {

@@ -18,11 +18,12 @@
 //     picture's lock.
 //  4. Pipeline errors never raise here: they become status texts. A failed overlay creation
 //     (nullptr) leaves that overlay out.
-//  5. The video pipeline decodes into one of two pictures. When it delivers a good frame, that
-//     picture becomes the shown one, together with the frame's description, and the next frame is
-//     decoded into the other. So a composition always draws the picture of the frame delivered
-//     last: never one decoded ahead and still held until its time by the synchronisation, and
-//     never one the decoder is writing, however late the composition runs.
+//  5. The video pipeline decodes into three pictures in turn. When it delivers a good frame, the
+//     picture holding it (the pipeline's output) becomes the shown one, together with the frame's
+//     description, and the next frame is delivered into the picture that is neither shown nor the
+//     one the pipeline decodes the frame after into ahead. So a composition always draws the
+//     picture of the frame delivered last: never one still held until its time by the
+//     synchronisation, and never one the decoder is writing, however late the composition runs.
 //  6. The integrity verdict is the conjunction of the watermark flags of every frame the video
 //     pipeline delivered with a time: once one frame fails, "Inválido" stays for the camera's life,
 //     also when that frame was superseded before any composition showed it.
@@ -217,6 +218,10 @@ private:
     void UpdateNoVideoBand(const TView& view);
     // The shown picture's width and height (main thread).
     QSize ShownPictureSize();
+    // Main thread: the index of Bitmap in pictures_.
+    std::size_t PictureIndex(const TLockableFastDIB* Bitmap) const;
+    // Main thread: the picture that is neither Taken nor the video pipeline's ahead bitmap.
+    TLockableFastDIB& ThirdPicture(const TLockableFastDIB* Taken);
     QPoint GridPoint(QPoint point, bool keepInside);
 
     // Pipeline handlers (main thread).
@@ -246,8 +251,6 @@ private:
     // into ahead. The pipeline says which picture holds the frame it delivers.
     std::array<TLockableFastDIB, 3> pictures_{TLockableFastDIB(320, 240, 24), TLockableFastDIB(320, 240, 24),
                                               TLockableFastDIB(320, 240, 24)};
-    // Main thread: the index of Bitmap in pictures_.
-    std::size_t PictureIndex(const TLockableFastDIB* Bitmap) const;
     std::array<std::unique_ptr<TPlaybackCameraLayer>, 3> layers_;
     QByteArray lastFrameData_;
     TInt64List motionResults_;

@@ -24,21 +24,21 @@ using namespace std::chrono_literals;
 // moves the clock anyway, so that a request that is never answered cannot hang a run.
 constexpr auto StallLimit = 10s;
 
+} // namespace
+
 double ThreadCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
-double Percentile(std::vector<double> values, double share) {
-    if (values.empty())
+double Percentile(std::vector<double> Values, double Share) {
+    if (Values.empty())
         return 0;
-    std::sort(values.begin(), values.end());
-    const auto at = std::size_t(share * double(values.size() - 1) + 0.5);
-    return values[std::min(at, values.size() - 1)];
+    std::sort(Values.begin(), Values.end());
+    const auto at = std::size_t(Share * double(Values.size() - 1) + 0.5);
+    return Values[std::min(at, Values.size() - 1)];
 }
-
-} // namespace
 
 QString THarnessExport::CameraFolder(int Camera) const {
     return QDir(Folder).filePath(QStringLiteral("Cam%1").arg(Camera + 1));
@@ -216,8 +216,8 @@ bool TPlaybackHarness::Idle() const {
     return std::all_of(cameras_.begin(), cameras_.end(), [](const auto& camera) {
         const TPlaybackSynchronizationLayer& layer = *camera->Layer;
         // Decoding the next frame ahead is decoding too, which takes no virtual time.
-        const bool decodingAhead = layer.DecodingNextAhead() && !layer.NextAheadReady();
-        return !layer.IsSessionOpened() || (!layer.RequestPending() && !layer.Seeking() && !decodingAhead);
+        return !layer.IsSessionOpened() ||
+               (!layer.RequestPending() && !layer.Seeking() && !layer.DecodingNextAheadNow());
     });
 }
 

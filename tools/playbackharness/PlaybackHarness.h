@@ -63,6 +63,11 @@ bool WriteHarnessExport(const THarnessExport& Export);
 bool WriteHarnessExport(const THarnessExport& Export,
                         const std::vector<TFakePlaybackCommDriver::TFrame>& Stream);
 
+// Measuring helpers the harness and the benchmarks share: the calling thread's processor time in
+// ms; the value at Share (0..1) of Values, nearest rank (0 when there are none).
+double ThreadCpuMs();
+double Percentile(std::vector<double> Values, double Share);
+
 struct THarnessFrame {
     int Picture = -1;               // the number the picture shows; -1 when unreadable
     std::int64_t FrameNum = -1;     // the record number the pipeline reported

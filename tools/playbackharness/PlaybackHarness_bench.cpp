@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -225,12 +226,16 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    std::vector<int> cameraCounts;
-    for (const QByteArray& count : QByteArray(argc > 3 ? argv[3] : "4,8,16").split(','))
-        cameraCounts.push_back(std::clamp(count.toInt(), 1, 16));
-    std::vector<int> backwardSeconds;
-    for (const QByteArray& count : QByteArray(argc > 4 ? argv[4] : "10,60").split(','))
-        backwardSeconds.push_back(std::max(1, count.toInt()));
+    // A comma-separated list of whole numbers from argument Index (or Default), each kept in
+    // Low..High.
+    const auto numbers = [&](int Index, const char* Default, int Low, int High) {
+        std::vector<int> values;
+        for (const QByteArray& value : QByteArray(argc > Index ? argv[Index] : Default).split(','))
+            values.push_back(std::clamp(value.toInt(), Low, High));
+        return values;
+    };
+    const std::vector<int> cameraCounts = numbers(3, "4,8,16", 1, 16);
+    const std::vector<int> backwardSeconds = numbers(4, "10,60", 1, std::numeric_limits<int>::max());
     RebindCodecLibraries();
     CreatePlaybackScheduler();
 

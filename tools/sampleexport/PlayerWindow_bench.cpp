@@ -50,12 +50,6 @@ std::string Load() {
     return file.readAll().split(' ').mid(0, 3).join(' ').toStdString();
 }
 
-double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
-
 double WallMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -66,14 +60,6 @@ void Spin(int Ms) {
     QEventLoop loop;
     QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-double Percentile(std::vector<double> Values, double Share) {
-    if (Values.empty())
-        return 0;
-    const auto at = std::min(std::size_t(Share * double(Values.size() - 1) + 0.5), Values.size() - 1);
-    std::nth_element(Values.begin(), Values.begin() + std::ptrdiff_t(at), Values.end());
-    return Values[at];
 }
 
 // Listens to the frames one pane's video pipeline delivers, then hands them on to the pane; and
