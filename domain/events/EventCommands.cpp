@@ -1,8 +1,9 @@
 #include "domain/events/EventCommands.h"
 
+#include "domain/base/CommandSet.h"
+#include "domain/base/CompressedLists.h"
 #include "foundation/params/CommParams.h"
 #include "foundation/params/Serialization.h"
-#include "foundation/util/GeneralFunctions.h"
 
 namespace {
 
@@ -20,23 +21,18 @@ KESTROVA_CLASS_FIELDS(TCommCommandGetEventList, KFIELD(CameraEvents), KFIELD(IOD
 KESTROVA_CLASS_FIELDS(TCommCommandEventList);
 
 bool TCommCommandEventList::SaveParams(TCommParams& params) {
-    params.CreateBytesParam(QStringLiteral("Events"), CompressBytes(Events.Serialize()));
+    SaveCompressedList(params, QStringLiteral("Events"), Events);
     return true;
 }
 
 bool TCommCommandEventList::LoadParams(TCommParams& params) {
-    return Events.Deserialize(DecompressBytes(params.ReadBytesParam(u"Events", rmUseDefaultOnException, {})));
+    return LoadCompressedList(params, QStringLiteral("Events"), Events);
 }
 
 const std::array<TCommCommandClass, 2>& EventListCommandClasses() {
-    static const std::array<TCommCommandClass, 2> classes = {
-        &TCommCommandGetEventList::StaticClassInfo(),
-        &TCommCommandEventList::StaticClassInfo(),
-    };
-    return classes;
+    return CommandSetClasses<TCommCommandGetEventList, TCommCommandEventList>();
 }
 
 void RegisterEventListCommands() {
-    for (TCommCommandClass commandClass : EventListCommandClasses())
-        RegisterCommandClass(commandClass);
+    RegisterCommandClasses(EventListCommandClasses());
 }

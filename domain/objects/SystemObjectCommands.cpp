@@ -1,8 +1,11 @@
 #include "domain/objects/SystemObjectCommands.h"
 
+#include "domain/base/CommandSet.h"
+#include "domain/base/CompressedLists.h"
+#include "domain/base/GuardedLoad.h"
+#include "domain/base/RecordParams.h"
 #include "foundation/params/CommParams.h"
 #include "foundation/params/Serialization.h"
-#include "foundation/util/GeneralFunctions.h"
 
 #include <algorithm>
 
@@ -13,32 +16,10 @@ namespace {
     return true;
 }();
 
-// Runs a hand-written load; a strict read that fails ends it with false.
-template <typename Load>
-bool Guarded(Load load) {
-    try {
-        return load();
-    } catch (const Exception&) {
-        return false;
-    }
-}
-
 // A required identifier of exactly 16 bytes.
 bool ReadRequestID(TCommParams& params, const QString& name, TDUID& duid) {
     const QByteArray bytes = params.ReadBytesParam(name, rmStrict, {});
     return bytes.size() == 16 && duid.FromBytes(bytes);
-}
-
-// The compressed form of a list; what does not inflate reads as an empty blob, which is an empty
-// list.
-template <typename List>
-void SaveCompressed(TCommParams& params, const QString& name, List& list) {
-    params.CreateBytesParam(name, CompressBytes(list.Serialize()));
-}
-
-template <typename List>
-bool LoadCompressed(TCommParams& params, const QString& name, List& list) {
-    return list.Deserialize(DecompressBytes(params.ReadBytesParam(name, rmUseDefaultOnException, {})));
 }
 
 // Type ordinals as "CO" and "REC0" ...
@@ -62,13 +43,13 @@ bool LoadTypes(TCommParams& params, TSystemObjectTypeArray& types) {
 
 void SaveObjects(TCommParams& params, const TDUID& requestID, TSystemObjectDataList& objects) {
     params.CreateBytesParam(QStringLiteral("RequestID"), requestID.ToBytes());
-    SaveCompressed(params, QStringLiteral("Objects"), objects);
+    SaveCompressedList(params, QStringLiteral("Objects"), objects);
 }
 
 bool LoadObjects(TCommParams& params, TDUID& requestID, TSystemObjectDataList& objects) {
     if (!ReadRequestID(params, QStringLiteral("RequestID"), requestID))
         return false;
-    return LoadCompressed(params, QStringLiteral("Objects"), objects);
+    return LoadCompressedList(params, QStringLiteral("Objects"), objects);
 }
 
 } // namespace
@@ -85,7 +66,7 @@ bool TCommCommandGetSystemObjects::SaveParams(TCommParams& params) {
 }
 
 bool TCommCommandGetSystemObjects::LoadParams(TCommParams& params) {
-    return Guarded([&] {
+    return GuardedLoad([&] {
         DataType = TSystemObjectRegistrationGetSystemObjectsDataType(
             uint8_t(params.ReadIntegerParam(u"DTA", rmStrict, 0)));
         QueryType = TSystemObjectQueryType(uint8_t(params.ReadIntegerParam(u"QRT", rmStrict, 0)));
@@ -103,7 +84,7 @@ bool TCommCommandSystemObjects::SaveParams(TCommParams& params) {
 }
 
 bool TCommCommandSystemObjects::LoadParams(TCommParams& params) {
-    return Guarded([&] { return LoadObjects(params, RequestID, Objects); });
+    return GuardedLoad([&] { return LoadObjects(params, RequestID, Objects); });
 }
 
 KESTROVA_CLASS_FIELDS(TCommCommandSetSystemObjects);
@@ -120,7 +101,7 @@ bool TCommCommandGetSystemObject::SaveParams(TCommParams& params) {
 }
 
 bool TCommCommandGetSystemObject::LoadParams(TCommParams& params) {
-    return Guarded([&] {
+    return GuardedLoad([&] {
         QueryType = TSystemObjectQueryType(uint8_t(params.ReadIntegerParam(u"QueryType", rmStrict, 0)));
         ObjectType = TSystemObjectType(uint8_t(params.ReadIntegerParam(u"ObjectType", rmStrict, 0)));
         if (!ReadRequestID(params, QStringLiteral("RequestID"), RequestID))
@@ -137,7 +118,8 @@ bool TCommCommandSystemObject::SaveParams(TCommParams& params) {
 }
 
 bool TCommCommandSystemObject::LoadParams(TCommParams& params) {
-    return Guarded([&] { return LoadRegistrationResult(params) && LoadObjects(params, RequestID, Objects); });
+    return GuardedLoad(
+        [&] { return LoadRegistrationResult(params) && LoadObjects(params, RequestID, Objects); });
 }
 
 KESTROVA_CLASS_FIELDS(TCommCommandSystemObjectRegistrationResult);
@@ -149,7 +131,7 @@ bool TCommCommandSystemObjectRegistrationResult::SaveParams(TCommParams& params)
 }
 
 bool TCommCommandSystemObjectRegistrationResult::LoadParams(TCommParams& params) {
-    return Guarded([&] {
+    return GuardedLoad([&] {
         ObjectName = params.ReadStringParam(u"ObjectName", rmStrict, {});
         return LoadRegistrationResult(params) &&
                ReadRequestID(params, QStringLiteral("RequestID"), RequestID);
@@ -162,14 +144,14 @@ KESTROVA_CLASS_FIELDS(TCommCommandSystemObjectGroups);
 
 bool TCommCommandSystemObjectGroups::SaveParams(TCommParams& params) {
     params.CreateIntegerParam(QStringLiteral("GroupType"), int32_t(GroupType));
-    SaveCompressed(params, QStringLiteral("Groups"), Groups);
+    SaveCompressedList(params, QStringLiteral("Groups"), Groups);
     return true;
 }
 
 bool TCommCommandSystemObjectGroups::LoadParams(TCommParams& params) {
-    return Guarded([&] {
+    return GuardedLoad([&] {
         GroupType = TSystemObjectType(uint8_t(params.ReadIntegerParam(u"GroupType", rmStrict, 0)));
-        return LoadCompressed(params, QStringLiteral("Groups"), Groups);
+        return LoadCompressedList(params, QStringLiteral("Groups"), Groups);
     });
 }
 
@@ -180,15 +162,11 @@ KESTROVA_CLASS_FIELDS(TCommCommandGetSystemObjectGroup, KFIELD(GroupType), KFIEL
 KESTROVA_CLASS_FIELDS(TCommCommandSystemObjectGroup);
 
 bool TCommCommandSystemObjectGroup::SaveParams(TCommParams& params) {
-    params.CreateBytesParam(QStringLiteral("Data"), Data.Serialize());
-    return SaveRegistrationResult(params);
+    return SaveRecordAnswer(*this, params, Data);
 }
 
 bool TCommCommandSystemObjectGroup::LoadParams(TCommParams& params) {
-    return Guarded([&] {
-        return LoadRegistrationResult(params) &&
-               Data.Deserialize(params.ReadBytesParam(u"Data", rmUseDefaultOnException, {}));
-    });
+    return LoadRecordAnswer(*this, params, Data);
 }
 
 KESTROVA_CLASS_FIELDS(TCommCommandDelSystemObjectGroup, KFIELD(GroupType), KFIELD(DUIDs));
@@ -201,7 +179,7 @@ bool TCommCommandSystemObjectGroupOK::SaveParams(TCommParams& params) {
 }
 
 bool TCommCommandSystemObjectGroupOK::LoadParams(TCommParams& params) {
-    return Guarded([&] {
+    return GuardedLoad([&] {
         GroupType = TSystemObjectType(uint8_t(params.ReadIntegerParam(u"GroupType", rmStrict, 0)));
         return LoadRegistrationResult(params);
     });
@@ -216,35 +194,22 @@ bool TCommCommandSetSystemObjectUpdateMonitor::SaveParams(TCommParams& params) {
 }
 
 bool TCommCommandSetSystemObjectUpdateMonitor::LoadParams(TCommParams& params) {
-    return Guarded([&] { return LoadTypes(params, Items); });
+    return GuardedLoad([&] { return LoadTypes(params, Items); });
 }
 
 KESTROVA_CLASS_FIELDS(TCommCommandSystemObjectUpdateNotification, KFIELD(ObjectType), KFIELD(ObjectDUID),
                       KFIELD(ObjectName), KFIELD(UpdateType), KFIELD(CustomData));
 
 const std::array<TCommCommandClass, 16>& SystemObjectCommandClasses() {
-    static const std::array<TCommCommandClass, 16> classes = {
-        &TCommCommandGetSystemObjects::StaticClassInfo(),
-        &TCommCommandSystemObjects::StaticClassInfo(),
-        &TCommCommandGetSystemObject::StaticClassInfo(),
-        &TCommCommandSystemObject::StaticClassInfo(),
-        &TCommCommandSetSystemObjects::StaticClassInfo(),
-        &TCommCommandDelSystemObjects::StaticClassInfo(),
-        &TCommCommandSystemObjectRegistrationResult::StaticClassInfo(),
-        &TCommCommandGetSystemObjectGroups::StaticClassInfo(),
-        &TCommCommandSystemObjectGroups::StaticClassInfo(),
-        &TCommCommandGetSystemObjectGroup::StaticClassInfo(),
-        &TCommCommandSystemObjectGroup::StaticClassInfo(),
-        &TCommCommandSetSystemObjectGroups::StaticClassInfo(),
-        &TCommCommandDelSystemObjectGroup::StaticClassInfo(),
-        &TCommCommandSystemObjectGroupOK::StaticClassInfo(),
-        &TCommCommandSetSystemObjectUpdateMonitor::StaticClassInfo(),
-        &TCommCommandSystemObjectUpdateNotification::StaticClassInfo(),
-    };
-    return classes;
+    return CommandSetClasses<
+        TCommCommandGetSystemObjects, TCommCommandSystemObjects, TCommCommandGetSystemObject,
+        TCommCommandSystemObject, TCommCommandSetSystemObjects, TCommCommandDelSystemObjects,
+        TCommCommandSystemObjectRegistrationResult, TCommCommandGetSystemObjectGroups,
+        TCommCommandSystemObjectGroups, TCommCommandGetSystemObjectGroup, TCommCommandSystemObjectGroup,
+        TCommCommandSetSystemObjectGroups, TCommCommandDelSystemObjectGroup, TCommCommandSystemObjectGroupOK,
+        TCommCommandSetSystemObjectUpdateMonitor, TCommCommandSystemObjectUpdateNotification>();
 }
 
 void RegisterSystemObjectCommands() {
-    for (TCommCommandClass commandClass : SystemObjectCommandClasses())
-        RegisterCommandClass(commandClass);
+    RegisterCommandClasses(SystemObjectCommandClasses());
 }

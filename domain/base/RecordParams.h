@@ -1,0 +1,41 @@
+// How commands carry one record: a Bytes parameter holding the record's own blob and, in the
+// answers to changes, the registration result after it.
+//
+// `Record` has `Serialize() const -> QByteArray` and `Deserialize(const QByteArray&) -> bool`.
+//
+// Contract: free functions without shared state. The loads never raise (a raising step gives
+// false); the saves raise only what allocation raises.
+#pragma once
+
+#include "domain/base/GuardedLoad.h"
+#include "domain/base/RegistrationResult.h"
+#include "foundation/params/CommParams.h"
+
+#include <QString>
+
+// Adds Bytes `name` holding the record's blob.
+template <typename Record>
+void SaveRecordParam(TCommParams& params, const QString& name, const Record& record) {
+    params.CreateBytesParam(name, record.Serialize());
+}
+
+// Reads Bytes `name` (empty when missing or of another type) into the record; its result.
+template <typename Record>
+bool LoadRecordParam(const TCommParams& params, const QString& name, Record& record) {
+    return GuardedLoad(
+        [&] { return record.Deserialize(params.ReadBytesParam(name, rmUseDefaultOnException, {})); });
+}
+
+// "Data", then the Integer "RegistrationError"; the result of writing the registration result.
+template <typename Record>
+bool SaveRecordAnswer(TCommCommandRegistrationResult& answer, TCommParams& params, const Record& data) {
+    SaveRecordParam(params, QStringLiteral("Data"), data);
+    return answer.SaveRegistrationResult(params);
+}
+
+// The registration result first (required); only when it reads, "Data" (empty when missing), and
+// the record's result.
+template <typename Record>
+bool LoadRecordAnswer(TCommCommandRegistrationResult& answer, const TCommParams& params, Record& data) {
+    return answer.LoadRegistrationResult(params) && LoadRecordParam(params, QStringLiteral("Data"), data);
+}
