@@ -9,6 +9,7 @@
 // KESTROVA_AUTOMATED_RUN_MS (a number of milliseconds, for tests and scripted checks): the start
 // form's normal start is pressed at once, the program tells on standard output what the window
 // shows (AutomatedRun.h) and ends after that time.
+#include "domain/commands/DomainCommandSets.h"
 #include "foundation/startup/LibraryStart.h"
 #include "foundation/util/ModuleUtils.h"
 #include "playback/search/LocalMotionSearch.h"
@@ -108,6 +109,9 @@ int RunExport(int argc, char** argv, const QByteArray& exportInformation) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The domain's command sets register themselves when the library starts; naming them here
+    // links their units into the program, so received commands of every set are understood.
+    DomainCommandSets();
     // The local playback driver reaches the motion search, which lies above it, through this hook.
     RegisterLocalMotionSearch();
     // The main window lies below the exporting control, which it owns through this hook.
