@@ -38,7 +38,8 @@ TCameraFilterSettings::TCameraFilterSettings()
 TCameraFilterSettings::TCameraFilterSettings(const TCameraDataImage& image,
                                              const TCameraDataPrivacyMask& privacyMask)
     : image_(image), privacyMask_(privacyMask) {
-    areas_.LoadAreas(privacyMask_.Mask);
+    // A text that does not read completely may have lost the very area it was to hide.
+    maskDamaged_ = !areas_.LoadAreas(privacyMask_.Mask) && !privacyMask_.Mask.trimmed().isEmpty();
     const auto& filters = image_.Filters;
     hasCrop_ = filters.Crop.Activate && DeserializeCropArea(crop_, filters.Crop.Data);
     const auto& a = image_.Attributes;
@@ -55,7 +56,7 @@ TCameraFilterSettings::TCameraFilterSettings(const TCameraDataImage& image,
 bool TCameraFilterSettings::ChangesPicture() const {
     // The same conditions under which ApplyPrivacyMask and ApplyImageFilters touch a pixel.
     const auto& filters = image_.Filters;
-    return areas_.GetAreaCount() > 0 || hasCrop_ || hasChannelTables_ || filters.Deinterlacing ||
+    return MasksPicture() || hasCrop_ || hasChannelTables_ || filters.Deinterlacing ||
            image_.Attributes.Saturation != 255 || filters.Grayscale || filters.Invert || filters.Flip ||
            filters.Flop || filters.Sharpen;
 }
@@ -63,9 +64,9 @@ bool TCameraFilterSettings::ChangesPicture() const {
 std::vector<TRect> TCameraFilterSettings::MaskAreas(int width, int height) const {
     std::vector<TRect> rects;
     const int32_t count = areas_.GetAreaCount();
-    if (count == 0 || width <= 0 || height <= 0)
+    if ((count == 0 && !maskDamaged_) || width <= 0 || height <= 0)
         return rects;
-    if (areas_.Columns <= 0 || areas_.Rows <= 0) {
+    if (maskDamaged_ || areas_.Columns <= 0 || areas_.Rows <= 0) {
         rects.push_back(TRect{0, 0, width, height});
         return rects;
     }
@@ -105,6 +106,10 @@ void TCameraFiltersEngine::SetSettings(const TCameraDataImage& image,
 void TCameraFiltersEngine::LoadFrom(const TCameraFiltersEngine& source) {
     if (&source != this)
         SetSettings(source.Settings());
+}
+
+bool TCameraFiltersEngine::MaskDamaged() const {
+    return Settings()->MaskDamaged();
 }
 
 void TCameraFiltersEngine::ApplyFilters(TFastDIB* bitmap) {

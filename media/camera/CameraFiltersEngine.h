@@ -53,8 +53,12 @@ public:
     // The mask's areas in pixels of a frame of that size, clipped to it; see the fail-closed rules
     // above for grids without a scale and reversed edges.
     std::vector<TRect> MaskAreas(int width, int height) const;
-    // True when the areas are to be blurred rather than filled.
-    bool BlursMask() const { return privacyMask_.MaskType == pmBlurred; }
+    // True when the areas are to be blurred rather than filled; a damaged mask is filled.
+    bool BlursMask() const { return privacyMask_.MaskType == pmBlurred && !maskDamaged_; }
+    // True when the mask text is not blank and did not read completely.
+    bool MaskDamaged() const { return maskDamaged_; }
+    // True when the mask draws anything on a frame: an area, or a damaged text.
+    bool MasksPicture() const { return maskDamaged_ || areas_.GetAreaCount() > 0; }
 
     bool HasCrop() const { return hasCrop_; }
     const TCropAreaData& Crop() const { return crop_; }
@@ -68,6 +72,7 @@ private:
     TCameraDataImage image_;
     TCameraDataPrivacyMask privacyMask_;
     TImageAreasSelection areas_;
+    bool maskDamaged_ = false;
     bool hasCrop_ = false;
     TCropAreaData crop_;
     bool hasChannelTables_ = false;
@@ -84,6 +89,9 @@ public:
     void SetSettings(const TCameraDataImage& image, const TCameraDataPrivacyMask& privacyMask);
     // Takes the settings of `source` (shared, not copied; the blur filter stays this engine's own).
     void LoadFrom(const TCameraFiltersEngine& source);
+    // True while the current mask text is damaged and covers the whole frame (any thread); the
+    // owner shows it in its status.
+    bool MaskDamaged() const;
 
     // The privacy mask, then the image filters, with the settings as they stand at the call.
     void ApplyFilters(TFastDIB* bitmap);

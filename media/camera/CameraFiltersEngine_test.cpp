@@ -91,7 +91,9 @@ TEST(CameraFiltersEngine, OpaqueMaskCoversExactlyItsCellsAtAnyDepthAndOrientatio
     }
 }
 
-// Whatever cannot be drawn as asked is drawn opaque: a masked area never stays clear.
+// Whatever cannot be drawn as asked is drawn opaque: a masked area never stays clear. A mask text
+// that does not read completely may have lost the very area it was to hide, so it covers the whole
+// picture and says so; a text that reads completely draws its areas and nothing more.
 TEST(CameraFiltersEngine, MaskFailsClosed) {
     struct Case {
         const char* name;
@@ -100,12 +102,20 @@ TEST(CameraFiltersEngine, MaskFailsClosed) {
         int bpp;
         bool colourPalette;
         TRect black; // the area expected opaque
+        bool damaged;
     } cases[] = {
-        {"grid without columns", "0x4,1,3,1,3-", pmOpaque, 24, false, {0, 0, 400, 300}},
-        {"grid without rows", "4x0,1,3,1,3-", pmOpaque, 24, false, {0, 0, 400, 300}},
-        {"unset grid", "-1x-1,1,3,1,3-", pmOpaque, 24, false, {0, 0, 400, 300}},
-        {"reversed edges", "4x4,3,1,3,1-", pmOpaque, 24, false, {100, 75, 300, 225}},
-        {"blur on a colour palette", "4x4,1,3,1,3-", pmBlurred, 8, true, {100, 75, 300, 225}},
+        {"grid without columns", "0x4,1,3,1,3-", pmOpaque, 24, false, {0, 0, 400, 300}, false},
+        {"grid without rows", "4x0,1,3,1,3-", pmOpaque, 24, false, {0, 0, 400, 300}, false},
+        {"unset grid", "-1x-1,1,3,1,3-", pmOpaque, 24, false, {0, 0, 400, 300}, false},
+        {"reversed edges", "4x4,3,1,3,1-", pmOpaque, 24, false, {100, 75, 300, 225}, false},
+        {"blur on a colour palette", "4x4,1,3,1,3-", pmBlurred, 8, true, {100, 75, 300, 225}, false},
+        {"blank before the header's comma", "4x3 ,0,1,0,1-", pmOpaque, 24, false, {0, 0, 400, 300}, true},
+        {"header without its comma", "4x3;0,1,0,1-", pmBlurred, 24, false, {0, 0, 400, 300}, true},
+        {"an item of five numbers", "4x3,0,1,0,1,9-", pmOpaque, 32, false, {0, 0, 400, 300}, true},
+        {"a good item beside a damaged one", "4x4,1,3,1,3-0,1-", pmOpaque, 8, false, {0, 0, 400, 300}, true},
+        {"no header at all", "mask", pmOpaque, 24, false, {0, 0, 400, 300}, true},
+        {"a grid without areas", "4x3,", pmOpaque, 24, false, {0, 0, 0, 0}, false},
+        {"no mask", " ", pmOpaque, 24, false, {0, 0, 0, 0}, false},
     };
     for (const auto& c : cases) {
         TFastDIB source = RandomDIB(400, 300, c.bpp, 3);
@@ -118,6 +128,10 @@ TEST(CameraFiltersEngine, MaskFailsClosed) {
                     x >= c.black.Left && x < c.black.Right && y >= c.black.Top && y < c.black.Bottom;
                 ASSERT_EQ(IsBlack(dib, x, y), inside) << c.name << " " << x << "," << y;
             }
+        TCameraFiltersEngine engine;
+        engine.SetSettings(TCameraDataImage{}, Mask(c.text, c.type));
+        EXPECT_EQ(engine.MaskDamaged(), c.damaged) << c.name;
+        EXPECT_EQ(engine.Settings()->ChangesPicture(), c.black.Right > 0) << c.name;
     }
 }
 

@@ -54,35 +54,41 @@ void TImageAreasSelection::AddArea(const TRect& area) {
     areas_.append(area);
 }
 
-void TImageAreasSelection::LoadAreas(const QString& areas) {
+bool TImageAreasSelection::LoadAreas(const QString& areas) {
     ClearAreas();
     const qsizetype comma = areas.indexOf(u',');
     if (comma < 0)
-        return;
+        return false;
     const QString header = areas.left(comma).toUpper();
     const qsizetype x = header.indexOf(u'X');
     if (x < 0)
-        return;
+        return false;
     const std::optional<int32_t> columns = ParseInteger(QStringView(header).left(x));
     const std::optional<int32_t> rows = ParseInteger(QStringView(header).mid(x + 1));
     if (!columns || !rows)
-        return;
+        return false;
     Columns = *columns;
     Rows = *rows;
 
     QStringList items;
     SplitDelimitedString(areas.mid(comma + 1), items, u'-');
     QStringList numbers;
+    bool complete = true;
     for (const QString& item : items) {
-        if (SplitDelimitedString(item, numbers, u',') != 4)
+        if (SplitDelimitedString(item, numbers, u',') != 4) {
+            complete = false;
             continue;
+        }
         const std::optional<int32_t> left = ParseInteger(numbers[0]);
         const std::optional<int32_t> right = ParseInteger(numbers[1]);
         const std::optional<int32_t> top = ParseInteger(numbers[2]);
         const std::optional<int32_t> bottom = ParseInteger(numbers[3]);
         if (left && right && top && bottom)
             areas_.append(TRect{*left, *top, *right, *bottom});
+        else
+            complete = false;
     }
+    return complete;
 }
 
 QString TImageAreasSelection::SaveAreas() const {

@@ -12,7 +12,9 @@
 //  1. Owner thread: the creator's; no lock. The selection owns its areas.
 //  2. Nothing raises. `LoadAreas` loads what it can: a header that is not two integers gives no
 //     grid and no areas; an item that is not four integers is skipped and the others load.
-//     Numbers outside 32 bits are not integers.
+//     Numbers outside 32 bits are not integers. It answers whether the text read completely
+//     (a grid header and nothing skipped), so that an owner drawing a privacy mask can tell a
+//     damaged text from one that holds no area and fail closed.
 //  3. `GetArea` answers the rectangle of four -1 for an index outside the list and for a grid of
 //     0 columns or rows, which has no pixel scale. Products are taken in 64 bits; a result
 //     outside 32 bits is held at the nearest 32-bit value.
@@ -40,8 +42,9 @@ public:
     TRect GetArea(int32_t index) const;
     // Appends a copy of the rectangle, in grid units.
     void AddArea(const TRect& area);
-    // Replaces grid and areas with those of the text.
-    void LoadAreas(const QString& areas);
+    // Replaces grid and areas with those of the text; false when the text did not read
+    // completely (no grid header, or an item that was skipped).
+    bool LoadAreas(const QString& areas);
     QString SaveAreas() const;
     // Removes every area that lies wholly inside `areas` (grid units); an area of zero width or
     // height is never removed, since it has no inside.

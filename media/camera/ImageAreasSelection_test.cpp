@@ -28,31 +28,35 @@ TEST(ImageAreasSelection, LoadsWhatTheTextHoldsAndSkipsWhatItCannotRead) {
         int32_t columns;
         int32_t rows;
         std::vector<TRect> areas; // Left, Top, Right, Bottom
+        bool complete;            // nothing was skipped
     };
     const Case cases[] = {
-        {"4x3,0,1,0,1-", 4, 3, {{0, 0, 1, 1}}},
-        {"4x3,", 4, 3, {}},
-        {"4X3, 0 , 1 , 0 , 1 - 1,2,1,2", 4, 3, {{0, 0, 1, 1}, {1, 1, 2, 2}}},
-        {"4x3,0,1,0-1,2,1,2-", 4, 3, {{1, 1, 2, 2}}},
-        {"4x3,0,-1,0,1-", 4, 3, {}},
-        {"4x3,a,1,0,1-1,2,3-0,1,0,1,5-", 4, 3, {}},
-        {"16x12,1,3,2,4-5,7,6,8-", 16, 12, {{1, 2, 3, 4}, {5, 6, 7, 8}}},
-        {"0x0,1,2,1,2-", 0, 0, {{1, 1, 2, 2}}},
-        {"4x3,2147483647,0,0,0-2147483648,0,0,0-", 4, 3, {{2147483647, 0, 0, 0}}},
+        {"4x3,0,1,0,1-", 4, 3, {{0, 0, 1, 1}}, true},
+        {"4x3,", 4, 3, {}, true},
+        {"4X3, 0 , 1 , 0 , 1 - 1,2,1,2", 4, 3, {{0, 0, 1, 1}, {1, 1, 2, 2}}, true},
+        {"4x3,0,1,0-1,2,1,2-", 4, 3, {{1, 1, 2, 2}}, false},
+        {"4x3,0,-1,0,1-", 4, 3, {}, false},
+        {"4x3,a,1,0,1-1,2,3-0,1,0,1,5-", 4, 3, {}, false},
+        {"4x3,0,1,0,1,9-", 4, 3, {}, false},
+        {"4x3,0,1,0,1--1,2,1,2-", 4, 3, {{0, 0, 1, 1}, {1, 1, 2, 2}}, false},
+        {"16x12,1,3,2,4-5,7,6,8-", 16, 12, {{1, 2, 3, 4}, {5, 6, 7, 8}}, true},
+        {"0x0,1,2,1,2-", 0, 0, {{1, 1, 2, 2}}, true},
+        {"4x3,2147483647,0,0,0-2147483648,0,0,0-", 4, 3, {{2147483647, 0, 0, 0}}, false},
         // Headers that give no grid, and with it no areas.
-        {"4x3 ,0,1,0,1-", -1, -1, {}},
-        {"4 x3,0,1,0,1-", -1, -1, {}},
-        {"4*3,0,1,0,1-", -1, -1, {}},
-        {"4x,0,1,0,1-", -1, -1, {}},
-        {"99999999999x3,0,1,0,1-", -1, -1, {}},
-        {"4x3", -1, -1, {}},
-        {"", -1, -1, {}},
+        {"4x3 ,0,1,0,1-", -1, -1, {}, false},
+        {"4x3;0,1,0,1-", -1, -1, {}, false},
+        {"4 x3,0,1,0,1-", -1, -1, {}, false},
+        {"4*3,0,1,0,1-", -1, -1, {}, false},
+        {"4x,0,1,0,1-", -1, -1, {}, false},
+        {"99999999999x3,0,1,0,1-", -1, -1, {}, false},
+        {"4x3", -1, -1, {}, false},
+        {"", -1, -1, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         TImageAreasSelection selection;
         selection.AddArea({9, 9, 9, 9});
-        selection.LoadAreas(QString::fromLatin1(c.text));
+        EXPECT_EQ(selection.LoadAreas(QString::fromLatin1(c.text)), c.complete);
         EXPECT_EQ(selection.Columns, c.columns);
         EXPECT_EQ(selection.Rows, c.rows);
         ASSERT_EQ(selection.GetAreaCount(), int32_t(c.areas.size()));
