@@ -23,6 +23,10 @@ bool TPlaybackExportingEngine::ExportPreparedMediaFrame(const TMediaFrame& Media
     return ExportMediaFrame(MediaFrame, ExportedBytes);
 }
 
+std::uint8_t TPlaybackExportingEngine::Finish() {
+    return 0;
+}
+
 void TPlaybackExportingEngine::SetEncryption(bool Active, const QString& Key) {
     encryptionActive_ = Active;
     encryptionKey_ = Key;

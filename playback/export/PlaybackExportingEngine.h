@@ -85,6 +85,11 @@ public:
                                           std::int32_t& ExportedBytes);
     // The base stores both for whatever the engine creates later.
     virtual void SetEncryption(bool Active, const QString& Key);
+    // Completes what the engine wrote: writes what it still holds back and closes its files. Gives
+    // 0, or the engine's event code when the files could not be completed (they are then not
+    // what was exported); the event itself is not raised. The engine takes no frame afterwards.
+    // The base has nothing to complete.
+    virtual std::uint8_t Finish();
 
     const TPlaybackExportConfigData& Config() const { return config_; }
     const QString& MediaDir() const { return mediaDir_; }

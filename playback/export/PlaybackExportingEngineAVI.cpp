@@ -66,6 +66,12 @@ void TPlaybackExportingEngineAVI::FreeCompressor() {
         DoEvent(ExportEventAVIFailure);
 }
 
+std::uint8_t TPlaybackExportingEngineAVI::Finish() {
+    const std::int32_t closed = compressor_ ? compressor_->Close() : 0;
+    compressor_.reset();
+    return closed != 0 ? ExportEventAVIFailure : 0;
+}
+
 bool TPlaybackExportingEngineAVI::OpenFile() {
     EnsureCompressor();
     if (compressor_->IsOpen())

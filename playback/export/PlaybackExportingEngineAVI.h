@@ -23,7 +23,8 @@
 //     dropped by the grid, sound with the synchroniser off and metadata answer false silently.
 //     Files that cannot be made, streams the compressor refuses and failed writes raise event 5
 //     and answer false; the next frame tries again.
-//  3. Destroying the engine closes the current file.
+//  3. `Finish` closes the current file and gives event 5 when its index could not be written;
+//     destroying the engine closes it the same way unasked.
 #pragma once
 
 #include "foundation/graphics/FastDIB.h"
@@ -44,6 +45,7 @@ public:
     ~TPlaybackExportingEngineAVI() override;
 
     bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
+    std::uint8_t Finish() override;
 
     // The current file's name (the one the next frame opens when none is open).
     QString GetFileName() const;

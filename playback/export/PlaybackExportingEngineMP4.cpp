@@ -16,6 +16,10 @@ TPlaybackExportingEngineMP4::TPlaybackExportingEngineMP4(const TPlaybackExportCo
 
 TPlaybackExportingEngineMP4::~TPlaybackExportingEngineMP4() = default;
 
+std::uint8_t TPlaybackExportingEngineMP4::Finish() {
+    return file_->Close() ? 0 : ExportEventMP4WriteFailure;
+}
+
 void TPlaybackExportingEngineMP4::CreateTranscoder() {
     const TPlaybackExportMP4OptionsTranscoding& options = Config().MP4Options.Transcode;
     transcoder_ = std::make_unique<TLinearVideoTranscoder>();
@@ -32,7 +36,7 @@ void TPlaybackExportingEngineMP4::EnsureTranscoder() {
     if (transcoder_)
         return;
     const auto settings = FiltersEngine().Settings();
-    const bool masked = settings && settings->PrivacyMask().HasMask();
+    const bool masked = settings && settings->MasksPicture();
     const bool cropped = settings && settings->HasCrop();
     if (masked || cropped || UserWatermark.UseWatermark || ExportWatermark.UseWatermark)
         CreateTranscoder();

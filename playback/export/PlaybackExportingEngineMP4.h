@@ -14,7 +14,8 @@
 //     a frame of a kind the file cannot hold. Event 8: any other failure of the file (no MP4
 //     library, a failed write) or of the encoder (none for the format, or a picture it cannot
 //     encode), so that an export never ends as if it succeeded without its video.
-//  3. Destroying the engine closes the current file, writing the samples its tracks still hold.
+//  3. `Finish` closes the current file, writing the samples its tracks still hold and its index,
+//     and gives event 8 when that failed; destroying the engine closes it the same way unasked.
 #pragma once
 
 #include "playback/export/LinearVideoTranscoder.h"
@@ -30,6 +31,7 @@ public:
     ~TPlaybackExportingEngineMP4() override;
 
     bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
+    std::uint8_t Finish() override;
 
     // The transcoder in use; none while the recorded video is written as it is.
     const TLinearVideoTranscoder* Transcoder() const { return transcoder_.get(); }

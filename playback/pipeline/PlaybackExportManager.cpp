@@ -1,5 +1,9 @@
 #include "playback/pipeline/PlaybackExportManager.h"
 
+#include "playback/export/AVICompressorChoice.h"
+
+#include <QDir>
+
 #include <algorithm>
 #include <limits>
 
@@ -11,6 +15,7 @@ void TPlaybackExportSynchronizationRecord::Reset() {
     RequestedFrameIndex = -1;
     ReceivedFrame = false;
     LastCountedFrame = -1;
+    Started = false;
 }
 
 int TPlaybackExportSynchronizationRecordList::Add(TPlaybackExportingLayer* Layer) {
@@ -68,6 +73,15 @@ std::int64_t TPlaybackExportManager::GetExportedSize() const {
 
 namespace {
 
+// Removes Folder and the folders below it when they hold no file.
+void RemoveEmptyFolders(const QString& Folder) {
+    QDir dir(Folder);
+    for (const QString& child :
+         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks))
+        RemoveEmptyFolders(dir.filePath(child));
+    QDir().rmdir(Folder);
+}
+
 std::int32_t Clamp32(std::int64_t Value) {
     return std::int32_t(std::clamp<std::int64_t>(Value, 0, std::numeric_limits<std::int32_t>::max()));
 }
@@ -102,11 +116,16 @@ QString TPlaybackExportManager::MediaFolder(std::int32_t Num) const {
 
 void TPlaybackExportManager::StartExporting(TPlaybackExportConfigData& AConfig, const QString& Directory) {
     StopExporting(false);
+    // The compressor is chosen once for every camera; a cancelled choice starts nothing.
+    if (AConfig.MediaFormat == efAvi && !TGlobalAVIVideoOptions::QueryOptions(AConfig.AVIOptions))
+        return;
     Config = AConfig;
     const QString root = Directory.endsWith(QLatin1Char('/')) ? Directory : Directory + QLatin1Char('/');
     ExportRoot = root + PeriodFolderName(Config.InitialTime, Config.FinalTime) + QLatin1Char('/');
     Exporting = true;
     MediaNum = 1;
+    partBegun_ = true;
+    endedParts_ = 0;
     ExportedFrames = 0;
     TotalFrames = 0;
     framesInFlight_ = 0;
@@ -139,21 +158,39 @@ void TPlaybackExportManager::StopExporting(bool GracefullyEnded) {
     framesInFlight_ = 0;
     bytesInFlight_ = 0;
     pendingStop_ = nullptr;
+    std::vector<std::pair<TPlaybackExportingLayer*, std::uint8_t>> unfinished;
     for (int i = 0; i < Records.Count(); ++i) {
         TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
-        record.ExportLayer->EndExport();
+        if (const std::uint8_t code = record.ExportLayer->EndExport())
+            unfinished.emplace_back(record.ExportLayer, code);
         record.ExportState = esNone;
         Records.SetItem(i, record);
     }
+    // Files that could not be completed are no export: the end is not announced as a success.
+    if (GracefullyEnded && !unfinished.empty()) {
+        GracefullyEnded = false;
+        for (const auto& [layer, code] : unfinished)
+            if (OnExportLayerError)
+                OnExportLayerError(this, layer, code);
+    }
     if (GracefullyEnded) {
+        // A part that no camera reached a key frame for never began: its empty folders go.
+        if (!partBegun_) {
+            RemoveEmptyFolders(MediaFolder(MediaNum));
+            --MediaNum;
+        }
         for (const TPlaybackExportSynchronizationRecord& record : Records) {
             TPlaybackExportingLayer* layer = record.ExportLayer;
-            // A camera that wrote nothing into the last part has no bookmarks of its own there.
+            // A camera that wrote nothing into its last part has no bookmarks of its own there.
             if (layer->FirstExportedTime() > 0)
-                layer->ExportBookmarks(MediaNum, layer->FirstExportedTime(), layer->LastExportedTime());
+                layer->ExportBookmarks(layer->MediaNum(), layer->FirstExportedTime(),
+                                       layer->LastExportedTime());
         }
-        if (OnExportMediaEnd)
-            OnExportMediaEnd(this, MediaNum, MediaFolder(MediaNum));
+        while (endedParts_ < MediaNum) {
+            ++endedParts_;
+            if (OnExportMediaEnd)
+                OnExportMediaEnd(this, endedParts_, MediaFolder(endedParts_));
+        }
         if (OnExportEnded)
             OnExportEnded(this, ExportRoot);
     }
@@ -207,8 +244,12 @@ void TPlaybackExportManager::FrameLocated(TPlaybackExportingLayer* Layer, TPlayb
         return;
     record.EndFrame = Metadata;
     const std::int64_t span = record.EndFrame.FrameNum - record.StartFrame.FrameNum;
-    // A period whose first and last records are one frame exports that frame.
-    if (span >= 0 && record.StartFrame.FrameNum >= 0) {
+    // Locating clamps to the session's first or last frame: a first frame outside the period means
+    // that the camera recorded nothing inside it. A period holding one frame exports that frame.
+    const std::int64_t first = DateTimeToMilliseconds(record.StartFrame.Timestamp);
+    const bool inside = first >= DateTimeToMilliseconds(Config.InitialTime) &&
+                        first <= DateTimeToMilliseconds(Config.FinalTime);
+    if (span >= 0 && record.StartFrame.FrameNum >= 0 && inside) {
         record.ExportState = esExporting;
         TotalFrames += span + 1;
         Records.SetItem(index, record);
@@ -244,6 +285,8 @@ void TPlaybackExportManager::FrameArrived(TPlaybackExportingLayer* Layer, TPlayb
             pendingStop_ = Layer;
             return;
         }
+        record.Started = true;
+        Records.SetItem(index, record);
         if (Metadata.FrameNum != record.RequestedFrameIndex)
             return;
         record.ReceivedFrame = true;
@@ -254,9 +297,17 @@ void TPlaybackExportManager::FrameArrived(TPlaybackExportingLayer* Layer, TPlayb
     }
     if (errorClass != 1 && errorClass != 3)
         return;
+    const std::int64_t failed = Metadata.FrameNum >= 0 ? Metadata.FrameNum : record.RequestedFrameIndex;
+    if (!record.Started) {
+        // Nothing of this camera was read yet: the frames after the one that failed cannot be
+        // shown without it, so the camera goes on from the next key frame, read as the first frame
+        // of its export.
+        Records.SetItem(index, record);
+        Layer->RequestNextKeyFrame(failed + 1);
+        return;
+    }
     // The frame is skipped and the camera goes on with the next one. A frame that failed on the
     // way from the key frame to the first requested frame skips to that frame itself.
-    const std::int64_t failed = Metadata.FrameNum >= 0 ? Metadata.FrameNum : record.RequestedFrameIndex;
     const std::int64_t next = failed < record.RequestedFrameIndex
                                   ? std::max(failed + 1, record.StartFrame.FrameNum)
                                   : record.RequestedFrameIndex + 1;
@@ -268,6 +319,42 @@ void TPlaybackExportManager::FrameArrived(TPlaybackExportingLayer* Layer, TPlayb
     Records.SetItem(index, record);
     Layer->ContinueAfter(next - 1);
     Schedule();
+}
+
+void TPlaybackExportManager::KeyFrameLocated(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode,
+                                             std::int64_t Index) {
+    const int index = Records.IndexOf(Layer);
+    if (!Exporting || index < 0)
+        return;
+    TPlaybackExportSynchronizationRecord record = Records.GetItem(index);
+    if (record.ExportState != esExporting || record.ReceivedFrame)
+        return;
+    if (ClassifyPlaybackErrorCode(ErrorCode) != 0 || Index < 0 || Index > record.EndFrame.FrameNum) {
+        // No key frame to go on from inside the period: the camera's export ends here.
+        record.ExportState = esExportEnded;
+        Records.SetItem(index, record);
+        Schedule();
+        CheckAllEnded();
+        return;
+    }
+    record.ReceivedFrame = true;
+    record.ReceivedFrameMetadata.FrameNum = Index - 1;
+    if (record.ReceivedFrameMetadata.NextTimestamp < 0)
+        record.ReceivedFrameMetadata.NextTimestamp = record.StartFrame.Timestamp;
+    Records.SetItem(index, record);
+    // The key frame is read alone, as the start of a jump.
+    Layer->ExportChannel()->ForgetLastFrame();
+    Schedule();
+}
+
+void TPlaybackExportManager::LayerSwitchedPart(TPlaybackExportingLayer* Layer, std::int32_t Part,
+                                               TDateTime First, TDateTime Last) {
+    if (!Exporting || Records.IndexOf(Layer) < 0)
+        return;
+    partBegun_ = true;
+    if (First > 0)
+        Layer->ExportBookmarks(Part, First, Last);
+    CompleteParts();
 }
 
 void TPlaybackExportManager::FrameExported(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode,
@@ -319,8 +406,10 @@ void TPlaybackExportManager::EngineEvent(TPlaybackExportingLayer* Layer, std::ui
 
 std::int64_t TPlaybackExportManager::PartBytes() const {
     std::int64_t partBytes = 0;
-    for (const TPlaybackExportSynchronizationRecord& record : Records)
-        partBytes += record.ExportLayer->GetEngineExportedBytes();
+    for (const TPlaybackExportSynchronizationRecord& record : Records) {
+        if (record.ExportLayer->MediaNum() == MediaNum)
+            partBytes += record.ExportLayer->GetEngineExportedBytes();
+    }
     return partBytes;
 }
 
@@ -344,26 +433,70 @@ bool TPlaybackExportManager::MayRequest() const {
            PartBytes() + (framesInFlight_ + 1) * largest < std::int64_t(Config.MediaSize) * 1024 * 1024;
 }
 
+bool TPlaybackExportManager::SplitPending() const {
+    for (const TPlaybackExportSynchronizationRecord& record : Records) {
+        if (record.ExportLayer->MediaNum() < MediaNum)
+            return true;
+    }
+    return false;
+}
+
+void TPlaybackExportManager::MoveToCurrentPart(TPlaybackExportingLayer* Layer) {
+    if (Layer->FirstExportedTime() > 0)
+        Layer->ExportBookmarks(Layer->MediaNum(), Layer->FirstExportedTime(), Layer->LastExportedTime());
+    if (const std::uint8_t code = Layer->MoveToPendingPart())
+        EngineEvent(Layer, code);
+}
+
 void TPlaybackExportManager::SplitMedia() {
-    if (!Config.LimitMediaSize || framesInFlight_ > 0)
+    if (!Config.LimitMediaSize || framesInFlight_ > 0 || SplitPending())
         return;
     const std::int64_t partBytes = PartBytes();
     // A part holds at least one frame, so a limit below one frame cannot split forever.
     if (partBytes <= 0 || partBytes < std::int64_t(Config.MediaSize) * 1024 * 1024)
         return;
     ++MediaNum;
+    partBegun_ = false;
+    // Each camera's next part starts with its next key frame, so that it plays on its own without
+    // repeating what the part before holds; every engine of the new part is made now.
+    for (const TPlaybackExportSynchronizationRecord& record : Records)
+        record.ExportLayer->SplitAtKeyFrame(MediaNum);
+    for (const TPlaybackExportSynchronizationRecord& record : Records) {
+        // A layer whose frames go into its master's engine moves with the master; one that writes
+        // nothing more moves at once.
+        if (Exporting && (!record.ExportLayer->OwnsEngine() || record.ExportState != esExporting))
+            MoveToCurrentPart(record.ExportLayer);
+    }
+    CompleteParts();
+}
+
+void TPlaybackExportManager::CompleteParts() {
+    // Until a camera has moved into the new part there is nothing in it to complete.
+    if (!Exporting || !partBegun_)
+        return;
+    bool moved = true;
     for (const TPlaybackExportSynchronizationRecord& record : Records) {
         TPlaybackExportingLayer* layer = record.ExportLayer;
-        if (layer->FirstExportedTime() > 0)
-            layer->ExportBookmarks(MediaNum - 1, layer->FirstExportedTime(), layer->LastExportedTime());
-        layer->ResetFirstExportedTime();
-        layer->NewEngine(MediaNum);
-        // Each part begins at a key frame, so that it plays on its own: the next request goes
-        // through the key frame before it, whose frames this part then holds too.
-        layer->ExportChannel()->ForgetLastFrame();
+        if (layer->MediaNum() >= MediaNum)
+            continue;
+        // A camera that will write nothing more leaves its part at once, once its frames are
+        // written.
+        if (record.ExportState != esExporting && framesInFlight_ == 0)
+            MoveToCurrentPart(layer);
+        else
+            moved = false;
+        if (!Exporting)
+            return;
     }
-    if (OnExportMediaEnd)
-        OnExportMediaEnd(this, MediaNum - 1, MediaFolder(MediaNum - 1));
+    if (!moved)
+        return;
+    while (endedParts_ < MediaNum - 1) {
+        ++endedParts_;
+        if (OnExportMediaEnd)
+            OnExportMediaEnd(this, endedParts_, MediaFolder(endedParts_));
+        if (!Exporting)
+            return;
+    }
 }
 
 void TPlaybackExportManager::Schedule() {
@@ -375,6 +508,7 @@ void TPlaybackExportManager::Schedule() {
     }
     scheduling_ = true;
     SplitMedia();
+    CompleteParts();
     while (Exporting) {
         int chosen = -1;
         int firstExporting = -1;

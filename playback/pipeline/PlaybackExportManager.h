@@ -11,22 +11,36 @@
 //  2. Exactly one frame is being read over all layers while exporting, so that frames are asked
 //     for in time order over all cameras. Writing goes on behind the reading: the next frame is
 //     asked for as soon as the last one arrived, while the layers' jobs write the frames in the
-//     order they arrived, at most MaxFramesInFlight frames or MaxBytesInFlight bytes behind. With
-//     a size limit a part still ends with the frame whose write brings it to the limit: near the
-//     limit the next frame waits until every frame asked for is written. The export ends, and a
-//     failed watermark check stops it, only once every frame read before is written.
+//     order they arrived, at most MaxFramesInFlight frames or MaxBytesInFlight bytes behind. The
+//     export ends, and a failed watermark check stops it, only once every frame read before is
+//     written.
 //  3. Errors are reported, never taken for success. A frame that cannot be read or deciphered is
 //     reported (OnExportLayerError 2, 3 or 4) and skipped, and that camera goes on with its next
-//     frame. A locate failure ends that camera's export. An engine failure (5 to 9) or an
-//     exported frame that failed its watermark check (1) stops the whole export without the
-//     graceful end: no bookmarks, no OnExportMediaEnd or OnExportEnded, only OnExportLayerError
-//     and OnExportStopped.
-//  4. AddExportingLayer raises Exception "You must stop the exporting before adding an exporting
+//     frame; when it was the first frame the camera read, the camera goes on from the next key
+//     frame, since nothing before it can be shown without the frame that failed. A locate
+//     failure ends that camera's export. An engine failure (5 to 9), also one met while an
+//     engine completes its files at the end, or an exported frame that failed its watermark
+//     check (1) stops the whole export without the graceful end: no bookmarks, no
+//     OnExportMediaEnd or OnExportEnded, only OnExportLayerError and OnExportStopped.
+//  4. A camera exports the frames from the first one at or after the period's start (with the
+//     frames back to its key frame) to the first one at or after the period's end. A camera with
+//     no frame inside the period exports nothing: locating clamps to the session's first or last
+//     frame, which lies outside the period.
+//  5. Parts: once the frames written into the current part reach the size limit, every camera
+//     moves to the next part at its next key frame (TPlaybackExportingLayer contract 7). So each
+//     part starts with a key frame, nothing is written twice, and a part holds at least one whole
+//     group of pictures of each camera: it may exceed the limit by what its cameras write until
+//     their next key frames, and a group that alone exceeds the limit fills a part by itself.
+//     OnExportMediaEnd is fired for a part once every camera has left it, with its bookmarks
+//     written.
+//  6. StartExporting of an AVI export first asks for the compressor (TGlobalAVIVideoOptions::
+//     QueryOptions); when the user cancels, nothing starts and no event is fired.
+//  7. AddExportingLayer raises Exception "You must stop the exporting before adding an exporting
 //     layer" and ClearExportingLayers "You must stop the exporting before clearing the exporting
 //     layers" while exporting. StartExporting passes on what a layer raises (Exception "Export
 //     scheduler not created").
-//  5. Frame counts are 64-bit; the 32-bit getters clamp them.
-//  6. Attached layers are not owned; each must stay alive while attached.
+//  8. Frame counts are 64-bit; the 32-bit getters clamp them.
+//  9. Attached layers are not owned; each must stay alive while attached.
 #pragma once
 
 #include "playback/pipeline/PlaybackExportingLayer.h"
@@ -55,6 +69,8 @@ struct TPlaybackExportSynchronizationRecord {
     TPlaybackMetadata ReceivedFrameMetadata;
     // The last frame of the period counted as exported; -1 before the first.
     std::int64_t LastCountedFrame = -1;
+    // A frame of this camera was read without error in this export.
+    bool Started = false;
 
     void Reset();
 };
@@ -113,6 +129,12 @@ public:
                       const TPlaybackMetadata& Metadata, std::int64_t Bytes);
     void FrameLocated(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode,
                       const TPlaybackMetadata& Metadata);
+    // The answer to RequestNextKeyFrame: the key frame the camera goes on from (-1: none).
+    void KeyFrameLocated(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode, std::int64_t Index);
+    // The layer's engine moved on from part Part, whose first and last frames it wrote at First and
+    // Last (First 0: none).
+    void LayerSwitchedPart(TPlaybackExportingLayer* Layer, std::int32_t Part, TDateTime First,
+                           TDateTime Last);
     void FrameExported(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode, const QByteArray& Data,
                        const TPlaybackMetadata& Metadata);
     void EngineEvent(TPlaybackExportingLayer* Layer, std::uint8_t Code);
@@ -132,6 +154,13 @@ private:
     void Schedule();
     // Starts the next part when the size limit is reached and every frame asked for is written.
     void SplitMedia();
+    // True while a camera has not yet moved to the current part.
+    bool SplitPending() const;
+    // Moves a layer to the current part at once, with the bookmarks of the part it leaves.
+    void MoveToCurrentPart(TPlaybackExportingLayer* Layer);
+    // Moves the cameras that will write nothing more, and fires OnExportMediaEnd for the parts every
+    // camera has left.
+    void CompleteParts();
     // The bytes the engines counted for the current part.
     std::int64_t PartBytes() const;
     // Whether the next frame may be asked for before the frames in flight are written.
@@ -142,6 +171,10 @@ private:
     TPlaybackExportSynchronizationRecordList Records;
     bool Exporting = false;
     std::int32_t MediaNum = 0;
+    // The last part whose OnExportMediaEnd was fired.
+    std::int32_t endedParts_ = 0;
+    // A camera has moved into the current part at one of its key frames.
+    bool partBegun_ = true;
     std::int64_t ExportedFrames = 0;
     std::int64_t TotalFrames = 0;
     TPlaybackExportConfigData Config;

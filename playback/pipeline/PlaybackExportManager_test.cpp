@@ -1,5 +1,6 @@
 #include "playback/pipeline/PlaybackExportManager.h"
 
+#include "playback/export/AVICompressorChoice.h"
 #include "playback/export/ExportTestSupport.h"
 #include "playback/pipeline/PipelineTestSupport.h"
 
@@ -29,6 +30,23 @@ TDateTime At(int Minute, int Second, int Ms = 0) {
 QString DataFile(const QString& VaultRoot) {
     const QFileInfoList Files = QDir(VaultRoot + "/Dados").entryInfoList(QDir::Files);
     return Files.size() == 1 ? Files.front().filePath() : QString();
+}
+
+// The one index file of a vault.
+QString IndexFile(const QString& VaultRoot) {
+    const QFileInfoList Files = QDir(VaultRoot + "/Indices").entryInfoList(QDir::Files);
+    return Files.size() == 1 ? Files.front().filePath() : QString();
+}
+
+// Makes record Index of a vault's index file name more bytes than its data file holds, so that
+// the frame can no longer be read while the others can.
+bool MakeUnreadable(const QString& VaultRoot, std::int64_t Index) {
+    QFile File(IndexFile(VaultRoot));
+    if (!File.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 DataLenAt = MediaVaultIndexHeaderSize + Index * MediaVaultIndexRecordSize + 61;
+    const char Huge[4] = {'\xFF', '\xFF', '\xFF', '\x7F'};
+    return File.seek(DataLenAt) && File.write(Huge, 4) == 4;
 }
 
 TPlaybackTimePeriod PeriodOf(TDateTime From, TDateTime To) {
@@ -66,13 +84,17 @@ struct TCameraPipeline {
 class PlaybackExportManagerTest : public testing::Test {
 protected:
     // Writes the frames into "<source>/<folder>" and opens a session over them for the period.
+    // BeforeOpen may damage the recordings before the session reads them.
     TCameraPipeline& AddCamera(const QString& Server, const QString& Camera, TMediaKind Kind,
                                std::vector<TExportTestFrame> Frames, const QString& Folder,
-                               const QString& Password = {}) {
+                               const QString& Password = {},
+                               const std::function<void(const QString& Path)>& BeforeOpen = {}) {
         const QString Path = Source.filePath(Folder);
         if (!Frames.empty()) {
             EXPECT_TRUE(WriteTestVault(Path, Kind, Frames, Password));
         }
+        if (BeforeOpen)
+            BeforeOpen(Path);
         QDir().mkpath(Path);
         auto& P = Cameras.emplace_back();
         P.Server = Server;
@@ -271,14 +293,92 @@ TEST_F(PlaybackExportManagerTest, NativeExportOfSeveralCamerasReadsBackFrameByFr
     }
 }
 
-TEST_F(PlaybackExportManagerTest, APeriodOfOneFrameExportsThatFrame) {
+// Locating clamps to the session's first or last frame: a camera that recorded nothing inside the
+// period must export nothing rather than that frame; one that recorded a single frame inside it
+// exports that frame.
+TEST_F(PlaybackExportManagerTest, OnlyACameraWithAFrameInsideThePeriodExportsIt) {
+    struct TCase {
+        const char* Name;
+        TDateTime From;
+        TDateTime To;
+        std::vector<int> Frames;
+    };
+    const TCase Cases[] = {
+        {"between two frames", At(30, 3, 500), At(30, 3, 900), {}},
+        {"after the last frame", At(30, 20), At(30, 30), {}},
+        {"before the first frame", At(29, 0), At(29, 30), {}},
+        {"a frame at the period's end", At(30, 3, 500), At(30, 4), {4}},
+        {"the last frame alone", At(30, 8, 500), At(30, 30), {9}},
+        {"two frames", At(30, 3, 500), At(30, 4, 500), {4, 5}},
+    };
     auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 10, 1000, 1), "c");
     Attach();
-    Export(Period(At(30, 3, 500), At(30, 3, 900)));
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Ended.clear();
+        const QTemporaryDir Into;
+        TPlaybackExportConfigData Config = Period(C.From, C.To);
+        Manager.StartExporting(Config, Into.path());
+        ASSERT_TRUE(WaitForExport());
+        Settle();
+        EXPECT_FALSE(Ended.isEmpty());
+        EXPECT_TRUE(Errors.empty());
+        EXPECT_EQ(Manager.TotalFrameCount(), std::int64_t(C.Frames.size()));
+        const auto Back = ReadTestVault(CameraDir(P), mkVideo);
+        ASSERT_EQ(Back.size(), C.Frames.size());
+        for (std::size_t i = 0; i < Back.size(); ++i)
+            EXPECT_EQ(Back[i].Frame.Bytes, P.Frames[std::size_t(C.Frames[i])].Bytes) << i;
+    }
+}
+
+// Each export reads its first frame through the key frame before it, also when the export before
+// ended right before that frame, or was stopped there: a part that begins without its key frame
+// cannot be shown until the next one.
+TEST_F(PlaybackExportManagerTest, EveryExportStartsWithItsKeyFrame) {
+    auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 200, 100, 10), "c");
+    Attach();
+    const auto TimeOf = [&](std::int64_t Index) { return P.Frames[std::size_t(Index)].Timestamp; };
+    // Back to back: the second export begins with the frame after the first one's last.
+    Export(Period(TimeOf(0), TimeOf(12)));
+    ExpectSameFrames(ReadTestVault(CameraDir(P), mkVideo), Expected(P.Frames, TimeOf(0), TimeOf(12)),
+                     "first");
+    Export(Period(TimeOf(13), TimeOf(25)));
+    ExpectSameFrames(ReadTestVault(CameraDir(P), mkVideo), Expected(P.Frames, TimeOf(13), TimeOf(25)),
+                     "back to back");
+
+    // Stopped, then started again from the frame after the last one the stopped export read.
+    Manager.OnExportProgress = [](TPlaybackExportManager* Sender) {
+        if (Sender->ExportedFrameCount() == 30)
+            Sender->StopExporting(false);
+    };
+    Export(Period(TimeOf(40), TimeOf(199)));
+    Manager.OnExportProgress = nullptr;
+    const std::int64_t Last = P.Layer->ExportChannel()->LastIndex;
+    ASSERT_GE(Last, 69);
+    ASSERT_LT(Last, 190);
+    Export(Period(TimeOf(Last + 1), TimeOf(199)));
     const auto Back = ReadTestVault(CameraDir(P), mkVideo);
-    ASSERT_EQ(Back.size(), 1u);
-    EXPECT_EQ(Back[0].Frame.Bytes, P.Frames[4].Bytes);
-    EXPECT_EQ(Manager.TotalFrameCount(), 1);
+    ASSERT_FALSE(Back.empty());
+    EXPECT_EQ(Back.front().Frame.FrameType, TestKeyFrameType);
+    ExpectSameFrames(Back, Expected(P.Frames, TimeOf(Last + 1), TimeOf(199)), "restarted");
+    EXPECT_TRUE(Errors.empty());
+}
+
+// When the first frame a camera reads fails, the frames after it cannot be shown without it: the
+// export goes on from the next key frame, which starts the camera's export, and says what failed.
+TEST_F(PlaybackExportManagerTest, AnUnreadableFirstFrameStartsTheCameraAtTheNextKeyFrame) {
+    auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 60, 100, 10), "c", {},
+                        [](const QString& Path) { ASSERT_TRUE(MakeUnreadable(Path, 10)); });
+    Attach();
+    const TDateTime From = P.Frames[12].Timestamp;
+    const TDateTime To = P.Frames[40].Timestamp;
+    Export(Period(From, To));
+    EXPECT_FALSE(Ended.isEmpty());
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_TRUE(Errors[0].second == ExportErrorReadingFrame || Errors[0].second == ExportErrorDatabase)
+        << int(Errors[0].second);
+    ExpectSameFrames(ReadTestVault(CameraDir(P), mkVideo), {P.Frames.begin() + 20, P.Frames.begin() + 41},
+                     "from the next key frame");
 }
 
 TEST_F(PlaybackExportManagerTest, CamerasWithoutRecordsEndTheExportAtOnce) {
@@ -294,13 +394,21 @@ TEST_F(PlaybackExportManagerTest, CamerasWithoutRecordsEndTheExportAtOnce) {
     EXPECT_EQ(MediaEnds[0].first, 1);
 }
 
+// A part moves on at the camera's next key frame once the limit is reached: every part starts with
+// a key frame, holds at least one whole group of pictures, and no frame is written twice, also
+// when one group alone is larger than the limit.
 TEST_F(PlaybackExportManagerTest, SizeLimitSplitsPartsAtKeyFramesWithEachPartsBookmarks) {
-    // 25 frames of about 100 kB, a key frame every 4: parts of 11 frames at most (1 MiB is
-    // reached with the 11th), 0..10, then 8..18 and 16..24 from the key frames before.
-    std::vector<TExportTestFrame> Frames = TestFrames("C", At(30, 0), 25, 1000, 4);
-    for (auto& F : Frames)
-        F.Bytes.append(QByteArray(100000, 'p'));
-    auto& P = AddCamera("S", "C", mkVideo, Frames, "c");
+    struct TCase {
+        const char* Name;
+        int Count;
+        int Gop;
+        std::vector<int> PartStarts;
+    };
+    const TCase Cases[] = {
+        {"groups larger than the limit", 80, 40, {0, 40}},
+        {"groups about the limit", 40, 10, {0, 20}},
+        {"groups smaller than the limit", 25, 4, {0, 12, 24}},
+    };
     auto Bookmark = [](const QString& Title, TDateTime T) {
         TBookmarkData B;
         B.SetDefaults();
@@ -308,52 +416,61 @@ TEST_F(PlaybackExportManagerTest, SizeLimitSplitsPartsAtKeyFramesWithEachPartsBo
         B.Bookmark.StartDate = B.Bookmark.EndDate = T;
         return B;
     };
-    P.Layer->Bookmarks.Add(Bookmark("first", At(30, 1)));
-    P.Layer->Bookmarks.Add(Bookmark("last", At(30, 24)));
-    Attach();
-    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
-    Config.LimitMediaSize = true;
-    Config.MediaSize = 1;
-    Export(Config);
-    EXPECT_TRUE(Errors.empty());
-    EXPECT_FALSE(Ended.isEmpty());
-    ASSERT_EQ(Manager.GetMediaNum(), 3) << Manager.GetExportedSize();
-    ASSERT_EQ(MediaEnds.size(), 3u);
-    for (int Part = 1; Part <= 3; ++Part) {
-        EXPECT_EQ(MediaEnds[std::size_t(Part - 1)].first, Part);
-        EXPECT_EQ(MediaEnds[std::size_t(Part - 1)].second,
-                  Manager.GetExportRoot() + QStringLiteral("Media %1").arg(Part));
-    }
-    // Every frame is in a part, in order; each part starts at a key frame, repeating the frames
-    // of the GOP that the part before ended in.
-    std::vector<TExportTestFrame> Joined;
-    std::map<int, QStringList> Titles;
-    for (int Part = 1; Part <= 3; ++Part) {
-        const auto Back = ReadTestVault(CameraDir(P, Part), mkVideo);
-        ASSERT_FALSE(Back.empty()) << Part;
-        EXPECT_EQ(Back.front().Frame.FrameType, TestKeyFrameType) << Part;
-        EXPECT_LE(QDir(CameraDir(P, Part) + "/Dados").entryInfoList(QDir::Files).front().size(),
-                  1024 * 1024 + 101000);
-        for (const auto& B : Back) {
-            if (Joined.empty() || Ms(B.Frame.Timestamp) > Ms(Joined.back().Timestamp))
-                Joined.push_back(B.Frame);
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Manager.ClearExportingLayers();
+        Cameras.clear();
+        MediaEnds.clear();
+        Errors.clear();
+        Ended.clear();
+        // Frames of about 100 kB.
+        std::vector<TExportTestFrame> Frames = TestFrames("C", At(30, 0), C.Count, 1000, C.Gop);
+        std::int64_t SourceBytes = 0;
+        for (auto& F : Frames) {
+            F.Bytes.append(QByteArray(100000, 'p'));
+            SourceBytes += F.Bytes.size();
         }
-        TBookmarkExportFile File;
-        if (File.LoadFromFile(CameraDir(P, Part) + "/C.bkm"))
-            for (const auto& B : File.Bookmarks)
-                Titles[Part] << B.Bookmark.Title;
+        auto& P = AddCamera("S", "C", mkVideo, Frames, QString("c%1").arg(C.Gop));
+        P.Layer->Bookmarks.Add(Bookmark("first", At(30, 1)));
+        P.Layer->Bookmarks.Add(Bookmark("last", Frames.back().Timestamp));
+        Attach();
+        const QTemporaryDir Into;
+        TPlaybackExportConfigData Config = Period(At(30, 0), At(59, 0));
+        Config.LimitMediaSize = true;
+        Config.MediaSize = 1;
+        Manager.StartExporting(Config, Into.path());
+        ASSERT_TRUE(WaitForExport());
+        Settle();
+        EXPECT_TRUE(Errors.empty());
+        EXPECT_FALSE(Ended.isEmpty());
+        const int Parts = int(C.PartStarts.size());
+        ASSERT_EQ(Manager.GetMediaNum(), Parts) << Manager.GetExportedSize();
+        ASSERT_EQ(MediaEnds.size(), std::size_t(Parts));
+        std::vector<TReadBackFrame> Joined;
+        std::int64_t ExportedBytes = 0;
+        std::map<int, QStringList> Titles;
+        for (int Part = 1; Part <= Parts; ++Part) {
+            EXPECT_EQ(MediaEnds[std::size_t(Part - 1)].first, Part);
+            EXPECT_EQ(MediaEnds[std::size_t(Part - 1)].second,
+                      Manager.GetExportRoot() + QStringLiteral("Media %1").arg(Part));
+            const auto Back = ReadTestVault(CameraDir(P, Part), mkVideo);
+            ASSERT_FALSE(Back.empty()) << Part;
+            EXPECT_EQ(Back.front().Frame.Bytes,
+                      Frames[std::size_t(C.PartStarts[std::size_t(Part - 1)])].Bytes)
+                << Part;
+            EXPECT_EQ(Back.front().Frame.FrameType, TestKeyFrameType) << Part;
+            Joined.insert(Joined.end(), Back.begin(), Back.end());
+            ExportedBytes += QFileInfo(DataFile(CameraDir(P, Part))).size();
+            TBookmarkExportFile File;
+            if (File.LoadFromFile(CameraDir(P, Part) + "/C.bkm"))
+                for (const auto& B : File.Bookmarks)
+                    Titles[Part] << B.Bookmark.Title;
+        }
+        ExpectSameFrames(Joined, Frames, "joined parts");
+        EXPECT_LE(ExportedBytes, SourceBytes * 11 / 10);
+        EXPECT_EQ(Titles[1], QStringList{"first"});
+        EXPECT_EQ(Titles[Parts], QStringList{"last"});
     }
-    ExpectSameFrames(
-        [&] {
-            std::vector<TReadBackFrame> R;
-            for (const auto& F : Joined)
-                R.push_back({F, true});
-            return R;
-        }(),
-        Frames, "joined parts");
-    EXPECT_EQ(Titles[1], QStringList{"first"});
-    EXPECT_EQ(Titles[2], QStringList{});
-    EXPECT_EQ(Titles[3], QStringList{"last"});
 }
 
 TEST_F(PlaybackExportManagerTest, UnreadableFramesAreReportedSkippedAndTheExportEnds) {
@@ -525,8 +642,9 @@ TEST_F(PlaybackExportManagerTest, AudioOfAnMP4ExportGoesIntoTheVideoLayersEngine
     TPlaybackExportingEngineFactory::RegisterEngine(efMP4, Previous);
     EXPECT_FALSE(Ended.isEmpty());
     EXPECT_EQ(AudioReported, 10);
-    // Two engines were made (one per layer); the video layer's received every frame of both.
-    ASSERT_EQ(TRecordingEngine::Created.size(), 2u);
+    // One engine was made, the video layer's, and it received every frame of both: a second one
+    // would make the camera's file again over the first one's.
+    ASSERT_EQ(TRecordingEngine::Created.size(), 1u);
     std::map<TMediaKind, int> Kinds;
     for (const auto& F : TRecordingEngine::Frames) {
         EXPECT_EQ(F.Engine, TRecordingEngine::Created[0]);
@@ -539,6 +657,62 @@ TEST_F(PlaybackExportManagerTest, AudioOfAnMP4ExportGoesIntoTheVideoLayersEngine
     EXPECT_TRUE(TRecordingEngine::Encrypted);
     EXPECT_EQ(Manager.GetExportedSize(), Video.Layer->ExportedBytes());
     EXPECT_GT(Manager.GetExportedSize(), 0);
+}
+
+// An engine that takes every frame but cannot complete its files at the end.
+class TUnfinishedEngine : public TPlaybackExportingEngine {
+public:
+    using TPlaybackExportingEngine::TPlaybackExportingEngine;
+    bool ExportMediaFrame(const TMediaFrame& Frame, std::int32_t& ExportedBytes) override {
+        ExportedBytes = Frame.Len;
+        AddExportedBytes(Frame.Len);
+        return true;
+    }
+    std::uint8_t Finish() override { return ExportEventMP4WriteFailure; }
+};
+
+// Files that could not be completed are no export: the failure is reported and the end is not
+// announced as a success.
+TEST_F(PlaybackExportManagerTest, AnEngineThatCannotCompleteItsFilesFailsTheExport) {
+    auto Previous = TPlaybackExportingEngineFactory::RegisterEngine(
+        efMP4, [](const TPlaybackExportConfigData& C, const QString& D, std::int32_t N) {
+            return std::make_unique<TUnfinishedEngine>(C, D, N);
+        });
+    auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 20, 100, 5), "c");
+    Attach();
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Config.MediaFormat = efMP4;
+    Export(Config);
+    TPlaybackExportingEngineFactory::RegisterEngine(efMP4, Previous);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], std::make_pair(static_cast<TPlaybackExportingLayer*>(P.Layer.get()),
+                                        ExportEventMP4WriteFailure));
+    EXPECT_TRUE(Ended.isEmpty());
+    EXPECT_TRUE(MediaEnds.empty());
+    EXPECT_EQ(Stopped, 1);
+}
+
+// An AVI export asks for its compressor before anything starts; a cancelled choice starts nothing.
+TEST_F(PlaybackExportManagerTest, ACancelledCompressorChoiceStartsNoAVIExport) {
+    AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 20, 100, 5), "c");
+    Attach();
+    int Asked = 0;
+    auto Previous = TGlobalAVIVideoOptions::SetChooser(
+        [&Asked](const std::vector<TAVICompressorEntry>&, TAVICompressorChoice&) {
+            ++Asked;
+            return false;
+        });
+    int Started = 0;
+    Manager.OnExportStarted = [&](TPlaybackExportManager*, const TPlaybackExportConfigData&) { ++Started; };
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Config.MediaFormat = efAvi;
+    Manager.StartExporting(Config, Target.path());
+    TGlobalAVIVideoOptions::SetChooser(Previous);
+    EXPECT_EQ(Asked, 1);
+    EXPECT_FALSE(Manager.IsExporting());
+    EXPECT_EQ(Started, 0);
+    EXPECT_EQ(Stopped, 0);
+    EXPECT_TRUE(QDir(Target.path()).isEmpty());
 }
 
 // An engine whose writes wait until the test opens its gate.

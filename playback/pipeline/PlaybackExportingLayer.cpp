@@ -2,6 +2,7 @@
 
 #include "foundation/fs/SafePath.h"
 #include "foundation/util/LibraryProcs.h"
+#include "media/frames/MediaFrame.h"
 #include "playback/export/PlaybackExportingEngineNative.h"
 #include "playback/pipeline/PlaybackExportManager.h"
 #include "playback/vault/MediaVault.h"
@@ -42,6 +43,11 @@ std::uint8_t MissingEngineCode(TPlaybackExportFormat Format) {
     default:
         return ExportEventNativeWriteFailure;
     }
+}
+
+// Whether a part may start with the frame: a video key frame, or any sound or metadata frame.
+bool StartsPart(TMediaKind Kind, const TPlaybackMetadata& Metadata) {
+    return Kind != mkVideo || IsVideoKeyFrame(std::uint16_t(Metadata.FrameType & 0xFFFF));
 }
 
 } // namespace
@@ -90,25 +96,40 @@ TPlaybackExportingLayer::~TPlaybackExportingLayer() {
     engine_.reset();
 }
 
+void TPlaybackExportingLayer::ConfigureEngines() {
+    for (TPlaybackExportingEngine* engine : {engine_.get(), nextEngine_.get()})
+        if (engine)
+            ConfigureEngine(*engine);
+}
+
 void TPlaybackExportingLayer::SetExportEncryptionKey(const QString& Key) {
     std::lock_guard engine(engineLock_);
     exportEncryptionKey_ = Key;
-    if (engine_)
-        engine_->SetEncryption(!Key.isEmpty(), Key);
+    ConfigureEngines();
 }
 
 void TPlaybackExportingLayer::SetUserWatermark(const TCameraWatermarkData& Value) {
     std::lock_guard engine(engineLock_);
     userWatermark_ = Value;
-    if (engine_)
-        engine_->UserWatermark = Value;
+    ConfigureEngines();
 }
 
 void TPlaybackExportingLayer::SetExportWatermark(const TCameraWatermarkData& Value) {
     std::lock_guard engine(engineLock_);
     exportWatermark_ = Value;
-    if (engine_)
-        engine_->ExportWatermark = Value;
+    ConfigureEngines();
+}
+
+void TPlaybackExportingLayer::SetImageSettings(const TCameraDataImage& Image) {
+    std::lock_guard engine(engineLock_);
+    image_ = Image;
+    ConfigureEngines();
+}
+
+void TPlaybackExportingLayer::SetPrivacyMask(const TCameraDataPrivacyMask& PrivacyMask) {
+    std::lock_guard engine(engineLock_);
+    privacyMask_ = PrivacyMask;
+    ConfigureEngines();
 }
 
 void TPlaybackExportingLayer::PrepareExport(const TPlaybackExportConfigData& Config,
@@ -130,24 +151,34 @@ void TPlaybackExportingLayer::PrepareExport(const TPlaybackExportConfigData& Con
         firstExportedTime_.store(0);
         maxFrameBytes_.store(0);
     }
+    // The export before may have ended right before this one's first frame: read straight on, that
+    // frame would start the export without its key frame.
+    CancelExportRequests();
+    exportChannel_->ForgetLastFrame();
+    pendingPart_ = 0;
     NewEngine(1);
 }
 
 void TPlaybackExportingLayer::CancelExportRequests() {
     exportChannel_->CancelCurrentRequests();
     locateRequests_.CancelRequests();
+    keyFrameRequests_.CancelRequests();
 }
 
-void TPlaybackExportingLayer::EndExport() {
+std::uint8_t TPlaybackExportingLayer::EndExport() {
     std::lock_guard engine(engineLock_);
     CancelExportRequests();
     {
         std::lock_guard queue(queueLock_);
         exportQueue_.clear();
     }
+    pendingPart_ = 0;
     // Results of this export still on their way are dropped by their serial.
     ++serial_;
+    const std::uint8_t code = engine_ ? engine_->Finish() : 0;
     engine_.reset();
+    nextEngine_.reset();
+    return code;
 }
 
 void TPlaybackExportingLayer::RequestLocate(TDateTime Time) {
@@ -155,6 +186,13 @@ void TPlaybackExportingLayer::RequestLocate(TDateTime Time) {
     const std::int32_t id = GetNewRequestID();
     locateRequests_.AddRequest(id);
     GetFrameIndexMetadata(id, Time, rlmNext, false);
+}
+
+void TPlaybackExportingLayer::RequestNextKeyFrame(std::int64_t Index) {
+    CancelExportRequests();
+    const std::int32_t id = GetNewRequestID();
+    keyFrameRequests_.AddRequest(id);
+    GetNextKeyFrameIndex(id, Index, rlmNext);
 }
 
 void TPlaybackExportingLayer::ExportBookmarks(std::int32_t MediaNum, TDateTime FirstTime,
@@ -177,33 +215,84 @@ QString TPlaybackExportingLayer::GetMediaDir(std::int32_t MediaNum) const {
 
 void TPlaybackExportingLayer::NewEngine(std::int32_t MediaNum) {
     // The folder is named on the main thread: the session and the server belong to it.
-    const QString mediaDir = GetMediaDir(MediaNum);
-    const QString caption = Description;
+    std::unique_ptr<TPlaybackExportingEngine> made = MakeEngine(MediaNum);
+    pendingPart_ = 0;
     std::lock_guard engine(engineLock_);
-    mediaNum_ = MediaNum;
     if (MediaNum == 1)
         exportedBytes_.store(0);
-    engine_.reset();
-    engineBytes_.store(0);
-    engine_ = TPlaybackExportingEngineFactory::CreateEngine(config_, mediaDir, MediaNum);
-    if (!engine_) {
-        AddResult({true, MissingEngineCode(config_.MediaFormat), {}, serial_.load()}, rpNow);
-        return;
-    }
-    engine_->OnEvent = [this](TPlaybackExportingEngine*, std::uint8_t Code) {
-        // Raised inside a write, under the engine lock.
-        AddResult({true, std::uint8_t(Code & 0x7F), {}, serial_.load()}, rpNow);
-    };
-    engine_->CaptionText = caption;
-    ConfigureEngine();
+    nextEngine_.reset();
+    if (const std::uint8_t code = ReplaceEngine(MediaNum, std::move(made)))
+        AddResult({rkEngineEvent, code, {}, serial_.load()}, rpNow);
 }
 
-void TPlaybackExportingLayer::ConfigureEngine() {
-    engine_->DrawCaption = DrawCaption;
-    engine_->FiltersEngine().SetSettings(image_, privacyMask_);
-    engine_->UserWatermark = userWatermark_;
-    engine_->ExportWatermark = exportWatermark_;
-    engine_->SetEncryption(!exportEncryptionKey_.isEmpty(), exportEncryptionKey_);
+bool TPlaybackExportingLayer::OwnsEngine() const {
+    return !MasterLayer || config_.MediaFormat == efNative;
+}
+
+std::unique_ptr<TPlaybackExportingEngine> TPlaybackExportingLayer::MakeEngine(std::int32_t MediaNum) {
+    if (!OwnsEngine())
+        return nullptr;
+    std::unique_ptr<TPlaybackExportingEngine> made =
+        TPlaybackExportingEngineFactory::CreateEngine(config_, GetMediaDir(MediaNum), MediaNum);
+    if (!made) {
+        AddResult({rkEngineEvent, MissingEngineCode(config_.MediaFormat), {}, serial_.load()}, rpNow);
+        return nullptr;
+    }
+    made->OnEvent = [this](TPlaybackExportingEngine*, std::uint8_t Code) {
+        // Raised inside a write, under the engine lock.
+        AddResult({rkEngineEvent, std::uint8_t(Code & 0x7F), {}, serial_.load()}, rpNow);
+    };
+    made->CaptionText = Description;
+    std::lock_guard engine(engineLock_);
+    ConfigureEngine(*made);
+    return made;
+}
+
+std::uint8_t TPlaybackExportingLayer::ReplaceEngine(std::int32_t MediaNum,
+                                                    std::unique_ptr<TPlaybackExportingEngine> Engine) {
+    mediaNum_.store(MediaNum);
+    const std::uint8_t finished = engine_ ? engine_->Finish() : 0;
+    engine_ = std::move(Engine);
+    engineBytes_.store(0);
+    return finished;
+}
+
+void TPlaybackExportingLayer::SplitAtKeyFrame(std::int32_t MediaNum) {
+    // Every layer makes its engine of the new part now, together with the camera's other layers:
+    // a native engine empties its folder of old vault files when it is made, which must not
+    // happen once another layer of the camera writes there.
+    std::unique_ptr<TPlaybackExportingEngine> made = MakeEngine(MediaNum);
+    std::lock_guard engine(engineLock_);
+    nextEngine_ = std::move(made);
+    pendingPart_ = MediaNum;
+}
+
+std::uint8_t TPlaybackExportingLayer::MoveToPendingPart() {
+    std::lock_guard engine(engineLock_);
+    if (pendingPart_ == 0)
+        return 0;
+    const std::int32_t part = pendingPart_;
+    pendingPart_ = 0;
+    firstExportedTime_.store(0);
+    return ReplaceEngine(part, std::move(nextEngine_));
+}
+
+void TPlaybackExportingLayer::SwitchPart(const TQueuedFrame& Item) {
+    const std::int32_t left = mediaNum_.load();
+    const TDateTime first = firstExportedTime_.load();
+    const TDateTime last = lastExportedTime_.load();
+    if (const std::uint8_t code = ReplaceEngine(Item.SwitchToPart, std::move(nextEngine_)))
+        AddResult({rkEngineEvent, code, {}, serial_.load()}, rpNow);
+    firstExportedTime_.store(0);
+    AddResult({rkPartSwitched, 0, {}, serial_.load(), left, first, last}, rpWithPass);
+}
+
+void TPlaybackExportingLayer::ConfigureEngine(TPlaybackExportingEngine& Engine) {
+    Engine.DrawCaption = DrawCaption;
+    Engine.FiltersEngine().SetSettings(image_, privacyMask_);
+    Engine.UserWatermark = userWatermark_;
+    Engine.ExportWatermark = exportWatermark_;
+    Engine.SetEncryption(!exportEncryptionKey_.isEmpty(), exportEncryptionKey_);
 }
 
 void TPlaybackExportingLayer::ContinueAfter(std::int64_t Index) {
@@ -240,8 +329,19 @@ bool TPlaybackExportingLayer::QueueFrame(TPlaybackExportingLayer* Forwarder, TPl
     // Only a native export stores blocks of its own; frames that are not written need none.
     const bool prepare =
         config_.MediaFormat == efNative && !Forwarder && ErrorCode == peNone && Metadata.Watermark;
+    // A part moves on at a frame it may start with.
+    const bool switching = pendingPart_ > 0 && !Forwarder && ErrorCode == peNone && Metadata.Watermark &&
+                           StartsPart(kind, Metadata);
     std::lock_guard queue(queueLock_);
+    if (switching) {
+        TQueuedFrame marker;
+        marker.Number = ++queuedFrames_;
+        marker.SwitchToPart = pendingPart_;
+        exportQueue_.push_back(std::move(marker));
+        pendingPart_ = 0;
+    }
     exportQueue_.push_back({{ErrorCode, kind, Forwarder, Metadata, Data},
+                            0,
                             ++queuedFrames_,
                             !prepare,
                             exportEncryptionKey_,
@@ -325,8 +425,12 @@ void TPlaybackExportingLayer::ExportNext(TObject*) {
             frame = std::move(exportQueue_.front());
             exportQueue_.pop_front();
         }
+        if (frame.SwitchToPart > 0) {
+            SwitchPart(frame);
+            continue;
+        }
         WriteFrame(frame);
-        AddResult({false, 0, std::move(frame.Item), serial_.load()}, rpWithPass);
+        AddResult({rkFrame, 0, std::move(frame.Item), serial_.load()}, rpWithPass);
     }
 }
 
@@ -381,9 +485,14 @@ bool TPlaybackExportingLayer::ResultsMessage(TObject*, TMessage&) {
         // A handler may have ended the export (and started another) meanwhile.
         if (result.Serial != serial_.load())
             continue;
-        if (result.EngineEvent) {
+        if (result.Kind == rkEngineEvent) {
             if (ExportManager)
                 ExportManager->EngineEvent(this, result.Code);
+            continue;
+        }
+        if (result.Kind == rkPartSwitched) {
+            if (ExportManager && ExportManager->IsExporting())
+                ExportManager->LayerSwitchedPart(this, result.Part, result.First, result.Last);
             continue;
         }
         if (!ExportManager || !ExportManager->IsExporting())
@@ -410,22 +519,25 @@ void TPlaybackExportingLayer::DoPlaybackFrameIndexMetadataReceived(TPlaybackErro
         ExportManager->FrameLocated(this, ErrorCode, Metadata);
 }
 
-void TPlaybackExportingLayer::DoPlaybackImageFilters(const TCameraDataImage& Image) {
-    {
-        std::lock_guard engine(engineLock_);
-        image_ = Image;
-        if (engine_)
-            engine_->FiltersEngine().SetSettings(image_, privacyMask_);
+void TPlaybackExportingLayer::DoPlaybackKeyFrameIndexReceived(TPlaybackErrorCode ErrorCode,
+                                                              std::int32_t RequestID,
+                                                              std::int64_t KeyFrameIndex) {
+    TProcessRequestResult result = prOK;
+    if (!keyFrameRequests_.ProcessRequest(RequestID, result)) {
+        TPlaybackSequencedTransportLayer::DoPlaybackKeyFrameIndexReceived(ErrorCode, RequestID,
+                                                                          KeyFrameIndex);
+        return;
     }
+    if (result == prOK && ExportManager)
+        ExportManager->KeyFrameLocated(this, ErrorCode, KeyFrameIndex);
+}
+
+void TPlaybackExportingLayer::DoPlaybackImageFilters(const TCameraDataImage& Image) {
+    SetImageSettings(Image);
     TPlaybackSequencedTransportLayer::DoPlaybackImageFilters(Image);
 }
 
 void TPlaybackExportingLayer::DoPlaybackPrivacyMask(const TCameraDataPrivacyMask& PrivacyMask) {
-    {
-        std::lock_guard engine(engineLock_);
-        privacyMask_ = PrivacyMask;
-        if (engine_)
-            engine_->FiltersEngine().SetSettings(image_, privacyMask_);
-    }
+    SetPrivacyMask(PrivacyMask);
     TPlaybackSequencedTransportLayer::DoPlaybackPrivacyMask(PrivacyMask);
 }

@@ -32,7 +32,18 @@
 //     through the shared path sanitiser and gives an empty path when it would not lie inside the
 //     export folder; an engine with an empty folder writes nothing and reports its failure.
 //  5. A layer with a master layer must live as long as its master exports; frames it forwarded
-//     name it until the master has reported them.
+//     name it until the master has reported them. In a format that writes one file per camera
+//     (not native) such a layer has no engine of its own: its frames go into the master's, and a
+//     second engine would make the same file again over the master's.
+//  6. Every export starts its export channel afresh, so that its first frame is read through the
+//     key frame before it, whatever the export before it read last.
+//  7. Parts: the manager asks a layer to move to the next part at its next key frame
+//     (SplitAtKeyFrame), so that every part starts with a key frame and no frame is written
+//     twice. The new part's engine is made at once, beside every other layer's; the export job
+//     completes the old part's engine and puts the new one in its place in the queue's order,
+//     and reports the move (with the old part's first and last frame times) to the manager's
+//     LayerSwitchedPart. An engine whose files cannot be completed when it is replaced is
+//     reported as its engine event; when the export ends, EndExport gives its code instead.
 #pragma once
 
 #include "foundation/threads/SharedHandle.h"
@@ -78,12 +89,22 @@ public:
     const TCameraDataImage& GetImage() const { return image_; }
     const TCameraDataPrivacyMask& GetPrivacyMask() const { return privacyMask_; }
 
+    // The camera's image settings and privacy mask, for the engines of this and later exports (an
+    // export burns them into re-encoded pictures); the driver's events set them too.
+    void SetImageSettings(const TCameraDataImage& Image);
+    void SetPrivacyMask(const TCameraDataPrivacyMask& PrivacyMask);
+
     // Called by the export manager.
     void PrepareExport(const TPlaybackExportConfigData& Config, const QString& Directory);
-    void EndExport();
+    // Ends the export and frees the engine after completing its files: gives 0, or the engine's
+    // event code when they could not be completed.
+    std::uint8_t EndExport();
     // Asks the driver for the first record at or after Time; the answer goes to the manager's
     // FrameLocated.
     void RequestLocate(TDateTime Time);
+    // Asks the driver for the first key frame at or after Index; the answer goes to the manager's
+    // KeyFrameLocated.
+    void RequestNextKeyFrame(std::int64_t Index);
     // Native exports only: writes the camera's bookmarks of [FirstTime, LastTime] into the part's
     // camera folder.
     void ExportBookmarks(std::int32_t MediaNum, TDateTime FirstTime, TDateTime LastTime);
@@ -93,6 +114,16 @@ public:
     QString GetMediaDir(std::int32_t MediaNum) const;
     // Replaces the engine by one for part MediaNum (the export's first part resets the count).
     void NewEngine(std::int32_t MediaNum);
+    // The frames from the next key frame on go into part MediaNum (contract 7); the part's engine
+    // is made now.
+    void SplitAtKeyFrame(std::int32_t MediaNum);
+    // Moves to the part SplitAtKeyFrame named at once (a layer that writes nothing more, or whose
+    // frames go into its master's engine); gives the old engine's Finish code.
+    std::uint8_t MoveToPendingPart();
+    // The part SplitAtKeyFrame waits to move to; 0 when none.
+    std::int32_t PendingPart() const { return pendingPart_; }
+    // Whether this layer has an engine of its own in the running export (contract 5).
+    bool OwnsEngine() const;
     // Makes the export channel's next request for Index + 1 go straight to that frame, as after a
     // delivered frame: after a frame that could not be read, the export goes on with the next one
     // instead of going back to the key frame, which would write the frames before it again.
@@ -106,7 +137,8 @@ public:
 
     const TPlaybackExportConfigData& Config() const { return config_; }
     const QString& ExportDir() const { return exportDir_; }
-    std::int32_t MediaNum() const { return mediaNum_; }
+    // The part the engine writes; any thread.
+    std::int32_t MediaNum() const { return mediaNum_.load(); }
     // Over all parts of the export; any thread.
     std::int64_t ExportedBytes() const { return exportedBytes_.load(std::memory_order_relaxed); }
     // Timestamps of the first and last frame written into the current part; First is 0 before
@@ -128,16 +160,23 @@ public:
 protected:
     void DoPlaybackFrameIndexMetadataReceived(TPlaybackErrorCode ErrorCode, std::int32_t RequestID,
                                               const TPlaybackMetadata& Metadata) override;
+    void DoPlaybackKeyFrameIndexReceived(TPlaybackErrorCode ErrorCode, std::int32_t RequestID,
+                                         std::int64_t KeyFrameIndex) override;
     void DoPlaybackImageFilters(const TCameraDataImage& Image) override;
     void DoPlaybackPrivacyMask(const TCameraDataPrivacyMask& PrivacyMask) override;
 
 private:
     // What the export job hands back to the main thread, in the order it happened.
+    enum TResultKind { rkFrame, rkEngineEvent, rkPartSwitched };
     struct TExportResult {
-        bool EngineEvent = false;
+        TResultKind Kind = rkFrame;
         std::uint8_t Code = 0;
         TPlaybackExportData Item;
         std::uint64_t Serial = 0;
+        // rkPartSwitched: the part left and its first and last frame times.
+        std::int32_t Part = 0;
+        TDateTime First = 0;
+        TDateTime Last = 0;
     };
 
     void ExportChannelFrameReceived(TPlaybackErrorCode ErrorCode, const QByteArray& Data,
@@ -149,9 +188,11 @@ private:
                     const TPlaybackMetadata& Metadata);
     void ExportNext(TObject* Sender);
     // A frame in the export queue. A native export's frames to be written have their stored block
-    // made (enciphered and digested) by the prepare job before the export job writes them.
+    // made (enciphered and digested) by the prepare job before the export job writes them. An
+    // item with a SwitchToPart above 0 is no frame: the engine moves to that part there.
     struct TQueuedFrame {
         TPlaybackExportData Item;
+        std::int32_t SwitchToPart = 0;
         // Names the frame while the prepare job works on it without the queue's lock.
         std::uint64_t Number = 0;
         bool Prepared = true;
@@ -174,12 +215,23 @@ private:
     void PostResults();
     bool ResultsMessage(TObject* Sender, TMessage& Msg);
     void CancelExportRequests();
-    // Under engineLock_: copies the settings into the engine.
-    void ConfigureEngine();
+    // Under engineLock_: copies the settings into an engine, or into both engines there are.
+    void ConfigureEngine(TPlaybackExportingEngine& Engine);
+    void ConfigureEngines();
+    // Main thread: an engine of part MediaNum, configured; none for a layer whose frames go into
+    // its master's engine, or for a format without an engine (reported).
+    std::unique_ptr<TPlaybackExportingEngine> MakeEngine(std::int32_t MediaNum);
+    // Under engineLock_: completes and frees the engine and puts Engine in its place for part
+    // MediaNum; gives the old engine's Finish code.
+    std::uint8_t ReplaceEngine(std::int32_t MediaNum, std::unique_ptr<TPlaybackExportingEngine> Engine);
+    // Under engineLock_, export job: moves to the part of a switch item.
+    void SwitchPart(const TQueuedFrame& Item);
 
     TPlaybackExportConfigData config_;
     QString exportDir_;
-    std::int32_t mediaNum_ = 0;
+    std::atomic<std::int32_t> mediaNum_{0};
+    // Main thread: the part SplitAtKeyFrame waits to move to; 0 when none.
+    std::int32_t pendingPart_ = 0;
     std::atomic<std::int64_t> exportedBytes_{0};
     std::atomic<TDateTime> firstExportedTime_{0};
     std::atomic<TDateTime> lastExportedTime_{0};
@@ -192,6 +244,7 @@ private:
     std::unique_ptr<TMediaVaultBlockMaker> blockMaker_;
     TPlaybackSequencedChannel* exportChannel_ = nullptr; // owned by the sequenced stage
     TPlaybackRequestList locateRequests_;
+    TPlaybackRequestList keyFrameRequests_;
     TCameraDataImage image_;
     TCameraDataPrivacyMask privacyMask_;
     TCameraWatermarkData userWatermark_;
@@ -205,6 +258,8 @@ private:
     // The engine and the export's serial are guarded by engineLock_.
     std::mutex engineLock_;
     std::unique_ptr<TPlaybackExportingEngine> engine_;
+    // The engine of the part SplitAtKeyFrame named, until the layer moves there.
+    std::unique_ptr<TPlaybackExportingEngine> nextEngine_;
     // Counts PrepareExport and EndExport calls: results carry the serial of their export.
     std::atomic<std::uint64_t> serial_{0};
 
