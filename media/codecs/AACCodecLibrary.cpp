@@ -11,6 +11,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -35,6 +36,9 @@ struct TAACCodec {
     int32_t SampleRate = 0;
     std::vector<uint8_t> Pending;
     int64_t NextPts = 0;
+    // Encoder: the access units not handed out yet, and whether the stream has ended.
+    std::deque<std::vector<uint8_t>> Units;
+    bool Ended = false;
 
     ~TAACCodec() { Close(); }
     void Close() {
@@ -43,6 +47,8 @@ struct TAACCodec {
         av_packet_free(&Packet);
         avcodec_free_context(&Context);
         Pending.clear();
+        Units.clear();
+        Ended = false;
         Channels = 0;
         SampleRate = 0;
         NextPts = 0;
@@ -200,44 +206,65 @@ bool AACInitEncoder(void* handle, int32_t sampleRate, int32_t channels, int32_t 
     return true;
 }
 
+// Sends one block of input (none: the end of the stream) and keeps every access unit the codec
+// gives back.
+int32_t SendAndReceive(TAACCodec& codec, const uint8_t* input) {
+    AVFrame* frame = nullptr;
+    if (input) {
+        frame = codec.Frame;
+        frame->format = AV_SAMPLE_FMT_FLTP;
+        frame->nb_samples = AACFrameSamples;
+        frame->sample_rate = codec.SampleRate;
+        frame->pts = codec.NextPts;
+        if (av_channel_layout_copy(&frame->ch_layout, &codec.Context->ch_layout) < 0 ||
+            av_frame_get_buffer(frame, 0) < 0) {
+            av_frame_unref(frame);
+            return AACFailure;
+        }
+        const int converted =
+            swr_convert(codec.Resampler, frame->extended_data, AACFrameSamples, &input, AACFrameSamples);
+        if (converted != AACFrameSamples) {
+            av_frame_unref(frame);
+            return AACFailure;
+        }
+    }
+    int result = avcodec_send_frame(codec.Context, frame);
+    if (frame)
+        av_frame_unref(frame);
+    if (result < 0)
+        return AACFailure;
+    if (input)
+        codec.NextPts += AACFrameSamples;
+    while ((result = avcodec_receive_packet(codec.Context, codec.Packet)) >= 0) {
+        codec.Units.emplace_back(codec.Packet->data, codec.Packet->data + codec.Packet->size);
+        av_packet_unref(codec.Packet);
+    }
+    return result == AVERROR(EAGAIN) || result == AVERROR_EOF ? AACSuccess : AACFailure;
+}
+
 int32_t AACEncodeData(void* handle, const uint8_t* input, int32_t blockSize, uint8_t* output,
                       int32_t* outputLen) {
     auto* codec = static_cast<TAACCodec*>(handle);
     const int32_t room = *outputLen;
     *outputLen = 0;
-    if (!codec || !codec->Context || !av_codec_is_encoder(codec->Context->codec) || !input || !output ||
-        blockSize != AACFrameSamples * codec->Channels * 2)
+    if (!codec || !codec->Context || !av_codec_is_encoder(codec->Context->codec) || !output)
         return AACFailure;
-    AVFrame* frame = codec->Frame;
-    frame->format = AV_SAMPLE_FMT_FLTP;
-    frame->nb_samples = AACFrameSamples;
-    frame->sample_rate = codec->SampleRate;
-    frame->pts = codec->NextPts;
-    if (av_channel_layout_copy(&frame->ch_layout, &codec->Context->ch_layout) < 0 ||
-        av_frame_get_buffer(frame, 0) < 0) {
-        av_frame_unref(frame);
+    const bool end = !input && blockSize == 0;
+    if (!end && (!input || codec->Ended || blockSize != AACFrameSamples * codec->Channels * 2))
         return AACFailure;
-    }
-    const int converted =
-        swr_convert(codec->Resampler, frame->extended_data, AACFrameSamples, &input, AACFrameSamples);
-    int result = converted == AACFrameSamples ? avcodec_send_frame(codec->Context, frame) : AVERROR(EINVAL);
-    av_frame_unref(frame);
-    if (result < 0)
-        return AACFailure;
-    codec->NextPts += AACFrameSamples;
-    int32_t produced = 0;
-    while ((result = avcodec_receive_packet(codec->Context, codec->Packet)) >= 0) {
-        const bool fits = codec->Packet->size <= room - produced;
-        if (fits)
-            std::memcpy(output + produced, codec->Packet->data, size_t(codec->Packet->size));
-        produced += fits ? codec->Packet->size : 0;
-        av_packet_unref(codec->Packet);
-        if (!fits)
+    if (!end || !codec->Ended) {
+        codec->Ended = end;
+        if (SendAndReceive(*codec, input) != AACSuccess)
             return AACFailure;
     }
-    if (result != AVERROR(EAGAIN))
+    if (codec->Units.empty())
+        return AACSuccess;
+    const std::vector<uint8_t>& unit = codec->Units.front();
+    if (int32_t(unit.size()) > room)
         return AACFailure;
-    *outputLen = produced;
+    std::memcpy(output, unit.data(), unit.size());
+    *outputLen = int32_t(unit.size());
+    codec->Units.pop_front();
     return AACSuccess;
 }
 

@@ -13,7 +13,12 @@
 //     at the next call.
 //  4. Encoder input: one block of exactly the size "AACInitEncoder" gave (1024 sample frames of
 //     16-bit interleaved PCM). The codec holds its first block back (its start-up delay), so a
-//     call may succeed with no bytes produced; output is raw AAC access units, one per block.
+//     call may succeed with no bytes produced; output is raw AAC access units, one per block and
+//     at most one per call (a unit the call does not hand out waits for the next call). The
+//     first unit holds the codec's start-up (the 1024 sample frames before the first block), so
+//     unit k carries the sound of block k - 1. A call with no input (none and a block size of 0)
+//     ends the stream: each such call hands out one of the units the codec still holds (0 bytes
+//     when none is left), and no block may follow.
 #pragma once
 
 #include "platform/module/LibraryBindings.h"

@@ -4,6 +4,10 @@
 #include "media/codecs/AACCodecLibrary.h"
 #include "media/codecs/VideoDecoder.h"
 #include "media/parsers/AACFraming.h"
+#include "platform/base/DateTime.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -41,6 +45,10 @@ void TAudioEncoder::Initialize(const TPCMAudioInfo& PCMInfo, const TAudioBitstre
     law_ = BitstreamInfo.Law;
     bitRate_ = BitstreamInfo.Bitrate;
     initialized_ = true;
+}
+
+bool TAudioEncoder::Flush(TAudioFrame&) {
+    return false;
 }
 
 bool TAudioEncoder::TakeInput(const TPCMAudioData& PCMData) {
@@ -148,38 +156,92 @@ void TAudioEncoderAACIPP::Initialize(const TPCMAudioInfo& PCMInfo, const TAudioB
     if (!handle_ ||
         !init(handle_, PCMInfo.SamplesPerSecond, PCMInfo.Channels, BitstreamInfo.Bitrate,
               PCMInfo.Channels == 2, &blockSize_, &maxBlockOutput_) ||
-        blockSize_ <= 0)
+        blockSize_ <= 0 || blockSize_ % BlockSamples != 0)
         return;
     input_.ClearBuffer(rmKeepMemory);
+    marks_.clear();
+    samplesTaken_ = 0;
+    unitsGiven_ = 0;
+    ended_ = false;
     TAudioEncoder::Initialize(PCMInfo, BitstreamInfo);
 }
 
 bool TAudioEncoderAACIPP::EncodePCMData(const TPCMAudioData& PCMData, TAudioFrame& Output) {
-    const auto encode = AACProc<TAACEncodeDataProc>("AACEncodeData");
-    if (!encode || !TakeInput(PCMData))
+    if (ended_ || !TakeInput(PCMData))
         return false;
-    int32_t consumed = 0;
-    int32_t produced = 0;
-    bool encoded = false;
-    // A block is only started with room for the most it can give, since the codec takes it whole.
-    while (input_.GetSize() - consumed >= blockSize_ && EncodedAreaSize - produced >= maxBlockOutput_) {
-        int32_t out = EncodedAreaSize - produced;
-        if (encode(handle_, input_.Data() + consumed, blockSize_, encoded_.data() + produced, &out) != 0)
+    if (PCMData.Data && PCMData.Len > 0) {
+        marks_.push_back({samplesTaken_, PCMData.Timestamp});
+        samplesTaken_ += PCMData.Len / (blockSize_ / BlockSamples);
+    }
+    return EncodeBlocks(Output);
+}
+
+bool TAudioEncoderAACIPP::EncodeBlocks(TAudioFrame& Output) {
+    const auto encode = AACProc<TAACEncodeDataProc>("AACEncodeData");
+    if (!encode)
+        return false;
+    std::int32_t consumed = 0;
+    std::int32_t produced = 0;
+    while (produced == 0 && input_.GetSize() - consumed >= blockSize_) {
+        std::int32_t out = EncodedAreaSize;
+        if (encode(handle_, input_.Data() + consumed, blockSize_, encoded_.data(), &out) != 0)
             break;
         consumed += blockSize_;
-        produced += out;
-        encoded = encoded || out > 0;
+        produced = out;
     }
     input_.DeleteBuffer(consumed);
-    if (!encoded)
+    return produced > 0 && Package(produced, Output);
+}
+
+bool TAudioEncoderAACIPP::Flush(TAudioFrame& Output) {
+    const auto encode = AACProc<TAACEncodeDataProc>("AACEncodeData");
+    if (!encode || !initialized_)
         return false;
+    if (!ended_) {
+        if (EncodeBlocks(Output))
+            return true;
+        // The last samples, short of a whole block, completed with silence.
+        if (input_.GetSize() > 0) {
+            std::vector<std::uint8_t> last(std::size_t(blockSize_), 0);
+            std::memcpy(last.data(), input_.Data(), std::size_t(std::min(input_.GetSize(), blockSize_)));
+            input_.ClearBuffer(rmKeepMemory);
+            std::int32_t out = EncodedAreaSize;
+            ended_ = encode(handle_, last.data(), blockSize_, encoded_.data(), &out) != 0;
+            if (!ended_ && out > 0)
+                return Package(out, Output);
+        }
+        ended_ = true;
+    }
+    std::int32_t out = EncodedAreaSize;
+    if (encode(handle_, nullptr, 0, encoded_.data(), &out) != 0 || out <= 0)
+        return false;
+    return Package(out, Output);
+}
+
+TDateTime TAudioEncoderAACIPP::TimeOfSample(std::int64_t Index) const {
+    if (marks_.empty())
+        return 0;
+    auto mark = marks_.begin();
+    for (auto next = mark; next != marks_.end() && next->Sample <= Index; ++next)
+        mark = next;
+    return IncMilliSecond(mark->Time, (Index - mark->Sample) * 1000 / samplesPerSecond_);
+}
+
+bool TAudioEncoderAACIPP::Package(std::int32_t Bytes, TAudioFrame& Output) {
+    // Unit k carries the sound of block k - 1: the first one is the codec's start-up.
+    const std::int64_t first = (unitsGiven_ - 1) * BlockSamples;
+    const TDateTime time = TimeOfSample(first);
+    ++unitsGiven_;
+    // The marks before the next unit's first sample are no longer asked for.
+    while (marks_.size() > 1 && marks_[1].Sample <= first + BlockSamples)
+        marks_.pop_front();
     TAACAudioSpecificConfig config;
     config.AudioObjectType = 2;
-    config.SamplingRate = PCMData.Info.SamplesPerSecond;
-    config.ChannelConfiguration = PCMData.Info.Channels;
+    config.SamplingRate = samplesPerSecond_;
+    config.ChannelConfiguration = channels_;
     QByteArray configBytes;
     BuildAudioSpecificConfig(config, configBytes);
-    BuildPackagedAACFrame(packaged_, configBytes, encoded_.data(), Output, PCMData.Timestamp, produced);
+    BuildPackagedAACFrame(packaged_, configBytes, encoded_.data(), Output, time, Bytes);
     return true;
 }
 

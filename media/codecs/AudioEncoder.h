@@ -17,6 +17,9 @@
 //     on stays buffered.
 //  4. The output frame points into storage of the encoder, valid until its next call or its
 //     destruction. Nothing raises; an encoder is used by one thread at a time.
+//  5. `Flush` ends the stream: each call gives one more frame of what the encoder still holds (the
+//     samples short of a whole step, completed with silence, and what the codec held back), and
+//     false once nothing is left. No samples may follow. G.711 and G.726 hold nothing back.
 #pragma once
 
 #include "foundation/graphics/Buffer.h"
@@ -25,6 +28,7 @@
 #include "media/frames/MediaFrame.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -66,6 +70,7 @@ public:
     // The base stores the format and marks the encoder initialised.
     virtual void Initialize(const TPCMAudioInfo& PCMInfo, const TAudioBitstreamInfo& BitstreamInfo);
     virtual bool EncodePCMData(const TPCMAudioData& PCMData, TAudioFrame& Output) = 0;
+    virtual bool Flush(TAudioFrame& Output);
 
     bool GetEncoderActivated() const { return GetClass().GetEncoderActivated(); }
     TAudioCompressionType GetCompressionType() const { return GetClass().Compression; }
@@ -126,20 +131,44 @@ protected:
     std::uint16_t FrameType() const override;
 };
 
+// AAC over "KSV32CodecAAC.dll". Each frame it gives is one access unit, packaged (code 800) with
+// the configuration of AAC LC at the encoder's rate and channel count, and stamped with the time
+// of the first sample it carries: the codec gives the sound of a block one block later, after a
+// first unit of its start-up, so the time is counted from the samples taken in and the times of
+// the blocks they came in, never from the block of the call. A call encodes whole blocks until
+// one gives a unit; a call with no samples goes on with the blocks still buffered.
 class TAudioEncoderAACIPP : public TAudioEncoder {
 public:
+    // The sample frames of one block of the codec.
+    static constexpr std::int32_t BlockSamples = 1024;
+
     ~TAudioEncoderAACIPP() override;
     const TAudioEncoderClass& GetClass() const override;
     void Initialize(const TPCMAudioInfo& PCMInfo, const TAudioBitstreamInfo& BitstreamInfo) override;
-    // The access units of every whole block, as one packaged AAC frame (code 800) whose
-    // configuration is AAC LC at the block's rate and channel count.
     bool EncodePCMData(const TPCMAudioData& PCMData, TAudioFrame& Output) override;
+    bool Flush(TAudioFrame& Output) override;
 
 private:
+    // Encodes the buffered whole blocks until one gives a unit; true when Output holds it.
+    bool EncodeBlocks(TAudioFrame& Output);
+    bool Package(std::int32_t Bytes, TAudioFrame& Output);
+    // The time of sample frame Index of the stream (negative: before its first sample).
+    TDateTime TimeOfSample(std::int64_t Index) const;
+
+    struct TMark {
+        std::int64_t Sample = 0;
+        TDateTime Time = 0;
+    };
+
     void* handle_ = nullptr;
     std::int32_t blockSize_ = 0;
     std::int32_t maxBlockOutput_ = 0;
     TBuffer packaged_;
+    // Where each block of samples taken in begins in the stream, with its time.
+    std::deque<TMark> marks_;
+    std::int64_t samplesTaken_ = 0;
+    std::int64_t unitsGiven_ = 0;
+    bool ended_ = false;
 };
 
 // The class for `actG711`, `actG726` or `actAAC`; none otherwise. Neither checks activation.

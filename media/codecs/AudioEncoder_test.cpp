@@ -5,6 +5,7 @@
 #include "media/codecs/BuiltInCodecLibraries.h"
 #include "media/codecs/VideoDecoder.h"
 #include "media/parsers/AACFraming.h"
+#include "platform/base/DateTime.h"
 #include "platform/registry/ScopedSettingsStores.h"
 
 #include <QFile>
@@ -121,39 +122,62 @@ TEST_F(AudioEncoderTest, EncodesG726ThatOurDecoderPlaysBack) {
     }
 }
 
-// Whole blocks of the codec's size are encoded and the rest waits; the packaged frames decode
-// back to the tone, behind the codec's start-up delay of one block.
-TEST_F(AudioEncoderTest, EncodesAACInWholeBlocksThatOurDecoderPlaysBack) {
+// Each frame is one access unit stamped with the time of the sound it carries, counted from the
+// blocks' own times (a gap between blocks included), not the time of the block of the call; the
+// end of the stream gives what the codec held back, so the whole tone decodes back, to its last
+// sample.
+TEST_F(AudioEncoderTest, EncodesAACUnitsWithTheTimeOfTheirOwnSoundAndDrainsAtTheEnd) {
     const std::unique_ptr<TAudioEncoder> encoder = CreateAudioEncoder(actAAC);
     encoder->Initialize(Speech, {alNone, 32000});
     ASSERT_TRUE(encoder->Initialized());
     const QByteArray pcm = Sine(8000, 8000, 1);
+    const TDateTime start = EncodeDateTime(2020, 9, 15, 10, 0, 0, 0);
+    // The stream's sample frames before the gap, and how long the gap is.
+    constexpr qsizetype BeforeGap = 3000;
+    constexpr std::int64_t GapMs = 10000;
+    const auto timeOfSample = [&](std::int64_t sample) {
+        const std::int64_t ms = sample * 1000 / 8000 + (sample >= BeforeGap ? GapMs : 0);
+        return DateTimeToMilliseconds(start) + ms;
+    };
     TDynamicAudioDecoder decoder;
     QByteArray decoded;
-    int frames = 0;
-    qsizetype fed = 0;
-    for (const int size : {3000, 1000, 96, 4000, 3904, 4000}) {
-        TAudioFrame frame;
-        const bool produced = encoder->EncodePCMData(Block(pcm.mid(fed, size), Speech, double(fed)), frame);
-        fed += size;
-        if (!produced)
-            continue;
-        ++frames;
+    std::vector<std::int64_t> times;
+    const auto take = [&](const TAudioFrame& frame) {
         EXPECT_EQ(frame.FrameType, 800);
-        EXPECT_EQ(frame.Timestamp, double(fed - size));
         TAACFrameData data;
         ASSERT_TRUE(ReadPackagedAACFrame(frame, data));
         EXPECT_EQ(data.ConfigData, QByteArray::fromHex("1588"));
+        times.push_back(DateTimeToMilliseconds(frame.Timestamp));
         TPCMAudioData output;
         ASSERT_TRUE(decoder.DecodeAudioFrame(frame, output));
         decoded += QByteArray(reinterpret_cast<const char*>(output.Data), output.Len);
+    };
+    qsizetype fed = 0;
+    for (const int samples : {1500, 500, 1000, 48, 2000, 1952, 1000}) {
+        const std::int64_t ms = fed * 1000 / 8000 + (fed >= BeforeGap ? GapMs : 0);
+        TAudioFrame frame;
+        bool produced = encoder->EncodePCMData(
+            Block(pcm.mid(2 * fed, 2 * samples), Speech, IncMilliSecond(start, ms)), frame);
+        fed += samples;
+        // More than one block in a call: the rest comes with calls without samples.
+        while (produced) {
+            take(frame);
+            TPCMAudioData none = Block(QByteArray(), Speech);
+            produced = encoder->EncodePCMData(none, frame);
+        }
     }
-    // 16000 bytes are 7 whole blocks of 2048; the first only primes the codec, the second and the
-    // third come out alone, and the last four in two frames of two.
-    EXPECT_EQ(frames, 4);
-    ASSERT_EQ(decoded.size(), 6 * 2048);
+    TAudioFrame frame;
+    while (encoder->Flush(frame))
+        take(frame);
+    // 8000 sample frames are 8 blocks (the last completed with silence) behind one block of the
+    // codec's start-up: nine units, unit k with the time of sample (k - 1) x 1024.
+    ASSERT_EQ(times.size(), 9u);
+    for (std::size_t k = 0; k < times.size(); ++k)
+        EXPECT_EQ(times[k], timeOfSample((std::int64_t(k) - 1) * 1024)) << k;
+    ASSERT_EQ(decoded.size(), 9 * 2048);
     const QByteArray delayed = decoded.mid(2048);
-    EXPECT_GT(SignalToNoise(pcm, delayed, 512, 4096), 15.0);
+    EXPECT_GT(SignalToNoise(pcm, delayed, 512, 7000), 15.0);
+    EXPECT_FALSE(encoder->EncodePCMData(Block(pcm.mid(0, 2048), Speech, start), frame));
 }
 
 TEST_F(AudioEncoderTest, StaysUninitialisedWhenSwitchedOffOrRefused) {

@@ -339,35 +339,50 @@ TWriteMediaFrameResult TMP4AudioTrackTranscodingWritter::WriteAudioFrame(const T
     }
     if (!encoder_ || !encoder_->Initialized())
         return wrCouldNotInitialize;
-    const std::int32_t blockAlign = pcm.Info.BlockAlign();
-    if (blockAlign <= 0 || pcm.Info.SamplesPerSecond <= 0)
+    if (pcm.Info.BlockAlign() <= 0 || pcm.Info.SamplesPerSecond <= 0)
         return wrDecodeError;
-    // The encoder packs every whole block of a call into one frame, and a sample holds one access
-    // unit: so the samples go in no more than one block (1024 samples) at a time, each piece
-    // stamped with the time of its first sample.
-    const std::int32_t piece = 1024 * blockAlign;
-    TWriteMediaFrameResult result = wrOK;
+    // The encoder gives one access unit a call, stamped with the time of its own sound; the units
+    // still due come with calls without samples.
+    TAudioFrame aac;
     std::int32_t written = 0;
-    for (std::int32_t offset = 0; offset < pcm.Len; offset += piece) {
-        TPCMAudioData part = pcm;
-        part.Data = pcm.Data + offset;
-        part.Len = std::min(piece, pcm.Len - offset);
-        part.Timestamp = IncMilliSecond(pcm.Timestamp,
-                                        std::int64_t{offset / blockAlign} * 1000 / pcm.Info.SamplesPerSecond);
-        TAudioFrame aac;
-        bool more = encoder_->EncodePCMData(part, aac);
-        while (more) {
-            std::int32_t bytes = 0;
-            result = TMP4AudioTrackAACWritter::WriteAudioFrame(aac, bytes);
-            written += bytes;
-            TPCMAudioData none = part;
-            none.Data = nullptr;
-            none.Len = 0;
-            more = encoder_->EncodePCMData(none, aac);
-        }
-    }
+    TWriteMediaFrameResult result = WriteEncoded(encoder_->EncodePCMData(pcm, aac), aac, written, [&] {
+        TPCMAudioData none = pcm;
+        none.Data = nullptr;
+        none.Len = 0;
+        return encoder_->EncodePCMData(none, aac);
+    });
     if (written > 0)
         BytesWritten = written;
+    return result;
+}
+
+TWriteMediaFrameResult TMP4AudioTrackTranscodingWritter::Flush(std::int32_t& BytesWritten) {
+    if (!encoder_ || !encoder_->Initialized())
+        return wrOK;
+    TAudioFrame aac;
+    std::int32_t written = 0;
+    const TWriteMediaFrameResult result =
+        WriteEncoded(encoder_->Flush(aac), aac, written, [&] { return encoder_->Flush(aac); });
+    BytesWritten += written;
+    return result;
+}
+
+template <typename TNext>
+TWriteMediaFrameResult TMP4AudioTrackTranscodingWritter::WriteEncoded(bool Produced, const TAudioFrame& Frame,
+                                                                      std::int32_t& Written, TNext Next) {
+    TWriteMediaFrameResult result = wrOK;
+    while (Produced) {
+        // The encoder's first unit is its start-up, the block before the first sound: a player
+        // would play it as sound ahead of its time, so the track starts with the first sound.
+        if (unitsEncoded_++ > 0) {
+            std::int32_t bytes = 0;
+            result = TMP4AudioTrackAACWritter::WriteAudioFrame(Frame, bytes);
+            Written += bytes;
+            if (result != wrOK && result != wrCouldNotInitialize)
+                return result;
+        }
+        Produced = Next();
+    }
     return result;
 }
 
@@ -439,8 +454,12 @@ bool TMP4File::CloseCounting(std::int32_t& BytesWritten) {
     bool ok = true;
     if (videoWritter_)
         ok = videoWritter_->WriteHeldSample(BytesWritten) && ok;
-    if (audioWritter_)
+    if (audioWritter_) {
+        // What the sound's encoder still holds is the end of the file's sound.
+        const TWriteMediaFrameResult flushed = audioWritter_->Flush(BytesWritten);
+        ok = (flushed == wrOK || flushed == wrCouldNotInitialize) && ok;
         ok = audioWritter_->WriteHeldSample(BytesWritten) && ok;
+    }
     ok = MP4Library().MP4Close(fileHandle_, 0) && ok;
     fileHandle_ = nullptr;
     videoWritter_.reset();

@@ -15,6 +15,12 @@
 // A change of the video codec, the picture size or the audio codec closes the file and goes on
 // in the next number; the frame that caused it is the first one of the new file.
 //
+// Sound encoded to AAC here: each access unit is stamped with the time of its own sound
+// (AudioEncoder.h); the encoder's first unit, its start-up, lies one block before the first sound
+// and is left out, so that players do not play it ahead of the pictures (the first block then
+// fades in over its 1024 samples); what the encoder still holds is written when the file
+// closes, so the last blocks are not lost.
+//
 // Contract:
 //  1. A file and its track writers are owned by their creator (the export engine of one camera)
 //     and used by one thread at a time; nothing locks. Destroying a file closes it.
@@ -126,6 +132,9 @@ public:
 
     virtual TWriteMediaFrameResult WriteAudioFrame(const TAudioFrame& Frame, std::int32_t& BytesWritten) = 0;
     virtual TAudioCompressionTypes CompressionTypes() const = 0;
+    // Writes what the writer still holds back before the file closes (an encoder's last units);
+    // adds the bytes written to BytesWritten. The base holds nothing.
+    virtual TWriteMediaFrameResult Flush(std::int32_t&) { return wrOK; }
 };
 
 class TMP4VideoTrackMJPEGWritter : public TMP4VideoTrackWritter {
@@ -185,10 +194,18 @@ public:
 
     TWriteMediaFrameResult WriteAudioFrame(const TAudioFrame& Frame, std::int32_t& BytesWritten) override;
     TAudioCompressionTypes CompressionTypes() const override { return {actPCM, actG711, actG726}; }
+    // Drains the encoder: its last units, the sound it held back, go into the track.
+    TWriteMediaFrameResult Flush(std::int32_t& BytesWritten) override;
 
 private:
+    // Writes the unit in Frame while Produced, taking each next one from Next.
+    template <typename TNext>
+    TWriteMediaFrameResult WriteEncoded(bool Produced, const TAudioFrame& Frame, std::int32_t& Written,
+                                        TNext Next);
+
     TDynamicAudioDecoder decoder_;
     std::unique_ptr<TAudioEncoder> encoder_;
+    std::int64_t unitsEncoded_ = 0;
 };
 
 class TMP4TrackWritterFactory {

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <numeric>
@@ -316,3 +318,84 @@ TEST(PlaybackExportingEngineFactoryFormats, CreatesTheEngineOfEachTranscodingFor
 }
 
 } // namespace
+
+namespace {
+
+// 20 ms blocks of 16-bit mono sound at 8000 Hz, silent but for a 1 kHz tone from BurstMs for
+// 200 ms; the blocks from StartMs to EndMs.
+std::vector<TEngineTestFrame> ToneBurst(std::int64_t StartMs, std::int64_t EndMs, std::int64_t BurstMs) {
+    std::vector<TEngineTestFrame> blocks;
+    for (std::int64_t ms = StartMs; ms < EndMs; ms += 20) {
+        QByteArray samples;
+        for (int i = 0; i < 160; ++i) {
+            const std::int64_t at = ms * 8 + i;
+            const bool tone = at >= BurstMs * 8 && at < (BurstMs + 200) * 8;
+            const auto v =
+                std::int16_t(tone ? std::lround(12000.0 * std::sin(2 * M_PI * 1000.0 * at / 8000)) : 0);
+            samples.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+        }
+        blocks.push_back(PCMBlock(ms, samples, 1, 8000, 16));
+    }
+    return blocks;
+}
+
+// The first sample of the decoded sound (16-bit mono) louder than a quarter of the tone.
+std::int64_t FirstLoudSample(const QByteArray& Samples) {
+    for (qsizetype i = 0; i + 1 < Samples.size(); i += 2) {
+        const auto v = std::int16_t(std::uint8_t(Samples[i]) | std::uint8_t(Samples[i + 1]) << 8);
+        if (std::abs(v) > 3000)
+            return i / 2;
+    }
+    return -1;
+}
+
+} // namespace
+
+// Pictures and sound recorded together come out together: a tone burst at a known time is heard
+// within one block of the codec of that time from the first picture, and the sound lasts to its
+// last recorded block, in an MP4 (sound encoded to AAC) as in an AVI (sound as it was recorded).
+TEST_F(PlaybackExportingEngineMP4Test, SoundStaysInStepWithThePicturesToItsLastBlock) {
+    QTemporaryDir pictures;
+    // 4 s of pictures every 40 ms from time 0, and sound over the same 4 s with a burst at 2 s.
+    const std::vector<TElementaryFrame> stream = NumberedElementaryStream(pictures, 160, 120, 100, 25, true);
+    ASSERT_EQ(stream.size(), 100u);
+    std::vector<std::int64_t> times;
+    for (int i = 0; i < 100; ++i)
+        times.push_back(40 * i);
+    std::vector<TEngineTestFrame> frames = PicturesAt(stream, times);
+    const std::vector<TEngineTestFrame> sound = ToneBurst(0, 4000, 2000);
+    frames.insert(frames.end(), sound.begin(), sound.end());
+    std::stable_sort(frames.begin(), frames.end(), [](const TEngineTestFrame& a, const TEngineTestFrame& b) {
+        return a.Timestamp < b.Timestamp;
+    });
+    struct TCase {
+        TPlaybackExportFormat Format;
+        const char* File;
+        std::int64_t BlockSamples; // the sound's block: the AAC codec's, or the recorded one
+    };
+    for (const TCase& c : {TCase{efMP4, "Video_1.mp4", 1024}, TCase{efAvi, "Video_1.avi", 160}}) {
+        SCOPED_TRACE(c.File);
+        QTemporaryDir into;
+        const QString camera = into.filePath(QStringLiteral("Media 1/Camera 1"));
+        TPlaybackExportConfigData config;
+        config.MediaFormat = c.Format;
+        {
+            std::unique_ptr<TPlaybackExportingEngine> engine =
+                TPlaybackExportingEngineFactory::CreateEngine(config, camera, 1);
+            ASSERT_NE(engine, nullptr);
+            for (const TEngineTestFrame& frame : frames) {
+                std::int32_t bytes = 0;
+                engine->ExportMediaFrame(frame.MediaFrame(), bytes);
+            }
+            EXPECT_EQ(engine->Finish(), 0);
+        }
+        const QString file = camera + u'/' + QString::fromLatin1(c.File);
+        EXPECT_EQ(ReadVideo(file).Numbers.size(), 100u);
+        const TReadBackAudio audio = ReadAudio(file);
+        ASSERT_EQ(audio.SampleRate, 8000);
+        const std::int64_t onset = FirstLoudSample(audio.Samples);
+        EXPECT_NEAR(double(onset), 2000.0 * 8, double(c.BlockSamples)) << onset;
+        // Every recorded block is there, the last one included.
+        EXPECT_GE(audio.Samples.size() / 2, 4000 * 8 - 160);
+    }
+}
