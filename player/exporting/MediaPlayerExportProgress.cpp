@@ -29,7 +29,8 @@ TMediaPlayerExportProgress::TMediaPlayerExportProgress(QWidget* AOwner, TClock& 
     bar_->setTextVisible(false);
     bar_->setFixedHeight(kHeight);
     label_ = new QLabel(AOwner);
-    label_->setFixedHeight(kHeight);
+    label_->setWordWrap(true);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     startTime_ = lastEstimate_ = clock_.Now();
     Layout();
 }
@@ -54,11 +55,19 @@ void TMediaPlayerExportProgress::SetPosition(int ATop, int ALeft, int AWidth) {
     Layout();
 }
 
+int TMediaPlayerExportProgress::Height() const {
+    return kHeight + 2 + LineHeight();
+}
+
+int TMediaPlayerExportProgress::LineHeight() const {
+    return label_ ? 2 * label_->fontMetrics().lineSpacing() : kHeight;
+}
+
 void TMediaPlayerExportProgress::Layout() {
     if (bar_)
         bar_->setGeometry(left_, top_, width_, kHeight);
     if (label_)
-        label_->setGeometry(left_, top_ + kHeight + 2, width_, kHeight);
+        label_->setGeometry(left_, top_ + kHeight + 2, width_, LineHeight());
 }
 
 void TMediaPlayerExportProgress::Start() {
@@ -67,8 +76,6 @@ void TMediaPlayerExportProgress::Start() {
 }
 
 void TMediaPlayerExportProgress::SetEnabled(bool Value) {
-    if (enabled_ == Value)
-        return;
     enabled_ = Value;
     if (bar_)
         bar_->setEnabled(Value);

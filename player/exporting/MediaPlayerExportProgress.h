@@ -12,6 +12,9 @@
 //  4. The remaining time is estimated at most once per second of the clock given at creation
 //     (tests pass a fake one): between estimates the line shows the last estimate with the new
 //     counts. Start begins the timing and forgets the last estimate ("Calculando...").
+//  5. The status line wraps onto a second line, so that the longest line (the counts and the
+//     remaining time in words) is never cut at the bar's width. SetEnabled sets the bar's and the
+//     line's state every time, also when an owner changed them behind the display's back.
 #pragma once
 
 #include "foundation/threads/Clock.h"
@@ -38,8 +41,10 @@ public:
     TMediaPlayerExportProgress(const TMediaPlayerExportProgress&) = delete;
     TMediaPlayerExportProgress& operator=(const TMediaPlayerExportProgress&) = delete;
 
-    // The bar at that place; the status line 2 pixels below it, as wide.
+    // The bar at that place; the status line 2 pixels below it, as wide, two lines high.
     void SetPosition(int ATop, int ALeft, int AWidth);
+    // The height of the bar and its status line together.
+    int Height() const;
     void Start();
     void SetEnabled(bool Value);
     void SetMode(TMediaPlayerExportProgressMode Value);
@@ -59,6 +64,8 @@ public:
 private:
     void Refresh();
     void Layout();
+    // The status line's height: two lines of its font.
+    int LineHeight() const;
 
     TClock& clock_;
     QPointer<QProgressBar> bar_;

@@ -112,7 +112,9 @@ TEST_F(MediaPlayerExportProgressTest, ModesShowTheirLineAndTheBarFollowsItsTotal
 TEST_F(MediaPlayerExportProgressTest, PlacesTheLineUnderTheBarAndOutlivesItsOwnersControls) {
     progress_.SetPosition(100, 8, 393);
     EXPECT_EQ(progress_.Bar()->geometry(), QRect(8, 100, 393, 13));
-    EXPECT_EQ(progress_.StatusLabel()->geometry(), QRect(8, 115, 393, 13));
+    const int lines = 2 * progress_.StatusLabel()->fontMetrics().lineSpacing();
+    EXPECT_EQ(progress_.StatusLabel()->geometry(), QRect(8, 115, 393, lines));
+    EXPECT_EQ(progress_.Height(), 15 + lines);
     progress_.SetEnabled(false);
     EXPECT_FALSE(progress_.Bar()->isEnabled());
     EXPECT_FALSE(progress_.StatusLabel()->isEnabled());

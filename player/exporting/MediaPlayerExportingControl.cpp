@@ -1,12 +1,15 @@
 #include "player/exporting/MediaPlayerExportingControl.h"
 
 #include "foundation/l10n/Localization.h"
+#include "foundation/threads/DeferredExecute.h"
+#include "foundation/threads/WorkerThreadsScheduler.h"
 #include "foundation/util/Dialogs.h"
 #include "platform/base/DateTime.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Format.h"
 #include "playback/export/MediaPlayerFilesCopy.h"
 #include "playback/pipeline/PlaybackExportManager.h"
+#include "playback/pipeline/PlaybackExportingLayer.h"
 #include "player/camera/PlaybackCamera.h"
 #include "player/exporting/MediaPlayerExportInformationForm.h"
 #include "player/exporting/MediaPlayerExportProgress.h"
@@ -98,6 +101,7 @@ TMediaPlayerExportingControl::TMediaPlayerExportingControl(TF_MediaPlayer* Media
     : Dialogs(DefaultExportingDialogs()), mediaPlayer_(MediaPlayer) {
     if (MediaPlayer == nullptr)
         throw Exception(QStringLiteral("Media Player not provided"));
+    deferred_ = std::make_unique<TDeferredExecute>();
     filesCopy_ = std::make_unique<TMediaPlayerFilesCopy>();
     exportManager_ = std::make_unique<TPlaybackExportManager>();
     exportManager_->OnExportStarted = [this](TPlaybackExportManager*, const TPlaybackExportConfigData&) {
@@ -125,11 +129,16 @@ TMediaPlayerExportingControl::~TMediaPlayerExportingControl() {
     exportManager_->OnExportMediaEnd = nullptr;
     exportManager_->OnExportEnded = nullptr;
     exportManager_.reset();
+    // A running copy ends first: it reports to the executor and reads the copier.
+    if (copyJob_)
+        copyJob_->Terminate();
+    copyJob_.reset();
+    deferred_.reset();
     filesCopy_.reset();
 }
 
 bool TMediaPlayerExportingControl::IsExporting() const {
-    return exportManager_->IsExporting();
+    return exportManager_->IsExporting() || pendingCopies_ > 0;
 }
 
 bool TMediaPlayerExportingControl::NativeOffered() const {
@@ -244,6 +253,17 @@ void TMediaPlayerExportingControl::StartExporting(const TMediaPlayerPlaybackCame
             camera->AttachToExportManager(exportManager_.get());
             camera->SetExportWatermark(watermark);
             camera->Encryption().SetExportEncryptionKey(exportKey);
+            // A local camera's pane shows the privacy mask and image settings of its record, which
+            // nothing in the player changes; a server camera's come from its driver's events.
+            const int local = IndexOfLocalCamera(locals, camera->GetCameraID(), camera->GetCameraName(),
+                                                 camera->GetServer());
+            const TCameraDataPrivacyMask mask =
+                local >= 0 ? locals.at(local).PrivacyMask : camera->PrivacyMask();
+            const TCameraDataImage image = local >= 0 ? locals.at(local).Filters : camera->ImageSettings();
+            for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata}) {
+                camera->Layer(kind).SetPrivacyMask(mask);
+                camera->Layer(kind).SetImageSettings(image);
+            }
             if (!native)
                 continue;
             TMediaPlayerExportInformationCamera entry;
@@ -253,13 +273,12 @@ void TMediaPlayerExportingControl::StartExporting(const TMediaPlayerPlaybackCame
             entry.ServerID = camera->GetServer();
             // The pane draws no lens of its own: the exported camera's lens and dewarp engine are
             // those the window opened it with.
-            const int local = IndexOfLocalCamera(locals, entry.DUID, entry.Name, entry.ServerID);
             if (local >= 0) {
                 entry.Lens = locals.at(local).Lens;
                 entry.DewarpEngine = locals.at(local).DewarpEngine;
             }
-            entry.PrivacyMask = camera->PrivacyMask();
-            entry.Filters = camera->ImageSettings();
+            entry.PrivacyMask = mask;
+            entry.Filters = image;
             entry.UserWatermark = camera->UserWatermark();
             entry.ExportWatermark = watermark;
             exportInformation_.Cameras.append(entry);
@@ -278,6 +297,8 @@ void TMediaPlayerExportingControl::StopExporting(bool GracefullyEnded) {
 }
 
 void TMediaPlayerExportingControl::HandleOnExportStart() {
+    finishWaiting_ = false;
+    stopWaiting_ = false;
     mediaPlayer_->UpdateToolPanelsState();
     mediaPlayer_->UpdatePlaybackButtons();
     mediaPlayer_->Pause();
@@ -288,6 +309,15 @@ void TMediaPlayerExportingControl::HandleOnExportStart() {
 }
 
 void TMediaPlayerExportingControl::HandleOnExportStop() {
+    // The last media folders are still being completed: the export ends with them.
+    if (pendingCopies_ > 0) {
+        stopWaiting_ = true;
+        return;
+    }
+    ExportStopped();
+}
+
+void TMediaPlayerExportingControl::ExportStopped() {
     mediaPlayer_->UpdateToolPanelsState();
     mediaPlayer_->UpdatePlaybackButtons();
     for (IMediaPlayerExportPanel* panel : ExportPanels())
@@ -313,29 +343,70 @@ void TMediaPlayerExportingControl::HandleOnExportError(TPlaybackExportingLayer* 
 }
 
 void TMediaPlayerExportingControl::HandleOnExportMediaEnd(std::int32_t, const QString& Folder) {
-    if (exportManager_->GetConfig().MediaFormat == efNative) {
-        const QString folder = Folder.endsWith(u'/') ? Folder : Folder + u'/';
-        const std::int32_t count = filesCopy_->GetFileCount();
-        for (TMediaPlayerExportProgress* display : ProgressDisplays()) {
-            display->SetMode(epCopyingPlayerFiles);
-            display->SetTotal(count);
-            display->SetCurrent(0);
-        }
-        filesCopy_->CopyFiles(folder, [this](bool Success, const QString& Source, const QString& Destination,
-                                             std::int32_t Position, std::int32_t) {
-            if (!Success)
-                ShowError(Format(Text("IDS_26"), {Source, Destination}));
-            for (TMediaPlayerExportProgress* display : ProgressDisplays())
-                display->SetCurrent(Position);
-        });
-        if (!SaveExportInformationToExecutable(exportInformation_, folder + kPlayerFileName))
-            ShowError(Text("IDS_41"));
+    if (exportManager_->GetConfig().MediaFormat != efNative) {
+        for (TMediaPlayerExportProgress* display : ProgressDisplays())
+            display->SetMode(epFinished);
+        return;
     }
+    const QString folder = Folder.endsWith(u'/') ? Folder : Folder + u'/';
+    const std::int32_t count = filesCopy_->GetFileCount();
+    for (TMediaPlayerExportProgress* display : ProgressDisplays()) {
+        display->SetMode(epCopyingPlayerFiles);
+        display->SetTotal(count);
+        display->SetCurrent(0);
+    }
+    // The export's own pool, which every export needs.
+    if (!copyJob_)
+        copyJob_ = std::make_unique<TWorkerExecuteThread>(ExportScheduler());
+    ++pendingCopies_;
+    // The job works on copies: the next export may change the control's own.
+    const TMediaPlayerExportInformation information = exportInformation_;
+    TDeferredExecute* deferred = deferred_.get();
+    copyJob_->ThreadExecute([this, deferred, folder, information] {
+        filesCopy_->CopyFiles(folder, [this, deferred](bool Success, const QString& Source,
+                                                       const QString& Destination, std::int32_t Position,
+                                                       std::int32_t) {
+            deferred->Execute([this, Success, Source, Destination, Position] {
+                if (!Success)
+                    ShowError(Format(Text("IDS_26"), {Source, Destination}));
+                for (TMediaPlayerExportProgress* display : ProgressDisplays())
+                    display->SetCurrent(Position);
+            });
+        });
+        const bool saved = SaveExportInformationToExecutable(information, folder + kPlayerFileName);
+        deferred->Execute([this, saved] {
+            if (!saved)
+                ShowError(Text("IDS_41"));
+            MediaFolderCompleted();
+        });
+    });
+}
+
+void TMediaPlayerExportingControl::MediaFolderCompleted() {
+    if (--pendingCopies_ > 0)
+        return;
     for (TMediaPlayerExportProgress* display : ProgressDisplays())
         display->SetMode(epFinished);
+    if (finishWaiting_) {
+        finishWaiting_ = false;
+        AskToShowFolder(finishedFolder_);
+    }
+    if (stopWaiting_) {
+        stopWaiting_ = false;
+        ExportStopped();
+    }
 }
 
 void TMediaPlayerExportingControl::HandleOnExportFinished(const QString& Folder) {
+    if (pendingCopies_ > 0) {
+        finishWaiting_ = true;
+        finishedFolder_ = Folder;
+        return;
+    }
+    AskToShowFolder(Folder);
+}
+
+void TMediaPlayerExportingControl::AskToShowFolder(const QString& Folder) {
     if (Dialogs.AskYesNo && Dialogs.AskYesNo(mediaPlayer_, Text("IDS_1")) && Dialogs.ShowFolder)
         Dialogs.ShowFolder(Folder);
 }

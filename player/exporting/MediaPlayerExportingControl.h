@@ -22,7 +22,15 @@
 //  5. StopExporting(false) also detaches the cameras from the manager, so the window may free
 //     them afterwards. A failed copy of a player file or a failed write of the export information
 //     is reported in an error box; the export goes on, and the folder stays as copied.
-//  6. The export panels are the window's tool panels 6 and 7 that implement
+//  6. The player's files are copied into each completed media folder, and the export information
+//     written into its "Player.exe", by a job on the "Export Scheduler" pool, so that the window
+//     stays responsive; the job reports each file back to the main thread. The export counts as
+//     running (IsExporting) until the last folder is complete: the end question and the panels'
+//     return to their idle state wait for it. Destroying the control waits for a running copy.
+//  7. Every exported camera's exporting stages receive its privacy mask and image settings, so
+//     that re-encoded exports burn them into the pictures and a native export's information
+//     carries them.
+//  8. The export panels are the window's tool panels 6 and 7 that implement
 //     IMediaPlayerExportPanel; the control looks them up each time it drives them.
 #pragma once
 
@@ -42,7 +50,9 @@
 #include <vector>
 
 class QWidget;
+class TDeferredExecute;
 class TF_MediaPlayer;
+class TWorkerExecuteThread;
 class TMediaPlayerExportProgress;
 class TMediaPlayerFilesCopy;
 class TPlaybackExportingLayer;
@@ -141,6 +151,10 @@ private:
     void HandleOnExportError(TPlaybackExportingLayer* Layer, std::uint8_t Code);
     void HandleOnExportMediaEnd(std::int32_t Index, const QString& Folder);
     void HandleOnExportFinished(const QString& Folder);
+    // Main thread: a media folder's copy job has ended.
+    void MediaFolderCompleted();
+    void AskToShowFolder(const QString& Folder);
+    void ExportStopped();
 
     TF_MediaPlayer* mediaPlayer_;
     std::unique_ptr<TPlaybackExportManager> exportManager_;
@@ -148,6 +162,13 @@ private:
     TPlaybackExportConfigData config_;
     TMediaPlayerExportInformation exportInformation_;
     TPlaybackExportCameraList exportCameras_;
+    std::unique_ptr<TDeferredExecute> deferred_;
+    std::unique_ptr<TWorkerExecuteThread> copyJob_;
+    // Main thread: media folders whose copy has not ended yet, and what waits for them.
+    int pendingCopies_ = 0;
+    bool finishWaiting_ = false;
+    QString finishedFolder_;
+    bool stopWaiting_ = false;
 };
 
 // Makes every main window create its exporting control (once per process; later calls do

@@ -5,6 +5,7 @@
 
 #include "foundation/threads/FakeClock.h"
 #include "foundation/threads/SharedTimer.h"
+#include "foundation/threads/WorkerThreadsScheduler.h"
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "media/codecs/NVMLQuery.h"
 #include "platform/registry/ScopedSettingsStores.h"
@@ -16,6 +17,7 @@
 #include "playback/pipeline/PlaybackDecodingLayer.h"
 #include "playback/pipeline/PlaybackExportManager.h"
 #include "player/camera/PlaybackCamera.h"
+#include "player/exporting/ExportingWindowTestSupport.h"
 #include "player/exporting/MediaPlayerExportProgress.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/start/PlayerStartUp.h"
@@ -30,11 +32,14 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 
 namespace {
 
@@ -46,26 +51,8 @@ constexpr int kFrames = 30;
 constexpr int kFrameBytes = 40000;
 const QString kPassword = QStringLiteral("Segredo");
 
-class TSchedulerEnvironment final : public testing::Environment {
-public:
-    void SetUp() override {
-        RebindCodecLibraries();
-        CreatePlaybackScheduler();
-        CreateTimelineScheduler();
-        CreateExportScheduler();
-        CreateRenderScheduler();
-        RegisterMediaPlayerExportingControl();
-    }
-    void TearDown() override {
-        FreeRenderScheduler();
-        FreeExportScheduler();
-        FreeTimelineScheduler();
-        FreePlaybackScheduler();
-    }
-};
-
 const testing::Environment* const kSchedulerEnvironment =
-    testing::AddGlobalTestEnvironment(new TSchedulerEnvironment);
+    testing::AddGlobalTestEnvironment(new TExportingWindowEnvironment);
 
 // An export panel as the control sees it: a tool-panel widget with a progress display.
 class TFakeExportPanel final : public QWidget, public IMediaPlayerExportPanel {
@@ -427,4 +414,61 @@ TEST_F(MediaPlayerExportingControlTest, ClosingTheWindowStopsTheExportWithoutIts
     EXPECT_TRUE(questions_.isEmpty());
     EXPECT_EQ(panel_.Exporting, (std::vector<bool>{true, false}));
     EXPECT_FALSE(QFile::exists(exportRoot_ + QStringLiteral("Media 1/Player.exe")));
+}
+
+// The player files are copied into a finished media folder by a job of the export pool, not on
+// the main thread: while the pool is kept busy the window goes on answering, the export still
+// counts as running, and its end question waits for the copy.
+TEST_F(MediaPlayerExportingControlTest, PlayerFilesAreCopiedOffTheMainThread) {
+    TMediaPlayerExportingControl& control = Open();
+    folderAnswer_ = target_.path();
+    // Once every frame is written, every thread of the export pool is taken until released.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    int busy = 0;
+    std::vector<std::unique_ptr<TWorkerExecuteThread>> blockers;
+    auto mediaEnd = control.ExportManager().OnExportMediaEnd;
+    control.ExportManager().OnExportMediaEnd = [&](TPlaybackExportManager* Sender, std::int32_t Index,
+                                                   const QString& Folder) {
+        for (int i = 0; i < ExportScheduler()->ThreadCount(); ++i) {
+            blockers.push_back(std::make_unique<TWorkerExecuteThread>(ExportScheduler()));
+            blockers.back()->ThreadExecute([&] {
+                std::unique_lock guard(lock);
+                ++busy;
+                changed.notify_all();
+                changed.wait(guard, [&] { return released; });
+            });
+        }
+        {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [&] { return busy == ExportScheduler()->ThreadCount(); });
+        }
+        mediaEnd(Sender, Index, Folder);
+    };
+    control.StartExporting({Link("Cam1")}, Config(T0, T0 + 3.0 / 86400, efNative, false, 0));
+    exportRoot_ = control.ExportManager().GetExportRoot();
+    Until([&] { return !control.ExportManager().IsExporting(); });
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    Until([&] { return answered; });
+    EXPECT_TRUE(control.IsExporting());
+    EXPECT_EQ(panel_.Exporting, std::vector<bool>{true});
+    EXPECT_EQ(panel_.Progress.Mode(), epCopyingPlayerFiles);
+    EXPECT_TRUE(questions_.isEmpty());
+    EXPECT_FALSE(QFile::exists(exportRoot_ + QStringLiteral("Media 1/Player.exe")));
+    {
+        std::lock_guard guard(lock);
+        released = true;
+    }
+    changed.notify_all();
+    Until([&] { return !control.IsExporting(); });
+    blockers.clear();
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+    EXPECT_EQ(questions_.size(), 1);
+    EXPECT_EQ(panel_.Exporting, (std::vector<bool>{true, false}));
+    EXPECT_EQ(panel_.Progress.Mode(), epFinished);
+    TMediaPlayerExportInformation written;
+    EXPECT_TRUE(
+        written.Load(ReadExportInformationResource(exportRoot_ + QStringLiteral("Media 1/Player.exe"))));
 }

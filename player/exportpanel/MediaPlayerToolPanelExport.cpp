@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -29,9 +30,6 @@ bool SameCamera(const TF_MediaPlayerToolPanelExport::TCameraData& Camera, const 
     return Camera.DUID == DUID && Camera.Name.compare(Name, Qt::CaseInsensitive) == 0 &&
            Camera.ServerID.compare(ServerID, Qt::CaseInsensitive) == 0;
 }
-
-// The space the cameras group leaves on its left for the other controls.
-constexpr int CamerasLeft = 410;
 
 } // namespace
 
@@ -43,48 +41,34 @@ TF_MediaPlayerToolPanelExport::TF_MediaPlayerToolPanelExport(QWidget* AOwner,
           Dispatcher) {
     setObjectName(QStringLiteral("TF_MediaPlayerToolPanelExport"));
 
-    grpTime = new QGroupBox(QStringLiteral("Horário"), pnlBackground);
-    grpTime->setGeometry(8, 4, 250, 66);
-    // One row of the period: its label, day and time of day.
-    const auto timeRow = [this](const QString& Caption, int Top, QLabel*& Label, TKestDateTimePicker*& Day,
-                                TKestTimeEdit*& Time) {
-        Label = new QLabel(Caption, grpTime);
-        Label->setGeometry(8, Top + 2, 34, 18);
+    grpTime = new QGroupBox(pnlBackground);
+    const auto timeRow = [this](QLabel*& Label, TKestDateTimePicker*& Day, TKestTimeEdit*& Time) {
+        Label = new QLabel(grpTime);
         Day = new TKestDateTimePicker(grpTime);
-        Day->setGeometry(44, Top, 110, 20);
         Day->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
         Time = new TKestTimeEdit(grpTime);
-        Time->setGeometry(158, Top, 84, 20);
     };
-    timeRow(QStringLiteral("Início"), 18, lblInitial, deInitialDate, tpInitialTime);
-    timeRow(QStringLiteral("Fim"), 40, lblFinal, deFinalDate, tpFinalTime);
+    timeRow(lblInitial, deInitialDate, tpInitialTime);
+    timeRow(lblFinal, deFinalDate, tpFinalTime);
 
-    lblExportFormat = new QLabel(QStringLiteral("Formato do vídeo exportado"), pnlBackground);
-    lblExportFormat->setGeometry(266, 4, 140, 16);
+    lblExportFormat = new QLabel(pnlBackground);
     cbExportFormat = new QComboBox(pnlBackground);
-    cbExportFormat->setGeometry(266, 22, 135, 22);
     btnExport = new QPushButton(pnlBackground);
-    btnExport->setGeometry(266, 48, 135, 24);
 
-    cbkLimitMediaSize = new QCheckBox(QStringLiteral("Limitar o tamanho da mídia"), pnlBackground);
-    cbkLimitMediaSize->setGeometry(8, 76, 172, 20);
-    lblMediaSize = new QLabel(QStringLiteral("Tamanho da mídia (MB):"), pnlBackground);
-    lblMediaSize->setGeometry(182, 78, 126, 16);
+    cbkLimitMediaSize = new QCheckBox(pnlBackground);
+    lblMediaSize = new QLabel(pnlBackground);
     edtMediaSize = new TKestSpinEdit(pnlBackground);
-    edtMediaSize->setGeometry(310, 76, 91, 20);
     edtMediaSize->setRange(1, 99999999);
     edtMediaSize->setValue(700);
     edtMediaSize->setEnabled(false);
 
-    grpCameras = new QGroupBox(QStringLiteral("Câmeras"), pnlBackground);
-    grpCameras->setGeometry(CamerasLeft, 4, width() - CamerasLeft - 8, 130);
+    grpCameras = new QGroupBox(pnlBackground);
     clbCameras = new QListWidget(grpCameras);
     auto* camerasLayout = new QVBoxLayout(grpCameras);
     camerasLayout->addWidget(clbCameras);
 
     exportOptions_ = std::make_unique<TPlaybackExportOptions>(this);
     progress_ = std::make_unique<TMediaPlayerExportProgress>(pnlBackground);
-    progress_->SetPosition(100, 8, 393);
 
     const TDateTime today = Date();
     SetInitialTime(today);
@@ -101,15 +85,85 @@ TF_MediaPlayerToolPanelExport::TF_MediaPlayerToolPanelExport(QWidget* AOwner,
         });
         picker->installEventFilter(this);
     }
+    // A time edit reports its time when the user has typed it (Enter, or leaving the edit, below):
+    // reading it per keystroke would put the half-typed text in its normal form under the cursor.
     for (TKestTimeEdit* edit : {tpInitialTime, tpFinalTime}) {
-        connect(edit, &QLineEdit::textEdited, this, [this] { TimeSelectionChanged(); });
+        connect(edit, &QLineEdit::editingFinished, this, [this] { TimeSelectionChanged(); });
         edit->installEventFilter(this);
     }
     connect(cbkLimitMediaSize, &QCheckBox::toggled, this, [this] { ApplyEnablingRule(); });
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
 
-    UpdateExportCaption();
+    tsiLang().SetOnApply([this] { ApplyTexts(); });
+    ApplyTexts();
     SetNativeOffered(false);
+}
+
+QString TF_MediaPlayerToolPanelExport::Caption(const QString& Key) {
+    // A language pack carries the controls' texts in its captions; the built-in table with the
+    // form's own texts.
+    const QString text = tsiLang().Translations().GetText(tlCaptions, Key);
+    return text.isEmpty() ? tsiLang().Text(Key) : text;
+}
+
+void TF_MediaPlayerToolPanelExport::ApplyTexts() {
+    grpTime->setTitle(Caption(QStringLiteral("grpTime.title")));
+    lblInitial->setText(Caption(QStringLiteral("lblInitial.text")));
+    lblFinal->setText(Caption(QStringLiteral("lblFinal.text")));
+    lblExportFormat->setText(Caption(QStringLiteral("lblExportFormat.text")));
+    cbkLimitMediaSize->setText(Caption(QStringLiteral("cbkLimitMediaSize.text")));
+    lblMediaSize->setText(Caption(QStringLiteral("lblMediaSize.text")));
+    grpCameras->setTitle(Caption(QStringLiteral("grpCameras.title")));
+    UpdateExportCaption();
+    LayoutControls();
+}
+
+void TF_MediaPlayerToolPanelExport::LayoutControls() {
+    // Every text gets the room its font needs, so that no language cuts one; the cameras take what
+    // is left on the right.
+    constexpr int Margin = 8;
+    constexpr int Gap = 4;
+    constexpr int RowHeight = 20;
+    constexpr int DayWidth = 110;
+    constexpr int TimeWidth = 84;
+    constexpr int ColumnWidth = 135;
+    const auto textWidth = [](const QWidget* Widget) { return Widget->sizeHint().width(); };
+    const int labelWidth = std::max(textWidth(lblInitial), textWidth(lblFinal));
+    const int timeWidth = std::max(Margin + labelWidth + Gap + DayWidth + Gap + TimeWidth + Margin,
+                                   grpTime->fontMetrics().horizontalAdvance(grpTime->title()) + 3 * Margin);
+    grpTime->setGeometry(Margin, 4, timeWidth, 66);
+    int top = 18;
+    for (auto [label, day, time] : {std::tuple{lblInitial, deInitialDate, tpInitialTime},
+                                    std::tuple{lblFinal, deFinalDate, tpFinalTime}}) {
+        label->setGeometry(Margin, top + 1, labelWidth, RowHeight - 2);
+        day->setGeometry(Margin + labelWidth + Gap, top, DayWidth, RowHeight);
+        time->setGeometry(Margin + labelWidth + Gap + DayWidth + Gap, top, TimeWidth, RowHeight);
+        top += 22;
+    }
+
+    const int columnLeft = grpTime->geometry().right() + 1 + Margin;
+    const int columnWidth = std::max(ColumnWidth, textWidth(lblExportFormat));
+    lblExportFormat->setGeometry(columnLeft, 4, columnWidth, 16);
+    cbExportFormat->setGeometry(columnLeft, 22, columnWidth, 22);
+    btnExport->setGeometry(columnLeft, 48, columnWidth, 24);
+
+    const int limitTop = grpTime->geometry().bottom() + 1 + Gap;
+    const int limitWidth = textWidth(cbkLimitMediaSize);
+    cbkLimitMediaSize->setGeometry(Margin, limitTop, limitWidth, RowHeight);
+    const int sizeLeft = Margin + limitWidth + Gap;
+    lblMediaSize->setGeometry(sizeLeft, limitTop + 2, textWidth(lblMediaSize), 16);
+    const int spinLeft = sizeLeft + textWidth(lblMediaSize) + Gap;
+    const int left = std::max(columnLeft + columnWidth, spinLeft + 91);
+    edtMediaSize->setGeometry(spinLeft, limitTop, left - spinLeft, RowHeight);
+
+    // The progress where the panels show it, raised as far as its two status lines need room
+    // below it, but never onto the row above.
+    const int progressWidth = std::max(393, left - Margin);
+    const int progressTop =
+        std::max(limitTop + RowHeight + 2, std::min(100, height() - progress_->Height() - 1));
+    progress_->SetPosition(progressTop, Margin, progressWidth);
+    const int camerasLeft = Margin + progressWidth + Margin;
+    grpCameras->setGeometry(camerasLeft, 4, std::max(120, width() - camerasLeft - Margin), height() - 10);
 }
 
 TF_MediaPlayerToolPanelExport::~TF_MediaPlayerToolPanelExport() = default;
@@ -143,6 +197,8 @@ void TF_MediaPlayerToolPanelExport::SetControlsEnabled(bool Value) {
 void TF_MediaPlayerToolPanelExport::ApplyEnablingRule() {
     btnExport->setEnabled(true);
     pnlBackground->setEnabled(true);
+    // Also after SetControlsEnabled greyed every control of the frame: the progress is read while
+    // the export runs.
     progress_->SetEnabled(true);
     edtMediaSize->setEnabled(cbkLimitMediaSize->isChecked() && ControlsEnabled());
 }
@@ -222,9 +278,13 @@ void TF_MediaPlayerToolPanelExport::SetInitialTime(TDateTime Value) {
 }
 
 void TF_MediaPlayerToolPanelExport::SetFinalTime(TDateTime Value) {
+    // The edit shows whole seconds: an end inside a second is offered as the next whole second, so
+    // that the period still covers the frames of that second.
+    const std::int64_t ms = DateTimeToMilliseconds(Value);
+    const TDateTime shown = ms % 1000 == 0 ? Value : MillisecondsToDateTime(ms - ms % 1000 + 1000);
     silent_ = true;
-    deFinalDate->SetDateValue(Value);
-    tpFinalTime->SetTime(Value);
+    deFinalDate->SetDateValue(shown);
+    tpFinalTime->SetTime(shown);
     silent_ = false;
 }
 
@@ -287,5 +347,5 @@ bool TF_MediaPlayerToolPanelExport::eventFilter(QObject* Watched, QEvent* Event)
 
 void TF_MediaPlayerToolPanelExport::resizeEvent(QResizeEvent* Event) {
     TF_MediaPlayerToolPanel::resizeEvent(Event);
-    grpCameras->setGeometry(CamerasLeft, 4, std::max(120, width() - CamerasLeft - 8), 130);
+    LayoutControls();
 }

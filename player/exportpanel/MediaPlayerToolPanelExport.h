@@ -10,13 +10,17 @@
 //  2. The native format is offered only once the player files can be copied (SetNativeOffered);
 //     the format list then starts with it.
 //  3. Events are raised for what the user does, never for what the window sets: `CameraSelection`,
-//     `SetInitialTime` and `SetFinalTime` change the controls silently.
+//     `SetInitialTime` and `SetFinalTime` change the controls silently. A time edit reports its
+//     time once typed (Enter or leaving it), so typing works as in any time edit. The period's
+//     end is shown in whole seconds, rounded up, so an offered end covers its last frame.
 //  4. Export while idle: the chosen format's options are asked first (a cancelled dialog ends
 //     there); without a checked camera "IDS_1" is shown in an error box and nothing starts;
 //     otherwise `OnStartExport` gets the checked cameras in list order and the configuration.
 //     Export while exporting: `OnStopExport`.
 //  5. While exporting only the button, the background and the progress display stay enabled, so
 //     the running export can be stopped. Nothing raises.
+//  6. The controls' texts come from the translation table ("control.property" keys: a language
+//     pack's captions first, then the built-in table); each control is as wide as its text needs.
 #pragma once
 
 #include "foundation/util/DUID.h"
@@ -122,6 +126,10 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
+    // The control's text of the translation table (key "control.property").
+    QString Caption(const QString& Key);
+    void ApplyTexts();
+    void LayoutControls();
     void ApplyEnablingRule();
     void UpdateExportCaption();
     void clbCamerasClickCheck();

@@ -4,14 +4,22 @@
 #include "player/exportpanel/MediaPlayerExportMP4Options.h"
 #include "player/exportpanel/ModalTestSupport.h"
 #include "player/exportpanel/PlaybackExportOptions.h"
+#include "ui/controls/FormTexts.h"
 #include "ui/controls/KestDateTimePicker.h"
 #include "ui/controls/KestSpinEdit.h"
 #include "ui/controls/KestTimeEdit.h"
 #include "ui/controls/PanelImage.h"
 
+#include "foundation/l10n/DTraducao.h"
+#include "foundation/util/DurationText.h"
+#include "platform/base/Format.h"
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -114,6 +122,109 @@ TEST(ToolPanelExport, PeriodIsTheDayOfThePickerPlusTheTimeOfTheEdit) {
     panel.deInitialDate->setDate(QDate(2024, 3, 4));
     EXPECT_EQ(raised, 1);
     EXPECT_DOUBLE_EQ(raisedInitial, EncodeDateTime(2024, 3, 4, 10, 20, 30, 0));
+}
+
+// A time edit is typed into as any time edit: the panel reads it when the user is done, and the
+// window's answer to the change (it sets the period back on the panel) leaves it as typed.
+TEST(ToolPanelExport, TimesAreTypedAsInAnyTimeEdit) {
+    TF_MediaPlayerToolPanelExport panel;
+    panel.show();
+    panel.SetInitialTime(EncodeDateTime(2026, 3, 2, 10, 0, 0, 0));
+    panel.SetFinalTime(EncodeDateTime(2026, 3, 2, 10, 30, 0, 0));
+    std::vector<std::pair<TDateTime, TDateTime>> raised;
+    panel.OnTimeSelectionChange = [&](TDateTime Initial, TDateTime Final) {
+        raised.emplace_back(Initial, Final);
+        panel.SetInitialTime(Initial);
+        panel.SetFinalTime(Final);
+    };
+    for (TKestTimeEdit* edit : {panel.tpInitialTime, panel.tpFinalTime}) {
+        edit->setFocus();
+        KeyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        KeyClicks(edit, edit == panel.tpInitialTime ? QStringLiteral("120040") : QStringLiteral("231509"));
+        KeyClick(edit, Qt::Key_Return);
+    }
+    EXPECT_EQ(panel.tpInitialTime->text(), QStringLiteral("12:00:40"));
+    EXPECT_EQ(panel.tpFinalTime->text(), QStringLiteral("23:15:09"));
+    EXPECT_DOUBLE_EQ(panel.GetInitialTime(), EncodeDateTime(2026, 3, 2, 12, 0, 40, 0));
+    EXPECT_DOUBLE_EQ(panel.GetFinalTime(), EncodeDateTime(2026, 3, 2, 23, 15, 9, 0));
+    ASSERT_FALSE(raised.empty());
+    EXPECT_DOUBLE_EQ(raised.back().first, EncodeDateTime(2026, 3, 2, 12, 0, 40, 0));
+    EXPECT_DOUBLE_EQ(raised.back().second, EncodeDateTime(2026, 3, 2, 23, 15, 9, 0));
+}
+
+// The window offers the period of the recordings; its end, inside a second, is shown as the next
+// whole second so that exporting the offered period keeps the frames of its last second.
+TEST(ToolPanelExport, AnOfferedEndInsideASecondCoversThatSecond) {
+    TF_MediaPlayerToolPanelExport panel;
+    const std::pair<TDateTime, TDateTime> cases[] = {
+        {EncodeDateTime(2026, 3, 2, 12, 1, 59, 960), EncodeDateTime(2026, 3, 2, 12, 2, 0, 0)},
+        {EncodeDateTime(2026, 3, 2, 12, 1, 59, 0), EncodeDateTime(2026, 3, 2, 12, 1, 59, 0)},
+        {EncodeDateTime(2026, 3, 2, 23, 59, 59, 1), EncodeDateTime(2026, 3, 3, 0, 0, 0, 0)},
+    };
+    for (const auto& [offered, shown] : cases) {
+        panel.SetFinalTime(offered);
+        EXPECT_DOUBLE_EQ(panel.GetFinalTime(), shown);
+    }
+}
+
+// At the panel's size every text is whole, in Portuguese and in the texts a language pack brings,
+// no control covers another, and the status line has room for its longest text.
+TEST(ToolPanelExport, EveryTextFitsItsControlAndComesFromTheTranslationTable) {
+    TF_MediaPlayerToolPanelExport panel;
+    panel.show();
+    ASSERT_EQ(panel.size(), QSize(630, 140));
+    const auto checkLayout = [&](const char* Language) {
+        SCOPED_TRACE(Language);
+        for (QLabel* label : {panel.lblInitial, panel.lblFinal, panel.lblExportFormat, panel.lblMediaSize})
+            EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+        EXPECT_LE(panel.cbkLimitMediaSize->sizeHint().width(), panel.cbkLimitMediaSize->width());
+        EXPECT_LE(panel.btnExport->sizeHint().width(), panel.btnExport->width());
+        for (QGroupBox* group : {panel.grpTime, panel.grpCameras})
+            EXPECT_LE(group->fontMetrics().horizontalAdvance(group->title()) + 16, group->width())
+                << group->title().toStdString();
+        // The longest status line: counts of six digits and a remaining time in words.
+        QLabel* status = panel.Progress().StatusLabel();
+        status->setText(
+            Format(GetLocalizedText(QStringLiteral("IDS_111001")),
+                   {999999, 999999, SecondsToDurationText(TDurationTextStyle::dsSentence, 359999)}));
+        EXPECT_LE(status->heightForWidth(status->width()), status->height());
+        QList<QWidget*> controls;
+        for (QObject* child : panel.pnlBackground->children())
+            if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->isVisible())
+                controls << widget;
+        for (QWidget* control : controls) {
+            EXPECT_TRUE(panel.rect().contains(control->geometry())) << control->metaObject()->className();
+            for (QWidget* other : controls) {
+                if (other != control) {
+                    EXPECT_FALSE(control->geometry().intersects(other->geometry()))
+                        << control->metaObject()->className() << " " << other->metaObject()->className();
+                }
+            }
+        }
+    };
+    EXPECT_EQ(panel.lblExportFormat->text(), QStringLiteral("Formato do vídeo exportado"));
+    EXPECT_EQ(panel.cbkLimitMediaSize->text(), QStringLiteral("Limitar o tamanho da mídia"));
+    EXPECT_EQ(panel.grpCameras->title(), QStringLiteral("Câmeras"));
+    checkLayout("built in");
+
+    // A language pack's captions take the place of every control's text.
+    TTranslations& texts = panel.tsiLang().Translations();
+    texts.Lists[tlCaptions] = {
+        {QStringLiteral("grpTime.title"), {QStringLiteral("Period")}},
+        {QStringLiteral("lblInitial.text"), {QStringLiteral("Beginning")}},
+        {QStringLiteral("lblFinal.text"), {QStringLiteral("End")}},
+        {QStringLiteral("lblExportFormat.text"), {QStringLiteral("Format of the exported video")}},
+        {QStringLiteral("cbkLimitMediaSize.text"), {QStringLiteral("Limit the size of each media folder")}},
+        {QStringLiteral("lblMediaSize.text"), {QStringLiteral("Media size (MB):")}},
+        {QStringLiteral("grpCameras.title"), {QStringLiteral("Cameras")}},
+    };
+    texts.ApplyToOwner();
+    EXPECT_EQ(panel.grpTime->title(), QStringLiteral("Period"));
+    EXPECT_EQ(panel.lblInitial->text(), QStringLiteral("Beginning"));
+    EXPECT_EQ(panel.lblExportFormat->text(), QStringLiteral("Format of the exported video"));
+    EXPECT_EQ(panel.cbkLimitMediaSize->text(), QStringLiteral("Limit the size of each media folder"));
+    EXPECT_EQ(panel.grpCameras->title(), QStringLiteral("Cameras"));
+    checkLayout("pack");
 }
 
 TEST(ToolPanelExport, WithoutACheckedCameraAsksTheOptionsThenRefusesToStart) {
@@ -225,6 +336,18 @@ TEST(ToolPanelExport, WhileExportingOnlyTheStopCommandAndTheProgressStayEnabled)
                                          panel.cbExportFormat, panel.cbkLimitMediaSize, panel.edtMediaSize})
         EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
     EXPECT_TRUE(panel.Progress().Enabled());
+    // The progress is read while the export runs: it is painted as enabled, not greyed.
+    panel.show();
+    panel.Progress().SetMode(epFinished);
+    QLabel* status = panel.Progress().StatusLabel();
+    EXPECT_TRUE(panel.Progress().Bar()->isEnabled());
+    EXPECT_TRUE(status->isEnabled());
+    const QImage painted = status->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            darkest = std::min(darkest, qGray(painted.pixel(x, y)));
+    EXPECT_LT(darkest, qGray(status->palette().color(QPalette::Disabled, QPalette::WindowText).rgb()));
     panel.btnExport->click();
     EXPECT_EQ(stops, 1);
 

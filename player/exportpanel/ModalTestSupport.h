@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -68,4 +69,19 @@ TDialog* ExpectDialog(QWidget* Modal) {
     if (auto* other = qobject_cast<QDialog*>(Modal))
         other->reject();
     return nullptr;
+}
+
+// A key pressed and released on the widget, as the user's keyboard delivers it.
+inline void KeyClick(QWidget* Widget, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier,
+                     const QString& Text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, Key, Modifiers, Text);
+    QApplication::sendEvent(Widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Key, Modifiers, Text);
+    QApplication::sendEvent(Widget, &release);
+}
+
+// The characters typed one after the other (digits and letters).
+inline void KeyClicks(QWidget* Widget, const QString& Text) {
+    for (const QChar c : Text)
+        KeyClick(Widget, Qt::Key(c.toUpper().unicode()), Qt::NoModifier, QString(c));
 }

@@ -1,0 +1,323 @@
+// The Export tool as a person uses it: a player window over two generated cameras (the first with
+// a privacy mask and a filter in its record), the Export panel driven through its widgets, the
+// format's options and the AVI compressor chosen in their dialogs, and what was written read back
+// with the ffmpeg tools (streams, pictures, pixels) or by the start-up of the exported player.
+#include "player/exportpanel/MediaPlayerToolPanelHandlerExport.h"
+
+#include "foundation/threads/FakeClock.h"
+#include "media/codecs/CodecLibrariesTestSupport.h"
+#include "media/codecs/NumberedPicturesTestSupport.h"
+#include "platform/registry/ScopedSettingsStores.h"
+#include "playback/drivers/PlaybackTimelineDataThread.h"
+#include "playback/export/ExportReadBackTestSupport.h"
+#include "playback/export/ExportTestSupport.h"
+#include "playback/pipeline/MultimediaTimers.h"
+#include "playback/pipeline/PlaybackDecodingLayer.h"
+#include "playback/pipeline/PlaybackExportManager.h"
+#include "player/camera/PlaybackCamera.h"
+#include "player/exporting/ExportingWindowTestSupport.h"
+#include "player/exporting/MediaPlayerExportProgress.h"
+#include "player/exportpanel/AVICompressorChoiceForm.h"
+#include "player/exportpanel/MediaPlayerExportMP4Options.h"
+#include "player/exportpanel/ModalTestSupport.h"
+#include "player/panels/MediaPlayerToolPanels.h"
+#include "player/start/ExportInformation.h"
+#include "player/window/MediaPlayerPlaybackCamera.h"
+#include "player/window/MediaPlayerTimersTestSupport.h"
+#include "player/window/MediaPlayerWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const TDateTime T0 = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
+// Three seconds at 25 pictures a second: the last picture at 12:00:02.960.
+constexpr int kFrames = 75;
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+// The first camera's mask: the top-left quarter of the picture.
+const QString kMask = QStringLiteral("4x4,0,2,0,2-");
+
+// The window's pools, and the Export tool in every window.
+class TExportToolEnvironment final : public TExportingWindowEnvironment {
+public:
+    void SetUp() override {
+        TExportingWindowEnvironment::SetUp();
+        RegisterMediaPlayerToolPanelExport();
+    }
+};
+
+const testing::Environment* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new TExportToolEnvironment);
+
+// The grey levels of the first picture of a video file, top-down.
+QImage FirstPicture(const QString& Path) {
+    const TToolRun run = RunMediaTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", Path, "-frames:v", "1",
+                                                                 "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    if (!run.Ok || run.Out.size() != kWidth * kHeight)
+        return {};
+    QImage picture(kWidth, kHeight, QImage::Format_Grayscale8);
+    for (int y = 0; y < kHeight; ++y)
+        std::memcpy(picture.scanLine(y), run.Out.constData() + y * kWidth, kWidth);
+    return picture;
+}
+
+// The mean grey level of a rectangle of a picture.
+double MeanGrey(const QImage& Picture, const QRect& Area) {
+    const QImage grey = Picture.convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x)
+            sum += grey.constScanLine(y)[x];
+    return sum / (Area.width() * Area.height());
+}
+
+// The first camera's picture below its number squares: masked top-left, the pattern elsewhere.
+void ExpectMasked(const QImage& Picture, const char* What) {
+    ASSERT_FALSE(Picture.isNull()) << What;
+    EXPECT_LT(MeanGrey(Picture, QRect(4, 14, 72, 42)), 12.0) << What;
+    EXPECT_GT(MeanGrey(Picture, QRect(88, 70, 68, 46)), 30.0) << What;
+}
+
+class ExportToolEndToEndTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        work_ = new QTemporaryDir;
+        stream_ = new std::vector<TElementaryFrame>(
+            NumberedElementaryStream(*work_, kWidth, kHeight, kFrames, 25, true));
+    }
+    static void TearDownTestSuite() {
+        delete stream_;
+        delete work_;
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(stream_->size(), std::size_t(kFrames));
+        std::vector<TExportTestFrame> frames;
+        for (int i = 0; i < kFrames; ++i)
+            frames.push_back({IncMilliSecond(T0, std::int64_t(i) * 40), (*stream_)[std::size_t(i)].FrameType,
+                              (*stream_)[std::size_t(i)].Data});
+        for (const QString& name : {QStringLiteral("Cam1"), QStringLiteral("Cam2")}) {
+            TMediaPlayerPlaybackLocalCameraData camera;
+            camera.Name = name;
+            camera.ServerID = QStringLiteral("S1");
+            camera.Path = source_.filePath(name);
+            ASSERT_TRUE(WriteTestVault(camera.Path, mkVideo, frames));
+            objects_.Cameras.append(camera);
+        }
+        objects_.Cameras[0].PrivacyMask.Mask = kMask;
+        objects_.Cameras[0].PrivacyMask.MaskType = pmOpaque;
+        objects_.Cameras[0].Filters.Filters.Grayscale = true;
+        QFile player(player_.filePath(QStringLiteral("Player.exe")));
+        ASSERT_TRUE(player.open(QIODevice::WriteOnly));
+        player.write(QByteArray(1000, 'P'));
+        player.close();
+        CreateWindowTimerEngines(clock_);
+    }
+
+    void TearDown() override {
+        delete window_.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        FreeWindowTimerEngines();
+    }
+
+    template <typename F>
+    bool Until(F Done) {
+        const auto deadline = std::chrono::steady_clock::now() + 300s;
+        while (!Done() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return Done();
+    }
+
+    // The window with its cameras placed, their recordings scanned, and the period they cover
+    // offered by the Export panel.
+    TF_MediaPlayerToolPanelExport& Open() {
+        window_ =
+            new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerPlaybackCamera::Create, clock_);
+        window_->SetProgramFolder(player_.path());
+        window_->show();
+        control_ = MediaPlayerExportingControl(*window_);
+        EXPECT_NE(control_, nullptr);
+        control_->Dialogs.ShowError = [this](QWidget*, const QString& Text) { errors_.append(Text); };
+        control_->Dialogs.AskYesNo = [this](QWidget*, const QString& Text) {
+            questions_.append(Text);
+            return false;
+        };
+        control_->Dialogs.BrowseForFolder = [this](QWidget*, const QString&) { return target_.path(); };
+        control_->Dialogs.ExportInformation = [](QWidget*, const TMediaPlayerExportInformationFormOptions&,
+                                                 const TMediaPlayerExportInformation& Information) {
+            return Information;
+        };
+        auto* handler =
+            dynamic_cast<TMediaPlayerToolPanelHandlerExport*>(window_->ToolPanels().Handler(mtExport));
+        EXPECT_NE(handler, nullptr);
+        TF_MediaPlayerToolPanelExport& panel = handler->GetPanel();
+        EXPECT_TRUE(Until([&] {
+            return panel.CameraCount() == 2 &&
+                   DateTimeToMilliseconds(panel.GetInitialTime()) == DateTimeToMilliseconds(T0);
+        }));
+        return panel;
+    }
+
+    // Chooses the format and the cameras as a person does and presses "Exportar"; Dialog answers
+    // the modal dialogs the export opens (the format's options, the AVI compressor).
+    void Export(TF_MediaPlayerToolPanelExport& Panel, const QString& Format, const QList<int>& Lines,
+                const std::function<void(QWidget*)>& Dialog) {
+        Panel.cbExportFormat->setCurrentIndex(Panel.cbExportFormat->findText(Format));
+        for (int line : Lines)
+            Panel.clbCameras->item(line)->setCheckState(Qt::Checked);
+        TModalAnswerer answerer(Dialog);
+        Panel.btnExport->click();
+        EXPECT_TRUE(Until([this] { return !control_->IsExporting(); }));
+    }
+
+    QString PeriodRoot(const TF_MediaPlayerToolPanelExport& Panel) const {
+        return target_.path() + u'/' +
+               TPlaybackExportManager::PeriodFolderName(Panel.GetInitialTime(), Panel.GetFinalTime()) +
+               QStringLiteral("/Media 1/");
+    }
+
+    static inline QTemporaryDir* work_ = nullptr;
+    static inline std::vector<TElementaryFrame>* stream_ = nullptr;
+    TScopedSettingsStores settings_;
+    QTemporaryDir source_;
+    QTemporaryDir player_;
+    QTemporaryDir target_;
+    TMediaPlayerLocalObjectsList objects_;
+    TFakeClock clock_;
+    QPointer<TF_MediaPlayer> window_;
+    TMediaPlayerExportingControl* control_ = nullptr;
+    QStringList errors_;
+    QStringList questions_;
+};
+
+const QString kSuccess =
+    QStringLiteral("A mídia foi exportada com sucesso.  Deseja abrir a pasta com a mídia exportada?");
+
+} // namespace
+
+// Both cameras of the offered period in MP4, with and without "Transcodificar": one H.264 stream
+// each holding every recorded picture of the three seconds, the last second included, and the
+// first camera's mask burnt in.
+TEST_F(ExportToolEndToEndTest, MP4ExportsHoldEveryPictureOfTheOfferedPeriod) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    for (const bool transcode : {false, true}) {
+        SCOPED_TRACE(transcode ? "Transcodificar" : "as recorded");
+        errors_.clear();
+        questions_.clear();
+        QDir(target_.path()).removeRecursively();
+        QDir().mkpath(target_.path());
+        Export(panel, QStringLiteral("MP4"), transcode ? QList<int>{} : QList<int>{0, 1},
+               [&](QWidget* Modal) {
+                   if (auto* options = ExpectDialog<TF_MediaPlayerExportMP4Options>(Modal)) {
+                       options->chkTranscoding->setChecked(transcode);
+                       options->btnOK->click();
+                   }
+               });
+        EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+        EXPECT_EQ(questions_, QStringList{kSuccess});
+        EXPECT_EQ(panel.Progress().StatusLabel()->text(), QStringLiteral("Exportação concluída"));
+        for (const QString& camera : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")}) {
+            SCOPED_TRACE(camera.toStdString());
+            const QString file = PeriodRoot(panel) + camera + QStringLiteral("/Video_1.mp4");
+            const QJsonObject probe =
+                ProbeMedia(file, {"-show_entries", "stream=codec_type,codec_name,nb_frames:format=duration",
+                                  "-count_frames"});
+            const QJsonArray streams = probe.value("streams").toArray();
+            ASSERT_EQ(streams.size(), 1);
+            EXPECT_EQ(streams.first().toObject().value("codec_name").toString(), QStringLiteral("h264"));
+            EXPECT_EQ(streams.first().toObject().value("nb_frames").toString().toInt(), kFrames);
+            EXPECT_NEAR(probe.value("format").toObject().value("duration").toString().toDouble(), 3.0, 0.05);
+            if (camera.endsWith(QStringLiteral("Cam1")))
+                ExpectMasked(FirstPicture(file), "MP4");
+        }
+    }
+}
+
+// A native re-export carries the camera's mask and filter in the record of its player copy; a
+// JPEG re-export burns the mask into every picture.
+TEST_F(ExportToolEndToEndTest, ReExportsCarryAndBurnTheCamerasMask) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    Export(panel, QStringLiteral("Nativo"), {0},
+           [](QWidget* Modal) { static_cast<QDialog*>(Modal)->reject(); });
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+    TMediaPlayerExportInformation written;
+    ASSERT_TRUE(
+        written.Load(ReadExportInformationResource(PeriodRoot(panel) + QStringLiteral("Player.exe"))));
+    ASSERT_EQ(written.Cameras.size(), 1);
+    EXPECT_EQ(written.Cameras.first().PrivacyMask.Mask, kMask);
+    EXPECT_TRUE(written.Cameras.first().Filters.Filters.Grayscale);
+
+    Export(panel, QStringLiteral("JPEG"), {}, [](QWidget* Modal) {
+        if (auto* options = ExpectDialog<TF_MediaPlayerExportOptionsDialog>(Modal))
+            options->btnOK->click();
+    });
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+    const QStringList pictures =
+        QDir(PeriodRoot(panel) + QStringLiteral("S1_Cam1")).entryList({QStringLiteral("*.jpg")}, QDir::Files);
+    ASSERT_EQ(pictures.size(), kFrames);
+    ExpectMasked(QImage(PeriodRoot(panel) + QStringLiteral("S1_Cam1/") + pictures.first()), "JPEG");
+}
+
+// The compressor picked in the dialog is the one the AVI is written with; a cancelled choice
+// starts nothing.
+TEST_F(ExportToolEndToEndTest, TheCompressorChosenInTheDialogWritesTheAVI) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    const auto answer = [](bool Confirm) {
+        return [Confirm](QWidget* Modal) {
+            if (auto* compressor = dynamic_cast<TF_AVICompressorChoice*>(Modal)) {
+                compressor->cbCompressor->setCurrentIndex(
+                    compressor->cbCompressor->findText(QStringLiteral("Motion JPEG")));
+                (Confirm ? compressor->btnOK : compressor->btnCancel)->click();
+            } else if (auto* options = ExpectDialog<TF_MediaPlayerExportOptionsDialog>(Modal)) {
+                options->btnOK->click();
+            }
+        };
+    };
+    Export(panel, QStringLiteral("AVI"), {1}, answer(false));
+    EXPECT_FALSE(QDir(PeriodRoot(panel)).exists());
+    EXPECT_TRUE(questions_.isEmpty());
+
+    Export(panel, QStringLiteral("AVI"), {}, answer(true));
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+    const TReadBackVideo video = ReadVideo(PeriodRoot(panel) + QStringLiteral("S1_Cam2/Video_1.avi"));
+    EXPECT_EQ(video.CodecTag, QStringLiteral("MJPG"));
+    EXPECT_EQ(video.Numbers.size(), std::size_t(kFrames));
+}
+
+// An MP4 file that cannot be written is reported as such, never as a finished export.
+TEST_F(ExportToolEndToEndTest, AnMP4ThatCannotBeWrittenIsReportedNotFinished) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    // A file stands where the camera's folder goes.
+    QDir().mkpath(PeriodRoot(panel));
+    QFile blocker(PeriodRoot(panel) + QStringLiteral("S1_Cam1"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Export(panel, QStringLiteral("MP4"), {0}, [](QWidget* Modal) {
+        if (auto* options = ExpectDialog<TF_MediaPlayerExportOptionsDialog>(Modal))
+            options->btnOK->click();
+    });
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_TRUE(errors_.first().startsWith(
+        QStringLiteral("Erro ao exportar o arquivo MP4 da câmera Cam1, verifique")))
+        << errors_.first().toStdString();
+    EXPECT_TRUE(questions_.isEmpty());
+    EXPECT_NE(panel.Progress().StatusLabel()->text(), QStringLiteral("Exportação concluída"));
+}
