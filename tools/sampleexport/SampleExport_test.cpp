@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -79,5 +80,38 @@ TEST(SampleExport, RefusesAPlayerThatIsMissingOrNotThePlayerAndSaysWhy) {
         EXPECT_FALSE(WriteSamplePlayer(e, player, error));
         EXPECT_TRUE(error.contains(player)) << error.toStdString();
         EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("Player.exe"))));
+    }
+}
+
+// The tool says how it is used when asked, and refuses what it does not know instead of taking it
+// for a folder to write into.
+TEST(SampleExportTool, PrintsItsUsageAndRefusesUnknownOptions) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    struct TCase {
+        QStringList Arguments;
+        int ExitCode;
+        const char* Output; // expected at the start of what it printed
+    };
+    const TCase cases[] = {
+        {{"--help"}, 0, "Usage: kestrova_sampleexport"},
+        {{"-h"}, 0, "Usage: kestrova_sampleexport"},
+        {{"--frobnicate", "out"}, 2, "--frobnicate: unknown option"},
+        {{"out", "--password"}, 2, "--password: needs a value"},
+        {{"out", "other"}, 2, "other: a second output folder"},
+        {{}, 2, "Usage: kestrova_sampleexport"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(u' ').toStdString());
+        QProcess tool;
+        tool.setWorkingDirectory(work.path());
+        tool.start(QStringLiteral(KESTROVA_SAMPLEEXPORT_TOOL), c.Arguments);
+        ASSERT_TRUE(tool.waitForFinished(120000));
+        EXPECT_EQ(tool.exitCode(), c.ExitCode);
+        const QByteArray printed =
+            c.ExitCode == 0 ? tool.readAllStandardOutput() : tool.readAllStandardError();
+        EXPECT_TRUE(printed.startsWith(c.Output)) << printed.toStdString();
+        // Nothing was written: no folder named after an option, no output folder.
+        EXPECT_TRUE(QDir(work.path()).isEmpty());
     }
 }

@@ -18,6 +18,26 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
+    const char* usage =
+        "Usage: kestrova_playbackharness [--cameras N] [--seconds S] [--size WxH] [--virtual] "
+        "[--frames]\n";
+    const QStringList withValue{QStringLiteral("--cameras"), QStringLiteral("--seconds"),
+                                QStringLiteral("--size")};
+    const QStringList flags{QStringLiteral("--virtual"), QStringLiteral("--frames")};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QStringLiteral("--help") || arguments[i] == QStringLiteral("-h")) {
+            std::printf("%s", usage);
+            return 0;
+        }
+        if (withValue.contains(arguments[i]) && i + 1 < arguments.size()) {
+            ++i;
+            continue;
+        }
+        if (!flags.contains(arguments[i])) {
+            std::fprintf(stderr, "%s: unknown option or missing value\n%s", qPrintable(arguments[i]), usage);
+            return 2;
+        }
+    }
     const auto value = [&](const QString& name, const QString& fallback) {
         const qsizetype at = arguments.indexOf(name);
         return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : fallback;

@@ -228,33 +228,54 @@ int WriteCompleteExport(const QStringList& Args, const QString& Player, const QS
     return 0;
 }
 
+constexpr const char* Usage =
+    "Usage: kestrova_sampleexport --player <built Player.exe> <output folder> [--cameras N] "
+    "[--size WxH] [--seconds S]\n"
+    "       kestrova_sampleexport <output folder> [--password <text>] [--fixtures <folder>]\n"
+    "       kestrova_sampleexport --help\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication App(argc, argv);
-    QStringList Args = App.arguments().mid(1);
+    const QStringList Args = App.arguments().mid(1);
+    // Every option takes a value; a word that is no option is the output folder, named once.
+    const QStringList Options{QStringLiteral("--password"), QStringLiteral("--fixtures"),
+                              QStringLiteral("--player"),   QStringLiteral("--cameras"),
+                              QStringLiteral("--size"),     QStringLiteral("--seconds")};
     QString Password = QStringLiteral("sample-export");
     QString Fixtures = QStringLiteral(KESTROVA_SAMPLE_FIXTURES_DIR);
     QString Player;
     QString Output;
     for (qsizetype i = 0; i < Args.size(); ++i) {
-        if (Args[i] == QStringLiteral("--password") && i + 1 < Args.size())
-            Password = Args[++i];
-        else if (Args[i] == QStringLiteral("--fixtures") && i + 1 < Args.size())
-            Fixtures = Args[++i];
-        else if (Args[i] == QStringLiteral("--player") && i + 1 < Args.size())
-            Player = Args[++i];
-        else if (Args[i].startsWith(QStringLiteral("--")) && i + 1 < Args.size())
-            ++i; // an option of the complete export, read there
-        else
-            Output = Args[i];
+        const QString& Arg = Args[i];
+        if (Arg == QStringLiteral("--help") || Arg == QStringLiteral("-h")) {
+            std::printf("%s", Usage);
+            return 0;
+        }
+        if (Arg.startsWith(u'-')) {
+            if (!Options.contains(Arg) || i + 1 >= Args.size()) {
+                std::fprintf(stderr, "%s: %s\n%s", qPrintable(Arg),
+                             Options.contains(Arg) ? "needs a value" : "unknown option", Usage);
+                return 2;
+            }
+            const QString& Value = Args[++i];
+            if (Arg == QStringLiteral("--password"))
+                Password = Value;
+            else if (Arg == QStringLiteral("--fixtures"))
+                Fixtures = Value;
+            else if (Arg == QStringLiteral("--player"))
+                Player = Value;
+            continue;
+        }
+        if (!Output.isEmpty()) {
+            std::fprintf(stderr, "%s: a second output folder\n%s", qPrintable(Arg), Usage);
+            return 2;
+        }
+        Output = Arg;
     }
     if (Output.isEmpty() || Password.isEmpty()) {
-        std::fprintf(
-            stderr,
-            "Usage: kestrova_sampleexport --player <built Player.exe> <output folder> [--cameras N] "
-            "[--size WxH] [--seconds S]\n"
-            "       kestrova_sampleexport <output folder> [--password <text>] [--fixtures <folder>]\n");
+        std::fprintf(stderr, "%s", Usage);
         return 2;
     }
     if (!Player.isEmpty())
