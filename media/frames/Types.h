@@ -10,6 +10,8 @@
 //     cleared by the library finalisation list. Only the main thread reads them.
 #pragma once
 
+#include "foundation/net/ServerMessageType.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -30,7 +32,6 @@ enum TEstadoAtivoInativo : uint8_t { toInativo, toAtivo };
 enum TTipoDeteccaoMovimento : uint8_t { tdmNone, tdmIncluir, tdmExcluir, tdmEsconde };
 enum TTransportType : uint8_t { ttAuto, ttTCP, ttUDP };
 enum TTipoRenderizadorVideo : uint8_t { rvNone, rvGDI, rvDirectDraw };
-enum TTipoMensagemServidor : uint8_t { tmInformacao, tmAtencao, tmErro };
 enum TTipoRedimensionamento : uint8_t { trdCenter, trdStretch, trdResize };
 // The unit of a frame rate or a frame-rate limit.
 enum TFrameRateMetric : uint8_t { frmSecond = 0, frmMinute = 1, frmHour = 2, frmDay = 3 };

@@ -1,0 +1,323 @@
+#include "foundation/net/CustomKestrovaProtocolClient.h"
+
+#include "foundation/net/Sockets.h"
+#include "foundation/params/CommandFrame.h"
+#include "foundation/threads/DeferredExecute.h"
+
+namespace {
+
+const QString kInvalidCommandFrame = QStringLiteral("Invalid command frame");
+
+} // namespace
+
+// ---- Received commands --------------------------------------------------------------------------
+
+TReceivedCommand::TReceivedCommand(const QString& command, std::unique_ptr<TCommParams> params)
+    : Command(command), params_(std::move(params)) {
+    if (!params_)
+        throw EProtocolClientError(QStringLiteral("Parameters not provided"));
+    object_ = CreateCommandFromName(Command, *params_);
+}
+
+TReceivedCommand::~TReceivedCommand() {
+    object_.reset();
+    params_.reset();
+}
+
+void TReceivedCommandList::AddCommand(TReceivedCommand* command) {
+    Lock();
+    Add(command);
+    Unlock();
+}
+
+void TReceivedCommandList::RemoveCommand(TReceivedCommand* command) {
+    Lock();
+    Remove(command);
+    Unlock();
+}
+
+// ---- The client ---------------------------------------------------------------------------------
+
+TCustomKestrovaProtocolClient::TCustomKestrovaProtocolClient()
+    : executor_(std::make_unique<TDeferredExecute>()),
+      dispatcher_(std::make_unique<TCommandDispatcherCentral>(this)) {
+    dispatcher_->SendCommandProc = [this](const QString& command, TCommParams* params) {
+        return SendCommand(command, params);
+    };
+    dispatcher_->SendCommCommandProc = [this](TCommCommand& command) { return SendCommCommand(command); };
+    dispatcher_->IsConnectedProc = [this] { return IsConnected(); };
+    dispatcher_->ConnectionAddressProc = [this](QString& host, int& port) {
+        host = Host;
+        port = Port;
+    };
+}
+
+TCustomKestrovaProtocolClient::~TCustomKestrovaProtocolClient() {
+    dispatcher_.reset();
+    if (socket_) {
+        // Freed without events.
+        socket_->OnSessionConnected = {};
+        socket_->OnDataAvailable = {};
+        socket_->OnSessionClosed = {};
+        socket_->OnError = {};
+        socket_->OnBgException = {};
+        socket_.reset();
+    }
+    received_.Lock();
+    received_.Clear();
+    received_.Unlock();
+    executor_.reset();
+}
+
+bool TCustomKestrovaProtocolClient::IsConnected() const {
+    return socket_ && socket_->IsConnected();
+}
+
+int TCustomKestrovaProtocolClient::PendingCommandCount() {
+    received_.Lock();
+    const int count = received_.Count();
+    received_.Unlock();
+    return count;
+}
+
+void TCustomKestrovaProtocolClient::Connect() {
+    Disconnect();
+    ClearBuffers();
+    ++generation_;
+    discarding_ = false;
+    socket_ = std::make_unique<TTCPSocket>(static_cast<TThreadedSocketPool*>(nullptr));
+    socket_->OnSessionConnected =
+        TMethod<void(TObject*, std::int32_t)>::Of<&TCustomKestrovaProtocolClient::SessionConnected>(this);
+    socket_->OnDataAvailable =
+        TMethod<void(TObject*, std::int32_t)>::Of<&TCustomKestrovaProtocolClient::DataAvailable>(this);
+    socket_->OnSessionClosed =
+        TMethod<void(TObject*, std::int32_t)>::Of<&TCustomKestrovaProtocolClient::SessionClosed>(this);
+    socket_->OnError = TMethod<void(TObject*)>::Of<&TCustomKestrovaProtocolClient::SocketError>(this);
+    socket_->OnBgException = TMethod<void(TObject*, const std::exception&,
+                                          bool&)>::Of<&TCustomKestrovaProtocolClient::BgException>(this);
+    socket_->Addr = Host;
+    socket_->Port = QString::number(Port);
+    socket_->SetSslEnable(UseSSL);
+    socket_->Connect();
+    DoConnecting();
+}
+
+void TCustomKestrovaProtocolClient::Disconnect() {
+    if (disconnecting_)
+        return;
+    disconnecting_ = true;
+    struct TClearMark {
+        bool& mark;
+        ~TClearMark() { mark = false; }
+    } clearMark{disconnecting_};
+    // Whatever the old session still had queued for the owner is dropped.
+    ++generation_;
+    const bool wasConnected = ownerSession_;
+    if (socket_)
+        socket_->Close();
+    if (wasConnected) {
+        ownerSession_ = false;
+        DoDisconnected();
+        ClearBuffers();
+    }
+    socket_.reset();
+}
+
+bool TCustomKestrovaProtocolClient::SendCommand(const QString& command, TCommParams* parameters) {
+    if (!IsConnected())
+        return false;
+    sendBuffer_.AppendBuffer(EncodeCommandFrame(command, parameters));
+    executor_->Execute([this] { FlushSendBuffer(); }, etPost);
+    return true;
+}
+
+bool TCustomKestrovaProtocolClient::SendCommCommand(TCommCommand& command) {
+    return SendCommand(command.CommandName(), &command.GetParams());
+}
+
+bool TCustomKestrovaProtocolClient::SendCommCommand(TCommCommandClass command) {
+    return SendCommand(CommandName(command), nullptr);
+}
+
+void TCustomKestrovaProtocolClient::FlushSendBuffer() {
+    sendBuffer_.Lock();
+    const QByteArray bytes = sendBuffer_.ToBytes();
+    sendBuffer_.ClearBuffer(rmKeepMemory);
+    sendBuffer_.Unlock();
+    if (socket_ && !bytes.isEmpty())
+        socket_->Send(bytes.constData(), std::int32_t(bytes.size()));
+}
+
+void TCustomKestrovaProtocolClient::ClearBuffers() {
+    receiveBuffer_.ClearBuffer(rmKeepMemory);
+    sendBuffer_.ClearBuffer(rmKeepMemory);
+}
+
+void TCustomKestrovaProtocolClient::ReportError(std::int32_t errorCode, const QString& errorText) {
+    DoError(errorCode, errorText);
+}
+
+bool TCustomKestrovaProtocolClient::ProcessCommand(const QString&, TCommParams&) {
+    return false;
+}
+
+bool TCustomKestrovaProtocolClient::ProcessCommCommand(TCommCommand&) {
+    return false;
+}
+
+void TCustomKestrovaProtocolClient::DoConnecting() {
+    if (OnConnecting)
+        OnConnecting(this);
+}
+
+void TCustomKestrovaProtocolClient::DoConnected() {
+    if (OnConnected)
+        OnConnected(this);
+}
+
+void TCustomKestrovaProtocolClient::DoDisconnected() {
+    if (OnDisconnected)
+        OnDisconnected(this);
+}
+
+void TCustomKestrovaProtocolClient::DoError(std::int32_t errorCode, const QString& errorText) {
+    if (OnError)
+        OnError(this, errorCode, errorText);
+}
+
+void TCustomKestrovaProtocolClient::DoCommand(const QString& command, TCommParams& params) {
+    dispatcher_->DispatchCommand(command, params);
+    if (OnCommand)
+        OnCommand(this, command, params);
+}
+
+void TCustomKestrovaProtocolClient::DoCommCommand(TCommCommand& command) {
+    dispatcher_->DispatchCommCommand(command);
+    if (OnCommCommand)
+        OnCommCommand(this, command);
+}
+
+// ---- Socket events (on the socket's thread) -----------------------------------------------------
+
+void TCustomKestrovaProtocolClient::PostSessionEvent(std::function<void()> proc) {
+    const std::uint64_t generation = generation_;
+    executor_->Execute(
+        [this, generation, proc = std::move(proc)] {
+            if (generation == generation_)
+                proc();
+        },
+        etPost);
+}
+
+void TCustomKestrovaProtocolClient::SessionConnected(TObject*, std::int32_t errorCode) {
+    if (errorCode == 0) {
+        PostSessionEvent([this] {
+            ownerSession_ = true;
+            DoConnected();
+        });
+        return;
+    }
+    const QString text = SocketErrorDesc(errorCode);
+    PostSessionEvent([this, errorCode, text] { DoError(errorCode, text); });
+}
+
+void TCustomKestrovaProtocolClient::DataAvailable(TObject*, std::int32_t errorCode) {
+    if (errorCode != 0) {
+        const QString text = SocketErrorDesc(errorCode);
+        PostSessionEvent([this, errorCode, text] { DoError(errorCode, text); });
+        return;
+    }
+    if (!socket_)
+        return;
+    if (discarding_) {
+        socket_->Receive(static_cast<TBuffer*>(nullptr));
+        return;
+    }
+    socket_->Receive(&receiveBuffer_);
+    ParseReceiveBuffer();
+}
+
+void TCustomKestrovaProtocolClient::ParseReceiveBuffer() {
+    for (;;) {
+        auto params = std::make_unique<TCommParams>();
+        QString command;
+        const std::int32_t taken =
+            DecodeCommandFrame(receiveBuffer_.Data(), receiveBuffer_.GetSize(), command, *params);
+        if (taken == 0)
+            return;
+        if (taken < 0) {
+            StreamFailed();
+            return;
+        }
+        receiveBuffer_.DeleteBuffer(taken);
+        QueueReceivedCommand(std::make_unique<TReceivedCommand>(command, std::move(params)));
+    }
+}
+
+void TCustomKestrovaProtocolClient::StreamFailed() {
+    receiveBuffer_.ClearBuffer(rmKeepMemory);
+    discarding_ = true;
+    PostSessionEvent([this] { DoError(ProtocolErrorInvalidFrame, kInvalidCommandFrame); });
+    if (socket_)
+        socket_->Close();
+}
+
+void TCustomKestrovaProtocolClient::QueueReceivedCommand(std::unique_ptr<TReceivedCommand> command) {
+    TReceivedCommand* received = command.release();
+    received_.AddCommand(received);
+    const std::uint64_t generation = generation_;
+    executor_->Execute([this, received, generation] { DeliverReceivedCommand(received, generation); },
+                       etPost);
+}
+
+void TCustomKestrovaProtocolClient::DeliverReceivedCommand(TReceivedCommand* command,
+                                                           std::uint64_t generation) {
+    // A handler may free the client, and with it the list that owns the command.
+    const std::weak_ptr<int> alive = alive_;
+    try {
+        if (generation == generation_) {
+            if (TCommCommand* object = command->CommandObject()) {
+                if (!ProcessCommCommand(*object))
+                    DoCommCommand(*object);
+            } else if (!ProcessCommand(command->Command, command->Params())) {
+                DoCommand(command->Command, command->Params());
+            }
+        }
+    } catch (...) {
+        if (!alive.expired())
+            received_.RemoveCommand(command);
+        throw;
+    }
+    if (!alive.expired())
+        received_.RemoveCommand(command);
+}
+
+void TCustomKestrovaProtocolClient::SessionClosed(TObject*, std::int32_t) {
+    if (disconnecting_)
+        return;
+    // A close inside a frame loses that frame.
+    if (!discarding_ && receiveBuffer_.GetSize() > 0) {
+        receiveBuffer_.ClearBuffer(rmKeepMemory);
+        PostSessionEvent([this] { DoError(ProtocolErrorInvalidFrame, kInvalidCommandFrame); });
+    }
+    PostSessionEvent([this] {
+        if (!ownerSession_)
+            return;
+        ownerSession_ = false;
+        DoDisconnected();
+        ClearBuffers();
+    });
+}
+
+void TCustomKestrovaProtocolClient::SocketError(TObject*) {
+    const std::int32_t code = socket_ ? socket_->LastError() : 0;
+    const QString text = SocketErrorDesc(code);
+    PostSessionEvent([this, code, text] { DoError(code, text); });
+}
+
+void TCustomKestrovaProtocolClient::BgException(TObject*, const std::exception& e, bool& canClose) {
+    const std::int32_t code = socket_ ? socket_->LastError() : 0;
+    const QString text = QString::fromUtf8(e.what());
+    canClose = false;
+    PostSessionEvent([this, code, text] { DoError(code, text); });
+}

@@ -1,0 +1,403 @@
+#include "foundation/net/Sockets.h"
+
+#include "foundation/graphics/Buffer.h"
+#include "foundation/net/TrafficCounters.h"
+#include "foundation/net/testing/TestCertificates.h"
+#include "foundation/net/testing/TestPeer.h"
+
+#include <QFile>
+#include <QSslKey>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace {
+
+// Records a facade's events in the order they came.
+class TSocketRecorder : public TObject {
+public:
+    explicit TSocketRecorder(TBaseSocket& socket) : socket_(socket) {
+        socket.OnSessionConnected =
+            TMethod<void(TObject*, std::int32_t)>::Of<&TSocketRecorder::Connected>(this);
+        socket.OnSessionClosed = TMethod<void(TObject*, std::int32_t)>::Of<&TSocketRecorder::Closed>(this);
+        socket.OnDataAvailable = TMethod<void(TObject*, std::int32_t)>::Of<&TSocketRecorder::Data>(this);
+        socket.OnChangeState =
+            TMethod<void(TObject*, TSocketState, TSocketState)>::Of<&TSocketRecorder::StateChanged>(this);
+    }
+
+    std::vector<QString> events;
+    std::vector<TSocketState> states;
+    QByteArray received;
+    std::int32_t connectCode = -1;
+    QThread* eventThread = nullptr;
+    std::function<void()> onConnected;
+
+    bool WaitFor(const QString& event) {
+        return WaitWithEvents([&] { return std::find(events.begin(), events.end(), event) != events.end(); });
+    }
+
+private:
+    void Connected(TObject*, std::int32_t code) {
+        std::lock_guard guard(lock_);
+        connectCode = code;
+        eventThread = QThread::currentThread();
+        events.push_back(QStringLiteral("connected %1").arg(code));
+        if (onConnected && code == 0)
+            onConnected();
+    }
+    void Closed(TObject*, std::int32_t) {
+        std::lock_guard guard(lock_);
+        events.push_back(QStringLiteral("closed"));
+    }
+    void Data(TObject*, std::int32_t) {
+        std::lock_guard guard(lock_);
+        char buffer[256];
+        std::int32_t n = 0;
+        while ((n = socket_.Receive(buffer, sizeof(buffer))) > 0)
+            received.append(buffer, n);
+        events.push_back(QStringLiteral("data"));
+    }
+    void StateChanged(TObject*, TSocketState, TSocketState state) {
+        std::lock_guard guard(lock_);
+        states.push_back(state);
+    }
+
+    TBaseSocket& socket_;
+    std::recursive_mutex lock_;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+std::uint16_t ClosedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// Holds lookups until released; answers from a table.
+class TScriptedResolver {
+public:
+    TScriptedResolver() {
+        SetSocketResolver([this](const QString& host, QString& address) {
+            std::unique_lock guard(lock_);
+            asked_.push_back(host);
+            signal_.notify_all();
+            signal_.wait_for(guard, std::chrono::seconds(10), [this] { return released_; });
+            if (!answers_.contains(host))
+                return false;
+            address = answers_.value(host);
+            return true;
+        });
+    }
+    ~TScriptedResolver() {
+        Release();
+        SetSocketResolver({});
+        WaitWithEvents([] { return RunningDnsLookups() == 0; });
+    }
+    void Answer(const QString& host, const QString& address) {
+        std::lock_guard guard(lock_);
+        answers_.insert(host, address);
+    }
+    void Hold() {
+        std::lock_guard guard(lock_);
+        released_ = false;
+    }
+    void Release() {
+        std::lock_guard guard(lock_);
+        released_ = true;
+        signal_.notify_all();
+    }
+    QStringList Asked() {
+        std::lock_guard guard(lock_);
+        return asked_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable signal_;
+    QHash<QString, QString> answers_;
+    QStringList asked_;
+    bool released_ = true;
+};
+
+class SocketsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CreateTrafficCounters();
+        resolver_.Answer(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"));
+        resolver_.Answer(QStringLiteral("server.test"), QStringLiteral("127.0.0.1"));
+        savedTimeout_ = TCPIPConfig()->ConnectTimeoutMs;
+        TSSLSettings::SetKeysRoot(keys_.path());
+    }
+    void TearDown() override {
+        TCPIPConfig()->ConnectTimeoutMs = savedTimeout_;
+        TSSLSettings::SetKeysRoot({});
+        FreeTrafficCounters();
+    }
+
+    void WriteKeyFile(const char* name, const QByteArray& bytes, QFile::Permissions permissions) {
+        QFile file(keys_.path() + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        file.setPermissions(permissions);
+    }
+
+    TScriptedResolver resolver_;
+    QTemporaryDir keys_;
+    std::int32_t savedTimeout_ = 0;
+};
+
+TEST_F(SocketsTest, AFacadeWithoutSocketAnswersNeutralValues) {
+    TTCPSocket socket;
+    char byte = 0;
+    EXPECT_EQ(socket.Send(&byte, 1), -1);
+    EXPECT_EQ(socket.Receive(&byte, 1), 0);
+    EXPECT_EQ(socket.GetState(), wsClosed);
+    EXPECT_EQ(socket.LastError(), 0);
+    socket.Close();
+
+    TObject notAPool;
+    EXPECT_THROW(TTCPSocket{&notAPool}, ESocketException);
+}
+
+TEST_F(SocketsTest, ConnectionOutcomesCarryTheirCodes) {
+    TTestPeer stalledTls(
+        {MakeTestCertificates(QStringLiteral("server.test")).ServerCertificatePem, {}, true});
+    struct TCase {
+        const char* name;
+        QString host;
+        std::uint16_t port;
+        bool holdLookup;
+        bool tls;
+        std::int32_t code;
+    } cases[] = {
+        {"refused", QStringLiteral("127.0.0.1"), ClosedPort(), false, false, WSAECONNREFUSED},
+        {"host not found", QStringLiteral("nowhere.test"), 1, false, false, WSAHOST_NOT_FOUND},
+        {"lookup never ends", QStringLiteral("server.test"), 1, true, false, WSAETIMEDOUT},
+        {"handshake never ends", QStringLiteral("server.test"), stalledTls.Port(), false, true, WSAETIMEDOUT},
+    };
+    TCPIPConfig()->ConnectTimeoutMs = 200;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.holdLookup)
+            resolver_.Hold();
+        TTCPSocket socket;
+        TSocketRecorder recorder(socket);
+        socket.Addr = c.host;
+        socket.Port = QString::number(c.port);
+        socket.SetSslEnable(c.tls);
+        socket.Connect();
+        ASSERT_TRUE(WaitWithEvents([&] { return !recorder.events.empty(); }));
+        resolver_.Release();
+        EXPECT_EQ(recorder.events.front(), QStringLiteral("connected %1").arg(c.code))
+            << "no session-closed event comes before a failed connection";
+        EXPECT_EQ(socket.LastError(), c.code);
+        EXPECT_EQ(socket.GetState(), wsClosed);
+        EXPECT_FALSE(SocketErrorDesc(c.code).isEmpty());
+    }
+}
+
+TEST_F(SocketsTest, ANumericAddressIsLookedUpAndTheSocketConnectsMeanwhile) {
+    TTestPeer peer;
+    resolver_.Hold();
+    TTCPSocket socket;
+    TSocketRecorder recorder(socket);
+    socket.Addr = QStringLiteral("127.0.0.1");
+    socket.Port = QString::number(peer.Port());
+    socket.Connect();
+    ASSERT_TRUE(WaitWithEvents([&] { return resolver_.Asked().contains(QStringLiteral("127.0.0.1")); }));
+    EXPECT_EQ(socket.GetState(), wsConnecting);
+    resolver_.Release();
+    ASSERT_TRUE(recorder.WaitFor(QStringLiteral("connected 0")));
+    EXPECT_EQ(socket.GetState(), wsConnected);
+    EXPECT_EQ(recorder.states, (std::vector<TSocketState>{wsConnecting, wsConnected}));
+
+    int noDelay = 0;
+    socklen_t size = sizeof(noDelay);
+    ASSERT_EQ(::getsockopt(int(socket.RawSocket()->Descriptor()), IPPROTO_TCP, TCP_NODELAY, &noDelay, &size),
+              0);
+    EXPECT_NE(noDelay, 0) << "Nagle's algorithm is off unless the settings disable it";
+}
+
+TEST_F(SocketsTest, BytesSentBeforeThePeerClosesArriveBeforeTheClose) {
+    TTestPeer peer;
+    TTCPSocket socket;
+    TSocketRecorder recorder(socket);
+    socket.Addr = QStringLiteral("127.0.0.1");
+    socket.Port = QString::number(peer.Port());
+    socket.Connect();
+    ASSERT_TRUE(recorder.WaitFor(QStringLiteral("connected 0")));
+    ASSERT_TRUE(peer.WaitForConnection());
+    EXPECT_EQ(socket.Send("hello", 5), 5);
+    ASSERT_TRUE(peer.WaitForReceived(5));
+    EXPECT_EQ(peer.Received(), QByteArray("hello"));
+    EXPECT_GE(TrafficCounters()->OutputTraffic(), 5u);
+
+    peer.Send("last words");
+    peer.Close();
+    ASSERT_TRUE(recorder.WaitFor(QStringLiteral("closed")));
+    EXPECT_EQ(recorder.received, QByteArray("last words"));
+    EXPECT_EQ(recorder.events.back(), QStringLiteral("closed"));
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), QStringLiteral("closed")), 1);
+    EXPECT_EQ(socket.GetState(), wsClosed);
+    EXPECT_GE(TrafficCounters()->InputTraffic(), 10u);
+}
+
+TEST_F(SocketsTest, TlsChecksTheServersChainAndName) {
+    const TTestCertificates certificates = MakeTestCertificates(QStringLiteral("server.test"));
+    TTestPeer peer({certificates.ServerCertificatePem, certificates.ServerKeyPem, false});
+    struct TCase {
+        const char* name;
+        bool rootFile;
+        QString host;
+        std::int32_t code;
+    } cases[] = {
+        {"unknown root", false, QStringLiteral("server.test"), SocketErrorTLSHandshakeFailed},
+        {"root file, other name", true, QStringLiteral("127.0.0.1"), SocketErrorTLSHandshakeFailed},
+        {"root file, right name", true, QStringLiteral("server.test"), 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(keys_.path() + QStringLiteral("/SSLRootCert"));
+        if (c.rootFile)
+            WriteKeyFile("SSLRootCert", certificates.RootCertificatePem,
+                         QFile::ReadOwner | QFile::WriteOwner);
+        TTCPSocket socket;
+        TSocketRecorder recorder(socket);
+        socket.Addr = c.host;
+        socket.Port = QString::number(peer.Port());
+        socket.SetSslEnable(true);
+        socket.Connect();
+        ASSERT_TRUE(WaitWithEvents([&] { return !recorder.events.empty(); }));
+        EXPECT_EQ(recorder.connectCode, c.code);
+        if (c.code != 0)
+            continue;
+        char empty = 0;
+        EXPECT_EQ(socket.Send(&empty, 0), 0);
+        EXPECT_EQ(socket.Send("secret", 6), 6);
+        ASSERT_TRUE(peer.WaitForReceived(6));
+        EXPECT_EQ(peer.Received(), QByteArray("secret"));
+    }
+}
+
+TEST_F(SocketsTest, AKeyFileOthersCanReadIsRefused) {
+    const TTestCertificates certificates = MakeTestCertificates(QStringLiteral("client.test"));
+    WriteKeyFile("SSLCert", certificates.ServerCertificatePem, QFile::ReadOwner | QFile::WriteOwner);
+    WriteKeyFile("SSLKey", certificates.ServerKeyPem, QFile::ReadOwner | QFile::WriteOwner);
+    const auto privateKey = TSSLContextFactory::CreateSSLContext();
+    EXPECT_TRUE(privateKey->KeyAccepted);
+    EXPECT_FALSE(privateKey->Configuration.privateKey().isNull());
+
+    WriteKeyFile("SSLKey", certificates.ServerKeyPem,
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    const auto readableKey = TSSLContextFactory::CreateSSLContext();
+    EXPECT_FALSE(readableKey->KeyAccepted);
+    EXPECT_TRUE(readableKey->Configuration.privateKey().isNull());
+}
+
+TEST_F(SocketsTest, TlsNeverOffersLessThanVersion12) {
+    const TSSLVersionMethod savedMin = TSSLSettings::MinVersion;
+    const TSSLVersionMethod savedMax = TSSLSettings::MaxVersion;
+    struct TCase {
+        TSSLVersionMethod min, max;
+        QSsl::SslProtocol expected;
+    } cases[] = {
+        {sslVerSSL3, sslVerMax, QSsl::TlsV1_2OrLater},
+        {sslVerTLS1, sslVerTLS1_1, QSsl::TlsV1_2},
+        {sslVerTLS1_2, sslVerTLS1_2, QSsl::TlsV1_2},
+        {sslVerTLS1_3, sslVerMax, QSsl::TlsV1_3OrLater},
+    };
+    for (const TCase& c : cases) {
+        TSSLSettings::MinVersion = c.min;
+        TSSLSettings::MaxVersion = c.max;
+        EXPECT_EQ(TSSLContextFactory::CreateSSLContext()->Configuration.protocol(), c.expected);
+    }
+    TSSLSettings::MinVersion = savedMin;
+    TSSLSettings::MaxVersion = savedMax;
+    EXPECT_EQ(MapSSLVersionMethod(sslVerMax), 5);
+    EXPECT_EQ(MapSSLVersionMethod(sslVerSSL3), 0);
+    EXPECT_EQ(MapSSLVersionMethod(sslVerTLS1_3), 4);
+}
+
+TEST_F(SocketsTest, PoolsHaveAtLeastOneWorkerAndBalanceTheirSockets) {
+    TThreadedSocketPool single(0, QStringLiteral("Single"), tpNormal);
+    EXPECT_EQ(single.WorkerCount(), 1);
+    EXPECT_EQ(single.Worker(0).DebugName(), QStringLiteral("Single #1"));
+
+    TThreadedSocketPool pool(2, QStringLiteral("Pair"), tpNormal);
+    TRawSocket* first = pool.GetSocket();
+    TRawSocket* second = pool.GetSocket();
+    TRawSocket* third = pool.GetSocket();
+    EXPECT_EQ(first->Worker, &pool.Worker(0));
+    EXPECT_EQ(second->Worker, &pool.Worker(1));
+    EXPECT_EQ(third->Worker, &pool.Worker(0));
+    EXPECT_EQ(pool.Worker(0).HostedSocketCount(), 2);
+
+    TRawSocket* again = first;
+    pool.DestroySocket(first);
+    EXPECT_EQ(first, nullptr);
+    EXPECT_FALSE(pool.Worker(0).IsAlive(again));
+    pool.Worker(0).DestroySocket(again); // already gone: the caller is still released
+    EXPECT_EQ(pool.Worker(0).HostedSocketCount(), 1);
+    pool.DestroySocket(second);
+    pool.DestroySocket(third);
+}
+
+TEST_F(SocketsTest, APooledSocketRaisesItsEventsOnItsWorker) {
+    TTestPeer peer;
+    TThreadedSocketPool pool(1, QStringLiteral("Socket Pool Test"), tpNormal);
+    TTCPSocket socket(&pool);
+    TSocketRecorder recorder(socket);
+    // A waiting close asked from the worker's own event runs at once instead of waiting for itself.
+    bool closedFromHandler = false;
+    recorder.onConnected = [&] {
+        pool.DisconnectSocket(socket.RawSocket(), true);
+        closedFromHandler = true;
+    };
+    socket.Addr = QStringLiteral("127.0.0.1");
+    socket.Port = QString::number(peer.Port());
+    socket.Connect();
+    ASSERT_TRUE(WaitWithEvents([&] { return closedFromHandler; }));
+    EXPECT_NE(recorder.eventThread, QThread::currentThread());
+    ASSERT_TRUE(peer.WaitForDisconnect());
+
+    recorder.onConnected = nullptr;
+    socket.Connect();
+    ASSERT_TRUE(WaitWithEvents([&] { return socket.IsConnected(); }));
+    EXPECT_EQ(socket.Send("from main", 9), 9) << "a send from another thread is written on the worker";
+    ASSERT_TRUE(peer.WaitForReceived(9));
+    EXPECT_EQ(peer.Received(), QByteArray("from main"));
+}
+
+TEST_F(SocketsTest, UdpSocketsEnlargeTheirBuffersOnceConnected) {
+    auto receiveBuffer = [](const TBaseSocket& socket) {
+        int size = 0;
+        socklen_t length = sizeof(size);
+        ::getsockopt(int(socket.RawSocket()->Descriptor()), SOL_SOCKET, SO_RCVBUF, &size, &length);
+        return size;
+    };
+    TUDPSocket socket;
+    TSocketRecorder recorder(socket);
+    socket.Addr = QStringLiteral("127.0.0.1");
+    socket.Port = QStringLiteral("9");
+    socket.Connect();
+    ASSERT_TRUE(recorder.WaitFor(QStringLiteral("connected 0")));
+    const int enlarged = receiveBuffer(socket);
+
+    TBaseSocket reference(static_cast<TThreadedSocketPool*>(nullptr));
+    reference.Proto = QStringLiteral("udp");
+    reference.Addr = QStringLiteral("127.0.0.1");
+    reference.Port = QStringLiteral("9");
+    TSocketRecorder referenceRecorder(reference);
+    reference.Connect();
+    ASSERT_TRUE(referenceRecorder.WaitFor(QStringLiteral("connected 0")));
+    EXPECT_GT(enlarged, receiveBuffer(reference))
+        << "the kernel may cap the 5 MiB asked for, but the buffer grows beyond the default";
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+// Every test of this folder runs with a Qt application on the main thread, the owner thread of
+// the objects the tests create.
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TQtEnvironment final : public testing::Environment {
+public:
+    void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[8] = "net";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> app_;
+};
+
+const testing::Environment* const kQtEnvironment = testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+} // namespace

@@ -1,0 +1,18 @@
+#include "foundation/net/UserAuthenticationLibrary.h"
+
+#include "foundation/params/Serialization.h"
+
+KESTROVA_CLASS_FIELDS(TCommCommandOTPRequest);
+KESTROVA_CLASS_FIELDS(TCommCommandOTPAuthenticate, KFIELD(Token));
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered =
+    (RegisterCommandRegistrationProc(RegisterUserAuthenticationCommandClasses), true);
+
+} // namespace
+
+void RegisterUserAuthenticationCommandClasses() {
+    RegisterCommandClass<TCommCommandOTPRequest>();
+    RegisterCommandClass<TCommCommandOTPAuthenticate>();
+}
