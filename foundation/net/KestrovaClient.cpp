@@ -115,7 +115,8 @@ QString GetMachineIdentifier() {
 
 // ---- The client ---------------------------------------------------------------------------------
 
-TKestrovaClient::TKestrovaClient() : MachineIdentifierReaders(SystemMachineIdentifierReaders()) {}
+TKestrovaClient::TKestrovaClient()
+    : MachineIdentifierReaders(SystemMachineIdentifierReaders()), ClientNonceSource(&GenerateRandomToken) {}
 
 TKestrovaClient::~TKestrovaClient() {
     Wipe(password_);
@@ -137,7 +138,7 @@ void TKestrovaClient::SendLogin(const QString& username, const QString& password
     fingerprint_.fill('\0');
     fingerprint_ = fingerprint;
 
-    const QString clientNonce = GenerateRandomToken();
+    const QString clientNonce = ClientNonceSource ? ClientNonceSource() : GenerateRandomToken();
     const QString sessionDigest = TCrypt::Hash(serverNonce_ + clientNonce, hiMD5);
     QString sessionKey = TCrypt::Hash(
         TCrypt::Hash(AsciiLowerCase(userName_), hiMD5) + TCrypt::Hash(sessionDigest, hiMD5), hiMD5);

@@ -132,8 +132,9 @@ public:
     TNotifyEvent OnLoginRequest;
     TNotifyEvent OnOTPRequest;
 
-    // The machine identifier sent at login; tests replace its readers.
+    // The machine identifier sent at login and the source of client nonces; tests replace them.
     TMachineIdentifierReaders MachineIdentifierReaders;
+    std::function<QString()> ClientNonceSource;
 
 protected:
     void ClearBuffers() override;

@@ -3,6 +3,7 @@
 #include "foundation/graphics/Buffer.h"
 #include "foundation/net/TrafficCounters.h"
 #include "foundation/util/LibraryProcs.h"
+#include "platform/base/ThreadName.h"
 #include "platform/registry/Registry.h"
 
 #include <QCoreApplication>
@@ -165,8 +166,45 @@ int RunningDnsLookups() {
     return runningLookups.load();
 }
 
-TDnsLookup::TDnsLookup(const QString& host, std::shared_ptr<TDnsLookupLink> link)
-    : TSimpleThread(QStringLiteral("DNS Lookup")), host_(host), link_(std::move(link)) {}
+namespace {
+
+void RunDnsLookup(const QString& host, const std::shared_ptr<TDnsLookupLink>& link) {
+    TSocketResolveProc resolver;
+    {
+        std::lock_guard lock(resolverLock);
+        resolver = CurrentResolver();
+    }
+    bool success = false;
+    QString address;
+    if (!host.isEmpty()) {
+        try {
+            success = resolver ? resolver(host, address) : SystemResolve(host, address);
+        } catch (...) {
+            success = false;
+        }
+    }
+    std::lock_guard lock(link->lock);
+    // Posting under the link's lock: the context is only freed after a cancel, which takes it.
+    if (link->cancelled || !link->context)
+        return;
+    QMetaObject::invokeMethod(
+        link->context,
+        [link, success, address] {
+            TLookupDoneEvent done;
+            {
+                std::lock_guard lock(link->lock);
+                if (link->cancelled)
+                    return;
+                link->cancelled = true;
+                done = std::move(link->done);
+            }
+            if (done)
+                done(success, success ? address : QString());
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
 
 std::shared_ptr<TDnsLookupLink> TDnsLookup::Start(const QString& host, QObject* context,
                                                   TLookupDoneEvent done) {
@@ -174,7 +212,11 @@ std::shared_ptr<TDnsLookupLink> TDnsLookup::Start(const QString& host, QObject* 
     link->context = context;
     link->done = std::move(done);
     ++runningLookups;
-    (new TDnsLookup(host, link))->TSimpleThread::Start();
+    std::thread([host, link] {
+        SetCurrentThreadName(QStringLiteral("DNS Lookup"));
+        RunDnsLookup(host, link);
+        --runningLookups;
+    }).detach();
     return link;
 }
 
@@ -185,49 +227,6 @@ void TDnsLookup::Cancel(const std::shared_ptr<TDnsLookupLink>& link) {
     link->cancelled = true;
     link->context = nullptr;
     link->done = nullptr;
-}
-
-void TDnsLookup::Execute() {
-    TSocketResolveProc resolver;
-    {
-        std::lock_guard lock(resolverLock);
-        resolver = CurrentResolver();
-    }
-    bool success = false;
-    QString address;
-    if (!host_.isEmpty()) {
-        try {
-            success = resolver ? resolver(host_, address) : SystemResolve(host_, address);
-        } catch (...) {
-            success = false;
-        }
-    }
-    {
-        std::lock_guard lock(link_->lock);
-        // Posting under the link's lock: the context is only freed after a cancel, which takes it.
-        if (!link_->cancelled && link_->context) {
-            QMetaObject::invokeMethod(
-                link_->context,
-                [link = link_, success, address] {
-                    TLookupDoneEvent done;
-                    {
-                        std::lock_guard lock(link->lock);
-                        if (link->cancelled)
-                            return;
-                        link->cancelled = true;
-                        done = std::move(link->done);
-                    }
-                    if (done)
-                        done(success, success ? address : QString());
-                },
-                Qt::QueuedConnection);
-        }
-    }
-    link_.reset();
-    --runningLookups;
-    // The thread ends its own object: nothing waits for a lookup.
-    WaitFor();
-    delete this;
 }
 
 // ---- TLS ----------------------------------------------------------------------------------------

@@ -149,22 +149,17 @@ bool SystemResolve(const QString& host, QString& address);
 using TLookupDoneEvent = std::function<void(bool success, const QString& address)>;
 
 // One lookup on a thread named "DNS Lookup". Its result is posted to the thread of `context`
-// (a QObject living there) and delivered there unless the lookup was cancelled first or the
-// context is gone. The thread frees its own object when it ends.
-class TDnsLookup final : public TSimpleThread {
+// (a QObject living there) and delivered there unless the lookup was cancelled first. The thread
+// is detached: nothing waits for a lookup, and one that is cancelled runs to its end unseen.
+class TDnsLookup final {
 public:
+    TDnsLookup() = delete;
     // Starts the lookup; the returned link cancels it.
     static std::shared_ptr<TDnsLookupLink> Start(const QString& host, QObject* context,
                                                  TLookupDoneEvent done);
-    // After Cancel the done event is never called; the thread runs to its end on its own.
+    // After Cancel the done event is never called. On the context's thread, before the context
+    // goes away.
     static void Cancel(const std::shared_ptr<TDnsLookupLink>& link);
-
-private:
-    TDnsLookup(const QString& host, std::shared_ptr<TDnsLookupLink> link);
-    void Execute() override;
-
-    QString host_;
-    std::shared_ptr<TDnsLookupLink> link_;
 };
 
 // Lookups whose threads still run (tests wait for 0 before they end).

@@ -1,5 +1,7 @@
 // Every test of this folder runs with a Qt application on the main thread, the owner thread of
-// the objects the tests create.
+// the objects the tests create, and with the command classes of the linked command sets registered.
+#include "foundation/params/CommCommand.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -8,8 +10,14 @@ namespace {
 
 class TQtEnvironment final : public testing::Environment {
 public:
-    void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
-    void TearDown() override { app_.reset(); }
+    void SetUp() override {
+        app_ = std::make_unique<QCoreApplication>(argc_, argv_);
+        RunCommandRegistrationProcs();
+    }
+    void TearDown() override {
+        FreeCommandRegistry();
+        app_.reset();
+    }
 
 private:
     int argc_ = 1;
