@@ -624,6 +624,7 @@ void TRawSocket::Listen() {
         Notify(&TRawSocketEvents::Error);
         return;
     }
+    boundPort_ = h.udp->localPort();
     if (MultiCast && !MultiCastAddr.isEmpty()) {
         h.udp->joinMulticastGroup(QHostAddress(MultiCastAddr));
         h.udp->setSocketOption(QAbstractSocket::MulticastTtlOption, MultiCastIpTTL);

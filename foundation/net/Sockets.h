@@ -263,8 +263,11 @@ public:
     TSocketState GetState() const;
     std::int32_t LastError() const { return lastError_.load(); }
     bool IsCurrentThread() const;
-    // The system descriptor, -1 without one (for options the layer does not name).
+    // The system descriptor, -1 without one (for options the layer does not name). On the
+    // socket's thread.
     std::intptr_t Descriptor() const;
+    // The local port once bound by Listen (0 before).
+    std::uint16_t BoundPort() const { return boundPort_.load(); }
 
     void SetSslEnable(bool enable, std::shared_ptr<const TSSLContext> context);
     bool SslEnable() const { return sslEnable_; }
@@ -292,6 +295,7 @@ private:
     std::atomic<TSocketState> state_{wsInvalid};
     std::atomic<std::int32_t> lastError_{0};
     std::atomic<bool> sslEnable_{false};
+    std::atomic<std::uint16_t> boundPort_{0};
     bool noReceiveLoop_ = false;
     std::shared_ptr<const TSSLContext> sslContext_;
     QString verifyName_;

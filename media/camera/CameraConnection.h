@@ -1,6 +1,7 @@
 // How to reach a device: `TCameraConnectionData`, everything a client needs to open a camera on its
-// own, exchanged as a tagged parameter blob; `TServerConnectionData`, the address and credentials
-// of a server; and the kinds of client a connection announces when it logs in.
+// own, exchanged as a tagged parameter blob; and `TServerConnectionData`, the address and
+// credentials of a server. (The kinds of client a login announces live with the login client,
+// foundation/net/KestrovaClient.h.)
 //
 // Camera connection blob, in write order: String "NAM" name, "MDL" model, "FWE" firmware, Integer
 // "VPT" video port, String "ADS" address, Integer "PRT" port, Boolean "SSL", String "USR" user,
@@ -72,22 +73,4 @@ struct TServerConnectionData {
 
     // Empty texts and fingerprint, port 0, no SSL.
     void Clear() { *this = TServerConnectionData(); }
-};
-
-// The kind of client a connection comes from; the ordinals travel in the login.
-enum TKestrovaClientConnectionType {
-    ctConnection,
-    ctAdministrationClient,
-    ctSurveillanceClient,
-    ctRelay,
-    ctWebLivePlugin,
-    ctWebPlaybackPlugin,
-    ctPlayback,
-    ctMap,
-    ctAnalyticsLiveView,
-    ctLPRLiveView,
-    ctKestrovaSlaveServer,
-    ctKestrovaServer,
-    ctAdministrationClientCompat,
-    ctOperationalMapLiveView,
 };
