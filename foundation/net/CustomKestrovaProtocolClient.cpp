@@ -36,6 +36,29 @@ void TReceivedCommandList::RemoveCommand(TReceivedCommand* command) {
     Unlock();
 }
 
+bool TakeReceivedCommands(TBuffer& buffer,
+                          const std::function<void(std::unique_ptr<TReceivedCommand>)>& take) {
+    // Frames are read from an offset and the bytes they took removed once, so a read holding many
+    // frames is not moved down once per frame.
+    std::int32_t offset = 0;
+    for (;;) {
+        auto params = std::make_unique<TCommParams>();
+        QString command;
+        const std::int32_t taken =
+            DecodeCommandFrame(buffer.Data() + offset, buffer.GetSize() - offset, command, *params);
+        if (taken < 0) {
+            buffer.ClearBuffer(rmKeepMemory);
+            return false;
+        }
+        if (taken == 0) {
+            buffer.DeleteBuffer(offset);
+            return true;
+        }
+        offset += taken;
+        take(std::make_unique<TReceivedCommand>(command, std::move(params)));
+    }
+}
+
 // ---- The client ---------------------------------------------------------------------------------
 
 TCustomKestrovaProtocolClient::TCustomKestrovaProtocolClient()
@@ -126,7 +149,8 @@ void TCustomKestrovaProtocolClient::Disconnect() {
 bool TCustomKestrovaProtocolClient::SendCommand(const QString& command, TCommParams* parameters) {
     if (!IsConnected())
         return false;
-    sendBuffer_.AppendBuffer(EncodeCommandFrame(command, parameters));
+    const QByteArray frame = EncodeCommandFrame(command, parameters);
+    AppendToStreamBuffer(sendBuffer_, frame.constData(), std::int32_t(frame.size()));
     executor_->Execute([this] { FlushSendBuffer(); }, etPost);
     return true;
 }
@@ -140,12 +164,12 @@ bool TCustomKestrovaProtocolClient::SendCommCommand(TCommCommandClass command) {
 }
 
 void TCustomKestrovaProtocolClient::FlushSendBuffer() {
+    // Written straight from the buffer under its lock: the socket copies what it takes.
     sendBuffer_.Lock();
-    const QByteArray bytes = sendBuffer_.ToBytes();
+    if (socket_ && sendBuffer_.GetSize() > 0)
+        socket_->Send(sendBuffer_.Data(), sendBuffer_.GetSize());
     sendBuffer_.ClearBuffer(rmKeepMemory);
     sendBuffer_.Unlock();
-    if (socket_ && !bytes.isEmpty())
-        socket_->Send(bytes.constData(), std::int32_t(bytes.size()));
 }
 
 void TCustomKestrovaProtocolClient::ClearBuffers() {
@@ -238,24 +262,13 @@ void TCustomKestrovaProtocolClient::DataAvailable(TObject*, std::int32_t errorCo
 }
 
 void TCustomKestrovaProtocolClient::ParseReceiveBuffer() {
-    for (;;) {
-        auto params = std::make_unique<TCommParams>();
-        QString command;
-        const std::int32_t taken =
-            DecodeCommandFrame(receiveBuffer_.Data(), receiveBuffer_.GetSize(), command, *params);
-        if (taken == 0)
-            return;
-        if (taken < 0) {
-            StreamFailed();
-            return;
-        }
-        receiveBuffer_.DeleteBuffer(taken);
-        QueueReceivedCommand(std::make_unique<TReceivedCommand>(command, std::move(params)));
-    }
+    if (!TakeReceivedCommands(receiveBuffer_, [this](std::unique_ptr<TReceivedCommand> command) {
+            QueueReceivedCommand(std::move(command));
+        }))
+        StreamFailed();
 }
 
 void TCustomKestrovaProtocolClient::StreamFailed() {
-    receiveBuffer_.ClearBuffer(rmKeepMemory);
     discarding_ = true;
     PostSessionEvent([this] { DoError(ProtocolErrorInvalidFrame, kInvalidCommandFrame); });
     if (socket_)

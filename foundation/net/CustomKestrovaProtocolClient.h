@@ -73,6 +73,13 @@ public:
     void RemoveCommand(TReceivedCommand* command);
 };
 
+// Takes every whole command frame at the front of `buffer`, in order, handing each as a received
+// command (its object created when the name is registered) to `take`; a partial frame stays for
+// more bytes. False when the bytes stop being frames: the buffer is then emptied and nothing
+// after the bad bytes is taken.
+bool TakeReceivedCommands(TBuffer& buffer,
+                          const std::function<void(std::unique_ptr<TReceivedCommand>)>& take);
+
 using TProtocolErrorEvent = TMethod<void(TObject* sender, std::int32_t errorCode, const QString& errorText)>;
 using TProtocolCommandEvent = TMethod<void(TObject* sender, const QString& command, TCommParams& params)>;
 using TProtocolCommCommandEvent = TMethod<void(TObject* sender, TCommCommand& command)>;

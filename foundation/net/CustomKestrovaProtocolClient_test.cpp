@@ -35,11 +35,12 @@ public:
     bool WaitFor(const QString& event) {
         return WaitWithEvents([&] { return std::find(events.begin(), events.end(), event) != events.end(); });
     }
-    bool ConnectTo(TTestPeer& peer) {
+    // Connects as the peer's `nth` client.
+    bool ConnectTo(TTestPeer& peer, int nth = 1) {
         Host = QStringLiteral("127.0.0.1");
         Port = peer.Port();
         Connect();
-        return WaitFor(QStringLiteral("connected")) && peer.WaitForConnection();
+        return WaitFor(QStringLiteral("connected")) && peer.WaitForConnection(nth);
     }
 
 protected:
@@ -190,7 +191,7 @@ TEST_F(ProtocolClientTest, EveryConnectedIsFollowedByOneDisconnected) {
               (std::vector<QString>{QStringLiteral("connected"), QStringLiteral("disconnected")}));
 
     client_.events.clear();
-    ASSERT_TRUE(client_.ConnectTo(peer_));
+    ASSERT_TRUE(client_.ConnectTo(peer_, 2));
     // Commands queued for the owner when it disconnects belong to the dropped session.
     peer_.Send(Frame(QStringLiteral("STALE")));
     ASSERT_TRUE(
@@ -200,6 +201,17 @@ TEST_F(ProtocolClientTest, EveryConnectedIsFollowedByOneDisconnected) {
     EXPECT_EQ(client_.events.back(), QStringLiteral("disconnected"));
     EXPECT_EQ(std::count(client_.events.begin(), client_.events.end(), QStringLiteral("disconnected")), 1);
     EXPECT_EQ(client_.PendingCommandCount(), 0);
+}
+
+TEST_F(ProtocolClientTest, APeerStalledInsideAFrameHoldsNothing) {
+    ASSERT_TRUE(client_.ConnectTo(peer_));
+    peer_.Send(Frame(QStringLiteral("STALLED")).left(12));
+    ASSERT_TRUE(WaitWithEvents([] { return TrafficCounters()->InputTraffic() >= 12; }));
+    client_.Disconnect();
+    EXPECT_EQ(client_.events,
+              (std::vector<QString>{QStringLiteral("connected"), QStringLiteral("disconnected")}));
+    EXPECT_TRUE(peer_.WaitForDisconnect());
+    EXPECT_THROW(TReceivedCommand(QStringLiteral("X"), nullptr), EProtocolClientError);
 }
 
 TEST_F(ProtocolClientTest, HandlersMayReconnectOrFreeTheClient) {
@@ -216,7 +228,7 @@ TEST_F(ProtocolClientTest, HandlersMayReconnectOrFreeTheClient) {
     EXPECT_EQ(std::count(client_.events.begin(), client_.events.end(), QStringLiteral("DROPPED ")), 0);
 
     auto owned = std::make_unique<TRecordingClient>();
-    ASSERT_TRUE(owned->ConnectTo(peer_));
+    ASSERT_TRUE(owned->ConnectTo(peer_, 3));
     owned->onCommand = [&](const QString&) { owned.reset(); };
     peer_.Send(Frame(QStringLiteral("FREE")) + Frame(QStringLiteral("AFTER")));
     ASSERT_TRUE(WaitWithEvents([&] { return owned == nullptr; }));

@@ -18,21 +18,17 @@ const bool registered = [] {
 
 } // namespace
 
-TUDPPortPool::TUDPPortPool()
-    : firstPort_(TCPIPConfig()->UDPPortFirst), lastPort_(TCPIPConfig()->UDPPortLast), nextPort_(firstPort_) {}
+TPortPool::TPortPool(std::int32_t firstPort, std::int32_t lastPort)
+    : firstPort_(firstPort), lastPort_(lastPort), nextPort_(firstPort) {}
 
-std::int32_t TUDPPortPool::NextPort() {
+std::int32_t TPortPool::NextPort() {
     std::lock_guard lock(lock_);
     return nextPort_;
 }
 
-TTCPPortPool::TTCPPortPool()
-    : firstPort_(TCPIPConfig()->TCPPortFirst), lastPort_(TCPIPConfig()->TCPPortLast), nextPort_(firstPort_) {}
+TUDPPortPool::TUDPPortPool() : TPortPool(TCPIPConfig()->UDPPortFirst, TCPIPConfig()->UDPPortLast) {}
 
-std::int32_t TTCPPortPool::NextPort() {
-    std::lock_guard lock(lock_);
-    return nextPort_;
-}
+TTCPPortPool::TTCPPortPool() : TPortPool(TCPIPConfig()->TCPPortFirst, TCPIPConfig()->TCPPortLast) {}
 
 TUDPPortPool* UDPPortPool() {
     return udpPortPool.load();

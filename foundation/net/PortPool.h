@@ -16,10 +16,10 @@
 enum TPortRangeType { prAny, prAllEven, prAllOdd, prFirstEven, prFirstOdd };
 enum TPortSequenceType { sqDontCare, sqSequence };
 
-class TUDPPortPool {
+// A range of ports and the ports of it in use.
+class TPortPool {
 public:
-    // The range of the network settings (3000 to 5000 by default).
-    TUDPPortPool();
+    TPortPool(std::int32_t firstPort, std::int32_t lastPort);
     std::int32_t FirstPort() const { return firstPort_; }
     std::int32_t LastPort() const { return lastPort_; }
     std::int32_t NextPort();
@@ -27,24 +27,21 @@ public:
 private:
     std::int32_t firstPort_;
     std::int32_t lastPort_;
-    TIntegerList usedPorts_;
     std::int32_t nextPort_;
+    TIntegerList usedPorts_;
     std::mutex lock_;
 };
 
-class TTCPPortPool {
+// The UDP range of the network settings (3000 to 5000 by default).
+class TUDPPortPool final : public TPortPool {
+public:
+    TUDPPortPool();
+};
+
+// The TCP range of the network settings (3000 to 5000 by default).
+class TTCPPortPool final : public TPortPool {
 public:
     TTCPPortPool();
-    std::int32_t FirstPort() const { return firstPort_; }
-    std::int32_t LastPort() const { return lastPort_; }
-    std::int32_t NextPort();
-
-private:
-    std::int32_t firstPort_;
-    std::int32_t lastPort_;
-    std::int32_t nextPort_;
-    TIntegerList usedPorts_;
-    std::mutex lock_;
 };
 
 TUDPPortPool* UDPPortPool();

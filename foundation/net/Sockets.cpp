@@ -358,7 +358,8 @@ public:
     QObject* context = nullptr;
     std::unique_ptr<QObject> ownContext;
     QAbstractSocket* qt = nullptr;
-    QSslSocket* ssl = nullptr;
+    QTcpSocket* tcp = nullptr; // stream sockets, with or without TLS
+    QSslSocket* ssl = nullptr; // stream sockets with TLS
     QUdpSocket* udp = nullptr;
     std::unique_ptr<QTimer> connectTimer;
 
@@ -369,6 +370,7 @@ public:
             delete qt;
         }
         qt = nullptr;
+        tcp = nullptr;
         ssl = nullptr;
         udp = nullptr;
     }
@@ -457,15 +459,19 @@ void TRawSocket::ApplySettings() {
     if (Proto.compare(QLatin1String("udp"), Qt::CaseInsensitive) == 0) {
         h.udp = new QUdpSocket();
         h.qt = h.udp;
-    } else {
+    } else if (sslEnable_) {
         h.ssl = new QSslSocket();
+        h.tcp = h.ssl;
         h.qt = h.ssl;
+    } else {
+        h.tcp = new QTcpSocket();
+        h.qt = h.tcp;
     }
     QAbstractSocket* qt = h.qt;
     QObject::connect(qt, &QAbstractSocket::connected, qt, [this] {
         TRawSocketHost& h = *host_;
-        if (h.ssl && !TCPIPConfig()->DisableTcpNoDelay)
-            h.ssl->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (h.tcp && !TCPIPConfig()->DisableTcpNoDelay)
+            h.tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         if (sslEnable_ && h.ssl)
             return; // connected once the server passed the TLS check
         if (h.connectTimer)
@@ -585,12 +591,12 @@ void TRawSocket::StartConnect(const QString& address) {
         h.udp->connectToHost(address, quint16(port));
         return;
     }
-    if (sslEnable_ && sslContext_) {
+    if (h.ssl && sslContext_) {
         h.ssl->setSslConfiguration(sslContext_->Configuration);
         h.ssl->connectToHostEncrypted(address, quint16(port), verifyName_);
         return;
     }
-    h.ssl->connectToHost(address, quint16(port));
+    h.tcp->connectToHost(address, quint16(port));
 }
 
 void TRawSocket::ConnectFailed(std::int32_t errorCode) {
@@ -638,7 +644,7 @@ void TRawSocket::Close() {
     if (h.connectTimer)
         h.connectTimer->stop();
     if (h.qt) {
-        if (sessionOpen_ && h.ssl)
+        if (sessionOpen_ && h.tcp)
             h.qt->disconnectFromHost();
         else
             h.qt->abort();
@@ -999,16 +1005,7 @@ void TBaseSocket::AllocateSocket() {
     TRawSocket* socket = pool_ ? pool_->GetSocket() : new TRawSocket();
     if (!socket)
         return;
-    socket->Addr = Addr;
-    socket->Port = Port;
-    socket->LocalAddr = LocalAddr;
-    socket->LocalPort = LocalPort;
-    socket->Proto = Proto;
-    socket->MultiCast = MultiCast;
-    socket->MultiCastAddr = MultiCastAddr;
-    socket->MultiCastIpTTL = MultiCastIpTTL;
-    socket->UseNameLookup = UseNameLookup;
-    socket->ReuseAddr = ReuseAddr;
+    static_cast<TSocketAddressSettings&>(*socket) = *this;
     TRawSocketEvents events;
     events.SessionConnected = [this](std::int32_t code) {
         if (OnSessionConnected)
@@ -1052,24 +1049,23 @@ void TBaseSocket::ReleaseSocket() {
     sslContext_.reset();
 }
 
-void TBaseSocket::Connect() {
+void TBaseSocket::StartSocket(void (TThreadedSocketPool::*pooled)(TRawSocket*),
+                              void (TRawSocket::*standalone)()) {
     AllocateSocket();
     if (!socket_)
         return;
     if (pool_)
-        pool_->ConnectSocket(socket_);
+        (pool_->*pooled)(socket_);
     else
-        socket_->Connect();
+        (socket_->*standalone)();
+}
+
+void TBaseSocket::Connect() {
+    StartSocket(&TThreadedSocketPool::ConnectSocket, &TRawSocket::Connect);
 }
 
 void TBaseSocket::Listen() {
-    AllocateSocket();
-    if (!socket_)
-        return;
-    if (pool_)
-        pool_->ListenSocket(socket_);
-    else
-        socket_->Listen();
+    StartSocket(&TThreadedSocketPool::ListenSocket, &TRawSocket::Listen);
 }
 
 void TBaseSocket::Close() {
@@ -1126,6 +1122,16 @@ void TBaseSocket::DoChangeState(TSocketState oldState, TSocketState newState) {
         OnChangeState(this, oldState, newState);
 }
 
+void AppendToStreamBuffer(TBuffer& buffer, const void* data, std::int32_t length) {
+    if (length <= 0)
+        return;
+    buffer.Lock();
+    if (buffer.GetSize() + length > buffer.GetCapacity())
+        buffer.IncreasePhysicalBufferMemory(std::max(length, buffer.GetCapacity()));
+    buffer.AppendBuffer(data, length);
+    buffer.Unlock();
+}
+
 std::int32_t TTCPSocket::Receive(TBuffer* buffer) {
     constexpr std::int32_t kScratchSize = 65536;
     if (!scratch_)
@@ -1137,7 +1143,7 @@ std::int32_t TTCPSocket::Receive(TBuffer* buffer) {
             break;
         total += received;
         if (buffer)
-            buffer->AppendBuffer(scratch_.get(), received);
+            AppendToStreamBuffer(*buffer, scratch_.get(), received);
     }
     return total;
 }

@@ -211,6 +211,20 @@ public:
 
 // ---- Raw sockets --------------------------------------------------------------------------------
 
+// Where a socket connects or listens: kept on the facade and copied into each raw socket.
+struct TSocketAddressSettings {
+    QString Addr = QStringLiteral("0.0.0.0");
+    QString Port;
+    QString LocalAddr = QStringLiteral("0.0.0.0");
+    QString LocalPort = QStringLiteral("0");
+    QString Proto = QStringLiteral("tcp");
+    bool MultiCast = false;
+    QString MultiCastAddr;
+    std::int32_t MultiCastIpTTL = 1;
+    bool UseNameLookup = true;
+    bool ReuseAddr = false;
+};
+
 // What a raw socket tells its facade. Called on the socket's thread.
 struct TRawSocketEvents {
     std::function<void(std::int32_t errorCode)> SessionConnected;
@@ -221,7 +235,7 @@ struct TRawSocketEvents {
     std::function<void(const std::exception& e, bool& canClose)> BgException;
 };
 
-class TRawSocket final : public TObject {
+class TRawSocket final : public TObject, public TSocketAddressSettings {
 public:
     // `host` is a QObject living on the thread the socket will live on (a pool worker's); null
     // for a standalone socket, which lives on the calling thread.
@@ -231,17 +245,7 @@ public:
     TRawSocket(const TRawSocket&) = delete;
     TRawSocket& operator=(const TRawSocket&) = delete;
 
-    // Shadow settings, copied into the Qt socket by ApplySettings on the socket's thread.
-    QString Addr = QStringLiteral("0.0.0.0");
-    QString Port;
-    QString LocalAddr = QStringLiteral("0.0.0.0");
-    QString LocalPort = QStringLiteral("0");
-    QString Proto = QStringLiteral("tcp");
-    bool MultiCast = false;
-    QString MultiCastAddr;
-    std::int32_t MultiCastIpTTL = 1;
-    bool ReuseAddr = false;
-    bool UseNameLookup = true;
+    // The address settings are shadow copies, read by the Qt socket on the socket's thread.
     TThreadedSocketPoolWorker* Worker = nullptr;
 
     void SetEvents(TRawSocketEvents events);
@@ -366,7 +370,7 @@ private:
 
 // ---- The facade ---------------------------------------------------------------------------------
 
-class TBaseSocket : public TObject {
+class TBaseSocket : public TObject, public TSocketAddressSettings {
 public:
     // `pool` may be null (standalone sockets on the connecting thread).
     explicit TBaseSocket(TThreadedSocketPool* pool = nullptr);
@@ -375,17 +379,6 @@ public:
     ~TBaseSocket() override;
     TBaseSocket(const TBaseSocket&) = delete;
     TBaseSocket& operator=(const TBaseSocket&) = delete;
-
-    QString Addr = QStringLiteral("0.0.0.0");
-    QString Port;
-    QString LocalAddr = QStringLiteral("0.0.0.0");
-    QString LocalPort = QStringLiteral("0");
-    QString Proto = QStringLiteral("tcp");
-    bool MultiCast = false;
-    QString MultiCastAddr;
-    std::int32_t MultiCastIpTTL = 1;
-    bool UseNameLookup = true;
-    bool ReuseAddr = false;
 
     TMethod<void(TObject* sender, std::int32_t errorCode)> OnSessionConnected;
     TMethod<void(TObject* sender, std::int32_t errorCode)> OnSessionClosed;
@@ -418,6 +411,8 @@ protected:
     virtual void DoChangeState(TSocketState oldState, TSocketState newState);
 
 private:
+    // A fresh raw socket, then the pool's or the socket's own start of a connect or a listen.
+    void StartSocket(void (TThreadedSocketPool::*pooled)(TRawSocket*), void (TRawSocket::*standalone)());
     void AllocateSocket();
     void ReleaseSocket();
 
@@ -427,6 +422,10 @@ private:
     bool sslEnable_ = false;
     std::shared_ptr<const TSSLContext> sslContext_;
 };
+
+// Appends to a buffer that a stream fills piece by piece, doubling its storage ahead of need, so
+// that each byte is copied a bounded number of times however small the pieces.
+void AppendToStreamBuffer(TBuffer& buffer, const void* data, std::int32_t length);
 
 class TTCPSocket : public TBaseSocket {
 public:

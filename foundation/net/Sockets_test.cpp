@@ -5,6 +5,7 @@
 #include "foundation/net/testing/TestCertificates.h"
 #include "foundation/net/testing/TestPeer.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSslKey>
 #include <QTcpServer>
@@ -222,6 +223,22 @@ TEST_F(SocketsTest, ANumericAddressIsLookedUpAndTheSocketConnectsMeanwhile) {
     ASSERT_EQ(::getsockopt(int(socket.RawSocket()->Descriptor()), IPPROTO_TCP, TCP_NODELAY, &noDelay, &size),
               0);
     EXPECT_NE(noDelay, 0) << "Nagle's algorithm is off unless the settings disable it";
+}
+
+TEST_F(SocketsTest, ACancelledLookupNeverCallsBack) {
+    resolver_.Hold();
+    TTCPSocket socket;
+    TSocketRecorder recorder(socket);
+    socket.Addr = QStringLiteral("server.test");
+    socket.Port = QStringLiteral("1");
+    socket.Connect();
+    ASSERT_TRUE(WaitWithEvents([&] { return resolver_.Asked().contains(QStringLiteral("server.test")); }));
+    socket.Close();
+    EXPECT_EQ(socket.GetState(), wsClosed);
+    resolver_.Release();
+    ASSERT_TRUE(WaitWithEvents([] { return RunningDnsLookups() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.events.empty());
 }
 
 TEST_F(SocketsTest, BytesSentBeforeThePeerClosesArriveBeforeTheClose) {

@@ -96,6 +96,10 @@ private:
         }
         QObject::connect(&socket, &QSslSocket::readyRead, &socket, [this, c] {
             const QByteArray bytes = c->client->Socket().readAll();
+            if (options_.Echo) {
+                c->client->Send(bytes.constData(), std::int32_t(bytes.size()));
+                return;
+            }
             {
                 std::lock_guard guard(lock);
                 c->received += bytes;

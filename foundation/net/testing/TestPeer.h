@@ -22,7 +22,8 @@
 //   OnConnection(peer)                  a client connected (after the TLS handshake)
 //   OnFrame(peer, name, params)         a whole frame arrived
 // Options: TLS with a certificate and key (PEM) given at construction; StallHandshake accepts
-// TCP connections but never answers the TLS handshake.
+// TCP connections but never answers the TLS handshake; Echo writes every byte received back at
+// once (and keeps none for Received()), for benchmarks.
 //
 // Contract: every wait is bounded by a safety limit (ten seconds) and answers false when the
 // limit passes; the waits run the calling thread's posted events meanwhile, so clients on that
@@ -49,6 +50,7 @@ struct TTestPeerOptions {
     QByteArray CertificatePem; // TLS when set
     QByteArray KeyPem;
     bool StallHandshake = false;
+    bool Echo = false;
 };
 
 class TTestPeer {

@@ -1,0 +1,111 @@
+// Benchmarks of the protocol client against an echoing peer on 127.0.0.1, each beside a plain
+// loopback TCP socket moving the same bytes through the same peer:
+//   RoundTrip/Client and RoundTrip/PlainTcp   one 64-byte command out and back
+//   Stream/Client and Stream/PlainTcp         256 KiB frames streamed out and back
+// Goals: the client's round trip within 1.5x the plain one, its stream at least 0.7x as fast.
+#include "foundation/net/CustomKestrovaProtocolClient.h"
+#include "foundation/net/testing/TestPeer.h"
+#include "foundation/params/CommandFrame.h"
+
+#include <QCoreApplication>
+#include <QTcpSocket>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class TCountingClient : public TCustomKestrovaProtocolClient {
+public:
+    TCountingClient() {
+        OnConnected = TNotifyEvent::Of<&TCountingClient::Connected>(this);
+        OnCommand = TProtocolCommandEvent::Of<&TCountingClient::Command>(this);
+    }
+    bool connected = false;
+    std::int64_t received = 0;
+
+private:
+    void Connected(TObject*) { connected = true; }
+    void Command(TObject*, const QString&, TCommParams&) { ++received; }
+};
+
+// A frame of about `size` bytes: the name and one Bytes parameter.
+std::unique_ptr<TCommParams> Payload(int size) {
+    auto params = std::make_unique<TCommParams>();
+    params->CreateBytesParam(QStringLiteral("D"), QByteArray(std::max(0, size - 34), 'x'));
+    return params;
+}
+
+void Pump(const std::function<bool()>& done) {
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void ClientRun(benchmark::State& state, int frameSize, int framesPerIteration) {
+    TTestPeerOptions options;
+    options.Echo = true;
+    TTestPeer peer(options);
+    TCountingClient client;
+    client.Host = QStringLiteral("127.0.0.1");
+    client.Port = peer.Port();
+    client.Connect();
+    Pump([&] { return client.connected; });
+    const auto payload = Payload(frameSize);
+    const qsizetype frame = EncodeCommandFrame(QStringLiteral("PING"), payload.get()).size();
+    for (auto _ : state) {
+        const std::int64_t target = client.received + framesPerIteration;
+        for (int i = 0; i < framesPerIteration; ++i)
+            client.SendCommand(QStringLiteral("PING"), payload.get());
+        Pump([&] { return client.received >= target; });
+    }
+    state.SetBytesProcessed(state.iterations() * framesPerIteration * frame);
+}
+
+void PlainRun(benchmark::State& state, int frameSize, int framesPerIteration) {
+    TTestPeerOptions options;
+    options.Echo = true;
+    TTestPeer peer(options);
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), peer.Port());
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    Pump([&] { return socket.state() == QAbstractSocket::ConnectedState; });
+    const auto payload = Payload(frameSize);
+    const QByteArray frame = EncodeCommandFrame(QStringLiteral("PING"), payload.get());
+    for (auto _ : state) {
+        qsizetype expected = frame.size() * framesPerIteration;
+        for (int i = 0; i < framesPerIteration; ++i)
+            socket.write(frame);
+        Pump([&] {
+            expected -= socket.readAll().size();
+            return expected <= 0;
+        });
+    }
+    state.SetBytesProcessed(state.iterations() * framesPerIteration * frame.size());
+}
+
+void BM_RoundTrip_Client(benchmark::State& state) {
+    ClientRun(state, 64, 1);
+}
+void BM_RoundTrip_PlainTcp(benchmark::State& state) {
+    PlainRun(state, 64, 1);
+}
+void BM_Stream_Client(benchmark::State& state) {
+    ClientRun(state, 256 * 1024, 16);
+}
+void BM_Stream_PlainTcp(benchmark::State& state) {
+    PlainRun(state, 256 * 1024, 16);
+}
+
+BENCHMARK(BM_RoundTrip_Client);
+BENCHMARK(BM_RoundTrip_PlainTcp);
+BENCHMARK(BM_Stream_Client);
+BENCHMARK(BM_Stream_PlainTcp);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,34 @@
+// Fuzz target: the bytes a server sends, in pieces of any size. Taking commands from them must
+// never crash, must take each frame once, and must create every registered command from what
+// decodes (the command sets linked here register theirs).
+#include "foundation/net/CustomKestrovaProtocolClient.h"
+#include "foundation/net/ServerInfoLibrary.h"
+#include "foundation/net/UserAuthenticationLibrary.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool registered =
+        (RegisterServerInfoCommandClasses(), RegisterUserAuthenticationCommandClasses(), true);
+    (void)registered;
+    if (size < 1 || size > (1u << 24))
+        return 0;
+    // The first byte sets the piece size (1 to 256 bytes); the rest arrives in such pieces.
+    const size_t piece = size_t(data[0]) + 1;
+    TBuffer buffer;
+    for (size_t at = 1; at < size; at += piece) {
+        const size_t length = std::min(piece, size - at);
+        buffer.AppendBuffer(data + at, int(length));
+        const bool framed = TakeReceivedCommands(buffer, [](std::unique_ptr<TReceivedCommand> command) {
+            if (command->IsCommCommand() && command->CommandObject()->CommandName() != command->Command &&
+                command->CommandObject()->CommandName().compare(command->Command, Qt::CaseInsensitive) != 0)
+                std::abort();
+        });
+        if (!framed) {
+            if (buffer.GetSize() != 0)
+                std::abort();
+            return 0;
+        }
+    }
+    return 0;
+}
