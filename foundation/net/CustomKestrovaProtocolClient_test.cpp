@@ -252,3 +252,22 @@ TEST_F(ProtocolClientTest, AFailedConnectionReportsTheSocketsError) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommandDispatcher, TeardownLeavesNoReferenceToAFreedObject) {
+    TObject connection;
+    auto central = std::make_unique<TCommandDispatcherCentral>(&connection);
+    auto first = std::make_unique<TCommandDispatcherNode>(central.get());
+    TCommandDispatcherNode second(central.get());
+    EXPECT_EQ(central->NodeCount(), 2);
+    first.reset();
+    EXPECT_EQ(central->NodeCount(), 1) << "a node going away leaves its central";
+    TCommParams params;
+    central->DispatchCommand(QStringLiteral("X"), params);
+    central.reset();
+    EXPECT_EQ(second.Central(), nullptr) << "a central going away is forgotten by its nodes";
+    EXPECT_EQ(second.LinkCount(), 0);
+}
+
+} // namespace

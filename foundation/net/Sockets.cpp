@@ -106,15 +106,6 @@ void CountOutput(qint64 bytes) {
             counters->IncOutputTraffic(std::int32_t(std::min<qint64>(bytes, INT32_MAX)));
 }
 
-// Runs `call` on the thread of `context`, now when that is the calling thread.
-template <typename Call>
-void RunOn(QObject* context, Call call) {
-    if (QThread::currentThread() == context->thread())
-        call();
-    else
-        QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
-}
-
 } // namespace
 
 // ---- Settings -----------------------------------------------------------------------------------
@@ -729,15 +720,29 @@ void TRawSocket::SetSslEnable(bool enable, std::shared_ptr<const TSSLContext> co
     sslContext_ = enable ? std::move(context) : nullptr;
 }
 
+void TRawSocket::RunOnOwnThread(std::function<void()> call) {
+    if (IsCurrentThread()) {
+        call();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        host_->context,
+        [alive = std::weak_ptr<int>(alive_), call = std::move(call)] {
+            if (!alive.expired())
+                call();
+        },
+        Qt::QueuedConnection);
+}
+
 void TRawSocket::SetReceiveBufferSize(std::int32_t bytes) {
-    RunOn(host_->context, [this, bytes] {
+    RunOnOwnThread([this, bytes] {
         if (host_->qt)
             host_->qt->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, bytes);
     });
 }
 
 void TRawSocket::SetSendBufferSize(std::int32_t bytes) {
-    RunOn(host_->context, [this, bytes] {
+    RunOnOwnThread([this, bytes] {
         if (host_->qt)
             host_->qt->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, bytes);
     });
@@ -1133,18 +1138,29 @@ void AppendToStreamBuffer(TBuffer& buffer, const void* data, std::int32_t length
 }
 
 std::int32_t TTCPSocket::Receive(TBuffer* buffer) {
-    constexpr std::int32_t kScratchSize = 65536;
-    if (!scratch_)
-        scratch_ = std::make_unique<std::uint8_t[]>(kScratchSize);
+    constexpr std::int32_t kPieceSize = 65536;
     std::int32_t total = 0;
+    if (!buffer) {
+        if (!scratch_)
+            scratch_ = std::make_unique<std::uint8_t[]>(kPieceSize);
+        for (std::int32_t received; (received = TBaseSocket::Receive(scratch_.get(), kPieceSize)) > 0;)
+            total += received;
+        return total;
+    }
+    // Pieces are read straight into the buffer's storage, grown ahead of need.
+    buffer->Lock();
     for (;;) {
-        const std::int32_t received = TBaseSocket::Receive(scratch_.get(), kScratchSize);
+        const std::int32_t size = buffer->GetSize();
+        if (size + kPieceSize > buffer->GetCapacity())
+            buffer->IncreasePhysicalBufferMemory(std::max(kPieceSize, buffer->GetCapacity()));
+        buffer->SetSize(size + kPieceSize);
+        const std::int32_t received = TBaseSocket::Receive(buffer->Data() + size, kPieceSize);
+        buffer->SetSize(size + std::max(received, 0));
         if (received <= 0)
             break;
         total += received;
-        if (buffer)
-            AppendToStreamBuffer(*buffer, scratch_.get(), received);
     }
+    buffer->Unlock();
     return total;
 }
 

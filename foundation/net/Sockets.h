@@ -292,6 +292,8 @@ private:
     void ConnectFailed(std::int32_t errorCode);
     void SetState(TSocketState state);
     void FlushPendingSend();
+    // Runs `call` on the socket's thread (now when already there) unless the socket is freed first.
+    void RunOnOwnThread(std::function<void()> call);
     template <typename Member, typename... Args>
     void Notify(Member member, Args... args);
 
@@ -312,6 +314,8 @@ private:
     TRawSocketEvents events_;
     std::mutex sendLock_; // guards pendingSend_
     QByteArray pendingSend_;
+    // Expires when the socket is freed, on its own thread: queued calls check it there.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // ---- Socket pools -------------------------------------------------------------------------------
@@ -432,7 +436,7 @@ public:
     using TBaseSocket::Receive;
     using TBaseSocket::TBaseSocket;
     // Receives every pending byte in pieces of up to 65,536 bytes, appending them to `buffer`
-    // when one is given (discarding them otherwise); the total.
+    // (under its lock) when one is given, discarding them otherwise; the total.
     std::int32_t Receive(TBuffer* buffer);
 
 private:
