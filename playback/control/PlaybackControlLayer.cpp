@@ -63,6 +63,8 @@ void TPlaybackControlLayer::UpdateBufferingSwitch() {
 void TPlaybackControlLayer::Play(TPlaybackDirection Direction) {
     if (!IsSessionOpened())
         throw Exception(QStringLiteral("Playback session not opened"));
+    // A new run: the end the last one reached no longer holds, even before the first step.
+    endReached_ = false;
     step_ = 1;
     direction_ = Direction;
     paceTimer_->SetInterval(1);
@@ -110,6 +112,8 @@ void TPlaybackControlLayer::StepBy(std::int64_t Sign) {
     endReached_ = true;
     Pause();
     DoPlaybackEndReached();
+    if (manager_)
+        manager_->LayerEndReached(this);
 }
 
 std::int64_t TPlaybackControlLayer::StepCount() {
@@ -131,6 +135,9 @@ void TPlaybackControlLayer::RequestNextStep() {
 
 void TPlaybackControlLayer::RequestFrameAt(std::int64_t Index) {
     CancelAllRequests();
+    // The frame asked for lies inside the recording: synchronisation must wait for it and let it
+    // go again, which it does not for a layer whose end was reached.
+    endReached_ = false;
     requestPending_ = true;
     requestedIndex_ = Index;
     RequestFrame(direction_, Index);
@@ -271,7 +278,10 @@ void TPlaybackControlLayer::DoFrameDecoded(TPlaybackErrorCode ErrorCode, const T
         currentFrame_ = Metadata;
         position_ = motionFrames_ ? NearestListedPosition(Metadata.FrameNum) : Metadata.FrameNum;
         const TPlaybackPace pace = PlaybackPaceOf(speed_, Metadata.FPS);
-        step_ = pace.Step;
+        // Only playing skips frames: paused, the frame after this one is the next step's, and
+        // synchronisation must expect that one, not a key frame far ahead (whose time would
+        // leave the stepped frame behind the clock, to be dropped unseen).
+        step_ = state_ == stPlaying ? pace.Step : 1;
         paceTimer_->SetInterval(pace.Interval);
         if (step_ == 1 || position_ < 0) {
             PresentFrame(ErrorCode, false);
@@ -281,10 +291,13 @@ void TPlaybackControlLayer::DoFrameDecoded(TPlaybackErrorCode ErrorCode, const T
             const std::int64_t target = direction_ == pdForward ? current + step_ : current - step_;
             if (target >= 0 && target < GetPlaybackSessionInfo().RecordCount) {
                 requestPending_ = true;
+                skipTarget_ = target;
                 GetNextKeyFrameIndex(NewKeyFrameRequest(), target,
                                      direction_ == pdForward ? rlmNext : rlmPrior);
             } else {
-                PresentFrame(ErrorCode, true);
+                // The skip overshoots the recording: its last frame (forward) or its first
+                // (backward) is the next one shown, so that every speed reaches both ends.
+                JumpTo(direction_ == pdForward ? StepCount() - 1 : 0);
             }
         }
     }
@@ -307,20 +320,27 @@ void TPlaybackControlLayer::DoPlaybackKeyFrameIndexReceived(TPlaybackErrorCode E
     requestPending_ = false;
     // The decoded frame is shown with its own result: a failed look-up only means that no frame
     // is known to follow it.
-    if (IsNoFrame(ErrorCode) || KeyFrameIndex < 0) {
+    if (IsNoFrame(ErrorCode)) {
         PresentFrame(decodedErrorCode_, true);
         return;
     }
+    // No key frame lies beyond the step (the end of the recording is near): the frame the step
+    // reaches comes next. Synchronisation then expects it, so that every camera shows it at once.
+    const std::int64_t next = KeyFrameIndex < 0 ? skipTarget_ : KeyFrameIndex;
     const bool forward = direction_ == pdForward;
-    std::int64_t target = KeyFrameIndex;
+    std::int64_t target = next;
     if (motionFrames_) {
-        target = motionFrames_->Localizar(KeyFrameIndex, forward ? ltNext : ltPrior);
+        target = motionFrames_->Localizar(next, forward ? ltNext : ltPrior);
         if (target < 0)
             target = forward ? motionFrames_->GetCount() - 1 : 0;
     }
-    const std::int64_t jump = forward ? target - position_ : position_ - target;
+    JumpTo(target);
+}
+
+void TPlaybackControlLayer::JumpTo(std::int64_t Target) {
+    const std::int64_t jump = direction_ == pdForward ? Target - position_ : position_ - Target;
     if (jump <= 0) {
-        // Nothing listed lies beyond the current frame: show it as the last one.
+        // Nothing lies beyond the current frame: show it as the last one.
         step_ = 1;
         PresentFrame(decodedErrorCode_, true);
         return;
@@ -329,7 +349,7 @@ void TPlaybackControlLayer::DoPlaybackKeyFrameIndexReceived(TPlaybackErrorCode E
     paceTimer_->SetInterval(std::int32_t(std::clamp<std::int64_t>(jump * 10 / step_, 1, 1000)));
     step_ = std::int32_t(std::min<std::int64_t>(jump, INT32_MAX));
     requestPending_ = true;
-    GetFrameMetadata(NewMetadataRequest(), motionFrames_ ? motionFrames_->GetItem(target) : KeyFrameIndex);
+    GetFrameMetadata(NewMetadataRequest(), motionFrames_ ? motionFrames_->GetItem(Target) : Target);
 }
 
 void TPlaybackControlLayer::DoPlaybackFrameMetadataReceived(TPlaybackErrorCode ErrorCode,

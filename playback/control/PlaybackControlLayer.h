@@ -22,7 +22,8 @@
 //  4. Pacing: at ps1x the pace timer ticks every millisecond and the clock of synchronisation sets
 //     the real pace. At any other speed the interval is the recorded frame interval scaled by the
 //     speed; below 10 ms the layer keeps 10 ms and skips frames, landing only on key frames, and
-//     stretches the interval by the length of each jump (1..1000 ms).
+//     stretches the interval by the length of each jump (1..1000 ms). A skip that would pass the
+//     first or last frame lands on it instead, so play at every speed reaches both ends.
 //  5. MotionFrames, when set, restricts playing, stepping and seeking to the listed frame indexes;
 //     Position is then a position in that list. The owner keeps the list alive while it is set.
 //  6. Failures: Play raises Exception "Playback session not opened" without an open session.
@@ -87,6 +88,7 @@ public:
     TPlaybackState State() const { return state_; }
     TPlaybackSpeed Speed() const { return speed_; }
     TPlaybackDirection Direction() const { return direction_; }
+    // The last step found no frame inside the recording; cleared by Play and by the next request.
     bool EndReached() const { return endReached_; }
     std::int64_t Position() const { return position_; }
     std::int32_t Step() const { return step_; }
@@ -151,6 +153,9 @@ private:
     void RequestNextStep();
     void StepBy(std::int64_t Sign);
     void RequestFrameAt(std::int64_t Index);
+    // Skipping frames: the frame at Target (a position, see Position) is shown next, and is
+    // first asked for its time, which the frame decoded now is shown with.
+    void JumpTo(std::int64_t Target);
     void PresentFrame(TPlaybackErrorCode ErrorCode, bool NoMore);
     void SeekStarted();
     void SeekEnded(bool Success);
@@ -175,6 +180,8 @@ private:
     TPlaybackErrorCode decodedErrorCode_ = peNone;
     // The index last asked of the decoding stage.
     std::int64_t requestedIndex_ = -1;
+    // The frame a skip reaches, whose next key frame is being looked up.
+    std::int64_t skipTarget_ = -1;
     bool waitingPresentation_ = false;
     TPlaybackState state_ = stStopped;
     TPlaybackSpeed speed_ = ps1x;

@@ -97,7 +97,8 @@ TEST_F(PlaybackControlLayer, ShowsOnlyKeyFramesAboveTheFrameRateAndSpreadsEachJu
     EXPECT_EQ(TimesOf(0), (std::vector<std::int64_t>{0, 125, 250, 375}));
     EXPECT_EQ(DriverOf(0).RequestedFrames(), (std::vector<std::int64_t>{0, 25, 50, 75}))
         << "no frame between key frames is read";
-    EXPECT_EQ(layer.CurrentFrame().NextTimestamp, -1.0) << "no key frame follows the last one";
+    EXPECT_EQ(layer.CurrentFrame().NextTimestamp, FrameTime(77))
+        << "no key frame follows the last one: the frame the step reaches does";
 
     // Past the last key frame the layer skips two frames a tick up to the end and pauses there.
     Tick(200);
@@ -107,6 +108,58 @@ TEST_F(PlaybackControlLayer, ShowsOnlyKeyFramesAboveTheFrameRateAndSpreadsEachJu
     EXPECT_TRUE(layer.EndReached());
     EXPECT_EQ(layer.State(), stPaused);
     EXPECT_EQ(events_.EndsReached, 1);
+}
+
+// However far a skip goes, playing ends on the last frame forward and on the first backward,
+// each reached by a jump spread over the time its frames were due.
+TEST_F(PlaybackControlLayer, ASkipPastEitherEndLandsOnTheLastOrFirstFrame) {
+    const struct {
+        TPlaybackSpeed Speed;
+        TPlaybackDirection Direction;
+        std::vector<std::int64_t> Shown;
+    } cases[] = {
+        {psF512x, pdForward, {0, 99}},
+        {psF512x, pdBackward, {99, 98, 0}},
+        // Past the last key frame a step lands on the frame it reaches, then on the last.
+        {psF64x, pdForward, {0, 25, 50, 75, 91, 99}},
+        {psF64x, pdBackward, {99, 98, 75, 50, 25, 0}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        TPlaybackControlLayer& layer = Layer();
+        events_.Watch(layer);
+        const int ends = events_.EndsReached;
+        layer.SetSpeed(cases[i].Speed);
+        if (cases[i].Direction == pdBackward)
+            SeekTo(layer, FrameTime(99));
+        Play(layer, cases[i].Direction);
+        Tick(300);
+        EXPECT_EQ(FramesOf(int(i)), cases[i].Shown);
+        EXPECT_EQ(PicturesOf(int(i)), cases[i].Shown);
+        EXPECT_TRUE(layer.EndReached());
+        EXPECT_EQ(layer.State(), stPaused);
+        EXPECT_EQ(events_.EndsReached, ends + 1);
+    }
+}
+
+// Paused, a seek or a step shows one frame and the next step goes to the frame after it, whatever
+// the speed: the frame is shown with that frame's time, never with the time of a key frame a skip
+// would reach, which would leave the stepped frame far behind the time shown (and dropped).
+TEST_F(PlaybackControlLayer, PausedAtAHighSpeedAFrameIsShownAsTheOneBeforeTheNextStep) {
+    TPlaybackControlLayer& layer = Layer();
+    layer.SetSpeed(psF512x);
+    SeekTo(layer, FrameTime(10));
+    layer.NextFrame();
+    AwaitIdle();
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{10, 11}));
+    EXPECT_EQ(PicturesOf(0), FramesOf(0));
+    EXPECT_EQ(layer.Step(), 1);
+    for (const TFakePlaybackCommDriver::TRequest& request : DriverOf(0).Log) {
+        EXPECT_NE(request.Kind, TFakePlaybackCommDriver::rkFrameMetadata) << "no skip target's time is asked";
+        if (request.Kind == TFakePlaybackCommDriver::rkKeyFrameIndex) {
+            EXPECT_EQ(request.Method, rlmPrior) << "only the key frames the frames are decoded from";
+        }
+    }
 }
 
 TEST_F(PlaybackControlLayer, AFailedLookUpOfTheNextKeyFrameStillShowsTheDecodedFrame) {

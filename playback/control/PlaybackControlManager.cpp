@@ -11,6 +11,18 @@ namespace {
 constexpr std::int32_t kExtendInterval = 5000; // ms
 constexpr double kMsPerDay = 86400000.0;
 
+// Counts the layers being set playing one by one for one scope (see startingLayers_).
+class TStartingLayers {
+public:
+    explicit TStartingLayers(int& Count) : count_(Count) { ++count_; }
+    ~TStartingLayers() { --count_; }
+    TStartingLayers(const TStartingLayers&) = delete;
+    TStartingLayers& operator=(const TStartingLayers&) = delete;
+
+private:
+    int& count_;
+};
+
 } // namespace
 
 int TPlaybackControlSessionIDList::IndexOf(const QString& Camera) const {
@@ -181,10 +193,14 @@ void TPlaybackControlManager::ApplyState(TPlaybackControlLayer* Layer) {
 }
 
 void TPlaybackControlManager::ApplyStateToAll() {
-    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
-        if (IsAttached(layer))
-            ApplyState(layer);
+    {
+        const TStartingLayers starting(startingLayers_);
+        for (TPlaybackControlLayer* layer : std::vector(layers_)) {
+            if (IsAttached(layer))
+                ApplyState(layer);
+        }
     }
+    PauseWhenAllEnded();
 }
 
 void TPlaybackControlManager::Play(TPlaybackDirection Direction) {
@@ -194,10 +210,14 @@ void TPlaybackControlManager::Play(TPlaybackDirection Direction) {
     syncManager_->Active = true;
     syncManager_->SetDirection(Direction);
     SetState(stPlaying);
-    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
-        if (IsAttached(layer) && layer->IsSessionOpened())
-            layer->Play(Direction);
+    {
+        const TStartingLayers starting(startingLayers_);
+        for (TPlaybackControlLayer* layer : std::vector(layers_)) {
+            if (IsAttached(layer) && layer->IsSessionOpened())
+                layer->Play(Direction);
+        }
     }
+    PauseWhenAllEnded();
 }
 
 void TPlaybackControlManager::Pause() {
@@ -299,6 +319,27 @@ void TPlaybackControlManager::LayerSeekStarted(TPlaybackControlLayer*) {}
 void TPlaybackControlManager::LayerSeekEnded(TPlaybackControlLayer*, bool Success) {
     seekSucceeded_ = seekSucceeded_ && Success;
     EndSeekWhenDone();
+}
+
+void TPlaybackControlManager::LayerEndReached(TPlaybackControlLayer* Layer) {
+    if (IsAttached(Layer))
+        PauseWhenAllEnded();
+}
+
+void TPlaybackControlManager::PauseWhenAllEnded() {
+    if (state_ != stPlaying || startingLayers_ > 0)
+        return;
+    bool any = false;
+    for (const TPlaybackControlLayer* layer : layers_) {
+        if (!layer->IsSessionOpened())
+            continue;
+        if (!layer->EndReached())
+            return;
+        any = true;
+    }
+    // Every layer paused itself at its end already.
+    if (any)
+        SetState(stPaused);
 }
 
 void TPlaybackControlManager::EndSeekWhenDone() {

@@ -19,6 +19,9 @@
 //  5. A layer whose session opens (at first, or after its driver logged in again) takes the
 //     manager's speed and state and seeks to the time of the last presented frame or seek (the
 //     first record before any).
+//  6. Playing ends where the recordings end: once every attached layer with an open session has
+//     reached the end of its recording in the play direction (each pauses itself there), the
+//     manager is paused too (OnStateChanged), so that its state says what the cameras do.
 #pragma once
 
 #include "foundation/params/SimpleDataList.h"
@@ -99,6 +102,7 @@ public:
     void LayerFramePresented(TPlaybackControlLayer* Layer, const TPlaybackMetadata& Metadata);
     void LayerSeekStarted(TPlaybackControlLayer* Layer);
     void LayerSeekEnded(TPlaybackControlLayer* Layer, bool Success);
+    void LayerEndReached(TPlaybackControlLayer* Layer);
 
     TPlaybackSynchronizationManager& SyncManager() const { return *syncManager_; }
     bool Connected() const { return connected_; }
@@ -127,6 +131,8 @@ private:
     // One frame forward or backward on every layer, only while paused.
     void StepAll(TPlaybackDirection Direction);
     void EndSeekWhenDone();
+    // Pauses a playing manager whose layers have all reached their ends.
+    void PauseWhenAllEnded();
     void ExtendTimerTick(TObject* Sender);
 
     std::vector<TPlaybackControlLayer*> layers_;
@@ -145,4 +151,7 @@ private:
     TSharedTimer* extendTimer_ = nullptr;
     bool seeking_ = false;
     bool seekSucceeded_ = false;
+    // Layers are being set playing one by one: the ends of the others, still those of the run
+    // before, must not pause the manager meanwhile.
+    int startingLayers_ = 0;
 };

@@ -193,6 +193,50 @@ TEST_F(PlaybackControlManager, PausesAndStepsEveryCameraBothWays) {
     EXPECT_EQ(presented_.size(), shown);
 }
 
+// Playing ends where the recordings end: a camera whose recording ends first, or that has none,
+// pauses alone; once every camera reached its end the manager is paused too. Playing on from there
+// the other way plays every camera again, whichever camera ends at once.
+TEST_F(PlaybackControlManager, PausesOnceEveryCameraReachedTheEndOfItsRecording) {
+    for (int i = 0; i < 3; ++i)
+        AddCamera();
+    DriverOf(0).Frames.clear(); // a camera without this media, first
+    DriverOf(2).Frames.resize(60);
+    OpenSession();
+    int changes = 0;
+    struct TCounter : TObject {
+        int* Count = nullptr;
+        void Changed(TObject*) { ++*Count; }
+    } counter;
+    counter.Count = &changes;
+    manager_->OnStateChanged = TNotifyEvent::Of<&TCounter::Changed>(&counter);
+    manager_->Pause();
+    Seek(FrameTime(40));
+    manager_->SetSpeed(psF2x);
+    manager_->Play(pdForward);
+    ASSERT_TRUE(SettleUntil([&] {
+        Tick(1);
+        return cameras_[2]->Layer->EndReached();
+    }));
+    EXPECT_EQ(FramesOf(2).back(), 59);
+    EXPECT_EQ(manager_->State(), stPlaying) << "camera 2 still plays";
+    EXPECT_EQ(cameras_[1]->Layer->State(), stPlaying);
+    ASSERT_TRUE(SettleUntil([&] {
+        Tick(1);
+        return manager_->State() == stPaused;
+    }));
+    EXPECT_EQ(FramesOf(1).back(), 99);
+    EXPECT_TRUE(cameras_[1]->Layer->EndReached());
+    EXPECT_EQ(changes, 3) << "paused for the seek, played, paused at the end";
+
+    // Backward from the end: the camera without frames ends at once, before the others start.
+    presented_.clear();
+    manager_->Play(pdBackward);
+    Tick(100);
+    EXPECT_EQ(manager_->State(), stPlaying);
+    EXPECT_GE(FramesOf(1).size(), 4u);
+    EXPECT_EQ(FramesOf(1), Range(98, 98 - std::int64_t(FramesOf(1).size()) + 1, -1));
+}
+
 TEST_F(PlaybackControlManager, SeeksAndChangesSpeedForEveryCamera) {
     for (int i = 0; i < 3; ++i)
         AddCamera();

@@ -30,7 +30,7 @@ int TPlaybackSynchronizationList::Compare(const TPlaybackSynchronizationRecord& 
         return (leftFirst == (Direction == pdForward)) ? -1 : 1;
     }
     if (Left.RecFlag != Right.RecFlag)
-        return Left.RecFlag == sfReceived ? -1 : 1;
+        return (Left.RecFlag == sfReceived) != ExpectedFirst ? -1 : 1;
     return 0;
 }
 
@@ -197,6 +197,11 @@ void TPlaybackSynchronizationManager::SyncTick(TObject*) {
 bool TPlaybackSynchronizationManager::CollectSyncRecords() {
     syncList_.Clear();
     syncList_.Direction = direction_;
+    // Away from the clock, one moment is shown by every camera at once: a frame waits for the
+    // same moment of a camera that expects it, as it waits for earlier ones. Each layer asks for
+    // its next frame on its own pace timer; shown apart, the cameras would run up to a whole
+    // skip apart. On the clock, a frame due is shown, and a late camera shows its own late.
+    syncList_.ExpectedFirst = !RealTime;
     // Dropping a frame below runs the layer's handlers, which may detach layers: walk a copy.
     for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
         if (!Attached(layer))
@@ -218,7 +223,11 @@ bool TPlaybackSynchronizationManager::CollectSyncRecords() {
                 syncList_.Add(layer, layer->DueTime(layer->heldFrame_.Timestamp, direction_), sfReceived);
             const TDateTime expected =
                 direction_ == pdForward ? layer->heldFrame_.NextTimestamp : layer->heldFrame_.PriorTimestamp;
-            if (expected > -1)
+            // A frame the layer holds comes before the one it expects next: recorded times that
+            // do not follow each other (a clock set back, two frames of one time) must not make
+            // it wait for its own next frame, which it asks for only once this one went.
+            if (expected > -1 &&
+                (layer->heldFrameReleased_ || IsBehind(layer->heldFrame_.Timestamp, expected, direction_)))
                 syncList_.Add(layer, layer->DueTime(expected, direction_), sfWaiting);
             continue;
         }

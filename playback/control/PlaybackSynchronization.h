@@ -39,6 +39,10 @@
 //  7. A held frame that falls three seconds or more behind the clock is dropped unseen; frames
 //     carrying a no-frame error (session not open, read or database error) never wait and are
 //     dropped at the next tick.
+//  8. Away from normal speed (RealTime false) cameras show one moment together: a frame also
+//     waits for a camera that expects a frame of the same time. At normal speed a frame due is
+//     shown, even when another camera's frame of that time is late. A layer never waits for its
+//     own next frame: an expected time that does not lie after the frame it holds is ignored.
 #pragma once
 
 #include "foundation/params/SimpleDataList.h"
@@ -59,7 +63,7 @@ struct TPlaybackSynchronizationRecord {
 };
 
 // Sorted by time in the play direction (earlier first forward, later first backward); at equal
-// times a received frame comes before an expected one.
+// times a received frame comes before an expected one, or after it with ExpectedFirst.
 class TPlaybackSynchronizationList : public TSimpleDataList<TPlaybackSynchronizationRecord> {
 public:
     using TSimpleDataList::Add;
@@ -71,6 +75,7 @@ public:
                 const TPlaybackSynchronizationRecord& Right) const override;
 
     TPlaybackDirection Direction = pdForward;
+    bool ExpectedFirst = false;
 };
 
 // Attached layers; never owned.

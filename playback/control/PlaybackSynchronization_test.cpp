@@ -328,6 +328,44 @@ TEST_F(PlaybackSynchronization, ReleasesInTimeOrderAtFastSpeedsWithoutWaitingFor
     EXPECT_LE(elapsed_ - start, 30);
 }
 
+// Away from the clock a moment is shown by every camera at once: a camera's frame also waits for
+// another camera that expects a frame of the same time, however late that one asks for it. On the
+// clock it does not (see ReleasesOnTheClockAndALateCameraHoldsBackTheOthers).
+TEST_F(PlaybackSynchronization, AwayFromTheClockAMomentWaitsForEveryCameraThatExpectsIt) {
+    TScriptedLayer& a = NewLayer();
+    TScriptedLayer& b = NewLayer();
+    Play(pdForward, false);
+    a.Decoded(0, 0, None, 1000);
+    b.Decoded(0, 0, None, 1000);
+    Tick(1);
+    ASSERT_EQ(FramesOf(1), (std::vector<std::int64_t>{0}));
+    ASSERT_TRUE(TickUntil([&] { return a.RequestPending() && b.RequestPending(); }, 5));
+    a.Decoded(25, 1000, 0, 2000);
+    Tick(60);
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0}));
+    b.Decoded(25, 1000, 0, 2000);
+    Tick(1);
+    EXPECT_EQ(ShownAt(0, 25), elapsed_);
+    EXPECT_EQ(ShownAt(1, 25), elapsed_);
+}
+
+// A layer never waits for its own next frame: one whose recorded times do not follow each other
+// (two frames of one time, a clock set back) is shown all the same, on the clock or away from it.
+TEST_F(PlaybackSynchronization, AFrameWhoseNextTimeDoesNotFollowItIsShown) {
+    for (const bool realTime : {true, false}) {
+        SCOPED_TRACE(realTime);
+        StartOver();
+        TScriptedLayer& a = NewLayer();
+        Play(pdForward, realTime);
+        a.Decoded(0, 0, None, 40);
+        ASSERT_TRUE(TickUntil([&] { return FramesOf(0).size() == 1 && a.RequestPending(); }, 5));
+        a.Decoded(1, 40, 0, 40);
+        ASSERT_TRUE(TickUntil([&] { return FramesOf(0).size() == 2 && a.RequestPending(); }, 100));
+        a.Decoded(2, 40, 40, 20);
+        ASSERT_TRUE(TickUntil([&] { return FramesOf(0).size() == 3; }, 100));
+    }
+}
+
 // Until the first play or step, and again after the player cleared Active, held frames are shown
 // at once whatever their time.
 TEST_F(PlaybackSynchronization, PassesFramesAtOnceWhileNotActive) {

@@ -444,3 +444,31 @@ TEST_F(MediaPlayerWindowSparseKeyFrames, TimelineDragSeeksKeyFramesWhileMovingAn
         Run(300);
     }
 }
+
+// At the highest speed, both ways, playing reaches the last and the first frame; there the buttons
+// say paused (play either way enabled, pause not), and a seek and a step are each answered.
+TEST_F(MediaPlayerWindow, TheHighestSpeedPlaysToBothEndsWhereTheButtonsShowPaused) {
+    TF_MediaPlayer& window = Open();
+    Run(50);
+    window.tbrSpeed->setValue(int(psF512x));
+    ASSERT_EQ(window.ControlManager().Speed(), psF512x);
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward" : "backward");
+        if (!forward)
+            window.HandleOnPlaybackControlClick(window.btnPlayBackward);
+        for (int ms = 0; ms < 3000 && window.ControlManager().State() != stPaused; ms += 10)
+            Run(10);
+        ASSERT_EQ(window.ControlManager().State(), stPaused);
+        ExpectEveryCameraShows(forward ? kFrames - 1 : 0, "at the end");
+        EXPECT_FALSE(window.btnPause->isEnabled());
+        EXPECT_TRUE(window.btnPlayForward->isEnabled());
+        EXPECT_TRUE(window.btnPlayBackward->isEnabled());
+    }
+    window.Seek(IncMilliSecond(T0, 5000), rlmNext, false);
+    Run(300);
+    ExpectEveryCameraShows(50, "after the seek");
+    QKeyEvent greater(QEvent::KeyPress, Qt::Key_Greater, Qt::NoModifier, QStringLiteral(">"));
+    QApplication::sendEvent(&window, &greater);
+    Run(300);
+    ExpectEveryCameraShows(51, "after a step");
+}

@@ -44,8 +44,8 @@ QString THarnessExport::CameraFolder(int Camera) const {
     return QDir(Folder).filePath(QStringLiteral("Cam%1").arg(Camera + 1));
 }
 
-TDateTime THarnessExport::FrameTime(int Index) const {
-    std::int64_t ms = std::int64_t(Index) * 1000 / FramesPerSecond;
+TDateTime THarnessExport::FrameTime(int Index, int Camera) const {
+    std::int64_t ms = std::int64_t(Index) * 1000 / FramesPerSecond + std::int64_t(Camera) * StaggerMs;
     if (GapAfter >= 0 && Index > GapAfter)
         ms += std::int64_t(GapSeconds) * 1000;
     return IncMilliSecond(Start, ms);
@@ -59,15 +59,15 @@ bool WriteHarnessExport(const THarnessExport& Export) {
 
 bool WriteHarnessExport(const THarnessExport& Export,
                         const std::vector<TFakePlaybackCommDriver::TFrame>& stream) {
-    if (int(stream.size()) != Export.Frames)
+    if (int(stream.size()) != Export.Frames || (Export.Linked && Export.StaggerMs != 0))
         return false;
     std::vector<TTestFrame> frames;
-    std::vector<TDateTime> times;
-    for (int i = 0; i < Export.Frames; ++i) {
+    for (int i = 0; i < Export.Frames; ++i)
         frames.push_back({stream[std::size_t(i)].Data, stream[std::size_t(i)].FrameType});
-        times.push_back(Export.FrameTime(i));
-    }
     for (int camera = 0; camera < Export.Cameras; ++camera) {
+        std::vector<TDateTime> times;
+        for (int i = 0; i < Export.Frames; ++i)
+            times.push_back(Export.FrameTime(i, camera));
         if (Export.Linked && camera > 0) {
             if (!QFile::link(Export.CameraFolder(0), Export.CameraFolder(camera)))
                 return false;
@@ -164,9 +164,9 @@ bool TPlaybackHarness::Open() {
     };
     if (!RunUntil(connected, 10000))
         return false;
-    manager_->OpenPlaybackSession(PeriodOf(IncMilliSecond(export_.Start, -60000),
-                                           IncMilliSecond(export_.FrameTime(export_.Frames - 1), 60000)),
-                                  psHotStorage);
+    const TDateTime last = export_.FrameTime(export_.Frames - 1, std::max(0, export_.Cameras - 1));
+    manager_->OpenPlaybackSession(
+        PeriodOf(IncMilliSecond(export_.Start, -60000), IncMilliSecond(last, 60000)), psHotStorage);
     const auto settled = [this] {
         return std::all_of(cameras_.begin(), cameras_.end(),
                            [](const auto& camera) { return camera->Opened || camera->Report.Failed; });

@@ -35,9 +35,11 @@
 // A generated export: Cameras camera folders "Cam1".."CamN" under Folder, each holding the same
 // numbered H.264 pictures (the number drawn into the picture is the frame's position in the
 // recording) at FramesPerSecond from Start, with a key frame every Gop frames. A gap of GapSeconds
-// follows frame GapAfter when GapAfter >= 0. With Linked, only "Cam1" holds the recording and every
-// other camera folder is a symbolic link to it, so that many large cameras take the disk once
-// (all cameras then read it through the page cache).
+// follows frame GapAfter when GapAfter >= 0. Each camera's recording starts StaggerMs after the
+// one before (camera N's frames are recorded N x StaggerMs later than camera 0's). With Linked,
+// only "Cam1" holds the recording and every other camera folder is a symbolic link to it, so that
+// many large cameras take the disk once (all cameras then read it through the page cache); their
+// recordings are then one, and StaggerMs must be 0.
 struct THarnessExport {
     QString Folder;
     int Cameras = 3;
@@ -49,11 +51,12 @@ struct THarnessExport {
     TDateTime Start = 0;
     int GapAfter = -1;
     int GapSeconds = 0;
+    int StaggerMs = 0;
     bool Linked = false;
 
     QString CameraFolder(int Camera) const;
-    // The recorded time of frame Index.
-    TDateTime FrameTime(int Index) const;
+    // The recorded time of frame Index of camera 0, or of Camera.
+    TDateTime FrameTime(int Index, int Camera = 0) const;
 };
 
 // Encodes the pictures once (with the ffmpeg command) and writes every camera's recording through

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <numeric>
@@ -42,20 +43,23 @@ private:
 const testing::Environment* const kHarnessEnvironment =
     testing::AddGlobalTestEnvironment(new THarnessEnvironment);
 
-// 200 frames (8 s) per camera, a key frame every 25; written once for the whole program.
+// Cameras of Frames small pictures each in Folder, a key frame every 25, from Start.
+THarnessExport SmallExport(const QString& Folder, int Cameras, int Frames) {
+    THarnessExport e;
+    e.Folder = Folder;
+    e.Cameras = Cameras;
+    e.Width = 256;
+    e.Height = 64;
+    e.Frames = Frames;
+    e.Gop = 25;
+    e.Start = Start;
+    return e;
+}
+
+// 200 frames (8 s) per camera; written once for the whole program.
 const THarnessExport& SharedExport() {
     static QTemporaryDir folder;
-    static const THarnessExport made = [] {
-        THarnessExport e;
-        e.Folder = folder.path();
-        e.Cameras = 3;
-        e.Width = 256;
-        e.Height = 64;
-        e.Frames = 200;
-        e.Gop = 25;
-        e.Start = Start;
-        return e;
-    }();
+    static const THarnessExport made = SmallExport(folder.path(), 3, 200);
     static const bool written = WriteHarnessExport(made);
     EXPECT_TRUE(written);
     return made;
@@ -195,16 +199,89 @@ TEST_F(PlaybackHarness, ChangesSpeed) {
     }
 }
 
+// Every speed, both ways, plays to the end of the recording: its last frame forward and its first
+// backward, however far a step skips. There every camera pauses and the manager with them; then a
+// seek and a step are each answered.
+TEST_F(PlaybackHarness, EverySpeedPlaysToBothEndsThenSeeksAndSteps) {
+    const THarnessExport& e = SharedExport();
+    const int last = e.Frames - 1;
+    TPlaybackControlManager& manager = harness->Manager();
+    for (int s = psS512x; s <= psF512x; ++s) {
+        const auto speed = TPlaybackSpeed(s);
+        const int distance = s - ps1x;
+        const double frameMs = distance < 0 ? 40.0 * double(1 << -distance) : 40.0 / double(1 << distance);
+        // Slow speeds start close enough to the end to reach it in a few seconds.
+        const int span = std::clamp(int(2000 / frameMs), 1, last);
+        for (const TPlaybackDirection direction : {pdForward, pdBackward}) {
+            const bool forward = direction == pdForward;
+            SCOPED_TRACE(testing::Message() << "speed " << s << (forward ? " forward" : " backward"));
+            const int from = forward ? last - span : span;
+            const int end = forward ? last : 0;
+            manager.Pause();
+            manager.SetSpeed(speed);
+            harness->ClearReports();
+            manager.Seek(e.FrameTime(from), rlmPrior, false);
+            ASSERT_TRUE(harness->RunFrames(1, 2000));
+            harness->ClearReports();
+
+            manager.Play(direction);
+            ASSERT_TRUE(harness->RunUntil([&] { return manager.State() == stPaused; },
+                                          std::int64_t(frameMs * (span + 2)) + 2000));
+            harness->Run(50);
+            const std::vector<int> shown = harness->Report(0).Pictures();
+            ExpectAll(shown);
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.back(), end);
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                EXPECT_TRUE(forward ? shown[i] > (i ? shown[i - 1] : from)
+                                    : shown[i] < (i ? shown[i - 1] : from))
+                    << "#" << i << ": " << shown[i];
+            for (const TPlaybackControlLayer* layer : manager.ControlLayers()) {
+                EXPECT_EQ(layer->State(), stPaused);
+                EXPECT_TRUE(layer->EndReached());
+            }
+
+            harness->ClearReports();
+            manager.Seek(e.FrameTime(100), rlmPrior, false);
+            ASSERT_TRUE(harness->RunFrames(1, 2000));
+            forward ? manager.NextFrame() : manager.PriorFrame();
+            ASSERT_TRUE(harness->RunFrames(1, 2000));
+            harness->Run(50);
+            ExpectAll({100, forward ? 101 : 99});
+        }
+    }
+}
+
+// At eight times each camera skips from key frame to key frame on a pace timer of its own; the
+// cameras still show each moment together, also when their recordings begin at different times.
+TEST(PlaybackHarnessFastSpeed, CamerasShowEachMomentTogetherAtEightTimes) {
+    QTemporaryDir folder;
+    THarnessExport staggered = SmallExport(folder.path(), 3, 300);
+    // Each camera's recording starts one key frame (a second) after the one before.
+    staggered.StaggerMs = 1000;
+    ASSERT_TRUE(WriteHarnessExport(staggered));
+    TPlaybackHarness harness(staggered, TPlaybackHarness::tmVirtual);
+    ASSERT_TRUE(harness.Open());
+    harness.Manager().SetSpeed(psF8x);
+    harness.Manager().Play(pdForward);
+    // Eight skips of 25 frames (a second), 125 ms each: every camera stays inside its recording.
+    harness.Run(1000);
+    for (int camera = 0; camera < 3; ++camera) {
+        const std::vector<int> shown = harness.Report(camera).Pictures();
+        ASSERT_GE(shown.size(), 6u) << "Cam" << camera + 1;
+        for (std::size_t i = 1; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i], shown[i - 1] + 25) << "Cam" << camera + 1 << " #" << i;
+    }
+    const THarnessSkew skew = harness.Skew();
+    EXPECT_GE(skew.Timestamps, 5);
+    // One recorded frame interval at eight times: 40 ms / 8.
+    EXPECT_LE(skew.MaxMs, 5);
+}
+
 // A 10 s gap in every camera's recording costs one second of waiting, not ten.
 TEST(PlaybackHarnessGap, JumpsTheGapToOneSecondBeforeTheNextRecording) {
     QTemporaryDir folder;
-    THarnessExport gap;
-    gap.Folder = folder.path();
-    gap.Cameras = 2;
-    gap.Width = 256;
-    gap.Height = 64;
-    gap.Frames = 50;
-    gap.Start = Start;
+    THarnessExport gap = SmallExport(folder.path(), 2, 50);
     gap.GapAfter = 24;
     gap.GapSeconds = 10;
     ASSERT_TRUE(WriteHarnessExport(gap));
