@@ -4,6 +4,7 @@
 #include "foundation/graphics/GraphicsLibrary.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -12,6 +13,25 @@ namespace {
 TRect ClipTo(TRect r, int width, int height) {
     return TRect{std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, width),
                  std::min(r.Bottom, height)};
+}
+
+// No decoded picture has a side this long; a sharpen distance beyond a picture's sides reaches the
+// same edge pixels as its larger side.
+constexpr std::int64_t kSharpenDistanceLimit = 65535;
+
+// The record's filter values within the ranges the filters take them in, so that no stored value
+// (an export's camera records are outside data) overflows the filters' arithmetic. A level or
+// offset beyond +-255 and a saturation beyond kSaturationLimit act as those limits; a saturation
+// below 0 is grey; a sharpen distance counts by its magnitude (taken in 64 bits, as INT_MIN's
+// does not fit 32).
+TCameraDataImage FilterValuesInRange(TCameraDataImage image) {
+    auto& a = image.Attributes;
+    for (int32_t* level : {&a.Red, &a.Green, &a.Blue, &a.Contrast, &a.Brightness})
+        *level = std::clamp(*level, -255, 255);
+    a.Saturation = std::clamp(a.Saturation, 0, kSaturationLimit);
+    image.Filters.SharpenFactor =
+        int32_t(std::min(std::abs(std::int64_t(image.Filters.SharpenFactor)), kSharpenDistanceLimit));
+    return image;
 }
 
 // The index of the darkest colour of an 8-bit bitmap's palette.
@@ -37,7 +57,7 @@ TCameraFilterSettings::TCameraFilterSettings()
 
 TCameraFilterSettings::TCameraFilterSettings(const TCameraDataImage& image,
                                              const TCameraDataPrivacyMask& privacyMask)
-    : image_(image), privacyMask_(privacyMask) {
+    : image_(FilterValuesInRange(image)), privacyMask_(privacyMask) {
     // A text that does not read completely may have lost the very area it was to hide.
     maskDamaged_ = !areas_.LoadAreas(privacyMask_.Mask) && !privacyMask_.Mask.trimmed().isEmpty();
     const auto& filters = image_.Filters;

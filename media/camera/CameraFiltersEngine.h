@@ -26,6 +26,9 @@
 //     settings pointer under a lock, and `ApplyFilters` takes the pointer once per frame.
 //  2. The bitmap belongs to the caller for the call; an absent bitmap is left alone.
 //  3. Nothing raises but std::bad_alloc from buffers and the bitmap sizes of CropArea.h.
+//  4. Camera records come from outside (an export carries them): every filter value is clamped
+//     to the range its filter takes when the settings are made, and the filters compute in 64
+//     bits, so that no stored value can overflow them.
 #pragma once
 
 #include "media/camera/CameraData.h"
@@ -47,6 +50,7 @@ public:
     TCameraFilterSettings();
     TCameraFilterSettings(const TCameraDataImage& image, const TCameraDataPrivacyMask& privacyMask);
 
+    // The record's image settings, each filter value clamped to the range its filter takes.
     const TCameraDataImage& Image() const { return image_; }
     const TCameraDataPrivacyMask& PrivacyMask() const { return privacyMask_; }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -349,6 +350,70 @@ TEST(CameraFiltersEngine, SharpenMatchesTheFormulaAtEveryPixel) {
                             << bpp << " distance " << distance << " at " << x << "," << y << "," << c;
                     }
         }
+}
+
+// Camera records come from outside: a filter value at or near the limits of its type acts as the
+// nearest value its filter takes, with no overflow on the way (the sanitizers fail the test on
+// one), both through the engine's settings and when the effects are called with it directly.
+TEST(CameraFiltersEngine, FilterValuesAtTheLimitsActAsTheNearestUsableValue) {
+    using TSet = void (*)(TCameraDataImage&, int);
+    const TSet red = [](TCameraDataImage& i, int v) { i.Attributes.Red = v; };
+    const TSet contrast = [](TCameraDataImage& i, int v) { i.Attributes.Contrast = v; };
+    const TSet brightness = [](TCameraDataImage& i, int v) { i.Attributes.Brightness = v; };
+    const TSet saturation = [](TCameraDataImage& i, int v) { i.Attributes.Saturation = v; };
+    const TSet sharpen = [](TCameraDataImage& i, int v) {
+        i.Filters.Sharpen = true;
+        i.Filters.SharpenFactor = v;
+    };
+    const struct {
+        const char* Name;
+        TSet Set;
+        int Value;
+        int Usable;
+    } cases[] = {
+        {"red", red, INT_MAX, 255},
+        {"red", red, INT_MIN, -255},
+        {"contrast", contrast, INT_MAX, 255},
+        {"contrast", contrast, INT_MIN, -255},
+        {"brightness", brightness, INT_MAX, 255},
+        {"brightness", brightness, INT_MIN, -255},
+        {"saturation", saturation, INT_MAX, kSaturationLimit},
+        {"saturation", saturation, kSaturationLimit + 1, kSaturationLimit},
+        {"saturation", saturation, INT_MIN, 0},
+        {"saturation", saturation, -1, 0},
+        {"sharpen", sharpen, INT_MAX, 100},
+        {"sharpen", sharpen, INT_MIN, 100},
+        {"sharpen", sharpen, INT_MIN + 1, 100},
+        {"sharpen", sharpen, -3, 3},
+    };
+    for (int bpp : {24, 32}) {
+        const TFastDIB source = RandomDIB(23, -17, bpp, unsigned(bpp));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.Name << " " << c.Value << " at " << bpp << " bits");
+            TCameraDataImage extreme;
+            c.Set(extreme, c.Value);
+            TCameraDataImage usable;
+            c.Set(usable, c.Usable);
+            const TFastDIB expected = Filtered(source, usable);
+            EXPECT_TRUE(SameBits(Filtered(source, extreme), expected));
+            EXPECT_FALSE(SameBits(expected, source)) << "the usable value changes the picture";
+        }
+        std::vector<std::uint8_t> scratch;
+        for (const int distance : {INT_MAX, INT_MIN}) {
+            TFastDIB sharpened = Copy(source);
+            SharpenImage(sharpened, distance, scratch);
+            TFastDIB far = Copy(source);
+            SharpenImage(far, 100, scratch);
+            EXPECT_TRUE(SameBits(sharpened, far)) << distance;
+        }
+        for (const int value : {INT_MAX, INT_MIN}) {
+            TFastDIB adjusted = Copy(source);
+            AdjustSaturation(adjusted, value);
+            TFastDIB limit = Copy(source);
+            AdjustSaturation(limit, value > 0 ? kSaturationLimit : -kSaturationLimit);
+            EXPECT_TRUE(SameBits(adjusted, limit)) << value;
+        }
+    }
 }
 
 // The engine takes the pixel steps of a row together; the picture must end as the steps run one

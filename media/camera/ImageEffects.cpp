@@ -1,14 +1,15 @@
 #include "media/camera/ImageEffects.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace {
 
 using TTable = std::array<std::uint8_t, 256>;
 
-std::uint8_t Clamp255(int v) {
-    return std::uint8_t(std::clamp(v, 0, 255));
+std::uint8_t Clamp255(std::int64_t v) {
+    return std::uint8_t(std::clamp<std::int64_t>(v, 0, 255));
 }
 
 void Compose(TChannelTables& tables, const TTable& step) {
@@ -81,16 +82,18 @@ void TablesRow(std::uint8_t* p, int width, int bpp, const TChannelTables& tables
 }
 
 // The mix of AdjustSaturation: the grey of a pixel is (B + G + R) / 3, each channel becomes
-// (grey x (256 - s) + channel x s) / 256 in fixed point, clamped.
+// (grey x (256 - s) + channel x s) / 256 in fixed point, clamped. In 64 bits, with s within
+// +-kSaturationLimit, nothing overflows whatever a record holds.
 class TSaturationMix {
 public:
-    explicit TSaturationMix(int saturation) : saturation_(saturation) {
+    explicit TSaturationMix(int saturation)
+        : saturation_(std::clamp(saturation, -kSaturationLimit, kSaturationLimit)) {
         for (int sum = 0; sum < 766; ++sum)
-            greyPart_[std::size_t(sum)] = sum / 3 * (256 - saturation);
+            greyPart_[std::size_t(sum)] = std::int64_t(sum / 3) * (256 - saturation_);
     }
-    int GreyPart(int b, int g, int r) const { return greyPart_[std::size_t(b + g + r)]; }
-    std::uint8_t operator()(int greyPart, int channel) const {
-        return Clamp255((greyPart + channel * saturation_) >> 8);
+    std::int64_t GreyPart(int b, int g, int r) const { return greyPart_[std::size_t(b + g + r)]; }
+    std::uint8_t operator()(std::int64_t greyPart, int channel) const {
+        return Clamp255((greyPart + std::int64_t(channel) * saturation_) >> 8);
     }
     void Row(std::uint8_t* p, int width, int bpp) const {
         if (saturation_ == 0) {
@@ -100,7 +103,7 @@ public:
             return;
         }
         for (int x = 0; x < width; ++x, p += bpp) {
-            const int grey = GreyPart(p[0], p[1], p[2]);
+            const std::int64_t grey = GreyPart(p[0], p[1], p[2]);
             p[0] = (*this)(grey, p[0]);
             p[1] = (*this)(grey, p[1]);
             p[2] = (*this)(grey, p[2]);
@@ -108,8 +111,8 @@ public:
     }
 
 private:
-    int saturation_;
-    std::array<int, 766> greyPart_;
+    std::int64_t saturation_;
+    std::array<std::int64_t, 766> greyPart_;
 };
 
 void InvertRow(std::uint8_t* p, std::size_t bytes) {
@@ -150,7 +153,7 @@ void AdjustSaturation(TFastDIB& dib, int saturation) {
         for (auto& colour : dib.Palette()) {
             const int b = int(PaletteChannel(colour, 0)), g = int(PaletteChannel(colour, 1)),
                       r = int(PaletteChannel(colour, 2));
-            const int grey = mix.GreyPart(b, g, r);
+            const std::int64_t grey = mix.GreyPart(b, g, r);
             colour = std::uint32_t(mix(grey, b)) | std::uint32_t(mix(grey, g)) << 8 |
                      std::uint32_t(mix(grey, r)) << 16;
         }
@@ -221,7 +224,10 @@ void SharpenImage(TFastDIB& dib, int distance, std::vector<std::uint8_t>& scratc
     const int width = dib.Width();
     const int height = dib.AbsHeight();
     const int bpp = dib.BytesPerPixel();
-    const int f = distance < 0 ? -distance : distance;
+    // Neighbours beyond the border are edge pixels: a distance beyond the larger side reaches the
+    // same ones as that side does. So the distance is at most a side, and no sum of it with a
+    // coordinate overflows, whatever a record holds (its magnitude is taken in 64 bits).
+    const int f = int(std::min<std::int64_t>(std::abs(std::int64_t(distance)), std::max(width, height)));
     const std::size_t stride = std::size_t(dib.BytesPerLine());
     scratch.assign(dib.Bits(), dib.Bits() + dib.SizeImage());
     // (10 x the pixel - the four neighbours) / 6, clamped: a negative sum gives 0 whatever the

@@ -30,8 +30,12 @@ void ComposeContrast(TChannelTables& tables, int amount);
 void ComposeBrightness(TChannelTables& tables, int amount);
 void ApplyChannelTables(TFastDIB& dib, const TChannelTables& tables);
 
+// Beyond this saturation, either way, every channel apart from the grey is at 0 or 255 already:
+// larger values change nothing more and are taken as this one.
+constexpr int kSaturationLimit = 255 * 256;
+
 // Each channel becomes the mix of the pixel's grey (the mean of its channels) and itself, the
-// channel weighing s / 256: 0 gives grey.
+// channel weighing s / 256: 0 gives grey, above 256 the colours are strengthened.
 void AdjustSaturation(TFastDIB& dib, int saturation);
 void InvertImage(TFastDIB& dib);
 // Left and right exchanged.
@@ -51,5 +55,6 @@ struct TPixelSteps {
 void ApplyPixelSteps(TFastDIB& dib, const TPixelSteps& steps);
 
 // Each channel becomes (10 x the pixel - the four diagonal neighbours `distance` pixels away) / 6,
-// clamped to 0..255; neighbours beyond the border are taken from the nearest edge pixel.
+// clamped to 0..255; neighbours beyond the border are taken from the nearest edge pixel. A
+// negative distance counts as its magnitude; any int is safe.
 void SharpenImage(TFastDIB& dib, int distance, std::vector<std::uint8_t>& scratch);
