@@ -331,7 +331,10 @@ void TPlaybackControlManager::PauseWhenAllEnded() {
         return;
     bool any = false;
     for (const TPlaybackControlLayer* layer : layers_) {
-        if (!layer->IsSessionOpened())
+        // A layer without records (a camera without sound) has nothing to play and ends at once,
+        // also while the others still open their sessions. (Those, attached to synchronisation,
+        // hold back every frame of the others until they are open: no other layer ends before.)
+        if (!layer->IsSessionOpened() || layer->GetPlaybackSessionInfo().RecordCount <= 0)
             continue;
         if (!layer->EndReached())
             return;

@@ -19,9 +19,10 @@
 //  5. A layer whose session opens (at first, or after its driver logged in again) takes the
 //     manager's speed and state and seeks to the time of the last presented frame or seek (the
 //     first record before any).
-//  6. Playing ends where the recordings end: once every attached layer with an open session has
-//     reached the end of its recording in the play direction (each pauses itself there), the
-//     manager is paused too (OnStateChanged), so that its state says what the cameras do.
+//  6. Playing ends where the recordings end: once every attached layer with records in its open
+//     session has reached the end of its recording in the play direction (each pauses itself
+//     there), the manager is paused too (OnStateChanged), so that its state says what the cameras
+//     do. Layers without records (a camera without sound) end at once and do not count.
 #pragma once
 
 #include "foundation/params/SimpleDataList.h"

@@ -237,6 +237,31 @@ TEST_F(PlaybackControlManager, PausesOnceEveryCameraReachedTheEndOfItsRecording)
     EXPECT_EQ(FramesOf(1), Range(98, 98 - std::int64_t(FramesOf(1).size()) + 1, -1));
 }
 
+// A camera without records (as one without sound) whose session opens before the others' ends at
+// once, as the player starts playing: the manager plays on, and so do the others once open.
+TEST_F(PlaybackControlManager, ACameraWithoutRecordsOpeningFirstLeavesTheOthersPlaying) {
+    for (int i = 0; i < 3; ++i)
+        AddCamera();
+    DriverOf(0).Frames.clear();
+    DriverOf(1).HoldAnswers = true;
+    DriverOf(2).HoldAnswers = true;
+    manager_->OpenPlaybackSession(TPlaybackTimePeriod(), psHotStorage);
+    manager_->Play(pdForward);
+    Settle();
+    ASSERT_TRUE(cameras_[0]->Layer->EndReached());
+    EXPECT_EQ(manager_->State(), stPlaying);
+    for (int i : {1, 2}) {
+        DriverOf(i).HoldAnswers = false;
+        DriverOf(i).AnswerAll();
+    }
+    AwaitIdle();
+    Tick(200);
+    EXPECT_EQ(manager_->State(), stPlaying);
+    EXPECT_GE(FramesOf(1).size(), 3u);
+    EXPECT_EQ(FramesOf(2), FramesOf(1));
+    EXPECT_EQ(PicturesOf(1), FramesOf(1));
+}
+
 TEST_F(PlaybackControlManager, SeeksAndChangesSpeedForEveryCamera) {
     for (int i = 0; i < 3; ++i)
         AddCamera();
