@@ -2,29 +2,15 @@
 
 #include "foundation/graphics/GraphicsLibrary.h"
 #include "foundation/util/GeneralFunctions.h"
-#include "foundation/util/ModuleUtils.h"
 #include "platform/base/Rounding.h"
+#include "presentation/ptz/PTZPictures.h"
 
 #include <QMouseEvent>
 
-namespace {
-
-void LoadSliderPicture(const QString& name, QImage& picture, QImage& mask) {
-    QImage loaded;
-    if (!LoadResourcePNG(name, loaded, QString()))
-        return;
-    QImage bitmap;
-    AssignAsBitmap32(loaded, bitmap);
-    CopyBitmapTopHalf(bitmap, picture);
-    CopyBitmapBottomHalf(bitmap, mask);
-}
-
-} // namespace
-
 TVisualPTZControlSlider::TVisualPTZControlSlider(QWidget* parent) : TKestCustomControl(parent) {
     resize(85, 14);
-    LoadSliderPicture(QStringLiteral("PTZ_CONTROL_SLIDER_EMPTY"), emptyPicture_, emptyMask_);
-    LoadSliderPicture(QStringLiteral("PTZ_CONTROL_SLIDER_FULL"), fullPicture_, fullMask_);
+    LoadPTZPicture(QStringLiteral("PTZ_CONTROL_SLIDER_EMPTY"), emptyPicture_, emptyMask_);
+    LoadPTZPicture(QStringLiteral("PTZ_CONTROL_SLIDER_FULL"), fullPicture_, fullMask_);
 }
 
 TVisualPTZControlSlider::~TVisualPTZControlSlider() = default;

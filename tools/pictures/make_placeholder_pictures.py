@@ -215,6 +215,135 @@ def preloader_frames(ground, lit, dim):
     return [frame(step) for step in range(8)]
 
 
+# ---- PTZ pane -----------------------------------------------------------------------------------
+# The joystick's hit test reads its pictures: a part answers where its picture is not black, and
+# the ring, tested first, must be black wherever the ball, the arrows and the zoom buttons lie.
+
+PTZ_STATES = ((0xB0, 0xB8, 0xC4), (0xE0, 0xE8, 0xF0), (0x40, 0xA0, 0xF0))
+
+
+def ptz_ring(x, y):
+    # 116 x 232: a grey band of radii 49 to 57 round (58, 58), cut open on the right where the
+    # zoom buttons sit; its mask below.
+    row = y % 116
+    d2 = (x - 58) ** 2 + (row - 58) ** 2
+    band = 49 * 49 <= d2 <= 57 * 57 and not (x >= 104 and 26 <= row <= 90)
+    if y >= 116:
+        return (0, 0, 0) if band else (255, 255, 255)
+    return shade((0x6A, 0x72, 0x7E), (0x2E, 0x33, 0x3A), row / 115) if band else (0, 0, 0)
+
+
+def ptz_shape_strip(width, height, inside):
+    """Three states of a shape side by side, black around it, masks below."""
+    def pixel(x, y):
+        state, col, row = x // width, x % width, y % height
+        hit = inside(col, row)
+        if y >= height:
+            return (0, 0, 0) if hit else (255, 255, 255)
+        return PTZ_STATES[state] if hit else (0, 0, 0)
+
+    return pixel
+
+
+def ptz_ball(col, row):
+    return (col - 27.5) ** 2 + (row - 27.5) ** 2 <= 26 * 26
+
+
+def ptz_arrow(direction):
+    # A triangle of 17 pixels from base to tip, 15 either side of the middle at its base.
+    def inside(col, row):
+        if direction == "up":
+            along, across, middle = row - 5, col, 37
+        elif direction == "down":
+            along, across, middle = 27 - row, col, 37
+        elif direction == "left":
+            along, across, middle = col - 5, row, 37
+        else:
+            along, across, middle = 27 - col, row, 37
+        return 0 <= along <= 17 and abs(across - middle) * 17 <= along * 15
+
+    return inside
+
+
+def ptz_sign_glyph(plus):
+    def glyph(col, row):
+        h = 11 <= col <= 14 and abs(row - 14) <= 1
+        v = plus and 12 <= col <= 13 and abs(row - 14) <= 5
+        return h or v or (abs(col - 12.5) <= 6 and abs(row - 14) <= 1)
+
+    return glyph
+
+
+def ptz_dots_glyph(count, size):
+    # `count` dots in a row across the middle, so the buttons differ.
+    def glyph(col, row):
+        if abs(row - size // 2) > 1:
+            return False
+        for i in range(count):
+            cx = size // 2 + (i - (count - 1) / 2) * 4
+            if abs(col - cx) <= 1:
+                return True
+        return False
+
+    return glyph
+
+
+def ptz_divider(x, y):
+    # 2 x 32: a light line over a dark one, its mask below.
+    if y >= 16:
+        return (0, 0, 0)
+    return (0x70, 0x78, 0x84) if x == 0 else (0x1A, 0x1D, 0x22)
+
+
+def ptz_preset_panel(x, y):
+    # 254 x 34, not masked.
+    return shade((0x34, 0x39, 0x40), (0x1E, 0x22, 0x28), y / 33)
+
+
+def ptz_status(colour):
+    # 24 x 32: a rounded lamp of one colour, its mask below.
+    def pixel(x, y):
+        row = y % 16
+        inside = (x - 11.5) ** 2 / 121 + (row - 7.5) ** 2 / 49 <= 1
+        if y >= 16:
+            return (0, 0, 0) if inside else (255, 255, 255)
+        return colour if inside else (0, 0, 0)
+
+    return pixel
+
+
+def write_ptz_pictures():
+    write_png("PTZ_CONTROL_BALL_BORDER", 116, 232, ptz_ring)
+    write_png("PTZ_CONTROL_BALL", 168, 112, ptz_shape_strip(56, 56, ptz_ball))
+    write_png("PTZ_CONTROL_UP", 222, 66, ptz_shape_strip(74, 33, ptz_arrow("up")))
+    write_png("PTZ_CONTROL_DOWN", 222, 66, ptz_shape_strip(74, 33, ptz_arrow("down")))
+    write_png("PTZ_CONTROL_RIGHT", 99, 148, ptz_shape_strip(33, 74, ptz_arrow("right")))
+    write_png("PTZ_CONTROL_LEFT", 99, 148, ptz_shape_strip(33, 74, ptz_arrow("left")))
+    write_png("PTZ_CONTROL_ZOOM_IN", 78, 60, plate_strip(26, 30, 3, ptz_sign_glyph(True)))
+    write_png("PTZ_CONTROL_ZOOM_OUT", 78, 58, plate_strip(26, 29, 3, ptz_sign_glyph(False)))
+    write_png("PTZ_CONTROL_BACKGROUND_PLAYBACK", 207, 286, rounded_plate(207, 143, (0x3C, 0x42, 0x4A), (0x20, 0x24, 0x2A)))
+    write_png("PTZ_CONTROL_BACKGROUND_LIVE", 254, 540, rounded_plate(254, 270, (0x3C, 0x42, 0x4A), (0x20, 0x24, 0x2A)))
+    write_png("PTZ_CONTROL_LARGE_PANEL_PLAYBACK", 197, 52, rounded_plate(197, 26, (0x2C, 0x31, 0x38), (0x1A, 0x1D, 0x22)))
+    write_png("PTZ_CONTROL_LARGE_PANEL_LIVE", 244, 52, rounded_plate(244, 26, (0x2C, 0x31, 0x38), (0x1A, 0x1D, 0x22)))
+    write_png("PTZ_CONTROL_SMALL_PANEL", 68, 48, rounded_plate(68, 24, (0x2C, 0x31, 0x38), (0x1A, 0x1D, 0x22)))
+    for index, name in enumerate(("AUTO_FOCUS", "MINUS", "PLUS", "AUTO_IRIS", "HOME", "WIPER"), start=1):
+        write_png("PTZ_CONTROL_" + name, 60, 40, plate_strip(20, 20, 3, ptz_dots_glyph(index, 20)))
+    write_png("PTZ_CONTROL_DIVIDER", 2, 32, ptz_divider)
+    write_png("PTZ_CONTROL_DIVIDER_GRAY", 2, 32, ptz_divider)
+    for index, name in enumerate(("JOYSTICK", "DIGITAL_PTZ", "LOCK_BUTTON"), start=1):
+        write_png("PTZ_CONTROL_" + name, 78, 52, plate_strip(26, 26, 3, ptz_dots_glyph(index, 26)))
+    write_png("PTZ_CONTROL_PRESET_PANEL", 254, 34, ptz_preset_panel)
+    for digit in range(9):
+        write_png("PTZ_CONTROL_PRESET_%d" % digit, 72, 48, plate_strip(24, 24, 3, ptz_dots_glyph(digit + 1, 24)))
+    for index, name in enumerate(("PRESET_CALL", "PRESET_SET", "PATROL_PLAY", "PATROL_PAUSE", "PATROL_STOP",
+                                  "AUXILIARY_ACTIVATE", "AUXILIARY_DEACTIVATE"), start=1):
+        write_png("PTZ_CONTROL_" + name, 66, 44, plate_strip(22, 22, 3, ptz_dots_glyph(index, 22)))
+    write_png("PTZ_CONTROL_STATUS_USAGE", 24, 32, ptz_status((0xE0, 0x90, 0x30)))
+    write_png("PTZ_CONTROL_STATUS_USAGE_CLEAR", 24, 32, ptz_status((0x60, 0xC0, 0x60)))
+    write_png("PTZ_CONTROL_STATUS_DIGITAL_PTZ", 24, 32, ptz_status((0x40, 0xA0, 0xF0)))
+    write_png("PTZ_CONTROL_STATUS_LOCK", 24, 32, ptz_status((0xD0, 0x40, 0x40)))
+
+
 if __name__ == "__main__":
     OUT.mkdir(parents=True, exist_ok=True)
     write_png("VISUAL_PANEL_BACKGROUND", 25, 92, visual_panel)
@@ -240,3 +369,4 @@ if __name__ == "__main__":
     write_png("PLAYER_PANE_SELECTION_AUDIO", 330, 56, plate_strip(110, 28, 3, pane_glyph("audio")))
     write_gif("PRELOADER_GIF_BLACK", 32, preloader_frames(0, 1, 2))
     write_gif("PRELOADER_GIF_WHITE", 32, preloader_frames(1, 0, 3))
+    write_ptz_pictures()
