@@ -1,5 +1,6 @@
 #include "presentation/ptz/PTZDriverBase.h"
 
+#include "foundation/net/Sockets.h"
 #include "foundation/threads/SharedTimer.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "platform/base/Rounding.h"
@@ -113,7 +114,11 @@ void TPTZDriverBase::StopPositionMonitoring() {
     positionMonitoring_ = false;
 }
 
-TPTZDriver::TPTZDriver(const TCameraConnectionData& Data) : data_(Data) {}
+TPTZDriver::TPTZDriver(const TCameraConnectionData& Data)
+    : data_(Data), tcpSockets_(std::make_unique<TTCPSocketList>(loOwnsObjects)),
+      udpSockets_(std::make_unique<TUDPSocketList>(loOwnsObjects)) {}
+
+TPTZDriver::~TPTZDriver() = default;
 
 // One waiting frame: a single-shot shared timer of the manager's thread with its own copy of the
 // frame.

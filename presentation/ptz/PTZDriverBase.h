@@ -41,6 +41,8 @@
 class TPTZDriver;
 class TPTZDriverAnalog;
 class TSharedTimer;
+class TTCPSocket;
+class TUDPSocket;
 
 struct TPTZFixedAuxiliaryCommand {
     std::int32_t Command = 0;
@@ -134,14 +136,20 @@ protected:
 };
 
 // The network branch: a driver that talks to a camera, created with the camera's connection data.
+// It owns the sockets it opens: both lists start empty and free their sockets with the driver.
 class TPTZDriver : public TPTZDriverBuffered {
     KESTROVA_PTZ_DRIVER_CLASS()
     explicit TPTZDriver(const TCameraConnectionData& Data);
+    ~TPTZDriver() override;
 
     const TCameraConnectionData& Data() const { return data_; }
+    TSortedObjectList<TTCPSocket>& TCPSockets() { return *tcpSockets_; }
+    TSortedObjectList<TUDPSocket>& UDPSockets() { return *udpSockets_; }
 
 private:
     TCameraConnectionData data_;
+    std::unique_ptr<TSortedObjectList<TTCPSocket>> tcpSockets_;
+    std::unique_ptr<TSortedObjectList<TUDPSocket>> udpSockets_;
 };
 
 // Frames waiting for their time. Each one is sent exactly once through `OnEvent`, in the order

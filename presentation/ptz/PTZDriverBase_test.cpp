@@ -1,5 +1,6 @@
 #include "presentation/ptz/PTZDriverBase.h"
 
+#include "foundation/net/Sockets.h"
 #include "ui/controls/ControlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,17 @@ class TTestAnalogDriver final : public TPTZDriverAnalog {
     using TPTZDriverAnalog::SendMessageLater;
 };
 KESTROVA_DEFINE_PTZ_DRIVER_CLASS(TTestAnalogDriver, TPTZDriverAnalog)
+
+// A socket that counts its own destruction.
+template <typename TSocket>
+class TCountedSocket final : public TSocket {
+public:
+    explicit TCountedSocket(int& Freed) : freed_(Freed) {}
+    ~TCountedSocket() override { ++freed_; }
+
+private:
+    int& freed_;
+};
 
 struct TSentFrame {
     std::int64_t AtMs;
@@ -128,6 +140,22 @@ TEST(PTZDriverBase, ClassReferencesAnswerWithoutAnInstance) {
     // The abstract serial base has no constructor or name of its own.
     EXPECT_EQ(TPTZDriverAnalog::StaticClass().CreateAnalogDriver, nullptr);
     EXPECT_NE(TPTZDriver::StaticClass().CreateNetworkDriver, nullptr);
+}
+
+TEST(PTZDriverBase, ANetworkDriverStartsWithoutSocketsAndFreesTheOnesItHolds) {
+    int freed = 0;
+    {
+        TCameraConnectionData data;
+        data.SetDefaults();
+        TPTZDriver driver(data);
+        EXPECT_EQ(driver.TCPSockets().Count(), 0);
+        EXPECT_EQ(driver.UDPSockets().Count(), 0);
+        driver.TCPSockets().Add(new TCountedSocket<TTCPSocket>(freed));
+        driver.TCPSockets().Add(new TCountedSocket<TTCPSocket>(freed));
+        driver.UDPSockets().Add(new TCountedSocket<TUDPSocket>(freed));
+        EXPECT_EQ(freed, 0);
+    }
+    EXPECT_EQ(freed, 3);
 }
 
 TEST_F(PTZDriverBaseTimers, DelayedFramesLeaveOnceInCreationOrder) {
