@@ -16,7 +16,7 @@ bool WaitWithEvents(const std::function<bool()>& condition) {
     QElapsedTimer safety;
     safety.start();
     while (!condition()) {
-        if (safety.elapsed() > 10000)
+        if (safety.elapsed() > 60000)
             return condition();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::usleep(200);

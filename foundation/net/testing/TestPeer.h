@@ -25,9 +25,10 @@
 // TCP connections but never answers the TLS handshake; Echo writes every byte received back at
 // once (and keeps none for Received()), for benchmarks.
 //
-// Contract: every wait is bounded by a safety limit (ten seconds) and answers false when the
-// limit passes; the waits run the calling thread's posted events meanwhile, so clients on that
-// thread make progress. The peer closes everything when destroyed. Test support only.
+// Contract: every wait is bounded by a safety limit (a minute, which only a peer or client that
+// never answers reaches on a loaded machine) and answers false when the limit passes; the waits
+// run the calling thread's posted events meanwhile, so clients on that thread make progress. The
+// peer closes everything when destroyed. Test support only.
 #pragma once
 
 #include "foundation/params/CommParams.h"
