@@ -157,6 +157,44 @@ def pane_glyph(kind):
     return glyph
 
 
+def side_arrow_glyph(width, height, prior):
+    # A triangle pointing left (prior) or right (next) in the middle of a width x height plate.
+    def glyph(col, row):
+        cx, cy = width // 2, height // 2
+        depth = (col - (cx - 4)) if not prior else ((cx + 4) - col)
+        return 0 <= depth <= 8 and abs(row - cy) <= (8 - depth) * 3 // 4
+
+    return glyph
+
+
+def report_logo(width, height):
+    # An orange plate with a dark-blue lens ring: the built-in report logo, in proportion 4:3.
+    def pixel(x, y):
+        cx, cy, r = width / 2, height / 2, min(width, height) * 0.3
+        d2 = (x - cx) ** 2 + (y - cy) ** 2
+        if (r * 0.6) ** 2 <= d2 <= r * r:
+            return (0x1C, 0x2C, 0x5A)
+        return (0xF0, 0x80, 0x20)
+
+    return pixel
+
+
+def write_jpeg(name, width, height, pixel):
+    """A JPEG picture, made from a PNG of the same pixels by the ffmpeg command."""
+    import subprocess
+    import tempfile
+
+    with tempfile.TemporaryDirectory() as folder:
+        global OUT
+        saved, OUT = OUT, pathlib.Path(folder)
+        try:
+            write_png(name, width, height, pixel)
+        finally:
+            OUT = saved
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", str(pathlib.Path(folder) / (name + ".png")),
+                        "-q:v", "3", str(OUT / (name + ".jpg"))], check=True)
+
+
 def toolbox_background(x, y):
     return shade((0x2A, 0x2E, 0x34), (0x16, 0x18, 0x1C), y / 299)
 
@@ -367,6 +405,11 @@ if __name__ == "__main__":
         write_png("MEDIA_PLAYER_TOOLBOX_BUTTON_" + tool, 132, 88, plate_strip(44, 44, 3, tool_glyph(index)))
     write_png("PLAYER_PANE_SELECTION_PTZ", 330, 56, plate_strip(110, 28, 3, pane_glyph("ptz")))
     write_png("PLAYER_PANE_SELECTION_AUDIO", 330, 56, plate_strip(110, 28, 3, pane_glyph("audio")))
+    write_png("SNAPSHOT_PANEL_BUTTON_PRIOR", 114, 56, plate_strip(38, 28, 3, side_arrow_glyph(38, 28, True)))
+    write_png("SNAPSHOT_PANEL_BUTTON_NEXT", 114, 56, plate_strip(38, 28, 3, side_arrow_glyph(38, 28, False)))
+    for logo_width in (90, 160, 320, 640):
+        write_jpeg("SC_RESOURCE_REPORT_LOGO_%d" % logo_width, logo_width, logo_width * 3 // 4,
+                   report_logo(logo_width, logo_width * 3 // 4))
     write_gif("PRELOADER_GIF_BLACK", 32, preloader_frames(0, 1, 2))
     write_gif("PRELOADER_GIF_WHITE", 32, preloader_frames(1, 0, 3))
     write_ptz_pictures()
