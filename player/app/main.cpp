@@ -16,6 +16,7 @@
 #include "player/app/AutomatedRun.h"
 #include "player/exporting/MediaPlayerExportingControl.h"
 #include "player/exportpanel/MediaPlayerToolPanelHandlerExport.h"
+#include "player/reports/MediaPlayerToolPanelHandlerPrint.h"
 #include "player/start/ExportInformation.h"
 #include "player/start/FPlayer.h"
 #include "player/start/PlayerApplication.h"
@@ -118,6 +119,8 @@ int main(int argc, char** argv) {
     RegisterMediaPlayerExportingControl();
     // The Export tool panel and its handler lie above the window too.
     RegisterMediaPlayerToolPanelExport();
+    // So is the Print tool with its snapshot report.
+    RegisterMediaPlayerToolPanelPrint();
     const QByteArray exportInformation = ReadExportInformationResource();
     if (exportInformation.isEmpty())
         return RunWithoutExport(argc, argv);

@@ -1,0 +1,226 @@
+// The Print tool inside a player window whose panes are plain stand-ins: the panel's texts, the
+// panes a print reads and in which order, the empty screen, and errors of the report reaching an
+// error box.
+#include "foundation/graphics/FastDIB.h"
+#include "foundation/threads/FakeClock.h"
+#include "platform/registry/ScopedSettingsStores.h"
+#include "player/exportpanel/ModalTestSupport.h"
+#include "player/matrix/ScreenObjectsMatrix.h"
+#include "player/panels/MediaPlayerToolPanels.h"
+#include "player/reports/MediaPlayerToolPanelHandlerPrint.h"
+#include "player/reports/ReportExport.h"
+#include "player/reports/ReportTestSupport.h"
+#include "player/window/MediaPlayerStandInCameraTestSupport.h"
+#include "player/window/MediaPlayerTimersTestSupport.h"
+#include "player/window/MediaPlayerWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TPrintToolEnvironment final : public testing::Environment {
+public:
+    void SetUp() override { RegisterMediaPlayerToolPanelPrint(); }
+};
+
+const testing::Environment* const kPrintToolEnvironment =
+    testing::AddGlobalTestEnvironment(new TPrintToolEnvironment);
+
+// The handler with each pane's record made from the stand-in's name, and, unless told to run the
+// report, the report's records read 0 to N-1 as the report would.
+class TRecordingPrintHandler final : public TMediaPlayerToolPanelHandlerPrint {
+public:
+    using TMediaPlayerToolPanelHandlerPrint::TMediaPlayerToolPanelHandlerPrint;
+
+    bool RunTheReport = false;
+    int Reports = 0;
+    std::vector<TMediaPlayerReportData> Records;
+
+protected:
+    void ReadObjectRecord(QWidget* Object, const TMediaPlayerPrintData& PrintData,
+                          TMediaPlayerReportData& Record, TFastDIB&) override {
+        Record.Clear();
+        if (auto* camera = dynamic_cast<TMediaPlayerStandInCamera*>(Object))
+            Record.CameraName = camera->ObjectData().Name;
+        Record.CompanyName = PrintData.CompanyName;
+        Record.OperatorName = PrintData.OperatorName;
+        Record.OperatorNotes = PrintData.OperatorNotes;
+    }
+    void RunReport(TD_MediaPlayerReport& Report) override {
+        ++Reports;
+        if (RunTheReport) {
+            TMediaPlayerToolPanelHandlerPrint::RunReport(Report);
+            return;
+        }
+        for (int index = 0; index < Report.RecordCount; ++index) {
+            QByteArray data;
+            bool success = false;
+            Report.OnGetData(&Report, index, data, success);
+            TMediaPlayerReportData record;
+            EXPECT_TRUE(success && record.Deserialize(data)) << index;
+            Records.push_back(record);
+        }
+    }
+};
+
+class PrintToolTest : public testing::Test {
+protected:
+    void SetUp() override { CreateWindowTimerEngines(clock_); }
+
+    void TearDown() override {
+        delete window_.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        FreeWindowTimerEngines();
+    }
+
+    TF_MediaPlayer& Open(int Cameras) {
+        TMediaPlayerLocalObjectsList objects;
+        for (int i = 1; i <= Cameras; ++i) {
+            TMediaPlayerPlaybackLocalCameraData camera;
+            camera.Name = QStringLiteral("Cam%1").arg(i);
+            camera.ServerID = QStringLiteral("S1");
+            objects.Cameras.append(camera);
+        }
+        TMediaPlayerOptions options;
+        options.OperatorName = QStringLiteral("Operadora Ana");
+        options.CompanyName = QStringLiteral("Empresa Exemplo");
+        window_ = new TF_MediaPlayer(
+            options, objects,
+            [](const TMediaPlayerPlaybackCameraData&, const TMediaPlayerObjectData& Data,
+               const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
+                return new TMediaPlayerStandInCamera(Data);
+            },
+            clock_);
+        window_->show();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        registered_ = dynamic_cast<TMediaPlayerToolPanelHandlerPrint*>(
+                          window_->ToolPanels().Handler(mtPrint)) != nullptr;
+        auto handler = std::make_unique<TRecordingPrintHandler>(window_.data());
+        handler_ = handler.get();
+        window_->ToolPanels().SetHandler(mtPrint, std::move(handler));
+        return *window_;
+    }
+
+    // Types the texts into the panel and presses "Imprimir".
+    void Print(const QString& Company, const QString& Operator, const QString& Notes) {
+        TF_MediaPlayerToolPanelPrint& panel = handler_->GetPanel();
+        panel.edtCompanyName->setText(Company);
+        panel.edtOperatorName->setText(Operator);
+        panel.memOperatorNotes->setPlainText(Notes);
+        panel.btnPrint->click();
+    }
+
+    QStringList CameraNames() const {
+        QStringList names;
+        for (const TMediaPlayerReportData& record : handler_->Records)
+            names.append(record.CameraName);
+        return names;
+    }
+
+    TScopedSettingsStores settings_;
+    TFakeClock clock_;
+    QPointer<TF_MediaPlayer> window_;
+    TRecordingPrintHandler* handler_ = nullptr;
+    // Whether the window had the registered Print handler before the test's replaced it.
+    bool registered_ = false;
+};
+
+} // namespace
+
+TEST_F(PrintToolTest, EveryWindowHasThePrintPanelStartingWithItsOptions) {
+    TF_MediaPlayer& window = Open(1);
+    EXPECT_TRUE(registered_);
+    auto* panel = dynamic_cast<TF_MediaPlayerToolPanelPrint*>(window.GetToolPanel(mtPrint));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->parentWidget(), window.pnlBackground);
+    EXPECT_EQ(panel->edtCompanyName->text(), QStringLiteral("Empresa Exemplo"));
+    EXPECT_EQ(panel->edtOperatorName->text(), QStringLiteral("Operadora Ana"));
+    EXPECT_EQ(panel->btnPrint->text(), QStringLiteral("Imprimir"));
+    EXPECT_EQ(panel->btnClear->text(), QStringLiteral("Limpar notas"));
+
+    panel->memOperatorNotes->setPlainText(QStringLiteral("notas"));
+    panel->btnClear->click();
+    EXPECT_TRUE(panel->memOperatorNotes->toPlainText().isEmpty());
+    EXPECT_EQ(panel->edtCompanyName->text(), QStringLiteral("Empresa Exemplo"))
+        << "only the notes are cleared";
+}
+
+TEST_F(PrintToolTest, AnEmptyScreenShowsTheMessageAndMakesNoReport) {
+    TF_MediaPlayer& window = Open(1);
+    window.Matrix().RemoveObjects();
+    TMessageBoxRecorder boxes;
+    Print(QStringLiteral("E"), QStringLiteral("O"), QString());
+    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Não existem objetos para impressão")});
+    EXPECT_EQ(handler_->Reports, 0);
+}
+
+TEST_F(PrintToolTest, ASelectedPaneGivesOneRecordWithTheTrimmedTexts) {
+    TF_MediaPlayer& window = Open(3);
+    window.Matrix().SetSelectedIndex(1);
+    Print(QStringLiteral("  Empresa  "), QStringLiteral("\tAna "), QStringLiteral("\n linha 1\nlinha 2 \n"));
+    ASSERT_EQ(handler_->Records.size(), 1u);
+    const TMediaPlayerReportData& record = handler_->Records[0];
+    EXPECT_EQ(record.CameraName, QStringLiteral("Cam2"));
+    EXPECT_EQ(record.CompanyName, QStringLiteral("Empresa"));
+    EXPECT_EQ(record.OperatorName, QStringLiteral("Ana"));
+    EXPECT_EQ(record.OperatorNotes, QStringLiteral("linha 1\nlinha 2"));
+}
+
+TEST_F(PrintToolTest, WithoutASelectionEveryOccupiedPaneGivesItsRecordInPaneOrder) {
+    TF_MediaPlayer& window = Open(6);
+    TScreenObjectsMatrix& matrix = window.Matrix();
+    matrix.LoadScreenStyle(20, QStringLiteral("3,1,2,3,4,5,6,7,8,9"));
+    for (const int pane : {1, 3, 4})
+        matrix.RemoveObject(pane);
+    ASSERT_EQ(matrix.GetObjectCount(), 3);
+    ASSERT_EQ(matrix.SelectedIndex(), -1);
+    Print(QStringLiteral("E"), QStringLiteral("O"), QString());
+    EXPECT_EQ(CameraNames(),
+              (QStringList{QStringLiteral("Cam1"), QStringLiteral("Cam3"), QStringLiteral("Cam6")}));
+
+    // A selected pane that is empty is unselected and the whole screen printed.
+    handler_->Records.clear();
+    matrix.SetSelectedIndex(4);
+    Print(QStringLiteral("E"), QStringLiteral("O"), QString());
+    EXPECT_EQ(matrix.SelectedIndex(), -1);
+    EXPECT_EQ(CameraNames().size(), 3);
+}
+
+TEST_F(PrintToolTest, AnExportThatFailsIsShownInAnErrorBoxWithItsText) {
+    Open(2);
+    handler_->RunTheReport = true;
+    QStringList boxes;
+    TModalAnswerer answerer([&](QWidget* Modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(Modal)) {
+            boxes.append(box->text());
+            box->accept();
+            return;
+        }
+        if (auto* dialog = ExpectDialog<TF_ReportExport>(Modal)) {
+            dialog->rbExport->setChecked(true);
+            dialog->cbExport->setCurrentIndex(dialog->cbExport->findText(QStringLiteral("PDF(.pdf)")));
+            dialog->chkOpenFile->setChecked(false);
+            dialog->AskFileName = [](QWidget*, const QString&, const QString&) {
+                return QStringLiteral("/nonexistent-folder/relatorio.pdf");
+            };
+            dialog->btnOK->click();
+        }
+    });
+    Print(QStringLiteral("E"), QStringLiteral("O"), QString());
+    EXPECT_EQ(handler_->Reports, 1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("/nonexistent-folder/relatorio.pdf")))
+        << boxes[0].toStdString();
+}
