@@ -17,6 +17,7 @@
 #include "player/exporting/MediaPlayerExportingControl.h"
 #include "player/exportpanel/MediaPlayerToolPanelHandlerExport.h"
 #include "player/reports/MediaPlayerToolPanelHandlerPrint.h"
+#include "player/snapshots/MediaPlayerSnapshotExplorer.h"
 #include "player/start/ExportInformation.h"
 #include "player/start/FPlayer.h"
 #include "player/start/PlayerApplication.h"
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
     RegisterMediaPlayerToolPanelExport();
     // So is the Print tool with its snapshot report.
     RegisterMediaPlayerToolPanelPrint();
+    // And the Snapshots tool with its grid of stills over the matrix.
+    RegisterMediaPlayerSnapshotExplorer();
     const QByteArray exportInformation = ReadExportInformationResource();
     if (exportInformation.isEmpty())
         return RunWithoutExport(argc, argv);

@@ -47,13 +47,7 @@ void TF_MediaPlayerToolPanelPrint::GetPrintData(TMediaPlayerPrintData& Data) con
 }
 
 void TF_MediaPlayerToolPanelPrint::ApplyTexts() {
-    const auto caption = [this](const char* Key) {
-        // A language pack carries the controls' texts in its captions; the built-in table with
-        // the form's own texts.
-        const QString key = QString::fromLatin1(Key);
-        const QString text = tsiLang().Translations().GetText(tlCaptions, key);
-        return text.isEmpty() ? tsiLang().Text(key) : text;
-    };
+    const auto caption = [this](const char* Key) { return ControlCaption(QString::fromLatin1(Key)); };
     lblCompanyName->setText(caption("lblCompanyName.text"));
     lblOperatorName->setText(caption("lblOperatorName.text"));
     lblOperatorNotes->setText(caption("lblOperatorNotes.text"));

@@ -49,3 +49,8 @@ void TF_MediaPlayerToolPanel::resizeEvent(QResizeEvent* event) {
     pnlBackground->setGeometry(rect());
     QFrame::resizeEvent(event);
 }
+
+QString TF_MediaPlayerToolPanel::ControlCaption(const QString& Key) {
+    const QString text = tsiLang_->Translations().GetText(tlCaptions, Key);
+    return text.isEmpty() ? tsiLang_->Text(Key) : text;
+}

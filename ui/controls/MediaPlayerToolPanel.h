@@ -40,6 +40,9 @@ public:
 
     TPanelImage* pnlBackground;
     TFormTexts& tsiLang() { return *tsiLang_; }
+    // The text of a control ("control.property" key): a language pack's caption first, then the
+    // built-in table of the frame's class chain.
+    QString ControlCaption(const QString& Key);
     TControlPositionAnimator& Animator() { return *animator_; }
 
 protected:

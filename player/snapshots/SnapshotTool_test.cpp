@@ -1,0 +1,186 @@
+// The Snapshots tool: the Snapshot panel's camera list and settings, and the explorer inside a
+// player window whose panes are plain stand-ins (the grid over the matrix, pausing and playing,
+// the camera list kept in step by the window, a click on a still opening the Timeline tool).
+#include "foundation/threads/FakeClock.h"
+#include "platform/registry/ScopedSettingsStores.h"
+#include "playback/control/PlaybackControlManager.h"
+#include "player/matrix/ScreenObjectsMatrix.h"
+#include "player/snapshots/MediaPlayerSnapshotExplorer.h"
+#include "player/snapshots/MediaPlayerToolPanelSnapshot.h"
+#include "player/snapshots/SnapshotViewerPanel.h"
+#include "player/window/MediaPlayerStandInCameraTestSupport.h"
+#include "player/window/MediaPlayerTimersTestSupport.h"
+#include "ui/controls/KestDateTimePicker.h"
+#include "ui/controls/KestSpinEdit.h"
+#include "ui/controls/KestTimeEdit.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TSnapshotToolEnvironment final : public testing::Environment {
+public:
+    void SetUp() override { RegisterMediaPlayerSnapshotExplorer(); }
+};
+
+const testing::Environment* const kSnapshotToolEnvironment =
+    testing::AddGlobalTestEnvironment(new TSnapshotToolEnvironment);
+
+const TDUID kDUID1 = TDUID::CreateNew(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
+
+} // namespace
+
+TEST(SnapshotPanelTest, ListsEachCameraOnceAndFindsOneWithoutDUIDByNameAndServer) {
+    TF_MediaPlayerToolPanelSnapshot panel;
+    panel.ObjectDescriptionType = modNameAndDescription;
+    panel.AddCamera(kDUID1, QStringLiteral("Cam1"), QStringLiteral("S1"), QStringLiteral("Porta"));
+    panel.AddCamera(kDUID1, QStringLiteral("Cam1"), QStringLiteral("S1"), QStringLiteral("Porta"));
+    panel.AddCamera(TDUID(), QStringLiteral("Cam2"), QStringLiteral("S1"), QString());
+    panel.AddCamera(TDUID(), QStringLiteral("cam2"), QStringLiteral("s1"), QString());
+    ASSERT_EQ(panel.cbCamera->count(), 2);
+    EXPECT_EQ(panel.Cameras().IndexOf(TDUID(), QStringLiteral("CAM2"), QStringLiteral("S1")), 1);
+    EXPECT_EQ(panel.Cameras().IndexOf(TDUID(), QStringLiteral("Cam2"), QStringLiteral("S2")), -1);
+
+    // Opening selects the first camera once; opening again changes nothing.
+    std::vector<QString> chosen;
+    panel.OnCameraSelect = [&](const TDUID&, const QString& Name, const QString&) { chosen.push_back(Name); };
+    panel.ToolPanelOpened();
+    panel.ToolPanelOpened();
+    EXPECT_EQ(chosen, std::vector<QString>{QStringLiteral("Cam1")});
+
+    panel.DeleteCamera(kDUID1, QStringLiteral("Cam1"), QStringLiteral("S1"));
+    EXPECT_EQ(panel.cbCamera->count(), 1);
+    EXPECT_EQ(panel.Cameras().Count(), 1);
+}
+
+TEST(SnapshotPanelTest, TheSourceEnablesItsControlsAndEveryChangeUpdatesOnce) {
+    TF_MediaPlayerToolPanelSnapshot panel;
+    int updates = 0;
+    panel.OnUpdate = [&] { ++updates; };
+    EXPECT_EQ(panel.GetIntervalSeconds(), 600);
+    EXPECT_EQ(panel.GetImageSize(), 1);
+    EXPECT_EQ(panel.cbSourceType->currentText(), QStringLiteral("Fatia de tempo"));
+    EXPECT_TRUE(panel.cbInterval->isEnabled());
+    EXPECT_FALSE(panel.speCustomInterval->isEnabled());
+
+    panel.cbInterval->setCurrentIndex(panel.cbInterval->count() - 1);
+    EXPECT_EQ(panel.cbInterval->currentText(), QStringLiteral("Personalizado"));
+    EXPECT_TRUE(panel.speCustomInterval->isEnabled());
+    panel.speCustomInterval->setValue(90);
+    EXPECT_EQ(panel.GetIntervalSeconds(), 5400);
+    EXPECT_EQ(updates, 2);
+
+    panel.cbSourceType->setCurrentIndex(1);
+    EXPECT_EQ(updates, 3);
+    for (QWidget* control : std::initializer_list<QWidget*>{panel.deInitialDate, panel.tpInitialTime,
+                                                            panel.cbInterval, panel.speCustomInterval})
+        EXPECT_FALSE(control->isEnabled());
+
+    // Setting the start from the window raises nothing.
+    const TDateTime start = EncodeDateTime(2026, 3, 2, 10, 30, 15, 0);
+    panel.SetInitialDateTime(start);
+    EXPECT_EQ(updates, 3);
+    EXPECT_DOUBLE_EQ(panel.GetInitialDateTime(), start);
+}
+
+namespace {
+
+class SnapshotExplorerTest : public testing::Test {
+protected:
+    void SetUp() override { CreateWindowTimerEngines(clock_); }
+
+    void TearDown() override {
+        delete window_.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        FreeWindowTimerEngines();
+    }
+
+    TF_MediaPlayer& Open() {
+        TMediaPlayerLocalObjectsList objects;
+        for (int i = 1; i <= 2; ++i) {
+            TMediaPlayerPlaybackLocalCameraData camera;
+            camera.Name = QStringLiteral("Cam%1").arg(i);
+            camera.ServerID = QStringLiteral("S1");
+            camera.Description = QStringLiteral("Porta %1").arg(i);
+            objects.Cameras.append(camera);
+        }
+        TMediaPlayerOptions options;
+        options.ObjectDescriptionType = modNameAndDescription;
+        window_ = new TF_MediaPlayer(
+            options, objects,
+            [](const TMediaPlayerPlaybackCameraData&, const TMediaPlayerObjectData& Data,
+               const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
+                return new TMediaPlayerStandInCamera(Data);
+            },
+            clock_);
+        window_->resize(1000, 760);
+        window_->show();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        return *window_;
+    }
+
+    TMediaPlayerSnapshotExplorer* Explorer() const {
+        for (const auto& part : window_->Parts())
+            if (auto* explorer = dynamic_cast<TMediaPlayerSnapshotExplorer*>(part.get()))
+                return explorer;
+        return nullptr;
+    }
+
+    TScopedSettingsStores settings_;
+    TFakeClock clock_;
+    QPointer<TF_MediaPlayer> window_;
+};
+
+} // namespace
+
+TEST_F(SnapshotExplorerTest, OpeningCoversTheMatrixAndPausesClosingPlaysAgain) {
+    TF_MediaPlayer& window = Open();
+    TMediaPlayerSnapshotExplorer* explorer = Explorer();
+    ASSERT_NE(explorer, nullptr);
+    auto* panel = dynamic_cast<TF_MediaPlayerToolPanelSnapshot*>(window.GetToolPanel(mtSnapshots));
+    ASSERT_NE(panel, nullptr);
+    // The window listed its cameras in the panel as they took their panes.
+    ASSERT_EQ(panel->cbCamera->count(), 2);
+    EXPECT_EQ(panel->cbCamera->itemText(1), QStringLiteral("Cam2 (Porta 2)"));
+
+    window.Pause();
+    window.OpenToolPanel(mtSnapshots);
+    EXPECT_EQ(window.ControlManager().State(), stPaused);
+    EXPECT_TRUE(explorer->ViewerPanel().isVisible());
+    EXPECT_EQ(explorer->ViewerPanel().geometry(), window.Matrix().geometry());
+    // A stand-in has no pipeline: the grid stays empty.
+    EXPECT_EQ(explorer->ViewerPanel().ViewerCount(), 0);
+
+    // Closing plays, also when playback was paused before the tool opened.
+    window.OpenToolPanel(mtTime);
+    EXPECT_FALSE(explorer->ViewerPanel().isVisible());
+    EXPECT_EQ(window.ControlManager().State(), stPlaying);
+
+    // A camera leaving the screen leaves the panel's list.
+    window.Matrix().RemoveObject(1);
+    EXPECT_EQ(panel->cbCamera->count(), 1);
+}
+
+TEST_F(SnapshotExplorerTest, AClickOnAStillOpensTheTimelineAtItsTime) {
+    TF_MediaPlayer& window = Open();
+    window.OpenToolPanel(mtSnapshots);
+    TMediaPlayerSnapshotExplorer* explorer = Explorer();
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_TRUE(explorer->ViewerPanel().OnSnapshotClick);
+    explorer->ViewerPanel().OnSnapshotClick(nullptr, EncodeDateTime(2026, 3, 2, 10, 0, 0, 0));
+    EXPECT_EQ(window.ActiveToolPanel(), mtTimeline);
+    EXPECT_FALSE(explorer->ViewerPanel().isVisible());
+}
+
+TEST(SnapshotExplorerCreationTest, RequiresAWindowAndAParent) {
+    QWidget parent;
+    EXPECT_THROW(TMediaPlayerSnapshotExplorer(nullptr, &parent), Exception);
+}
