@@ -1,11 +1,10 @@
 #include "playback/drivers/PlaybackBuffer.h"
 
 #include "foundation/util/TempFolders.h"
+#include "playback/drivers/DriverTestTemp.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -14,15 +13,8 @@
 namespace {
 
 // Every test writes below a temporary folder of its own, given as the user's temporary folder.
-class PlaybackBufferTest : public testing::Test {
+class PlaybackBufferTest : public TempRootTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(Temp.isValid());
-        OldTemp = qgetenv("TEMP");
-        qputenv("TEMP", Temp.path().toUtf8());
-    }
-    void TearDown() override { qputenv("TEMP", OldTemp); }
-
     static TPlaybackMetadata Frame(std::int64_t Index) {
         TPlaybackMetadata Metadata;
         Metadata.FrameNum = Index;
@@ -34,17 +26,6 @@ protected:
     static QByteArray Bytes(std::int64_t Index, int Size = 64) {
         return QByteArray(Size, char('A' + Index % 26)) + QByteArray::number(qlonglong(Index));
     }
-    // Every file below the temporary folder, with its path relative to it.
-    QStringList FilesBelowTemp() const {
-        QStringList files;
-        QDirIterator it(Temp.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << QDir(Temp.path()).relativeFilePath(it.next());
-        return files;
-    }
-
-    QTemporaryDir Temp;
-    QByteArray OldTemp;
 };
 
 } // namespace

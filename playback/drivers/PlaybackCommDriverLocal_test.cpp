@@ -1,6 +1,7 @@
 #include "playback/drivers/PlaybackCommDriverLocal.h"
 
 #include "foundation/threads/TestEventLoop.h"
+#include "playback/drivers/DriverTestLog.h"
 #include "playback/drivers/DriverTestRecordings.h"
 #include "playback/drivers/LocalPlaybackDecryptionControl.h"
 
@@ -17,79 +18,6 @@ namespace {
 
 const TDateTime Ten = EncodeDateTime(2021, 3, 1, 10, 0, 0, 0);
 const QString RightPassword = QStringLiteral("right horse battery");
-
-struct TFrameAnswer {
-    QString Kind;
-    TPlaybackErrorCode Code;
-    std::int32_t RequestID;
-    TPlaybackMetadata Metadata;
-    QByteArray Data;
-};
-
-// Keeps the events a driver delivers, in delivery order.
-class TDriverLog : public TObject {
-public:
-    explicit TDriverLog(TPlaybackCommDriver& Driver) {
-        Driver.OnLoginOK = TPlaybackCommDriverNotifyEvent::Of<&TDriverLog::Note<'L'>>(this);
-        Driver.OnPlaybackSessionOpened = TPlaybackCommDriverNotifyEvent::Of<&TDriverLog::Note<'O'>>(this);
-        Driver.OnPlaybackSessionUpdated = TPlaybackCommDriverNotifyEvent::Of<&TDriverLog::Note<'U'>>(this);
-        Driver.OnPlaybackSessionClosed = TPlaybackCommDriverNotifyEvent::Of<&TDriverLog::Note<'C'>>(this);
-        Driver.OnDisconnect = TPlaybackCommDriverNotifyEvent::Of<&TDriverLog::Note<'D'>>(this);
-        Driver.OnPlaybackTimelineDataSearchEnded =
-            TPlaybackCommDriverNotifyEvent::Of<&TDriverLog::Note<'E'>>(this);
-        Driver.OnPlaybackMotionSearchEnded = TPlaybackCommDriverNotifyEvent::Of<&TDriverLog::Note<'M'>>(this);
-        Driver.OnPlaybackFrameReceived = TPlaybackFrameReceivedEvent::Of<&TDriverLog::Frame>(this);
-        Driver.OnPlaybackFrameMetadataReceived =
-            TPlaybackFrameMetadataReceivedEvent::Of<&TDriverLog::Metadata>(this);
-        Driver.OnPlaybackFrameIndexMetadataReceived =
-            TPlaybackFrameMetadataReceivedEvent::Of<&TDriverLog::IndexMetadata>(this);
-        Driver.OnPlaybackKeyFrameIndexReceived =
-            TPlaybackKeyFrameIndexReceivedEvent::Of<&TDriverLog::KeyFrame>(this);
-        Driver.OnPlaybackSnapshotReceived = TPlaybackSnapshotReceivedEvent::Of<&TDriverLog::Snapshot>(this);
-        Driver.OnPlaybackBookmark = TPlaybackBookmarkEvent::Of<&TDriverLog::Bookmarks>(this);
-        Driver.OnPlaybackTimelineData = TPlaybackTimelineDataEvent::Of<&TDriverLog::Range>(this);
-        Driver.OnPlaybackMotionSearchData = TPlaybackMotionSearchDataEvent::Of<&TDriverLog::Motion>(this);
-    }
-
-    template <char Letter>
-    void Note(TObject*) {
-        States += QChar(Letter);
-    }
-    void Frame(TObject*, TPlaybackErrorCode Code, std::int32_t ID, const TPlaybackMetadata& Meta,
-               const QByteArray& Data) {
-        Answers.push_back({"frame", Code, ID, Meta, Data});
-    }
-    void Metadata(TObject*, TPlaybackErrorCode Code, std::int32_t ID, const TPlaybackMetadata& Meta) {
-        Answers.push_back({"metadata", Code, ID, Meta, {}});
-    }
-    void IndexMetadata(TObject*, TPlaybackErrorCode Code, std::int32_t ID, const TPlaybackMetadata& Meta) {
-        Answers.push_back({"index", Code, ID, Meta, {}});
-    }
-    void KeyFrame(TObject*, TPlaybackErrorCode Code, std::int32_t ID, std::int64_t Index) {
-        TPlaybackMetadata Meta;
-        Meta.FrameNum = Index;
-        Answers.push_back({"key", Code, ID, Meta, {}});
-    }
-    void Snapshot(TObject*, TPlaybackSessionSnapshotErrorCode Code, std::int32_t ID, TDateTime,
-                  const QByteArray& Data) {
-        TPlaybackMetadata Meta;
-        Meta.FrameNum = Code;
-        Answers.push_back({"snapshot", peNone, ID, Meta, Data});
-    }
-    void Bookmarks(TObject*, const TSerializableBookmarkDataList& List) {
-        BookmarkCounts.push_back(List.Count());
-    }
-    void Range(TObject*, const TPlaybackTimelineData&) { ++RangeCount; }
-    void Motion(TObject*, const TPlaybackMotionSearchData& Data) {
-        MotionFrames.push_back(Data.MotionFrames);
-    }
-
-    QString States;
-    std::vector<TFrameAnswer> Answers;
-    std::vector<int> BookmarkCounts;
-    int RangeCount = 0;
-    std::vector<QString> MotionFrames;
-};
 
 TPlaybackSessionData SessionOf(const QString& Camera, TDateTime From, TDateTime To) {
     TPlaybackSessionData Data;
@@ -270,7 +198,7 @@ TEST(PlaybackCommDriverLocal, ACloseFollowedAtOnceByAnOpenLeavesTheSessionOpen) 
     L.Driver.OpenPlaybackSession(
         SessionOf(QStringLiteral("Cam1"), IncMilliSecond(Ten, -1000), IncMilliSecond(Ten, 60000)));
     ASSERT_TRUE(PumpUntil([&] { return L.Log.States.count(u'O') == 3; }));
-    EXPECT_EQ(L.Log.States, QStringLiteral("LOCOCO"));
+    EXPECT_EQ(L.Log.States, QStringLiteral("GNLOCOCO"));
     EXPECT_TRUE(L.Driver.SessionOpen());
     EXPECT_EQ(L.Driver.SessionInfo().RecordCount, 4);
     EXPECT_EQ(L.Frame(3).Code, peNone);

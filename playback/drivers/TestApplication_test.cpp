@@ -1,6 +1,8 @@
 // Every test of this folder runs with a GUI application on the main thread (snapshots paint into
-// pictures), the owner thread of the drivers the tests create, with the codec libraries bound and
-// the timeline pool running, as the library start leaves them.
+// pictures), the owner thread of the drivers the tests create, with the codec libraries bound, the
+// timeline pool running and the command classes of the linked command sets registered, as the
+// library start leaves them.
+#include "foundation/params/CommCommand.h"
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "playback/drivers/PlaybackTimelineDataThread.h"
 
@@ -18,8 +20,10 @@ public:
         app_ = std::make_unique<QGuiApplication>(argc_, argv_);
         RebindCodecLibraries();
         CreateTimelineScheduler();
+        RunCommandRegistrationProcs();
     }
     void TearDown() override {
+        FreeCommandRegistry();
         FreeTimelineScheduler();
         app_.reset();
     }

@@ -12,6 +12,7 @@
 #include "domain/commands/DomainCommandSets.h"
 #include "foundation/startup/LibraryStart.h"
 #include "foundation/util/ModuleUtils.h"
+#include "playback/drivers/PlaybackCommDriverKestrova.h"
 #include "playback/search/LocalMotionSearch.h"
 #include "player/app/AutomatedRun.h"
 #include "player/exporting/MediaPlayerExportingControl.h"
@@ -116,6 +117,8 @@ int main(int argc, char** argv) {
     DomainCommandSets();
     // The local playback driver reaches the motion search, which lies above it, through this hook.
     RegisterLocalMotionSearch();
+    // Recordings of a server play through the server driver, which the player names here.
+    RegisterPlaybackCommDriverKestrova();
     // The main window lies below the exporting control, which it owns through this hook.
     RegisterMediaPlayerExportingControl();
     // The Export tool panel and its handler lie above the window too.

@@ -9,6 +9,7 @@
 #include <QSslSocket>
 #include <QThread>
 
+#include <atomic>
 #include <mutex>
 #include <sys/socket.h>
 
@@ -44,14 +45,31 @@ public:
         QByteArray received;
         bool ready = false;
         bool closed = false;
+        int index = 0;
         qsizetype decodedUpTo = 0; // peer thread only
     };
 
     TConnection* Latest() { return connections_.empty() ? nullptr : connections_.back().get(); }
+    // Peer thread: connection `index`, unless it has closed.
+    TConnection* Open(int index) {
+        std::lock_guard guard(lock);
+        if (index < 0 || index >= int(connections_.size()) || connections_[std::size_t(index)]->closed)
+            return nullptr;
+        return connections_[std::size_t(index)].get();
+    }
+
+    // Runs a hook of connection `c` with it as the current connection.
+    template <typename Hook>
+    void AsCurrent(const TConnection* c, Hook hook) {
+        const int previous = current.exchange(c->index);
+        hook();
+        current = previous;
+    }
 
     mutable std::mutex lock; // guards the fields read from the test's thread below
     std::vector<std::unique_ptr<TConnection>> connections_;
     std::uint16_t port = 0;
+    std::atomic<int> current{-1};
 
     void Start() {
         std::unique_lock guard(startLock_);
@@ -92,6 +110,7 @@ private:
         QSslSocket& socket = c->client->Socket();
         {
             std::lock_guard guard(lock);
+            c->index = int(connections_.size());
             connections_.push_back(std::move(connection));
         }
         QObject::connect(&socket, &QSslSocket::readyRead, &socket, [this, c] {
@@ -108,8 +127,14 @@ private:
                 DecodeNewFrames(c);
         });
         QObject::connect(&socket, &QSslSocket::disconnected, &socket, [this, c] {
-            std::lock_guard guard(lock);
-            c->closed = true;
+            {
+                std::lock_guard guard(lock);
+                if (c->closed)
+                    return;
+                c->closed = true;
+            }
+            if (owner_.OnClosed)
+                AsCurrent(c, [&] { owner_.OnClosed(owner_, c->index); });
         });
         if (options_.CertificatePem.isEmpty()) {
             Ready(c);
@@ -131,7 +156,7 @@ private:
             c->ready = true;
         }
         if (owner_.OnConnection)
-            owner_.OnConnection(owner_);
+            AsCurrent(c, [&] { owner_.OnConnection(owner_); });
     }
 
     void DecodeNewFrames(TConnection* c) {
@@ -149,7 +174,7 @@ private:
             if (taken <= 0)
                 return;
             c->decodedUpTo += taken;
-            owner_.OnFrame(owner_, command, params);
+            AsCurrent(c, [&] { owner_.OnFrame(owner_, command, params); });
         }
     }
 
@@ -221,6 +246,34 @@ void TTestPeer::Reset() {
                          sizeof(option));
             c->client->Socket().abort();
         }
+    });
+}
+
+void TTestPeer::Run(const std::function<void()>& step) {
+    thread_->Run(step);
+}
+
+int TTestPeer::CurrentConnection() const {
+    return thread_->current;
+}
+
+void TTestPeer::SendTo(int connection, const QByteArray& bytes) {
+    thread_->Run([&] {
+        if (auto* c = thread_->Open(connection)) {
+            c->client->Send(bytes.constData(), std::int32_t(bytes.size()));
+            c->client->Socket().flush();
+        }
+    });
+}
+
+void TTestPeer::SendFrameTo(int connection, const QString& command, const TCommParams* params) {
+    SendTo(connection, EncodeCommandFrame(command, params));
+}
+
+void TTestPeer::CloseConnection(int connection) {
+    thread_->Run([&] {
+        if (auto* c = thread_->Open(connection))
+            c->client->Socket().disconnectFromHost();
     });
 }
 

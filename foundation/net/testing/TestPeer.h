@@ -18,9 +18,14 @@
 //   Frames()                  the command frames in Received(), decoded, in order
 //   WaitForFrames(n)          until Frames() holds n frames
 //   WaitForDisconnect()       until the latest connection was closed by the client
-// Hooks (run on the peer's thread; they may call Send, SendFrame and Close):
+//   Run(step)                 runs step on the peer's thread
+// Several clients: connections are numbered from 0 in order of arrival; SendTo, SendFrameTo and
+// CloseConnection address one of them (one that has closed takes nothing), and inside a hook
+// CurrentConnection() names the connection whose event runs (-1 elsewhere).
+// Hooks (run on the peer's thread; they may call Send, SendFrame and Close and their To forms):
 //   OnConnection(peer)                  a client connected (after the TLS handshake)
 //   OnFrame(peer, name, params)         a whole frame arrived
+//   OnClosed(peer, connection)          a connection closed, from either side
 // Options: TLS with a certificate and key (PEM) given at construction; StallHandshake accepts
 // TCP connections but never answers the TLS handshake; Echo writes every byte received back at
 // once (and keeps none for Received()), for benchmarks.
@@ -77,8 +82,15 @@ public:
     bool WaitForFrames(int count);
     bool WaitForDisconnect();
 
+    void Run(const std::function<void()>& step);
+    int CurrentConnection() const;
+    void SendTo(int connection, const QByteArray& bytes);
+    void SendFrameTo(int connection, const QString& command, const TCommParams* params = nullptr);
+    void CloseConnection(int connection);
+
     std::function<void(TTestPeer& peer)> OnConnection;
     std::function<void(TTestPeer& peer, const QString& command, TCommParams& params)> OnFrame;
+    std::function<void(TTestPeer& peer, int connection)> OnClosed;
 
 private:
     friend class TTestPeerThread;
