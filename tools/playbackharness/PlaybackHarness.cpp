@@ -2,6 +2,8 @@
 
 #include "platform/base/DateTime.h"
 #include "playback/drivers/DriverTestRecordings.h"
+#include "playback/drivers/PlaybackCommDriverKestrova.h"
+#include "playback/drivers/testing/LoopbackPlaybackServer.h"
 #include "playback/pipeline/MultimediaTimers.h"
 #include "playback/pipeline/PipelineTestSupport.h"
 
@@ -102,7 +104,7 @@ struct TPlaybackHarness::TCamera {
 };
 
 TPlaybackHarness::TPlaybackHarness(const THarnessExport& Export, TTimeMode Mode,
-                                   const std::vector<int>& FailingCameras)
+                                   const std::vector<int>& FailingCameras, TSource Source)
     : export_(Export), mode_(Mode) {
     // The harness's own engine, freed with it, so that no engine thread outlives its clock.
     TClock& clock = mode_ == tmVirtual ? static_cast<TClock&>(fakeClock_) : MonotonicClock();
@@ -110,6 +112,13 @@ TPlaybackHarness::TPlaybackHarness(const THarnessExport& Export, TTimeMode Mode,
     CreateMMSharedTimerEngine(clock, mode_ == tmVirtual ? edCaller : edOwnThread);
     start_ = clock.Now();
     manager_ = std::make_unique<TPlaybackControlManager>(clock);
+    if (Source == hsLoopbackServer) {
+        server_ = std::make_unique<TLoopbackPlaybackServer>(Export.Folder);
+        TLoopbackMisbehaviour failing;
+        for (int i : FailingCameras)
+            failing.FailingCameras << QStringLiteral("Cam%1").arg(i + 1);
+        server_->SetMisbehaviour(failing);
+    }
     for (int i = 0; i < Export.Cameras; ++i) {
         auto camera = std::make_unique<TCamera>();
         camera->Owner = this;
@@ -117,7 +126,13 @@ TPlaybackHarness::TPlaybackHarness(const THarnessExport& Export, TTimeMode Mode,
         camera->Layer = NewSharedWndObject<TPlaybackSynchronizationLayer>();
         TPlaybackSynchronizationLayer& layer = *camera->Layer;
         layer.Camera = camera->Report.Camera;
-        if (std::find(FailingCameras.begin(), FailingCameras.end(), i) != FailingCameras.end()) {
+        if (server_) {
+            // Every camera from the server, the failing ones answered with an error message by it.
+            RegisterPlaybackCommDriverKestrova();
+            layer.SetDriverType(pdKestrovaServer);
+            RegisterPlaybackCommDriverCreator(pdKestrovaServer, {});
+            layer.SetConnectionData(server_->ConnectionData());
+        } else if (std::find(FailingCameras.begin(), FailingCameras.end(), i) != FailingCameras.end()) {
             // A driver that answers the open with an error message and no session, as the local
             // driver does when a camera's recordings cannot be opened.
             RegisterPlaybackCommDriverCreator(pdKestrovaServer, [] {
@@ -149,11 +164,23 @@ TPlaybackHarness::TPlaybackHarness(const THarnessExport& Export, TTimeMode Mode,
 TPlaybackHarness::~TPlaybackHarness() {
     manager_.reset();
     cameras_.clear();
+    server_.reset();
     FreeMMSharedTimerEngine();
 }
 
 TPlaybackSynchronizationManager& TPlaybackHarness::Sync() {
     return manager_->SyncManager();
+}
+
+bool TPlaybackHarness::WaitForOpen(const std::function<bool()>& Condition) {
+    if (!server_)
+        return RunUntil(Condition, 10000);
+    // Logging in and opening sessions on the server happen in real time, and no camera plays yet:
+    // the harness clock stands still meanwhile.
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (!Condition() && std::chrono::steady_clock::now() < limit)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    return Condition();
 }
 
 bool TPlaybackHarness::Open() {
@@ -162,7 +189,7 @@ bool TPlaybackHarness::Open() {
         return std::all_of(cameras_.begin(), cameras_.end(),
                            [](const auto& camera) { return camera->Layer->IsConnected(); });
     };
-    if (!RunUntil(connected, 10000))
+    if (!WaitForOpen(connected))
         return false;
     const TDateTime last = export_.FrameTime(export_.Frames - 1, std::max(0, export_.Cameras - 1));
     manager_->OpenPlaybackSession(
@@ -171,7 +198,7 @@ bool TPlaybackHarness::Open() {
         return std::all_of(cameras_.begin(), cameras_.end(),
                            [](const auto& camera) { return camera->Opened || camera->Report.Failed; });
     };
-    if (!RunUntil(settled, 10000))
+    if (!WaitForOpen(settled))
         return false;
     return std::any_of(cameras_.begin(), cameras_.end(), [](const auto& camera) { return camera->Opened; });
 }

@@ -1,7 +1,8 @@
 // The headless playback harness: several cameras of a generated export played together through
-// the local playback driver, the control manager and the synchronisation manager, without a
-// window, on either the real clock or a virtual one. It records, per camera, every frame shown:
-// the number its picture carries, its timestamp, when it was shown and how far behind the common
+// the local playback driver (or, in server mode, the server playback driver against a loopback
+// playback server that serves the same export), the control manager and the synchronisation
+// manager, without a window, on either the real clock or a virtual one. It records, per camera, every frame
+// shown: the number its picture carries, its timestamp, when it was shown and how far behind the common
 // clock; and across cameras the skew between the showings of one timestamp.
 //
 // Contract:
@@ -16,6 +17,10 @@
 //  3. Cameras whose session cannot be opened are detached from synchronisation (they would hold
 //     back every other camera) and reported as failed; Open still succeeds when one camera opens.
 //  4. Nothing raises: failures are reported by the results (empty export, false from Open).
+//  5. Server mode: the harness owns the loopback server (its own thread) and registers the server
+//     driver's creator while it makes the cameras. Answers from the server are waited for like
+//     reads and decoding: they take no virtual time. The server driver keeps its buffer files in
+//     the user's temporary folder and deletes them when it goes.
 #pragma once
 
 #include "foundation/graphics/FastDIB.h"
@@ -31,6 +36,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+class TLoopbackPlaybackServer;
 
 // A generated export: Cameras camera folders "Cam1".."CamN" under Folder, each holding the same
 // numbered H.264 pictures (the number drawn into the picture is the frame's position in the
@@ -98,11 +105,14 @@ struct THarnessSkew {
 class TPlaybackHarness : public TObject {
 public:
     enum TTimeMode { tmVirtual, tmReal };
+    // Where the cameras' recordings come from: the export's folders through the local driver, or
+    // a loopback server on 127.0.0.1 serving those folders through the server driver.
+    enum TSource { hsLocalFiles, hsLoopbackServer };
 
-    // Cameras of Export, one video pipeline each; the drivers of the failing ones (numbered from 0)
-    // answer the open with an error message instead of a session.
+    // Cameras of Export, one video pipeline each; the failing ones (numbered from 0) answer the
+    // open with an error message instead of a session.
     TPlaybackHarness(const THarnessExport& Export, TTimeMode Mode,
-                     const std::vector<int>& FailingCameras = {});
+                     const std::vector<int>& FailingCameras = {}, TSource Source = hsLocalFiles);
     ~TPlaybackHarness() override;
 
     // Connects every camera and opens the session over the whole export; true when every camera
@@ -128,10 +138,15 @@ public:
     int LateFrames() const;
     // The main thread's processor time over the harness time of the last Run or RunUntil.
     double BusyShare() const { return busyShare_; }
+    // The loopback server in server mode; null otherwise.
+    TLoopbackPlaybackServer* Server() const { return server_.get(); }
 
 private:
     struct TCamera;
 
+    // Runs until Condition holds: on the harness clock with local files, in real time with the
+    // server; at most ten seconds.
+    bool WaitForOpen(const std::function<bool()>& Condition);
     bool Idle() const;
     void Step();
     void FrameShown(TCamera& Camera, TPlaybackErrorCode ErrorCode);
@@ -141,6 +156,8 @@ private:
     const TTimeMode mode_;
     TFakeClock fakeClock_;
     TClockTime start_{};
+    // Declared before the cameras: their drivers close before the server goes.
+    std::unique_ptr<TLoopbackPlaybackServer> server_;
     std::vector<std::unique_ptr<TCamera>> cameras_;
     std::unique_ptr<TPlaybackControlManager> manager_;
     double busyShare_ = 0;

@@ -1,9 +1,12 @@
 // Three cameras of a generated export played together through the local driver, the control
 // manager and synchronisation, on the virtual clock: which pictures are shown, in which order and
 // when, for play, pause, steps, seeks and speed changes. The pictures carry their frame number, so
-// every check is on what a user would see. One run on the real clock reports its jitter.
+// every check is on what a user would see. Each case runs twice: on the export's files through the
+// local driver, and with every camera on a loopback server through the server driver, where the
+// same pictures must be shown at the same times. One run on the real clock reports its jitter.
 #include "tools/playbackharness/PlaybackHarness.h"
 
+#include "foundation/params/CommCommand.h"
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "platform/base/DateTime.h"
 
@@ -24,11 +27,15 @@ const TDateTime Start = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
 class THarnessEnvironment final : public testing::Environment {
 public:
     void SetUp() override {
+        // The server driver's buffer files go below a temporary folder of this program's own.
+        qputenv("TEMP", temp_.path().toUtf8());
         app_ = std::make_unique<QCoreApplication>(argc_, argv_);
         RebindCodecLibraries();
         CreatePlaybackScheduler();
+        RunCommandRegistrationProcs();
     }
     void TearDown() override {
+        FreeCommandRegistry();
         FreePlaybackScheduler();
         app_.reset();
     }
@@ -37,6 +44,7 @@ private:
     int argc_ = 1;
     char name_[8] = "harness";
     char* argv_[2] = {name_, nullptr};
+    QTemporaryDir temp_;
     std::unique_ptr<QCoreApplication> app_;
 };
 
@@ -72,10 +80,21 @@ std::vector<int> Range(int from, int to) {
     return numbers;
 }
 
-class PlaybackHarness : public testing::Test {
+using TSource = TPlaybackHarness::TSource;
+
+std::string SourceName(const testing::TestParamInfo<TSource>& Info) {
+    return Info.param == TPlaybackHarness::hsLocalFiles ? "LocalFiles" : "LoopbackServer";
+}
+
+// Cases that make their own harness.
+class PlaybackHarnessOwnExport : public testing::TestWithParam<TSource> {};
+
+// Cases on the shared export, opened and stopped.
+class PlaybackHarness : public testing::TestWithParam<TSource> {
 protected:
     void SetUp() override {
-        harness = std::make_unique<TPlaybackHarness>(SharedExport(), TPlaybackHarness::tmVirtual);
+        harness = std::make_unique<TPlaybackHarness>(SharedExport(), TPlaybackHarness::tmVirtual,
+                                                     std::vector<int>{}, GetParam());
         // The sessions open stopped: nothing is shown before a play, step or seek.
         ASSERT_TRUE(harness->Open());
         harness->Run(100);
@@ -105,7 +124,7 @@ protected:
 
 // At normal speed every frame of every camera is shown in order, each when the common clock
 // reaches its time, the three cameras together.
-TEST_F(PlaybackHarness, PlaysEveryFrameOnTheClockAndPausesWhereAsked) {
+TEST_P(PlaybackHarness, PlaysEveryFrameOnTheClockAndPausesWhereAsked) {
     const double playedAt = harness->NowMs();
     harness->Manager().Play(pdForward);
     ASSERT_TRUE(harness->RunFrames(25, 3000));
@@ -131,7 +150,7 @@ TEST_F(PlaybackHarness, PlaysEveryFrameOnTheClockAndPausesWhereAsked) {
 }
 
 // Steps go one frame at a time either way, on every camera, only while paused.
-TEST_F(PlaybackHarness, StepsOneFrameEitherWayWhilePaused) {
+TEST_P(PlaybackHarness, StepsOneFrameEitherWayWhilePaused) {
     harness->Manager().Play(pdForward);
     ASSERT_TRUE(harness->RunFrames(10, 2000));
     const int paused = PauseAndSettle();
@@ -151,7 +170,7 @@ TEST_F(PlaybackHarness, StepsOneFrameEitherWayWhilePaused) {
 
 // A seek shows the frame at the time asked for on every camera; forward and backward play from
 // there show the frames that follow in each direction.
-TEST_F(PlaybackHarness, SeeksAndPlaysBackwardFromThere) {
+TEST_P(PlaybackHarness, SeeksAndPlaysBackwardFromThere) {
     harness->Manager().Pause();
     harness->Manager().Seek(SharedExport().FrameTime(137), rlmPrior, false);
     ASSERT_TRUE(harness->RunFrames(1, 2000));
@@ -168,7 +187,7 @@ TEST_F(PlaybackHarness, SeeksAndPlaysBackwardFromThere) {
 
 // Above the frame rate only key frames are shown, in time order; slower speeds show every frame
 // at the stretched interval.
-TEST_F(PlaybackHarness, ChangesSpeed) {
+TEST_P(PlaybackHarness, ChangesSpeed) {
     harness->Manager().SetSpeed(psF8x);
     harness->Manager().Play(pdForward);
     ASSERT_TRUE(harness->RunFrames(4, 3000));
@@ -279,13 +298,13 @@ TEST(PlaybackHarnessFastSpeed, CamerasShowEachMomentTogetherAtEightTimes) {
 }
 
 // A 10 s gap in every camera's recording costs one second of waiting, not ten.
-TEST(PlaybackHarnessGap, JumpsTheGapToOneSecondBeforeTheNextRecording) {
+TEST_P(PlaybackHarnessOwnExport, JumpsTheGapToOneSecondBeforeTheNextRecording) {
     QTemporaryDir folder;
     THarnessExport gap = SmallExport(folder.path(), 2, 50);
     gap.GapAfter = 24;
     gap.GapSeconds = 10;
     ASSERT_TRUE(WriteHarnessExport(gap));
-    TPlaybackHarness harness(gap, TPlaybackHarness::tmVirtual);
+    TPlaybackHarness harness(gap, TPlaybackHarness::tmVirtual, {}, GetParam());
     ASSERT_TRUE(harness.Open());
     harness.Manager().Play(pdForward);
     ASSERT_TRUE(harness.RunFrames(30, 5000));
@@ -301,8 +320,8 @@ TEST(PlaybackHarnessGap, JumpsTheGapToOneSecondBeforeTheNextRecording) {
 }
 
 // A camera whose session cannot be opened is left out; the others play on the clock.
-TEST(PlaybackHarnessFailure, OneCameraFailsToOpenAndTheOthersPlay) {
-    TPlaybackHarness harness(SharedExport(), TPlaybackHarness::tmVirtual, {1});
+TEST_P(PlaybackHarnessOwnExport, OneCameraFailsToOpenAndTheOthersPlay) {
+    TPlaybackHarness harness(SharedExport(), TPlaybackHarness::tmVirtual, {1}, GetParam());
     ASSERT_TRUE(harness.Open());
     EXPECT_TRUE(harness.Report(1).Failed);
     EXPECT_EQ(harness.Sync().SyncLayers().Count(), 2);
@@ -314,6 +333,10 @@ TEST(PlaybackHarnessFailure, OneCameraFailsToOpenAndTheOthersPlay) {
         EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 10), Range(0, 9));
     }
 }
+
+const auto Sources = testing::Values(TPlaybackHarness::hsLocalFiles, TPlaybackHarness::hsLoopbackServer);
+INSTANTIATE_TEST_SUITE_P(Sources, PlaybackHarness, Sources, SourceName);
+INSTANTIATE_TEST_SUITE_P(Sources, PlaybackHarnessOwnExport, Sources, SourceName);
 
 // On the real clock: reports how far the showings stray from the 40 ms rhythm; asserts only that
 // every frame came, in order.

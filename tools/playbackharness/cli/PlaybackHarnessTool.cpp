@@ -1,11 +1,13 @@
 // Plays N cameras of a generated export together at normal speed, without a window, and prints
 // per camera the frames shown, their times, the late ones and the skew between cameras.
 //
-// Usage: kestrova_playbackharness [--cameras N] [--seconds S] [--size WxH] [--virtual] [--frames]
+// Usage: kestrova_playbackharness [--cameras N] [--seconds S] [--size WxH] [--virtual] [--server] [--frames]
 //   --virtual  run on the virtual clock (exact pacing, decoding takes no time) instead of the real one
+//   --server   play every camera from a loopback server on 127.0.0.1 through the server driver
 //   --frames   list every frame shown: camera, picture number, record number, shown at, behind clock
 #include "tools/playbackharness/PlaybackHarness.h"
 
+#include "foundation/params/CommCommand.h"
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "platform/base/DateTime.h"
 
@@ -20,10 +22,11 @@ int main(int argc, char** argv) {
     const QStringList arguments = QCoreApplication::arguments();
     const char* usage =
         "Usage: kestrova_playbackharness [--cameras N] [--seconds S] [--size WxH] [--virtual] "
-        "[--frames]\n";
+        "[--server] [--frames]\n";
     const QStringList withValue{QStringLiteral("--cameras"), QStringLiteral("--seconds"),
                                 QStringLiteral("--size")};
-    const QStringList flags{QStringLiteral("--virtual"), QStringLiteral("--frames")};
+    const QStringList flags{QStringLiteral("--virtual"), QStringLiteral("--server"),
+                            QStringLiteral("--frames")};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QStringLiteral("--help") || arguments[i] == QStringLiteral("-h")) {
             std::printf("%s", usage);
@@ -55,14 +58,19 @@ int main(int argc, char** argv) {
 
     RebindCodecLibraries();
     CreatePlaybackScheduler();
+    RunCommandRegistrationProcs();
     int status = 0;
     if (!WriteHarnessExport(e)) {
         std::fprintf(stderr, "could not write the export (is the ffmpeg command installed?)\n");
         status = 1;
     } else {
-        TPlaybackHarness harness(e, arguments.contains(QStringLiteral("--virtual"))
-                                        ? TPlaybackHarness::tmVirtual
-                                        : TPlaybackHarness::tmReal);
+        TPlaybackHarness harness(e,
+                                 arguments.contains(QStringLiteral("--virtual")) ? TPlaybackHarness::tmVirtual
+                                                                                 : TPlaybackHarness::tmReal,
+                                 {},
+                                 arguments.contains(QStringLiteral("--server"))
+                                     ? TPlaybackHarness::hsLoopbackServer
+                                     : TPlaybackHarness::hsLocalFiles);
         if (!harness.Open()) {
             std::fprintf(stderr, "the sessions did not open\n");
             status = 1;
@@ -87,6 +95,7 @@ int main(int argc, char** argv) {
                 skew.Timestamps, skew.P50Ms, skew.P99Ms, skew.MaxMs, harness.BusyShare() * 100);
         }
     }
+    FreeCommandRegistry();
     FreePlaybackScheduler();
     return status;
 }
