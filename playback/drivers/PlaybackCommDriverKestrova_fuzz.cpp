@@ -1,0 +1,96 @@
+// Fuzz target: a server driver with an open session fed the commands of a hostile server. The
+// first byte picks the command's name (one the driver handles, or the next bytes as a name), the
+// rest is read as its parameter set. Nothing may raise out of the driver or crash it. Each input
+// starts from a newly opened session, whose buffer files (below a temporary folder) go with it.
+#include "foundation/net/ServerInfoLibrary.h"
+#include "foundation/params/CommCommand.h"
+#include "foundation/params/CommParams.h"
+#include "playback/drivers/PlaybackCommDriverKestrova.h"
+#include "playback/types/BookmarkQueryLibrary.h"
+#include "playback/types/PlaybackCommands.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+const QStringList& Names() {
+    static const QStringList names{
+        QStringLiteral("INVVER"),
+        QStringLiteral("ERRO_LOGIN"),
+        QStringLiteral("LOGGED"),
+        QStringLiteral("PING"),
+        QStringLiteral("PLAYBACK_MOTION_SEARCH_DATA"),
+        QStringLiteral("PLAYBACK_MOTION_SEARCH_PROGRESS"),
+        QStringLiteral("PLAYBACK_MOTION_SEARCH_ERROR"),
+        QStringLiteral("PLAYBACK_MOTION_SEARCH_ENDED"),
+        QStringLiteral("PLAYBACK_FRAME_INDEX_METADATA"),
+        QStringLiteral("PLAYBACK_KEY_FRAME_INDEX"),
+        QStringLiteral("CAMERA_IMAGE_FILTERS"),
+        QStringLiteral("PRIVACY_MASK"),
+        TCommCommandPlaybackSessionUpdated::StaticClassInfo().ClassName,
+        TCommCommandPlaybackSessionMessage::StaticClassInfo().ClassName,
+        TCommCommandPlaybackFrame::StaticClassInfo().ClassName,
+        TCommCommandPlaybackTimelineData::StaticClassInfo().ClassName,
+        TCommCommandPlaybackSnapshot::StaticClassInfo().ClassName,
+        TCommCommandServerID::StaticClassInfo().ClassName,
+        TCommCommandBookmarkPlayback::StaticClassInfo().ClassName,
+    };
+    return names;
+}
+
+struct TFuzzHost {
+    TFuzzHost() {
+        qputenv("TEMP", temp.path().toUtf8());
+        RunCommandRegistrationProcs();
+        driver = std::make_unique<TPlaybackCommDriverKestrova>();
+    }
+    // Opens a session of a few frames, as the server's answer does.
+    void Open() {
+        TPlaybackSessionInfo info;
+        info.Data.Camera = QStringLiteral("Cam1");
+        info.RecordCount = 16;
+        TCommCommandPlaybackSessionOpened opened(info);
+        driver->HandleReceivedCommand(opened.CommandName(), opened.GetParams());
+    }
+
+    int argc = 1;
+    char name[5] = "fuzz";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+    QTemporaryDir temp;
+    std::unique_ptr<TPlaybackCommDriverKestrova> driver;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Never freed: at exit the thread's hidden windows go before function statics would.
+    static TFuzzHost& host = *new TFuzzHost;
+    if (size < 1 || size > (1u << 20))
+        return 0;
+    host.Open();
+    QString command;
+    const std::uint8_t pick = data[0];
+    ++data;
+    --size;
+    if (pick < Names().size()) {
+        command = Names()[pick];
+    } else {
+        // A name of its own: up to the first zero byte, at most 64 bytes.
+        size_t length = 0;
+        while (length < size && length < 64 && data[length] != 0)
+            ++length;
+        command = QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(length));
+        data += length;
+        size -= length;
+    }
+    TCommParams params;
+    params.Deserialize(data, std::int32_t(size));
+    host.driver->HandleReceivedCommand(command, params);
+    // Delivers what the command raised, so that queued events do not pile up between inputs.
+    QCoreApplication::processEvents();
+    return 0;
+}
