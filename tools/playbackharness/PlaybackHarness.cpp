@@ -42,6 +42,13 @@ double Percentile(std::vector<double> Values, double Share) {
     return Values[std::min(at, Values.size() - 1)];
 }
 
+std::string LoadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "?";
+    return file.readAll().split(' ').mid(0, 3).join(' ').toStdString();
+}
+
 QString THarnessExport::CameraFolder(int Camera) const {
     return QDir(Folder).filePath(QStringLiteral("Cam%1").arg(Camera + 1));
 }

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TLoopbackPlaybackServer;
@@ -74,9 +75,11 @@ bool WriteHarnessExport(const THarnessExport& Export,
                         const std::vector<TFakePlaybackCommDriver::TFrame>& Stream);
 
 // Measuring helpers the harness and the benchmarks share: the calling thread's processor time in
-// ms; the value at Share (0..1) of Values, nearest rank (0 when there are none).
+// ms; the value at Share (0..1) of Values, nearest rank (0 when there are none); the machine's
+// load averages over 1, 5 and 15 minutes as text ("?" when unknown).
 double ThreadCpuMs();
 double Percentile(std::vector<double> Values, double Share);
+std::string LoadAverage();
 
 struct THarnessFrame {
     int Picture = -1;               // the number the picture shows; -1 when unreadable

@@ -22,7 +22,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -40,13 +39,6 @@ namespace {
 constexpr int Width = 1920;
 constexpr int Height = 1080;
 constexpr int Gop = 25;
-
-std::string Load() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "?";
-    return file.readAll().split(' ').mid(0, 3).join(' ').toStdString();
-}
 
 // Pictures per second `ffmpeg -threads 1` decodes from the stream file.
 double FfmpegDecodeRate(const QString& Stream, int Frames) {
@@ -260,7 +252,7 @@ int main(int argc, char** argv) {
     }
     const QString streamFile = QDir(streamFolder.path()).filePath(files.first());
 
-    std::printf("load before: %s\n", Load().c_str());
+    std::printf("load before: %s\n", LoadAverage().c_str());
     std::vector<TFigures> all;
     for (int run = 0; run < runs; ++run) {
         const TFigures f = RunOnce(e, streamFile, stream, seconds, cameraCounts, backwardSeconds);
@@ -269,15 +261,15 @@ int main(int argc, char** argv) {
             std::printf(
                 "run %d (load %s): %dx1080p25 1x %d s: late %d, skipped %d, skew p50 %.1f ms p99 %.1f "
                 "ms, kept up %.1f%%, main thread busy %.1f%% (needs %d pictures/s)\n",
-                run + 1, Load().c_str(), p.Cameras, seconds, p.Late, p.Missing, p.SkewP50, p.SkewP99,
+                run + 1, LoadAverage().c_str(), p.Cameras, seconds, p.Late, p.Missing, p.SkewP50, p.SkewP99,
                 p.KeptUp * 100, p.Busy * 100, p.Cameras * 25);
         std::printf("run %d (load %s): ffmpeg -threads 1: %.0f pictures/s || seek mid-GOP 16 cameras: %.1f "
                     "ms | same spans on the pool: %.1f ms (%.2fx)\n",
-                    run + 1, Load().c_str(), f.FfmpegRate, f.SeekMs, f.SpansMs,
+                    run + 1, LoadAverage().c_str(), f.FfmpegRate, f.SeekMs, f.SpansMs,
                     f.SpansMs > 0 ? f.SeekMs / f.SpansMs : 0);
         for (std::size_t i = 0; i < backwardSeconds.size(); ++i)
             std::printf("run %d (load %s): backward 1x 4 cameras %d s: late or skipped %d\n", run + 1,
-                        Load().c_str(), backwardSeconds[i], f.BackwardLate[i]);
+                        LoadAverage().c_str(), backwardSeconds[i], f.BackwardLate[i]);
         std::fflush(stdout);
     }
     const auto summary = [&](const char* name, auto get, bool lowerIsBetter) {
@@ -328,7 +320,7 @@ int main(int argc, char** argv) {
         summary(
             name.c_str(), [i](const TFigures& f) { return double(f.BackwardLate[i]); }, true);
     }
-    std::printf("load after: %s\n", Load().c_str());
+    std::printf("load after: %s\n", LoadAverage().c_str());
     FreePlaybackScheduler();
     return 0;
 }
