@@ -221,7 +221,7 @@ TEST_P(PlaybackHarness, ChangesSpeed) {
 // Every speed, both ways, plays to the end of the recording: its last frame forward and its first
 // backward, however far a step skips. There every camera pauses and the manager with them; then a
 // seek and a step are each answered.
-TEST_F(PlaybackHarness, EverySpeedPlaysToBothEndsThenSeeksAndSteps) {
+TEST_P(PlaybackHarness, EverySpeedPlaysToBothEndsThenSeeksAndSteps) {
     const THarnessExport& e = SharedExport();
     const int last = e.Frames - 1;
     TPlaybackControlManager& manager = harness->Manager();
