@@ -11,14 +11,15 @@ import zlib
 OUT = pathlib.Path(__file__).resolve().parents[2] / "resources" / "pictures"
 
 
-def write_png(name, width, height, pixel):
-    """pixel(x, y) -> (r, g, b); an 8-bit RGB PNG."""
+def write_png(name, width, height, pixel, alpha=False):
+    """pixel(x, y) -> (r, g, b), or (r, g, b, a) with `alpha`; an 8-bit RGB or RGBA PNG."""
     rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
 
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+    colour_type = 6 if alpha else 2
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0))
     data += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
     (OUT / (name + ".png")).write_bytes(data)
 
@@ -382,6 +383,64 @@ def write_ptz_pictures():
     write_png("PTZ_CONTROL_STATUS_LOCK", 24, 32, ptz_status((0xD0, 0x40, 0x40)))
 
 
+def emoji(index, height):
+    """A round face of 28 pixels on a transparent ground, its colour and mark telling the sixteen
+    person features apart; `height` rows (the face sits in the top 28)."""
+    hue = ((0xF2, 0xC1, 0x3A), (0x5A, 0x9B, 0xE0), (0xE0, 0x6A, 0xA8), (0x7C, 0xC5, 0x6A))[index % 4]
+
+    def pixel(x, y):
+        d2 = (x - 13.5) ** 2 + (y - 13.5) ** 2
+        if y >= 28 or d2 > 13.5 ** 2:
+            return (0, 0, 0, 0)
+        if d2 > 12 ** 2:
+            return (0x30, 0x30, 0x30, 255)
+        eyes = y == 10 and x in (9, 10, 17, 18)
+        mouth = y == 19 + index // 4 - 1 and 9 <= x <= 18
+        ticks = y == 5 and 13 - index // 2 <= x <= 14 + index // 2 and x % 2 == index % 2
+        if eyes or mouth or ticks:
+            return (0x30, 0x30, 0x30, 255)
+        return hue + (255,)
+
+    return pixel
+
+
+def screen_style_base(x, y):
+    # 50 x 37: the light texture seen through the panes of a miniature, with a faint diagonal weave.
+    light = 0xD8 - (y * 24) // 36 + (6 if (x + y) % 4 == 0 else 0)
+    return (light - 6, light, min(255, light + 12))
+
+
+def screen_style_shadow(x, y):
+    # 57 x 44: black where the 52 x 39 miniature shows, a grey shadow offset by (3, 3) fading over
+    # its last two pixels, white elsewhere.
+    if x < 52 and y < 39:
+        return (0, 0, 0)
+    if 3 <= x < 55 + 2 and 3 <= y < 42 + 2:
+        fade = max(0, x - 54, y - 41)
+        level = (0x60, 0xA0, 0xD0)[min(fade, 2)]
+        return (level, level, level)
+    return (255, 255, 255)
+
+
+def checkmark(checked):
+    # 16 x 16: a light box with a dark edge, and a tick in it when checked.
+    def pixel(x, y):
+        if x in (1, 14) and 1 <= y <= 14 or y in (1, 14) and 1 <= x <= 14:
+            return (0x40, 0x46, 0x50)
+        if not (1 < x < 14 and 1 < y < 14):
+            return (0xFF, 0xFF, 0xFF)
+        tick = (4 <= x <= 6 and y == x + 3) or (6 <= x <= 11 and y == 15 - x)
+        if checked and (tick or (4 <= x <= 6 and y == x + 4) or (6 <= x <= 11 and y == 16 - x)):
+            return (0x1E, 0x5A, 0x8C)
+        return (0xF4, 0xF6, 0xF8)
+
+    return pixel
+
+
+EMOJI_FEATURES = ("GENDER_MALE", "GENDER_FEMALE", "NEUTRAL", "HAPPY", "SADNESS", "ANGER", "SMILE", "LAUGH",
+                  "SURPRISED", "FEAR", "DISGUSTED", "CONFUSED", "SCREAMING", "GLASSES", "SUNGLASSES", "OCCLUDED")
+
+
 if __name__ == "__main__":
     OUT.mkdir(parents=True, exist_ok=True)
     write_png("VISUAL_PANEL_BACKGROUND", 25, 92, visual_panel)
@@ -413,3 +472,12 @@ if __name__ == "__main__":
     write_gif("PRELOADER_GIF_BLACK", 32, preloader_frames(0, 1, 2))
     write_gif("PRELOADER_GIF_WHITE", 32, preloader_frames(1, 0, 3))
     write_ptz_pictures()
+    for index, feature in enumerate(EMOJI_FEATURES):
+        height = {"CONFUSED": 29, "SCREAMING": 30}.get(feature, 28)
+        write_png("ANALYTICS_EMOJI_" + feature, 28, height, emoji(index, height), alpha=True)
+    write_png("SCREENSTYLE_BASE", 50, 37, screen_style_base)
+    write_png("SCREENSTYLE_SHADOW", 57, 44, screen_style_shadow)
+    write_png("SCREEN_STYLE_SELECTION_LEFT_BUTTON", 60, 88, plate_strip(20, 44, 3, side_arrow_glyph(20, 44, True)))
+    write_png("SCREEN_STYLE_SELECTION_RIGHT_BUTTON", 60, 88, plate_strip(20, 44, 3, side_arrow_glyph(20, 44, False)))
+    write_png("KESTLISTVIEW_CHECKMARK_UNCHECKED", 16, 16, checkmark(False))
+    write_png("KESTLISTVIEW_CHECKMARK_CHECKED", 16, 16, checkmark(True))
