@@ -3,10 +3,10 @@
 //
 // Contract:
 //  1. The stored form is a parameter blob of Integer "RWI" (ReferenceWidth), Integer "RHE"
-//     (ReferenceHeight) and Bytes "RCT" (the rectangle's own blob of "Left", "Top", "Right",
-//     "Bottom"). `SerializeCropArea` gives it (empty bytes if it cannot be made);
-//     `DeserializeCropArea` clears the area, reads what is there (missing numbers stay 0) and
-//     returns whether the rectangle was read. Neither raises.
+//     (ReferenceHeight) and Bytes "RCT" (the rectangle's own blob, RectFields.h: its edges and
+//     corners; a blob of the edges alone reads too). `SerializeCropArea` gives it (empty bytes
+//     if it cannot be made); `DeserializeCropArea` clears the area, reads what is there (missing
+//     numbers stay 0) and returns whether the rectangle was read. Neither raises.
 //  2. An area is valid when both reference sides are at least 1; `ScaleCropArea` of an invalid
 //     area is the empty rectangle.
 //  3. The rectangle comes from stored settings: `CropDIB` cuts only the part of the scaled

@@ -41,6 +41,9 @@ TEST(CropArea, RoundTripsItsBlobAndReportsAMissingRectangle) {
     ASSERT_TRUE(rect.Deserialize(params.ReadBytesParam(u"RCT", rmStrict, {})));
     EXPECT_EQ(rect.ReadIntegerParam(u"Left", rmStrict, 0), 160);
     EXPECT_EQ(rect.ReadIntegerParam(u"Bottom", rmStrict, 0), 360);
+    // The rectangle carries its corners too, as every rectangle blob does.
+    EXPECT_TRUE(rect.ParamExists(QStringLiteral("TopLeft")));
+    EXPECT_TRUE(rect.ParamExists(QStringLiteral("BottomRight")));
 
     TCropAreaData read{1, 1, TRect{9, 9, 9, 9}};
     EXPECT_TRUE(DeserializeCropArea(read, blob));

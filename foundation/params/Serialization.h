@@ -42,6 +42,12 @@
 //         KFIELD(ServerType),
 //         KFIELD(IsFailover));
 //
+// A record may also show a field over fields it holds (a rectangle's corners over its edges): a
+// view, listed with KFIELD_VIEW(Name), is read through the member function `Name()` and written
+// back through `SetName(value)`; it travels like a field of the getter's type. A view is written
+// back only when it loaded: a nested record view that does not read whole leaves the record as
+// it was.
+//
 // A class lists only the fields it declares itself; the walk writes them first and then those of
 // each ancestor up to the root, as the parameter order on the wire requires. A class without
 // fields of its own still needs KESTROVA_CLASS_FIELDS(Name) for its name and creation by name.
@@ -104,7 +110,22 @@ TFieldDef<Owner, M> MakeFieldDef(QString name, M Owner::*member, TFieldForm form
     return {std::move(name), member, form};
 }
 
+// A field shown over other fields: `Get` gives its value, `Set` stores one.
+template <typename Owner, typename M>
+struct TFieldView {
+    QString Name;
+    M (Owner::*Get)() const;
+    void (Owner::*Set)(M);
+    TFieldForm Form;
+};
+
+template <typename Owner, typename M>
+TFieldView<Owner, M> MakeFieldView(QString name, M (Owner::*get)() const, void (Owner::*set)(M)) {
+    return {std::move(name), get, set, ffDefault};
+}
+
 #define KFIELD(Field) MakeFieldDef(QStringLiteral(#Field), &Self::Field, ffDefault)
+#define KFIELD_VIEW(Field) MakeFieldView(QStringLiteral(#Field), &Self::Field, &Self::Set##Field)
 #define KFIELD_ANSI(Field) MakeFieldDef(QStringLiteral(#Field), &Self::Field, ffAnsi)
 
 #define KESTROVA_RECORD_FIELDS(Record, ...)                                                                  \
@@ -306,24 +327,50 @@ void LoadField(TCommParams& params, const QString& name, M& value, TFieldForm fo
     }
 }
 
+template <TWalkKind Walk, typename Object, typename Owner, typename M>
+void SaveFieldOf(const Object& object, const TFieldDef<Owner, M>& field, TCommParams& params,
+                 const TUnsupportedFieldTypeProc& proc) {
+    SaveField<Walk>(params, field.Name, object.*(field.Member), field.Form, proc);
+}
+
+template <TWalkKind Walk, typename Object, typename Owner, typename M>
+void SaveFieldOf(const Object& object, const TFieldView<Owner, M>& field, TCommParams& params,
+                 const TUnsupportedFieldTypeProc& proc) {
+    SaveField<Walk>(params, field.Name, (object.*(field.Get))(), field.Form, proc);
+}
+
+template <TWalkKind Walk, typename Object, typename Owner, typename M>
+void LoadFieldOf(Object& object, const TFieldDef<Owner, M>& field, TCommParams& params,
+                 const TUnsupportedFieldTypeProc& proc) {
+    LoadField<Walk>(params, field.Name, object.*(field.Member), field.Form, proc);
+}
+
+template <TWalkKind Walk, typename Object, typename Owner, typename M>
+void LoadFieldOf(Object& object, const TFieldView<Owner, M>& field, TCommParams& params,
+                 const TUnsupportedFieldTypeProc& proc) {
+    // Starts from the current value, so what the load leaves alone stays as it was. A strict read
+    // that raises skips the write-back, and so does a nested record that does not read whole.
+    M value = (object.*(field.Get))();
+    if constexpr (FieldRecord<M>) {
+        if (!TRecordSerialization::DeserializeRecord(
+                value, params.ReadBytesParam(field.Name, rmUseDefaultOnException, {}), proc))
+            return;
+    } else {
+        LoadField<Walk>(params, field.Name, value, field.Form, proc);
+    }
+    (object.*(field.Set))(value);
+}
+
 template <TWalkKind Walk, typename Object, typename Fields>
 void SaveFields(const Object& object, const Fields& fields, TCommParams& params,
                 const TUnsupportedFieldTypeProc& proc) {
-    std::apply(
-        [&](const auto&... field) {
-            (SaveField<Walk>(params, field.Name, object.*(field.Member), field.Form, proc), ...);
-        },
-        fields);
+    std::apply([&](const auto&... field) { (SaveFieldOf<Walk>(object, field, params, proc), ...); }, fields);
 }
 
 template <TWalkKind Walk, typename Object, typename Fields>
 void LoadFields(Object& object, const Fields& fields, TCommParams& params,
                 const TUnsupportedFieldTypeProc& proc) {
-    std::apply(
-        [&](const auto&... field) {
-            (LoadField<Walk>(params, field.Name, object.*(field.Member), field.Form, proc), ...);
-        },
-        fields);
+    std::apply([&](const auto&... field) { (LoadFieldOf<Walk>(object, field, params, proc), ...); }, fields);
 }
 
 // Runs a walk and turns any exception into false.

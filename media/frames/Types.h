@@ -10,6 +10,7 @@
 //     cleared by the library finalisation list. Only the main thread reads them.
 #pragma once
 
+#include "foundation/graphics/Point.h"
 #include "foundation/net/ServerMessageType.h"
 
 #include <QByteArray>
@@ -20,13 +21,6 @@
 
 using TStringArray = std::vector<QString>;
 using TIntegerArray = std::vector<int32_t>;
-
-struct TPoint {
-    int32_t X = 0;
-    int32_t Y = 0;
-    bool operator==(const TPoint&) const = default;
-};
-using TPointArray = std::vector<TPoint>;
 
 enum TEstadoAtivoInativo : uint8_t { toInativo, toAtivo };
 enum TTipoDeteccaoMovimento : uint8_t { tdmNone, tdmIncluir, tdmExcluir, tdmEsconde };
