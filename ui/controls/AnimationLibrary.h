@@ -67,6 +67,9 @@ class TIntegerAnimator final : public TAnimatorBase {
 public:
     void Animate(int Value);
     int Value() const { return value_; }
+    // Sets the current value without animating (the start of the next Animate); a running
+    // animation goes on from its own start.
+    void SetValue(int Value) { value_ = Value; }
     TNotifyEvent OnChange;
 
 private:
