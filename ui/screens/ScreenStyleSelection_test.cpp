@@ -4,6 +4,7 @@
 #include "ui/controls/FadeButton.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 namespace {
 
@@ -169,6 +170,13 @@ TEST_F(ScreenStyleSelection, ClicksOnAMiniatureAndTheScrollButtonsShowOnScreen) 
     EXPECT_TRUE(isDark(shown.pixel(76, 6))); // ID 3, not selected
     // The left scroll button covers the strip's left edge.
     EXPECT_EQ(Colour(shown, 10, 20), Colour(strip->ScrollLeftButton()->grab().toImage(), 10, 19));
+
+    // The strip scrolls by its buttons only: a wheel turn over a miniature leaves it in place.
+    QWheelEvent wheel(QPointF(20, 15), QPointF(third->mapToGlobal(QPoint(20, 15))), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(third, &wheel);
+    Run(150);
+    EXPECT_EQ(strip->ScrollOffset(), 24);
 
     SendMouse(strip->ScrollRightButton(), QEvent::MouseButtonPress, QPoint(5, 5));
     SendMouse(strip->ScrollRightButton(), QEvent::MouseButtonRelease, QPoint(5, 5));
