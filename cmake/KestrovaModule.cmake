@@ -5,6 +5,30 @@
 # Benchmarks are *_bench.cpp (built with KESTROVA_BENCHMARKS) and fuzz targets
 # are *_fuzz.cpp (built with KESTROVA_FUZZ).
 
+# Test cases are run in groups, one process per group (see KestrovaTestGroups.cmake): a process
+# per case spends most of its time starting and ending the sanitizers and Qt.
+set(KESTROVA_TEST_GROUP_CASES 16 CACHE STRING "Test cases per CTest entry")
+set(KESTROVA_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KestrovaTestGroups.cmake)
+
+# Declares the cases of the test program `tests` to CTest as groups named after `name`; they run
+# in the build folder, where the fixture folder is named relative to it.
+function(kestrova_add_test_groups name tests)
+  set(_env QT_QPA_PLATFORM=offscreen TZ=America/Sao_Paulo KESTROVA_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings)
+  set(_base ${CMAKE_CURRENT_BINARY_DIR}/${tests})
+  file(GENERATE OUTPUT ${_base}_include.cmake CONTENT
+"set(_KTG_EXECUTABLE [==[$<TARGET_FILE:${tests}>]==])
+set(_KTG_NAME [==[${name}]==])
+set(_KTG_WORKDIR [==[${CMAKE_BINARY_DIR}]==])
+set(_KTG_ENV [==[${_env}]==])
+set(_KTG_CASES ${KESTROVA_TEST_GROUP_CASES})
+set(_KTG_LIST [==[${_base}_list.json]==])
+set(_KTG_TESTS [==[${_base}_groups.cmake]==])
+set(_KTG_CMAKE [==[${CMAKE_COMMAND}]==])
+include([==[${KESTROVA_TEST_GROUPS_SCRIPT}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_base}_include.cmake)
+endfunction()
+
 # Precompiled header shared by every target: the heavy Qt and standard headers.
 add_library(kestrova_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(kestrova_pch PUBLIC Qt6::Core Qt6::Gui)
@@ -59,15 +83,7 @@ function(kestrova_module target)
     add_executable(${target}_tests ${_test_sources})
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
     kestrova_use_pch(${target}_tests)
-    # The tests run through `env` so that every one gets the whole environment: a list given to
-    # gtest_discover_tests' ENVIRONMENT property keeps only its first item.
-    set_property(TARGET ${target}_tests PROPERTY CROSSCOMPILING_EMULATOR
-      env QT_QPA_PLATFORM=offscreen TZ=America/Sao_Paulo KESTROVA_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings)
-    # Tests run in the build folder: the fixture folder is named relative to it.
-    gtest_discover_tests(${target}_tests
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60)
+    kestrova_add_test_groups(${target} ${target}_tests)
   endif()
 
   if(KESTROVA_BENCHMARKS)
