@@ -209,17 +209,20 @@ TEST(SharedTimerEngineThread, EveryTimerSwitchedOnWhileItTicksStartsTicking) {
             while (std::chrono::steady_clock::now() < until) {
             }
         }
-        const auto allTicked = [&] {
-            return std::all_of(counters.begin(), counters.end(), [](const auto& c) { return c->ticks > 0; });
-        };
-        // Ticks every millisecond: 100 ms without one is no tick at all.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-        while (!allTicked() && std::chrono::steady_clock::now() < deadline)
-            QCoreApplication::processEvents();
+        // A timer switched on after all the others ticks once the engine has taken every earlier
+        // switch-on in and checked the timers at a later tick, which hands the first ticks of all
+        // of them to this thread no later than its own (in the same wake-up, ahead of it).
+        TTickCounter last;
+        TSharedTimer* lastTimer = StartTimer(last, 0);
+        const bool ticked = PumpUntil([&] { return last.ticks > 0; });
+        EXPECT_TRUE(ticked) << "the timer switched on last never ticked, round " << round;
         silent +=
             int(std::count_if(counters.begin(), counters.end(), [](const auto& c) { return c->ticks == 0; }));
         for (TSharedTimer* timer : timers)
             ReleaseSharedTimer(timer);
+        ReleaseSharedTimer(lastTimer);
+        if (!ticked)
+            break;
     }
     EXPECT_EQ(silent, 0);
     FreeSharedTimerEngine();

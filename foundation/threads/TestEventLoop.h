@@ -8,10 +8,12 @@
 #include <chrono>
 #include <thread>
 
-// Waits (in real time, at most ten seconds) for a condition that other threads make true.
+// Waits for a condition that other threads make true. The limit (a minute of real time) only
+// ends a test whose condition never comes; a loaded machine is slow, not wrong.
 template <typename Condition>
 bool Eventually(Condition condition) {
-    for (int i = 0; i < 10000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (condition())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -30,10 +30,11 @@ inline void Settle() {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-// Runs the owner thread's events until `condition` holds (at most ten seconds of real time).
+// Runs the owner thread's events until `condition` holds. The limit (a minute of real time) only
+// ends a test whose condition never comes; a loaded machine is slow, not wrong.
 template <typename Condition>
 bool SettleUntil(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

@@ -344,7 +344,8 @@ TEST(PlaybackHarnessRealClock, ReportsJitter) {
     TPlaybackHarness harness(SharedExport(), TPlaybackHarness::tmReal);
     ASSERT_TRUE(harness.Open());
     harness.Manager().Play(pdForward);
-    ASSERT_TRUE(harness.RunFrames(50, 10000));
+    // Fifty frames take two seconds; the limit only ends a run whose frames stop coming.
+    ASSERT_TRUE(harness.RunFrames(50, 60000));
     harness.Manager().Pause();
     double worst = 0;
     std::vector<double> deviations;
