@@ -44,11 +44,13 @@ function(_ktg_add_entry name filter shard_index shard_total cases)
   _ktg_quote(q_env "${env}")
   _ktg_quote(q_dir "${_KTG_WORKDIR}")
   # The number of cases is the cost CTest starts the biggest entries first by, until it has
-  # measured times of its own.
+  # measured times of its own. An entry may take the ten minutes a single case may take, and half
+  # a minute more for each further case.
+  math(EXPR timeout "600 + 30 * (${cases} - 1)")
   string(APPEND _ktg_script
     "add_test(${q_name} ${q_exe} ${q_filter} --gtest_color=no)\n"
     "set_tests_properties(${q_name} PROPERTIES WORKING_DIRECTORY ${q_dir} ENVIRONMENT ${q_env} "
-    "COST ${cases} LABELS ${_KTG_NAME})\n")
+    "COST ${cases} TIMEOUT ${timeout} LABELS ${_KTG_NAME})\n")
   set(_ktg_script "${_ktg_script}" PARENT_SCOPE)
 endfunction()
 

@@ -25,6 +25,10 @@ protected:
     void SetUp() override {
         ASSERT_EQ(stream_->size(), 130u);
         config_.MediaFormat = efAvi;
+        // The compressor choice is the process's own, made before each export: a case that ran
+        // before may have left another compressor chosen.
+        TGlobalAVIVideoOptions::SetChooser({});
+        ASSERT_TRUE(TGlobalAVIVideoOptions::QueryOptions(config_.AVIOptions));
     }
     QString Camera() const { return dir_.filePath(QStringLiteral("Media 1/Camera 1")); }
     QString File(int n) const { return Camera() + QStringLiteral("/Video_%1.avi").arg(n); }
