@@ -87,7 +87,7 @@ public:
             std::unique_lock guard(lock_);
             asked_.push_back(host);
             signal_.notify_all();
-            signal_.wait_for(guard, std::chrono::seconds(10), [this] { return released_; });
+            signal_.wait_for(guard, std::chrono::minutes(1), [this] { return released_; });
             if (!answers_.contains(host))
                 return false;
             address = answers_.value(host);

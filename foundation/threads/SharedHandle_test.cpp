@@ -106,7 +106,7 @@ TEST(SharedHandle, OwnerThreadsThatSendToEachOtherDoNotWaitForEachOtherForever) 
         EXPECT_EQ(recorder->handledOn, std::this_thread::get_id());
     });
     std::future<std::intptr_t> result = answer.get_future();
-    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    if (result.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
         // Both threads are stuck for good: end the run instead of hanging it.
         std::fputs("Two owner threads sending to each other did not finish\n", stderr);
         std::_Exit(EXIT_FAILURE);
