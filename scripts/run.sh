@@ -15,6 +15,8 @@ build="$root/build/release"
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 # Paths relative to the checkout, so that another clone of the tree reuses the cache.
 export CCACHE_BASEDIR="$root"
+# Remembers each file's hash (the precompiled header is over 100 MiB) until the file changes.
+export CCACHE_INODECACHE=true
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTS=OFF >/dev/null
 if [ "$#" -gt 0 ]; then
   cmake --build "$build" -j "$(nproc)" --target Player.exe

@@ -13,6 +13,10 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 # use it match too). One sanitizer build of the whole tree takes a few GiB.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# Every compile hashes its precompiled header (over 100 MiB) and the headers it reads: the inode
+# cache remembers each file's hash until the file changes, which cuts a cache hit from seconds to
+# a tenth of one and each miss by as much.
+export CCACHE_INODECACHE=true
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 jobs="$(nproc)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON -DKESTROVA_WERROR=ON \
