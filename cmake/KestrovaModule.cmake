@@ -38,6 +38,27 @@ function(kestrova_use_pch target)
   target_precompile_headers(${target} REUSE_FROM kestrova_pch)
 endfunction()
 
+# The test programs' own precompiled header adds GoogleTest. In the sanitizer build their code
+# compiles without optimisation: most of it is GoogleTest's assertions, which cost the sanitizers
+# more to optimise than any other code of the tree (about 40% of a test file's compile time), while
+# what the tests exercise comes optimised from the libraries. A header compiled at one level of
+# optimisation does not serve files compiled at another, hence the second header.
+if(KESTROVA_TESTS)
+  set(KESTROVA_TEST_COMPILE_OPTIONS)
+  if(KESTROVA_SANITIZE)
+    set(KESTROVA_TEST_COMPILE_OPTIONS -O0)
+  endif()
+  add_library(kestrova_test_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+  target_link_libraries(kestrova_test_pch PUBLIC Qt6::Core Qt6::Gui GTest::gtest)
+  target_compile_options(kestrova_test_pch PRIVATE ${KESTROVA_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(kestrova_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h <gtest/gtest.h>)
+endif()
+
+function(kestrova_use_test_pch target)
+  target_compile_options(${target} PRIVATE ${KESTROVA_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(${target} REUSE_FROM kestrova_test_pch)
+endfunction()
+
 function(kestrova_module target)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -82,7 +103,7 @@ function(kestrova_module target)
   if(KESTROVA_TESTS AND _test_sources)
     add_executable(${target}_tests ${_test_sources})
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
-    kestrova_use_pch(${target}_tests)
+    kestrova_use_test_pch(${target}_tests)
     kestrova_add_test_groups(${target} ${target}_tests)
   endif()
 
