@@ -1,5 +1,7 @@
 #include "foundation/util/GeneralFunctions.h"
 
+#include "foundation/util/DeflatedZerosTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,10 +112,10 @@ TEST(GeneralFunctions, ZlibRoundTripsAndRejectsDamage) {
 
 TEST(GeneralFunctions, InflatingStopsAtTheSizeCap) {
     // 80 MiB of zeros deflate to about 80 KB; inflating must give up at the cap, not allocate all.
-    const QByteArray bomb = CompressBytes(QByteArray(80 * 1024 * 1024, '\0'));
+    const QByteArray bomb = DeflatedZeros(80 * 1024 * 1024);
     ASSERT_FALSE(bomb.isEmpty());
     EXPECT_EQ(DecompressBytes(bomb), QByteArray());
-    const QByteArray atCap = CompressBytes(QByteArray(kMaxInflatedSize, '\0'));
+    const QByteArray atCap = DeflatedZeros(kMaxInflatedSize);
     EXPECT_EQ(DecompressBytes(atCap).size(), kMaxInflatedSize);
 }
 

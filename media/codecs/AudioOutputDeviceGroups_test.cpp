@@ -2,6 +2,7 @@
 
 #include "foundation/params/CommParams.h"
 #include "foundation/params/TestCommandFrames.h"
+#include "foundation/util/DeflatedZerosTestSupport.h"
 #include "foundation/util/GeneralFunctions.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +151,7 @@ TEST_F(AudioOutputDeviceGroupCommandsTest, GroupListLoadRefusesWhatDoesNotInflat
     good.List.Add(Group(QStringLiteral("Parking"), {}, {}));
     const QByteArray goodList = CompressBytes(good.List.Serialize());
     // Zeros one byte past the shared cap compress to about 64 KiB.
-    const QByteArray oversized = CompressBytes(QByteArray(kMaxInflatedSize + 1, '\0'));
+    const QByteArray oversized = DeflatedZeros(kMaxInflatedSize + 1);
     ASSERT_FALSE(oversized.isEmpty());
     ASSERT_LT(oversized.size(), 1024 * 1024);
 

@@ -7,8 +7,12 @@
 #include "foundation/graphics/FastDIB.h"
 #include "media/codecs/ElementaryStream.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -79,7 +83,18 @@ inline std::vector<TElementaryFrame> NumberedElementaryStream(const QTemporaryDi
     if (compression == vcH264)
         arguments << QStringLiteral("-keyint_min") << QString::number(gop) << QStringLiteral("-sc_threshold")
                   << QStringLiteral("0");
-    arguments << codec << output;
+    arguments << codec;
+    // Tests of several programs ask for the same streams: each is made once in the folder the
+    // tests run in (the build folder), under a name that hashes the whole command.
+    const QString shared = QDir::current().filePath(
+        QStringLiteral("test-streams/%1.stream")
+            .arg(QString::fromLatin1(QCryptographicHash::hash(arguments.join(QLatin1Char('\n')).toUtf8(),
+                                                              QCryptographicHash::Sha256)
+                                         .toHex())));
+    QFile made(shared);
+    if (made.open(QIODevice::ReadOnly))
+        return SplitElementaryStream(compression, made.readAll());
+    arguments << output;
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
     if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitStatus() != QProcess::NormalExit ||
@@ -88,7 +103,14 @@ inline std::vector<TElementaryFrame> NumberedElementaryStream(const QTemporaryDi
     QFile file(output);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return SplitElementaryStream(compression, file.readAll());
+    const QByteArray stream = file.readAll();
+    // Written whole under another name first, so that a test running beside this one never reads
+    // half a stream.
+    QSaveFile keep(shared);
+    if (QDir().mkpath(QFileInfo(shared).path()) && keep.open(QIODevice::WriteOnly) &&
+        keep.write(stream) == stream.size())
+        keep.commit();
+    return SplitElementaryStream(compression, stream);
 }
 
 // The frame number a picture of NumberedElementaryStream (or DrawPictureNumber) shows.

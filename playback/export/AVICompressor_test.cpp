@@ -154,7 +154,7 @@ TEST_F(AVICompressorTest, TheHeaderWaitsForTheSoundStreamOnlyAsLongAsItMayCome) 
         }
         ASSERT_EQ(avi.Close(), 0);
 
-        EXPECT_EQ(ReadVideo(File()).Numbers.size(), std::size_t(c.PicturesBeforeSound));
+        EXPECT_EQ(PictureNumbers(File(), Width, Height).size(), std::size_t(c.PicturesBeforeSound));
         EXPECT_EQ(ReadAudio(File()).Samples.size(), c.SoundResult == 0 ? 32000 : 0);
     }
 }

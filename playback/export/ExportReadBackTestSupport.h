@@ -41,9 +41,30 @@ inline QJsonObject ProbeMedia(const QString& path, const QStringList& what) {
     return run.Ok ? QJsonDocument::fromJson(run.Out).object() : QJsonObject();
 }
 
+// The number each picture of the video stream of `path` shows, in file order, for pictures of
+// width x height: one ffmpeg run, for checks that need nothing else of the file.
+inline std::vector<int> PictureNumbers(const QString& path, int width, int height) {
+    std::vector<int> numbers;
+    const TToolRun decoded =
+        RunMediaTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode",
+                                                "passthrough", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
+    const qsizetype size = qsizetype(width) * height * 3;
+    if (!decoded.Ok || size <= 0)
+        return numbers;
+    TFastDIB picture(width, -height, 24);
+    for (qsizetype at = 0; at + size <= decoded.Out.size(); at += size) {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(picture.Line(y), decoded.Out.constData() + at + qsizetype(y) * width * 3,
+                        std::size_t(width) * 3);
+        numbers.push_back(PictureNumber(picture));
+    }
+    return numbers;
+}
+
 struct TReadBackVideo {
     int Width = 0;
     int Height = 0;
+    QString CodecName;
     QString CodecTag;
     // Grid positions of the frames that hold a picture, in file order, and the number each
     // picture shows.
@@ -56,33 +77,22 @@ struct TReadBackVideo {
 // Reads the video stream of an AVI: every picture decoded by ffmpeg and its grid position.
 inline TReadBackVideo ReadVideo(const QString& path) {
     TReadBackVideo video;
-    const QJsonObject probe =
-        ProbeMedia(path, {"-select_streams", "v:0", "-show_entries",
-                          "stream=width,height,codec_tag_string,nb_frames:packet=dts,size", "-show_packets"});
+    const QJsonObject probe = ProbeMedia(
+        path, {"-select_streams", "v:0", "-show_entries",
+               "stream=width,height,codec_name,codec_tag_string,nb_frames:packet=dts,size", "-show_packets"});
     const QJsonArray streams = probe.value("streams").toArray();
     if (streams.isEmpty())
         return video;
     const QJsonObject stream = streams.first().toObject();
     video.Width = stream.value("width").toInt();
     video.Height = stream.value("height").toInt();
+    video.CodecName = stream.value("codec_name").toString();
     video.CodecTag = stream.value("codec_tag_string").toString();
     video.Length = stream.value("nb_frames").toString().toLongLong();
     for (const QJsonValue& packet : probe.value("packets").toArray())
         if (packet.toObject().value("size").toString().toInt() > 0)
             video.Positions.push_back(packet.toObject().value("dts").toInteger());
-    const TToolRun decoded =
-        RunMediaTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode",
-                                                "passthrough", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
-    const qsizetype size = qsizetype(video.Width) * video.Height * 3;
-    if (!decoded.Ok || size <= 0)
-        return video;
-    TFastDIB picture(video.Width, -video.Height, 24);
-    for (qsizetype at = 0; at + size <= decoded.Out.size(); at += size) {
-        for (int y = 0; y < video.Height; ++y)
-            std::memcpy(picture.Line(y), decoded.Out.constData() + at + qsizetype(y) * video.Width * 3,
-                        std::size_t(video.Width) * 3);
-        video.Numbers.push_back(PictureNumber(picture));
-    }
+    video.Numbers = PictureNumbers(path, video.Width, video.Height);
     return video;
 }
 

@@ -32,7 +32,7 @@ protected:
     QStringList Pictures() const { return QDir(Camera()).entryList({"*.jpg"}, QDir::Files, QDir::Name); }
     // The frame number the saved picture shows.
     int Shown(const QString& name) const {
-        const std::vector<int> numbers = ReadVideo(Camera() + "/" + name).Numbers;
+        const std::vector<int> numbers = PictureNumbers(Camera() + "/" + name, 160, 120);
         return numbers.empty() ? -1 : numbers.front();
     }
 

@@ -32,12 +32,6 @@ QStringList PictureHashes(const QString& path) {
     return hashes;
 }
 
-QString CodecName(const QString& path) {
-    const QJsonObject probe =
-        ProbeMedia(path, {"-select_streams", "v:0", "-show_entries", "stream=codec_name"});
-    return probe.value("streams").toArray().first().toObject().value("codec_name").toString();
-}
-
 class PlaybackExportingEngineMP4Test : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -114,8 +108,8 @@ TEST_F(PlaybackExportingEngineMP4Test, KeepsTheRecordedVideoUnlessSomethingMustB
             EXPECT_GT(mp4.Engine->ExportedBytes(), 0);
         }
         EXPECT_EQ(transcoded, c.Transcode || c.UserWatermark || c.ExportWatermark);
-        EXPECT_EQ(CodecName(File(1)), c.Codec);
         const TReadBackVideo video = ReadVideo(File(1));
+        EXPECT_EQ(video.CodecName, c.Codec);
         std::vector<int> numbers(20);
         std::iota(numbers.begin(), numbers.end(), 0);
         EXPECT_EQ(video.Numbers, numbers);
