@@ -98,6 +98,22 @@ public:
     void ForceRenderUpdate();
 };
 
+// Holds an overlay's bitmap open for drawing for one scope; the update is finished also when
+// drawing raises.
+class TOverlayBitmapUpdate {
+public:
+    explicit TOverlayBitmapUpdate(TVideoRenderOverlay& overlay)
+        : overlay_(overlay), bitmap_(overlay.IniciarAtualizacaoBitmap()) {}
+    ~TOverlayBitmapUpdate() { overlay_.FinalizarAtualizacaoBitmap(); }
+    TOverlayBitmapUpdate(const TOverlayBitmapUpdate&) = delete;
+    TOverlayBitmapUpdate& operator=(const TOverlayBitmapUpdate&) = delete;
+    TFastDIB& Bitmap() { return bitmap_; }
+
+private:
+    TVideoRenderOverlay& overlay_;
+    TFastDIB& bitmap_;
+};
+
 // Draws one overlay bitmap into a 24- or 32-bit target with its top-left at (x, y), clipped to the
 // target, by the rules of contract point 4. 8-bit targets and bitmaps are left alone.
 void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, std::uint32_t colorKey,

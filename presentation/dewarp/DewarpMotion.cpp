@@ -1,0 +1,125 @@
+#include "presentation/dewarp/DewarpMotion.h"
+
+#include "foundation/threads/SharedTimer.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+constexpr int kTickMs = 10;
+
+bool IsZero(const TDewarpPosition& p) {
+    return p.Pan == 0 && p.Tilt == 0 && p.Zoom == 0;
+}
+
+} // namespace
+
+TDewarpMotion::TDewarpMotion(TReadPosition readPosition, TApplyPosition applyPosition,
+                             TApplyPosition applyStep, TChanged changed)
+    : readPosition_(std::move(readPosition)), applyPosition_(std::move(applyPosition)),
+      applyStep_(std::move(applyStep)), changed_(std::move(changed)) {
+    moveTimer_ = NewSharedTimer();
+    moveTimer_->SetInterval(kTickMs);
+    moveTimer_->SetOnTimer(TNotifyEvent::Of<&TDewarpMotion::MoveTick>(this));
+    driftTimer_ = NewSharedTimer();
+    driftTimer_->SetInterval(kTickMs);
+    driftTimer_->SetOnTimer(TNotifyEvent::Of<&TDewarpMotion::DriftTick>(this));
+}
+
+TDewarpMotion::~TDewarpMotion() {
+    ReleaseSharedTimer(driftTimer_);
+    ReleaseSharedTimer(moveTimer_);
+}
+
+void TDewarpMotion::Apply(const TDewarpPosition& position) {
+    if (applyPosition_)
+        applyPosition_(position);
+    if (changed_)
+        changed_();
+}
+
+void TDewarpMotion::StartMove(const TDewarpPosition& target, int durationMs) {
+    SetDriftSteps({});
+    moveTimer_->Stop();
+    start_ = readPosition_ ? readPosition_() : TDewarpPosition{};
+    target_ = target;
+    duration_ = durationMs;
+    // A move without duration has nothing to animate (and would divide by zero): it jumps.
+    if (duration_ <= 0) {
+        Apply(target_);
+        return;
+    }
+    startTick_ = SharedTimerClock().Now();
+    const auto at = [this](double from, double to) { return from + (to - from) * 1 / 100; };
+    Apply({at(start_.Pan, target_.Pan), at(start_.Tilt, target_.Tilt), at(start_.Zoom, target_.Zoom)});
+    moveTimer_->Start();
+}
+
+void TDewarpMotion::StartRelativeMove(const TDewarpPosition& change, int durationMs) {
+    if (IsZero(change))
+        return;
+    const TDewarpPosition current = readPosition_ ? readPosition_() : TDewarpPosition{};
+    StartMove({current.Pan + change.Pan, current.Tilt + change.Tilt, current.Zoom + change.Zoom}, durationMs);
+}
+
+void TDewarpMotion::StartAbsoluteMove(const TDewarpPosition& values, int durationMs) {
+    if (IsZero(values))
+        return;
+    const TDewarpPosition current = readPosition_ ? readPosition_() : TDewarpPosition{};
+    StartMove({values.Pan != 0 ? values.Pan : current.Pan, values.Tilt != 0 ? values.Tilt : current.Tilt,
+               values.Zoom != 0 ? values.Zoom : current.Zoom},
+              durationMs);
+}
+
+void TDewarpMotion::StopMove() {
+    moveTimer_->Stop();
+}
+
+bool TDewarpMotion::Moving() const {
+    return moveTimer_->Enabled();
+}
+
+void TDewarpMotion::MoveTick(TObject*) {
+    if (!moveTimer_->Enabled())
+        return;
+    const std::int64_t elapsed = SharedTimerClock().ElapsedMs(startTick_);
+    const std::int64_t progress = std::min<std::int64_t>(elapsed * 100 / duration_, 100);
+    if (progress >= 100) {
+        // The last tick lands exactly on the target, not one step short of it.
+        moveTimer_->Stop();
+        Apply(target_);
+        return;
+    }
+    const auto at = [progress](double from, double to) {
+        return from + (to - from) * double(progress) / 100;
+    };
+    Apply({at(start_.Pan, target_.Pan), at(start_.Tilt, target_.Tilt), at(start_.Zoom, target_.Zoom)});
+}
+
+void TDewarpMotion::SetDriftSteps(const TDewarpPosition& steps) {
+    steps_ = steps;
+    if (IsZero(steps_)) {
+        driftTimer_->Stop();
+        return;
+    }
+    moveTimer_->Stop();
+    if (applyStep_)
+        applyStep_(steps_);
+    if (changed_)
+        changed_();
+    driftTimer_->Start();
+}
+
+bool TDewarpMotion::Drifting() const {
+    return driftTimer_->Enabled();
+}
+
+void TDewarpMotion::DriftTick(TObject*) {
+    if (!driftTimer_->Enabled() || IsZero(steps_))
+        return;
+    if (applyStep_)
+        applyStep_(steps_);
+    if (changed_)
+        changed_();
+}
