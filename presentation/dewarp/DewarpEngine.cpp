@@ -161,9 +161,22 @@ void T360DewarpEngine::SimultaneousPT(int, int, int, int, int) {}
 void T360DewarpEngine::AbsolutePTZ(TPTZAROperation, int, int) {}
 void T360DewarpEngine::AreaZoom(const QRect&, int, int, int) {}
 void T360DewarpEngine::JoystickPTZ(int, int, int, int, int, int, int, int, int, int, int, int) {}
-void T360DewarpEngine::GetToolbarBitmap(TFastDIB&, int) {}
-bool T360DewarpEngine::ToolbarClicked(int, int) {
-    return false;
+void T360DewarpEngine::SetToolbar(std::unique_ptr<T360DewarpToolbar> Toolbar) {
+    toolbar_ = std::move(Toolbar);
+    if (toolbar_)
+        toolbar_->OnDewarpChange = [this](T360DewarpToolbar*, bool Enabled) {
+            dewarpEnabled_ = Enabled;
+            Changed();
+        };
+}
+
+void T360DewarpEngine::GetToolbarBitmap(TFastDIB& Bitmap, int ImageWidth) {
+    if (toolbar_)
+        toolbar_->GetBitmap(Bitmap, ImageWidth);
+}
+
+bool T360DewarpEngine::ToolbarClicked(int X, int Y) {
+    return toolbar_ && toolbar_->ToolbarClicked(X, Y);
 }
 
 void T360DewarpEngine::WriteCommonEngineData(TDewarpDataWriter& Writer, int CameraPosition) const {

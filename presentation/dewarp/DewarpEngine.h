@@ -25,6 +25,7 @@
 #include "media/camera/DewarpEngineType.h"
 #include "media/frames/MediaFrame.h"
 #include "presentation/dewarp/DewarpMotion.h"
+#include "presentation/dewarp/DewarpToolbar.h"
 #include "presentation/ptz/PTZLibrary.h"
 
 #include <QByteArray>
@@ -141,8 +142,10 @@ public:
                              int TiltSpeedMin, int TiltSpeedMax, int TiltPos, int ZoomScale, int ZoomMin,
                              int ZoomMax, int ZoomPos);
 
+    // Forward to the engine's toolbar; nothing and False without one.
     virtual void GetToolbarBitmap(TFastDIB& Bitmap, int ImageWidth);
     virtual bool ToolbarClicked(int X, int Y);
+    T360DewarpToolbar* Toolbar() const { return toolbar_.get(); }
 
     T360DewarpEngineConfig* GetConfig() const { return config_.get(); }
     // The library files the engine needs, relative to the program folder (class-level).
@@ -169,6 +172,9 @@ protected:
 
     // Fires OnChange.
     void Changed();
+    // Takes the vendor's toolbar; its dewarp switch sets DewarpEnabled and calls Changed. Vendors
+    // with views assign its OnViewChange themselves.
+    void SetToolbar(std::unique_ptr<T360DewarpToolbar> Toolbar);
     void SetErrorMessage(const QString& Value);
     // Engines that clear ErrorMessage at the start of every call set this.
     bool ClearsErrorEachCall = false;
@@ -196,6 +202,7 @@ private:
     TVideoRenderOverlay* messageOverlay_ = nullptr;
     TInterlockedExecute interlocked_;
     TFastDIB work_; // under interlocked_
+    std::unique_ptr<T360DewarpToolbar> toolbar_;
 };
 
 // One engine class: how the factory makes it and which files it needs.

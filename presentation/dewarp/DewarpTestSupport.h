@@ -38,7 +38,9 @@ public:
                  [this](const TDewarpPosition& s) {
                      Position = {Position.Pan + s.Pan, Position.Tilt + s.Tilt, Position.Zoom + s.Zoom};
                  },
-                 [this] { Changed(); }) {}
+                 [this] { Changed(); }) {
+        SetToolbar(std::make_unique<T360DewarpToolbarACTi1>());
+    }
 
     TTestDewarpConfig& Config() const { return *static_cast<TTestDewarpConfig*>(GetConfig()); }
 
