@@ -1,5 +1,8 @@
 // TTimelinePanel: the timeline control. A centre line marks the current time; time runs left to
-// right at the scale of a zoom level; each section (camera) occupies a band of rows.
+// right at the scale of a zoom level; each section (camera) occupies a band of rows. The panel is
+// written in parts: its view state and zoom animation (TimelineView.h), its drag physics
+// (TimelineDrag.h), its painting (TimelinePainter.h), beside the model of sections, rows and
+// items (TimelineModel.h); the panel itself holds the sections and routes the pointer.
 //
 // Contract:
 //  1. A widget of the main thread, owned by its Qt parent; it owns its sections, zoom, options,
@@ -20,7 +23,9 @@
 #include "platform/base/Method.h"
 #include "platform/base/Object.h"
 #include "ui/controls/KestCustomControl.h"
+#include "ui/timeline/TimelineDrag.h"
 #include "ui/timeline/TimelineModel.h"
+#include "ui/timeline/TimelineView.h"
 
 #include <functional>
 #include <memory>
@@ -29,110 +34,13 @@
 class QMenu;
 class QAction;
 class TSharedTimer;
-
-enum TTimelineZoomType {
-    zt10Seconds,
-    zt30Seconds,
-    zt1Minute,
-    zt3Minutes,
-    zt7Minutes,
-    zt15Minutes,
-    zt30Minutes,
-    zt1Hour,
-    zt2Hour,
-    zt4Hours,
-    zt8Hours,
-    zt16Hours,
-    zt1Day
-};
-
-// Seconds per 100 pixels of a zoom level; -1 for any other value.
-int ZoomSpan(int ZoomType);
-
-class TTimelineZoom final : public TObject {
-public:
-    TTimelineZoom();
-    ~TTimelineZoom() override;
-    TTimelineZoom(const TTimelineZoom&) = delete;
-    TTimelineZoom& operator=(const TTimelineZoom&) = delete;
-
-    TTimelineZoomType ZoomType() const { return zoomType_; }
-    // Seconds per 100 pixels as currently shown (moves during the animation).
-    int Span() const { return span_; }
-    // Starts the 300 ms animation towards the level's span; nothing when Z is the current level.
-    void SetZoomType(TTimelineZoomType Z);
-    bool Animating() const;
-
-    // Fires whenever the rounded span changes.
-    TNotifyEvent OnChange;
-
-private:
-    void TimerEvent(TObject*);
-
-    TTimelineZoomType zoomType_ = zt1Hour;
-    int span_ = 3600;
-    int startSpan_ = 3600;
-    int targetSpan_ = 3600;
-    TClockTime start_{};
-    TSharedTimer* timer_;
-};
-
-class TTimelineOptions {
-public:
-    // Reads the stored option (the default when missing or unreadable).
-    TTimelineOptions();
-    void SetDefaults();
-    bool MoveInstant() const { return moveInstant_; }
-    // Stores and saves when it differs.
-    void SetMoveInstant(bool Value);
-
-private:
-    void Load();
-    void Save() const;
-    bool moveInstant_ = false;
-};
-
-class TTimelinePanel;
-
-// The left-button drag of the time axis, with its optional glide after the release.
-class TTimelineMove final : public TObject {
-public:
-    // Raises Exception "Timeline not provided" without a panel.
-    explicit TTimelineMove(TTimelinePanel* ATimeline);
-    ~TTimelineMove() override;
-    TTimelineMove(const TTimelineMove&) = delete;
-    TTimelineMove& operator=(const TTimelineMove&) = delete;
-
-    void MouseDown(int X, TDateTime Reference);
-    void MouseMove(int X);
-    void MouseUp(int X);
-    bool Gliding() const;
-    float Velocity() const { return velocity_; }
-
-    std::function<void()> OnStartMoving;
-    std::function<void(TDateTime)> OnMove;
-    std::function<void()> OnEndMoving;
-
-private:
-    void Sample(int X);
-    void TimerEvent(TObject*);
-
-    TTimelinePanel* panel_;
-    TSharedTimer* timer_;
-    float velocity_ = 0;
-    int downX_ = 0;
-    TDateTime reference_ = 0;
-    int sampleX_ = 0;
-    TClockTime sampleTick_{};
-    int releaseX_ = 0;
-    TClockTime releaseTick_{};
-};
+class TTimelinePainter;
 
 class TTimelinePanel final : public TKestCustomControl, public TTimelineView {
 public:
-    static constexpr int PixelsPerSpan = 100;
-    static constexpr int LabelWidth = 150;
-    static constexpr int ScrollWidth = 13;
+    static constexpr int PixelsPerSpan = TTimelineGeometry::PixelsPerSpan;
+    static constexpr int LabelWidth = TTimelineGeometry::LabelWidth;
+    static constexpr int ScrollWidth = TTimelineGeometry::ScrollWidth;
 
     explicit TTimelinePanel(QWidget* AOwner = nullptr);
     ~TTimelinePanel() override;
@@ -147,49 +55,52 @@ public:
     bool HasSections() const { return !sections_.empty(); }
 
     // State.
-    TDateTime CurrentTime() const { return SecondToDateTime(current_); }
+    TDateTime CurrentTime() const { return SecondToDateTime(view_.Current()); }
     void SetCurrentTime(TDateTime T);
-    bool TimeSelectionActive() const { return selectionActive_; }
-    TDateTime TimeSelectionStart() const { return selectionStart_; }
-    TDateTime TimeSelectionEnd() const { return selectionEnd_; }
+    bool TimeSelectionActive() const { return view_.SelectionActive(); }
+    TDateTime TimeSelectionStart() const { return view_.SelectionStart(); }
+    TDateTime TimeSelectionEnd() const { return view_.SelectionEnd(); }
     void SetTimeSelectionActive(bool B);
     void SetTimeSelectionStart(TDateTime T);
     void SetTimeSelectionEnd(TDateTime T);
-    int TopIndex() const { return topIndex_; }
+    int TopIndex() const { return view_.TopIndex(); }
     void SetTopIndex(int I);
     TTimelineZoom& Zoom() { return *zoom_; }
+    const TTimelineZoom& Zoom() const { return *zoom_; }
     TTimelineOptions& Options() { return *options_; }
     TTimelineMove& Move() { return *move_; }
+    // The view state: mapping and layout.
+    const TTimelineGeometry& View() const { return view_; }
 
     // Mapping.
     int TimeToX(TDateTime T) const { return SecondToX(WholeSecond(T)); }
     TDateTime XToTime(int X) const { return SecondToDateTime(XToSecond(X)); }
     int SecondToX(std::int64_t Second) const override;
     std::int64_t XToSecond(int X) const override;
-    std::int64_t SnappedCentre() const;
+    std::int64_t SnappedCentre() const { return view_.SnappedCentre(); }
     TDateTime VisibleStartTime() const { return XToTime(DataRect().Left); }
     TDateTime VisibleEndTime() const { return XToTime(DataRect().Right - 1); }
     void Changed() override;
 
     // Layout.
-    int HeaderHeight() const { return selectionActive_ ? 45 : 40; }
-    int CentreX() const;
-    TRect HeaderRect() const;
-    TRect BodyRect() const;
-    TRect CornerRect() const;
-    TRect LabelsRect() const;
-    TRect RulerRect() const;
-    TRect SelectionBandRect() const;
-    TRect ScrollBarRect() const;
-    TRect ScrollButtonRect(bool Up) const;
-    TRect ScrollTrackRect() const;
-    TRect DataRect() const;
-    TRect CentreLineRect() const;
-    TRect DayRect(TDateTime T) const;
+    int HeaderHeight() const { return view_.HeaderHeight(); }
+    int CentreX() const { return view_.CentreX(); }
+    TRect HeaderRect() const { return view_.HeaderRect(); }
+    TRect BodyRect() const { return view_.BodyRect(); }
+    TRect CornerRect() const { return view_.CornerRect(); }
+    TRect LabelsRect() const { return view_.LabelsRect(); }
+    TRect RulerRect() const { return view_.RulerRect(); }
+    TRect SelectionBandRect() const { return view_.SelectionBandRect(); }
+    TRect ScrollBarRect() const { return view_.ScrollBarRect(); }
+    TRect ScrollButtonRect(bool Up) const { return view_.ScrollButtonRect(Up); }
+    TRect ScrollTrackRect() const { return view_.ScrollTrackRect(); }
+    TRect DataRect() const { return view_.DataRect(); }
+    TRect CentreLineRect() const { return view_.CentreLineRect(); }
+    TRect DayRect(TDateTime T) const { return view_.DayRect(WholeSecond(T)); }
     TRect SectionLabelRect(int Index);
     TRect SectionDataRect(int Index);
     bool SectionVisible(int Index);
-    TRect ThumbRect() const;
+    TRect ThumbRect() const { return view_.ThumbRect(SectionCount()); }
 
     // Pointer handling in control coordinates (the Qt event handlers call these).
     void MouseDown(Qt::MouseButton Button, int X, int Y);
@@ -227,18 +138,11 @@ private:
     void DragEnded();
     void SelectTimeByDialog();
     int SectionHeight(int Index);
-    void PaintRuler(QPainter& canvas, QImage& buffer);
-    void PaintSections(QPainter& canvas);
-    void PaintScrollBar(QPainter& canvas);
 
     std::vector<std::unique_ptr<TTimelineSection>> sections_;
-    std::int64_t current_;
-    bool selectionActive_ = false;
-    TDateTime selectionStart_ = 0;
-    TDateTime selectionEnd_ = 0;
-    int topIndex_ = 0;
     bool destroying_ = false;
     std::unique_ptr<TTimelineZoom> zoom_;
+    TTimelineGeometry view_;
     std::unique_ptr<TTimelineOptions> options_;
     std::unique_ptr<TTimelineMove> move_;
     TSharedTimer* moveNotifyTimer_;

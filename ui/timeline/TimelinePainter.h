@@ -1,0 +1,41 @@
+// TTimelinePainter: how the timeline panel draws itself, in a fixed order (later steps draw over
+// earlier ones): the background, the section label cells with their progress bars and names, the
+// ruler with its day cells and time ticks, the rows of items, the time selection band, the
+// current-time marker with the date and time in the corner, and the scroll bar.
+//
+// Contract:
+//  1. Main thread, inside the panel's DrawBuffer; one painter per paint. It reads the panel and
+//     its view state and changes nothing but the rows' height caches.
+//  2. Dates and times are written in the program's own short date and time formats (the ruler's
+//     day cells and ticks, the corner), never with the host's locale or a time-zone name.
+//  3. Nothing here raises; a scroll-button arrow that cannot be loaded is left out.
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+
+class QPainter;
+class TTimelinePanel;
+struct TRect;
+
+class TTimelinePainter {
+public:
+    TTimelinePainter(TTimelinePanel& Panel, QImage& Buffer) : panel_(Panel), buffer_(Buffer) {}
+    void Paint();
+
+private:
+    void PaintSections(QPainter& Canvas);
+    void PaintRuler();
+    void PaintDays(std::int64_t Start);
+    void PaintTicks();
+    void PaintRows(QPainter& Canvas, std::int64_t L, std::int64_t R);
+    void PaintSelection(QPainter& Canvas);
+    void PaintCurrentTime(QPainter& Canvas);
+    void PaintScrollBar(QPainter& Canvas);
+    // A gradient $505050 -> $323232 inside a bevel frame: the ruler's cells.
+    void DrawBox(const TRect& R);
+
+    TTimelinePanel& panel_;
+    QImage& buffer_;
+};
