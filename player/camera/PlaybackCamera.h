@@ -18,15 +18,21 @@
 //     picture's lock.
 //  4. Pipeline errors never raise here: they become status texts. A failed overlay creation
 //     (nullptr) leaves that overlay out.
-//  5. The video pipeline decodes into three pictures in turn. When it delivers a good frame, the
-//     picture holding it (the pipeline's output) becomes the shown one, together with the frame's
-//     description, and the next frame is delivered into the picture that is neither shown nor the
-//     one the pipeline decodes the frame after into ahead. So a composition always draws the
-//     picture of the frame delivered last: never one still held until its time by the
-//     synchronisation, and never one the decoder is writing, however late the composition runs.
+//  5. The video pipeline decodes into three pictures in turn (PlaybackCameraPictures.h, which
+//     holds the lock order). When it delivers a good frame, the picture holding it (the
+//     pipeline's output) becomes the shown one, together with the frame's description, and the
+//     next frame is delivered into the picture that is neither shown nor the one the pipeline
+//     decodes the frame after into ahead. So a composition always draws the picture of the frame
+//     delivered last: never one still held until its time by the synchronisation, and never one
+//     the decoder is writing, however late the composition runs.
 //  6. The integrity verdict is the conjunction of the watermark flags of every frame the video
 //     pipeline delivered with a time: once one frame fails, "Inválido" stays for the camera's life,
 //     also when that frame was superseded before any composition showed it.
+//
+// The class is written in four files by what it does: PlaybackCamera.cpp (creation, settings and
+// state), PlaybackCameraPipelineEvents.cpp (the three pipelines' events), PlaybackCameraComposition.cpp
+// (the composition on the render pool and the bars) and PlaybackCameraInput.cpp (mouse and
+// wheel). The hooks its later parts fill live in the section of the file that calls them.
 #pragma once
 
 #include "foundation/graphics/FastDIB.h"
@@ -39,6 +45,7 @@
 #include "playback/types/Int64List.h"
 #include "player/camera/PlaybackCameraBars.h"
 #include "player/camera/PlaybackCameraEncryption.h"
+#include "player/camera/PlaybackCameraPictures.h"
 #include "player/camera/PlaybackCameraPipeline.h"
 #include "presentation/render/VideoRender.h"
 
@@ -162,23 +169,29 @@ public:
     std::function<void(TPlaybackCamera*, const TSerializableBookmarkDataList&)> OnBookmarks;
 
 protected:
-    void DoBeforeUpdateBitmap() override;
-    void DoMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
-    void DoMouseMove(Qt::KeyboardModifiers shift, int x, int y) override;
-    void DoMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
-
     // Hooks of the camera's later parts (recorded analytics metadata, context menu, dewarp, object
     // links and PTZ); each does nothing here.
-    // A good frame of the metadata pipeline, with its description and bytes (main thread).
+
+    // -- Pipeline events (PlaybackCameraPipelineEvents.cpp), main thread.
+    // A good frame of the metadata pipeline, with its description and bytes.
     virtual void MetadataFrameReceived(const TPlaybackMetadata& info, const QByteArray& data);
-    // Each synchronised time of the metadata pipeline (main thread).
+    // Each synchronised time of the metadata pipeline.
     virtual void MetadataSyncTime(TDateTime time);
+
+    // -- Composition (PlaybackCameraComposition.cpp).
+    void DoBeforeUpdateBitmap() override;
     // Inside the composition, between the motion areas and the watermarks (render worker).
     virtual void ComposeDewarp(TFastDIB& frame);
     // Inside DoBeforeUpdateBitmap: right after the inherited hook, and after the no-video band.
     virtual void DrawOverlaysBeforeBars();
     virtual void DrawOverlaysAfterBand();
-    // The first steps of a button press; true when they took it (main thread).
+
+    // -- Input (PlaybackCameraInput.cpp), main thread. The wheel comes through the render's
+    // DoWheelDown and DoWheelUp, which the dewarp and PTZ parts override there.
+    void DoMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
+    void DoMouseMove(Qt::KeyboardModifiers shift, int x, int y) override;
+    void DoMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
+    // The first steps of a button press; true when they took it.
     virtual bool MouseDownBeforeMotionAreas(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                                             int y);
     // A right click with the motion areas hidden, delivered after the click's own handling ends.
@@ -188,7 +201,7 @@ private:
     struct TView {
         bool WaitingFirstFrame = true;
         // The picture of the frame delivered last (an index into pictures_).
-        std::size_t ShownPicture = 1;
+        std::size_t ShownPicture = TPlaybackCameraPictures::FirstShown;
         TPlaybackMetadata FrameInfo;
         std::int64_t RecordCount = 0;
         bool CertificateValid = true;
@@ -206,25 +219,32 @@ private:
         std::array<TCameraWatermarkData, 2> Watermarks;
     };
 
-    void WireLayer(TMediaKind kind);
-    TMediaKind KindOf(TObject* sender) const;
+    // A recording time: a frame description with a time of 0 or below was never filled by a frame.
+    static bool HasFrameTime(const TPlaybackMetadata& metadata);
     TView View() const;
     template <typename F>
-    void ChangeView(F change);
+    void ChangeView(F change) {
+        std::lock_guard guard(stateLock_);
+        change(view_);
+    }
+
+    // -- Composition (PlaybackCameraComposition.cpp).
     void Compose(TObject* sender);
     void DrawMotionAreas(TFastDIB& frame, const TView& view);
     void UpdateBar(TVideoRenderOverlay*& overlay, bool wanted, int y,
                    const std::function<void(TFastDIB&)>& draw);
     void UpdateNoVideoBand(const TView& view);
+
+    // -- Input (PlaybackCameraInput.cpp).
     // The shown picture's width and height (main thread).
     QSize ShownPictureSize();
-    // Main thread: the index of Bitmap in pictures_.
-    std::size_t PictureIndex(const TLockableFastDIB* Bitmap) const;
-    // Main thread: the picture that is neither Taken nor the video pipeline's ahead bitmap.
-    TLockableFastDIB& ThirdPicture(const TLockableFastDIB* Taken);
     QPoint GridPoint(QPoint point, bool keepInside);
 
-    // Pipeline handlers (main thread).
+    // -- Pipeline events (PlaybackCameraPipelineEvents.cpp), main thread.
+    void WireLayer(TMediaKind kind);
+    TMediaKind KindOf(TObject* sender) const;
+    // The picture that is neither Taken nor the video pipeline's ahead bitmap.
+    TLockableFastDIB& ThirdPicture(const TLockableFastDIB* Taken);
     // A video frame decoded, before it waits for its time.
     void PipelineFrameDecoded(TObject* sender, TPlaybackErrorCode code, const TPlaybackMetadata& metadata);
     void HandleConnecting(TObject* sender);
@@ -246,11 +266,8 @@ private:
     void HandlePrivacyMask(TObject* sender, const TCameraDataPrivacyMask& mask);
     void HandleBookmark(TObject* sender, const TSerializableBookmarkDataList& list);
 
-    // The three pictures the video pipeline decodes into in turn, each with its own lock: the
-    // shown one, the output (the frame delivered next) and the one the frame after it is decoded
-    // into ahead. The pipeline says which picture holds the frame it delivers.
-    std::array<TLockableFastDIB, 3> pictures_{TLockableFastDIB(320, 240, 24), TLockableFastDIB(320, 240, 24),
-                                              TLockableFastDIB(320, 240, 24)};
+    // The three pictures the video pipeline decodes into in turn (PlaybackCameraPictures.h).
+    TPlaybackCameraPictures pictures_;
     std::array<std::unique_ptr<TPlaybackCameraLayer>, 3> layers_;
     QByteArray lastFrameData_;
     TInt64List motionResults_;

@@ -1,0 +1,181 @@
+#include "player/camera/PlaybackCamera.h"
+
+#include "foundation/graphics/GraphicsLibrary.h"
+#include "media/frames/MediaFrame.h"
+#include "media/watermark/WatermarkTexts.h"
+#include "platform/base/DateTimeFormat.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint8_t kConstantAlpha = 100;
+
+// Blends `colour` (0x00BBGGRR) over the rectangle with a constant alpha of `alpha` / 255.
+void BlendRect(TFastDIB& frame, const TRect& rect, std::uint32_t colour, std::uint8_t alpha) {
+    if (frame.Bpp() < 24)
+        return;
+    const int left = std::max(rect.Left, 0);
+    const int right = std::min(rect.Right, frame.Width());
+    const int top = std::max(rect.Top, 0);
+    const int bottom = std::min(rect.Bottom, frame.AbsHeight());
+    const std::uint8_t bgr[3] = {std::uint8_t(colour >> 16), std::uint8_t(colour >> 8), std::uint8_t(colour)};
+    const int step = frame.BytesPerPixel();
+    for (int y = top; y < bottom; ++y) {
+        std::uint8_t* pixel = frame.Line(y) + std::size_t(left) * step;
+        for (int x = left; x < right; ++x, pixel += step)
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = std::uint8_t((bgr[c] * alpha + pixel[c] * (255 - alpha)) / 255);
+    }
+}
+
+// Holds an overlay's bitmap open for drawing for one scope; the update is finished also when
+// drawing raises.
+class TOverlayUpdate {
+public:
+    explicit TOverlayUpdate(TVideoRenderOverlay& overlay)
+        : overlay_(overlay), bitmap_(overlay.IniciarAtualizacaoBitmap()) {}
+    ~TOverlayUpdate() { overlay_.FinalizarAtualizacaoBitmap(); }
+    TOverlayUpdate(const TOverlayUpdate&) = delete;
+    TOverlayUpdate& operator=(const TOverlayUpdate&) = delete;
+    TFastDIB& Bitmap() { return bitmap_; }
+
+private:
+    TVideoRenderOverlay& overlay_;
+    TFastDIB& bitmap_;
+};
+
+} // namespace
+
+// ---- Composition ----
+
+void TPlaybackCamera::Compose(TObject*) {
+    BloquearBitmap();
+    struct TUnlock {
+        TPlaybackCamera* Camera;
+        ~TUnlock() { Camera->DesbloquearBitmap(); }
+    } unlock{this};
+    TView view;
+    {
+        // The description and the picture it belongs to are taken together. Once the state lock
+        // is left a newer frame may become the shown one and the decoder may start on this
+        // picture, but it waits for the picture's lock until the copy is done.
+        std::unique_lock state(stateLock_);
+        view = view_;
+        TLockableFastDIB& picture = pictures_[view.ShownPicture];
+        TLockableFastDIB::TGuard guard(picture);
+        state.unlock();
+        if (view.WaitingFirstFrame)
+            Bitmap.SetSize(picture.Width(), picture.Height(), picture.Bpp());
+        else
+            CopyDIB(picture, Bitmap);
+        composedFrameSize_ = QSize(picture.Width(), picture.AbsHeight());
+    }
+    if (!view.WaitingFirstFrame)
+        filtersEngine_.ApplyFilters(&Bitmap);
+    if (view.ShowMotionAreas)
+        DrawMotionAreas(Bitmap, view);
+    ComposeDewarp(Bitmap);
+    if (!view.WaitingFirstFrame) {
+        // The texts start below the bars, which are drawn in control pixels over the scaled frame.
+        const int bars = (view.NameBarFlags != 0 ? kNameBarHeight : 0) + kInformationBarHeight;
+        const int controlHeight = ClientSize().height();
+        const int top = controlHeight > 0 ? bars * Bitmap.AbsHeight() / controlHeight : bars;
+        DrawWatermarkTexts(Bitmap, view.Watermarks, TRect{0, top, 0, 0});
+    }
+    AtualizarBitmap(true, true);
+}
+
+void TPlaybackCamera::DrawMotionAreas(TFastDIB& frame, const TView& view) {
+    TImageAreasSelection areas = MotionAreas();
+    areas.ImageWidth = frame.Width();
+    areas.ImageHeight = frame.AbsHeight();
+    for (std::int32_t i = 0; i < areas.GetAreaCount(); ++i)
+        BlendRect(frame, areas.GetArea(i), 0xFF0000, kConstantAlpha);
+    if (!view.DrawingArea || areas.Columns <= 0 || areas.Rows <= 0)
+        return;
+    const TRect& drawn = view.DrawnArea;
+    const auto x = [&](int value) { return int(std::int64_t(value) * frame.Width() / areas.Columns); };
+    const auto y = [&](int value) { return int(std::int64_t(value) * frame.AbsHeight() / areas.Rows); };
+    BlendRect(frame, TRect{x(drawn.Left), y(drawn.Top), x(drawn.Right), y(drawn.Bottom)},
+              view.DeletingArea ? 0x0000FF : 0x008000, kConstantAlpha);
+}
+
+void TPlaybackCamera::UpdateBar(TVideoRenderOverlay*& overlay, bool wanted, int y,
+                                const std::function<void(TFastDIB&)>& draw) {
+    if (!wanted) {
+        LiberarOverlay(overlay);
+        return;
+    }
+    if (!overlay) {
+        overlay = CriarOverlay();
+        if (!overlay)
+            return;
+        overlay->SetDados(0, y, ovControle, kRenderColorKey, false, 255);
+    }
+    {
+        TOverlayUpdate update(*overlay);
+        draw(update.Bitmap());
+    }
+    overlay->SetPos(0, y);
+}
+
+void TPlaybackCamera::UpdateNoVideoBand(const TView& view) {
+    if (!noVideoBand_) {
+        noVideoBand_ = CriarOverlay();
+        if (!noVideoBand_)
+            return;
+        noVideoBand_->SetDados(0, 0, ovControle, kNoColorKey, false, 255);
+        noVideoBand_->SetVisible(false);
+    }
+    if (!view.NoVideo) {
+        noVideoBand_->SetVisible(false);
+        return;
+    }
+    const QSize control = ClientSize();
+    {
+        TOverlayUpdate update(*noVideoBand_);
+        DrawNoVideoBand(update.Bitmap(), control.width());
+    }
+    noVideoBand_->SetPos(0, control.height() / 2 - kNoVideoBandHeight / 2);
+    noVideoBand_->SetVisible(true);
+}
+
+void TPlaybackCamera::DoBeforeUpdateBitmap() {
+    TVideoRender::DoBeforeUpdateBitmap();
+    DrawOverlaysBeforeBars();
+    const TView view = View();
+    const int width = ClientSize().width();
+    const bool nameBar = view.NameBarFlags != 0;
+    UpdateBar(nameBar_, nameBar, 0, [&](TFastDIB& bar) {
+        const bool withTime = (view.NameBarFlags & nbDateTime) && HasFrameTime(view.FrameInfo);
+        DrawNameBar(bar, width, view.OpaqueBars,
+                    NameBarCaption(view.NameBarFlags, view.Name, view.Description),
+                    withTime ? DateTimeToStr(view.FrameInfo.Timestamp) : QString());
+    });
+    UpdateBar(informationBar_, true, nameBar ? kNameBarHeight : 0, [&](TFastDIB& bar) {
+        TPlaybackCameraInformation information;
+        information.HasFrame = HasFrameTime(view.FrameInfo);
+        information.FPS = view.FrameInfo.FPS;
+        information.Width = composedFrameSize_.width();
+        information.Height = composedFrameSize_.height();
+        information.FrameNum = view.FrameInfo.FrameNum;
+        information.RecordCount = view.RecordCount;
+        information.Compression =
+            VideoCompressionTypeToText(VideoFrameTypeToCompressionType(view.FrameInfo.VideoFrameType()));
+        information.CertificateValid = view.CertificateValid;
+        DrawInformationBar(bar, width, view.OpaqueBars, information);
+    });
+    UpdateBar(statusBar_, !view.StatusText.isEmpty() && view.StatusLevel != slNone, kStatusBarTop,
+              [&](TFastDIB& bar) {
+                  DrawStatusBar(bar, width, view.OpaqueBars, view.StatusText, view.StatusLevel);
+              });
+    UpdateNoVideoBand(view);
+    DrawOverlaysAfterBand();
+}
+
+// ---- Hooks ----
+
+void TPlaybackCamera::ComposeDewarp(TFastDIB&) {}
+void TPlaybackCamera::DrawOverlaysBeforeBars() {}
+void TPlaybackCamera::DrawOverlaysAfterBand() {}
