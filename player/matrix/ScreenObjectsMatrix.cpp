@@ -23,8 +23,22 @@ TRect Shrunk(const TRect& r, int By) {
     return {r.Left + By, r.Top + By, r.Right - By, r.Bottom - By};
 }
 
+bool IsOnly(const TScreenObjectMouse& Mouse, Qt::MouseButton Button) {
+    return Mouse.Button == Button && Mouse.Buttons == Button && Mouse.Modifiers == Qt::NoModifier &&
+           !Mouse.Double;
+}
+
 bool IsOnly(const QMouseEvent* Event, Qt::MouseButton Button) {
     return Event->button() == Button && Event->buttons() == Button && Event->modifiers() == Qt::NoModifier;
+}
+
+TScreenObjectMouse MouseOf(const QMouseEvent* Event) {
+    return {Event->button(),
+            Event->buttons(),
+            Event->modifiers(),
+            Event->position().toPoint(),
+            Event->globalPosition().toPoint(),
+            false};
 }
 
 } // namespace
@@ -372,18 +386,27 @@ void TScreenObjectsMatrix::InstallHandlers(QWidget* Obj) {
     if (!OnGetObjectEvents || !OnGetObjectEvents(this, Obj))
         return;
     watched_.insert(Obj);
+    if (IScreenObjectInputSource* source =
+            OnGetObjectInputSource ? OnGetObjectInputSource(this, Obj) : nullptr) {
+        sources_.insert(Obj, source);
+        source->SetScreenObjectInput(this);
+        return;
+    }
     Obj->installEventFilter(this);
 }
 
 void TScreenObjectsMatrix::ClearHandlers(QWidget* Obj) {
     disconnect(Obj, &QObject::destroyed, this, nullptr);
     watched_.remove(Obj);
+    if (IScreenObjectInputSource* source = sources_.take(Obj))
+        source->SetScreenObjectInput(nullptr);
     Obj->removeEventFilter(this);
 }
 
 void TScreenObjectsMatrix::ForgetDestroyed(const QObject* Gone) {
     // The address of the destroyed object is only compared, never used.
     watched_.remove(Gone);
+    sources_.remove(Gone);
     if (fullScreenObject_.data() == Gone)
         fullScreenObject_ = nullptr;
     if (dragCandidate_.data() == Gone)
@@ -410,21 +433,21 @@ void TScreenObjectsMatrix::ForgetDestroyed(const QObject* Gone) {
 }
 
 bool TScreenObjectsMatrix::eventFilter(QObject* watched, QEvent* event) {
-    if (!watched_.contains(watched))
+    if (!watched_.contains(watched) || sources_.contains(watched))
         return TKestCustomControl::eventFilter(watched, event);
     auto* obj = static_cast<QWidget*>(watched);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        ObjectMouseDown(obj, static_cast<QMouseEvent*>(event));
+        ObjectMouseDown(obj, MouseOf(static_cast<QMouseEvent*>(event)));
         break;
     case QEvent::MouseMove:
-        ObjectMouseMove(obj, static_cast<QMouseEvent*>(event));
+        ObjectMouseMove(obj, MouseOf(static_cast<QMouseEvent*>(event)));
         break;
     case QEvent::MouseButtonRelease:
-        ObjectMouseUp(obj, static_cast<QMouseEvent*>(event));
+        ObjectMouseUp(obj, MouseOf(static_cast<QMouseEvent*>(event)));
         break;
     case QEvent::MouseButtonDblClick:
-        ObjectDblClick(obj, static_cast<QMouseEvent*>(event));
+        ObjectDblClick(obj, MouseOf(static_cast<QMouseEvent*>(event)));
         break;
     default:
         break;
@@ -433,53 +456,65 @@ bool TScreenObjectsMatrix::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void TScreenObjectsMatrix::ObjectMouseDown(QWidget* Obj, QMouseEvent* Event) {
-    if (IsOnly(Event, Qt::LeftButton)) {
-        dragCandidate_ = Obj;
-        pressPos_ = Event->position().toPoint();
-    } else if ((Event->button() == Qt::LeftButton && (Event->modifiers() & Qt::ShiftModifier)) ||
-               IsOnly(Event, Qt::MiddleButton)) {
-        FullScreen(Obj);
-    }
-    if (OnObjectMouseDown)
-        OnObjectMouseDown(this, Obj, Event);
+void TScreenObjectsMatrix::PassOn(
+    const std::function<void(TScreenObjectsMatrix*, QWidget*, QMouseEvent*)>& Event, QWidget* Obj,
+    QEvent::Type Type, const TScreenObjectMouse& Mouse) {
+    if (!Event)
+        return;
+    QMouseEvent event(Type, QPointF(Mouse.Pos), QPointF(Mouse.GlobalPos), Mouse.Button, Mouse.Buttons,
+                      Mouse.Modifiers);
+    Event(this, Obj, &event);
 }
 
-void TScreenObjectsMatrix::ObjectMouseMove(QWidget* Obj, QMouseEvent* Event) {
-    const QPoint pos = Event->position().toPoint();
+void TScreenObjectsMatrix::ObjectMouseDown(QWidget* Obj, const TScreenObjectMouse& Mouse) {
+    if (!watched_.contains(Obj))
+        return;
+    if (IsOnly(Mouse, Qt::LeftButton)) {
+        dragCandidate_ = Obj;
+        pressPos_ = Mouse.Pos;
+    } else if ((Mouse.Button == Qt::LeftButton && (Mouse.Modifiers & Qt::ShiftModifier)) ||
+               IsOnly(Mouse, Qt::MiddleButton)) {
+        FullScreen(Obj);
+    }
+    PassOn(OnObjectMouseDown, Obj, QEvent::MouseButtonPress, Mouse);
+}
+
+void TScreenObjectsMatrix::ObjectMouseMove(QWidget* Obj, const TScreenObjectMouse& Mouse) {
+    if (!watched_.contains(Obj))
+        return;
+    const QPoint pos = Mouse.Pos;
     const int threshold = QApplication::startDragDistance();
     if (dragCandidate_.data() == Obj && !dragging_ &&
         (std::abs(pos.x() - pressPos_.x()) > threshold || std::abs(pos.y() - pressPos_.y()) > threshold)) {
         dragging_ = true;
         // The object ends its own press before the drag takes the pointer.
-        QMouseEvent release(QEvent::MouseButtonRelease, Event->position(), Event->globalPosition(),
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(Mouse.Pos), QPointF(Mouse.GlobalPos),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(Obj, &release);
-        ObjectDragManager().BeginDrag(Obj, Event->globalPosition().toPoint());
+        ObjectDragManager().BeginDrag(Obj, Mouse.GlobalPos);
     }
-    if (OnObjectMouseMove)
-        OnObjectMouseMove(this, Obj, Event);
+    PassOn(OnObjectMouseMove, Obj, QEvent::MouseMove, Mouse);
 }
 
-void TScreenObjectsMatrix::ObjectMouseUp(QWidget* Obj, QMouseEvent* Event) {
-    const bool select = Obj->rect().contains(Event->position().toPoint()) &&
-                        Event->button() == Qt::LeftButton && Event->buttons() == Qt::NoButton &&
-                        Event->modifiers() == Qt::NoModifier && dragCandidate_.data() == Obj && !dragging_;
+void TScreenObjectsMatrix::ObjectMouseUp(QWidget* Obj, const TScreenObjectMouse& Mouse) {
+    if (!watched_.contains(Obj))
+        return;
+    const bool select = Obj->rect().contains(Mouse.Pos) && Mouse.Button == Qt::LeftButton &&
+                        Mouse.Buttons == Qt::NoButton && Mouse.Modifiers == Qt::NoModifier &&
+                        dragCandidate_.data() == Obj && !dragging_;
     if (select && CanSelect(Obj))
         SetSelectedIndex(IndexOf(Obj));
     dragCandidate_ = nullptr;
     dragging_ = false;
-    if (OnObjectMouseUp)
-        OnObjectMouseUp(this, Obj, Event);
+    PassOn(OnObjectMouseUp, Obj, QEvent::MouseButtonRelease, Mouse);
 }
 
-void TScreenObjectsMatrix::ObjectDblClick(QWidget* Obj, QMouseEvent* Event) {
-    if (Event->button() != Qt::LeftButton)
+void TScreenObjectsMatrix::ObjectDblClick(QWidget* Obj, const TScreenObjectMouse& Mouse) {
+    if (!watched_.contains(Obj) || Mouse.Button != Qt::LeftButton)
         return;
     QPointer<QWidget> guard(Obj);
     FullScreen(Obj);
-    if (OnObjectDblClick)
-        OnObjectDblClick(this, Obj, Event);
+    PassOn(OnObjectDblClick, Obj, QEvent::MouseButtonDblClick, Mouse);
     const int index = guard ? IndexOf(guard.data()) : -1;
     if (index >= 0 && index != selectedIndex_ && CanSelect(Obj))
         SetSelectedIndex(index);

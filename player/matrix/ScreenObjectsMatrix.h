@@ -15,9 +15,11 @@
 //     destroyed while placed (which its owner should not do) leaves an empty cell in a fixed
 //     style or drops out of the automatic grid, without events.
 //  4. Mouse input on an object reaches the matrix only when OnGetObjectEvents allowed it when the
-//     object was placed; the object itself still gets every event. Drags run through the
-//     program's own drag manager (ObjectDragManager.h); only objects whose events the matrix sees
-//     take drops.
+//     object was placed, through one interface (IScreenObjectInput): an object that handles input
+//     of its own (a video render with its digital zoom) passes on what it left, through the
+//     source OnGetObjectInputSource hands out; of a plain widget the matrix watches every mouse
+//     event, which the widget still gets too. Drags run through the program's own drag manager
+//     (ObjectDragManager.h); only objects whose events the matrix sees take drops.
 //  5. Cell i is shown in the pane numbered i + 1; the automatic grid (style 0) of side n has the
 //     panes 1 .. n*n, n being the smallest with n*n >= the number of objects (at least 1).
 //  6. Nothing raises: unknown objects, indexes out of range and failed lookups change nothing; a
@@ -32,6 +34,8 @@
 #include "ui/screens/ScreenStylePositioning.h"
 
 #include <QColor>
+#include <QEvent>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 
@@ -40,7 +44,38 @@
 class QMenu;
 class QMouseEvent;
 
-class TScreenObjectsMatrix : public TKestCustomControl, public TObjectDragTarget {
+// One pointer event an object passes on to the matrix.
+struct TScreenObjectMouse {
+    // The button that changed (none for a move) and the buttons held after the event.
+    Qt::MouseButton Button = Qt::NoButton;
+    Qt::MouseButtons Buttons;
+    Qt::KeyboardModifiers Modifiers;
+    // In the object's coordinates, and on the screen.
+    QPoint Pos;
+    QPoint GlobalPos;
+    // The second press of a double click.
+    bool Double = false;
+};
+
+// What the matrix hears of its objects' pointer input.
+class IScreenObjectInput {
+public:
+    virtual ~IScreenObjectInput() = default;
+    virtual void ObjectMouseDown(QWidget* Obj, const TScreenObjectMouse& Mouse) = 0;
+    virtual void ObjectMouseMove(QWidget* Obj, const TScreenObjectMouse& Mouse) = 0;
+    virtual void ObjectMouseUp(QWidget* Obj, const TScreenObjectMouse& Mouse) = 0;
+    virtual void ObjectDblClick(QWidget* Obj, const TScreenObjectMouse& Mouse) = 0;
+};
+
+// An object that passes its pointer input on by itself (what its own handling left).
+class IScreenObjectInputSource {
+public:
+    virtual ~IScreenObjectInputSource() = default;
+    // Input goes to Input from now on; nullptr: to nobody.
+    virtual void SetScreenObjectInput(IScreenObjectInput* Input) = 0;
+};
+
+class TScreenObjectsMatrix : public TKestCustomControl, public TObjectDragTarget, public IScreenObjectInput {
 public:
     explicit TScreenObjectsMatrix(QWidget* parent = nullptr);
     ~TScreenObjectsMatrix() override;
@@ -112,6 +147,10 @@ public:
         OnCreateObject;
     // True lets the matrix see the object's double-click, mouse and drag events.
     std::function<bool(TScreenObjectsMatrix* Sender, QWidget* Obj)> OnGetObjectEvents;
+    // The source through which an object passes its input on; nullptr (or no handler): the
+    // matrix watches the object's mouse events itself.
+    std::function<IScreenObjectInputSource*(TScreenObjectsMatrix* Sender, QWidget* Obj)>
+        OnGetObjectInputSource;
     std::function<bool(TScreenObjectsMatrix* Sender, int StyleID, QString& Data)> OnGetScreenStyleData;
     std::function<bool(TScreenObjectsMatrix* Sender, int ScreenStyle, const QString& ID,
                        TScreenViewData& Data)>
@@ -145,6 +184,13 @@ public:
     void DragOver(QWidget* Source, QWidget* Hit, QPoint GlobalPos, TDragState State, bool& Accept) override;
     void DragDrop(QWidget* Source, QWidget* Hit, QPoint GlobalPos) override;
 
+    // The objects' input (see contract 4); input of an object whose events the matrix does not
+    // see is ignored.
+    void ObjectMouseDown(QWidget* Obj, const TScreenObjectMouse& Mouse) override;
+    void ObjectMouseMove(QWidget* Obj, const TScreenObjectMouse& Mouse) override;
+    void ObjectMouseUp(QWidget* Obj, const TScreenObjectMouse& Mouse) override;
+    void ObjectDblClick(QWidget* Obj, const TScreenObjectMouse& Mouse) override;
+
 protected:
     void DrawBuffer(QImage& buffer) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -168,10 +214,9 @@ private:
     static TScreenObjectsMatrix* MatrixOf(const QObject* Source);
     bool SourceQualifies(QObject* Source, bool internalAllowed) const;
 
-    void ObjectMouseDown(QWidget* Obj, QMouseEvent* Event);
-    void ObjectMouseMove(QWidget* Obj, QMouseEvent* Event);
-    void ObjectMouseUp(QWidget* Obj, QMouseEvent* Event);
-    void ObjectDblClick(QWidget* Obj, QMouseEvent* Event);
+    // Fires one of the passed-on events with the input as a mouse event.
+    void PassOn(const std::function<void(TScreenObjectsMatrix*, QWidget*, QMouseEvent*)>& Event, QWidget* Obj,
+                QEvent::Type Type, const TScreenObjectMouse& Mouse);
     void DropOnObject(QWidget* Obj, QWidget* Source);
     void DropOnBackground(QWidget* Source, int X, int Y);
     void ExchangeWith(TScreenObjectsMatrix* Other, int OtherIndex, int Index);
@@ -187,6 +232,8 @@ private:
     QMenu* popupMenu_;
     // Objects whose events the matrix sees; compared only.
     QSet<const QObject*> watched_;
+    // Those that pass their input on by themselves, with their sources.
+    QHash<const QObject*, IScreenObjectInputSource*> sources_;
     // Set while the removals of a style change must not lay out the automatic grid.
     bool holdAutoLayout_ = false;
     // The object under a pending left-button press, where it was pressed, and whether its drag
