@@ -13,11 +13,17 @@
 //  3. A panel of TMediaPlayerToolPanelHandlerOf<TPanel> is made by NewPanel (which copies what
 //     the panel needs of the window's options) and bound by BindPanel once it is placed; neither
 //     runs again.
+//  4. SelectionPanel answers the panel (creating it) when its class lists the screen's cameras
+//     and a period (IMediaPlayerSelectionPanel), which the handler's panel type tells at compile
+//     time; nullptr otherwise. The window keeps such panels in step with the matrix.
 #pragma once
 
+#include "player/window/MediaPlayerSelectionPanel.h"
 #include "ui/controls/MediaPlayerToolPanel.h"
 
 #include <QPointer>
+
+#include <type_traits>
 
 class TF_MediaPlayer;
 
@@ -30,6 +36,8 @@ public:
 
     // The handler's panel, created on the first call.
     virtual TF_MediaPlayerToolPanel* GetToolPanel() = 0;
+    // The panel as one that lists the screen's cameras and a period, or nullptr (contract 4).
+    virtual IMediaPlayerSelectionPanel* SelectionPanel() { return nullptr; }
 
     TF_MediaPlayer& MediaPlayer() const { return *mediaPlayer_; }
 
@@ -57,6 +65,12 @@ public:
         return *panel_;
     }
     TF_MediaPlayerToolPanel* GetToolPanel() override { return &GetPanel(); }
+    IMediaPlayerSelectionPanel* SelectionPanel() override {
+        if constexpr (std::is_base_of_v<IMediaPlayerSelectionPanel, TPanel>)
+            return &GetPanel();
+        else
+            return nullptr;
+    }
     // The panel when it exists; nullptr before the first GetPanel.
     TPanel* Panel() const { return panel_.data(); }
 

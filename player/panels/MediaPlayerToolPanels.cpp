@@ -130,3 +130,8 @@ TF_MediaPlayerToolPanel* TMediaPlayerToolPanels::GetToolPanel(int Index) const {
     TMediaPlayerToolPanelHandler* handler = Handler(Index);
     return handler ? handler->GetToolPanel() : nullptr;
 }
+
+IMediaPlayerSelectionPanel* TMediaPlayerToolPanels::SelectionPanel(int Index) const {
+    TMediaPlayerToolPanelHandler* handler = Handler(Index);
+    return handler ? handler->SelectionPanel() : nullptr;
+}

@@ -85,6 +85,8 @@ public:
     TMediaPlayerToolPanelHandler* Handler(int Index) const;
     // The panel of a tool index, created on first use; nullptr without a handler.
     TF_MediaPlayerToolPanel* GetToolPanel(int Index) const;
+    // The same panel when it lists the screen's cameras and a period; nullptr for another panel.
+    IMediaPlayerSelectionPanel* SelectionPanel(int Index) const;
 
     TMediaPlayerToolPanelHandlerTime& Time() const { return *time_; }
     TMediaPlayerToolPanelHandlerTimeline& Timeline() const { return *timeline_; }

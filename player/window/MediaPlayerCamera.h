@@ -1,7 +1,6 @@
 // The calls the main window makes on a camera pane of its matrix, and the events it hears from
-// one. The window creates panes through a factory (TMediaPlayerCameraFactory) and finds the pane of
-// a matrix object by casting the widget to IMediaPlayerCamera, so any widget class that implements
-// this interface can be a pane.
+// one. The window creates panes through a factory (TMediaPlayerCameraFactory) and remembers which
+// widget is which pane, so any widget class that implements this interface can be a pane.
 //
 // Contract:
 //  1. Main thread only. The pane is a widget created without a parent; the matrix parents it while
@@ -29,8 +28,10 @@ enum TPlaybackCameraState : std::uint8_t;
 struct TPCMAudioData;
 
 struct TMediaPlayerCameraEvents {
-    std::function<void(IMediaPlayerCamera* Camera, TMediaKind MediaKind, const TPlaybackTimelineData& Data)>
-        OnTimelineData;
+    // A span of recording of one media kind found by the camera's timeline scan.
+    std::function<void(IMediaPlayerCamera* Camera, TMediaKind MediaKind,
+                       const TPlaybackTimelineRecordingData& Data)>
+        OnRecording;
     std::function<void(IMediaPlayerCamera* Camera, int Percent)> OnTimelineProgress;
     std::function<void(IMediaPlayerCamera* Camera)> OnTimelineDataEnded;
     // Decoded sound of the camera, as decoded (the samples are the caller's, valid for the call).

@@ -131,8 +131,9 @@ inline void TMediaPlayerPipelineCamera::SessionOpened(TObject*) {
 }
 
 inline void TMediaPlayerPipelineCamera::TimelineData(TObject*, const TPlaybackTimelineData& Data) {
-    if (events_.OnTimelineData)
-        events_.OnTimelineData(this, mkVideo, Data);
+    const auto* recording = dynamic_cast<const TPlaybackTimelineRecordingData*>(&Data);
+    if (recording && events_.OnRecording)
+        events_.OnRecording(this, mkVideo, *recording);
 }
 
 inline void TMediaPlayerPipelineCamera::TimelineProgress(TObject*, std::int32_t Progress) {

@@ -32,8 +32,10 @@ TMediaPlayerPlaybackCamera::TMediaPlayerPlaybackCamera(const TMediaPlayerPlaybac
     Layer(mkAudio).PresentationLead = TAudioOutput::LatencyOf(Options.AudioPlayBufferTime);
 
     OnTimelineData = [this](TPlaybackCamera*, TMediaKind Kind, const TPlaybackTimelineData& Timeline) {
-        if (events_.OnTimelineData)
-            events_.OnTimelineData(this, Kind, Timeline);
+        // The scan reports recording spans; other timeline data are not the window's.
+        const auto* recording = dynamic_cast<const TPlaybackTimelineRecordingData*>(&Timeline);
+        if (recording && events_.OnRecording)
+            events_.OnRecording(this, Kind, *recording);
     };
     OnTimelineProgress = [this](TPlaybackCamera*, std::int32_t Percent) {
         if (events_.OnTimelineProgress)

@@ -73,3 +73,39 @@ TTimelineZoomType TimelineZoomInOf(TTimelineZoomType Zoom) {
 TTimelineZoomType TimelineZoomOutOf(TTimelineZoomType Zoom) {
     return Zoom >= zt1Day ? zt1Day : TTimelineZoomType(Zoom + 1);
 }
+
+bool TSeekResumeRule::SeekStarted(TPlaybackState State) {
+    const bool playing = State == stPlaying;
+    resume_ = playing || (running_ && resume_);
+    running_ = true;
+    return playing;
+}
+
+bool TSeekResumeRule::SeekEnded() {
+    running_ = false;
+    return resume_;
+}
+
+void TRecordingsSpan::Reset() {
+    *this = TRecordingsSpan();
+}
+
+void TRecordingsSpan::Add(TDateTime Start, TDateTime End) {
+    if (earliest_ == -1 || earliest_ > Start)
+        earliest_ = Start;
+    if (latest_ == -1 || latest_ < End)
+        latest_ = End;
+}
+
+TSoundRoute SoundRoute(TPlaybackState State, TPlaybackDirection Direction, bool Listened) {
+    if (State != stPlaying || !Listened)
+        return srDrop;
+    return Direction == pdForward ? srForward : srReversed;
+}
+
+bool TSoundFlushRule::StateChanged(TPlaybackState State, TPlaybackDirection Direction) {
+    if (State == stPlaying && Direction == direction_)
+        return false;
+    direction_ = Direction;
+    return true;
+}

@@ -1,9 +1,11 @@
 // The player window's rules that depend on nothing but their inputs: which playback buttons are
-// enabled, what the date-time display says, what a key does and how the timeline zoom steps. The
-// window (MediaPlayerWindow.h) applies them; they are kept apart so that each can be checked as a
-// table.
+// enabled, what the date-time display says, what a key does, how the timeline zoom steps, when a
+// seek pauses and resumes the playback, how the time selection follows the recordings and which
+// sound is heard. The window's parts (MediaPlayerWindow.h) apply them; they are kept apart so that
+// each can be checked as a table, without a window.
 //
-// Contract: plain functions without state or thread affinity; nothing here raises.
+// Contract: plain functions, and small value classes owned by whoever applies them, without
+// thread affinity; nothing here raises.
 #pragma once
 
 #include "platform/base/DateTime.h"
@@ -90,4 +92,60 @@ enum TMediaPlayerTool : int {
     mtSequenceExport = 7,
     mtPrint = 8,
     mtFilters = 9,
+};
+
+// Seeks pause a running playback and resume it once the last pipeline has finished seeking; a seek
+// that starts while an earlier one still runs keeps the resume of the first pending.
+class TSeekResumeRule {
+public:
+    // A seek started while the playback was in State; true: pause the playback now.
+    bool SeekStarted(TPlaybackState State);
+    // Every pipeline finished seeking; true: play again, in the direction played before.
+    bool SeekEnded();
+    bool Running() const { return running_; }
+    bool ResumePending() const { return resume_; }
+
+private:
+    bool running_ = false;
+    bool resume_ = false;
+};
+
+// The span of the recordings the cameras reported since the session opened, and whether the time
+// selection still follows it: it does from each new session until the user chooses a selection.
+class TRecordingsSpan {
+public:
+    // A new session: follow again, nothing seen yet.
+    void Reset();
+    // A recording from Start to End was reported.
+    void Add(TDateTime Start, TDateTime End);
+    // The user chose a time selection: it no longer follows the recordings.
+    void StopFollowing() { following_ = false; }
+    bool Following() const { return following_; }
+    // -1 while no recording was reported.
+    TDateTime Earliest() const { return earliest_; }
+    TDateTime Latest() const { return latest_; }
+
+private:
+    bool following_ = true;
+    TDateTime earliest_ = -1;
+    TDateTime latest_ = -1;
+};
+
+// What becomes of a decoded sound block: dropped, heard as decoded, or heard with its sample
+// frames in reverse order (backward play).
+enum TSoundRoute { srDrop, srForward, srReversed };
+
+// Only the listened camera (chosen in the audio pane, not muted) is heard, and only while playing:
+// frame steps and seeks while paused deliver sound that is not heard.
+TSoundRoute SoundRoute(TPlaybackState State, TPlaybackDirection Direction, bool Listened);
+
+// What the sound output still holds was queued for the playing before: after a pause, a stop or a
+// change of direction it must not be heard.
+class TSoundFlushRule {
+public:
+    // The playback's state changed; true: drop what the output holds.
+    bool StateChanged(TPlaybackState State, TPlaybackDirection Direction);
+
+private:
+    TPlaybackDirection direction_ = pdForward;
 };

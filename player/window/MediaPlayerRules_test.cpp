@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -118,4 +119,81 @@ TEST(MediaPlayerRules, TimelineZoomStepsStopAtTheEnds) {
     EXPECT_EQ(TimelineZoomInOf(zt10Seconds), zt10Seconds);
     EXPECT_EQ(TimelineZoomOutOf(zt1Hour), zt2Hour);
     EXPECT_EQ(TimelineZoomOutOf(zt1Day), zt1Day);
+}
+
+// A seek pauses a running playback and resumes it at its end; a second seek while the first still
+// runs keeps that resume; a seek while paused or stopped resumes nothing.
+TEST(MediaPlayerRules, SeeksPauseAndResumeOnlyWhatWasPlaying) {
+    struct TStep {
+        const char* Event; // "start" with the state the playback is in, or "end"
+        TPlaybackState State;
+        bool Expected; // start: pause now; end: play again
+    };
+    struct TSeekCase {
+        const char* Name;
+        std::vector<TStep> Steps;
+    };
+    const std::vector<TSeekCase> cases = {
+        {"playing", {{"start", stPlaying, true}, {"end", stPaused, true}}},
+        {"paused", {{"start", stPaused, false}, {"end", stPaused, false}}},
+        {"stopped", {{"start", stStopped, false}, {"end", stStopped, false}}},
+        {"second seek while the first runs",
+         {{"start", stPlaying, true}, {"start", stPaused, false}, {"end", stPaused, true}}},
+        {"a seek after a resumed one, while paused by the user",
+         {{"start", stPlaying, true},
+          {"end", stPaused, true},
+          {"start", stPaused, false},
+          {"end", stPaused, false}}},
+    };
+    for (const TSeekCase& c : cases) {
+        TSeekResumeRule rule;
+        for (const TStep& step : c.Steps) {
+            const bool start = std::string(step.Event) == "start";
+            EXPECT_EQ(start ? rule.SeekStarted(step.State) : rule.SeekEnded(), step.Expected)
+                << c.Name << ": " << step.Event;
+            EXPECT_EQ(rule.Running(), start) << c.Name;
+        }
+    }
+}
+
+TEST(MediaPlayerRules, TheTimeSelectionFollowsTheRecordingsUntilTheUserChooses) {
+    TRecordingsSpan span;
+    EXPECT_TRUE(span.Following());
+    EXPECT_EQ(span.Earliest(), -1);
+    span.Add(10.5, 10.6);
+    span.Add(10.2, 10.4);
+    span.Add(10.3, 10.9);
+    EXPECT_EQ(span.Earliest(), 10.2);
+    EXPECT_EQ(span.Latest(), 10.9);
+    span.StopFollowing();
+    EXPECT_FALSE(span.Following());
+    span.Reset();
+    EXPECT_TRUE(span.Following());
+    EXPECT_EQ(span.Latest(), -1);
+}
+
+TEST(MediaPlayerRules, OnlyTheListenedCameraIsHeardAndOnlyWhilePlaying) {
+    struct TRouteCase {
+        TPlaybackState State;
+        TPlaybackDirection Direction;
+        bool Listened;
+        TSoundRoute Expected;
+    };
+    const std::vector<TRouteCase> cases = {
+        {stPlaying, pdForward, true, srForward}, {stPlaying, pdBackward, true, srReversed},
+        {stPlaying, pdForward, false, srDrop},   {stPaused, pdForward, true, srDrop},
+        {stStopped, pdBackward, true, srDrop},
+    };
+    for (const TRouteCase& c : cases)
+        EXPECT_EQ(SoundRoute(c.State, c.Direction, c.Listened), c.Expected)
+            << c.State << " " << c.Direction << " " << c.Listened;
+
+    // What the output holds is dropped when playing stops or turns round, not while it goes on.
+    TSoundFlushRule flush;
+    EXPECT_FALSE(flush.StateChanged(stPlaying, pdForward));
+    EXPECT_TRUE(flush.StateChanged(stPaused, pdForward));
+    EXPECT_FALSE(flush.StateChanged(stPlaying, pdForward));
+    EXPECT_TRUE(flush.StateChanged(stPlaying, pdBackward));
+    EXPECT_FALSE(flush.StateChanged(stPlaying, pdBackward));
+    EXPECT_TRUE(flush.StateChanged(stStopped, pdBackward));
 }

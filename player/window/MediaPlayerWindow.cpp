@@ -3,32 +3,26 @@
 #include "domain/objects/SystemObjects.h"
 #include "foundation/threads/DeferredExecute.h"
 #include "foundation/util/PackedStrings.h"
-#include "media/codecs/AudioLibrary.h"
-#include "platform/base/Format.h"
 #include "playback/control/PlaybackControlManager.h"
 #include "playback/control/PlaybackSynchronization.h"
-#include "player/audio/AudioOutput.h"
 #include "player/audio/VisualAudioControl.h"
-#include "player/camera/PlaybackCamera.h"
-#include "player/camera/ReversedAudio.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/panels/KestSeekTimeLabel.h"
 #include "player/panels/MediaPlayerToolPanelTime.h"
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/start/PlayerStartUp.h"
 #include "player/toolbox/MediaPlayerToolBox.h"
+#include "player/window/MediaPlayerCameras.h"
+#include "player/window/MediaPlayerControls.h"
+#include "player/window/MediaPlayerPlayback.h"
 #include "player/window/MediaPlayerSelectionPanel.h"
-#include "ui/controls/AnimationLibrary.h"
+#include "player/window/MediaPlayerSound.h"
+#include "player/window/MediaPlayerToolPanelDock.h"
 #include "ui/controls/FadeButton.h"
-#include "ui/controls/FormTexts.h"
-#include "ui/controls/ShadowLabel.h"
 #include "ui/timeline/TimelineToolPanel.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
 #include <QSlider>
@@ -37,87 +31,14 @@
 
 namespace {
 
-constexpr int kSideWidth = 220;
-constexpr int kControlsHeight = 140;
+constexpr int kSideWidth = TMediaPlayerControls::Width;
 constexpr int kToolPanelHeight = 140;
-constexpr int kToolPanelSlideMs = 400;
-constexpr int kButtonSize = 32;
 const QString kSearchDataProgress = QStringLiteral("SearchDataProgress");
-// The screen style whose cameras are listened to as they are placed rather than when selected.
-constexpr int kListenOnAttachStyleID = 1399;
 
 QPointer<TF_MediaPlayer>& CurrentWindow() {
     static QPointer<TF_MediaPlayer> window;
     return window;
 }
-
-enum TButtonGlyph { bgPlayForward, bgPlayBackward, bgPause, bgStop, bgSeekForward, bgSeekBackward };
-
-// The three-state strip (normal, hot, pressed) of a playback button, drawn rather than loaded: the
-// glyph in grey, white and pale blue on the panel's dark background.
-QImage PlaybackButtonStrip(TButtonGlyph Glyph) {
-    QImage strip(kButtonSize * 3, kButtonSize, QImage::Format_RGB32);
-    strip.fill(QColor(21, 21, 21));
-    QPainter painter(&strip);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const QColor colours[3] = {QColor(170, 170, 170), Qt::white, QColor(150, 200, 255)};
-    for (int state = 0; state < 3; ++state) {
-        painter.save();
-        painter.translate(state * kButtonSize, 0);
-        painter.setBrush(colours[state]);
-        const qreal s = kButtonSize;
-        auto triangle = [&](qreal x0, qreal x1) {
-            QPainterPath path;
-            path.moveTo(x0, s * 0.25);
-            path.lineTo(x1, s * 0.5);
-            path.lineTo(x0, s * 0.75);
-            path.closeSubpath();
-            painter.drawPath(path);
-        };
-        switch (Glyph) {
-        case bgPlayForward:
-            triangle(s * 0.3, s * 0.75);
-            break;
-        case bgPlayBackward:
-            triangle(s * 0.7, s * 0.25);
-            break;
-        case bgPause:
-            painter.drawRect(QRectF(s * 0.28, s * 0.25, s * 0.16, s * 0.5));
-            painter.drawRect(QRectF(s * 0.56, s * 0.25, s * 0.16, s * 0.5));
-            break;
-        case bgStop:
-            painter.drawRect(QRectF(s * 0.28, s * 0.28, s * 0.44, s * 0.44));
-            break;
-        case bgSeekForward:
-            triangle(s * 0.2, s * 0.5);
-            triangle(s * 0.5, s * 0.8);
-            break;
-        case bgSeekBackward:
-            triangle(s * 0.5, s * 0.2);
-            triangle(s * 0.8, s * 0.5);
-            break;
-        }
-        painter.restore();
-    }
-    return strip;
-}
-
-TFadeButton* NewPlaybackButton(QWidget* Parent, TButtonGlyph Glyph) {
-    auto* button = new TFadeButton(Parent);
-    button->SetMasked(false);
-    button->FocusOnClick = false;
-    button->SetButtons(PlaybackButtonStrip(Glyph));
-    return button;
-}
-
-} // namespace
-
-TF_MediaPlayer* CurrentMediaPlayer() {
-    return CurrentWindow().data();
-}
-
-namespace {
 
 std::vector<TMediaPlayerWindowPartMaker>& WindowPartMakers() {
     static std::vector<TMediaPlayerWindowPartMaker> makers;
@@ -126,17 +47,22 @@ std::vector<TMediaPlayerWindowPartMaker>& WindowPartMakers() {
 
 } // namespace
 
+TF_MediaPlayer* CurrentMediaPlayer() {
+    return CurrentWindow().data();
+}
+
 void RegisterMediaPlayerWindowPart(TMediaPlayerWindowPartMaker Maker) {
     auto& makers = WindowPartMakers();
     if (Maker && std::find(makers.begin(), makers.end(), Maker) == makers.end())
         makers.push_back(Maker);
 }
 
+// ---- Creation -----------------------------------------------------------------------------------
+
 TF_MediaPlayer::TF_MediaPlayer(const TMediaPlayerOptions& Options,
                                const TMediaPlayerLocalObjectsList& Objects,
                                TMediaPlayerCameraFactory CameraFactory, TClock& Clock, QWidget* Parent)
-    : QWidget(Parent, Qt::Window), options_(Options), localObjects_(Objects),
-      cameraFactory_(std::move(CameraFactory)) {
+    : QWidget(Parent, Qt::Window), options_(Options), localObjects_(Objects) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Kestrova Media Player"));
     setWindowFlags((windowFlags() | Qt::WindowMaximizeButtonHint) & ~Qt::WindowMinimizeButtonHint);
@@ -147,20 +73,12 @@ TF_MediaPlayer::TF_MediaPlayer(const TMediaPlayerOptions& Options,
     palette.setColor(QPalette::Window, QColor(21, 21, 21));
     setPalette(palette);
 
+    // The parts, in the order they depend on each other.
     deferredExecute_ = std::make_unique<TDeferredExecute>();
-    audioOutput_ = std::make_unique<TAudioOutput>();
-    audioOutput_->SetBufferTime(options_.AudioPlayBufferTime);
+    cameras_ = std::make_unique<TMediaPlayerCameras>(localObjects_, std::move(CameraFactory), options_);
     BuildControls();
-
-    controlManager_ = std::make_unique<TPlaybackControlManager>(Clock);
-    controlManager_->OnSessionOpened = TNotifyEvent::Of<&TF_MediaPlayer::ControlSessionOpened>(this);
-    controlManager_->OnSessionClosed = TNotifyEvent::Of<&TF_MediaPlayer::ControlSessionChanged>(this);
-    controlManager_->OnStateChanged = TNotifyEvent::Of<&TF_MediaPlayer::ControlSessionChanged>(this);
-    controlManager_->OnFramePresented =
-        TPlaybackFramePresentedEvent::Of<&TF_MediaPlayer::ControlFramePresented>(this);
-    controlManager_->OnSeekStarted = TPlaybackSeekStartedEvent::Of<&TF_MediaPlayer::ControlSeekStarted>(this);
-    controlManager_->OnSeekEnded = TPlaybackSeekEndedEvent::Of<&TF_MediaPlayer::ControlSeekEnded>(this);
-    controlManager_->Connect();
+    playback_ = std::make_unique<TMediaPlayerPlayback>(Clock);
+    BindPlayback();
 
     lblSeekTime->SetSeekTime(60);
     UpdatePlaybackButtons();
@@ -191,9 +109,10 @@ TF_MediaPlayer::~TF_MediaPlayer() {
         parts_.pop_back();
     delete matrix_;
     matrix_ = nullptr;
-    controlManager_.reset();
+    playback_.reset();
+    dock_.reset();
     toolPanels_.reset();
-    audioOutput_.reset();
+    sound_.reset();
     deferredExecute_.reset();
 }
 
@@ -202,50 +121,23 @@ void TF_MediaPlayer::BuildControls() {
     ppsPlayerPaneSelection->OnChangeSelection = [this](TPlayerPaneSelection*, TPlayerPaneType Pane) {
         ppsPlayerPaneSelectionChangeSelection(Pane);
     };
-    VisualAudioControl = new TVisualAudioControl(this);
-    VisualAudioControl->hide();
-    VisualAudioControl->SetAutoSelect(true);
-    // Muting silences at once what the output still holds, not a buffer time later.
-    VisualAudioControl->OnMuteChanged = [this](TVisualAudioControl*, bool Muted) {
-        if (Muted)
-            audioOutput_->Flush();
-    };
+    sound_ = std::make_unique<TMediaPlayerSound>(this, options_.AudioPlayBufferTime);
+    VisualAudioControl = &sound_->Pane();
 
-    pnlPlaybackControls = new QWidget(this);
-    pnlPlaybackControls->setFixedSize(kSideWidth, kControlsHeight);
-    lblDateTime = new TShadowLabel(pnlPlaybackControls);
-    lblDateTime->SetColor(Qt::white);
-    lblDateTime->SetAlignment(Qt::AlignCenter);
-    lblDateTime->setGeometry(4, 4, kSideWidth - 8, 20);
-    tbrSpeed = new QSlider(Qt::Horizontal, pnlPlaybackControls);
-    tbrSpeed->setRange(psS512x, psF512x);
-    tbrSpeed->setValue(ps1x);
-    tbrSpeed->setTickPosition(QSlider::NoTicks);
-    tbrSpeed->setGeometry(8, 28, kSideWidth - 16, 20);
-    QObject::connect(tbrSpeed, &QSlider::valueChanged, this, [this] { tbrSpeedChange(); });
-
-    btnPlayBackward = NewPlaybackButton(pnlPlaybackControls, bgPlayBackward);
-    btnPause = NewPlaybackButton(pnlPlaybackControls, bgPause);
-    btnStop = NewPlaybackButton(pnlPlaybackControls, bgStop);
-    btnPlayForward = NewPlaybackButton(pnlPlaybackControls, bgPlayForward);
-    int x = (kSideWidth - 4 * kButtonSize - 3 * 8) / 2;
-    for (TFadeButton* button : {btnPlayBackward, btnPause, btnStop, btnPlayForward}) {
-        button->move(x, 56);
-        x += kButtonSize + 8;
-    }
-    btnSeekBackward = NewPlaybackButton(pnlPlaybackControls, bgSeekBackward);
-    btnSeekForward = NewPlaybackButton(pnlPlaybackControls, bgSeekForward);
-    lblSeekTime = new TKestSeekTimeLabel(pnlPlaybackControls);
-    lblSeekTime->SetColor(Qt::white);
-    lblSeekTime->SetAlignment(Qt::AlignCenter);
-    lblSeekTime->SetAutoSize(false);
-    lblSeekTime->OnChange = [this](TKestSeekTimeLabel*) { lblSeekTimeChange(); };
-    btnSeekBackward->move(16, 98);
-    lblSeekTime->setGeometry(16 + kButtonSize, 104, kSideWidth - 32 - 2 * kButtonSize, 20);
-    btnSeekForward->move(kSideWidth - 16 - kButtonSize, 98);
-    for (TFadeButton* button :
-         {btnPause, btnPlayBackward, btnPlayForward, btnStop, btnSeekBackward, btnSeekForward})
-        button->OnClick = [this](TFadeButton* sender) { HandleOnPlaybackControlClick(sender); };
+    controls_ = new TMediaPlayerControls(this);
+    controls_->OnButtonClick = [this](TFadeButton* Sender) { HandleOnPlaybackControlClick(Sender); };
+    controls_->OnSpeedChange = [this](TPlaybackSpeed) { tbrSpeedChange(); };
+    controls_->OnSeekStepChange = [this] { lblSeekTimeChange(); };
+    pnlPlaybackControls = controls_;
+    lblDateTime = controls_->lblDateTime;
+    tbrSpeed = controls_->tbrSpeed;
+    btnPause = controls_->btnPause;
+    btnPlayBackward = controls_->btnPlayBackward;
+    btnPlayForward = controls_->btnPlayForward;
+    btnStop = controls_->btnStop;
+    btnSeekBackward = controls_->btnSeekBackward;
+    btnSeekForward = controls_->btnSeekForward;
+    lblSeekTime = controls_->lblSeekTime;
 
     pnlBackground = new QWidget(this);
     pnlBackground->setAutoFillBackground(true);
@@ -257,6 +149,8 @@ void TF_MediaPlayer::BuildControls() {
     toolBox_ = new TMediaPlayerToolBox(this);
     toolBox_->OnButtonSelected = [this](TMediaPlayerToolBox*, int Index) { OpenToolPanel(Index); };
     toolPanels_ = std::make_unique<TMediaPlayerToolPanels>(this);
+    dock_ = std::make_unique<TMediaPlayerToolPanelDock>(*pnlBackground, *toolPanels_, Collaborators);
+    dock_->OnSelectTool = [this](int Index) { toolBox_->SelectButton(Index); };
     // The timeline panel hears of every camera and recording from the start.
     timelinePanel_ = &toolPanels_->Timeline().GetPanel();
 
@@ -271,7 +165,7 @@ void TF_MediaPlayer::BuildControls() {
 void TF_MediaPlayer::LayoutControls() {
     if (!matrix_ || !toolBox_)
         return;
-    pnlPlaybackControls->move(0, height() - kControlsHeight);
+    pnlPlaybackControls->move(0, height() - TMediaPlayerControls::Height);
     pnlBackground->setGeometry(kSideWidth, 0, std::max(0, width() - kSideWidth), height());
     ppsPlayerPaneSelection->move(0, 0);
     ppsPlayerPaneSelection->resize(kSideWidth, ppsPlayerPaneSelection->height());
@@ -280,9 +174,7 @@ void TF_MediaPlayer::LayoutControls() {
     // The tool panels slide into the space under the matrix.
     matrix_->setGeometry(8, 8, std::max(0, pnlBackground->width() - 16),
                          std::max(0, pnlBackground->height() - kToolPanelHeight - 16));
-    if (QWidget* panel = GetToolPanel(activeToolPanel_))
-        panel->setGeometry(0, pnlBackground->height() - panel->height(), pnlBackground->width(),
-                           panel->height());
+    dock_->Relayout();
 }
 
 void TF_MediaPlayer::resizeEvent(QResizeEvent* event) {
@@ -297,15 +189,18 @@ bool TF_MediaPlayer::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// ---- Playback -----------------------------------------------------------------------------------
-
-void TF_MediaPlayer::OpenPlaybackSession(const TPlaybackTimePeriod& Period) {
-    controlManager_->OpenPlaybackSession(Period, sourceStorage_);
-    controlManager_->SetAutoExtendSession(Period.SecondsAgo > 0 || sourceStorage_ == psEdgeStorage);
-    toolPanels_->Time().GetPanel().SetTimePeriod(Period);
-    followRecordings_ = true;
-    earliestRecording_ = -1;
-    latestRecording_ = -1;
+void TF_MediaPlayer::ppsPlayerPaneSelectionChangeSelection(TPlayerPaneType Pane) {
+    shownPane_ = Pane;
+    if (Collaborators.PTZPane)
+        Collaborators.PTZPane->setVisible(Pane == cpPTZ);
+    VisualAudioControl->setVisible(Pane == cpAudio);
+    QWidget* above = ppsPlayerPaneSelection;
+    if (Pane == cpPTZ && Collaborators.PTZPane)
+        above = Collaborators.PTZPane;
+    else if (Pane == cpAudio)
+        above = VisualAudioControl;
+    const int top = above->geometry().bottom() + 1 + 2;
+    toolBox_->setGeometry(0, top, kSideWidth, std::max(0, pnlPlaybackControls->y() - top - 1));
 }
 
 void TF_MediaPlayer::DeferredStart() {
@@ -316,51 +211,79 @@ void TF_MediaPlayer::DeferredStart() {
         matrix_->AddObject(soCamera, EncodeObjectReference(camera.DUID, camera.Name, camera.ServerID), {}, {},
                            -1);
     toolBox_->SelectButton(mtTimeline);
-    if (controlManager_->SessionOpened())
-        controlManager_->Play(pdForward);
+    if (playback_->SessionOpened())
+        playback_->Play(pdForward);
+}
+
+// ---- Playback -----------------------------------------------------------------------------------
+
+void TF_MediaPlayer::BindPlayback() {
+    playback_->OnSessionOpened = [this] { PlaybackSessionOpened(); };
+    playback_->OnStateChanged = [this] { PlaybackStateChanged(); };
+    playback_->OnFramePresented = [this] { PlaybackFramePresented(); };
+    playback_->OnSeekStarted = [this] { sound_->SeekStarted(); };
+}
+
+TPlaybackControlManager& TF_MediaPlayer::ControlManager() const {
+    return playback_->Manager();
+}
+
+bool TF_MediaPlayer::FollowRecordings() const {
+    return playback_->Recordings().Following();
+}
+
+TDateTime TF_MediaPlayer::EarliestRecording() const {
+    return playback_->Recordings().Earliest();
+}
+
+TDateTime TF_MediaPlayer::LatestRecording() const {
+    return playback_->Recordings().Latest();
+}
+
+bool TF_MediaPlayer::SeekRunning() const {
+    return playback_->SeekRule().Running();
+}
+
+void TF_MediaPlayer::OpenPlaybackSession(const TPlaybackTimePeriod& Period) {
+    playback_->OpenSession(Period);
+    toolPanels_->Time().GetPanel().SetTimePeriod(Period);
 }
 
 void TF_MediaPlayer::Play(TPlaybackDirection Direction) {
-    if (Direction == pdForward && controlManager_->State() == stStopped) {
+    if (Direction == pdForward && playback_->State() == stStopped) {
         toolBox_->SelectButton(mtTimeline);
         OpenPlaybackSession(toolPanels_->Time().GetPanel().GetTimePeriod());
     }
-    if (controlManager_->SessionOpened())
-        controlManager_->Play(Direction);
+    playback_->Play(Direction);
 }
 
 void TF_MediaPlayer::Pause() {
-    controlManager_->Pause();
+    playback_->Manager().Pause();
 }
 
 void TF_MediaPlayer::Stop() {
-    controlManager_->Stop();
+    playback_->Manager().Stop();
 }
 
 void TF_MediaPlayer::NextFrame() {
-    controlManager_->NextFrame();
+    playback_->Manager().NextFrame();
 }
 
 void TF_MediaPlayer::PriorFrame() {
-    controlManager_->PriorFrame();
+    playback_->Manager().PriorFrame();
 }
 
 void TF_MediaPlayer::Seek(TDateTime Datetime, TPlaybackRecordLocateMethod Method, bool KeyFrameOnly) {
-    controlManager_->Seek(Datetime, Method, KeyFrameOnly);
+    playback_->Manager().Seek(Datetime, Method, KeyFrameOnly);
 }
 
 void TF_MediaPlayer::Seek(int Seconds, TPlaybackDirection Direction, bool KeyFrameOnly) {
-    controlManager_->Seek(Seconds, Direction, KeyFrameOnly);
+    playback_->Manager().Seek(Seconds, Direction, KeyFrameOnly);
 }
 
 void TF_MediaPlayer::ChangeSpeed(TPlaybackSpeed Speed) {
-    tbrSpeed->blockSignals(true);
-    tbrSpeed->setValue(Speed);
-    tbrSpeed->blockSignals(false);
-    if (Speed == controlManager_->Speed())
-        return;
-    controlManager_->SetSpeed(Speed);
-    if (GetCurrentTime() > 0)
+    controls_->ShowSpeed(Speed);
+    if (playback_->ChangeSpeed(Speed) && GetCurrentTime() > 0)
         ShowDateTime();
 }
 
@@ -373,15 +296,15 @@ void TF_MediaPlayer::TimelineZoomOut() {
 }
 
 TPlaybackDirection TF_MediaPlayer::GetPlaybackDirection() const {
-    return controlManager_->Direction();
+    return playback_->Direction();
 }
 
 TDateTime TF_MediaPlayer::GetCurrentTime() const {
-    return controlManager_->LastTime();
+    return playback_->CurrentTime();
 }
 
 void TF_MediaPlayer::ShowDateTime() {
-    lblDateTime->SetText(PlaybackDateTimeText(GetCurrentTime(), controlManager_->Speed()));
+    controls_->ShowDateTime(PlaybackDateTimeText(GetCurrentTime(), playback_->Speed()));
 }
 
 void TF_MediaPlayer::HandleOnPlaybackControlClick(TFadeButton* Sender) {
@@ -418,10 +341,7 @@ void TF_MediaPlayer::SeekByStep(TPlaybackDirection Direction) {
 }
 
 void TF_MediaPlayer::lblSeekTimeChange() {
-    const TFormTexts texts({QStringLiteral("TF_MediaPlayer")});
-    const QString step = lblSeekTime->Text().toLower();
-    btnSeekBackward->setToolTip(Format(texts.Text(QStringLiteral("IDS_43")), {step}));
-    btnSeekForward->setToolTip(Format(texts.Text(QStringLiteral("IDS_42")), {step}));
+    controls_->ShowSeekHints();
 }
 
 void TF_MediaPlayer::tbrSpeedChange() {
@@ -429,153 +349,73 @@ void TF_MediaPlayer::tbrSpeedChange() {
 }
 
 void TF_MediaPlayer::UpdatePlaybackButtons() {
-    TPlaybackButtonsInput input;
-    input.SessionOpen = controlManager_->SessionOpened();
-    input.State = controlManager_->State();
-    input.Direction = controlManager_->Direction();
+    TPlaybackButtonsInput input = playback_->ButtonsInput();
     input.ScriptReplaying = Collaborators.ScriptReplaying && Collaborators.ScriptReplaying();
     input.Exporting = Collaborators.IsExporting && Collaborators.IsExporting();
     input.MotionSearching = Collaborators.MotionSearching && Collaborators.MotionSearching();
-    const TPlaybackButtonsState state = PlaybackButtonsState(input);
-    btnPause->setEnabled(state.Pause);
-    btnPlayBackward->setEnabled(state.PlayBackward);
-    btnPlayForward->setEnabled(state.PlayForward);
-    btnStop->setEnabled(state.Stop);
-    btnSeekBackward->setEnabled(state.SeekBackward);
-    btnSeekForward->setEnabled(state.SeekForward);
+    controls_->ShowButtons(PlaybackButtonsState(input));
 }
 
 void TF_MediaPlayer::UpdateToolPanelsState() {
     if (destroying_)
         return;
     TToolPanelsInput input;
-    input.Stopped = controlManager_->State() == stStopped;
+    input.Stopped = playback_->State() == stStopped;
     input.Exporting = Collaborators.IsExporting && Collaborators.IsExporting();
     input.MotionSearching = Collaborators.MotionSearching && Collaborators.MotionSearching();
     input.CameraSelected = GetSelectedCamera() != nullptr;
-    const TToolPanelsState state = ToolPanelsState(input);
-    toolPanels_->Time().GetPanel().SetEnabled(state.Time);
-    if (QWidget* screen = GetToolPanel(mtScreen))
-        screen->setEnabled(state.Screen);
-    if (QWidget* filters = GetToolPanel(mtFilters))
-        filters->setEnabled(state.Filters);
-    if (auto* sequenceExport = dynamic_cast<TF_MediaPlayerToolPanel*>(GetToolPanel(mtSequenceExport)))
-        sequenceExport->SetControlsEnabled(state.SequenceExportControls);
+    dock_->ApplyStates(ToolPanelsState(input));
 }
 
-void TF_MediaPlayer::ControlSessionOpened(TObject* Sender) {
-    ControlSessionChanged(Sender);
+void TF_MediaPlayer::PlaybackSessionOpened() {
+    PlaybackStateChanged();
     timelinePanel_->ClearAllRecordingData();
 }
 
-void TF_MediaPlayer::ControlSessionChanged(TObject*) {
-    // What the output holds was queued for the playing before: after a pause, a stop or a change
-    // of direction it must not be heard.
-    if (controlManager_->State() != stPlaying || controlManager_->Direction() != soundDirection_) {
-        audioOutput_->Flush();
-        soundDirection_ = controlManager_->Direction();
-    }
+void TF_MediaPlayer::PlaybackStateChanged() {
+    sound_->PlaybackChanged(playback_->State(), playback_->Direction());
     UpdatePlaybackButtons();
     UpdateToolPanelsState();
 }
 
-void TF_MediaPlayer::ControlFramePresented(TObject*, const TPlaybackMetadata&) {
+void TF_MediaPlayer::PlaybackFramePresented() {
     if (!timelinePanel_->Moving())
         timelinePanel_->SetCurrentTime(GetCurrentTime());
     ShowDateTime();
-}
-
-void TF_MediaPlayer::ControlSeekStarted(TObject*, TDateTime) {
-    audioOutput_->Flush();
-    if (controlManager_->State() == stPlaying || (seekRunning_ && resumeAfterSeek_)) {
-        if (controlManager_->State() == stPlaying)
-            controlManager_->Pause();
-        resumeAfterSeek_ = true;
-    } else {
-        resumeAfterSeek_ = false;
-    }
-    seekRunning_ = true;
-}
-
-void TF_MediaPlayer::ControlSeekEnded(TObject*, bool) {
-    seekRunning_ = false;
-    if (resumeAfterSeek_)
-        controlManager_->Play(controlManager_->Direction());
+    if (Collaborators.TimeChanged)
+        Collaborators.TimeChanged(GetCurrentTime());
 }
 
 // ---- Tool panels --------------------------------------------------------------------------------
 
 QWidget* TF_MediaPlayer::GetToolPanel(int Index) const {
-    if (QWidget* panel = toolPanels_->GetToolPanel(Index))
-        return panel;
-    if (Index < mtTime || Index > mtFilters || !Collaborators.ToolPanel)
-        return nullptr;
-    return Collaborators.ToolPanel(Index);
+    return dock_->Panel(Index);
+}
+
+int TF_MediaPlayer::ActiveToolPanel() const {
+    return dock_->Active();
 }
 
 void TF_MediaPlayer::OpenToolPanel(int Index) {
-    if (Index == activeToolPanel_)
-        return;
-    CloseToolPanel();
-    QWidget* panel = GetToolPanel(Index);
-    if (!panel)
-        return;
-    activeToolPanel_ = Index;
-    toolBox_->SelectButton(Index);
-    if (panel->parentWidget() != pnlBackground)
-        panel->setParent(pnlBackground);
-    const int width = pnlBackground->width();
-    const int top = pnlBackground->height() - panel->height();
-    panel->raise();
-    panel->setGeometry(-width, top, width, panel->height());
-    panel->show();
-    if (Collaborators.ToolPanelOpened)
-        Collaborators.ToolPanelOpened(Index);
-    if (auto* toolPanel = dynamic_cast<TF_MediaPlayerToolPanel*>(panel)) {
-        toolPanel->ToolPanelOpened();
-        toolPanel->Animator().SetDuration(kToolPanelSlideMs);
-        toolPanel->Animator().AnimatedMove(QRect(0, top, width, panel->height()));
-    } else {
-        panel->move(0, top);
-    }
+    dock_->Open(Index);
 }
 
 void TF_MediaPlayer::CloseToolPanel() {
-    QWidget* panel = GetToolPanel(activeToolPanel_);
-    if (!panel)
-        return;
-    const int index = activeToolPanel_;
-    activeToolPanel_ = mtNone;
-    if (Collaborators.ToolPanelClosed)
-        Collaborators.ToolPanelClosed(index);
-    const QRect away(-pnlBackground->width(), panel->y(), panel->width(), panel->height());
-    if (auto* toolPanel = dynamic_cast<TF_MediaPlayerToolPanel*>(panel)) {
-        toolPanel->ToolPanelClosed();
-        toolPanel->Animator().SetDuration(kToolPanelSlideMs);
-        toolPanel->Animator().AnimatedMove(away);
-    } else {
-        panel->setGeometry(away);
-    }
+    dock_->Close();
 }
 
-void TF_MediaPlayer::ppsPlayerPaneSelectionChangeSelection(TPlayerPaneType Pane) {
-    shownPane_ = Pane;
-    if (Collaborators.PTZPane)
-        Collaborators.PTZPane->setVisible(Pane == cpPTZ);
-    VisualAudioControl->setVisible(Pane == cpAudio);
-    QWidget* above = ppsPlayerPaneSelection;
-    if (Pane == cpPTZ && Collaborators.PTZPane)
-        above = Collaborators.PTZPane;
-    else if (Pane == cpAudio)
-        above = VisualAudioControl;
-    const int top = above->geometry().bottom() + 1 + 2;
-    toolBox_->setGeometry(0, top, kSideWidth, std::max(0, pnlPlaybackControls->y() - top - 1));
+std::vector<IMediaPlayerSelectionPanel*>
+TF_MediaPlayer::SelectionPanels(std::initializer_list<int> Indexes) const {
+    // Panels are not created for a window that is going away.
+    if (destroying_)
+        return {};
+    return dock_->SelectionPanels(Indexes);
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------
 
 void TF_MediaPlayer::keyPressEvent(QKeyEvent* event) {
-    switch (MediaPlayerKeyAction(event->key(), event->text(), activeToolPanel_)) {
+    switch (MediaPlayerKeyAction(event->key(), event->text(), dock_->Active())) {
     case kaClose:
         close();
         return;
@@ -599,23 +439,14 @@ void TF_MediaPlayer::keyPressEvent(QKeyEvent* event) {
 
 // ---- Cameras ------------------------------------------------------------------------------------
 
-QString TF_MediaPlayer::CameraReference(const IMediaPlayerCamera* Camera) const {
-    const TMediaPlayerObjectData& data = Camera->ObjectData();
-    return EncodeObjectReference(data.DUID, data.Name, data.Server);
-}
-
 IMediaPlayerCamera* TF_MediaPlayer::GetSelectedCamera() const {
-    return dynamic_cast<IMediaPlayerCamera*>(matrix_->Objects(matrix_->SelectedIndex()));
+    return cameras_->Find(matrix_->Objects(matrix_->SelectedIndex()));
 }
 
 int TF_MediaPlayer::IndexOfCamera(const TDUID& DUID, const QString& Name, const QString& Server) const {
     for (int i = 0; i < matrix_->CellCount(); ++i) {
-        auto* camera = dynamic_cast<IMediaPlayerCamera*>(matrix_->Objects(i));
-        if (!camera)
-            continue;
-        const TMediaPlayerObjectData& data = camera->ObjectData();
-        if (data.DUID == DUID && data.Name.compare(Name, Qt::CaseInsensitive) == 0 &&
-            data.Server.compare(Server, Qt::CaseInsensitive) == 0)
+        const IMediaPlayerCamera* camera = cameras_->Find(matrix_->Objects(i));
+        if (camera && TMediaPlayerCameras::SameCamera(camera->ObjectData(), DUID, Name, Server))
             return i;
     }
     return -1;
@@ -636,7 +467,7 @@ void TF_MediaPlayer::SetSnapshotFolder(const QString& Folder) {
     if (!snapshotFolder_.isEmpty() && !snapshotFolder_.endsWith(u'/'))
         snapshotFolder_ += u'/';
     for (int i = 0; i < matrix_->CellCount(); ++i) {
-        if (auto* camera = dynamic_cast<IMediaPlayerCamera*>(matrix_->Objects(i)))
+        if (IMediaPlayerCamera* camera = cameras_->Find(matrix_->Objects(i)))
             camera->SetSnapshotFolder(snapshotFolder_);
     }
 }
@@ -648,22 +479,9 @@ void TF_MediaPlayer::ChangeCameraSelection(const TDUID& DUID, const QString& Nam
         panel->CameraSelection(DUID, Name, Server, Selected);
 }
 
-std::vector<IMediaPlayerSelectionPanel*>
-TF_MediaPlayer::SelectionPanels(std::initializer_list<int> Indexes) const {
-    std::vector<IMediaPlayerSelectionPanel*> panels;
-    // Panels are not created for a window that is going away.
-    if (destroying_)
-        return panels;
-    for (int index : Indexes) {
-        if (auto* panel = dynamic_cast<IMediaPlayerSelectionPanel*>(GetToolPanel(index)))
-            panels.push_back(panel);
-    }
-    return panels;
-}
-
 void TF_MediaPlayer::SetCamerasState(TPlaybackCameraState State, bool Add) {
     for (int i = 0; i < matrix_->CellCount(); ++i) {
-        auto* camera = dynamic_cast<IMediaPlayerCamera*>(matrix_->Objects(i));
+        IMediaPlayerCamera* camera = cameras_->Find(matrix_->Objects(i));
         if (!camera)
             continue;
         if (Add)
@@ -675,7 +493,7 @@ void TF_MediaPlayer::SetCamerasState(TPlaybackCameraState State, bool Add) {
 
 void TF_MediaPlayer::ChangeTimeSelection(bool UserChange, TDateTime StartTime, TDateTime EndTime) {
     if (UserChange)
-        followRecordings_ = false;
+        playback_->Recordings().StopFollowing();
     timelinePanel_->SetTimeSelectionStart(StartTime);
     timelinePanel_->SetTimeSelectionEnd(EndTime);
     timelinePanel_->SetTimeSelectionActive(true);
@@ -689,8 +507,8 @@ void TF_MediaPlayer::BindMatrix() {
     matrix_->OnCreateObject = [this](TScreenObjectsMatrix*, const TScreenViewObjectData& ObjData,
                                      const QString&,
                                      QWidget*& Obj) { return HandleOnCreateObject(ObjData, Obj); };
-    matrix_->OnGetObjectEvents = [](TScreenObjectsMatrix*, QWidget* Obj) {
-        return dynamic_cast<IMediaPlayerCamera*>(Obj) != nullptr;
+    matrix_->OnGetObjectEvents = [this](TScreenObjectsMatrix*, QWidget* Obj) {
+        return cameras_->Find(Obj) != nullptr;
     };
     matrix_->OnGetScreenStyleData = [](TScreenObjectsMatrix*, int StyleID, QString& Data) {
         TDadosEstiloMosaico style;
@@ -713,80 +531,57 @@ void TF_MediaPlayer::BindMatrix() {
 }
 
 bool TF_MediaPlayer::HandleOnCreateObject(const TScreenViewObjectData& ObjData, QWidget*& Obj) {
-    if (ObjData.ObjectType != soCamera || !cameraFactory_)
-        return false;
-    TMediaPlayerObjectData objectData;
-    DecodeObjectReference(ObjData.ID, objectData.DUID, objectData.Name, objectData.Server);
     TMediaPlayerPlaybackCameraData data;
-    const int local =
-        IndexOfLocalCamera(localObjects_.Cameras, objectData.DUID, objectData.Name, objectData.Server);
-    if (local >= 0) {
-        const TMediaPlayerPlaybackLocalCameraData& entry = localObjects_.Cameras.at(local);
-        data.DUID = objectData.DUID;
-        data.Name = objectData.Name;
-        data.Server = objectData.Server;
-        data.DriverType = pdLocal;
-        data.ConnectionData.Address = entry.Path;
-        data.Description = entry.Description;
-        data.Lens = entry.Lens;
-        data.DewarpEngine = entry.DewarpEngine;
-        data.PrivacyMask = entry.PrivacyMask;
-        data.Filters = entry.Filters;
-        data.UserWatermark = entry.UserWatermark;
-        data.ExportWatermark = entry.ExportWatermark;
-        data.EncryptionKey = entry.EncryptionKey;
-    } else if (!MediaPlayerCamerasList().Locate(objectData.DUID, objectData.Name, objectData.Server, data)) {
+    TMediaPlayerObjectData objectData;
+    if (!cameras_->Describe(ObjData, data, objectData))
         return false;
-    }
     const int shown = IndexOfCamera(objectData.DUID, objectData.Name, objectData.Server);
     if (shown >= 0) {
         if (matrix_->SelectedIndex() != shown)
             matrix_->SetSelectedIndex(shown);
         return false;
     }
-    IMediaPlayerCamera* camera = cameraFactory_(data, objectData, options_);
+    IMediaPlayerCamera* camera = cameras_->Make(data, objectData);
     if (!camera)
         return false;
     camera->SetSnapshotFolder(snapshotFolder_);
     camera->SetEvents(CameraEvents());
-    camera->AttachToControlManager(*controlManager_);
-    camera->AttachToSyncManager(controlManager_->SyncManager());
+    if (Collaborators.CameraCreated)
+        Collaborators.CameraCreated(camera, data);
+    camera->AttachToControlManager(playback_->Manager());
+    camera->AttachToSyncManager(playback_->Manager().SyncManager());
     Obj = camera->Widget();
     return true;
 }
 
 TMediaPlayerCameraEvents TF_MediaPlayer::CameraEvents() {
     TMediaPlayerCameraEvents events;
-    events.OnTimelineData = [this](IMediaPlayerCamera* Camera, TMediaKind Kind,
-                                   const TPlaybackTimelineData& Data) {
-        CameraTimelineData(Camera, Kind, Data);
+    events.OnRecording = [this](IMediaPlayerCamera* Camera, TMediaKind Kind,
+                                const TPlaybackTimelineRecordingData& Data) {
+        CameraRecording(Camera, Kind, Data);
     };
     events.OnTimelineProgress = [this](IMediaPlayerCamera* Camera, int Percent) {
         CameraTimelineProgress(Camera, Percent);
     };
     events.OnTimelineDataEnded = [this](IMediaPlayerCamera* Camera) { CameraTimelineDataEnded(Camera); };
     events.OnAudioData = [this](IMediaPlayerCamera* Camera, const TPCMAudioData& PCM) {
-        CameraAudioData(Camera, PCM);
+        const TMediaPlayerObjectData& data = Camera->ObjectData();
+        sound_->Sound(data.Name, data.Server, PCM, playback_->State(), playback_->Direction());
     };
     events.OnBookmarks = [this](IMediaPlayerCamera* Camera, const TSerializableBookmarkDataList& List) {
-        timelinePanel_->AddBookmarkData(CameraReference(Camera), List);
+        timelinePanel_->AddBookmarkData(TMediaPlayerCameras::Reference(*Camera), List);
     };
     return events;
 }
 
 void TF_MediaPlayer::MatrixAttachObject(QWidget* Obj) {
-    auto* camera = dynamic_cast<IMediaPlayerCamera*>(Obj);
+    IMediaPlayerCamera* camera = cameras_->Find(Obj);
     if (!camera)
         return;
-    const int local = IndexOfLocalCamera(localObjects_.Cameras, camera->ObjectData().DUID,
-                                         camera->ObjectData().Name, camera->ObjectData().Server);
-    const QString description = local >= 0 ? localObjects_.Cameras.at(local).Description : QString();
     const TMediaPlayerObjectData& data = camera->ObjectData();
-    VisualAudioControl->AddDevice(data.Name, description, data.Server, true, false);
-    VisualAudioControl->UpdateVisualLists(false);
-    if (matrix_->ScreenStyleID() == kListenOnAttachStyleID)
-        VisualAudioControl->SelectInputDevice(data.Name, data.Server);
-    timelinePanel_->AddCamera(CameraReference(camera), description);
+    const QString description = cameras_->Description(data);
+    sound_->CameraPlaced(data.Name, description, data.Server, matrix_->ScreenStyleID());
+    timelinePanel_->AddCamera(TMediaPlayerCameras::Reference(*camera), description);
     for (IMediaPlayerSelectionPanel* panel : SelectionPanels({mtMotionSearch, mtSnapshots, mtExport}))
         panel->AddCamera(data.DUID, data.Name, data.Server, description);
     if (Collaborators.CameraAttached)
@@ -794,14 +589,15 @@ void TF_MediaPlayer::MatrixAttachObject(QWidget* Obj) {
 }
 
 void TF_MediaPlayer::MatrixReleaseObject(QWidget* Obj) {
-    if (auto* camera = dynamic_cast<IMediaPlayerCamera*>(Obj)) {
-        VisualAudioControl->RemoveDevice(camera->ObjectData().Name, camera->ObjectData().Server);
-        timelinePanel_->RemoveCamera(CameraReference(camera));
+    if (IMediaPlayerCamera* camera = cameras_->Find(Obj)) {
         const TMediaPlayerObjectData& data = camera->ObjectData();
+        sound_->CameraRemoved(data.Name, data.Server);
+        timelinePanel_->RemoveCamera(TMediaPlayerCameras::Reference(*camera));
         for (IMediaPlayerSelectionPanel* panel : SelectionPanels({mtMotionSearch, mtSnapshots, mtExport}))
             panel->DeleteCamera(data.DUID, data.Name, data.Server);
         if (Collaborators.CameraReleased)
             Collaborators.CameraReleased(camera);
+        cameras_->Forget(Obj);
     }
     delete Obj;
 }
@@ -809,9 +605,9 @@ void TF_MediaPlayer::MatrixReleaseObject(QWidget* Obj) {
 void TF_MediaPlayer::MatrixObjectSelected(int Index) {
     if (destroying_)
         return;
-    if (auto* camera = dynamic_cast<IMediaPlayerCamera*>(matrix_->Objects(Index))) {
-        if (matrix_->ScreenStyleID() != kListenOnAttachStyleID)
-            VisualAudioControl->SelectInputDevice(camera->ObjectData().Name, camera->ObjectData().Server);
+    if (IMediaPlayerCamera* camera = cameras_->Find(matrix_->Objects(Index))) {
+        sound_->CameraSelected(camera->ObjectData().Name, camera->ObjectData().Server,
+                               matrix_->ScreenStyleID());
         if (Collaborators.CameraSelected)
             Collaborators.CameraSelected(camera);
     }
@@ -821,27 +617,20 @@ void TF_MediaPlayer::MatrixObjectSelected(int Index) {
 void TF_MediaPlayer::MatrixObjectUnselected() {
     if (destroying_)
         return;
-    if (matrix_->ScreenStyleID() != kListenOnAttachStyleID)
-        VisualAudioControl->SelectInputDevice(QString(), QString());
+    sound_->SelectionCleared(matrix_->ScreenStyleID());
     if (Collaborators.CameraUnselected)
         Collaborators.CameraUnselected();
     UpdateToolPanelsState();
 }
 
-void TF_MediaPlayer::CameraTimelineData(IMediaPlayerCamera* Camera, TMediaKind MediaKind,
-                                        const TPlaybackTimelineData& Data) {
-    const auto* recording = dynamic_cast<const TPlaybackTimelineRecordingData*>(&Data);
-    if (!recording)
-        return;
-    timelinePanel_->AddRecordingData(CameraReference(Camera), MediaKind, *recording);
-    if (earliestRecording_ == -1 || earliestRecording_ > recording->StartTime)
-        earliestRecording_ = recording->StartTime;
-    if (latestRecording_ == -1 || latestRecording_ < recording->EndTime)
-        latestRecording_ = recording->EndTime;
+void TF_MediaPlayer::CameraRecording(IMediaPlayerCamera* Camera, TMediaKind MediaKind,
+                                     const TPlaybackTimelineRecordingData& Data) {
+    timelinePanel_->AddRecordingData(TMediaPlayerCameras::Reference(*Camera), MediaKind, Data);
+    playback_->Recordings().Add(Data.StartTime, Data.EndTime);
 }
 
 void TF_MediaPlayer::CameraTimelineProgress(IMediaPlayerCamera* Camera, int Percent) {
-    const QString reference = CameraReference(Camera);
+    const QString reference = TMediaPlayerCameras::Reference(*Camera);
     // Blue to black ($00BBGGRR).
     timelinePanel_->AddCameraProgressBar(reference, kSearchDataProgress, {}, 0, 100, TColor(0xFF0000),
                                          TColor(0x000000));
@@ -849,30 +638,14 @@ void TF_MediaPlayer::CameraTimelineProgress(IMediaPlayerCamera* Camera, int Perc
 }
 
 void TF_MediaPlayer::CameraTimelineDataEnded(IMediaPlayerCamera* Camera) {
-    timelinePanel_->RemoveCameraProgressBar(CameraReference(Camera), kSearchDataProgress);
-    if (followRecordings_)
-        ChangeTimeSelection(false, earliestRecording_, latestRecording_);
+    timelinePanel_->RemoveCameraProgressBar(TMediaPlayerCameras::Reference(*Camera), kSearchDataProgress);
+    const TRecordingsSpan& recordings = playback_->Recordings();
+    if (recordings.Following())
+        ChangeTimeSelection(false, recordings.Earliest(), recordings.Latest());
 }
 
-void TF_MediaPlayer::CameraAudioData(IMediaPlayerCamera* Camera, const TPCMAudioData& PCM) {
-    const TMediaPlayerObjectData& data = Camera->ObjectData();
-    // Frame steps and seeks while paused deliver sound too: it is only heard while playing.
-    if (controlManager_->State() != stPlaying || !VisualAudioControl->PlaysAudioOf(data.Name, data.Server))
-        return;
-    if (controlManager_->Direction() == pdForward) {
-        PlayAudio(PCM);
-        return;
-    }
-    const QByteArray reversed = ReversePCMSampleFrames(PCM);
-    TPCMAudioData block = PCM;
-    block.Data = reinterpret_cast<const std::uint8_t*>(reversed.constData());
-    block.Len = std::int32_t(reversed.size());
-    PlayAudio(block);
-}
-
-void TF_MediaPlayer::PlayAudio(const TPCMAudioData& PCM) {
-    audioOutput_->InputPCMData(PCM);
-    VisualAudioControl->VUMeterListenAddPCM(PCM);
+TAudioOutput& TF_MediaPlayer::AudioOutput() const {
+    return sound_->Output();
 }
 
 // ---- Opening ------------------------------------------------------------------------------------

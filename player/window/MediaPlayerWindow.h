@@ -1,36 +1,41 @@
 // TF_MediaPlayer: the player's main window. It shows the exported cameras in the screen matrix,
-// plays them together through one control manager (forward, backward, pause, stop, frame steps,
-// seeks and the 19 speeds), keeps the playback buttons, the date-time and speed display and the
-// timeline panel under the panes in step with the playback, plays the sound of the camera chosen
-// in its audio pane, and reports the span of the recordings as the time selection until the user
-// chooses one.
+// plays them together (forward, backward, pause, stop, frame steps, seeks and the 19 speeds),
+// keeps the playback buttons, the date-time and speed display and the timeline panel under the
+// panes in step with the playback, plays the sound of the camera chosen in its audio pane, and
+// reports the span of the recordings as the time selection until the user chooses one.
+//
+// The window is a frame: it creates its parts in one place (the constructor, in the order below)
+// and passes events between them; each part decides within its own field:
+//  - the playback (MediaPlayerPlayback.h): the control manager, sessions, seeks and their
+//    pause-and-resume, speeds, the span of the recordings;
+//  - the controls (MediaPlayerControls.h): the playback buttons, speed bar, seek step and the
+//    date-time display;
+//  - the tool box and the tool-panel dock (MediaPlayerToolPanelDock.h) with the tool-panel
+//    handlers (player/panels), the timeline panel among them;
+//  - the camera panes (MediaPlayerCameras.h) in the screen matrix;
+//  - the sound (MediaPlayerSound.h): the audio pane and the sound output;
+//  - the export and the parts still to come (PTZ pane, dewarp, object links, motion search,
+//    snapshots, sequence export, filters, screen panel, print), which live above the window and
+//    attach through Collaborators and ToolPanels().SetHandler (MediaPlayerCollaborators.h).
+// What the parts decide is kept in plain rules (MediaPlayerRules.h), tested without a window.
 //
 // Contract:
 //  1. A top-level widget of the main thread; it is freed when closed (Esc or its close button).
-//     It owns the matrix, the control manager, the tool box, the pane selection, the audio pane
-//     and the audio output, the tool-panel handlers (with the Time and timeline panels) and,
-//     through the matrix, the camera panes; the camera panes are freed when the matrix releases
-//     them, before the control manager and the tool panels.
+//     It owns its parts and, through the matrix, the camera panes; the panes are freed when the
+//     matrix releases them, before the playback, the tool panels and the sound.
 //  2. Camera panes come from the factory given at creation (MediaPlayerCamera.h); a camera the
 //     factory refuses, or one that is not an exported camera, is not placed.
-//  3. The work of later collaborators (motion search, snapshots, exports, reports, the other tool
-//     panels, PTZ, dewarp, object links) reaches the window only through the hooks of
-//     TMediaPlayerCollaborators; a hook left empty means "no such collaborator" (nothing running,
-//     no panel).
+//  3. A collaborator left empty means "no such part" (nothing running, no panel).
 //  4. The playback session opened at creation covers the whole recordings (an unset period); the
 //     deferred start places the cameras and plays forward once the event loop runs.
 //  5. Nothing raises out of the window's handlers: playing without a session does nothing.
-//  6. Sound: the audio pane lists the cameras on screen and follows the selected pane ("Auto
-//     selecionar"); only the sound of the camera chosen there is played, unless muted, and only
-//     while playing (backward with its sample frames in reverse order). A pause, a stop, a seek, a
-//     change of direction and muting silence what the output still holds. A sound device that
-//     cannot be opened leaves the window silent (see TAudioOutput).
 #pragma once
 
 #include "foundation/threads/Clock.h"
 #include "playback/types/PlaybackLibrary.h"
 #include "player/panes/PlayerPaneSelection.h"
 #include "player/window/MediaPlayerCamera.h"
+#include "player/window/MediaPlayerCollaborators.h"
 #include "player/window/MediaPlayerRules.h"
 
 #include <QWidget>
@@ -47,9 +52,13 @@ class TF_MediaPlayerToolPanelTimeline;
 class TFadeButton;
 class IMediaPlayerSelectionPanel;
 class TKestSeekTimeLabel;
+class TMediaPlayerCameras;
+class TMediaPlayerControls;
+class TMediaPlayerPlayback;
+class TMediaPlayerSound;
 class TMediaPlayerToolBox;
+class TMediaPlayerToolPanelDock;
 class TMediaPlayerToolPanels;
-class TObject;
 class TPlaybackControlManager;
 class TPlayerPaneSelection;
 class TScreenObjectsMatrix;
@@ -58,40 +67,11 @@ class TVisualAudioControl;
 struct TPCMAudioData;
 struct TScreenViewObjectData;
 
-// Slots for the collaborators that later work plugs into the window.
-struct TMediaPlayerCollaborators {
-    // Exports: an export is running; stop it (not gracefully) when the window closes; the
-    // program folder (with a trailing "/"), from which exports copy the player's files, was set.
-    std::function<bool()> IsExporting;
-    std::function<void()> StopExporting;
-    std::function<void(const QString& Folder)> ProgramFolderSet;
-    // Motion search: a search is running; stop it when the window closes.
-    std::function<bool()> MotionSearching;
-    std::function<void()> StopMotionSearch;
-    // Sequenced start: a recorded playback script is replaying.
-    std::function<bool()> ScriptReplaying;
-    // The tool panels that no tool-panel handler holds (the snapshot explorer's), each a widget
-    // the window slides in under the panes; nullptr: none.
-    std::function<QWidget*(int Index)> ToolPanel;
-    std::function<void(int Index)> ToolPanelOpened;
-    std::function<void(int Index)> ToolPanelClosed;
-    // Cameras entering and leaving the matrix (motion-search, snapshot and export panels, object
-    // links) and the selected camera (filters, PTZ and dewarp).
-    std::function<void(IMediaPlayerCamera* Camera)> CameraAttached;
-    std::function<void(IMediaPlayerCamera* Camera)> CameraReleased;
-    std::function<void(IMediaPlayerCamera* Camera)> CameraSelected;
-    std::function<void()> CameraUnselected;
-    // Drags over and drops on the matrix (object links, external drag and drop); true: decided.
-    std::function<bool(QWidget* Obj, QWidget* Source, int X, int Y, bool& Accept)> DragOver;
-    std::function<bool(QWidget* Obj, QWidget* Source, int X, int Y)> DragDrop;
-    // The PTZ pane shown by the pane selection's PTZ button; nullptr: none.
-    QWidget* PTZPane = nullptr;
-};
-
-// A part of the window that a library above the window builds (the exporting control). The
-// registered makers run at the end of the window's construction, after the matrix and the tool
-// panels, in registration order; the window owns the parts and frees them after the cameras left
-// the matrix, before the control manager.
+// A part of the window that a library above the window builds (the exporting control, the Export
+// tool). The registered makers run at the end of the window's construction, after the matrix and
+// the tool panels, in registration order; each fills the Collaborators it serves or hands a
+// handler to ToolPanels().SetHandler. The window owns the parts and frees them after the cameras
+// left the matrix, before the playback.
 class TMediaPlayerWindowPart {
 public:
     virtual ~TMediaPlayerWindowPart() = default;
@@ -155,17 +135,22 @@ public:
     TVisualAudioControl* VisualAudioControl = nullptr;
 
     TScreenObjectsMatrix& Matrix() const { return *matrix_; }
-    TPlaybackControlManager& ControlManager() const { return *controlManager_; }
+    TPlaybackControlManager& ControlManager() const;
     TMediaPlayerToolBox& ToolBox() const { return *toolBox_; }
     TF_MediaPlayerToolPanelTimeline& TimelinePanel() const { return *timelinePanel_; }
     TMediaPlayerToolPanels& ToolPanels() const { return *toolPanels_; }
     const TMediaPlayerOptions& Options() const { return options_; }
-    TAudioOutput& AudioOutput() const { return *audioOutput_; }
-    int ActiveToolPanel() const { return activeToolPanel_; }
-    bool FollowRecordings() const { return followRecordings_; }
-    TDateTime EarliestRecording() const { return earliestRecording_; }
-    TDateTime LatestRecording() const { return latestRecording_; }
-    bool SeekRunning() const { return seekRunning_; }
+    TAudioOutput& AudioOutput() const;
+    int ActiveToolPanel() const;
+    bool FollowRecordings() const;
+    TDateTime EarliestRecording() const;
+    TDateTime LatestRecording() const;
+    bool SeekRunning() const;
+    // The parts.
+    TMediaPlayerPlayback& Playback() const { return *playback_; }
+    TMediaPlayerControls& Controls() const { return *controls_; }
+    TMediaPlayerSound& Sound() const { return *sound_; }
+    TMediaPlayerCameras& Cameras() const { return *cameras_; }
     const QString& ProgramFolder() const { return programFolder_; }
     const TMediaPlayerLocalObjectsList& LocalObjects() const { return localObjects_; }
     const std::vector<std::unique_ptr<TMediaPlayerWindowPart>>& Parts() const { return parts_; }
@@ -185,13 +170,13 @@ protected:
 private:
     void BuildControls();
     void LayoutControls();
+    void BindPlayback();
     void BindMatrix();
     void DeferredStart();
     void OpenPlaybackSession(const TPlaybackTimePeriod& Period);
     // The seek buttons' step by the seek label's mode: its seconds, one frame or one bookmark.
     void SeekByStep(TPlaybackDirection Direction);
     void ShowDateTime();
-    QString CameraReference(const IMediaPlayerCamera* Camera) const;
     // The tool panels of these indexes that list the screen's cameras and a period.
     std::vector<IMediaPlayerSelectionPanel*> SelectionPanels(std::initializer_list<int> Indexes) const;
     TMediaPlayerCameraEvents CameraEvents();
@@ -202,42 +187,31 @@ private:
     void MatrixObjectSelected(int Index);
     void MatrixObjectUnselected();
 
-    void ControlSessionOpened(TObject* Sender);
-    void ControlSessionChanged(TObject* Sender);
-    void ControlFramePresented(TObject* Sender, const TPlaybackMetadata& Metadata);
-    void ControlSeekStarted(TObject* Sender, TDateTime SeekTime);
-    void ControlSeekEnded(TObject* Sender, bool Success);
+    void PlaybackSessionOpened();
+    void PlaybackStateChanged();
+    void PlaybackFramePresented();
 
-    void CameraTimelineData(IMediaPlayerCamera* Camera, TMediaKind MediaKind,
-                            const TPlaybackTimelineData& Data);
+    void CameraRecording(IMediaPlayerCamera* Camera, TMediaKind MediaKind,
+                         const TPlaybackTimelineRecordingData& Data);
     void CameraTimelineProgress(IMediaPlayerCamera* Camera, int Percent);
     void CameraTimelineDataEnded(IMediaPlayerCamera* Camera);
-    void CameraAudioData(IMediaPlayerCamera* Camera, const TPCMAudioData& PCM);
-    void PlayAudio(const TPCMAudioData& PCM);
 
     TMediaPlayerOptions options_;
     TMediaPlayerLocalObjectsList localObjects_;
-    TMediaPlayerCameraFactory cameraFactory_;
     std::unique_ptr<TDeferredExecute> deferredExecute_;
+    std::unique_ptr<TMediaPlayerCameras> cameras_;
+    std::unique_ptr<TMediaPlayerSound> sound_;
+    TMediaPlayerControls* controls_ = nullptr;
     TMediaPlayerToolBox* toolBox_ = nullptr;
     TScreenObjectsMatrix* matrix_ = nullptr;
     std::unique_ptr<TMediaPlayerToolPanels> toolPanels_;
+    std::unique_ptr<TMediaPlayerToolPanelDock> dock_;
     TF_MediaPlayerToolPanelTimeline* timelinePanel_ = nullptr;
-    std::unique_ptr<TAudioOutput> audioOutput_;
-    std::unique_ptr<TPlaybackControlManager> controlManager_;
-    int activeToolPanel_ = mtNone;
-    TPlaybackSourceStorage sourceStorage_ = psHotStorage;
-    bool followRecordings_ = true;
-    TDateTime earliestRecording_ = -1;
-    TDateTime latestRecording_ = -1;
-    bool seekRunning_ = false;
-    bool resumeAfterSeek_ = false;
+    std::unique_ptr<TMediaPlayerPlayback> playback_;
     QString programFolder_;
     QString snapshotFolder_;
     // The pane the pane selection shows, kept over layouts.
     TPlayerPaneType shownPane_ = cpNone;
-    // The direction of the sound the output holds.
-    TPlaybackDirection soundDirection_ = pdForward;
     // Set while the window frees its parts: selection events of the matrix are then ignored.
     bool destroying_ = false;
     std::vector<std::unique_ptr<TMediaPlayerWindowPart>> parts_;

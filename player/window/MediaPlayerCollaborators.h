@@ -1,0 +1,66 @@
+// TMediaPlayerCollaborators: the attachment point of the player window for the parts that live in
+// libraries above it (the exporting control, the motion search, the snapshot explorer, the
+// playback script, PTZ, dewarp, object links and the tool panels still to come).
+//
+// How a part attaches, as the Export tool does:
+//  - A tool panel: a handler (player/panels/MediaPlayerToolPanelHandler.h) handed to the window's
+//    ToolPanels().SetHandler for its tool index (Screen 2, Motion search 4, Export 6, Sequence
+//    export 7, Print 8, Filters 9); the window creates its panel on first use, slides it in and
+//    out with the tool box, keeps its enabled state and, when the panel lists the screen's
+//    cameras and a period (IMediaPlayerSelectionPanel), keeps it in step with the matrix. The
+//    snapshot explorer's panel (5) comes through the ToolPanel hook below instead.
+//  - Anything else: the hooks below, set on the window's Collaborators before the deferred start
+//    runs (right after the window is created). Each hook belongs to one part; the part that sets
+//    it lives as long as the window, and a hook left empty means "no such part": nothing running,
+//    no panel, nothing to decide.
+//  - The part object itself: owned by the window (see TMediaPlayerWindowPart in
+//    MediaPlayerWindow.h) or by the part's own owner, which must outlive the window.
+//
+// Contract: main thread only; every hook is called on the main thread, never while the window is
+// being destroyed (but StopExporting and StopMotionSearch, which the destruction calls first).
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+class IMediaPlayerCamera;
+struct TMediaPlayerPlaybackCameraData;
+
+struct TMediaPlayerCollaborators {
+    // Export (the exporting control): an export is running; stop it (not gracefully) when the
+    // window closes; the program folder (with a trailing "/"), from which exports copy the
+    // player's files, was set.
+    std::function<bool()> IsExporting;
+    std::function<void()> StopExporting;
+    std::function<void(const QString& Folder)> ProgramFolderSet;
+    // Motion search: a search is running; stop it when the window closes.
+    std::function<bool()> MotionSearching;
+    std::function<void()> StopMotionSearch;
+    // Sequenced start: a recorded playback script is replaying.
+    std::function<bool()> ScriptReplaying;
+    // The tool panels that no tool-panel handler holds (the snapshot explorer's), each a plain
+    // widget the window slides under the panes without animation; nullptr: none.
+    std::function<QWidget*(int Index)> ToolPanel;
+    // A tool panel was opened or closed (motion search shows its areas, snapshots show their
+    // explorer).
+    std::function<void(int Index)> ToolPanelOpened;
+    std::function<void(int Index)> ToolPanelClosed;
+    // A camera pane was made for a camera record, before the matrix places it (lens and dewarp
+    // engine, PTZ mode, object links).
+    std::function<void(IMediaPlayerCamera* Camera, const TMediaPlayerPlaybackCameraData& Data)> CameraCreated;
+    // Cameras entering and leaving the matrix (motion-search, snapshot and export panels, object
+    // links, the playback script), and the selected camera (filters, PTZ and dewarp).
+    std::function<void(IMediaPlayerCamera* Camera)> CameraAttached;
+    std::function<void(IMediaPlayerCamera* Camera)> CameraReleased;
+    std::function<void(IMediaPlayerCamera* Camera)> CameraSelected;
+    std::function<void()> CameraUnselected;
+    // The common playback time moved (the playback script replays the matrix's changes by it).
+    std::function<void(double Time)> TimeChanged;
+    // Drags over and drops on the matrix (object links, external drag and drop); true: decided.
+    std::function<bool(QWidget* Obj, QWidget* Source, int X, int Y, bool& Accept)> DragOver;
+    std::function<bool(QWidget* Obj, QWidget* Source, int X, int Y)> DragDrop;
+    // The PTZ pane shown by the pane selection's PTZ button; nullptr: none.
+    QWidget* PTZPane = nullptr;
+};
