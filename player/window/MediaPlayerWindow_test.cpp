@@ -29,15 +29,20 @@
 #include "ui/controls/FadeButton.h"
 #include "ui/controls/KestDateTimePicker.h"
 #include "ui/controls/ShadowLabel.h"
+#include "ui/timeline/TimelinePanel.h"
 #include "ui/timeline/TimelineToolPanel.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -471,4 +476,87 @@ TEST_F(MediaPlayerWindow, TheHighestSpeedPlaysToBothEndsWhereTheButtonsShowPause
     QApplication::sendEvent(&window, &greater);
     Run(300);
     ExpectEveryCameraShows(51, "after a step");
+}
+
+namespace {
+
+// What the window last put on the screen inside one of its widgets (the platform's copy of the
+// window, not a fresh rendering), as 32-bit RGB.
+QImage OnScreen(QWidget& Window, QWidget& Part) {
+    const QImage screen = Window.screen()->grabWindow(Window.winId()).toImage();
+    return screen.copy(QRect(Part.mapTo(&Window, QPoint(0, 0)), Part.size()))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// A mouse event of the left button sent to the widget as the pointer would.
+void Mouse(QWidget& Widget, QEvent::Type Type, QPoint Pos) {
+    const Qt::MouseButtons held = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(Type, QPointF(Pos), QPointF(Widget.mapToGlobal(Pos)),
+                      Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Widget, &event);
+}
+
+// What the widget would draw now.
+QImage Rendered(QWidget& Part) {
+    return Part.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// The timeline shows by itself what plays and every change the user makes: after playing, a wheel
+// step, the "+" key, the menu's zoom, a click on a camera's label and a drag of the time axis, the
+// screen holds what the timeline draws at that moment, and that differs from what it held before.
+TEST_F(MediaPlayerWindow, TheTimelineShowsWhatPlaysAndEveryZoomClickAndDragAtOnce) {
+    TF_MediaPlayer& window = Open();
+    Run(1);
+    TTimelinePanel& timeline = *window.TimelinePanel().ptlTimeline;
+    QImage before = OnScreen(window, timeline);
+    Run(500);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (window.LatestRecording() < 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+        QCoreApplication::processEvents();
+    }
+    window.HandleOnPlaybackControlClick(window.btnPause);
+    Run(100);
+    ASSERT_EQ(WholeSecond(timeline.CurrentTime()), WholeSecond(window.GetCurrentTime()));
+
+    const auto expectShown = [&](const char* When) {
+        const QImage shown = OnScreen(window, timeline);
+        EXPECT_EQ(shown, Rendered(timeline)) << When << ": the screen is behind the timeline";
+        EXPECT_NE(shown, before) << When << ": nothing changed";
+        before = shown;
+    };
+    expectShown("played");
+
+    QWheelEvent wheel(QPointF(400, 80), timeline.mapToGlobal(QPointF(400, 80)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&timeline, &wheel);
+    Run(400);
+    expectShown("wheel");
+
+    QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"));
+    QApplication::sendEvent(&window, &plus);
+    Run(400);
+    expectShown("the + key");
+
+    timeline.PopupMenu()->actions().at(4)->trigger();
+    Run(400);
+    expectShown("the menu's zoom out");
+
+    const TRect label = timeline.SectionLabelRect(0);
+    const QPoint onLabel((label.Left + label.Right) / 2, (label.Top + label.Bottom) / 2);
+    Mouse(timeline, QEvent::MouseButtonPress, onLabel);
+    Mouse(timeline, QEvent::MouseButtonRelease, onLabel);
+    Run(20);
+    ASSERT_TRUE(timeline.GetSection(0)->Selected());
+    expectShown("a click on a camera label");
+
+    const QPoint from(timeline.CentreX(), timeline.DataRect().Top + 10);
+    Mouse(timeline, QEvent::MouseButtonPress, from);
+    Mouse(timeline, QEvent::MouseMove, from - QPoint(60, 0));
+    Run(20);
+    expectShown("a drag");
+    Mouse(timeline, QEvent::MouseButtonRelease, from - QPoint(60, 0));
+    Run(20);
 }

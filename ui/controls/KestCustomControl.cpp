@@ -63,12 +63,11 @@ void TKestCustomControl::RenderBuffer() {
 }
 
 void TKestCustomControl::RepaintControl() {
+    // The parent first, so that its fresh buffer is what the child copies. Qt does not repaint a
+    // child that covers its parent opaquely when only the parent is updated: the child asks too.
     if (auto* control = dynamic_cast<TKestCustomControl*>(parentWidget());
-        control && control->paintsChildren_) {
-        if (!control->painting_)
-            control->update();
-        return;
-    }
+        control && control->paintsChildren_ && !control->painting_)
+        control->update();
     update();
 }
 

@@ -13,8 +13,9 @@
 //     event handler is undefined, so the buffer is then shown as far as it was drawn.
 //  4. Qt repaints, after a parent, the children that lie in the parent's repainted area, parent
 //     first; a child therefore copies the parent's fresh buffer. `RepaintControl` is the one way
-//     to ask for a repaint: a child of a parent with PaintsChildren repaints the parent (and so
-//     itself) unless the parent is painting right now.
+//     to ask for a repaint: a child of a parent with PaintsChildren repaints the parent too
+//     (unless the parent is painting right now), then itself, since Qt leaves a child that covers
+//     its parent opaquely as it was when only the parent is updated.
 #pragma once
 
 #include <QImage>

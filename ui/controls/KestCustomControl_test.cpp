@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 
 #include <stdexcept>
 
@@ -23,6 +24,16 @@ protected:
             for (int x = 0; x < buffer.width(); ++x)
                 buffer.setPixel(x, y, qRgb(x, y, 0));
     }
+};
+
+// Fills itself with one colour that a test changes.
+class TColourControl : public TKestCustomControl {
+public:
+    using TKestCustomControl::TKestCustomControl;
+    QColor Fill = Qt::blue;
+
+protected:
+    void DrawBuffer(QImage& buffer) override { buffer.fill(Fill); }
 };
 
 // Draws nothing of its own: what its buffer holds is the background.
@@ -64,6 +75,34 @@ TEST(KestCustomControl, ChildTakesItsBoundsFromTheParentsLastBuffer) {
     EXPECT_EQ(Colour(child.Buffer(), 4, 1), qRgb(99, 59, 0) & 0xFFFFFF);
     EXPECT_EQ(Colour(child.Buffer(), 5, 1), 0u);
     EXPECT_EQ(Colour(child.Buffer(), 4, 2), 0u);
+}
+
+// What reached the screen, not what a fresh rendering would draw: the window's flushed picture.
+QImage OnScreen(QWidget& Window) {
+    return Window.screen()->grabWindow(Window.winId()).toImage();
+}
+
+// A control that fills a parent which paints its children (a timeline on its tool panel's
+// background) shows each change at once, though Qt does not repaint an opaque child of an updated
+// parent by itself.
+TEST(KestCustomControl, AChildOfAParentThatPaintsItsChildrenShowsItsChangesAtOnce) {
+    QWidget window;
+    window.resize(60, 40);
+    TRampControl parent(&window);
+    parent.SetPaintsChildren(true);
+    parent.setGeometry(0, 0, 60, 40);
+    TColourControl child(&parent);
+    child.setGeometry(0, 0, 60, 40);
+    window.show();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(OnScreen(window).pixelColor(30, 20), QColor(Qt::blue));
+
+    child.Fill = Qt::green;
+    child.RepaintControl();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(OnScreen(window).pixelColor(30, 20), QColor(Qt::green));
 }
 
 TEST(KestCustomControl, PlainParentGivesItsPaletteOrThePreviousFrame) {
