@@ -34,7 +34,6 @@ QLabel* NewLabel(QWidget* Parent, const QString& Text, const QRect& Geometry) {
 
 TKestDateTimePicker* NewDatePicker(QWidget* Parent, const QRect& Geometry) {
     auto* picker = new TKestDateTimePicker(Parent);
-    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     picker->setGeometry(Geometry);
     return picker;
 }

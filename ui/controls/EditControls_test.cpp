@@ -1,3 +1,4 @@
+#include "ui/controls/KestDateTimePicker.h"
 #include "ui/controls/KestSpinEdit.h"
 #include "ui/controls/KestTimeEdit.h"
 
@@ -5,6 +6,7 @@
 
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QLocale>
 
 namespace {
 
@@ -66,3 +68,14 @@ TEST(KestSpinEdit, ClearedTextBecomesTheMinimumOnLeaving) {
 }
 
 } // namespace
+
+// The picker shows the program's short date, whatever the host's locale, and no time of day.
+TEST(KestDateTimePicker, ShowsTheProgramsShortDate) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    TKestDateTimePicker picker;
+    picker.SetDateValue(EncodeDateTime(2026, 3, 2, 17, 45, 0, 0));
+    EXPECT_EQ(picker.text(), QStringLiteral("02/03/2026"));
+    EXPECT_EQ(picker.DateValue(), EncodeDate(2026, 3, 2));
+    QLocale::setDefault(previous);
+}

@@ -1,6 +1,24 @@
 #include "ui/controls/KestDateTimePicker.h"
 
+#include "platform/base/DateTimeFormat.h"
+
+QString ShortDateDisplayFormat() {
+    // The program's patterns name the month with "m"; Qt with "M". Day and year letters agree.
+    const TFormatSettings& settings = DefaultFormatSettings();
+    QString format;
+    for (const QChar c : settings.ShortDateFormat) {
+        if (c == u'm' || c == u'M')
+            format += u'M';
+        else if (c == u'/')
+            format += settings.DateSeparator;
+        else
+            format += c;
+    }
+    return format;
+}
+
 TKestDateTimePicker::TKestDateTimePicker(QWidget* parent) : QDateTimeEdit(parent) {
+    setDisplayFormat(ShortDateDisplayFormat());
     setCalendarPopup(true);
 }
 

@@ -1,10 +1,15 @@
-// TKestDateTimePicker: the date and time picker of the program's forms, with a calendar drop-down.
+// TKestDateTimePicker: the date picker of the program's forms, with a calendar drop-down. It shows
+// the day in the program's short date format ("02/03/2026"), whatever the host's locale, without a
+// time of day.
 // A widget of the main thread.
 #pragma once
 
 #include "platform/base/DateTime.h"
 
 #include <QDateTimeEdit>
+
+// The program's short date format as a Qt display format ("dd/MM/yyyy").
+QString ShortDateDisplayFormat();
 
 class TKestDateTimePicker : public QDateTimeEdit {
 public:

@@ -1,12 +1,11 @@
 #include "ui/timeline/TimelinePainter.h"
 
+#include "platform/base/DateTimeFormat.h"
 #include "platform/base/Rounding.h"
 #include "ui/controls/DrawingHelpers.h"
 #include "ui/timeline/TimelinePanel.h"
 
-#include <QDate>
 #include <QFontMetrics>
-#include <QLocale>
 #include <QPainter>
 
 #include <algorithm>
@@ -41,11 +40,6 @@ bool DrawFittingText(QPainter& canvas, const QString& text, const TRect& area, i
     return true;
 }
 
-QDateTime ToQDateTime(std::int64_t Second) {
-    const TDateTimeParts p = DecodeDateTime(SecondToDateTime(Second));
-    return QDateTime(QDate(p.Year, p.Month, p.Day), QTime(p.Hour, p.Minute, p.Second));
-}
-
 // Where a ruler cell's text may go: the cell shrunk by 2 pixels and moved 1 right and down.
 TRect TextArea(const TRect& r) {
     return TRect{r.Left + 3, r.Top + 3, r.Right - 1, r.Bottom - 1};
@@ -58,6 +52,24 @@ QFont TimelineFont(int PointSize) {
 }
 
 } // namespace
+
+QString TimelineDayText(std::int64_t Second) {
+    return DateToStr(SecondToDateTime(Second));
+}
+
+QString TimelineTickText(std::int64_t Second) {
+    const TDateTime time = SecondToDateTime(Second);
+    return FormatDateTime(
+        Second - FloorDiv(Second, 60) * 60 != 0 ? QStringLiteral("tt") : QStringLiteral("t"), time);
+}
+
+QString TimelineCornerDate(std::int64_t Second) {
+    return DateToStr(SecondToDateTime(Second));
+}
+
+QString TimelineCornerTime(std::int64_t Second) {
+    return TimeToStr(SecondToDateTime(Second));
+}
 
 void TTimelinePainter::Paint() {
     const std::int64_t l = WholeSecond(panel_.VisibleStartTime());
@@ -135,14 +147,10 @@ void TTimelinePainter::PaintDays(std::int64_t Start) {
         text.setFont(font);
         text.setPen(Qt::white);
         const TRect area = TextArea(cell);
-        const QDate date = ToQDateTime(day).date();
-        for (const QString& s : {QLocale().toString(date, QLocale::LongFormat),
-                                 QLocale().toString(date, QLocale::ShortFormat)}) {
-            const int x = int(Round((area.Right + area.Left - 1) / 2.0)) -
-                          int(Round(QFontMetrics(font).horizontalAdvance(s) / 2.0));
-            if (DrawFittingText(text, s, area, x, 4))
-                break;
-        }
+        const QString s = TimelineDayText(day);
+        const int x = int(Round((area.Right + area.Left - 1) / 2.0)) -
+                      int(Round(QFontMetrics(font).horizontalAdvance(s) / 2.0));
+        DrawFittingText(text, s, area, x, 4);
     }
 }
 
@@ -173,9 +181,7 @@ void TTimelinePainter::PaintTicks() {
         if (x < data.Left || x >= data.Right)
             break;
         lastX = x;
-        const QTime time = ToQDateTime(t).time();
-        const QString s =
-            QLocale().toString(time, time.second() != 0 ? QLocale::LongFormat : QLocale::ShortFormat);
+        const QString s = TimelineTickText(t);
         canvas.setPen(dotted);
         canvas.drawLine(x, data.Top, x, data.Bottom);
         canvas.setPen(ToQColor(0xDCDCDC));
@@ -221,14 +227,13 @@ void TTimelinePainter::PaintCurrentTime(QPainter& Canvas) {
     const TRect corner = view.CornerRect();
     const TRect inner{corner.Left + 4, corner.Top + 4, corner.Right - 4, corner.Bottom - 4};
     const int middle = int(Round((inner.Top + inner.Bottom) / 2.0));
-    const QDateTime now = ToQDateTime(view.Current());
     Canvas.setFont(TimelineFont(10));
     Canvas.setPen(Qt::white);
-    DrawWrappedText(Canvas, QLocale().toString(now.date(), QLocale::ShortFormat),
+    DrawWrappedText(Canvas, TimelineCornerDate(view.Current()),
                     TRect{inner.Left, inner.Top, inner.Right, middle}, 2);
     Canvas.setFont(TimelineFont(8));
     Canvas.setPen(ToQColor(0xDCDCDC));
-    DrawWrappedText(Canvas, QLocale().toString(now.time(), QLocale::LongFormat),
+    DrawWrappedText(Canvas, TimelineCornerTime(view.Current()),
                     TRect{inner.Left, middle, inner.Right, inner.Bottom}, 2);
 }
 

@@ -12,12 +12,20 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 #include <cstdint>
 
 class QPainter;
 class TTimelinePanel;
 struct TRect;
+
+// The texts the timeline writes for a second count: a day cell's date, a tick's time (with seconds
+// only when the tick is not on a whole minute), and the corner's date and time.
+QString TimelineDayText(std::int64_t Second);
+QString TimelineTickText(std::int64_t Second);
+QString TimelineCornerDate(std::int64_t Second);
+QString TimelineCornerTime(std::int64_t Second);
 
 class TTimelinePainter {
 public:
