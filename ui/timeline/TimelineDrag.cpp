@@ -72,6 +72,8 @@ void TTimelineMove::MouseDown(int X, TDateTime Reference) {
     downX_ = X;
     reference_ = Reference;
     timer_->Stop();
+    // The drag before is over: a release without a new sample must not glide at its speed.
+    velocity_ = 0;
     sampleTick_ = SharedTimerClock().Now();
     sampleX_ = X;
     if (OnStartMoving)

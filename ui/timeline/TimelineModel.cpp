@@ -129,7 +129,7 @@ void TTimelineItemLabel::Draw(QPainter& Canvas, const TRect& Rect, const TTimeli
     }
     const bool endPin = WholeSecond(data_.EndDate) != WholeSecond(data_.StartDate) && shape.Right >= d;
     DrawLabelShape(Canvas, ToQColor(data_.GradientColor), ToQColor(data_.Color), shape, shape.Left, d, 10, 5,
-                   c >= shape.Left, endPin, Qt::Horizontal);
+                   c >= shape.Left, endPin, Qt::Vertical);
     Canvas.setPen(ToQColor(data_.FontColor));
     Canvas.drawText(QRect(shape.Left + 12, shape.Top, shape.Width(), shape.Height()),
                     Qt::AlignLeft | Qt::AlignTop, data_.Title);

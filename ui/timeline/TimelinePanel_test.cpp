@@ -1,9 +1,11 @@
 #include "ui/timeline/TimelinePanel.h"
 
+#include "ui/timeline/TimelinePainter.h"
 #include "ui/timeline/TimelineTestSupport.h"
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 namespace {
@@ -180,6 +182,32 @@ TEST_F(TPanelTest, InstantMovesReportEvery100msAndGlide) {
     EXPECT_FALSE(panel->Move().Gliding());
 }
 
+// A click right after a fling, through the panel's own mouse handlers: the press stops the glide
+// and the click does not start it again at the fling's speed; the time shown stays where the press
+// found it.
+TEST_F(TPanelTest, APressAfterAFlingClearsItsSpeed) {
+    panel->Options().SetMoveInstant(true);
+    const auto mouse = [&](QEvent::Type type, int x) {
+        QMouseEvent event(type, QPointF(x, 100), QPointF(x, 100), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel.get(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, 300);
+    Run(100);
+    mouse(QEvent::MouseMove, 500);
+    mouse(QEvent::MouseButtonRelease, 500);
+    Run(100);
+    ASSERT_TRUE(panel->Move().Gliding());
+
+    mouse(QEvent::MouseButtonPress, 400);
+    EXPECT_FALSE(panel->Move().Gliding());
+    const TDateTime pressed = panel->CurrentTime();
+    mouse(QEvent::MouseButtonRelease, 400);
+    Run(1000);
+    EXPECT_EQ(panel->CurrentTime(), pressed);
+    EXPECT_FALSE(panel->Move().Gliding());
+}
+
 TEST_F(TPanelTest, OptionIsPersistedPerUser) {
     EXPECT_FALSE(panel->Options().MoveInstant());
     panel->Options().SetMoveInstant(true);
@@ -316,6 +344,27 @@ TEST_F(TPaintTest, SectionCellsProgressBarsAndSelectionBand) {
     EXPECT_EQ(Colour(image, 790, panel->ThumbRect().Top), 0x505050u);
 }
 
+// A bookmark label runs from its light colour at the top to its colour at the bottom, the same
+// across its width.
+TEST_F(TPaintTest, BookmarkLabelsAreShadedFromTopToBottom) {
+    panel->AddSection(QStringLiteral("a"), QString());
+    TTimelineSubSection* row = panel->GetSection(0)->AddSubSection(QStringLiteral("b"), QString());
+    TTimelineLabelData label;
+    label.Color = 0x000080;
+    label.GradientColor = 0x8080FF;
+    label.StartDate = At(9, 0, 0);
+    label.EndDate = At(11, 0, 0);
+    ASSERT_TRUE(row->AddItem(label.StartDate, label.EndDate, itLabel, label.Color, label));
+    const QImage& image = Render();
+    const int top = panel->SectionDataRect(0).Top + 4;
+    const int left = panel->TimeToX(At(9, 30, 0));
+    const int right = panel->TimeToX(At(10, 30, 0));
+    EXPECT_TRUE(Near(Colour(image, left, top), 0xFF8080u, 12));
+    // Halfway down the 24-pixel row (the box and its pin), halfway between the two colours.
+    EXPECT_TRUE(Near(Colour(image, left, top + 12), 0xBF4040u, 8));
+    EXPECT_EQ(Colour(image, left, top + 6), Colour(image, right, top + 6));
+}
+
 TEST_F(TPaintTest, ItemsDrawAtTheirColumnsAndAnimatedTicksStayBounded) {
     panel->AddSection(QStringLiteral("a"), QString());
     TTimelineSubSection* row = panel->GetSection(0)->AddSubSection(QStringLiteral("v"), QString());
@@ -339,3 +388,21 @@ TEST_F(TPaintTest, ItemsDrawAtTheirColumnsAndAnimatedTicksStayBounded) {
 }
 
 } // namespace
+
+// Every date and time the timeline writes is in the program's own short formats, whatever the
+// host's locale, and names no time zone.
+TEST(TimelineTexts, DatesAndTimesUseTheProgramsFormats) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const std::int64_t second = WholeSecond(EncodeDateTime(2026, 3, 2, 12, 1, 25, 0));
+    const std::int64_t minute = WholeSecond(EncodeDateTime(2026, 3, 2, 12, 1, 0, 0));
+    EXPECT_EQ(TimelineDayText(second), QStringLiteral("02/03/2026"));
+    EXPECT_EQ(TimelineCornerDate(second), QStringLiteral("02/03/2026"));
+    EXPECT_EQ(TimelineCornerTime(second), QStringLiteral("12:01:25"));
+    EXPECT_EQ(TimelineTickText(second), QStringLiteral("12:01:25"));
+    EXPECT_EQ(TimelineTickText(minute), QStringLiteral("12:01"));
+    // A day before the epoch counts its seconds downwards.
+    EXPECT_EQ(TimelineTickText(WholeSecond(EncodeDateTime(1899, 12, 29, 23, 59, 30, 0))),
+              QStringLiteral("23:59:30"));
+    QLocale::setDefault(previous);
+}
