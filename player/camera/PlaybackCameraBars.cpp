@@ -16,6 +16,8 @@ constexpr int kBarPointSize = 8;
 constexpr int kBandPointSize = 14;
 constexpr int kInset = 2;
 constexpr int kItemGap = 15;
+// The gap of a bar too narrow for the full one.
+constexpr int kNarrowItemGap = 8;
 constexpr int kVerdictGap = 3;
 
 // The bar's background: black when opaque, else the overlay's key colour (magenta).
@@ -61,7 +63,10 @@ void DrawNameBar(TFastDIB& bar, int width, bool opaque, const QString& caption, 
 std::vector<TInformationBarItem> InformationBarItems(const TFastDIB& bar,
                                                      const TPlaybackCameraInformation& information) {
     const bool frame = information.HasFrame;
-    const QString texts[] = {
+    // In the order they give way when the bar is too narrow: compression first, the frame rate
+    // last; the verdict never gives way.
+    enum { iFPS, iResolution, iFrame, iCompression, iCount };
+    const QString texts[iCount] = {
         Format(GetLocalizedText(QStringLiteral("IDS_25019")), {frame ? information.FPS : 0}),
         Format(GetLocalizedText(QStringLiteral("IDS_25020")),
                {frame ? information.Width : 0, frame ? information.Height : 0}),
@@ -70,22 +75,37 @@ std::vector<TInformationBarItem> InformationBarItems(const TFastDIB& bar,
                 frame ? information.RecordCount : std::int64_t(0)}),
         Format(GetLocalizedText(QStringLiteral("IDS_25027")),
                {frame ? information.Compression : QStringLiteral("...")}),
-        GetLocalizedText(QStringLiteral("IDS_25022")),
     };
+    const QString label = GetLocalizedText(QStringLiteral("IDS_25022"));
+    const QString verdict = GetLocalizedText(information.CertificateValid ? QStringLiteral("IDS_25023")
+                                                                          : QStringLiteral("IDS_25024"));
+    const QColor verdictColour = information.CertificateValid ? QColor(Qt::white) : QColor(Qt::red);
     const QFontMetrics metrics(bar.Font());
-    std::vector<TInformationBarItem> items;
-    int x = kInset;
-    for (const QString& text : texts) {
-        items.push_back({text, QColor(Qt::white), x});
-        x += metrics.horizontalAdvance(text) + kItemGap;
+    const int room = bar.Width() - kInset;
+
+    // The items shown at a level of shortening: 0 all with the full gap, 1 all with a narrow gap,
+    // then one item fewer per level.
+    const auto layout = [&](int Level) {
+        const int gap = Level == 0 ? kItemGap : kNarrowItemGap;
+        const int shown = Level <= 1 ? iCount : std::max(iCount - (Level - 1), 0);
+        std::vector<TInformationBarItem> items;
+        int x = kInset;
+        for (int i = 0; i < shown; ++i) {
+            items.push_back({texts[i], QColor(Qt::white), x});
+            x += metrics.horizontalAdvance(texts[i]) + gap;
+        }
+        items.push_back({label, QColor(Qt::white), x});
+        // The verdict follows "Certificado:" closely rather than after the items' gap.
+        x += metrics.horizontalAdvance(label) + kVerdictGap;
+        items.push_back({verdict, verdictColour, x});
+        return std::make_pair(items, x + metrics.horizontalAdvance(verdict));
+    };
+    const int lastLevel = iCount + 1;
+    for (int level = 0;; ++level) {
+        auto [items, end] = layout(level);
+        if (end <= room || level == lastLevel)
+            return items;
     }
-    // The verdict follows "Certificado:" closely rather than after the items' wide gap.
-    x += kVerdictGap - kItemGap;
-    if (information.CertificateValid)
-        items.push_back({GetLocalizedText(QStringLiteral("IDS_25023")), QColor(Qt::white), x});
-    else
-        items.push_back({GetLocalizedText(QStringLiteral("IDS_25024")), QColor(Qt::red), x});
-    return items;
 }
 
 void DrawInformationBar(TFastDIB& bar, int width, bool opaque,

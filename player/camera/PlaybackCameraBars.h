@@ -51,6 +51,8 @@ QString NameBarCaption(std::uint8_t flags, const QString& name, const QString& d
 void DrawNameBar(TFastDIB& bar, int width, bool opaque, const QString& caption, const QString& dateTime);
 
 // The information bar's items in drawing order, the verdict last; for tests and the drawing alike.
+// When they do not fit the bar, the gaps narrow and then the compression, the resolution, the
+// frame counter and the frame rate give way, in that order: the integrity verdict stays visible.
 struct TInformationBarItem {
     QString Text;
     QColor Colour;

@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,3 +126,39 @@ TEST(PlaybackCameraBars, NoVideoBandIsBlackWithItsTextCentred) {
 }
 
 } // namespace
+
+// In a pane too narrow for every item (four panes at the window's default size), the gaps narrow
+// and the other items give way, compression first, so that the verdict stays within the bar.
+TEST(PlaybackCameraBars, TheVerdictStaysVisibleInANarrowBar) {
+    TPlaybackCameraInformation information;
+    information.HasFrame = true;
+    information.FPS = 25;
+    information.Width = 1920;
+    information.Height = 1080;
+    information.FrameNum = 12345;
+    information.RecordCount = 67890;
+    information.Compression = QStringLiteral("H.264");
+    information.CertificateValid = false;
+    for (const int width : {640, 380, 300, 200, 120}) {
+        TFastDIB bar;
+        DrawInformationBar(bar, width, true, information);
+        const auto items = InformationBarItems(bar, information);
+        const QFontMetrics metrics(bar.Font());
+        ASSERT_GE(items.size(), 2u);
+        EXPECT_EQ(items.back().Text, QStringLiteral("Inválido")) << width;
+        EXPECT_EQ(items[items.size() - 2].Text, QStringLiteral("Certificado:")) << width;
+        EXPECT_LE(items.back().X + metrics.horizontalAdvance(items.back().Text), width - 2) << width;
+        // The verdict is drawn: red pixels in its place.
+        TFastDIB verdict;
+        verdict.SetSize(width - items.back().X, bar.AbsHeight(), 24);
+        for (int y = 0; y < bar.AbsHeight(); ++y)
+            for (int x = items.back().X; x < width; ++x)
+                std::memcpy(verdict.Line(y) + (x - items.back().X) * 3, bar.Line(y) + x * bar.BytesPerPixel(),
+                            3);
+        EXPECT_TRUE(HasRed(verdict)) << width;
+        // What gives way goes from the end of the list: the frame rate stays longest.
+        if (items.size() > 2) {
+            EXPECT_TRUE(items.front().Text.startsWith(QStringLiteral("FPS:"))) << width;
+        }
+    }
+}
