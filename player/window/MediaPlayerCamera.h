@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 
+class IScreenObjectInputSource;
 class QWidget;
 class TPlaybackControlManager;
 class TPlaybackSynchronizationManager;
@@ -52,6 +53,10 @@ public:
     virtual void AttachToSyncManager(TPlaybackSynchronizationManager& Manager) = 0;
     virtual void AddState(TPlaybackCameraState State) = 0;
     virtual void RemoveState(TPlaybackCameraState State) = 0;
+    // Where a pane with input handling of its own (a video render's digital zoom) passes on the
+    // pointer input it leaves, for the matrix; nullptr: the matrix watches the pane's mouse
+    // events.
+    virtual IScreenObjectInputSource* InputSource() { return nullptr; }
 };
 
 // Makes the pane of one camera with the window's options; nullptr when it cannot.

@@ -70,3 +70,28 @@ void TMediaPlayerPlaybackCamera::AttachToControlManager(TPlaybackControlManager&
 void TMediaPlayerPlaybackCamera::AttachToSyncManager(TPlaybackSynchronizationManager& Manager) {
     TPlaybackCamera::AttachToSyncManager(&Manager);
 }
+
+void TMediaPlayerPlaybackCamera::SetScreenObjectInput(IScreenObjectInput* Input) {
+    if (!Input) {
+        OnPassOn = nullptr;
+        return;
+    }
+    OnPassOn = [this, Input](TVideoRender*, const TVideoRenderMouse& Mouse) {
+        const TScreenObjectMouse mouse{Mouse.Button, Mouse.Buttons,   Mouse.Modifiers,
+                                       Mouse.Pos,    Mouse.GlobalPos, Mouse.Double};
+        switch (Mouse.Kind) {
+        case rmDown:
+            Input->ObjectMouseDown(this, mouse);
+            break;
+        case rmMove:
+            Input->ObjectMouseMove(this, mouse);
+            break;
+        case rmUp:
+            Input->ObjectMouseUp(this, mouse);
+            break;
+        case rmDblClick:
+            Input->ObjectDblClick(this, mouse);
+            break;
+        }
+    };
+}

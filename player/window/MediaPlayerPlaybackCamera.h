@@ -14,12 +14,17 @@
 //     with the options' buffer time ("AudioPlayBufferTime"), so that the window's output sounds
 //     each block when its pictures are shown. Failures show as the camera's status texts; nothing
 //     here raises.
+//  4. The matrix hears the pointer input the render passes on (what the digital zoom, its
+//     navigator and the motion areas leave), never the pane's raw mouse events.
 #pragma once
 
 #include "player/camera/PlaybackCamera.h"
+#include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/window/MediaPlayerCamera.h"
 
-class TMediaPlayerPlaybackCamera final : public TPlaybackCamera, public IMediaPlayerCamera {
+class TMediaPlayerPlaybackCamera final : public TPlaybackCamera,
+                                         public IMediaPlayerCamera,
+                                         public IScreenObjectInputSource {
 public:
     TMediaPlayerPlaybackCamera(const TMediaPlayerPlaybackCameraData& Data,
                                const TMediaPlayerObjectData& ObjectData, const TMediaPlayerOptions& Options);
@@ -37,6 +42,8 @@ public:
     void AttachToSyncManager(TPlaybackSynchronizationManager& Manager) override;
     void AddState(TPlaybackCameraState State) override { TPlaybackCamera::AddState(State); }
     void RemoveState(TPlaybackCameraState State) override { TPlaybackCamera::RemoveState(State); }
+    IScreenObjectInputSource* InputSource() override { return this; }
+    void SetScreenObjectInput(IScreenObjectInput* Input) override;
 
 private:
     TMediaPlayerObjectData objectData_;

@@ -510,6 +510,11 @@ void TF_MediaPlayer::BindMatrix() {
     matrix_->OnGetObjectEvents = [this](TScreenObjectsMatrix*, QWidget* Obj) {
         return cameras_->Find(Obj) != nullptr;
     };
+    matrix_->OnGetObjectInputSource = [this](TScreenObjectsMatrix*,
+                                             QWidget* Obj) -> IScreenObjectInputSource* {
+        IMediaPlayerCamera* camera = cameras_->Find(Obj);
+        return camera ? camera->InputSource() : nullptr;
+    };
     matrix_->OnGetScreenStyleData = [](TScreenObjectsMatrix*, int StyleID, QString& Data) {
         TDadosEstiloMosaico style;
         if (!MediaPlayerScreenStylesList().Locate(StyleID, style))

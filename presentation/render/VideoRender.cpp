@@ -459,6 +459,7 @@ void TVideoRender::PanTo(QPoint point) {
 }
 
 void TVideoRender::mousePressEvent(QMouseEvent* event) {
+    heldButtons_ = event->buttons();
     const QPoint point = event->position().toPoint();
     const Qt::MouseButton button = event->button();
     const Qt::KeyboardModifiers shift = event->modifiers();
@@ -503,6 +504,7 @@ void TVideoRender::mousePressEvent(QMouseEvent* event) {
 }
 
 void TVideoRender::mouseMoveEvent(QMouseEvent* event) {
+    heldButtons_ = event->buttons();
     const QPoint point = Confined(event->position().toPoint());
     const Qt::KeyboardModifiers shift = event->modifiers();
     bool panning = false;
@@ -528,6 +530,7 @@ void TVideoRender::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TVideoRender::mouseReleaseEvent(QMouseEvent* event) {
+    heldButtons_ = event->buttons();
     const QPoint point = Confined(event->position().toPoint());
     const Qt::MouseButton button = event->button();
     const Qt::KeyboardModifiers shift = event->modifiers();
@@ -595,6 +598,7 @@ void TVideoRender::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TVideoRender::mouseDoubleClickEvent(QMouseEvent* event) {
+    heldButtons_ = event->buttons();
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
         if (NavigatorThumbnailRect().contains(point)) {
@@ -602,11 +606,14 @@ void TVideoRender::mouseDoubleClickEvent(QMouseEvent* event) {
         } else {
             if (engine_)
                 engine_->MouseDblClick();
+            dblClickPos_ = point;
             DoDblClick();
         }
     }
     // The second press of a double click is still a press (panning, area selection, overlays).
+    doublePress_ = true;
     mousePressEvent(event);
+    doublePress_ = false;
 }
 
 void TVideoRender::wheelEvent(QWheelEvent* event) {
@@ -676,21 +683,40 @@ void TVideoRender::DoClick() {
 void TVideoRender::DoDblClick() {
     if (OnDblClick)
         OnDblClick(this);
+    PassOn(rmDblClick, Qt::LeftButton, Qt::NoModifier, dblClickPos_.x(), dblClickPos_.y());
 }
 
 void TVideoRender::DoMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
     if (OnMouseDown)
         OnMouseDown(this, button, shift, x, y);
+    PassOn(rmDown, button, shift, x, y);
 }
 
 void TVideoRender::DoMouseMove(Qt::KeyboardModifiers shift, int x, int y) {
     if (OnMouseMove)
         OnMouseMove(this, shift, x, y);
+    PassOn(rmMove, Qt::NoButton, shift, x, y);
 }
 
 void TVideoRender::DoMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
     if (OnMouseUp)
         OnMouseUp(this, button, shift, x, y);
+    PassOn(rmUp, button, shift, x, y);
+}
+
+void TVideoRender::PassOn(TVideoRenderMouseKind Kind, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                          int X, int Y) {
+    if (!OnPassOn)
+        return;
+    TVideoRenderMouse mouse;
+    mouse.Kind = Kind;
+    mouse.Button = Button;
+    mouse.Buttons = heldButtons_;
+    mouse.Modifiers = Shift;
+    mouse.Pos = QPoint(X, Y);
+    mouse.GlobalPos = mapToGlobal(mouse.Pos);
+    mouse.Double = doublePress_ && Kind == rmDown;
+    OnPassOn(this, mouse);
 }
 
 bool TVideoRender::DoWheelDown(Qt::KeyboardModifiers shift, QPoint position) {

@@ -17,6 +17,10 @@
 //     the pointer positions are clamped into the rectangle the drag belongs to.
 //  6. Nothing raised inside a composition leaves AtualizarBitmap (the previous picture stays and
 //     no repaint is asked); the locks are always released.
+//  7. Pointer input that the render's own handling (zoom navigator, area selection, overlays) and
+//     its descendant's slots leave reaches OnPassOn, from the default slots, with the buttons held
+//     and the screen position: what an owner that reacts to clicks on the control (a screen
+//     matrix) should hear instead of the control's raw mouse events.
 #pragma once
 
 #include "foundation/graphics/FastDIB.h"
@@ -68,6 +72,21 @@ private:
     TClockTime startTick_{};
     int percent_ = 0;
     TSharedTimer* timer_;
+};
+
+// One pointer event the render passes on (contract 7).
+enum TVideoRenderMouseKind { rmDown, rmMove, rmUp, rmDblClick };
+struct TVideoRenderMouse {
+    TVideoRenderMouseKind Kind = rmMove;
+    // The button that changed (none for a move) and the buttons held after the event.
+    Qt::MouseButton Button = Qt::NoButton;
+    Qt::MouseButtons Buttons;
+    Qt::KeyboardModifiers Modifiers;
+    // In the control's coordinates, and on the screen.
+    QPoint Pos;
+    QPoint GlobalPos;
+    // The second press of a double click.
+    bool Double = false;
 };
 
 class TVideoRender : public QWidget {
@@ -128,6 +147,8 @@ public:
     std::function<void(TVideoRender*, Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMouseUp;
     std::function<void(TVideoRender*, Qt::KeyboardModifiers, QPoint, bool&)> OnMouseWheelDown;
     std::function<void(TVideoRender*, Qt::KeyboardModifiers, QPoint, bool&)> OnMouseWheelUp;
+    // The pointer input passed on (contract 7), after the events above.
+    std::function<void(TVideoRender*, const TVideoRenderMouse&)> OnPassOn;
 
 protected:
     // Slots for descendants; the defaults fire the events above. The wheel slots answer true when
@@ -160,6 +181,10 @@ private:
     void RequestRepaint();
     QPoint Confined(QPoint point) const;
     void Invalidate();
+    // Hands an event of the default slots to OnPassOn, with what the mouse event being handled
+    // tells of the buttons held and whether it is a double click's press.
+    void PassOn(TVideoRenderMouseKind Kind, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                int Y);
 
     const TTipoRenderizadorVideo renderType_;
     std::unique_ptr<TVideoRenderEngine> engine_;
@@ -184,6 +209,12 @@ private:
     // Main thread only: where the pointer is held during a drag.
     std::optional<QRect> confinement_;
     bool leftPressed_ = false;
+    // Main thread only: the buttons held after the mouse event being handled, and whether it is
+    // the press of a double click.
+    Qt::MouseButtons heldButtons_;
+    bool doublePress_ = false;
+    // Main thread only: where the double click being handled happened.
+    QPoint dblClickPos_;
 
     std::atomic<int> clientWidth_{0};
     std::atomic<int> clientHeight_{0};
