@@ -98,6 +98,10 @@ using TMediaPlayerPlaybackLocalCameraDataList = QList<TMediaPlayerPlaybackLocalC
 // What the start form hands the main window.
 struct TMediaPlayerLocalObjectsList {
     TMediaPlayerPlaybackLocalCameraDataList Cameras;
+    // The exported period (the export information's start and end), -1 when not known: the Time
+    // panel offers it when the window opens.
+    TDateTime StartTime = -1;
+    TDateTime EndTime = -1;
 };
 
 struct TMediaPlayerPlaybackCameraLink {

@@ -239,6 +239,10 @@ void TF_Player::Start(bool Normal) {
     request.ResizeType = rbResizingFull->isChecked() ? trdStretch : trdResize;
     request.ForceEncryptedExport = info_.Options.ForceEncryptedExport;
     request.Objects.Cameras = cameras_;
+    if (info_.StartTime > 0 && info_.EndTime > 0) {
+        request.Objects.StartTime = info_.StartTime;
+        request.Objects.EndTime = info_.EndTime;
+    }
     request.ProgramFolder = programFolder_;
     ApplyDecoderChoices(DecoderChoices());
     if (OnStart)

@@ -1,6 +1,7 @@
 #include "player/window/MediaPlayerRules.h"
 
 #include "platform/base/DateTimeFormat.h"
+#include "platform/base/Rounding.h"
 
 #include <Qt>
 #include <algorithm>
@@ -72,6 +73,19 @@ TTimelineZoomType TimelineZoomInOf(TTimelineZoomType Zoom) {
 
 TTimelineZoomType TimelineZoomOutOf(TTimelineZoomType Zoom) {
     return Zoom >= zt1Day ? zt1Day : TTimelineZoomType(Zoom + 1);
+}
+
+TPlaybackTimePeriod TimePanelPeriod(const TPlaybackTimePeriod& Opened, TDateTime Start, TDateTime End) {
+    const bool unset = Opened.SecondsAgo < 0 && Opened.InitialDate < 0;
+    if (!unset || Start <= 0 || End <= 0)
+        return Opened;
+    TPlaybackTimePeriod shown;
+    shown.SetDefaults();
+    shown.InitialDate = TDateTime(Trunc(Start));
+    shown.InitialTime = Frac(Start);
+    shown.FinalDate = TDateTime(Trunc(End));
+    shown.FinalTime = Frac(End);
+    return shown;
 }
 
 bool TSeekResumeRule::SeekStarted(TPlaybackState State) {

@@ -94,6 +94,11 @@ enum TMediaPlayerTool : int {
     mtFilters = 9,
 };
 
+// What the Time panel shows for a session opened with Opened: the period itself, but for the
+// unset period (the whole recordings, which the window opens first) the known span from Start to
+// End as a custom period of dates and times; Start or End of 0 or less leaves it unset.
+TPlaybackTimePeriod TimePanelPeriod(const TPlaybackTimePeriod& Opened, TDateTime Start, TDateTime End);
+
 // Seeks pause a running playback and resume it once the last pipeline has finished seeking; a seek
 // that starts while an earlier one still runs keeps the resume of the first pending.
 class TSeekResumeRule {

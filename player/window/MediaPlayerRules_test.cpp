@@ -197,3 +197,29 @@ TEST(MediaPlayerRules, OnlyTheListenedCameraIsHeardAndOnlyWhilePlaying) {
     EXPECT_FALSE(flush.StateChanged(stPlaying, pdBackward));
     EXPECT_TRUE(flush.StateChanged(stStopped, pdBackward));
 }
+
+// The whole recordings (the unset period the window opens first) show as the known span, as a
+// custom period of dates and times; any other period shows as it is.
+TEST(MediaPlayerRules, TheTimePanelShowsTheWholeRecordingsAsTheirSpan) {
+    TPlaybackTimePeriod unset;
+    unset.SetDefaults();
+    const TDateTime start = EncodeDateTime(2026, 3, 2, 23, 30, 0, 0);
+    const TDateTime end = EncodeDateTime(2026, 3, 3, 0, 30, 15, 0);
+    const TPlaybackTimePeriod shown = TimePanelPeriod(unset, start, end);
+    EXPECT_EQ(shown.SecondsAgo, -1);
+    EXPECT_EQ(shown.InitialDate, EncodeDate(2026, 3, 2));
+    EXPECT_NEAR(shown.InitialTime, 23.5 / 24, 1e-9);
+    EXPECT_EQ(shown.FinalDate, EncodeDate(2026, 3, 3));
+    EXPECT_NEAR(shown.FinalTime, (30 * 60 + 15) / 86400.0, 1e-9);
+
+    // Nothing known yet: unset stays unset; a preset or a custom period stays as it is.
+    EXPECT_EQ(TimePanelPeriod(unset, -1, -1).InitialDate, -1);
+    TPlaybackTimePeriod hour;
+    hour.SetDefaults();
+    hour.SecondsAgo = 3600;
+    EXPECT_EQ(TimePanelPeriod(hour, start, end).SecondsAgo, 3600);
+    EXPECT_EQ(TimePanelPeriod(hour, start, end).InitialDate, -1);
+    TPlaybackTimePeriod custom = shown;
+    custom.InitialTime = 0.25;
+    EXPECT_EQ(TimePanelPeriod(custom, start, end).InitialTime, 0.25);
+}

@@ -246,7 +246,9 @@ bool TF_MediaPlayer::SeekRunning() const {
 
 void TF_MediaPlayer::OpenPlaybackSession(const TPlaybackTimePeriod& Period) {
     playback_->OpenSession(Period);
-    toolPanels_->Time().GetPanel().SetTimePeriod(Period);
+    // The whole recordings, opened first, show as the exported period.
+    toolPanels_->Time().GetPanel().SetTimePeriod(
+        TimePanelPeriod(Period, localObjects_.StartTime, localObjects_.EndTime));
 }
 
 void TF_MediaPlayer::Play(TPlaybackDirection Direction) {
@@ -645,8 +647,13 @@ void TF_MediaPlayer::CameraTimelineProgress(IMediaPlayerCamera* Camera, int Perc
 void TF_MediaPlayer::CameraTimelineDataEnded(IMediaPlayerCamera* Camera) {
     timelinePanel_->RemoveCameraProgressBar(TMediaPlayerCameras::Reference(*Camera), kSearchDataProgress);
     const TRecordingsSpan& recordings = playback_->Recordings();
-    if (recordings.Following())
-        ChangeTimeSelection(false, recordings.Earliest(), recordings.Latest());
+    if (!recordings.Following())
+        return;
+    ChangeTimeSelection(false, recordings.Earliest(), recordings.Latest());
+    // Without an exported period the whole recordings show as their span once it is known.
+    if (localObjects_.StartTime <= 0 || localObjects_.EndTime <= 0)
+        toolPanels_->Time().GetPanel().SetTimePeriod(TimePanelPeriod(
+            playback_->Manager().GetSessionPeriod(), recordings.Earliest(), recordings.Latest()));
 }
 
 TAudioOutput& TF_MediaPlayer::AudioOutput() const {

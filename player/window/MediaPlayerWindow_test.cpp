@@ -28,11 +28,13 @@
 #include "player/window/MediaPlayerTimersTestSupport.h"
 #include "ui/controls/FadeButton.h"
 #include "ui/controls/KestDateTimePicker.h"
+#include "ui/controls/KestTimeEdit.h"
 #include "ui/controls/ShadowLabel.h"
 #include "ui/timeline/TimelinePanel.h"
 #include "ui/timeline/TimelineToolPanel.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMenu>
@@ -559,4 +561,38 @@ TEST_F(MediaPlayerWindow, TheTimelineShowsWhatPlaysAndEveryZoomClickAndDragAtOnc
     expectShown("a drag");
     Mouse(timeline, QEvent::MouseButtonRelease, from - QPoint(60, 0));
     Run(20);
+}
+
+// The Time panel opens with the exported period (the export information's start and end), and a
+// custom period of dates and times is the session that play opens after a stop.
+TEST_F(MediaPlayerWindow, TheTimePanelOffersTheExportedPeriodAndPlayOpensACustomPeriod) {
+    objects_.StartTime = T0;
+    objects_.EndTime = IncMilliSecond(T0, 10000);
+    TF_MediaPlayer& window = Open();
+    TF_MediaPlayerToolPanelTime& panel = window.ToolPanels().Time().GetPanel();
+    EXPECT_EQ(panel.cbTimePeriod->currentIndex(), TimePeriodPresetCustom);
+    EXPECT_EQ(panel.cbTimePeriod->currentText(), QStringLiteral("Personalizado"));
+    EXPECT_EQ(panel.deInitialDate->text(), QStringLiteral("02/03/2026"));
+    EXPECT_EQ(panel.deFinalDate->text(), QStringLiteral("02/03/2026"));
+    EXPECT_TRUE(panel.chkUseTime->isChecked());
+    EXPECT_EQ(panel.tpInitialTime->text(), QStringLiteral("12:00:00"));
+    EXPECT_EQ(panel.tpFinalTime->text(), QStringLiteral("12:00:10"));
+
+    Run(500);
+    window.HandleOnPlaybackControlClick(window.btnStop);
+    Run(50);
+    ASSERT_EQ(window.ControlManager().State(), stStopped);
+    ASSERT_TRUE(panel.isEnabled());
+    panel.tpInitialTime->setText(QStringLiteral("12:00:05"));
+    panel.tpFinalTime->setText(QStringLiteral("12:00:08"));
+    window.HandleOnPlaybackControlClick(window.btnPlayForward);
+    const TPlaybackTimePeriod opened = window.ControlManager().GetSessionPeriod();
+    EXPECT_EQ(opened.InitialDate, EncodeDate(2026, 3, 2));
+    EXPECT_EQ(MsOf(opened.InitialDate + opened.InitialTime), 5000);
+    EXPECT_EQ(MsOf(opened.FinalDate + opened.FinalTime), 8000);
+    Run(300);
+    EXPECT_EQ(window.ControlManager().State(), stPlaying);
+    // The recordings open at the first key frame of the period.
+    EXPECT_GE(MsOf(window.GetCurrentTime()), 5000);
+    EXPECT_LT(MsOf(window.GetCurrentTime()), 8000);
 }
