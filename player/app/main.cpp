@@ -1,14 +1,14 @@
-// Entry point of the player. A copy of the player that carries export information (an exported
-// folder's "Player.exe") runs the start-up: the export's language and password, the cameras whose
-// recordings are present and the graphics-card query; it says what it found, shows the start form
-// and, on its start button, the main window with the exported cameras. Closing the start form ends
-// the program. Without export information (the program as built) it runs the library start and
-// stop and says what this build holds, so the run command exercises the start path without an
-// export.
+// Entry point of the player. It runs the start-up: the export information of its own file, the
+// export's language and password, the cameras whose recordings are present and the graphics-card
+// query; it says what it found, shows the start form and, on its start button, the main window
+// with the exported cameras. Closing the start form ends the program. Without export information
+// (the program as built) the start-up says so ("IDS_4") in an error box and the program ends with
+// exit code 1.
 //
 // KESTROVA_AUTOMATED_RUN_MS (a number of milliseconds, for tests and scripted checks): the start
 // form's normal start is pressed at once, the program tells on standard output what the window
-// shows (AutomatedRun.h) and ends after that time.
+// shows (AutomatedRun.h) and ends after that time; error boxes of the start-up are written to
+// standard output instead of waiting for a click.
 #include "domain/commands/DomainCommandSets.h"
 #include "foundation/startup/LibraryStart.h"
 #include "foundation/util/ModuleUtils.h"
@@ -38,30 +38,29 @@ namespace {
 
 const char kTitle[] = "Kestrova Media Player";
 
-int RunWithoutExport(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QString::fromLatin1(kTitle));
-    StartLibrary();
-    QTextStream out(stdout);
-    out << kTitle << "\n"
-        << "This build holds the foundation libraries, the media layer (decoders, encoders, audio, the "
-           "camera record and its filters), the recording store and bookmarks, the domain records, the "
-           "program's own controls, the timeline, the video render control, the playback pipeline, the "
-           "player's "
-           "start-up and its main window.\n";
-    out.flush();
-    StopLibrary();
-    return 0;
-}
+// Error boxes of an automated run: written to standard output, since nobody is there to close a box.
+class TPrintedMessages final : public IPlayerMessages {
+public:
+    void ShowError(const QString& Text) override {
+        QTextStream out(stdout);
+        out << "Error: " << Text << "\n";
+        out.flush();
+    }
+};
 
 int RunExport(int argc, char** argv, const QByteArray& exportInformation) {
     TPlayerApplication app(argc, argv);
     SelectWindowStyle(QString::fromUtf16(CharcoalDarkSlateStyleName));
     QCoreApplication::setApplicationName(QString::fromLatin1(kTitle));
     RunLibraryInitialization();
-    TMessageBoxMessages messages;
-    const TPlayerStartUp startUp = RunPlayerStartUp(GetModuleDirectory(), exportInformation,
-                                                    std::make_shared<TDialogPlayerPrompts>(), messages);
+    bool automatedOk = false;
+    const int automatedMs = qEnvironmentVariableIntValue("KESTROVA_AUTOMATED_RUN_MS", &automatedOk);
+    const bool automated = automatedOk && automatedMs > 0;
+    TMessageBoxMessages boxes;
+    TPrintedMessages printed;
+    const TPlayerStartUp startUp =
+        RunPlayerStartUp(GetModuleDirectory(), exportInformation, std::make_shared<TDialogPlayerPrompts>(),
+                         automated ? static_cast<IPlayerMessages&>(printed) : boxes);
     QTextStream out(stdout);
     out << kTitle << "\n";
     if (startUp.Outcome != TPlayerStartUpOutcome::suStart) {
@@ -90,10 +89,8 @@ int RunExport(int argc, char** argv, const QByteArray& exportInformation) {
                             &TMediaPlayerPlaybackCamera::Create);
         };
         startForm.show();
-        bool automatedOk = false;
-        const int automatedMs = qEnvironmentVariableIntValue("KESTROVA_AUTOMATED_RUN_MS", &automatedOk);
         std::unique_ptr<TAutomatedRunReport> report;
-        if (automatedOk && automatedMs > 0) {
+        if (automated) {
             report = std::make_unique<TAutomatedRunReport>();
             startForm.btnStartNormalClick();
             QTimer::singleShot(automatedMs, &app, [&report] {
@@ -127,8 +124,5 @@ int main(int argc, char** argv) {
     RegisterMediaPlayerToolPanelPrint();
     // And the Snapshots tool with its grid of stills over the matrix.
     RegisterMediaPlayerSnapshotExplorer();
-    const QByteArray exportInformation = ReadExportInformationResource();
-    if (exportInformation.isEmpty())
-        return RunWithoutExport(argc, argv);
-    return RunExport(argc, argv, exportInformation);
+    return RunExport(argc, argv, ReadExportInformationResource());
 }

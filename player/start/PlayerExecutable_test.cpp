@@ -71,3 +71,16 @@ TEST(PlayerExecutable, ExportedCopyStartsAndReadsItsRecordAndReExportReplacesIt)
         << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("First export")));
 }
+
+// The player as built carries no export information: it says so ("IDS_4") and ends with a failure,
+// without a start form or a main window.
+TEST(PlayerExecutable, WithoutExportInformationSaysSoAndEnds) {
+    ASSERT_TRUE(QFile::exists(QString::fromLatin1(kBuiltPlayer)));
+    int exitCode = -1;
+    const QString output = RunProgram(QString::fromLatin1(kBuiltPlayer), exitCode);
+    EXPECT_EQ(exitCode, 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(
+        QStringLiteral("Error: Os dados de exportação não foram encontrados neste reprodutor de vídeo")))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("Player window shown"))) << output.toStdString();
+}
