@@ -34,6 +34,8 @@ public:
                              const TMediaPlayerObjectData& ObjectData);
     void Forget(const QWidget* Widget);
 
+    // How many panes the window has made and not yet taken back.
+    int Count() const { return int(panes_.size()); }
     // The pane shown by a widget of the matrix, or nullptr for any other widget.
     IMediaPlayerCamera* Find(const QWidget* Widget) const { return panes_.value(Widget, nullptr); }
     // The description of an exported camera (empty for another).

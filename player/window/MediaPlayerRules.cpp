@@ -8,6 +8,8 @@
 #include <array>
 
 TPlaybackButtonsState PlaybackButtonsState(const TPlaybackButtonsInput& Input) {
+    if (!Input.HasCameras)
+        return {};
     const bool open = Input.SessionOpen;
     const bool playing = Input.State == stPlaying;
     const bool stopped = Input.State == stStopped;

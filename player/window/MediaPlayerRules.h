@@ -23,6 +23,9 @@ struct TPlaybackButtonsInput {
     bool ScriptReplaying = false;
     bool Exporting = false;
     bool MotionSearching = false;
+    // The window has a camera to show: without one there is nothing to play and every button is
+    // off.
+    bool HasCameras = true;
 };
 
 struct TPlaybackButtonsState {

@@ -20,6 +20,11 @@ TPlaybackButtonsInput In(bool open, TPlaybackState state, TPlaybackDirection dir
     return {open, state, direction, script, exporting, searching};
 }
 
+TPlaybackButtonsInput NoCameras(TPlaybackButtonsInput Input) {
+    Input.HasCameras = false;
+    return Input;
+}
+
 //                       Pause  Back   Fwd    Stop   SeekB  SeekF
 TPlaybackButtonsState Out(bool p, bool b, bool f, bool s, bool seek) {
     return {p, b, f, s, seek, seek};
@@ -42,6 +47,8 @@ TEST(MediaPlayerRules, PlaybackButtonsFollowSessionStateAndDirection) {
          "motion search running"},
         {In(true, stStopped, pdForward, false, true, true), Out(false, false, true, false, false),
          "stopped and busy"},
+        {NoCameras(In(true, stPlaying)), Out(false, false, false, false, false), "no camera on screen"},
+        {NoCameras(In(false, stStopped)), Out(false, false, false, false, false), "no camera, no session"},
     };
     for (const TButtonsCase& c : cases)
         EXPECT_EQ(PlaybackButtonsState(c.Input), c.Expected) << c.Name;

@@ -211,7 +211,7 @@ void TF_MediaPlayer::DeferredStart() {
         matrix_->AddObject(soCamera, EncodeObjectReference(camera.DUID, camera.Name, camera.ServerID), {}, {},
                            -1);
     toolBox_->SelectButton(mtTimeline);
-    if (playback_->SessionOpened())
+    if (HasCameras())
         playback_->Play(pdForward);
 }
 
@@ -222,6 +222,10 @@ void TF_MediaPlayer::BindPlayback() {
     playback_->OnStateChanged = [this] { PlaybackStateChanged(); };
     playback_->OnFramePresented = [this] { PlaybackFramePresented(); };
     playback_->OnSeekStarted = [this] { sound_->SeekStarted(); };
+}
+
+bool TF_MediaPlayer::HasCameras() const {
+    return !localObjects_.Cameras.isEmpty() || cameras_->Count() > 0;
 }
 
 TPlaybackControlManager& TF_MediaPlayer::ControlManager() const {
@@ -252,6 +256,9 @@ void TF_MediaPlayer::OpenPlaybackSession(const TPlaybackTimePeriod& Period) {
 }
 
 void TF_MediaPlayer::Play(TPlaybackDirection Direction) {
+    // Without a camera there is nothing to play.
+    if (!HasCameras())
+        return;
     if (Direction == pdForward && playback_->State() == stStopped) {
         toolBox_->SelectButton(mtTimeline);
         OpenPlaybackSession(toolPanels_->Time().GetPanel().GetTimePeriod());
@@ -355,6 +362,7 @@ void TF_MediaPlayer::UpdatePlaybackButtons() {
     input.ScriptReplaying = Collaborators.ScriptReplaying && Collaborators.ScriptReplaying();
     input.Exporting = Collaborators.IsExporting && Collaborators.IsExporting();
     input.MotionSearching = Collaborators.MotionSearching && Collaborators.MotionSearching();
+    input.HasCameras = HasCameras();
     controls_->ShowButtons(PlaybackButtonsState(input));
 }
 
@@ -593,6 +601,7 @@ void TF_MediaPlayer::MatrixAttachObject(QWidget* Obj) {
         panel->AddCamera(data.DUID, data.Name, data.Server, description);
     if (Collaborators.CameraAttached)
         Collaborators.CameraAttached(camera);
+    UpdatePlaybackButtons();
 }
 
 void TF_MediaPlayer::MatrixReleaseObject(QWidget* Obj) {
@@ -605,6 +614,8 @@ void TF_MediaPlayer::MatrixReleaseObject(QWidget* Obj) {
         if (Collaborators.CameraReleased)
             Collaborators.CameraReleased(camera);
         cameras_->Forget(Obj);
+        if (!destroying_)
+            UpdatePlaybackButtons();
     }
     delete Obj;
 }

@@ -174,6 +174,8 @@ private:
     void BindMatrix();
     void DeferredStart();
     void OpenPlaybackSession(const TPlaybackTimePeriod& Period);
+    // An exported camera, or a pane of another camera: something to play.
+    bool HasCameras() const;
     // The seek buttons' step by the seek label's mode: its seconds, one frame or one bookmark.
     void SeekByStep(TPlaybackDirection Direction);
     void ShowDateTime();

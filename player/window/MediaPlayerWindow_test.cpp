@@ -596,3 +596,27 @@ TEST_F(MediaPlayerWindow, TheTimePanelOffersTheExportedPeriodAndPlayOpensACustom
     EXPECT_GE(MsOf(window.GetCurrentTime()), 5000);
     EXPECT_LT(MsOf(window.GetCurrentTime()), 8000);
 }
+
+// An export whose camera folders are all missing: nothing plays, every playback button is off
+// and drawn so, and the date-time display stays empty.
+TEST_F(MediaPlayerWindow, WithoutCamerasTheButtonsShowStoppedAndDisabled) {
+    objects_.Cameras.clear();
+    TF_MediaPlayer& window = Open();
+    Run(500);
+    EXPECT_EQ(window.Matrix().GetObjectCount(), 0);
+    EXPECT_NE(window.ControlManager().State(), stPlaying);
+    for (TFadeButton* button : {window.btnPlayForward, window.btnPlayBackward, window.btnPause,
+                                window.btnStop, window.btnSeekBackward, window.btnSeekForward}) {
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(button->TargetState(), fbsDisabled);
+    }
+    window.HandleOnPlaybackControlClick(window.btnPlayForward);
+    Run(100);
+    EXPECT_NE(window.ControlManager().State(), stPlaying);
+    EXPECT_TRUE(window.lblDateTime->Text().isEmpty());
+    // The play button is drawn greyed: darker than when a camera offers something to play.
+    const QImage disabled = OnScreen(window, *window.btnPlayForward);
+    window.btnPlayForward->setEnabled(true);
+    Run(400);
+    EXPECT_NE(OnScreen(window, *window.btnPlayForward), disabled);
+}
