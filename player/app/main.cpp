@@ -10,7 +10,6 @@
 // shows (AutomatedRun.h) and ends after that time; error boxes of the start-up are written to
 // standard output instead of waiting for a click.
 #include "domain/commands/DomainCommandSets.h"
-#include "foundation/startup/LibraryStart.h"
 #include "foundation/util/ModuleUtils.h"
 #include "playback/drivers/PlaybackCommDriverKestrova.h"
 #include "playback/search/LocalMotionSearch.h"
