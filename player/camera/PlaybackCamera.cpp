@@ -1,5 +1,6 @@
 #include "player/camera/PlaybackCamera.h"
 
+#include "foundation/l10n/DTraducao.h"
 #include "foundation/threads/WorkerThreadsScheduler.h"
 #include "foundation/util/LibraryProcs.h"
 #include "playback/pipeline/PlaybackExportManager.h"
@@ -210,11 +211,33 @@ void TPlaybackCamera::ClearStatus() {
 }
 
 QString TPlaybackCamera::StatusText() const {
-    return View().StatusText;
+    return ShownStatus(View()).first;
 }
 
 std::uint8_t TPlaybackCamera::StatusLevel() const {
-    return View().StatusLevel;
+    return ShownStatus(View()).second;
+}
+
+std::pair<QString, std::uint8_t> TPlaybackCamera::ShownStatus(const TView& view) {
+    if (!view.StatusText.isEmpty() && view.StatusLevel != slNone)
+        return {view.StatusText, view.StatusLevel};
+    if (!view.MaskStatus.isEmpty())
+        return {view.MaskStatus, slError};
+    return {QString(), slNone};
+}
+
+void TPlaybackCamera::SetFilterSettings(const TCameraDataImage& image, const TCameraDataPrivacyMask& mask) {
+    image_ = image;
+    privacyMask_ = mask;
+    ApplyFilterSettings();
+}
+
+void TPlaybackCamera::ApplyFilterSettings() {
+    filtersEngine_.SetSettings(image_, privacyMask_);
+    const QString maskStatus =
+        filtersEngine_.MaskDamaged() ? GetLocalizedText(QStringLiteral("IDS_25030")) : QString();
+    ChangeView([&](TView& view) { view.MaskStatus = maskStatus; });
+    RequestComposition();
 }
 
 void TPlaybackCamera::SetNoVideo(bool value, bool refresh) {

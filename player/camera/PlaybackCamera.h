@@ -54,6 +54,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 class TPlaybackExportManager;
 class TWorkerThread;
@@ -137,7 +138,11 @@ public:
     void SetMotionAreas(const TImageAreasSelection& areas);
     TInt64List& MotionResults() { return motionResults_; }
 
-    // The image settings and privacy mask the composition applies.
+    // The image settings and privacy mask the composition applies: the camera record's at first,
+    // replaced by the pipeline's image-filter and privacy-mask events. While the mask text is
+    // damaged the whole picture is covered and the status bar says so whenever no other status
+    // is shown.
+    void SetFilterSettings(const TCameraDataImage& image, const TCameraDataPrivacyMask& mask);
     const TCameraDataImage& ImageSettings() const { return image_; }
     const TCameraDataPrivacyMask& PrivacyMask() const { return privacyMask_; }
 
@@ -211,6 +216,8 @@ private:
         QString Description;
         QString StatusText;
         std::uint8_t StatusLevel = slNone;
+        // The status of a damaged privacy mask; empty while the mask reads completely.
+        QString MaskStatus;
         bool NoVideo = false;
         bool ShowMotionAreas = false;
         bool DrawingArea = false;
@@ -222,6 +229,10 @@ private:
     // A recording time: a frame description with a time of 0 or below was never filled by a frame.
     static bool HasFrameTime(const TPlaybackMetadata& metadata);
     TView View() const;
+    // The status the bar shows: the camera's own, else the damaged mask's.
+    static std::pair<QString, std::uint8_t> ShownStatus(const TView& view);
+    // Hands image_ and privacyMask_ to the filters engine and shows whether the mask is damaged.
+    void ApplyFilterSettings();
     template <typename F>
     void ChangeView(F change) {
         std::lock_guard guard(stateLock_);

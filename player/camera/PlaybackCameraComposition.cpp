@@ -166,10 +166,10 @@ void TPlaybackCamera::DoBeforeUpdateBitmap() {
         information.CertificateValid = view.CertificateValid;
         DrawInformationBar(bar, width, view.OpaqueBars, information);
     });
-    UpdateBar(statusBar_, !view.StatusText.isEmpty() && view.StatusLevel != slNone, kStatusBarTop,
-              [&](TFastDIB& bar) {
-                  DrawStatusBar(bar, width, view.OpaqueBars, view.StatusText, view.StatusLevel);
-              });
+    const std::pair<QString, std::uint8_t> status = ShownStatus(view);
+    UpdateBar(statusBar_, !status.first.isEmpty(), kStatusBarTop, [&](TFastDIB& bar) {
+        DrawStatusBar(bar, width, view.OpaqueBars, status.first, status.second);
+    });
     UpdateNoVideoBand(view);
     DrawOverlaysAfterBand();
 }

@@ -216,14 +216,12 @@ void TPlaybackCamera::HandleMotionSearchEnded(TObject*) {
 void TPlaybackCamera::HandleImageFilters(TObject*, const TCameraDataImage& image) {
     image_.Attributes = image.Attributes;
     image_.Filters = image.Filters;
-    filtersEngine_.SetSettings(image_, privacyMask_);
-    RequestComposition();
+    ApplyFilterSettings();
 }
 
 void TPlaybackCamera::HandlePrivacyMask(TObject*, const TCameraDataPrivacyMask& mask) {
     privacyMask_ = mask;
-    filtersEngine_.SetSettings(image_, privacyMask_);
-    RequestComposition();
+    ApplyFilterSettings();
 }
 
 void TPlaybackCamera::HandleBookmark(TObject*, const TSerializableBookmarkDataList& list) {

@@ -24,6 +24,13 @@ TMediaPlayerPlaybackCamera::TMediaPlayerPlaybackCamera(const TMediaPlayerPlaybac
         flags |= nbDescription;
     SetNameBarFlags(flags);
     SetStampCameraInfo(Options.DrawCameraInfoOnExport);
+    // The pane shows the exported camera's privacy mask and image settings, and its re-exports
+    // burn them: each pipeline's exporting stage starts with them too.
+    SetFilterSettings(Data.Filters, Data.PrivacyMask);
+    for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata}) {
+        Layer(kind).SetPrivacyMask(Data.PrivacyMask);
+        Layer(kind).SetImageSettings(Data.Filters);
+    }
     SetUserWatermark(Data.UserWatermark);
     SetExportWatermark(Data.ExportWatermark);
     Encryption().SetEncryptionKey(Data.EncryptionKey);

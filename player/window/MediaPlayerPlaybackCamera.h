@@ -1,6 +1,7 @@
 // TMediaPlayerPlaybackCamera: the playback camera as a pane of the main window. It is the full
 // camera (three pipelines, filters, privacy mask, bars, watermarks, the no-video band and the
-// integrity verdict) set up from the export's camera record, and it reports the camera's recording
+// integrity verdict) set up from the export's camera record (its privacy mask and image settings
+// reach both the composition and the pipelines' exporting stages), and it reports the camera's recording
 // spans, scan progress, bookmarks and sound to the window through the window's camera interface.
 //
 // Contract:

@@ -5,6 +5,7 @@
 // visible. Every check reads what reached the screen.
 #include "player/window/MediaPlayerWindow.h"
 
+#include "foundation/l10n/DTraducao.h"
 #include "foundation/threads/FakeClock.h"
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "media/frames/MediaFrame.h"
@@ -15,6 +16,7 @@
 #include "player/camera/PlaybackCameraBars.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
+#include "player/window/MediaPlayerRecordedCamerasTestSupport.h"
 #include "player/window/MediaPlayerTimersTestSupport.h"
 #include "ui/controls/FadeButton.h"
 
@@ -55,27 +57,16 @@ void SendMouse(QWidget& Widget, QEvent::Type Type, QPoint Pos, Qt::MouseButton B
     QCoreApplication::sendEvent(&Widget, &event);
 }
 
-class MediaPlayerWindowPanes : public testing::Test {
+// The window over the cameras of objects_, its panes each showing a frame and then paused.
+class TPanesWindowTest : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder_.isValid());
-        const std::vector<TTestFrame> frames = NumberedFrames(320, 240, 50, 10);
-        ASSERT_EQ(frames.size(), 50u) << "no H.264 encoder";
-        for (int i = 1; i <= kCameras; ++i) {
-            TMediaPlayerPlaybackLocalCameraData camera;
-            camera.Name = QStringLiteral("Cam%1").arg(i);
-            camera.ServerID = QStringLiteral("S1");
-            camera.Description = QStringLiteral("Camera %1").arg(i);
-            camera.Path = folder_.filePath(camera.Name);
-            ASSERT_TRUE(WriteFrames(camera.Path, mkVideo, frames, T0, 10));
-            objects_.Cameras.append(camera);
-        }
+    void Open() {
         CreateWindowTimerEngines(clock_);
         window_ =
             new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerPlaybackCamera::Create, clock_);
         window_->show();
         Run(1);
-        ASSERT_EQ(window_->Matrix().GetObjectCount(), kCameras);
+        ASSERT_EQ(window_->Matrix().GetObjectCount(), objects_.Cameras.size());
         // Until every pane shows a frame.
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (!AllShowFrames() && std::chrono::steady_clock::now() < deadline)
@@ -86,6 +77,8 @@ protected:
     }
 
     void TearDown() override {
+        if (!window_)
+            return;
         delete window_.data();
         Run(20);
         FreeWindowTimerEngines();
@@ -96,7 +89,7 @@ protected:
     }
 
     bool AllShowFrames() const {
-        for (int i = 0; i < kCameras; ++i)
+        for (int i = 0; i < window_->Matrix().GetObjectCount(); ++i)
             if (Pane(i).FrameInfo().FrameNum < 0)
                 return false;
         return true;
@@ -133,6 +126,56 @@ protected:
     TFakeClock clock_;
     std::int64_t elapsed_ = 0;
     QPointer<TF_MediaPlayer> window_;
+};
+
+// Four cameras of numbered frames.
+class MediaPlayerWindowPanes : public TPanesWindowTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        const std::vector<TTestFrame> frames = NumberedFrames(320, 240, 50, 10);
+        ASSERT_EQ(frames.size(), 50u) << "no H.264 encoder";
+        ASSERT_TRUE(AddRecordedCameras(objects_, folder_, kCameras, frames, T0, 10));
+        Open();
+    }
+};
+
+// Two cameras of plain white pictures from export records with privacy masks: "Masked" covers
+// the middle cell of the left column and mirrors the picture; "Damaged" has a mask text that does
+// not read completely.
+class MediaPlayerWindowMasks : public TPanesWindowTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        TFastDIB white;
+        white.SetSize(320, -240, 24);
+        for (int y = 0; y < 240; ++y)
+            std::fill_n(white.Line(y), 3 * 320, std::uint8_t(255));
+        QByteArray jpeg;
+        ASSERT_TRUE(EncodeDIBToJPEG(white, jpeg, 320, 240, false, 90));
+        const std::vector<TTestFrame> frames(20, TTestFrame{jpeg, 1});
+        for (const char* name : {"Masked", "Damaged"}) {
+            TMediaPlayerPlaybackLocalCameraData camera;
+            camera.Name = QString::fromLatin1(name);
+            camera.ServerID = QStringLiteral("S1");
+            camera.Path = folder_.filePath(camera.Name);
+            camera.PrivacyMask.MaskType = pmOpaque;
+            ASSERT_TRUE(WriteFrames(camera.Path, mkVideo, frames, T0, 10));
+            objects_.Cameras.append(camera);
+        }
+        objects_.Cameras[0].PrivacyMask.Mask = QStringLiteral("4x3,0,1,1,2-");
+        objects_.Cameras[0].Filters.Filters.Flip = true;
+        objects_.Cameras[1].PrivacyMask.Mask = QStringLiteral("4x3;0,1,1,2-");
+        Open();
+    }
+
+    TPlaybackCamera& PaneOf(const QString& Name) const {
+        for (int i = 0; i < window_->Matrix().GetObjectCount(); ++i)
+            if (Pane(i).GetCameraName() == Name)
+                return Pane(i);
+        ADD_FAILURE() << "no pane of " << Name.toStdString();
+        return Pane(0);
+    }
 };
 
 } // namespace
@@ -248,5 +291,45 @@ TEST_F(MediaPlayerWindowPanes, TheIntegrityVerdictStaysVisibleWithFourPanes) {
                                  qGreen(screen.pixel(origin + QPoint(x, y))),
                                  qBlue(screen.pixel(origin + QPoint(x, y)))}) > 150;
         EXPECT_GT(lit, 10) << "no verdict on the screen in pane " << i;
+    }
+}
+
+// Each pane starts with its camera's privacy mask and image settings: the masked cell is black
+// where the mirrored picture puts it, and a damaged mask text covers the whole picture and says so
+// in the pane's status bar. The pipelines' exporting stages hold the same mask and settings, so
+// re-exports from the window burn them.
+TEST_F(MediaPlayerWindowMasks, EachPaneStartsWithItsCamerasMaskAndFilters) {
+    Run(50);
+    const QImage screen = Screen();
+    const auto grey = [&](TPlaybackCamera& pane, double fx, double fy) {
+        return qGray(
+            screen.pixel(pane.mapTo(window_, QPoint(int(fx * pane.width()), int(fy * pane.height())))));
+    };
+    TPlaybackCamera& masked = PaneOf(QStringLiteral("Masked"));
+    EXPECT_LT(grey(masked, 7.0 / 8, 0.5), 40) << "the masked cell, mirrored to the right";
+    EXPECT_GT(grey(masked, 1.0 / 8, 0.5), 215) << "the mirrored right column is clear";
+    EXPECT_GT(grey(masked, 0.5, 0.5), 215);
+    EXPECT_GT(grey(masked, 7.0 / 8, 5.0 / 6), 215) << "the cell below the mask is clear";
+    EXPECT_TRUE(masked.StatusText().isEmpty());
+
+    TPlaybackCamera& damaged = PaneOf(QStringLiteral("Damaged"));
+    for (double fx : {1.0 / 8, 0.5, 7.0 / 8})
+        for (double fy : {0.4, 0.6, 0.9})
+            EXPECT_LT(grey(damaged, fx, fy), 40) << "uncovered at " << fx << ", " << fy;
+    EXPECT_EQ(damaged.StatusText(), GetLocalizedText(QStringLiteral("IDS_25030")));
+    EXPECT_EQ(damaged.StatusLevel(), slError);
+    // The status text (in the error colour) on the covered picture.
+    int lit = 0;
+    for (int y = kStatusBarTop; y < kStatusBarTop + kStatusBarHeight; ++y)
+        for (int x = 0; x < damaged.width(); ++x) {
+            const QRgb pixel = screen.pixel(damaged.mapTo(window_, QPoint(x, y)));
+            lit += std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) > 100;
+        }
+    EXPECT_GT(lit, 10) << "no status on the damaged pane";
+
+    for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata}) {
+        EXPECT_EQ(masked.Layer(kind).GetPrivacyMask().Mask, QStringLiteral("4x3,0,1,1,2-"));
+        EXPECT_TRUE(masked.Layer(kind).GetImage().Filters.Flip);
+        EXPECT_EQ(damaged.Layer(kind).GetPrivacyMask().Mask, QStringLiteral("4x3;0,1,1,2-"));
     }
 }

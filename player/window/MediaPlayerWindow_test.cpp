@@ -25,6 +25,7 @@
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/toolbox/MediaPlayerToolBox.h"
 #include "player/window/MediaPlayerPipelineCameraTestSupport.h"
+#include "player/window/MediaPlayerRecordedCamerasTestSupport.h"
 #include "player/window/MediaPlayerTimersTestSupport.h"
 #include "ui/controls/FadeButton.h"
 #include "ui/controls/KestDateTimePicker.h"
@@ -102,15 +103,7 @@ protected:
         frames_ = NumberedFrames(128, 32, kFrames, Gop());
         const std::vector<TTestFrame>& frames = frames_;
         ASSERT_EQ(frames.size(), std::size_t(kFrames)) << "no H.264 encoder";
-        for (int i = 1; i <= kCameras; ++i) {
-            TMediaPlayerPlaybackLocalCameraData camera;
-            camera.Name = QStringLiteral("Cam%1").arg(i);
-            camera.ServerID = QStringLiteral("S1");
-            camera.Description = QStringLiteral("Camera %1").arg(i);
-            camera.Path = folder_.filePath(camera.Name);
-            ASSERT_TRUE(WriteFrames(camera.Path, mkVideo, frames, T0, kPerSecond));
-            objects_.Cameras.append(camera);
-        }
+        ASSERT_TRUE(AddRecordedCameras(objects_, folder_, kCameras, frames, T0, kPerSecond));
         CreateWindowTimerEngines(clock_);
     }
 
@@ -590,9 +583,13 @@ TEST_F(MediaPlayerWindow, TheTimePanelOffersTheExportedPeriodAndPlayOpensACustom
     EXPECT_EQ(opened.InitialDate, EncodeDate(2026, 3, 2));
     EXPECT_EQ(MsOf(opened.InitialDate + opened.InitialTime), 5000);
     EXPECT_EQ(MsOf(opened.FinalDate + opened.FinalTime), 8000);
-    Run(300);
+    // The recordings open at the first key frame of the period: wait for the new session's first
+    // time (decoding runs on real threads).
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    do
+        Run(10);
+    while (MsOf(window.GetCurrentTime()) < 5000 && std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(window.ControlManager().State(), stPlaying);
-    // The recordings open at the first key frame of the period.
     EXPECT_GE(MsOf(window.GetCurrentTime()), 5000);
     EXPECT_LT(MsOf(window.GetCurrentTime()), 8000);
 }
