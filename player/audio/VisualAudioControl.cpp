@@ -93,9 +93,10 @@ TVisualAudioControl::~TVisualAudioControl() {
 }
 
 void TVisualAudioControl::LayoutControls() {
+    // The box goes right below the caption, so that it covers no part of the caption's text.
     caption_->adjustSize();
-    caption_->move(8, 4);
-    listenBox_->setGeometry(caption_->x(), Bottom(caption_) - 5, width() - 42, 21);
+    caption_->move(8, 1);
+    listenBox_->setGeometry(caption_->x(), Bottom(caption_), width() - 42, 21);
     muteButton_->move(Right(listenBox_) + 4, listenBox_->y() - 2);
     listenMeter_->setGeometry(listenBox_->x(), Bottom(listenBox_) + 3, width() - 16, 14);
     autoSelectBox_->setGeometry(listenMeter_->x(), Bottom(listenMeter_) + 12, listenMeter_->width(),

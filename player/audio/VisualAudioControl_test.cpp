@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -159,6 +160,34 @@ TEST_F(VisualAudioControlTest, ShowsItsTextsAndLaysItsPartsOutInsideThePane) {
          std::initializer_list<QWidget*>{pane_->ListenBox(), pane_->MuteButton(), pane_->ListenMeter(),
                                          pane_->AutoSelectBox(), pane_->VolumeSlider()})
         EXPECT_TRUE(pane_->rect().contains(part->geometry())) << part->metaObject()->className();
+}
+
+// The caption stands whole above the listen box: every row of its text is painted on the pane,
+// none under the box.
+TEST_F(VisualAudioControlTest, TheListenBoxCoversNoPartOfTheCaption) {
+    pane_->show();
+    QCoreApplication::processEvents();
+    const QLabel* caption = pane_->Caption();
+    const QRect box = pane_->ListenBox()->geometry();
+    const QRect text =
+        caption->fontMetrics()
+            .tightBoundingRect(caption->text())
+            .translated(caption->contentsRect().topLeft() + QPoint(0, caption->fontMetrics().ascent()));
+    const QRect onPane = text.translated(caption->pos());
+    EXPECT_FALSE(onPane.intersects(box))
+        << "text " << onPane.y() << "-" << onPane.bottom() << ", box at " << box.y();
+    const QImage shown = pane_->grab().toImage();
+    // The text's lowest rows hold pixels of the caption's text colour.
+    const QColor ink = caption->palette().color(QPalette::WindowText);
+    int inked = 0;
+    for (int y = onPane.bottom() - 2; y <= onPane.bottom(); ++y)
+        for (int x = onPane.left(); x <= onPane.right(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            inked += std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                         std::abs(c.blue() - ink.blue()) <
+                     60;
+        }
+    EXPECT_GT(inked, 3);
 }
 
 TEST_F(VisualAudioControlTest, ADeviceThatCannotBeOpenedLeavesThePaneWorkingAndTheOutputSilent) {
