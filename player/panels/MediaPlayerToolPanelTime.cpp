@@ -2,6 +2,7 @@
 
 #include "platform/base/DateTime.h"
 #include "platform/base/Rounding.h"
+#include "ui/controls/FormTexts.h"
 #include "ui/controls/KestDateTimePicker.h"
 #include "ui/controls/KestTimeEdit.h"
 #include "ui/controls/PanelImage.h"
@@ -23,8 +24,10 @@ TDateTime DayValue(const QDate& Day) {
     return EncodeDate(Day.year(), Day.month(), Day.day());
 }
 
-QLabel* NewLabel(QWidget* Parent, const QString& Text, const QRect& Geometry) {
-    auto* label = new QLabel(Text, Parent);
+// A white label named for the translation table (ApplyCaptions).
+QLabel* NewLabel(QWidget* Parent, const char* Name, const QRect& Geometry) {
+    auto* label = new QLabel(Parent);
+    label->setObjectName(QString::fromLatin1(Name));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(palette);
@@ -45,30 +48,31 @@ TF_MediaPlayerToolPanelTime::TF_MediaPlayerToolPanelTime(QWidget* AOwner)
                                        QStringLiteral("TF_MediaPlayerToolPanel")}) {
     setObjectName(QStringLiteral("TF_MediaPlayerToolPanelTime"));
     QWidget* parent = pnlBackground;
-    lblTitle = NewLabel(parent, QStringLiteral("Escolha o período desejado para reproduzir o vídeo"),
-                        QRect(16, 10, 400, 18));
+    lblTitle = NewLabel(parent, "lblTitle", QRect(16, 10, 400, 18));
     cbTimePeriod = new QComboBox(parent);
     cbTimePeriod->setGeometry(16, 32, 200, 24);
     for (int index = 0; index <= TimePeriodPresetCustom; ++index)
         cbTimePeriod->addItem(GetTimePeriodPresetText(index));
     cbTimePeriod->setCurrentIndex(0);
 
-    lblInitialDate = NewLabel(parent, QStringLiteral("Data Inicial:"), QRect(232, 32, 90, 24));
+    lblInitialDate = NewLabel(parent, "lblInitialDate", QRect(232, 32, 90, 24));
     deInitialDate = NewDatePicker(parent, QRect(324, 32, 120, 24));
-    lblFinalDate = NewLabel(parent, QStringLiteral("Data Final:"), QRect(452, 32, 80, 24));
+    lblFinalDate = NewLabel(parent, "lblFinalDate", QRect(452, 32, 80, 24));
     deFinalDate = NewDatePicker(parent, QRect(534, 32, 120, 24));
-    chkUseTime = new QCheckBox(QStringLiteral("Restringir o vídeo à determinado intervalo de hora:"), parent);
+    chkUseTime = new QCheckBox(parent);
+    chkUseTime->setObjectName(QStringLiteral("chkUseTime"));
     chkUseTime->setGeometry(232, 62, 420, 22);
     QPalette white = chkUseTime->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     chkUseTime->setPalette(white);
-    lblInitialTime = NewLabel(parent, QStringLiteral("Hora Inicial:"), QRect(232, 88, 90, 24));
+    lblInitialTime = NewLabel(parent, "lblInitialTime", QRect(232, 88, 90, 24));
     tpInitialTime = new TKestTimeEdit(parent);
     tpInitialTime->setGeometry(324, 88, 120, 24);
-    lblFinalTime = NewLabel(parent, QStringLiteral("Hora Final:"), QRect(452, 88, 80, 24));
+    lblFinalTime = NewLabel(parent, "lblFinalTime", QRect(452, 88, 80, 24));
     tpFinalTime = new TKestTimeEdit(parent);
     tpFinalTime->setGeometry(534, 88, 120, 24);
-    btnNext = new QPushButton(QStringLiteral("Próximo"), parent);
+    btnNext = new QPushButton(parent);
+    btnNext->setObjectName(QStringLiteral("btnNext"));
     btnNext->setGeometry(16, 88, 100, 26);
 
     const QDate today = WholeDay(Date());
@@ -85,6 +89,8 @@ TF_MediaPlayerToolPanelTime::TF_MediaPlayerToolPanelTime(QWidget* AOwner)
         if (OnNext)
             OnNext(this);
     });
+    tsiLang().SetOnApply([this] { ApplyCaptions(tsiLang(), *this); });
+    ApplyCaptions(tsiLang(), *this);
     UpdateEnabling();
 }
 

@@ -1,12 +1,14 @@
 #include "player/panels/MediaPlayerToolPanelTime.h"
 
 #include "platform/base/DateTime.h"
+#include "ui/controls/FormTexts.h"
 #include "ui/controls/KestDateTimePicker.h"
 #include "ui/controls/KestTimeEdit.h"
 #include "ui/controls/PanelImage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,33 @@ TEST(MediaPlayerToolPanelTime, StartsAtTheFirstPresetWithTodayAndMidnight) {
     EXPECT_EQ(panel.tpFinalTime->Time(), 0);
     EXPECT_EQ(panel.pnlBackground->parentWidget(), &panel);
     EXPECT_EQ(panel.btnNext->parentWidget(), panel.pnlBackground);
+}
+
+// The panel's texts come from the translation table, and a language pack's captions take their
+// place.
+TEST(MediaPlayerToolPanelTime, TextsComeFromTheTranslationTable) {
+    TF_MediaPlayerToolPanelTime panel;
+    EXPECT_EQ(panel.lblTitle->text(),
+              QString::fromUtf8("Escolha o período desejado para reproduzir o vídeo"));
+    EXPECT_EQ(panel.btnNext->text(), QString::fromUtf8("Próximo"));
+    TTranslations& texts = panel.tsiLang().Translations();
+    texts.Lists[tlCaptions] = {
+        {QStringLiteral("lblTitle.text"), {QStringLiteral("Choose the period to play")}},
+        {QStringLiteral("lblInitialDate.text"), {QStringLiteral("From:")}},
+        {QStringLiteral("lblFinalDate.text"), {QStringLiteral("To:")}},
+        {QStringLiteral("chkUseTime.text"), {QStringLiteral("Only between these hours:")}},
+        {QStringLiteral("lblInitialTime.text"), {QStringLiteral("From hour:")}},
+        {QStringLiteral("lblFinalTime.text"), {QStringLiteral("To hour:")}},
+        {QStringLiteral("btnNext.text"), {QStringLiteral("Next")}},
+    };
+    texts.ApplyToOwner();
+    EXPECT_EQ(panel.lblTitle->text(), QStringLiteral("Choose the period to play"));
+    EXPECT_EQ(panel.lblInitialDate->text(), QStringLiteral("From:"));
+    EXPECT_EQ(panel.lblFinalDate->text(), QStringLiteral("To:"));
+    EXPECT_EQ(panel.chkUseTime->text(), QStringLiteral("Only between these hours:"));
+    EXPECT_EQ(panel.lblInitialTime->text(), QStringLiteral("From hour:"));
+    EXPECT_EQ(panel.lblFinalTime->text(), QStringLiteral("To hour:"));
+    EXPECT_EQ(panel.btnNext->text(), QStringLiteral("Next"));
 }
 
 TEST(MediaPlayerToolPanelTime, DatesOnlyForTheCustomPeriodAndTimesOnlyWithTheBox) {

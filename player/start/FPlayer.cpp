@@ -31,8 +31,15 @@ constexpr int kClientHeight = 430;
 const char kVersionNumber[] = "1.0.0.0";
 const char kReleaseType[] = "Alpha 1";
 
-QLabel* NewTitle(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+// A control named for the translation table (ApplyCaptions).
+template <typename T>
+T* Named(T* control, const char* name) {
+    control->setObjectName(QString::fromLatin1(name));
+    return control;
+}
+
+QLabel* NewTitle(const char* name, QWidget* parent) {
+    auto* label = Named(new QLabel(parent), name);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
@@ -49,11 +56,18 @@ void ApplyDecoderChoices(const TPlayerDecoderChoices& Choices) {
     CudaParallelDecoding = Choices.ParallelDecoding;
 }
 
-QString PlayerVersionText() {
-    const TFormTexts texts({QStringLiteral("TF_Player")});
-    return Format(texts.Text(QStringLiteral("IDS_2")),
+namespace {
+
+QString VersionText(const TFormTexts& Texts) {
+    return Format(Texts.Text(QStringLiteral("IDS_2")),
                   {QString::fromLatin1(kVersionNumber) + QStringLiteral(" SOLVERANTE ") +
                    QString::fromLatin1(kReleaseType)});
+}
+
+} // namespace
+
+QString PlayerVersionText() {
+    return VersionText(TFormTexts({QStringLiteral("TF_Player")}));
 }
 
 TF_Player::TF_Player(const TPlayerStartUp& StartUp, QWidget* Parent)
@@ -70,14 +84,23 @@ TF_Player::TF_Player(const TPlayerStartUp& StartUp, QWidget* Parent)
         chkCUDAActivate->setEnabled(false);
     chkCUDAActivateClick();
 
-    const TFormTexts texts({QStringLiteral("TF_Player")});
-    setWindowTitle(Format(texts.Text(QStringLiteral("IDS_3")), {GetProductName()}));
-    lblVersion->setText(PlayerVersionText());
+    texts_ = std::make_unique<TFormTexts>(QStringList{QStringLiteral("TF_Player")},
+                                          ProgramTranslationDispatcher());
+    texts_->SetOnApply([this] { ApplyTexts(); });
+    ApplyTexts();
     ShowExportDetails();
     ArrangeStartButtons(StartUp.SequenceAvailable);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+TF_Player::~TF_Player() = default;
+
+void TF_Player::ApplyTexts() {
+    ApplyCaptions(*texts_, *this);
+    setWindowTitle(Format(texts_->Text(QStringLiteral("IDS_3")), {GetProductName()}));
+    lblVersion->setText(VersionText(*texts_));
 }
 
 void TF_Player::BuildControls() {
@@ -90,13 +113,13 @@ void TF_Player::BuildControls() {
     top->addWidget(imgLogo);
 
     auto* details = new QGridLayout;
-    lblCompanyNameTitle = NewTitle(QStringLiteral("Nome da empresa:"), this);
+    lblCompanyNameTitle = NewTitle("lblCompanyNameTitle", this);
     lblCompanyName = new QLabel(this);
-    lblResponsibleTitle = NewTitle(QStringLiteral("Responsável:"), this);
+    lblResponsibleTitle = NewTitle("lblResponsibleTitle", this);
     lblResponsible = new QLabel(this);
-    lblMediaTimeTitle = NewTitle(QStringLiteral("Data da mídia:"), this);
+    lblMediaTimeTitle = NewTitle("lblMediaTimeTitle", this);
     lblMediaTime = new QLabel(this);
-    lblDescriptionTitle = NewTitle(QStringLiteral("Descrição:"), this);
+    lblDescriptionTitle = NewTitle("lblDescriptionTitle", this);
     lblDescription = new QLabel(this);
     lblDescription->setWordWrap(true);
     lblDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -117,30 +140,28 @@ void TF_Player::BuildControls() {
     root->addLayout(top, 1);
 
     auto* options = new QHBoxLayout;
-    gbResizing = new QGroupBox(QStringLiteral("Redimensionamento"), this);
+    gbResizing = Named(new QGroupBox(this), "gbResizing");
     auto* resizing = new QVBoxLayout(gbResizing);
-    rbResizingProportion = new QRadioButton(QStringLiteral("Manter proporção da imagem"), gbResizing);
+    rbResizingProportion = Named(new QRadioButton(gbResizing), "rbResizingProportion");
     rbResizingProportion->setChecked(true);
-    rbResizingFull = new QRadioButton(QStringLiteral("Preencher todo o espaço da imagem"), gbResizing);
-    chkResizingBilinear = new QCheckBox(QStringLiteral("Redimensionamento Bilinear"), gbResizing);
+    rbResizingFull = Named(new QRadioButton(gbResizing), "rbResizingFull");
+    chkResizingBilinear = Named(new QCheckBox(gbResizing), "chkResizingBilinear");
     chkResizingBilinear->setChecked(true);
     resizing->addWidget(rbResizingProportion);
     resizing->addWidget(rbResizingFull);
     resizing->addWidget(chkResizingBilinear);
     options->addWidget(gbResizing);
 
-    gbDecoding = new QGroupBox(QStringLiteral("Decoder de Vídeo"), this);
+    gbDecoding = Named(new QGroupBox(this), "gbDecoding");
     auto* decoding = new QGridLayout(gbDecoding);
-    chkUseMultiThread =
-        new QCheckBox(QStringLiteral("Multi-thread para decodificação via software"), gbDecoding);
+    chkUseMultiThread = Named(new QCheckBox(gbDecoding), "chkUseMultiThread");
     chkUseMultiThread->setChecked(true);
-    chkCUDAActivate =
-        new QCheckBox(QStringLiteral("Utilizar decodificação via placa de vídeo NVidia"), gbDecoding);
-    chkCUDAH264 = new QCheckBox(QStringLiteral("Decoder H.264"), gbDecoding);
+    chkCUDAActivate = Named(new QCheckBox(gbDecoding), "chkCUDAActivate");
+    chkCUDAH264 = Named(new QCheckBox(gbDecoding), "chkCUDAH264");
     chkCUDAH264->setChecked(true);
-    chkCUDAH265 = new QCheckBox(QStringLiteral("Decoder H.265"), gbDecoding);
+    chkCUDAH265 = Named(new QCheckBox(gbDecoding), "chkCUDAH265");
     chkCUDAH265->setChecked(true);
-    chkCUDAParallelDecoding = new QCheckBox(QStringLiteral("Decodificação em paralelo"), gbDecoding);
+    chkCUDAParallelDecoding = Named(new QCheckBox(gbDecoding), "chkCUDAParallelDecoding");
     chkCUDAParallelDecoding->setChecked(true);
     decoding->addWidget(chkUseMultiThread, 0, 0, 1, 3);
     decoding->addWidget(chkCUDAActivate, 1, 0, 1, 3);
@@ -156,9 +177,9 @@ void TF_Player::BuildControls() {
     gpControls = new QWidget(this);
     auto* grid = new QGridLayout(gpControls);
     grid->setContentsMargins(0, 0, 0, 0);
-    btnStartSequence = new QPushButton(QStringLiteral("Iniciar Sequência"), gpControls);
-    btnStartNormal = new QPushButton(QStringLiteral("Iniciar Normal"), gpControls);
-    btnClose = new QPushButton(QStringLiteral("Fechar"), gpControls);
+    btnStartSequence = Named(new QPushButton(gpControls), "btnStartSequence");
+    btnStartNormal = Named(new QPushButton(gpControls), "btnStartNormal");
+    btnClose = Named(new QPushButton(gpControls), "btnClose");
     for (QPushButton* button : {btnStartSequence, btnStartNormal, btnClose})
         button->setAutoDefault(false);
     grid->addWidget(btnStartSequence, 0, 0);

@@ -19,8 +19,10 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
+class TFormTexts;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
@@ -57,6 +59,7 @@ QString PlayerVersionText();
 class TF_Player : public QDialog {
 public:
     explicit TF_Player(const TPlayerStartUp& StartUp, QWidget* Parent = nullptr);
+    ~TF_Player() override;
 
     std::function<void(const TPlayerStartRequest&)> OnStart;
 
@@ -65,6 +68,8 @@ public:
     void btnCloseClick() { close(); }
     void chkCUDAActivateClick();
     TPlayerDecoderChoices DecoderChoices() const;
+    // The form's texts: the translation table's, or a language pack's.
+    TFormTexts& tsiLang() { return *texts_; }
 
     QLabel* lblCompanyNameTitle = nullptr;
     QLabel* lblCompanyName = nullptr;
@@ -93,6 +98,8 @@ public:
 
 private:
     void BuildControls();
+    // The controls' texts from the translation table, again whenever the language changes.
+    void ApplyTexts();
     void ShowExportDetails();
     void ArrangeStartButtons(bool SequenceAvailable);
     void Start(bool Normal);
@@ -100,4 +107,5 @@ private:
     TMediaPlayerExportInformation info_;
     TMediaPlayerPlaybackLocalCameraDataList cameras_;
     QString programFolder_;
+    std::unique_ptr<TFormTexts> texts_;
 };

@@ -3,8 +3,10 @@
 #include "media/codecs/DecodingSettings.h"
 #include "player/start/PlayerApplication.h"
 #include "player/start/WindowStyles.h"
+#include "ui/controls/FormTexts.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -73,6 +75,50 @@ TEST(StartForm, ShowsTheExportDetailsAsPlainText) {
     forged.Info.EndTime = 1e300;
     TF_Player beyond(forged);
     EXPECT_TRUE(beyond.lblMediaTime->text().isEmpty());
+}
+
+// Every control text of the form comes from the translation table, and a language pack's
+// captions take their place.
+TEST(StartForm, ControlTextsComeFromTheTranslationTable) {
+    TF_Player form(StartUp(true, true));
+    EXPECT_EQ(form.btnStartNormal->text(), QStringLiteral("Iniciar Normal"));
+    EXPECT_EQ(form.gbDecoding->title(), QString::fromUtf8("Decoder de Vídeo"));
+    EXPECT_EQ(form.lblCompanyNameTitle->text(), QStringLiteral("Nome da empresa:"));
+    TTranslations& texts = form.tsiLang().Translations();
+    const QStringList keys = {"lblCompanyNameTitle.text",
+                              "lblResponsibleTitle.text",
+                              "lblMediaTimeTitle.text",
+                              "lblDescriptionTitle.text",
+                              "gbResizing.title",
+                              "rbResizingProportion.text",
+                              "rbResizingFull.text",
+                              "chkResizingBilinear.text",
+                              "gbDecoding.title",
+                              "chkUseMultiThread.text",
+                              "chkCUDAActivate.text",
+                              "chkCUDAH264.text",
+                              "chkCUDAH265.text",
+                              "chkCUDAParallelDecoding.text",
+                              "btnStartSequence.text",
+                              "btnStartNormal.text",
+                              "btnClose.text"};
+    for (const QString& key : keys)
+        texts.Lists[tlCaptions].append({key, {QStringLiteral("pack ") + key}});
+    texts.ApplyToOwner();
+    const auto shown = [&form](const QString& control) {
+        QWidget* widget = form.findChild<QWidget*>(control);
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            return label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            return button->text();
+        if (auto* group = qobject_cast<QGroupBox*>(widget))
+            return group->title();
+        return QString();
+    };
+    for (const QString& key : keys)
+        EXPECT_EQ(shown(key.section(QLatin1Char('.'), 0, 0)), QStringLiteral("pack ") + key);
+    // The export's own details stay as the export gave them.
+    EXPECT_EQ(form.lblResponsible->text(), QStringLiteral("Ana"));
 }
 
 TEST(StartForm, SequenceButtonOnlyWithThePlaybackScript) {

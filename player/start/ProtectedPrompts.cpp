@@ -1,6 +1,7 @@
 #include "player/start/ProtectedPrompts.h"
 
 #include "foundation/util/Dialogs.h"
+#include "ui/controls/FormTexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,13 +9,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TPasswordPrompt::TPasswordPrompt(QWidget* Owner, const QString& Caption, const QString& Text)
-    : QDialog(Owner) {
-    setWindowTitle(Caption);
+TPasswordPrompt::TPasswordPrompt(QWidget* Owner, const QString& FormClass)
+    : QDialog(Owner),
+      texts_(std::make_unique<TFormTexts>(QStringList{FormClass}, ProgramTranslationDispatcher())) {
     setWindowFlag(Qt::Tool);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    lblPasswordProtected = new QLabel(Text, this);
+    lblPasswordProtected = new QLabel(this);
+    lblPasswordProtected->setObjectName(QStringLiteral("lblPasswordProtected"));
     lblPasswordProtected->setWordWrap(true);
     layout->addWidget(lblPasswordProtected);
     edtPassword = new QLineEdit(this);
@@ -23,11 +25,21 @@ TPasswordPrompt::TPasswordPrompt(QWidget* Owner, const QString& Caption, const Q
     buttons_ = new QHBoxLayout;
     buttons_->addStretch();
     layout->addLayout(buttons_);
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK = new QPushButton(this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
     buttons_->addWidget(btnOK);
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    texts_->SetOnApply([this] { ApplyTexts(); });
+    ApplyTexts();
     resize(360, sizeHint().height());
+}
+
+TPasswordPrompt::~TPasswordPrompt() = default;
+
+void TPasswordPrompt::ApplyTexts() {
+    setWindowTitle(texts_->Caption(QStringLiteral("Caption")));
+    ApplyCaptions(*texts_, *this);
 }
 
 void TPasswordPrompt::btnOKClick() {
@@ -38,17 +50,15 @@ void TPasswordPrompt::btnOKClick() {
 }
 
 TF_ProtectedExport::TF_ProtectedExport(QWidget* Owner)
-    : TPasswordPrompt(
-          Owner, QStringLiteral("Exportação protegida"),
-          QStringLiteral("Esta exportação está protegida com senha. Informe a senha para prosseguir")) {}
+    : TPasswordPrompt(Owner, QStringLiteral("TF_ProtectedExport")) {}
 
 TF_ProtectedRecordings::TF_ProtectedRecordings(QWidget* Owner)
-    : TPasswordPrompt(
-          Owner, QStringLiteral("Gravação protegida"),
-          QStringLiteral("Esta gravação está protegida com senha. Informe a senha para prosseguir")) {
-    btnCancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    : TPasswordPrompt(Owner, QStringLiteral("TF_ProtectedRecordings")) {
+    btnCancel = new QPushButton(this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
     Buttons()->addWidget(btnCancel);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ApplyTexts();
 }
 
 TResultProtectedExport ShowProtectedExportPrompt(QWidget* Owner) {

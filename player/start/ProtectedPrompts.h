@@ -18,7 +18,10 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <memory>
+
 class QHBoxLayout;
+class TFormTexts;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,8 +32,15 @@ public:
     QLineEdit* edtPassword = nullptr;
     QPushButton* btnOK = nullptr;
 
+    ~TPasswordPrompt() override;
+    // The prompt's texts: the translation table's, or a language pack's.
+    TFormTexts& tsiLang() { return *texts_; }
+
 protected:
-    TPasswordPrompt(QWidget* Owner, const QString& Caption, const QString& Text);
+    // The prompt's texts are those of the form class FormClass in the translation table.
+    TPasswordPrompt(QWidget* Owner, const QString& FormClass);
+    // Puts the texts on the prompt, again whenever the language changes.
+    void ApplyTexts();
 
     bool Confirmed() const { return confirmed_; }
     QString Password() const { return password_; }
@@ -43,6 +53,7 @@ private:
     QHBoxLayout* buttons_ = nullptr;
     bool confirmed_ = false;
     QString password_;
+    std::unique_ptr<TFormTexts> texts_;
 };
 
 class TF_ProtectedExport : public TPasswordPrompt {

@@ -1,5 +1,8 @@
 #include "player/start/ProtectedPrompts.h"
 
+#include "ui/controls/FormTexts.h"
+
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -28,4 +31,25 @@ TEST(ProtectedPrompts, OkGivesTheTypedPasswordAndClosingCancels) {
     recording.btnCancel->click();
     EXPECT_FALSE(recording.Result().OK);
     EXPECT_TRUE(recording.Result().Password.isEmpty());
+}
+
+// The prompts' title, text and buttons come from the translation table, and a language pack's
+// captions take their place.
+TEST(ProtectedPrompts, TextsComeFromTheTranslationTable) {
+    TF_ProtectedRecordings prompt(nullptr);
+    auto* text = prompt.findChild<QLabel*>(QStringLiteral("lblPasswordProtected"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(),
+              QString::fromUtf8("Esta gravação está protegida com senha. Informe a senha para prosseguir"));
+    EXPECT_EQ(prompt.btnCancel->text(), QStringLiteral("Cancelar"));
+    TTranslations& texts = prompt.tsiLang().Translations();
+    texts.Lists[tlCaptions] = {{QStringLiteral("Caption"), {QStringLiteral("Protected recording")}},
+                               {QStringLiteral("lblPasswordProtected.text"), {QStringLiteral("Password:")}},
+                               {QStringLiteral("btnOK.text"), {QStringLiteral("Go")}},
+                               {QStringLiteral("btnCancel.text"), {QStringLiteral("Cancel")}}};
+    texts.ApplyToOwner();
+    EXPECT_EQ(prompt.windowTitle(), QStringLiteral("Protected recording"));
+    EXPECT_EQ(text->text(), QStringLiteral("Password:"));
+    EXPECT_EQ(prompt.btnOK->text(), QStringLiteral("Go"));
+    EXPECT_EQ(prompt.btnCancel->text(), QStringLiteral("Cancel"));
 }

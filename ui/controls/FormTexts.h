@@ -18,6 +18,12 @@
 
 #include <functional>
 
+class QWidget;
+
+// The program's translation dispatcher, which follows the chosen language and pack; nullptr before
+// the translation module exists.
+TTranslationDispatcher* ProgramTranslationDispatcher();
+
 class TFormTexts {
 public:
     explicit TFormTexts(const QStringList& ClassChain, TTranslationDispatcher* Dispatcher = nullptr);
@@ -26,9 +32,17 @@ public:
     TFormTexts& operator=(const TFormTexts&) = delete;
 
     QString Text(const QString& Key) const { return lang_.GetTextOrDefault(Key); }
+    // The text of a control's property, keyed "<control>.<property>" ("lblTitle.text"): a
+    // language pack carries it among its captions, the built-in table among the form's texts.
+    QString Caption(const QString& Key) const;
     void SetOnApply(std::function<void()> OnApply);
     TTranslations& Translations() { return lang_; }
 
 private:
     TTranslations lang_;
 };
+
+// Puts a form's texts on its controls: each child whose object name is "<control>" takes
+// Caption("<control>.text") when it is a label or a button and Caption("<control>.title") when it
+// is a group box. A key without a text leaves the control as it is.
+void ApplyCaptions(const TFormTexts& Texts, QWidget& Form);

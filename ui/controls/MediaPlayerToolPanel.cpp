@@ -20,7 +20,8 @@ QImage LoadPicture(const char* name) {
 TF_MediaPlayerToolPanel::TF_MediaPlayerToolPanel(QWidget* AOwner, const QStringList& ClassChain,
                                                  TTranslationDispatcher* Dispatcher)
     : QFrame(AOwner), pnlBackground(new TPanelImage(this)),
-      tsiLang_(std::make_unique<TFormTexts>(ClassChain, Dispatcher)) {
+      tsiLang_(std::make_unique<TFormTexts>(ClassChain,
+                                            Dispatcher ? Dispatcher : ProgramTranslationDispatcher())) {
     setObjectName(QStringLiteral("TF_MediaPlayerToolPanel"));
     setMinimumHeight(140);
     resize(630, 140);

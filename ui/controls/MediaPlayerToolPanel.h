@@ -9,7 +9,8 @@
 //     stretched, left and right borders stretched along the sides); the frame owns it, its
 //     translation component and its animator (400 ms), which the frame frees before itself.
 //  2. Descendant frames run this constructor first and pass their own class chain (their class
-//     first) so their texts are found; their controls go on `pnlBackground`.
+//     first) so their texts are found; their controls go on `pnlBackground`. The texts follow the
+//     given dispatcher, or without one the program's (ProgramTranslationDispatcher).
 //  3. SetControlsEnabled sets Enabled of every control of the frame; ToolPanelOpened and
 //     ToolPanelClosed are called by the tool box after it showed or hid the panel and do nothing
 //     here.

@@ -2,6 +2,7 @@
 
 #include "foundation/util/Dialogs.h"
 #include "platform/base/Rounding.h"
+#include "ui/controls/FormTexts.h"
 #include "ui/controls/KestDateTimePicker.h"
 #include "ui/controls/KestTimeEdit.h"
 #include "ui/timeline/TimelineModel.h"
@@ -39,13 +40,18 @@ QRect PlaceTimeSelectionDialog(QPoint Pointer, QSize Size, const QRect& WorkArea
 }
 
 TF_TimelineTimeSelection::TF_TimelineTimeSelection(QWidget* AOwner, const TTimelineTimeData& Data)
-    : QDialog(AOwner), lblInitialTime(new QLabel(QStringLiteral("Horário inicial"), this)),
-      lblFinalTime(new QLabel(QStringLiteral("Horário final"), this)),
+    : QDialog(AOwner), lblInitialTime(new QLabel(this)), lblFinalTime(new QLabel(this)),
       deInitialDate(new TKestDateTimePicker(this)), deFinalDate(new TKestDateTimePicker(this)),
       tpInitialTime(new TKestTimeEdit(this)), tpFinalTime(new TKestTimeEdit(this)),
-      btnOK(new QPushButton(QStringLiteral("OK"), this)),
-      btnCancel(new QPushButton(QStringLiteral("Cancelar"), this)) {
-    setWindowTitle(QStringLiteral("Seleção de horário"));
+      btnOK(new QPushButton(this)), btnCancel(new QPushButton(this)),
+      texts_(std::make_unique<TFormTexts>(QStringList{QStringLiteral("TF_TimelineTimeSelection")},
+                                          ProgramTranslationDispatcher())) {
+    lblInitialTime->setObjectName(QStringLiteral("lblInitialTime"));
+    lblFinalTime->setObjectName(QStringLiteral("lblFinalTime"));
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    texts_->SetOnApply([this] { ApplyTexts(); });
+    ApplyTexts();
     setFont(QFont(QStringLiteral("Verdana")));
     auto* grid = new QGridLayout(this);
     grid->addWidget(lblInitialTime, 0, 0);
@@ -71,6 +77,13 @@ TF_TimelineTimeSelection::TF_TimelineTimeSelection(QWidget* AOwner, const TTimel
         setGeometry(PlaceTimeSelectionDialog(QCursor::pos(), size(), screen->availableGeometry()));
 }
 
+TF_TimelineTimeSelection::~TF_TimelineTimeSelection() = default;
+
+void TF_TimelineTimeSelection::ApplyTexts() {
+    setWindowTitle(texts_->Caption(QStringLiteral("Caption")));
+    ApplyCaptions(*texts_, *this);
+}
+
 TTimelineTimeData TF_TimelineTimeSelection::Range() const {
     return {CombineDateAndTime(deInitialDate->DateValue(), tpInitialTime->Time()),
             CombineDateAndTime(deFinalDate->DateValue(), tpFinalTime->Time())};
@@ -79,8 +92,7 @@ TTimelineTimeData TF_TimelineTimeSelection::Range() const {
 void TF_TimelineTimeSelection::btnOKClick() {
     const TTimelineTimeData range = Range();
     if (!TimeSelectionRangeValid(range)) {
-        ShowMessageBox(
-            this, QStringLiteral("O horário final não pode ser igual ou menor que o horário inicial"), 1, 0);
+        ShowMessageBox(this, texts_->Text(QStringLiteral("IDS_0")), mbError, mbbOK);
         return;
     }
     result_ = {true, range};

@@ -15,8 +15,11 @@
 #include <QPoint>
 #include <QRect>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
+class TFormTexts;
 class TKestDateTimePicker;
 class TKestTimeEdit;
 
@@ -41,6 +44,7 @@ QRect PlaceTimeSelectionDialog(QPoint Pointer, QSize Size, const QRect& WorkArea
 class TF_TimelineTimeSelection final : public QDialog {
 public:
     TF_TimelineTimeSelection(QWidget* AOwner, const TTimelineTimeData& Data);
+    ~TF_TimelineTimeSelection() override;
 
     // The range as typed.
     TTimelineTimeData Range() const;
@@ -56,9 +60,15 @@ public:
     TKestTimeEdit* tpFinalTime;
     QPushButton* btnOK;
     QPushButton* btnCancel;
+    // The dialog's texts: the translation table's, or a language pack's.
+    TFormTexts& tsiLang() { return *texts_; }
 
 private:
+    // Puts the texts on the dialog, again whenever the language changes.
+    void ApplyTexts();
+
     TTimelineTimeResult result_;
+    std::unique_ptr<TFormTexts> texts_;
 };
 
 TTimelineTimeResult ShowTimeSelectionDialog(QWidget* Owner, const TTimelineTimeData& Data);

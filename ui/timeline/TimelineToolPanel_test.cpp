@@ -1,7 +1,11 @@
 #include "ui/timeline/TimelineToolPanel.h"
 
+#include "ui/controls/FormTexts.h"
 #include "ui/timeline/TimelineTestSupport.h"
 #include "ui/timeline/TimelineTimeSelection.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -197,6 +201,27 @@ TEST(TimeSelection, DialogKeepsInvalidRangesOpenAndReturnsValidOnes) {
     TF_TimelineTimeSelection cancelled(nullptr, {At(10, 0, 0), At(11, 30, 0)});
     cancelled.btnCancelClick();
     EXPECT_FALSE(cancelled.Result().OK);
+}
+
+// The dialog's texts come from the translation table, and a language pack's captions take their
+// place.
+TEST(TimeSelection, DialogTextsComeFromTheTranslationTable) {
+    TF_TimelineTimeSelection dialog(nullptr, {At(10, 0, 0), At(11, 30, 0)});
+    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Seleção de horário"));
+    EXPECT_EQ(dialog.lblInitialTime->text(), QString::fromUtf8("Horário inicial"));
+    EXPECT_EQ(dialog.btnCancel->text(), QStringLiteral("Cancelar"));
+    TTranslations& texts = dialog.tsiLang().Translations();
+    texts.Lists[tlCaptions] = {{QStringLiteral("Caption"), {QStringLiteral("Time selection")}},
+                               {QStringLiteral("lblInitialTime.text"), {QStringLiteral("Start")}},
+                               {QStringLiteral("lblFinalTime.text"), {QStringLiteral("End")}},
+                               {QStringLiteral("btnOK.text"), {QStringLiteral("Done")}},
+                               {QStringLiteral("btnCancel.text"), {QStringLiteral("Cancel")}}};
+    texts.ApplyToOwner();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Time selection"));
+    EXPECT_EQ(dialog.lblInitialTime->text(), QStringLiteral("Start"));
+    EXPECT_EQ(dialog.lblFinalTime->text(), QStringLiteral("End"));
+    EXPECT_EQ(dialog.btnOK->text(), QStringLiteral("Done"));
+    EXPECT_EQ(dialog.btnCancel->text(), QStringLiteral("Cancel"));
 }
 
 } // namespace
