@@ -52,6 +52,5 @@ void TF_MediaPlayerToolPanel::resizeEvent(QResizeEvent* event) {
 }
 
 QString TF_MediaPlayerToolPanel::ControlCaption(const QString& Key) {
-    const QString text = tsiLang_->Translations().GetText(tlCaptions, Key);
-    return text.isEmpty() ? tsiLang_->Text(Key) : text;
+    return tsiLang_->Caption(Key);
 }
