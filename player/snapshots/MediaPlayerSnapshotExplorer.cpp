@@ -127,6 +127,11 @@ std::unique_ptr<TMediaPlayerWindowPart> MakeSnapshotExplorer(TF_MediaPlayer& Win
             return self->GetSnapshotPanel();
         return previous ? previous(Index) : nullptr;
     };
+    hooks.SelectionPanel = [self, previous = hooks.SelectionPanel](int Index) -> IMediaPlayerSelectionPanel* {
+        if (Index == mtSnapshots)
+            return self->GetSnapshotPanel();
+        return previous ? previous(Index) : nullptr;
+    };
     hooks.ToolPanelOpened = [self, previous = hooks.ToolPanelOpened](int Index) {
         if (Index == mtSnapshots)
             self->Show();

@@ -26,6 +26,7 @@
 
 class QWidget;
 class IMediaPlayerCamera;
+class IMediaPlayerSelectionPanel;
 struct TMediaPlayerPlaybackCameraData;
 
 struct TMediaPlayerCollaborators {
@@ -43,6 +44,9 @@ struct TMediaPlayerCollaborators {
     // The tool panels that no tool-panel handler holds (the snapshot explorer's), each a plain
     // widget the window slides under the panes without animation; nullptr: none.
     std::function<QWidget*(int Index)> ToolPanel;
+    // Of those panels, the ones that list the screen's cameras and a period, so that the window
+    // keeps them in step with the matrix as it does the handlers' panels; nullptr: none.
+    std::function<IMediaPlayerSelectionPanel*(int Index)> SelectionPanel;
     // A tool panel was opened or closed (motion search shows its areas, snapshots show their
     // explorer).
     std::function<void(int Index)> ToolPanelOpened;

@@ -23,6 +23,9 @@ TMediaPlayerToolPanelDock::SelectionPanels(std::initializer_list<int> Indexes) c
     for (int index : Indexes) {
         if (IMediaPlayerSelectionPanel* panel = handlers_.SelectionPanel(index))
             panels.push_back(panel);
+        else if (collaborators_.SelectionPanel)
+            if (IMediaPlayerSelectionPanel* hooked = collaborators_.SelectionPanel(index))
+                panels.push_back(hooked);
     }
     return panels;
 }

@@ -198,7 +198,8 @@ TEST_F(PTZControl, RelayFormWritesTheKeysOfEveryKind) {
         {[](auto& c) {
              c.AreaZoom(1, {5, 6, 7, 8}, 640, 480, 100);
          },
-         "OP=5 VCAM=1 AZR=[Left=5 Top=6 Right=7 Bottom=8] AZW=640 AZH=480 AZS=100"},
+         "OP=5 VCAM=1 AZR=[Left=5 Top=6 Right=7 Bottom=8 TopLeft=[X=5 Y=6] BottomRight=[X=7 Y=8]] "
+         "AZW=640 AZH=480 AZS=100"},
         {[&](auto& c) { c.JoystickPTZ(1, joystick); }, "OP=6 VCAM=1 JPS=1 JPN=2 JPX=3 JPP=4 JTS=5 JTN=6 "
                                                        "JTX=7 JTP=8 JZS=9 JZN=10 JZX=11 JZP=12 JFS=13 JFN=14 "
                                                        "JFX=15 JFP=16 JIS=17 JIN=18 JIX=19 JIP=20"},
