@@ -17,7 +17,12 @@ while IFS= read -r target; do
   [ -n "$filter" ] && [[ "$name" != *"$filter"* ]] && continue
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
+  # A target's source may name folders of committed seed files: "// Seeds: <folder> ...".
+  source_file="$(find "$root" -path "$root/build" -prune -o -name "$name.cpp" -print | head -n 1)"
+  read -r -a seeds <<< "$(sed -n 's|^// Seeds: ||p' "$source_file" | head -n 1)"
+  seed_dirs=()
+  for seed in "${seeds[@]}"; do seed_dirs+=("$root/$seed"); done
   echo "== $name ($budget s)"
-  "$target" -max_total_time="$budget" -print_final_stats=1 "$corpus" || status=1
+  "$target" -max_total_time="$budget" -print_final_stats=1 "$corpus" "${seed_dirs[@]}" || status=1
 done < <(find "$build" -type f -name '*_fuzz' -perm -u+x | sort)
 exit $status

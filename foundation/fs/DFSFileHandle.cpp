@@ -1,5 +1,6 @@
 #include "foundation/fs/DFSFileHandle.h"
 
+#include "foundation/fs/DFSFile.h"
 #include "foundation/fs/TransferLoop.h"
 
 #include <QFile>
@@ -70,36 +71,83 @@ TDFSFileHandle::TDFSFileHandle(const QString& fileFullPath, std::uint32_t flags)
         throw EFileOpenError(QStringLiteral("Error while opening the file %1").arg(fullPath_));
 }
 
+TDFSFileHandle::TDFSFileHandle(TDFSFile* owner, std::uint32_t flags) {
+    if (!owner)
+        throw EProgrammerError(QStringLiteral("Invalid owner"));
+    fullPath_ = owner->GetFullPath();
+    fileName_ = owner->Name();
+    fd_ = OpenWithFlags(fullPath_, flags);
+    if (fd_ < 0)
+        throw EFileOpenError(QStringLiteral("Error while opening the file %1").arg(fullPath_));
+    owner_ = owner;
+    link_ = owner->handleLink_;
+    const std::lock_guard<std::mutex> handles(link_->lock);
+    link_->handles.push_back(this);
+}
+
 TDFSFileHandle::~TDFSFileHandle() {
+    if (link_) {
+        // After this the entry no longer reaches the handle; had it closed the handle first, the
+        // handle is no longer on its list.
+        const std::lock_guard<std::mutex> handles(link_->lock);
+        std::erase(link_->handles, this);
+    }
     if (fd_ >= 0)
         ::close(fd_);
 }
 
+std::unique_lock<std::mutex> TDFSFileHandle::LockIfOwned() {
+    return link_ ? std::unique_lock<std::mutex>(lock_) : std::unique_lock<std::mutex>();
+}
+
+void TDFSFileHandle::CloseForOwner() {
+    const std::lock_guard<std::mutex> guard(lock_);
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    owner_ = nullptr;
+}
+
+void TDFSFileHandle::ReportEnd(std::int64_t end) {
+    if (owner_)
+        owner_->GrowTo(end);
+}
+
 std::int64_t TDFSFileHandle::GetSize() {
+    const auto guard = LockIfOwned();
+    if (owner_)
+        return owner_->GetSize();
     struct stat st {};
     return ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
 std::int64_t TDFSFileHandle::Seek(std::int64_t offset, TDFSFileHandleOrigin origin) {
+    const auto guard = LockIfOwned();
     const int whence = origin == foBegin ? SEEK_SET : origin == foCurrent ? SEEK_CUR : SEEK_END;
     return ::lseek(fd_, static_cast<off_t>(offset), whence);
 }
 
 std::int64_t TDFSFileHandle::Pos() {
+    const auto guard = LockIfOwned();
     return ::lseek(fd_, 0, SEEK_CUR);
 }
 
 std::int32_t TDFSFileHandle::Write(const void* buf, std::int32_t count, TShortTransfer onShort) {
     if (count <= 0)
         return -1;
+    const auto guard = LockIfOwned();
+    const std::int64_t start = owner_ ? ::lseek(fd_, 0, SEEK_CUR) : 0;
     const auto* bytes = static_cast<const char*>(buf);
     const TTransferResult result = TransferAll(count, [&](std::int32_t done) {
         return ::write(fd_, bytes + done, static_cast<size_t>(count - done));
     });
+    if (start >= 0 && result.Done > 0)
+        ReportEnd(start + result.Done);
     return FinishWrite(result, count, onShort);
 }
 
 std::int32_t TDFSFileHandle::Read(void* buf, std::int32_t count, TShortTransfer onShort) {
+    const auto guard = LockIfOwned();
     auto* bytes = static_cast<char*>(buf);
     const TTransferResult result = TransferAll(count, [&](std::int32_t done) {
         return ::read(fd_, bytes + done, static_cast<size_t>(count - done));
@@ -111,6 +159,7 @@ std::int32_t TDFSFileHandle::WriteAt(const void* buf, std::int64_t offset, std::
                                      TShortTransfer onShort) {
     if (count <= 0)
         return -1;
+    const auto guard = LockIfOwned();
     TTransferResult result;
     result.Failed = offset < 0;
     if (!result.Failed) {
@@ -120,11 +169,14 @@ std::int32_t TDFSFileHandle::WriteAt(const void* buf, std::int64_t offset, std::
                             static_cast<off_t>(offset + done));
         });
     }
+    if (result.Done > 0)
+        ReportEnd(offset + result.Done);
     return FinishWrite(result, count, onShort);
 }
 
 std::int32_t TDFSFileHandle::ReadAt(void* buf, std::int64_t offset, std::int32_t count,
                                     TShortTransfer onShort) {
+    const auto guard = LockIfOwned();
     TTransferResult result;
     result.Failed = offset < 0;
     if (!result.Failed) {

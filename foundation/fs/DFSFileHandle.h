@@ -21,7 +21,13 @@
 //     (positional reads and writes), with the results of Read and Write; a negative offset fails
 //     like a failed transfer. The reader fills its window and reads past it this way, so a read
 //     through it never moves the position either. Interrupted system calls are repeated.
-//  6. A handle and a reader belong to one thread at a time; nothing here locks.
+//  6. A handle and a reader belong to one thread at a time; a handle without a cached entry locks
+//     nothing.
+//  7. A handle opened on an entry of the cached directory model (DFSFile.h) reports its size as
+//     the entry's cached size and makes the entry grow when a write ends beyond that size, from
+//     any thread, under the entry's locks. When the entry goes, it closes the handle: the
+//     handle's owner keeps a valid object whose reads, writes and seeks fail from then on. Such a
+//     handle locks itself around each operation so that the entry can close it at any time.
 #pragma once
 
 #include "platform/base/Exception.h"
@@ -30,6 +36,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 KESTROVA_DECLARE_EXCEPTION(EFileOpenError, Exception);
 KESTROVA_DECLARE_EXCEPTION(EReadError, Exception);
@@ -49,16 +57,23 @@ inline constexpr std::uint32_t fmShareDenyWrite = 0x20;
 inline constexpr std::uint32_t fmShareDenyRead = 0x30;
 inline constexpr std::uint32_t fmShareDenyNone = 0x40;
 
+class TDFSFile;
+struct TDFSFileHandleLink;
+
 class TDFSFileHandle {
 public:
     TDFSFileHandle(const QString& fileFullPath, std::uint32_t flags);
+    // Opens the entry's file and joins the entry's handles; raises EProgrammerError
+    // "Invalid owner" without an entry and EFileOpenError when the open fails.
+    TDFSFileHandle(TDFSFile* owner, std::uint32_t flags);
     ~TDFSFileHandle();
     TDFSFileHandle(const TDFSFileHandle&) = delete;
     TDFSFileHandle& operator=(const TDFSFileHandle&) = delete;
 
     QString GetFileName() const { return fileName_; }
     QString GetFullPath() const { return fullPath_; }
-    // The size, measured without moving the position; -1 on failure.
+    // The size, measured without moving the position (the entry's cached size for a handle of
+    // the model); -1 on failure.
     std::int64_t GetSize();
     // The new position, negative on failure.
     std::int64_t Seek(std::int64_t offset, TDFSFileHandleOrigin origin);
@@ -69,9 +84,23 @@ public:
     std::int32_t ReadAt(void* buf, std::int64_t offset, std::int32_t count, TShortTransfer onShort);
 
 private:
+    friend class TDFSFile;
+
+    // Locks the handle when it belongs to an entry; an empty lock otherwise.
+    std::unique_lock<std::mutex> LockIfOwned();
+    // Called by the entry under its handles lock: closes the file and forgets the entry.
+    void CloseForOwner();
+    // Tells the entry that the file now reaches `end` bytes (at least). Under the handle's lock.
+    void ReportEnd(std::int64_t end);
+
     int fd_ = -1;
     QString fileName_;
     QString fullPath_;
+    // The entry and its shared handle list; both empty for a handle without an entry. owner_
+    // and fd_ are protected by lock_ when link_ is set.
+    std::shared_ptr<TDFSFileHandleLink> link_;
+    TDFSFile* owner_ = nullptr;
+    std::mutex lock_;
 };
 
 class TDFSFileCachedReader {

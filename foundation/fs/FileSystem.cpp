@@ -1,6 +1,7 @@
 #include "foundation/fs/FileSystem.h"
 
 #include "foundation/fs/DFSFileHandle.h"
+#include "foundation/fs/DFSManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,49 +87,7 @@ std::vector<TDirEntry> ReadFolder(const QString& folder, TVisited& visited) {
     return entries;
 }
 
-// A wildcard mask made into its expression once, for the many names of a listing.
-class TFileMask {
-public:
-    explicit TFileMask(const QString& mask) {
-        if (mask == QLatin1String("*") || mask == QLatin1String("*.*")) {
-            matchesAll_ = true;
-            return;
-        }
-        QString pattern = mask;
-        // "name." asks for names without an extension.
-        if (pattern.endsWith(QLatin1Char('.')) && pattern.size() > 1) {
-            withoutExtension_ = true;
-            pattern.chop(1);
-        }
-        QString expression;
-        for (const QChar c : pattern) {
-            if (c == QLatin1Char('*'))
-                expression += QStringLiteral(".*");
-            else if (c == QLatin1Char('?'))
-                expression += QLatin1Char('.');
-            else
-                expression += QRegularExpression::escape(QString(c));
-        }
-        expression_ = QRegularExpression(QRegularExpression::anchoredPattern(expression),
-                                         QRegularExpression::CaseInsensitiveOption |
-                                             QRegularExpression::DotMatchesEverythingOption);
-    }
-
-    bool Matches(const QString& name) const {
-        if (matchesAll_)
-            return true;
-        if (withoutExtension_ && name.contains(QLatin1Char('.')))
-            return false;
-        return expression_.match(name).hasMatch();
-    }
-
-private:
-    bool matchesAll_ = false;
-    bool withoutExtension_ = false;
-    QRegularExpression expression_;
-};
-
-void FindFilesIn(const QString& folder, const TFileMask& mask, TDFSFileList& list, int depth,
+void FindFilesIn(const QString& folder, const TFileNameMask& mask, TDFSFileList& list, int depth,
                  TVisited& visited) {
     for (const TDirEntry& e : ReadFolder(folder, visited)) {
         if (!mask.Matches(e.name))
@@ -156,11 +115,6 @@ void FindDirectoriesIn(const QString& folder, TDFSDirList& list, int depth, TVis
         return;
     for (const QString& child : children)
         FindDirectoriesIn(folder + child + QLatin1Char('/'), list, depth == -1 ? -1 : depth - 1, visited);
-}
-
-void RejectManager(const TDFSManager* manager) {
-    if (manager)
-        throw EProgrammerError(QStringLiteral("Directory manager not supported"));
 }
 
 } // namespace
@@ -249,12 +203,20 @@ bool GetFileSizeDirect(const QString& path, std::int64_t& size) {
     return size >= 0;
 }
 
+bool GetFindRecordDirect(const QString& path, TFindRecord& record) {
+    struct stat st {};
+    if (!StatPath(path, st) || S_ISDIR(st.st_mode))
+        return false;
+    record = MakeRecord(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), st);
+    return true;
+}
+
 void FindFilesDirect(const QString& directory, const QString& mask, TDFSFileList& list, int depth) {
     const QString folder = directory.trimmed();
     if (folder.isEmpty())
         return;
     TVisited visited;
-    FindFilesIn(WithDelimiter(folder), TFileMask(mask), list, depth, visited);
+    FindFilesIn(WithDelimiter(folder), TFileNameMask(mask), list, depth, visited);
 }
 
 void FindDirectoriesDirect(const QString& directory, TDFSDirList& list, int depth) {
@@ -277,42 +239,71 @@ QString GetTempDirectory() {
     return GetUserTempFolder() + QStringLiteral("Kestrova/");
 }
 
-bool MatchesFileMask(const QString& name, const QString& mask) {
-    return TFileMask(mask).Matches(name);
+TFileNameMask::TFileNameMask(const QString& mask) {
+    if (mask == QLatin1String("*") || mask == QLatin1String("*.*")) {
+        matchesAll_ = true;
+        return;
+    }
+    QString pattern = mask;
+    // "name." asks for names without an extension.
+    if (pattern.endsWith(QLatin1Char('.')) && pattern.size() > 1) {
+        withoutExtension_ = true;
+        pattern.chop(1);
+    }
+    QString expression;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('*'))
+            expression += QStringLiteral(".*");
+        else if (c == QLatin1Char('?'))
+            expression += QLatin1Char('.');
+        else
+            expression += QRegularExpression::escape(QString(c));
+    }
+    expression_ = QRegularExpression(QRegularExpression::anchoredPattern(expression),
+                                     QRegularExpression::CaseInsensitiveOption |
+                                         QRegularExpression::DotMatchesEverythingOption);
 }
 
-bool DFSForceDirectories(TDFSManager* manager, const QString& path, TDFSSubdirectorySync) {
-    RejectManager(manager);
-    return ForceDirectoriesDirect(path);
+bool TFileNameMask::Matches(const QString& name) const {
+    if (matchesAll_)
+        return true;
+    if (withoutExtension_ && name.contains(QLatin1Char('.')))
+        return false;
+    return expression_.match(name).hasMatch();
+}
+
+bool MatchesFileMask(const QString& name, const QString& mask) {
+    return TFileNameMask(mask).Matches(name);
+}
+
+bool DFSForceDirectories(TDFSManager* manager, const QString& path, TDFSSubdirectorySync sync) {
+    return manager ? manager->ForceDirectories(path, sync) : ForceDirectoriesDirect(path);
 }
 
 bool DFSCreateFile(TDFSManager* manager, const QString& path) {
-    RejectManager(manager);
-    return CreateFileDirect(path);
+    return manager ? manager->CreateFile(path) : CreateFileDirect(path);
 }
 
 bool DFSDeleteFile(TDFSManager* manager, const QString& path) {
-    RejectManager(manager);
-    return DeleteFileDirect(path);
+    return manager ? manager->DeleteFile(path) : DeleteFileDirect(path);
 }
 
 void DFSFindFiles(TDFSManager* manager, const QString& directory, const QString& mask, int depth,
                   TDFSFileList& list) {
-    RejectManager(manager);
-    FindFilesDirect(directory, mask, list, depth);
+    if (manager)
+        manager->FindFiles(directory, mask, depth, list);
+    else
+        FindFilesDirect(directory, mask, list, depth);
 }
 
 std::unique_ptr<TDFSFileHandle> DFSOpenFile(TDFSManager* manager, const QString& path, std::uint32_t flags) {
-    RejectManager(manager);
-    return OpenFileDirect(path, flags);
+    return manager ? manager->OpenFile(path, flags) : OpenFileDirect(path, flags);
 }
 
 bool DFSGetFileSize(TDFSManager* manager, const QString& path, std::int64_t& size) {
-    RejectManager(manager);
-    return GetFileSizeDirect(path, size);
+    return manager ? manager->GetFileSize(path, size) : GetFileSizeDirect(path, size);
 }
 
 bool DFSFileExists(TDFSManager* manager, const QString& path) {
-    RejectManager(manager);
-    return FileExistsDirect(path);
+    return manager ? manager->FileExists(path) : FileExistsDirect(path);
 }

@@ -12,12 +12,14 @@
 //     reported as what they point to; a dangling link is skipped. A listing never enters the
 //     same folder twice, so a link that points back up the tree cannot make it loop.
 //  4. Every function takes an optional cached-listing manager first in its DFS... form; without
-//     one (the only way the player calls them) it is the direct form.
+//     one (the only way the player calls them) it is the direct form, with one it goes through
+//     the manager's model of the folders it has synchronised (DFSManager.h).
 //  5. Free functions without shared state: any thread may call them.
 #pragma once
 
 #include "platform/base/DateTime.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <cstdint>
@@ -95,6 +97,8 @@ bool DeleteFileDirect(const QString& path);
 bool RemoveDirectoryDirect(const QString& path);
 std::unique_ptr<TDFSFileHandle> OpenFileDirect(const QString& path, std::uint32_t flags);
 bool GetFileSizeDirect(const QString& path, std::int64_t& size);
+// The listing record of one file (links followed); false when it does not exist or is a folder.
+bool GetFindRecordDirect(const QString& path, TFindRecord& record);
 // Depth 0 lists the folder alone, n also n levels of sub-folders whose names match the mask and
 // that are not hidden, -1 every level.
 void FindFilesDirect(const QString& directory, const QString& mask, TDFSFileList& list, int depth);
@@ -107,12 +111,25 @@ QString GetUserTempFolder();
 // GetUserTempFolder() + "Kestrova/"; not created here (see PrivateFolder.h for how it is created).
 QString GetTempDirectory();
 
-// Whether `name` matches a wildcard mask: "*" any run, "?" one character, without regard to
-// case; "*.*" matches every name, and a mask ending in "." matches names without an extension.
+// A wildcard mask: "*" any run, "?" one character, without regard to case; "*.*" matches every
+// name, and a mask ending in "." matches names without an extension. Made once for the many names
+// of a listing.
+class TFileNameMask {
+public:
+    explicit TFileNameMask(const QString& mask);
+    bool Matches(const QString& name) const;
+
+private:
+    bool matchesAll_ = false;
+    bool withoutExtension_ = false;
+    QRegularExpression expression_;
+};
+
+// Whether `name` matches the wildcard mask (see TFileNameMask).
 bool MatchesFileMask(const QString& name, const QString& mask);
 
-// The manager-aware forms. The cached-listing manager is not part of this program, so a caller
-// passes nullptr; a manager given anyway raises EProgrammerError "Directory manager not supported".
+// The manager-aware forms: nullptr (the player's only form) works on the file system directly, a
+// manager answers from its model (DFSManager.h).
 enum class TDFSSubdirectorySync { ssNone, ssSynchronise };
 bool DFSForceDirectories(TDFSManager* manager, const QString& path, TDFSSubdirectorySync sync);
 bool DFSCreateFile(TDFSManager* manager, const QString& path);
