@@ -82,13 +82,12 @@ TD_Traducao::TD_Traducao() : LgTraducao({QStringLiteral("TD_Traducao")}) {
     LgTraducao.SetDispatcher(&LgDispatcher);
     resources_ = std::make_unique<TLocalizationResources>(lmLibrary);
     resources_->LoadToDispatcher(LgDispatcher);
-    LanguageUpdateNotifier().Subscribe(
-        TLanguageChangeNotifyProcObject::Of<&TD_Traducao::LanguageChanged>(this), niYes);
+    // `SetCurrentLanguage` brings the module to each new language before it notifies anyone.
+    if (GetCurrentLanguageIndex() > 0)
+        LanguageChanged();
 }
 
 TD_Traducao::~TD_Traducao() {
-    LanguageUpdateNotifier().Unsubscribe(
-        TLanguageChangeNotifyProcObject::Of<&TD_Traducao::LanguageChanged>(this));
     resources_.reset();
 }
 

@@ -42,8 +42,11 @@ public:
     TTranslationDispatcher LgDispatcher;
     TTranslations LgTraducao;
 
-private:
+    // Takes the current language. `SetCurrentLanguage` calls it before it notifies the language
+    // subscribers, so that every one that asks for a text meanwhile gets the new language.
     void LanguageChanged();
+
+private:
     void LgDispatcherLinkToDispatcher(TTranslations& ASiLang);
 
     std::unique_ptr<TLocalizationResources> resources_;

@@ -1,5 +1,6 @@
 #include "foundation/l10n/Localization.h"
 
+#include "foundation/l10n/DTraducao.h"
 #include "foundation/l10n/LanguagePack.h"
 
 namespace {
@@ -180,6 +181,9 @@ void SetCurrentLanguage(const QString& ID) {
     if (index <= 0)
         index = GetDefaultSystemLanguageIndex();
     State().currentIndex = index;
+    // The shared texts change first: plain procedures are notified before the module's method.
+    if (TD_Traducao* module = D_Traducao())
+        module->LanguageChanged();
     LanguageUpdateNotifier().Notify();
 }
 
