@@ -45,6 +45,7 @@
 #include <type_traits>
 
 enum TCameraDataSerializationMode { cdsFull, cdsView, cdsFilters };
+KESTROVA_ENUM_NAMES(TCameraDataSerializationMode, cdsFull, cdsView, cdsFilters);
 
 // The modes a field or a sub-record is written in: one bit per TCameraDataSerializationMode.
 enum TCameraDataWriteModes : uint8_t {
