@@ -11,6 +11,7 @@
 // standard output instead of waiting for a click.
 #include "domain/commands/DomainCommandSets.h"
 #include "foundation/util/ModuleUtils.h"
+#include "media/camera/CameraCommands.h"
 #include "playback/drivers/PlaybackCommDriverKestrova.h"
 #include "playback/search/LocalMotionSearch.h"
 #include "player/app/AutomatedRun.h"
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
     // The domain's command sets register themselves when the library starts; naming them here
     // links their units into the program, so received commands of every set are understood.
     DomainCommandSets();
+    // The camera commands of the media layer are linked the same way.
+    CameraCommandClasses();
     // The local playback driver reaches the motion search, which lies above it, through this hook.
     RegisterLocalMotionSearch();
     // Recordings of a server play through the server driver, which the player names here.
