@@ -50,6 +50,43 @@ TCameraStatusData SampleStatus() {
     return s;
 }
 
+// The blob of SampleStatus as the wire table fixes it, built tag by tag with literal values.
+QByteArray GoldenStatusBlob() {
+    TCommParams p;
+    p.CreateStringParam(QStringLiteral("NA"), QStringLiteral("Portão"));
+    p.CreateStringParam(QStringLiteral("DE"), QStringLiteral("Entrada"));
+    p.CreateBooleanParam(QStringLiteral("AC"), true);
+    p.CreateBooleanParam(QStringLiteral("WO"), true);
+    p.CreateStringParam(QStringLiteral("MO"), QStringLiteral("Model X"));
+    p.CreateStringParam(QStringLiteral("IP"), QStringLiteral("10.0.0.7"));
+    p.CreateInt64Param(QStringLiteral("AT"), std::int64_t(1) << 40);
+    p.CreateInt64Param(QStringLiteral("IT"), 17);
+    p.CreateBooleanParam(QStringLiteral("CR"), true);
+    p.CreateBooleanParam(QStringLiteral("WD"), true);
+    p.CreateInt64Param(QStringLiteral("RVF"), 123456789012);
+    p.CreateInt64Param(QStringLiteral("RAF"), 5);
+    p.CreateIntegerParam(QStringLiteral("FPS"), 30);
+    p.CreateIntegerParam(QStringLiteral("BPS"), 4000000);
+    p.CreateIntegerParam(QStringLiteral("RBS"), 3000000);
+    p.CreateBytesParam(QStringLiteral("CN"), QByteArray("\x01\x02", 2));
+    p.CreateIntegerParam(QStringLiteral("RS"), 4);
+    p.CreateIntegerParam(QStringLiteral("IOS"), 1);
+    p.CreateStringParam(QStringLiteral("IOP0"), QStringLiteral("on"));
+    p.CreateStringParam(QStringLiteral("IOP1"), QStringLiteral("off"));
+    p.CreateStringParam(QStringLiteral("IOP2"), QStringLiteral("x"));
+    p.CreateStringParam(QStringLiteral("DES"), QStringLiteral("ok"));
+    p.CreateStringParam(QStringLiteral("ERS"), QStringLiteral("idle"));
+    p.CreateStringParam(QStringLiteral("EMS"), QStringLiteral("merging"));
+    p.CreateBytesParam(QStringLiteral("EDQ"), QByteArray("q"));
+    p.CreateInt64Param(QStringLiteral("RB"), -3);
+    p.CreateSingleParam(QStringLiteral("RD"), 12.5f);
+    p.CreateSingleParam(QStringLiteral("RE"), 30.25f);
+    p.CreateIntegerParam(QStringLiteral("RL"), 90);
+    p.CreateInt64Param(QStringLiteral("US"), std::int64_t(1) << 41);
+    p.CreateIntegerParam(QStringLiteral("BS"), 64);
+    return p.Serialize();
+}
+
 TCameraData SampleCamera(const QString& name) {
     TCameraData camera;
     camera.General.Name = name;
@@ -220,8 +257,8 @@ TEST(CameraStatusData, TagsTravelInTheirOrderAndAnEmptyBlobReadsAsEmpty) {
                            "CR:6",  "WD:6",  "RVF:3",  "RAF:3",  "FPS:1",  "BPS:1", "RBS:1", "CN:9",
                            "RS:1",  "IOS:1", "IOP0:8", "IOP1:8", "IOP2:8", "DES:8", "ERS:8", "EMS:8",
                            "EDQ:9", "RB:3",  "RD:10",  "RE:10",  "RL:1",   "US:3",  "BS:1"}));
-    EXPECT_EQ(params.ReadIntegerParam(u"RS", rmStrict, 0), 4);
-    EXPECT_EQ(params.ReadStringParam(u"IOP1", rmStrict, {}), QStringLiteral("off"));
+    // Each field under its own tag, byte for byte.
+    EXPECT_EQ(sample.Serialize(), GoldenStatusBlob());
 
     TCameraStatusData read;
     ASSERT_TRUE(read.Deserialize(sample.Serialize()));
@@ -244,12 +281,40 @@ TEST(CameraStatusData, TagsTravelInTheirOrderAndAnEmptyBlobReadsAsEmpty) {
 }
 
 TEST(CameraCommands, StatusCarriesItsListUncompressedAndLoadsTotalsStrictly) {
+    const char* const totals[] = {
+        "TotalActivated",      "TotalDeactivated", "TotalWorking",      "TotalConfiguredToRecord",
+        "TotalWrittingToDisk", "TotalFPS",         "TotalFPSRecording", "HighestRecordingBuffer",
+        "ReceivedBPS",         "RecordedBPS"};
     TCommCommandCamerasStatus status;
-    status.TotalActivated = 11;
+    std::int32_t* const fields[] = {&status.TotalActivated,      &status.TotalDeactivated,
+                                    &status.TotalWorking,        &status.TotalConfiguredToRecord,
+                                    &status.TotalWrittingToDisk, &status.TotalFPS,
+                                    &status.TotalFPSRecording,   &status.HighestRecordingBuffer,
+                                    &status.ReceivedBPS,         &status.RecordedBPS};
+    for (int i = 0; i < 10; ++i)
+        *fields[i] = 101 + i;
+    status.DiskRateInfo = QByteArray("rate");
     status.Cameras.Add(SampleStatus());
     TCommParams params;
     ASSERT_TRUE(status.SaveParams(params));
-    EXPECT_EQ(params.ReadBytesParam(u"Cameras", rmStrict, {}), status.Cameras.Serialize());
+
+    // Ten Integer totals in field order, then the list blob as it is, not compressed.
+    TCommParams list;
+    list.CreateIntegerParam(QStringLiteral("CO"), 1);
+    list.CreateBytesParam(QStringLiteral("REC0"), GoldenStatusBlob());
+    TCommParams golden;
+    for (int i = 0; i < 10; ++i)
+        golden.CreateIntegerParam(QString::fromLatin1(totals[i]), 101 + i);
+    golden.CreateBytesParam(QStringLiteral("DiskRateInfo"), QByteArray("rate"));
+    golden.CreateBytesParam(QStringLiteral("Cameras"), list.Serialize());
+    EXPECT_EQ(params.Serialize(), golden.Serialize());
+
+    TCommCommandCamerasStatus received;
+    ASSERT_TRUE(received.LoadParams(golden));
+    EXPECT_EQ(received.RecordedBPS, 110);
+    EXPECT_EQ(received.DiskRateInfo, QByteArray("rate"));
+    ASSERT_EQ(received.Cameras.Count(), 1);
+    EXPECT_EQ(received.Cameras.GetItem(0), SampleStatus());
 
     // Without "TotalFPS" the load fails with the totals before it already read.
     TCommParams partial;
