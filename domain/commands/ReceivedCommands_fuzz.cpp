@@ -1,9 +1,11 @@
-// Fuzz target: command frames from peers, made into the domain's registered commands the way a
-// connection does. Creating and loading a command of any registered name from arbitrary bytes
-// must never crash, leak or allocate beyond what the frame holds; writing it again must work.
+// Fuzz target: command frames from peers, made into the domain's registered commands and the
+// camera commands the way a connection does. Creating and loading a command of any registered
+// name from arbitrary bytes must never crash, leak or allocate beyond what the frame holds;
+// writing it again must work.
 #include "domain/commands/DomainCommandSets.h"
 #include "foundation/params/CommParams.h"
 #include "foundation/params/CommandFrame.h"
+#include "media/camera/CameraCommands.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool registered = [] {
-        if (DomainCommandSets().empty())
+        if (DomainCommandSets().empty() || CameraCommandClasses().empty())
             std::abort();
         RunCommandRegistrationProcs();
         return true;
