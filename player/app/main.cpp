@@ -10,10 +10,16 @@
 // shows (AutomatedRun.h) and ends after that time; error boxes of the start-up are written to
 // standard output instead of waiting for a click.
 #include "domain/commands/DomainCommandSets.h"
+#include "foundation/net/ServerInfoLibrary.h"
+#include "foundation/net/UserAuthenticationLibrary.h"
 #include "foundation/util/ModuleUtils.h"
 #include "media/camera/CameraCommands.h"
+#include "media/codecs/AudioOutputDeviceGroups.h"
 #include "playback/drivers/PlaybackCommDriverKestrova.h"
 #include "playback/search/LocalMotionSearch.h"
+#include "playback/types/BookmarkLibrary.h"
+#include "playback/types/BookmarkQueryLibrary.h"
+#include "playback/types/PlaybackCommands.h"
 #include "player/app/AutomatedRun.h"
 #include "player/exporting/MediaPlayerExportingControl.h"
 #include "player/exportpanel/MediaPlayerToolPanelHandlerExport.h"
@@ -105,6 +111,15 @@ int RunExport(int argc, char** argv, const QByteArray& exportInformation) {
     RunLibraryFinalization(true);
     return exitCode;
 }
+
+// The command sets of the lower layers append their registration procedures to the list that the
+// library start runs; naming the procedures here links their units into the program, which
+// otherwise would leave them out of it and not understand those commands when they arrive.
+[[gnu::used]] void (*const kLinkedCommandSets[])() = {
+    RegisterPlaybackCommandClasses,           RegisterBookmarkCommandClasses,
+    RegisterBookmarkQueryCommandClasses,      RegisterServerInfoCommandClasses,
+    RegisterUserAuthenticationCommandClasses, RegisterAudioOutputDeviceGroupCommands,
+};
 
 } // namespace
 
