@@ -21,11 +21,11 @@ std::vector<IMediaPlayerSelectionPanel*>
 TMediaPlayerToolPanelDock::SelectionPanels(std::initializer_list<int> Indexes) const {
     std::vector<IMediaPlayerSelectionPanel*> panels;
     for (int index : Indexes) {
-        if (IMediaPlayerSelectionPanel* panel = handlers_.SelectionPanel(index))
+        IMediaPlayerSelectionPanel* panel = handlers_.SelectionPanel(index);
+        if (!panel && collaborators_.SelectionPanel)
+            panel = collaborators_.SelectionPanel(index);
+        if (panel)
             panels.push_back(panel);
-        else if (collaborators_.SelectionPanel)
-            if (IMediaPlayerSelectionPanel* hooked = collaborators_.SelectionPanel(index))
-                panels.push_back(hooked);
     }
     return panels;
 }
