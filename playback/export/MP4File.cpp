@@ -85,6 +85,7 @@ bool TMP4TrackWritter::WriteSample(std::uint64_t Duration, std::int32_t& BytesWr
         return false;
     }
     BytesWritten += static_cast<std::int32_t>(len);
+    samplesWritten_ = true;
     if (Duration > 0)
         lastDuration_ = Duration;
     return true;
@@ -462,6 +463,10 @@ bool TMP4File::CloseCounting(std::int32_t& BytesWritten) {
     }
     ok = MP4Library().MP4Close(fileHandle_, 0) && ok;
     fileHandle_ = nullptr;
+    const bool empty =
+        !(videoWritter_ && videoWritter_->HasSamples()) && !(audioWritter_ && audioWritter_->HasSamples());
+    if (empty && ok)
+        QFile::remove(GetFileName());
     videoWritter_.reset();
     audioWritter_.reset();
     return ok;

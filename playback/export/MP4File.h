@@ -86,6 +86,8 @@ public:
     // there is none.
     std::int64_t LastSampleDuration() const { return lastDuration_ / 90; }
     bool WriteFailed() const { return writeFailed_; }
+    // True once a sample went into the file.
+    bool HasSamples() const { return samplesWritten_; }
 
     TStartTimeRequest GetStartTime;
 
@@ -106,6 +108,7 @@ private:
     TDateTime heldTime_ = 0;
     bool heldSync_ = false;
     std::uint64_t lastDuration_ = 0;
+    bool samplesWritten_ = false;
 };
 
 class TMP4VideoTrackWritter : public TMP4TrackWritter {
@@ -227,8 +230,9 @@ public:
     // Closes any open file and creates GetFileName() for Filename and Number; false when the
     // library is not loaded or the file cannot be created.
     bool New(const QString& Filename, std::uint32_t Number);
-    // Writes the samples the tracks still hold and the file's index, and closes it. False when
-    // a write failed (the file is then incomplete); true when no file was open.
+    // Writes the samples the tracks still hold and the file's index, and closes it. A file that
+    // received no sample is removed, so that no empty video is left behind. False when a write
+    // failed (the file is then incomplete); true when no file was open.
     bool Close();
     bool IsOpen() const { return fileHandle_ != nullptr; }
     // The base name without its extension, "_", the number and the extension; empty for an

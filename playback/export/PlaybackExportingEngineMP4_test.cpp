@@ -293,6 +293,40 @@ TEST_F(PlaybackExportingEngineMP4Test, ReportsAnEncoderThatCannotBeMadeButNotFra
     EXPECT_EQ(mp4.Events, std::vector<std::uint8_t>{ExportEventMP4WriteFailure}) << "no H.265 encoder here";
 }
 
+TEST_F(PlaybackExportingEngineMP4Test, LeavesNoVideoFileForACameraWithNothingToShowInThePeriod) {
+    const std::vector<TEngineTestFrame> recorded = Recorded();
+    const TEngineTestFrame metadata{mkMetadata, 1, EngineTestStart, QByteArray("meta")};
+    struct TCase {
+        const char* Name;
+        std::vector<TEngineTestFrame> Frames;
+    };
+    const std::vector<TCase> cases{
+        {"no frame", {}},
+        {"metadata only", {metadata}},
+        {"pictures that depend on a key frame the period lacks",
+         std::vector<TEngineTestFrame>(recorded.begin() + 1, recorded.begin() + 10)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir into;
+        const QString camera = into.filePath(QStringLiteral("Media 1/Camera 1"));
+        {
+            TEngineUnderTest<TPlaybackExportingEngineMP4> mp4(config_, camera);
+            mp4.Export(c.Frames);
+            EXPECT_EQ(mp4.Engine->Finish(), 0);
+            EXPECT_TRUE(mp4.Events.empty());
+        }
+        EXPECT_EQ(QDir(camera).entryList({"*.mp4"}), QStringList{});
+    }
+    // A camera with one picture keeps its file.
+    {
+        TEngineUnderTest<TPlaybackExportingEngineMP4> mp4(config_, Camera());
+        EXPECT_TRUE(mp4.Export({recorded[0]}).front());
+        EXPECT_EQ(mp4.Engine->Finish(), 0);
+    }
+    EXPECT_EQ(ReadVideo(File(1)).Numbers, std::vector<int>{0});
+}
+
 } // namespace
 
 namespace {
