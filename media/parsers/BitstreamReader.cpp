@@ -1,5 +1,7 @@
 #include "media/parsers/BitstreamReader.h"
 
+#include <bit>
+
 namespace {
 
 [[noreturn]] void RaiseNotEnoughData() {
@@ -85,15 +87,24 @@ void TBitstreamReader::SkipBits(int Num) {
 }
 
 int TBitstreamReader::CountLeadingZeroBits() {
+    // The zeros are counted a cache at a time rather than bit by bit: codes in damaged streams
+    // are long runs of zeros, and every header field is such a code.
     int zeros = 0;
-    while (ShowBit() == 0) {
-        GetBits(1);
-        ++zeros;
+    for (;;) {
+        if (bitsInCache_ == 0)
+            FillCache();
+        const std::uint64_t valid =
+            bitsInCache_ >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bitsInCache_) - 1;
+        const std::uint64_t bits = cache_ & valid;
+        const int run = bits == 0 ? bitsInCache_ : std::countl_zero(bits) - (64 - bitsInCache_);
+        zeros += run;
+        bitsInCache_ -= run;
         // A run this long can only end in a value that no read accepts.
         if (zeros >= MaxBits)
             CheckRange(zeros + 1);
+        if (bits != 0)
+            return zeros;
     }
-    return zeros;
 }
 
 std::uint64_t TBitstreamReader::GetUE() {

@@ -94,6 +94,63 @@ TEST(BitstreamReader, ReadsExpGolombCodes) {
     EXPECT_THROW(truncated.GetUE(), EBitstreamNotEnoughData);
 }
 
+// Exp-Golomb codes read as the syntax defines them, a bit at a time; -1 when the bits run out,
+// -2 for a run of zeros no read accepts.
+std::vector<std::int64_t> ReferenceCodes(TBitstreamReader& reader) {
+    std::vector<std::int64_t> codes;
+    try {
+        for (;;) {
+            int zeros = 0;
+            while (reader.GetBit() == 0)
+                if (++zeros >= TBitstreamReader::MaxBits) {
+                    codes.push_back(-2);
+                    return codes;
+                }
+            codes.push_back(std::int64_t((std::uint64_t{1} << zeros) - 1 + reader.GetBits(zeros)));
+        }
+    } catch (const EBitstreamNotEnoughData&) {
+        codes.push_back(-1);
+    }
+    return codes;
+}
+
+std::vector<std::int64_t> Codes(TBitstreamReader& reader) {
+    std::vector<std::int64_t> codes;
+    try {
+        for (;;)
+            codes.push_back(std::int64_t(reader.GetUE()));
+    } catch (const EBitstreamNotEnoughData&) {
+        codes.push_back(-1);
+    } catch (const EBitstreamInvalidRange&) {
+        codes.push_back(-2);
+    }
+    return codes;
+}
+
+TEST(BitstreamReader, ExpGolombCodesReadAsTheSyntaxDefinesThemAcrossEveryCacheBoundary) {
+    // Streams of mostly zero bits with a one here and there, zero runs of every length across the
+    // cache's edges, with and without emulation-prevention bytes.
+    std::uint32_t state = 12345;
+    for (int round = 0; round < 400; ++round) {
+        Bytes data(1 + round % 40);
+        for (std::uint8_t& byte : data) {
+            state = state * 1103515245u + 12345u;
+            const std::uint32_t r = state >> 16;
+            byte = r % 4 == 0 ? std::uint8_t(r >> 4) : r % 4 == 1 ? std::uint8_t(1u << (r >> 8) % 8) : 0;
+            if (r % 16 == 3)
+                byte = 3;
+        }
+        SCOPED_TRACE(round);
+        const auto len = std::uint32_t(data.size());
+        TBitstreamReader plain(data.data(), len);
+        TBitstreamReader plainReference(data.data(), len);
+        EXPECT_EQ(Codes(plain), ReferenceCodes(plainReference));
+        TH26XBitstreamReader escaped(data.data(), len);
+        TH26XBitstreamReader escapedReference(data.data(), len);
+        EXPECT_EQ(Codes(escaped), ReferenceCodes(escapedReference));
+    }
+}
+
 TEST(BitstreamReader, EmptyRangeFailsAtInitAndAssignReturnsToAPosition) {
     const std::uint8_t byte = 0;
     EXPECT_THROW(TBitstreamReader(&byte, 0), EBitstreamNotEnoughData);

@@ -669,6 +669,7 @@ void TH264StreamParser::Reset() {
     spsSeen_ = false;
     ppsSeen_ = false;
     receive_.ClearBuffer(rmKeepMemory);
+    searchedSize_ = 0;
     parser_.Reset();
     pendingParity_ = 255;
     ++resets_;
@@ -692,14 +693,21 @@ void TH264StreamParser::ParseH264Stream(const std::uint8_t* Data, int Len, doubl
     }
     if (static_cast<std::int64_t>(receive_.GetSize()) + Len > H264MaxPendingBytes) {
         receive_.ClearBuffer(rmReleaseMemory);
+        searchedSize_ = 0;
         return;
     }
     receive_.AppendBuffer(Data, Len, Timestamp);
     const int resetsBefore = resets_;
     const auto accepted = [](int Type) { return (Type >= 1 && Type <= 13) || Type == 19; };
     int pos = FindH264StartCode(receive_.Data(), receive_.GetSize(), 0);
+    // The unit kept at the start was searched for its end before: a start code can only begin
+    // in the last four bytes searched or after them.
+    int searched = pos == 0 ? std::min(searchedSize_, receive_.GetSize()) : 0;
+    searchedSize_ = 0;
     while (pos >= 0) {
-        const int next = FindH264StartCode(receive_.Data(), receive_.GetSize(), pos + 3);
+        const int next =
+            FindH264StartCode(receive_.Data(), receive_.GetSize(), std::max(pos + 3, searched - 4));
+        searched = 0;
         if (next < 0)
             break;
         const std::uint8_t header = receive_.Data()[pos + 3];
@@ -724,6 +732,7 @@ void TH264StreamParser::ParseH264Stream(const std::uint8_t* Data, int Len, doubl
     }
     // Without a start code only the last bytes can still begin one.
     receive_.DeleteBuffer(pos >= 0 ? pos : std::max(0, receive_.GetSize() - 4));
+    searchedSize_ = pos >= 0 ? receive_.GetSize() : 0;
 }
 
 void TH264StreamParser::ProcessData(const std::uint8_t* Data, int Len, double Timestamp) {

@@ -248,4 +248,7 @@ private:
     QByteArray ppsBytes_;
     // Counts resets, so that a walk over the receive buffer notices one made beneath it.
     int resets_ = 0;
+    // The size of the receive buffer when it last kept an unfinished unit at its start: the unit
+    // was searched for its end up to there, so data arriving in small pieces is searched once.
+    int searchedSize_ = 0;
 };

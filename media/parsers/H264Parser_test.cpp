@@ -183,6 +183,22 @@ TEST(H264Parser, PutsParameterSetsInFrontOfEveryIdrWhateverTheChunking) {
     }
 }
 
+TEST(H264Parser, AUnitBeforeTheParameterSetsArrivingInSmallPiecesIsCutWhereTheNextBegins) {
+    // A long reference slice (type 1) before the stream's parameter sets, then the stream: the
+    // long unit is searched for its end as each piece arrives, and must end exactly where the
+    // next unit begins, whatever the pieces.
+    const QByteArray stream = QByteArray("\x00\x00\x01\x61", 4) + QByteArray(6000, '\xA5') +
+                              QByteArray("\x00\x00", 2) + Fixture("h264_352x288.264");
+    const std::vector<TOutput> whole = FeedInChunks(stream, static_cast<int>(stream.size()));
+    ASSERT_GE(whole.size(), 3u);
+    for (int chunk : {1, 3, 4, 5, 333}) {
+        const std::vector<TOutput> pieces = FeedInChunks(stream, chunk);
+        ASSERT_EQ(pieces.size(), whole.size()) << chunk;
+        for (std::size_t i = 1; i < whole.size(); ++i)
+            EXPECT_EQ(pieces[i].Data, whole[i].Data) << chunk << " " << i;
+    }
+}
+
 TEST(H264Parser, CutsPicturesWhenTheNextOneBegins) {
     TH264StreamParser parser;
     TCollector out;

@@ -155,7 +155,7 @@ void SkipScalingListData(TBitstreamReader& Reader) {
         }
 }
 
-void ReadShortTermRps(TBitstreamReader& Reader, int Index, std::array<TH265ShortTermRps, 64>& Sets) {
+void ReadShortTermRps(TBitstreamReader& Reader, int Index, std::vector<TH265ShortTermRps>& Sets) {
     TH265ShortTermRps& rps = Sets[static_cast<std::size_t>(Index)];
     rps = TH265ShortTermRps();
     const bool predicted = Index != 0 && Reader.GetBitBoolean();
@@ -479,6 +479,7 @@ bool TH265SPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH26
             Require(pcmDepth <= sps.BitDepth);
         }
         sps.NbStRps = UE(Reader, 64);
+        sps.StRps.resize(static_cast<std::size_t>(sps.NbStRps));
         for (int i = 0; i < sps.NbStRps; ++i)
             ReadShortTermRps(Reader, i, sps.StRps);
         if (Reader.GetBitBoolean()) {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TBitstreamReader;
 
@@ -183,7 +184,8 @@ struct TH265SPS {
     int Log2CtbSize = 0;
     int Log2MinPuSize = 0;
     int NbStRps = 0;
-    std::array<TH265ShortTermRps, 64> StRps{};
+    // The NbStRps sets, held only as far as the stream has them: most streams carry a few.
+    std::vector<TH265ShortTermRps> StRps;
     int NumLongTermRefPicsSps = 0;
     int CtbWidth = 0;
     int CtbHeight = 0;
