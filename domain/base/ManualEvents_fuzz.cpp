@@ -5,14 +5,29 @@
 #include <cstddef>
 #include <cstdint>
 
+// The first byte picks the reader, so that each input is read once.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    TManualEventArray events;
-    ParseManualEventsText(text, events, mtPlain);
-    ParseManualEventsText(text, events, mtCompressedBase64);
-    TEventActions actions;
-    actions.DeserializeOldFormat(text, false);
-    TEventActionRecordArray records;
-    actions.GetActions(records);
+    if (size == 0)
+        return 0;
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    switch (data[0] % 3) {
+    case 0: {
+        TManualEventArray events;
+        ParseManualEventsText(text, events, mtPlain);
+        break;
+    }
+    case 1: {
+        TManualEventArray events;
+        ParseManualEventsText(text, events, mtCompressedBase64);
+        break;
+    }
+    default: {
+        TEventActions actions;
+        actions.DeserializeOldFormat(text, false);
+        TEventActionRecordArray records;
+        actions.GetActions(records);
+        break;
+    }
+    }
     return 0;
 }

@@ -4,33 +4,18 @@
 #include "domain/events/FailoverMonitors.h"
 #include "domain/events/GlobalEvents.h"
 #include "domain/events/IODevices.h"
+#include "foundation/params/FuzzRoundTrip.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-template <typename Record>
-void ReadAndWriteBack(const QByteArray& data) {
-    Record record;
-    if (!record.Deserialize(data))
-        return;
-    // Compared as blobs: a coordinate may be NaN.
-    const QByteArray written = record.Serialize();
-    Record again;
-    if (!again.Deserialize(written) || again.Serialize() != written)
-        std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    ReadAndWriteBack<TIODeviceData>(bytes);
-    ReadAndWriteBack<TIODeviceStatusData>(bytes);
-    ReadAndWriteBack<TFailoverServerMonitorData>(bytes);
-    ReadAndWriteBack<TGlobalEventData>(bytes);
+    FuzzReadAndWriteBack<TIODeviceData>(bytes);
+    FuzzReadAndWriteBack<TIODeviceStatusData>(bytes);
+    FuzzReadAndWriteBack<TFailoverServerMonitorData>(bytes);
+    FuzzReadAndWriteBack<TGlobalEventData>(bytes);
     TIODeviceStatusDataList statuses;
     statuses.Deserialize(bytes);
     return 0;

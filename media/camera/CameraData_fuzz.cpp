@@ -7,11 +7,15 @@
 
 #include <cstdlib>
 
+// The first byte picks the reader, so that each input is read once.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (size == 0)
+        return 0;
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    const uint8_t reader = data[0] % 3;
 
     TCameraData camera;
-    if (camera.Deserialize(bytes)) {
+    if (reader == 0 && camera.Deserialize(bytes)) {
         // Blobs, not records, are compared: a stored NaN is equal to itself only as bytes.
         const QByteArray blob = camera.Serialize(cdsFull);
         TCameraData again;
@@ -22,13 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     TCameraConnectionData connection;
-    if (connection.Deserialize(bytes)) {
+    if (reader == 1 && connection.Deserialize(bytes)) {
         const QByteArray blob = connection.Serialize();
         TCameraConnectionData again;
         if (!again.Deserialize(blob) || again.Serialize() != blob)
             std::abort();
     }
 
+    if (reader != 2)
+        return 0;
     TImageAreasSelection areas;
     areas.LoadAreas(QString::fromUtf8(bytes));
     areas.ImageWidth = 1920;

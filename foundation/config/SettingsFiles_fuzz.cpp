@@ -1,0 +1,68 @@
+// Fuzz target: settings files as a person or another program may leave them: a key's value file in
+// the settings store and an INI file. Reading either must never crash or leak, whatever the bytes;
+// a value written into a damaged INI file must read back after the file is saved and read again.
+#include "foundation/config/IniFile.h"
+#include "platform/registry/Registry.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
+}
+
+// The value file of a key made once in a private settings store.
+QString ValueFile(const QString& storeRoot) {
+    qputenv("KESTROVA_SETTINGS_DIR", storeRoot.toUtf8());
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    if (!registry.OpenKey(QStringLiteral("Software\\Fuzz"), TKeyCreation::kcCreateIfMissing) ||
+        !registry.WriteString(QStringLiteral("A"), QStringLiteral("a")))
+        std::abort();
+    QDirIterator files(storeRoot, {QStringLiteral("#values")}, QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    if (!files.hasNext())
+        std::abort();
+    return files.next();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static QTemporaryDir Folder;
+    static const QString Values = ValueFile(Folder.filePath(QStringLiteral("settings")));
+    static const QString Ini = Folder.filePath(QStringLiteral("settings.ini"));
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    WriteAll(Values, bytes);
+    TRegistry registry(KEY_READ);
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    if (registry.OpenKey(QStringLiteral("Software\\Fuzz"), TKeyCreation::kcOpenExisting)) {
+        for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("%41")}) {
+            registry.ValueType(name);
+            registry.ReadString(name);
+            registry.ReadInteger(name);
+            registry.ReadInt64(name);
+            registry.ReadBinary(name);
+        }
+    }
+
+    WriteAll(Ini, bytes);
+    TIniFile ini(Ini);
+    ini.ReadValue(QStringLiteral("Global"), QStringLiteral("Language"));
+    ini.ReadValue(QString(), QStringLiteral("A"));
+    ini.WriteValue(QStringLiteral("Global"), QStringLiteral("Language"), QStringLiteral("pt=BR"));
+    if (!ini.UpdateFile())
+        std::abort();
+    if (TIniFile(Ini).ReadValue(QStringLiteral("Global"), QStringLiteral("Language")) !=
+        QStringLiteral("pt=BR"))
+        std::abort();
+    return 0;
+}

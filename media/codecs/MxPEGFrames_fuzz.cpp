@@ -1,0 +1,46 @@
+// Fuzz target: MxPEG frames from recordings. The frame check, the block-mask fit and the codec
+// library's decoding must never crash, read outside a frame or leak, whatever the bytes. The input
+// is cut into frames at each start-of-picture marker, so one input is a short stream in which
+// partial pictures build on the picture before them.
+// Seeds: tests/fixtures/media
+#include "media/codecs/MxPEGCodecLibrary.h"
+#include "media/codecs/MxPEGVideoDecoder.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const TLibraryBinding Binding = MxPEGCodecLibraryBinding();
+    static const auto Create =
+        reinterpret_cast<TMxPEGCreateDecoderProc>(Binding.EntryPoints.value("MxPEGCreateDecoder"));
+    static const auto Free =
+        reinterpret_cast<TMxPEGFreeDecoderProc>(Binding.EntryPoints.value("MxPEGFreeDecoder"));
+    static const auto Decode =
+        reinterpret_cast<TMxPEGDecodeDataProc>(Binding.EntryPoints.value("MxPEGDecodeData"));
+    static const auto Parameters =
+        reinterpret_cast<TMxPEGGetVideoParametersProc>(Binding.EntryPoints.value("MxPEGGetVideoParameters"));
+
+    void* decoder = Create();
+    if (!decoder)
+        std::abort();
+    size_t start = 0;
+    while (start < size) {
+        size_t end = start + 2;
+        while (end + 1 < size && !(data[end] == 0xFF && data[end + 1] == 0xD8))
+            ++end;
+        end = end + 1 < size ? end : size;
+        TMxPEGSimpleFrameData parsed;
+        if (TMxPEGSimpleFrameParser::ParseFrame(data + start, int32_t(end - start), parsed)) {
+            if (parsed.FrameData < data + start || parsed.FrameData + parsed.FrameLen > data + end)
+                std::abort();
+            uint8_t* picture = nullptr;
+            int32_t pictureLen = 0;
+            TMxPEGVideoParameters video{};
+            if (Decode(decoder, parsed.FrameData, parsed.FrameLen, &picture, &pictureLen) == 0 &&
+                (!Parameters(decoder, &video) || int64_t(video.Width) * 3 * video.Height > pictureLen))
+                std::abort();
+        }
+        start = end;
+    }
+    Free(decoder);
+    return 0;
+}
