@@ -298,8 +298,10 @@ std::int32_t TAVICompressor::WritePacket(int Stream, QByteArray Data, std::int64
         std::memcpy(packet->data, Data.constData(), std::size_t(Data.size()));
     }
     packet->stream_index = Stream;
-    const AVRational base = Stream == state_->Video->index ? AVRational{1, videoOptions_.FrameRate}
-                                                           : AVRational{1, audioFormat_.SamplesPerSecond};
+    // A file may hold sound alone, when the export had no picture it could write.
+    const bool video = state_->Video && Stream == state_->Video->index;
+    const AVRational base =
+        video ? AVRational{1, videoOptions_.FrameRate} : AVRational{1, audioFormat_.SamplesPerSecond};
     packet->pts = packet->dts = av_rescale_q(Position, base, stream->time_base);
     if (Key)
         packet->flags |= AV_PKT_FLAG_KEY;

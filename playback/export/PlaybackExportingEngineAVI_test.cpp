@@ -137,6 +137,19 @@ TEST_F(PlaybackExportingEngineAVITest, SoundIsPlacedByItsTimeWithSilenceForLater
     EXPECT_EQ(ReadVideo(File(1)).Numbers.size(), 15u);
 }
 
+TEST_F(PlaybackExportingEngineAVITest, ACameraWithSoundButNoPictureInThePeriodKeepsItsSound) {
+    const QByteArray a(3200, 'a'), b(3200, 'b');
+    {
+        TEngineUnderTest<TPlaybackExportingEngineAVI> avi(config_, Camera());
+        for (bool written : avi.Export({PCMBlock(0, a), PCMBlock(100, b)}))
+            EXPECT_TRUE(written);
+        EXPECT_EQ(avi.Engine->Finish(), 0);
+        EXPECT_TRUE(avi.Events.empty());
+    }
+    EXPECT_EQ(ReadAudio(File(1)).Samples, a + b);
+    EXPECT_TRUE(ReadVideo(File(1)).Numbers.empty());
+}
+
 TEST_F(PlaybackExportingEngineAVITest, SoundThatStartsAfterTheHeaderStartsTheNextFile) {
     std::vector<TEngineTestFrame> frames = PicturesAt(*stream_, Every40(120));
     // The sound starts at 4 s, after the first file's header had to be written.
