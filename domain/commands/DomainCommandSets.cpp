@@ -1,5 +1,7 @@
 #include "domain/commands/DomainCommandSets.h"
 
+#include "domain/analytics/AnalyticsConfigurationCommands.h"
+#include "domain/analytics/AnalyticsSessionCommands.h"
 #include "domain/commands/EventLogQueryReports.h"
 #include "domain/commands/FileTransfer.h"
 #include "domain/commands/MobileCameraServer.h"
@@ -31,6 +33,8 @@ const std::vector<TDomainCommandSet>& DomainCommandSets() {
         {QStringLiteral("report authentication"), ReportAuthenticationCommandClasses()},
         {QStringLiteral("event-log query reports"), EventLogQueryReportCommandClasses()},
         {QStringLiteral("file transfer"), FileTransferCommandClasses()},
+        {QStringLiteral("analytics sessions"), AnalyticsSessionCommandClasses()},
+        {QStringLiteral("analytics configurations"), AnalyticsConfigurationCommandClasses()},
     };
     return sets;
 }

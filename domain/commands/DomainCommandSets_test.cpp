@@ -126,6 +126,68 @@ const std::map<QString, QStringList>& ExpectedSets() {
           "TCommCommandFileTransferDownloadFileResponse", "TCommCommandFileTransferDownloadFilePart",
           "TCommCommandFileTransferDownloadFilePartResponse",
           "TCommCommandFileTransferDownloadFileComplete"}},
+        {"analytics sessions",
+         {"TCommCommandAnalyticsLoginRequired",
+          "TCommCommandAnalyticsLogin",
+          "TCommCommandAnalyticsLoginResponse",
+          "TCommCommandAnalyticsPing",
+          "TCommCommandAnalyticsPong",
+          "TCommCommandAnalyticsGetServerHealth",
+          "TCommCommandAnalyticsServerHealth",
+          "TCommCommandAnalyticsGetServerConfig",
+          "TCommCommandAnalyticsServerConfig",
+          "TCommCommandAnalyticsSetServerConfig",
+          "TCommCommandAnalyticsSetServerConfigResponse",
+          "TCommCommandAnalyticsResetAdminPassword",
+          "TCommCommandAnalyticsResetAdminPasswordResponse",
+          "TCommCommandAnalyticsCreateSession",
+          "TCommCommandAnalyticsCreateSessionResponse",
+          "TCommCommandAnalyticsDeleteSession",
+          "TCommCommandAnalyticsDeleteSessionResponse",
+          "TCommCommandAnalyticsClearSessions",
+          "TCommCommandAnalyticsClearSessionsResponse",
+          "TCommCommandAnalyticsSessionReady",
+          "TCommCommandAnalyticsSessionInputData",
+          "TCommCommandAnalyticsSessionInputDataResponse",
+          "TCommCommandAnalyticsSessionSetCounter",
+          "TCommCommandAnalyticsObjectsList",
+          "TCommCommandAnalyticsCounterList",
+          "TCommCommandAnalyticsZoneList",
+          "TCommCommandAnalyticsEvent"}},
+        {"analytics configurations",
+         {"TCommCommandGetAnalyticsConfigurationList",
+          "TCommCommandAnalyticsConfigurationList",
+          "TCommCommandGetAnalyticsConfigurationDataList",
+          "TCommCommandAnalyticsConfigurationDataList",
+          "TCommCommandGetAnalyticsConfiguration",
+          "TCommCommandAnalyticsConfiguration",
+          "TCommCommandSetAnalyticsConfiguration",
+          "TCommCommandDelAnalyticsConfigurations",
+          "TCommCommandAnalyticsConfigurationOK",
+          "TCommCommandSetAnalyticsConfigurationActive",
+          "TCommCommandSetAnalyticsConfigurationOperationScheduling",
+          "TCommCommandSetAnalyticsConfigurationsOptions",
+          "TCommCommandSetAnalyticsConfigurationsEvents",
+          "TCommCommandSetAnalyticsConfigurationObjectsRights",
+          "TCommCommandGetAnalyticsConfigurationStatus",
+          "TCommCommandAnalyticsConfigurationStatus",
+          "TCommCommandGetAnalyticsConfigurationCameraList",
+          "TCommCommandAnalyticsConfigurationCameraList",
+          "TCommCommandGetAnalyticsConfigurationCameraConnectionData",
+          "TCommCommandAnalyticsConfigurationCameraConnectionData",
+          "TCommCommandSetAnalyticsConfigurationRealTimeMonitor",
+          "TCommCommandSetAnalyticsConfigurationRealTimeMonitorResponse",
+          "TCommCommandAnalyticsConfigurationRealTimeMonitorDataObjectList",
+          "TCommCommandAnalyticsConfigurationRealTimeMonitorDataCounterList",
+          "TCommCommandAnalyticsConfigurationRealTimeMonitorDataZoneList",
+          "TCommCommandAnalyticsConfigurationRealTimeMonitorDataEvent",
+          "TCommCommandAnalyticsConfigurationSetCounter",
+          "TCommCommandGetAnalyticsNetworkNames",
+          "TCommCommandAnalyticsNetworkNames",
+          "TCommCommandGetAnalyticsConfigurationOptions",
+          "TCommCommandSetAnalyticsConfigurationOptions",
+          "TCommCommandAnalyticsConfigurationOptions",
+          "TCommCommandAnalyticsConfigurationOptionsOK"}},
     };
     return sets;
 }
@@ -176,9 +238,11 @@ TEST(DomainCommandSets, EachSetRegistersItsClassesInTheirOrder) {
 }
 
 // Every class is created by its name from a received frame, loads what a fresh one saves and
-// what differs from it, and saves that back unchanged.
+// what differs from it, and saves that back unchanged. The classes that carry an object made from
+// a type code hold none when fresh and refuse to save; their own tests send them filled.
 TEST_F(CommandRegistry, EveryDomainCommandTravelsByNameAndBack) {
     int classes = 0;
+    QStringList withoutObject;
     for (const TDomainCommandSet& set : DomainCommandSets()) {
         for (TCommCommandClass commandClass : set.Classes) {
             ++classes;
@@ -188,7 +252,10 @@ TEST_F(CommandRegistry, EveryDomainCommandTravelsByNameAndBack) {
             auto* fresh = dynamic_cast<TCommCommand*>(object.get());
             ASSERT_NE(fresh, nullptr);
             TCommParams saved;
-            EXPECT_TRUE(fresh->SaveParams(saved));
+            if (!fresh->SaveParams(saved)) {
+                withoutObject << name;
+                continue;
+            }
             TCommParams varied;
             Varied(saved, varied);
 
@@ -204,5 +271,7 @@ TEST_F(CommandRegistry, EveryDomainCommandTravelsByNameAndBack) {
             EXPECT_EQ(again.Serialize(), varied.Serialize());
         }
     }
-    EXPECT_EQ(classes, 16 + 27 + 10 + 4 + 10 + 10 + 12 + 2 + 2 + 3 + 21 + 5 + 12 + 13);
+    EXPECT_EQ(classes, 16 + 27 + 10 + 4 + 10 + 10 + 12 + 2 + 2 + 3 + 21 + 5 + 12 + 13 + 27 + 33);
+    EXPECT_EQ(withoutObject, (QStringList{"TCommCommandAnalyticsCreateSession", "TCommCommandAnalyticsEvent",
+                                          "TCommCommandAnalyticsConfigurationRealTimeMonitorDataEvent"}));
 }

@@ -1,0 +1,69 @@
+#include "domain/analytics/AnalyticsConfiguration.h"
+
+#include "foundation/l10n/DTraducao.h"
+
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCAFeatures)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCATracker)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCAEvents)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCAAdvanced)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCATamper)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCACalibration)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCARuleBasic)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCARuleStopped)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCARuleDirectionFilter)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCARuleSpeedFilter)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCARuleLoitering)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCARuleTailgating)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCARuleAbandonedObjects)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCARuleRemovedObjects)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCARuleCountingLine)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCARules)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCAObjectsClass)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCAZone)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCAZones)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCASubCounter)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCASubCounters)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCACounter)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCACounters)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCAArea)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCASpeed)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCAClassObject)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsVCAClassObjects)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsConfigurationDataVCA)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsKestrovaFaceDetect)
+KESTROVA_TAGGED_RECORD_OPS(TKestrovaAnalyticsSizeObjects)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsKestrovaRuleAbandonedObjects)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsKestrovaRuleRemovedObjects)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsKestrovaRules)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsKestrovaZone)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsKestrovaZones)
+KESTROVA_TAGGED_RECORD_OPS(TAnalyticsConfigurationDataKestrova)
+
+namespace {
+
+TAnalyticsVCAClassObject ClassObject(const char* textKey, int32_t id, int32_t areaLo, int32_t areaUp,
+                                     int32_t speedUp) {
+    TAnalyticsVCAClassObject object;
+    object.Name = GetLocalizedText(QString::fromLatin1(textKey));
+    object.ClsObjectId = id;
+    object.AreaSetting.AreaLo = areaLo;
+    object.AreaSetting.AreaUp = areaUp;
+    object.SpeedSetting.SpeedLo = 0;
+    object.SpeedSetting.SpeedUp = speedUp;
+    return object;
+}
+
+} // namespace
+
+std::vector<TAnalyticsVCAClassObject> DefaultVCAClassObjects() {
+    return {ClassObject("IDS_41011", 0, 5, 20, 20), ClassObject("IDS_41012", 1, 21, 39, 20),
+            ClassObject("IDS_41013", 2, 40, 1000, 200)};
+}
+
+QByteArray TAnalyticsConfigurationData::Serialize() const {
+    return TRecordSerialization::Serialize(*this);
+}
+
+bool TAnalyticsConfigurationData::Deserialize(const QByteArray& data) {
+    return TRecordSerialization::Deserialize(*this, data);
+}

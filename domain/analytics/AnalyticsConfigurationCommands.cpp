@@ -1,0 +1,200 @@
+#include "domain/analytics/AnalyticsConfigurationCommands.h"
+
+#include "domain/analytics/AnalyticsSessionCommands.h"
+#include "domain/base/CommandSet.h"
+#include "domain/base/CompressedLists.h"
+#include "domain/base/GuardedLoad.h"
+#include "domain/base/RecordParams.h"
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered = [] {
+    RegisterCommandRegistrationProc(&RegisterAnalyticsConfigurationCommands);
+    return true;
+}();
+
+const QString kData = QStringLiteral("Data");
+
+// A list's blob, not compressed, under `name`; true.
+template <typename List>
+bool SavePlainList(TCommParams& params, const QString& name, List& list) {
+    params.CreateBytesParam(name, list.Serialize());
+    return true;
+}
+
+// The list read from Bytes `name` (missing: empty); the list's result.
+template <typename List>
+bool LoadPlainList(const TCommParams& params, const QString& name, List& list) {
+    return GuardedLoad(
+        [&] { return list.Deserialize(params.ReadBytesParam(name, rmUseDefaultOnException, {})); });
+}
+
+} // namespace
+
+KESTROVA_CLASS_FIELDS(TCommCommandGetAnalyticsConfigurationList, KFIELD(AllRecords));
+KESTROVA_CLASS_FIELDS(TCommCommandAnalyticsConfigurationList);
+KESTROVA_CLASS_FIELDS(TCommCommandGetAnalyticsConfigurationDataList, KFIELD(AllRecords));
+KESTROVA_CLASS_FIELDS(TCommCommandAnalyticsConfigurationDataList);
+KESTROVA_CLASS_FIELDS(TCommCommandGetAnalyticsConfiguration, KFIELD(Name), KFIELD(Admin));
+KESTROVA_CLASS_FIELDS(TCommCommandAnalyticsConfiguration);
+KESTROVA_CLASS_FIELDS(TCommCommandSetAnalyticsConfiguration);
+KESTROVA_CLASS_FIELDS(TCommCommandDelAnalyticsConfigurations, KFIELD(Configurations));
+KESTROVA_CLASS_FIELDS(TCommCommandAnalyticsConfigurationOK);
+KESTROVA_CLASS_FIELDS(TCommCommandSetAnalyticsConfigurationActive, KFIELD(Active), KFIELD(Configurations));
+KESTROVA_CLASS_FIELDS(TCommCommandSetAnalyticsConfigurationOperationScheduling, KFIELD(Configurations),
+                      KFIELD(Schedule));
+KESTROVA_CLASS_FIELDS(TCommCommandSetAnalyticsConfigurationsOptions, KFIELD(AnalyticsConfigurations),
+                      KFIELD(Data));
+KESTROVA_CLASS_FIELDS(TCommCommandSetAnalyticsConfigurationsEvents, KFIELD(AnalyticsConfigurations),
+                      KFIELD(Data));
+KESTROVA_CLASS_FIELDS(TCommCommandSetAnalyticsConfigurationObjectsRights, KFIELD(AnalyticsConfigurations),
+                      KFIELD(RegistrationAction), KFIELD(ObjectType), KFIELD(Selected));
+KESTROVA_CLASS_FIELDS(TCommCommandGetAnalyticsConfigurationStatus);
+KESTROVA_CLASS_FIELDS(TCommCommandAnalyticsConfigurationStatus);
+KESTROVA_CLASS_FIELDS(TCommCommandGetAnalyticsConfigurationCameraList);
+KESTROVA_CLASS_FIELDS(TCommCommandAnalyticsConfigurationCameraList);
+KESTROVA_CLASS_FIELDS(TCommCommandGetAnalyticsConfigurationCameraConnectionData, KFIELD(CameraName),
+                      KFIELD(MediaProfile));
+KESTROVA_CLASS_FIELDS(TCommCommandAnalyticsConfigurationCameraConnectionData);
+KESTROVA_CLASS_FIELDS(TCommCommandSetAnalyticsConfigurationRealTimeMonitor, KFIELD(Name));
+KESTROVA_CLASS_FIELDS(TCommCommandSetAnalyticsConfigurationRealTimeMonitorResponse, KFIELD(ResponseCode));
+KESTROVA_CLASS_FIELDS(TCommCommandAnalyticsConfigurationRealTimeMonitorDataObjectList);
+KESTROVA_CLASS_FIELDS(TCommCommandAnalyticsConfigurationRealTimeMonitorDataCounterList);
+KESTROVA_CLASS_FIELDS(TCommCommandAnalyticsConfigurationRealTimeMonitorDataZoneList);
+KESTROVA_CLASS_FIELDS(TCommCommandAnalyticsConfigurationRealTimeMonitorDataEvent);
+KESTROVA_CLASS_FIELDS(TCommCommandAnalyticsConfigurationSetCounter, KFIELD(Name), KFIELD(ID), KFIELD(Value));
+KESTROVA_CLASS_FIELDS(TCommCommandGetAnalyticsNetworkNames);
+KESTROVA_CLASS_FIELDS(TCommCommandAnalyticsNetworkNames);
+KESTROVA_CLASS_FIELDS(TCommCommandGetAnalyticsConfigurationOptions);
+KESTROVA_CLASS_FIELDS(TCommCommandSetAnalyticsConfigurationOptions, KFIELD(Data));
+KESTROVA_CLASS_FIELDS(TCommCommandAnalyticsConfigurationOptions, KFIELD(Data));
+KESTROVA_CLASS_FIELDS(TCommCommandAnalyticsConfigurationOptionsOK);
+
+// ---- Compressed lists
+
+bool TCommCommandAnalyticsConfigurationDataList::SaveParams(TCommParams& params) {
+    SaveCompressedList(params, QStringLiteral("List"), List);
+    return true;
+}
+
+bool TCommCommandAnalyticsConfigurationDataList::LoadParams(TCommParams& params) {
+    return LoadCompressedList(params, QStringLiteral("List"), List);
+}
+
+bool TCommCommandAnalyticsConfigurationStatus::SaveParams(TCommParams& params) {
+    SaveCompressedList(params, QStringLiteral("StatusList"), StatusList);
+    return true;
+}
+
+bool TCommCommandAnalyticsConfigurationStatus::LoadParams(TCommParams& params) {
+    return LoadCompressedList(params, QStringLiteral("StatusList"), StatusList);
+}
+
+bool TCommCommandAnalyticsConfigurationCameraList::SaveParams(TCommParams& params) {
+    SaveCompressedList(params, QStringLiteral("Cameras"), Cameras);
+    return true;
+}
+
+bool TCommCommandAnalyticsConfigurationCameraList::LoadParams(TCommParams& params) {
+    return LoadCompressedList(params, QStringLiteral("Cameras"), Cameras);
+}
+
+// ---- Single records
+
+bool TCommCommandAnalyticsConfiguration::SaveParams(TCommParams& params) {
+    return SaveRecordAnswer(*this, params, Data);
+}
+
+bool TCommCommandAnalyticsConfiguration::LoadParams(TCommParams& params) {
+    return LoadRecordAnswer(*this, params, Data);
+}
+
+bool TCommCommandSetAnalyticsConfiguration::SaveParams(TCommParams& params) {
+    SaveRecordParam(params, kData, Data);
+    return true;
+}
+
+bool TCommCommandSetAnalyticsConfiguration::LoadParams(TCommParams& params) {
+    return LoadRecordParam(params, kData, Data);
+}
+
+bool TCommCommandAnalyticsConfigurationCameraConnectionData::SaveParams(TCommParams& params) {
+    SaveRecordParam(params, kData, Data);
+    return true;
+}
+
+bool TCommCommandAnalyticsConfigurationCameraConnectionData::LoadParams(TCommParams& params) {
+    return LoadRecordParam(params, kData, Data);
+}
+
+// ---- The real-time monitor's data
+
+bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataObjectList::SaveParams(TCommParams& params) {
+    return SavePlainList(params, QStringLiteral("ObjectsList"), ObjectsList);
+}
+
+bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataObjectList::LoadParams(TCommParams& params) {
+    return LoadPlainList(params, QStringLiteral("ObjectsList"), ObjectsList);
+}
+
+bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataCounterList::SaveParams(TCommParams& params) {
+    return SavePlainList(params, QStringLiteral("CounterList"), CounterList);
+}
+
+bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataCounterList::LoadParams(TCommParams& params) {
+    return LoadPlainList(params, QStringLiteral("CounterList"), CounterList);
+}
+
+bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataZoneList::SaveParams(TCommParams& params) {
+    return SavePlainList(params, QStringLiteral("ZoneList"), ZoneList);
+}
+
+bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataZoneList::LoadParams(TCommParams& params) {
+    return LoadPlainList(params, QStringLiteral("ZoneList"), ZoneList);
+}
+
+bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataEvent::SaveParams(TCommParams& params) {
+    return SaveAnalyticsEventParams(params, QStringLiteral("Event"), Event.get());
+}
+
+bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataEvent::LoadParams(TCommParams& params) {
+    return LoadAnalyticsEventParams(params, QStringLiteral("Event"), Event);
+}
+
+bool TCommCommandAnalyticsNetworkNames::SaveParams(TCommParams& params) {
+    return SavePlainList(params, QStringLiteral("Networks"), Networks);
+}
+
+bool TCommCommandAnalyticsNetworkNames::LoadParams(TCommParams& params) {
+    return LoadPlainList(params, QStringLiteral("Networks"), Networks);
+}
+
+const std::array<TCommCommandClass, 33>& AnalyticsConfigurationCommandClasses() {
+    return CommandSetClasses<
+        TCommCommandGetAnalyticsConfigurationList, TCommCommandAnalyticsConfigurationList,
+        TCommCommandGetAnalyticsConfigurationDataList, TCommCommandAnalyticsConfigurationDataList,
+        TCommCommandGetAnalyticsConfiguration, TCommCommandAnalyticsConfiguration,
+        TCommCommandSetAnalyticsConfiguration, TCommCommandDelAnalyticsConfigurations,
+        TCommCommandAnalyticsConfigurationOK, TCommCommandSetAnalyticsConfigurationActive,
+        TCommCommandSetAnalyticsConfigurationOperationScheduling,
+        TCommCommandSetAnalyticsConfigurationsOptions, TCommCommandSetAnalyticsConfigurationsEvents,
+        TCommCommandSetAnalyticsConfigurationObjectsRights, TCommCommandGetAnalyticsConfigurationStatus,
+        TCommCommandAnalyticsConfigurationStatus, TCommCommandGetAnalyticsConfigurationCameraList,
+        TCommCommandAnalyticsConfigurationCameraList,
+        TCommCommandGetAnalyticsConfigurationCameraConnectionData,
+        TCommCommandAnalyticsConfigurationCameraConnectionData,
+        TCommCommandSetAnalyticsConfigurationRealTimeMonitor,
+        TCommCommandSetAnalyticsConfigurationRealTimeMonitorResponse,
+        TCommCommandAnalyticsConfigurationRealTimeMonitorDataObjectList,
+        TCommCommandAnalyticsConfigurationRealTimeMonitorDataCounterList,
+        TCommCommandAnalyticsConfigurationRealTimeMonitorDataZoneList,
+        TCommCommandAnalyticsConfigurationRealTimeMonitorDataEvent,
+        TCommCommandAnalyticsConfigurationSetCounter, TCommCommandGetAnalyticsNetworkNames,
+        TCommCommandAnalyticsNetworkNames, TCommCommandGetAnalyticsConfigurationOptions,
+        TCommCommandSetAnalyticsConfigurationOptions, TCommCommandAnalyticsConfigurationOptions,
+        TCommCommandAnalyticsConfigurationOptionsOK>();
+}
+
+void RegisterAnalyticsConfigurationCommands() {
+    RegisterCommandClasses(AnalyticsConfigurationCommandClasses());
+}

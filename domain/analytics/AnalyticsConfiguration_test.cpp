@@ -1,0 +1,353 @@
+#include "domain/analytics/AnalyticsConfiguration.h"
+
+#include "domain/base/TestParams.h"
+#include "foundation/util/GeneralFunctions.h"
+#include "foundation/util/PackedStrings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Blob(const std::function<void(TCommParams&)>& fill) {
+    TCommParams params;
+    fill(params);
+    return params.Serialize();
+}
+
+const QByteArray kEmpty = TCommParams().Serialize();
+
+// An older action text (compressed) that sets the receivers and one active sound action.
+QString OlderActionText() {
+    return CompressTextToBase64(
+        PackStringList({QStringLiteral("SC:") + PackStringList({"AT:1", "DSO:1"}),
+                        QStringLiteral("AR:") + PackStringList({"UGR:ug", "USR:us"})}));
+}
+
+} // namespace
+
+TEST(AnalyticsConfigurationVCA, AnEmptyBlobGivesEveryDefault) {
+    TAnalyticsConfigurationDataVCA vca;
+    vca.Tamper.TamperTime = 99;
+    vca.Zones.Zones.resize(2);
+    ASSERT_TRUE(vca.Deserialize(QByteArray()));
+    EXPECT_EQ(vca, TAnalyticsConfigurationDataVCA());
+    ASSERT_TRUE(vca.Deserialize(kEmpty));
+    EXPECT_EQ(vca, TAnalyticsConfigurationDataVCA());
+
+    const TAnalyticsVCACalibration& calibration = vca.CameraCalibration;
+    EXPECT_EQ(calibration.Height, 10.0);
+    EXPECT_EQ(calibration.Tilt, 30.0);
+    EXPECT_EQ(calibration.Pan, 0.0);
+    EXPECT_EQ(calibration.Roll, 0.0);
+    EXPECT_EQ(calibration.FOV, 40.0);
+    EXPECT_EQ(vca.Zones.Zones.size(), 0u);
+    EXPECT_TRUE(vca.Advanced.Features.ObjectTracking);
+    EXPECT_EQ(vca.Advanced.Tracker.ObjectHoldOnTime, 60);
+    EXPECT_EQ(vca.Tamper.TamperTime, 20);
+    EXPECT_EQ(vca.Tamper.TamperAreaPercent, 50);
+
+    struct Expected {
+        const char* name;
+        int id, areaLo, areaUp, speedUp;
+    };
+    const Expected classes[] = {
+        {"Pessoa", 0, 5, 20, 20}, {"Grupo de pessoas", 1, 21, 39, 20}, {"Veículo", 2, 40, 1000, 200}};
+    ASSERT_EQ(vca.ClassObjects.ClassObjects.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const TAnalyticsVCAClassObject& object = vca.ClassObjects.ClassObjects[i];
+        EXPECT_TRUE(object.Enable);
+        EXPECT_EQ(object.Name, QString::fromUtf8(classes[i].name));
+        EXPECT_EQ(object.ClsObjectId, classes[i].id);
+        EXPECT_EQ(object.AreaSetting.AreaLo, classes[i].areaLo);
+        EXPECT_EQ(object.AreaSetting.AreaUp, classes[i].areaUp);
+        EXPECT_EQ(object.SpeedSetting.SpeedLo, 0);
+        EXPECT_EQ(object.SpeedSetting.SpeedUp, classes[i].speedUp);
+    }
+    // A single class and a new zone's rules hold their own defaults.
+    EXPECT_EQ(TAnalyticsVCAClassObject().AreaSetting.AreaUp, 2000);
+    EXPECT_EQ(TAnalyticsVCAZone().Rules.CountingLine.Width, 6.1);
+    EXPECT_TRUE(TAnalyticsVCAZone().Rules.CountingLine.UseCalibration);
+    EXPECT_EQ(TAnalyticsVCAZone().Rules.DirectionFilter.AcceptanceAngle, 180);
+}
+
+TEST(AnalyticsConfigurationVCA, ReadingRulesOfTheStoredForm) {
+    TAnalyticsVCAClassObject noArea;
+    const QByteArray classWithoutArea = BlobWithout(noArea.Serialize(), {QStringLiteral("AST")});
+    TAnalyticsVCAZone zone;
+    zone.Name = QStringLiteral("z");
+    const QByteArray zoneBlob = zone.Serialize();
+    TAnalyticsVCASubCounter subCounter;
+    EXPECT_EQ(subCounter.ZoneID, -1);
+
+    struct Case {
+        const char* what;
+        QByteArray blob;
+        bool result;
+        std::function<void(const TAnalyticsConfigurationDataVCA&)> check;
+    };
+    const Case cases[] = {
+        {"class list with CO 0 is empty", Blob([](TCommParams& p) {
+             p.CreateBytesParam(QStringLiteral("CSO"),
+                                Blob([](TCommParams& q) { q.CreateIntegerParam(QStringLiteral("CO"), 0); }));
+         }),
+         true, [](const auto& vca) { EXPECT_TRUE(vca.ClassObjects.ClassObjects.empty()); }},
+        {"a class without AST fails", Blob([&](TCommParams& p) {
+             p.CreateBytesParam(QStringLiteral("CSO"), Blob([&](TCommParams& q) {
+                                    q.CreateIntegerParam(QStringLiteral("CO"), 1);
+                                    q.CreateBytesParam(QStringLiteral("CL0"), classWithoutArea);
+                                }));
+         }),
+         false, [](const auto& vca) { EXPECT_EQ(vca.ClassObjects.ClassObjects.size(), 1u); }},
+        {"a zone list short of its count fails with the zones present", Blob([&](TCommParams& p) {
+             p.CreateBytesParam(QStringLiteral("ZNS"), Blob([&](TCommParams& q) {
+                                    q.CreateIntegerParam(QStringLiteral("CO"), 3);
+                                    q.CreateBytesParam(QStringLiteral("ZN0"), zoneBlob);
+                                    q.CreateBytesParam(QStringLiteral("ZN1"), zoneBlob);
+                                }));
+         }),
+         false,
+         [](const auto& vca) {
+             ASSERT_EQ(vca.Zones.Zones.size(), 2u);
+             EXPECT_EQ(vca.Zones.Zones[1].Name, QStringLiteral("z"));
+             // The class objects come after the zones and keep their defaults.
+             EXPECT_EQ(vca.ClassObjects.ClassObjects.size(), 3u);
+         }},
+        {"a forged count makes no elements beyond those present", Blob([&](TCommParams& p) {
+             p.CreateBytesParam(QStringLiteral("ZNS"), Blob([&](TCommParams& q) {
+                                    q.CreateIntegerParam(QStringLiteral("CO"), 2000000000);
+                                }));
+         }),
+         false, [](const auto& vca) { EXPECT_TRUE(vca.Zones.Zones.empty()); }},
+        {"a sub-record of another type reads as its defaults",
+         Blob([](TCommParams& p) { p.CreateStringParam(QStringLiteral("CCL"), QStringLiteral("x")); }), true,
+         [](const auto& vca) { EXPECT_EQ(vca.CameraCalibration.FOV, 40.0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAnalyticsConfigurationDataVCA vca;
+        EXPECT_EQ(vca.Deserialize(c.blob), c.result);
+        c.check(vca);
+    }
+
+    // A sub-counter blob without "ZID" reads zone 0, not the new record's -1.
+    ASSERT_TRUE(subCounter.Deserialize(kEmpty));
+    EXPECT_EQ(subCounter.ZoneID, 0);
+    EXPECT_EQ(subCounter.RuleType, vcrNone);
+}
+
+TEST(AnalyticsConfigurationVCA, RuleActionsComeFromTheOlderTextWhenTheByteFormIsAbsent) {
+    TEventActions fromText;
+    fromText.DeserializeOldFormat(OlderActionText(), true);
+    ASSERT_EQ(fromText.Receivers.Users, QStringLiteral("us"));
+    TEventActions byteForm;
+    byteForm.Receivers.UserGroups = QStringLiteral("bytes");
+    // Neither form gives an action list without actions.
+    TEventActions none;
+    none.DeserializeOldFormat(QString(), true);
+    TEventActionRecordArray noActions;
+    ASSERT_TRUE(none.GetActions(noActions));
+    ASSERT_TRUE(noActions.isEmpty());
+
+    struct Case {
+        const char* what;
+        bool withOld, withNew;
+        TEventActions expected;
+    };
+    const Case cases[] = {
+        {"older text only", true, false, fromText},
+        {"neither", false, false, none},
+        {"byte form wins", true, true, byteForm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray blob = Blob([&](TCommParams& p) {
+            p.CreateBooleanParam(QStringLiteral("ACT"), true);
+            if (c.withOld)
+                p.CreateStringParam(QStringLiteral("AAC"), OlderActionText());
+            if (c.withNew)
+                p.CreateBytesParam(QStringLiteral("EAC"), byteForm.Serialize());
+        });
+        TAnalyticsVCARuleLoitering rule;
+        rule.EventActions.Receivers.Users = QStringLiteral("stale");
+        EXPECT_TRUE(rule.Deserialize(blob));
+        EXPECT_TRUE(rule.Active);
+        EXPECT_EQ(rule.LoiteringTime, 20);
+        EXPECT_EQ(rule.EventActions, c.expected);
+        TAnalyticsVCATamper tamper;
+        EXPECT_TRUE(tamper.Deserialize(blob));
+        EXPECT_EQ(tamper.EventActions, c.expected);
+    }
+}
+
+TEST(AnalyticsConfigurationVCA, TagsTypesAndSpecialOrdersAreThoseOfTheStoredForm) {
+    TAnalyticsVCAZone zone;
+    zone.Points = {{1, 2}, {3, 4}};
+    EXPECT_EQ(BlobLayout(zone.Serialize()),
+              (QStringList{"ID:1", "NAM:8", "CLR:1", "CO:1", "ZTP:1", "ZSL:1", "XWR:1", "YHR:1", "PTX0:1",
+                           "PTY0:1", "PTX1:1", "PTY1:1", "RLS:9", "COB:9"}));
+    TCommParams params;
+    params.Deserialize(zone.Serialize());
+    EXPECT_EQ(params.ReadIntegerParam(u"CO", rmStrict, 0), 2);
+    EXPECT_EQ(params.ReadIntegerParam(u"PTX1", rmStrict, 0), 3);
+    EXPECT_EQ(params.ReadIntegerParam(u"PTY1", rmStrict, 0), 4);
+
+    TAnalyticsKestrovaZone own;
+    own.Points = {{5, 6}};
+    EXPECT_EQ(BlobLayout(own.Serialize()),
+              (QStringList{"ID:1", "NAM:8", "CLR:1", "CO:1", "XWR:1", "YHR:1", "PTX0:1", "PTY0:1", "RLS:9"}));
+
+    const QStringList rule{"ACT:6", "RTM:1", "EAC:9"};
+    EXPECT_EQ(BlobLayout(TAnalyticsVCARulePresence().Serialize()), rule);
+    EXPECT_EQ(BlobLayout(TAnalyticsVCARuleDirectionFilter().Serialize()),
+              (QStringList{"ACT:6", "RTM:1", "DTN:1", "AGL:1", "EAC:9"}));
+    EXPECT_EQ(BlobLayout(TAnalyticsVCARuleCountingLine().Serialize()),
+              (QStringList{"DRA:6", "DRB:6", "UCB:6", "WID:4", "SHW:6"}));
+    EXPECT_EQ(BlobLayout(TAnalyticsVCACalibration().Serialize()),
+              (QStringList{"HGT:4", "TLT:4", "PAN:4", "RLL:4", "FOV:4", "HUN:2", "SUN:2"}));
+    EXPECT_EQ(BlobLayout(TAnalyticsVCACounter().Serialize()),
+              (QStringList{"ID:1", "DES:8", "CLR:1", "POS:9", "RFW:1", "RFH:1", "SCI:9", "SCD:9", "SCO:9"}));
+    EXPECT_EQ(BlobLayout(TAnalyticsVCARules().Serialize()),
+              (QStringList{"PSC:9", "ETR:9", "EXT:9", "APP:9", "DPP:9", "STP:9", "DFT:9", "SFT:9", "LTR:9",
+                           "TLG:9", "CTL:9", "ABO:9", "RMO:9"}));
+    EXPECT_EQ(BlobLayout(TAnalyticsConfigurationDataVCA().Serialize()),
+              (QStringList{"ADV:9", "TMP:9", "CCL:9", "ZNS:9", "CNT:9", "CSO:9"}));
+    EXPECT_EQ(BlobLayout(TAnalyticsKestrovaRuleAbandonedObjects().Serialize()),
+              (QStringList{"ACT:6", "RTM:1", "FTM:1", "ITA:6", "OSZ:9", "EAC:9"}));
+    EXPECT_EQ(BlobLayout(TAnalyticsVCAObjectsClass{}.Serialize()), (QStringList{"LO:1", "CO:1"}));
+}
+
+TEST(AnalyticsConfigurationVCA, AFullConfigurationReadsBackEqual) {
+    TAnalyticsConfigurationDataVCA vca;
+    vca.Advanced.Tracker.DetectionPoint = tdpMidbottom;
+    vca.Tamper.EventActions.Receivers.Users = QStringLiteral("ana");
+    vca.CameraCalibration.HeightUnits = 0xFFFFFFFFu;
+    TAnalyticsVCAZone zone;
+    zone.ID = 4;
+    zone.Color = caOrange;
+    zone.ZoneType = vztNonDetection;
+    zone.ZoneStyle = azsTripwire;
+    zone.Points = {{-1, 2}, {300, 400}};
+    zone.Rules.Tailgating.Trigger = vttLine;
+    zone.Rules.CountingLine.Width = 2.5;
+    zone.ClassObject.Logic = vclExclude;
+    zone.ClassObject.TrackObjs = {3, 1};
+    zone.XWidthRef = 640;
+    vca.Zones.Zones = {zone, TAnalyticsVCAZone()};
+    TAnalyticsVCACounter counter;
+    counter.Position = TRect{1, 2, 3, 4};
+    TAnalyticsVCASubCounter subCounter;
+    subCounter.ZoneID = 7;
+    subCounter.RuleType = vcrRemovedObjects;
+    counter.SubCountersInstant.SubCounters = {TAnalyticsVCASubCounter(), subCounter};
+    vca.Counters.Counters = {counter};
+    vca.ClassObjects.ClassObjects.pop_back();
+
+    TAnalyticsConfigurationDataVCA back;
+    ASSERT_TRUE(back.Deserialize(vca.Serialize()));
+    EXPECT_EQ(back, vca);
+
+    TAnalyticsConfigurationDataKestrova own;
+    own.FaceDetect.Active = true;
+    TAnalyticsKestrovaZone ownZone;
+    ownZone.Points = {{9, 8}};
+    ownZone.YHeightRef = 480;
+    ownZone.Rules.AbandonedObjectsRule.ObjectSize.Max = TRect{0, 0, 50, 60};
+    ownZone.Rules.RemovedObjectsRule.AlarmTime = 3;
+    own.Zones.Zones = {ownZone};
+    TAnalyticsConfigurationDataKestrova ownBack;
+    ASSERT_TRUE(ownBack.Deserialize(own.Serialize()));
+    EXPECT_EQ(ownBack, own);
+}
+
+TEST(AnalyticsConfigurationKestrova, TheAbandonedObjectsRuleReadsItsSizeLastAndAnswersWithIt) {
+    TEventActions actions;
+    actions.Receivers.Users = QStringLiteral("ana");
+    const QByteArray sizeWithoutMin = BlobWithout(TKestrovaAnalyticsSizeObjects().Serialize(), {"MIN"});
+    const QByteArray blob = Blob([&](TCommParams& p) {
+        p.CreateBooleanParam(QStringLiteral("ACT"), true);
+        p.CreateIntegerParam(QStringLiteral("FTM"), 7);
+        p.CreateBytesParam(QStringLiteral("OSZ"), sizeWithoutMin);
+        p.CreateBytesParam(QStringLiteral("EAC"), actions.Serialize());
+    });
+    TAnalyticsKestrovaRuleAbandonedObjects rule;
+    EXPECT_FALSE(rule.Deserialize(blob));
+    EXPECT_TRUE(rule.Active);
+    EXPECT_EQ(rule.AbandonedObjectsTime, 7);
+    EXPECT_EQ(rule.EventActions, actions);
+
+    // The size record needs both rectangles; a missing "OSZ" reads as the defaults, which hold them.
+    TKestrovaAnalyticsSizeObjects size;
+    EXPECT_FALSE(size.Deserialize(kEmpty));
+    EXPECT_TRUE(rule.Deserialize(kEmpty));
+    EXPECT_FALSE(size.Deserialize(
+        Blob([](TCommParams& p) { p.CreateBytesParam(QStringLiteral("MAX"), QByteArray("no blob")); })));
+
+    // The zone's defaults leave its reference size alone.
+    TAnalyticsKestrovaZone zone;
+    zone.XWidthRef = 320;
+    zone.Name = QStringLiteral("old");
+    ASSERT_TRUE(zone.Deserialize(kEmpty));
+    EXPECT_EQ(zone.XWidthRef, 320);
+    EXPECT_TRUE(zone.Name.isEmpty());
+}
+
+TEST(AnalyticsConfigurationData, TravelsInTheFieldFormByFieldName) {
+    TAnalyticsConfigurationData data;
+    data.Active = true;
+    data.Name = QStringLiteral("Portão");
+    data.ProcessingType = apEdge;
+    data.ServerData.Engine = atVCA;
+    data.ServerData.Activation.ActivationType = aaConditionalByPreset;
+    data.ServerData.Activation.ActivationByPreset.Preset = 3;
+    data.EdgeServerData = {"srv", "2.0", "10.0.0.9", 8080, true, "admin", "secret", "cam-1"};
+    data.ConfigData = QByteArray("\x00\x01", 2);
+    data.Options.MetadataOffset = -40;
+    data.Events.Communication.Failure.FailureTime = 30;
+    data.Events.Communication.Restored.TriggerOnFailureOnly = true;
+
+    const QByteArray blob = data.Serialize();
+    EXPECT_EQ(BlobLayout(blob),
+              (QStringList{"Active:8", "Name:8", "Description:8", "Camera:8", "ProcessingType:8",
+                           "ServerData:9", "EdgeServerData:9", "ConfigData:9", "OperationSchedule:9",
+                           "UserRights:8", "UserGroupRights:8", "Options:9", "Events:9"}));
+    TCommParams params;
+    params.Deserialize(blob);
+    EXPECT_EQ(params.ReadStringParam(u"Active", rmStrict, {}), QStringLiteral("True"));
+    EXPECT_EQ(params.ReadStringParam(u"ProcessingType", rmStrict, {}), QStringLiteral("apEdge"));
+    TAnalyticsConfigurationData back;
+    ASSERT_TRUE(back.Deserialize(blob));
+    EXPECT_EQ(back, data);
+
+    // Without "Port" the edge-server record stops there: its later fields keep what they held.
+    TCommParams withoutPort;
+    withoutPort.CreateBytesParam(QStringLiteral("EdgeServerData"),
+                                 BlobWithout(TRecordSerialization::Serialize(data.EdgeServerData), {"Port"}));
+    TAnalyticsConfigurationData before;
+    before.EdgeServerData = {"a", "b", "c", 1, false, "u0", "p0", "c0"};
+    TAnalyticsConfigurationData partial = before;
+    EXPECT_TRUE(partial.Deserialize(withoutPort.Serialize()));
+    EXPECT_EQ(partial.EdgeServerData.Address, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(partial.EdgeServerData.Port, 1);
+    EXPECT_FALSE(partial.EdgeServerData.UseSSL);
+    EXPECT_EQ(partial.EdgeServerData.User, QStringLiteral("u0"));
+    EXPECT_EQ(partial.EdgeServerData.Password, QStringLiteral("p0"));
+    EXPECT_EQ(partial.EdgeServerData.CameraID, QStringLiteral("c0"));
+}
+
+TEST(AnalyticsConfigurationData, ListsKeepTheOrderOfAddition) {
+    TAnalyticsConfigurationStatusList list;
+    TAnalyticsConfigurationStatus first;
+    first.Name = QStringLiteral("b");
+    first.ActiveTime = 1LL << 40;
+    first.CurrentServer.ErrorFrames = 5;
+    TAnalyticsConfigurationStatus second;
+    second.Name = QStringLiteral("a");
+    second.Working = true;
+    list.Add(first);
+    list.Add(second);
+    TAnalyticsConfigurationStatusList back;
+    ASSERT_TRUE(back.Deserialize(list.Serialize()));
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.GetItem(0), first);
+    EXPECT_EQ(back.GetItem(1), second);
+}
