@@ -4,6 +4,8 @@
 #include "foundation/graphics/GraphicsLibrary.h"
 #include "media/codecs/VideoEncoder.h"
 
+#include <turbojpeg.h>
+
 #include <exception>
 
 bool EncodeDIBToJPEG(const TFastDIB& dib, QByteArray& data, int width, int height, bool keepAspect,
@@ -36,6 +38,27 @@ bool EncodeDIBToJPEG(const TFastDIB& dib, QByteArray& data, int width, int heigh
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool ReadJPEGSize(const QByteArray& data, int& width, int& height) {
+    if (data.isEmpty())
+        return false;
+    tjhandle handle = tjInitDecompress();
+    if (handle == nullptr)
+        return false;
+    int w = 0;
+    int h = 0;
+    int subsampling = 0;
+    int colourspace = 0;
+    const bool read =
+        tjDecompressHeader3(handle, reinterpret_cast<const unsigned char*>(data.constData()),
+                            static_cast<unsigned long>(data.size()), &w, &h, &subsampling, &colourspace) == 0;
+    tjDestroy(handle);
+    if (!read)
+        return false;
+    width = w;
+    height = h;
+    return true;
 }
 
 bool DecodeJPEGToDIB(const QByteArray& data, TFastDIB& dib, TVideoDecoderType decoderType) {

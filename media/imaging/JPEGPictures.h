@@ -22,6 +22,9 @@ class TFastDIB;
 // JPEG encoder then cuts each side to the DIB's: a picture is never enlarged by this helper.
 bool EncodeDIBToJPEG(const TFastDIB& dib, QByteArray& data, int width, int height, bool keepAspect,
                      int quality);
+// The picture size that the header of one JPEG picture declares, read without decoding the
+// picture; false when the data holds no readable header.
+bool ReadJPEGSize(const QByteArray& data, int& width, int& height);
 // Decodes one JPEG picture (frame type 1) into the DIB with a decoder of that type.
 bool DecodeJPEGToDIB(const QByteArray& data, TFastDIB& dib, TVideoDecoderType decoderType);
 // The same into a top-down QImage (CopyDIBToBitmap).

@@ -53,6 +53,7 @@ enum TSnapshotRetrieverResult : std::uint8_t {
 };
 KESTROVA_ENUM_NAMES(TSnapshotRetrieverResult, srrOK, srrImageNotFound, srrDecodingError, srrDatabaseError);
 enum TPlaybackSnapshotResizeType : std::uint8_t { rsFull = 0, rsSizeTo = 1, rsMax = 2 };
+KESTROVA_ENUM_NAMES(TPlaybackSnapshotResizeType, rsFull, rsSizeTo, rsMax);
 enum TPlaybackGetTimelineDataOperation : std::uint8_t { tdoStart = 0, tdoContinue = 1 };
 KESTROVA_ENUM_NAMES(TPlaybackGetTimelineDataOperation, tdoStart, tdoContinue);
 enum TPlaybackTimelineDataResponseType : std::uint8_t {
