@@ -1,5 +1,6 @@
 #include "foundation/util/GeneralFunctions.h"
 
+#include <QCollator>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -183,7 +184,10 @@ QString TrimBlanks(const QString& text) {
 }
 
 int CompareTextNoCase(const QString& a, const QString& b) {
-    return QString::localeAwareCompare(a.toLower(), b.toLower());
+    // One collator per thread, freed with the thread: the one QString keeps behind
+    // localeAwareCompare is never freed.
+    thread_local const QCollator collator;
+    return collator.compare(a.toLower(), b.toLower());
 }
 
 bool SameTextNoCase(const QString& a, const QString& b) {
