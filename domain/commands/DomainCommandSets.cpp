@@ -13,6 +13,8 @@
 #include "domain/events/GlobalEvents.h"
 #include "domain/events/IODevices.h"
 #include "domain/events/ServerHealthMonitor.h"
+#include "domain/lpr/LPRCommands.h"
+#include "domain/lpr/LPRSessionProtocol.h"
 #include "domain/objects/Audit.h"
 #include "domain/objects/SystemObjectCommands.h"
 #include "domain/objects/UserCommands.h"
@@ -35,6 +37,8 @@ const std::vector<TDomainCommandSet>& DomainCommandSets() {
         {QStringLiteral("file transfer"), FileTransferCommandClasses()},
         {QStringLiteral("analytics sessions"), AnalyticsSessionCommandClasses()},
         {QStringLiteral("analytics configurations"), AnalyticsConfigurationCommandClasses()},
+        {QStringLiteral("LPR"), LPRCommandClasses()},
+        {QStringLiteral("LPR sessions"), LPRSessionCommandClasses()},
     };
     return sets;
 }

@@ -31,6 +31,10 @@
 #include <array>
 #include <memory>
 
+// The answer codes carry the same value names as those of the analytics session protocol, with
+// other ordinals; their own namespace keeps the two sets of identifiers apart.
+namespace lpr_protocol {
+
 enum TLPRCreateSessionResponseCode : uint8_t {
     crcOK,
     crcErrorSessionAlreadyExists,
@@ -41,6 +45,11 @@ KESTROVA_ENUM_NAMES(TLPRCreateSessionResponseCode, crcOK, crcErrorSessionAlready
 
 enum TLPRSessionInputDataResponseCode : uint8_t { sidOK, sidErrorSessionNotFound, sidErrorSessionError };
 KESTROVA_ENUM_NAMES(TLPRSessionInputDataResponseCode, sidOK, sidErrorSessionNotFound, sidErrorSessionError);
+
+} // namespace lpr_protocol
+
+using lpr_protocol::TLPRCreateSessionResponseCode;
+using lpr_protocol::TLPRSessionInputDataResponseCode;
 
 struct TLPRServerHealth {
     int32_t GlobalCPUUsage = 0;
@@ -177,7 +186,7 @@ class TCommCommandLPRCreateSession : public TCommCommand {
 class TCommCommandLPRCreateSessionResponse : public TCommCommand {
     KESTROVA_CLASS(TCommCommandLPRCreateSessionResponse, TCommCommand)
     QString Name;
-    TLPRCreateSessionResponseCode ResponseCode = crcOK;
+    TLPRCreateSessionResponseCode ResponseCode = lpr_protocol::crcOK;
     TLPRSessionError SessionErrorCode = lsOK;
 };
 
@@ -215,7 +224,7 @@ class TCommCommandLPRSessionInputData : public TCommCommand {
 class TCommCommandLPRSessionInputDataResponse : public TCommCommand {
     KESTROVA_CLASS(TCommCommandLPRSessionInputDataResponse, TCommCommand)
     QString Name;
-    TLPRSessionInputDataResponseCode ResponseCode = sidOK;
+    TLPRSessionInputDataResponseCode ResponseCode = lpr_protocol::sidOK;
     TLPRSessionError SessionErrorCode = lsOK;
 };
 

@@ -34,7 +34,7 @@ const QString kRequest = QStringLiteral("6f1c3c1e-0c57-4d8e-9d1b-2a7b9e0f4c11");
 TEST(LPRSessionProtocol, BaseFormCommandsWriteEnumerationsByName) {
     TCommCommandLPRCreateSessionResponse created;
     created.Name = QStringLiteral("cam1");
-    created.ResponseCode = crcErrorSessionAlreadyExists;
+    created.ResponseCode = lpr_protocol::crcErrorSessionAlreadyExists;
     const QByteArray createdBlob = Saved(created);
     EXPECT_EQ(BlobLayout(createdBlob), QStringList({"Name:8", "ResponseCode:8", "SessionErrorCode:8"}));
     EXPECT_EQ(Text(createdBlob, "ResponseCode"), QStringLiteral("crcErrorSessionAlreadyExists"));
