@@ -1,7 +1,7 @@
 #include "domain/lpr/LPRCommands.h"
 
-#include "domain/base/TestParams.h"
 #include "domain/lpr/LPREdgeServerModels.h"
+#include "domain/lpr/TestLPRParams.h"
 #include "foundation/params/CommParams.h"
 #include "foundation/params/TestCommandFrames.h"
 #include "foundation/util/GeneralFunctions.h"
@@ -20,39 +20,6 @@ TLPRDBData Recognition() {
     return record;
 }
 
-template <typename Command>
-bool Loads(const QByteArray& blob, Command& command) {
-    TCommParams params;
-    params.Deserialize(blob);
-    return command.LoadParams(params);
-}
-
-template <typename Command>
-QByteArray Saved(Command& command) {
-    TCommParams params;
-    EXPECT_TRUE(command.SaveParams(params));
-    return params.Serialize();
-}
-
-QString Text(const QByteArray& blob, const QString& name) {
-    TCommParams params;
-    params.Deserialize(blob);
-    return params.ReadStringParam(name, rmUseDefaultOnException, QStringLiteral("<missing>"));
-}
-
-QByteArray Bytes(const QByteArray& blob, const QString& name) {
-    TCommParams params;
-    params.Deserialize(blob);
-    return params.ReadBytesParam(name, rmUseDefaultOnException, {});
-}
-
-QByteArray WithBytes(const QByteArray& blob, const QString& name, const QByteArray& bytes) {
-    TCommParams params;
-    params.Deserialize(BlobWithout(blob, {name}));
-    params.CreateBytesParam(name, bytes);
-    return params.Serialize();
-}
-
 } // namespace
 
 TEST(LPRCommands, RegistrationResultTravelsByNameInTheBaseFormAndAsANumberInTheOwnForm) {
@@ -60,7 +27,7 @@ TEST(LPRCommands, RegistrationResultTravelsByNameInTheBaseFormAndAsANumberInTheO
     ok.RegistrationError = reNoRights;
     const QByteArray okBlob = Saved(ok);
     EXPECT_EQ(BlobLayout(okBlob), QStringList({"RegistrationError:8"}));
-    EXPECT_EQ(Text(okBlob, "RegistrationError"), QStringLiteral("reNoRights"));
+    EXPECT_EQ(TextOf(okBlob, "RegistrationError"), QStringLiteral("reNoRights"));
 
     TCommCommandLPRConfiguration answer;
     answer.RegistrationError = reNoRights;
@@ -91,7 +58,7 @@ TEST(LPRCommands, RegistrationResultTravelsByNameInTheBaseFormAndAsANumberInTheO
     active.Configurations = QStringLiteral("Portaria");
     const QByteArray activeBlob = Saved(active);
     EXPECT_EQ(BlobLayout(activeBlob), QStringList({"Active:8", "Configurations:8"}));
-    EXPECT_EQ(Text(activeBlob, "Active"), QStringLiteral("True"));
+    EXPECT_EQ(TextOf(activeBlob, "Active"), QStringLiteral("True"));
 }
 
 TEST(LPRCommands, CompressedListsTravelThroughZlib) {
@@ -99,7 +66,7 @@ TEST(LPRCommands, CompressedListsTravelThroughZlib) {
     const QByteArray blob = Saved(empty);
     TCommParams zero;
     zero.CreateIntegerParam(QStringLiteral("CO"), 0);
-    EXPECT_EQ(DecompressBytes(Bytes(blob, "List")), zero.Serialize());
+    EXPECT_EQ(DecompressBytes(BytesOf(blob, "List")), zero.Serialize());
     TCommCommandLPRConfigurationDataList back;
     back.List.Add(TLPRConfigurationData());
     ASSERT_TRUE(Loads(blob, back));
@@ -108,7 +75,7 @@ TEST(LPRCommands, CompressedListsTravelThroughZlib) {
     TCommCommandSetLPREvent event;
     event.Data.Name = QStringLiteral("Lista negra");
     const QByteArray eventBlob = Saved(event);
-    EXPECT_EQ(DecompressBytes(Bytes(eventBlob, "Data")), event.Data.Serialize());
+    EXPECT_EQ(DecompressBytes(BytesOf(eventBlob, "Data")), event.Data.Serialize());
     TCommCommandLPREvent answer;
     ASSERT_TRUE(Loads(eventBlob, answer));
     EXPECT_EQ(answer.Data, event.Data);
@@ -139,7 +106,7 @@ TEST(LPRCommands, QueryAnswerStopsAtTheFirstPartThatDoesNotRead) {
     EXPECT_EQ(BlobLayout(blob),
               QStringList({"ServerID:8", "Data:9", "PlateData:9", "Lists:9", "SurroundingCameras:9"}));
     TLPRListDataList sentLists;
-    ASSERT_TRUE(sentLists.Deserialize(Bytes(blob, "Lists")));
+    ASSERT_TRUE(sentLists.Deserialize(BytesOf(blob, "Lists")));
     EXPECT_EQ(sentLists.GetItem(0).LicensePlates.Count(), 0);
 
     TCommCommandLPRQueryLicensePlateDataResponse back;

@@ -1,25 +1,9 @@
 #include "domain/lpr/LPRConfigurations.h"
 
-#include "domain/base/TestParams.h"
+#include "domain/lpr/TestLPRParams.h"
 #include "foundation/params/CommParams.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-QByteArray Part(const QByteArray& blob, const QString& name) {
-    TCommParams params;
-    params.Deserialize(blob);
-    return params.ReadBytesParam(name, rmUseDefaultOnException, {});
-}
-
-QString Text(const QByteArray& blob, const QString& name) {
-    TCommParams params;
-    params.Deserialize(blob);
-    return params.ReadStringParam(name, rmUseDefaultOnException, QStringLiteral("<missing>"));
-}
-
-} // namespace
 
 TEST(LPRConfigurations, ConfigurationTravelsByFieldNamesWithItsActionsAsFields) {
     TLPRConfigurationData config;
@@ -41,14 +25,14 @@ TEST(LPRConfigurations, ConfigurationTravelsByFieldNamesWithItsActionsAsFields) 
         QStringList({"Active:8", "Name:8", "Description:8", "Camera:8", "ProcessingType:8", "ServerData:9",
                      "EdgeServerData:9", "EngineData:9", "OperationSchedule:9", "SurroundingCameras:8",
                      "UserRights:8", "UserGroupRights:8", "MiddlewareAction:9", "Events:9"}));
-    EXPECT_EQ(Text(blob, "ProcessingType"), QStringLiteral("lpServer"));
-    EXPECT_EQ(Text(Part(blob, "ServerData"), "Engine"), QStringLiteral("lprOpenALPR"));
-    const QByteArray failure = Part(Part(Part(blob, "Events"), "Communication"), "Failure");
+    EXPECT_EQ(TextOf(blob, "ProcessingType"), QStringLiteral("lpServer"));
+    EXPECT_EQ(TextOf(BytesOf(blob, "ServerData"), "Engine"), QStringLiteral("lprOpenALPR"));
+    const QByteArray failure = BytesOf(BytesOf(BytesOf(blob, "Events"), "Communication"), "Failure");
     EXPECT_EQ(BlobLayout(failure),
               QStringList({"Activate:8", "FailureTime:1", "Retrigger:8", "EventActions:9"}));
-    const QByteArray actions = Part(failure, "EventActions");
+    const QByteArray actions = BytesOf(failure, "EventActions");
     EXPECT_EQ(BlobLayout(actions), QStringList({"Actions:9", "Receivers:9"}));
-    EXPECT_EQ(BlobLayout(Part(actions, "Receivers")), QStringList({"UserGroups:8", "Users:8"}));
+    EXPECT_EQ(BlobLayout(BytesOf(actions, "Receivers")), QStringList({"UserGroups:8", "Users:8"}));
 
     TLPRConfigurationData back;
     ASSERT_TRUE(back.Deserialize(blob));
@@ -71,7 +55,7 @@ TEST(LPRConfigurations, StatusNeedsItsCountsAndCameraWritesItsGroupAsText) {
 
     const TLPRConfigurationCamera camera{
         QStringLiteral("Cam 1"), QStringLiteral("M"), QStringLiteral("1.0"), {}, {}};
-    EXPECT_EQ(Text(TRecordSerialization::Serialize(camera), "Group"),
+    EXPECT_EQ(TextOf(TRecordSerialization::Serialize(camera), "Group"),
               QStringLiteral("00000000-0000-0000-0000-000000000000"));
 }
 
@@ -95,7 +79,7 @@ TEST(LPRConfigurations, EventTravelsInItsHandFormAndReadsMissingFieldsAsDefaults
                            "TriggerOverSpeed:6", "TriggerOverSpeedValue:1", "PlateExpirationLogic:1",
                            "MinimumReliability:1", "MiddlewareTriggerOnlyIfFound:6", "Schedule:9",
                            "EventActions:9"}));
-    EXPECT_EQ(BlobLayout(Part(blob, "EventActions")),
+    EXPECT_EQ(BlobLayout(BytesOf(blob, "EventActions")),
               QStringList({"Actions:9", "ReceiversUserGroups:8", "ReceiversUsers:8"}));
     TLPREventData back;
     ASSERT_TRUE(back.Deserialize(blob));

@@ -1,6 +1,6 @@
 #include "domain/lpr/LPRData.h"
 
-#include "domain/base/TestParams.h"
+#include "domain/lpr/TestLPRParams.h"
 #include "foundation/params/CommParams.h"
 #include "media/imaging/JPEGPictures.h"
 #include "platform/registry/ScopedSettingsStores.h"
@@ -59,13 +59,6 @@ QByteArray CharListWithBrokenCorners(const QList<TLPRPlateChar>& tips, int broke
     return list.Serialize();
 }
 
-QByteArray WithParam(const QByteArray& blob, const QString& name, const QByteArray& bytes) {
-    TCommParams params;
-    params.Deserialize(BlobWithout(blob, {name}));
-    params.CreateBytesParam(name, bytes);
-    return params.Serialize();
-}
-
 } // namespace
 
 TEST(LPRData, PlateTravelsUnderItsTagsWithCharactersCountedFromOne) {
@@ -117,13 +110,13 @@ TEST(LPRData, PlateReadingEdgeCases) {
         {"without the plate text", BlobWithout(full.Serialize(), {"LicensePlate"}), true, QString(),
          full.Coordinates, full.Tips},
         {"corners that are no blob",
-         WithParam(full.Serialize(), "CRD", "broken"),
+         WithBytes(full.Serialize(), "CRD", "broken"),
          false,
          full.LicensePlate,
          {},
          {}},
         {"second character's corners are no blob",
-         WithParam(full.Serialize(), "CHR", CharListWithBrokenCorners(full.Tips, 2)), false,
+         WithBytes(full.Serialize(), "CHR", CharListWithBrokenCorners(full.Tips, 2)), false,
          full.LicensePlate, full.Coordinates,
          [&] {
              QList<TLPRPlateChar> tips = {full.Tips[0], full.Tips[1], TLPRPlateChar()};
@@ -131,7 +124,7 @@ TEST(LPRData, PlateReadingEdgeCases) {
              return tips;
          }()},
         {"a count beyond what the list holds",
-         WithParam(full.Serialize(), "CHR", forged.Serialize()),
+         WithBytes(full.Serialize(), "CHR", forged.Serialize()),
          true,
          full.LicensePlate,
          full.Coordinates,
@@ -344,10 +337,10 @@ TEST_F(LPRRecognition, ImageThatIsMissingBrokenOrOversizedFailsTheLoad) {
         QByteArray blob;
     } cases[] = {
         {"no image", BlobWithout(blob, {"JPEGData"})},
-        {"an empty image", WithParam(blob, "JPEGData", {})},
-        {"a cut image", WithParam(blob, "JPEGData", jpeg.left(jpeg.size() / 2))},
-        {"bytes that are no JPEG", WithParam(blob, "JPEGData", QByteArray(300, 'x'))},
-        {"an oversized image", WithParam(blob, "JPEGData", oversized)},
+        {"an empty image", WithBytes(blob, "JPEGData", {})},
+        {"a cut image", WithBytes(blob, "JPEGData", jpeg.left(jpeg.size() / 2))},
+        {"bytes that are no JPEG", WithBytes(blob, "JPEGData", QByteArray(300, 'x'))},
+        {"an oversized image", WithBytes(blob, "JPEGData", oversized)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,17 +1,11 @@
 #include "domain/lpr/LPREngineConfigurations.h"
 
-#include "domain/base/TestParams.h"
+#include "domain/lpr/TestLPRParams.h"
 #include "foundation/params/CommParams.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Part(const QByteArray& blob, const QString& name) {
-    TCommParams params;
-    params.Deserialize(blob);
-    return params.ReadBytesParam(name, rmUseDefaultOnException, {});
-}
 
 void Changed(TCustomLPRConfigurationData& settings) {
     settings.SetDefaults();
@@ -35,29 +29,29 @@ TEST(LPREngineConfigurations, SettingsTravelAsTaggedSubRecords) {
     settings.SetDefaults();
     const QByteArray blob = settings.Serialize();
     EXPECT_EQ(BlobLayout(blob), QStringList({"SNS:9", "IMG:9", "OPT:9", "PAT:9"}));
-    EXPECT_EQ(BlobLayout(Part(blob, "SNS")), QStringList({"SNT:1", "EVT:9"}));
-    const QByteArray image = Part(blob, "IMG");
+    EXPECT_EQ(BlobLayout(BytesOf(blob, "SNS")), QStringList({"SNT:1", "EVT:9"}));
+    const QByteArray image = BytesOf(blob, "IMG");
     EXPECT_EQ(BlobLayout(image), QStringList({"RSZ:9", "CRP:9"}));
-    EXPECT_EQ(BlobLayout(Part(image, "RSZ")), QStringList({"ACT:6", "WID:1", "HEI:1"}));
-    EXPECT_EQ(BlobLayout(Part(image, "CRP")), QStringList({"ACT:6", "CRP:9"}));
-    EXPECT_EQ(BlobLayout(Part(Part(image, "CRP"), "CRP")), QStringList({"RWI:1", "RHE:1", "RCT:9"}));
-    const QByteArray options = Part(blob, "OPT");
+    EXPECT_EQ(BlobLayout(BytesOf(image, "RSZ")), QStringList({"ACT:6", "WID:1", "HEI:1"}));
+    EXPECT_EQ(BlobLayout(BytesOf(image, "CRP")), QStringList({"ACT:6", "CRP:9"}));
+    EXPECT_EQ(BlobLayout(BytesOf(BytesOf(image, "CRP"), "CRP")), QStringList({"RWI:1", "RHE:1", "RCT:9"}));
+    const QByteArray options = BytesOf(blob, "OPT");
     EXPECT_EQ(BlobLayout(options), QStringList({"TULP:6", "RLP:9"}));
-    EXPECT_EQ(BlobLayout(Part(options, "RLP")), QStringList({"ART:6", "RTT:1"}));
-    EXPECT_EQ(BlobLayout(Part(blob, "PAT")),
+    EXPECT_EQ(BlobLayout(BytesOf(options, "RLP")), QStringList({"ART:6", "RTT:1"}));
+    EXPECT_EQ(BlobLayout(BytesOf(blob, "PAT")),
               QStringList({"UCM:6", "CMK:8", "CMD:6", "UCC:6", "CCM:1", "CCX:1"}));
 
     TLPRConfigurationDataNeuralLabs neuralLabs;
     Changed(neuralLabs);
     neuralLabs.CountryList = {{76, QStringLiteral("Brasil")}, {32, QStringLiteral("Argentina")}};
-    EXPECT_EQ(BlobLayout(Part(neuralLabs.Serialize(), "CountryList")),
+    EXPECT_EQ(BlobLayout(BytesOf(neuralLabs.Serialize(), "CountryList")),
               QStringList({"Count:1", "Item0:1", "Name0:8", "Item1:1", "Name1:8"}));
     TLPRConfigurationDataOpenALPR openALPR;
     Changed(openALPR);
     openALPR.OpenALPRData.ClassifyVehicle = true;
     TCommParams classify;
     classify.CreateStringParam(QStringLiteral("ClassifyVehicle"), QStringLiteral("True"));
-    EXPECT_EQ(Part(openALPR.Serialize(), "OpenALPRData"), classify.Serialize());
+    EXPECT_EQ(BytesOf(openALPR.Serialize(), "OpenALPRData"), classify.Serialize());
 
     TLPRConfigurationDataCarmen carmen;
     Changed(carmen);
@@ -122,7 +116,7 @@ TEST(LPREngineConfigurations, ReadingEdgeCases) {
         sensor.CreateBytesParam(QStringLiteral("EVT"), events.Serialize());
         return sensor.Serialize();
     }());
-    withBrokenEvents.CreateBytesParam(QStringLiteral("PAT"), Part(blob, "PAT"));
+    withBrokenEvents.CreateBytesParam(QStringLiteral("PAT"), BytesOf(blob, "PAT"));
 
     const struct {
         const char* what;
@@ -143,7 +137,7 @@ TEST(LPREngineConfigurations, ReadingEdgeCases) {
              TCommParams p;
              p.Deserialize(BlobWithout(blob, {"IMG", "OPT", "PAT"}));
              p.CreateBytesParam(QStringLiteral("IMG"), QByteArray("no blob"));
-             p.CreateBytesParam(QStringLiteral("OPT"), Part(blob, "OPT"));
+             p.CreateBytesParam(QStringLiteral("OPT"), BytesOf(blob, "OPT"));
              return p.Serialize();
          }(),
          true, 320, 15, false, 0},

@@ -1,31 +1,12 @@
 #include "domain/lpr/LPRSessionProtocol.h"
 
-#include "domain/base/TestParams.h"
+#include "domain/lpr/TestLPRParams.h"
 #include "foundation/params/CommParams.h"
 #include "platform/registry/ScopedSettingsStores.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-template <typename Command>
-bool Loads(const QByteArray& blob, Command& command) {
-    TCommParams params;
-    params.Deserialize(blob);
-    return command.LoadParams(params);
-}
-
-QByteArray Saved(TCommCommand& command) {
-    TCommParams params;
-    EXPECT_TRUE(command.SaveParams(params));
-    return params.Serialize();
-}
-
-QString Text(const QByteArray& blob, const QString& name) {
-    TCommParams params;
-    params.Deserialize(blob);
-    return params.ReadStringParam(name, rmUseDefaultOnException, QStringLiteral("<missing>"));
-}
 
 const QString kRequest = QStringLiteral("6f1c3c1e-0c57-4d8e-9d1b-2a7b9e0f4c11");
 
@@ -37,16 +18,16 @@ TEST(LPRSessionProtocol, BaseFormCommandsWriteEnumerationsByName) {
     created.ResponseCode = lpr_protocol::crcErrorSessionAlreadyExists;
     const QByteArray createdBlob = Saved(created);
     EXPECT_EQ(BlobLayout(createdBlob), QStringList({"Name:8", "ResponseCode:8", "SessionErrorCode:8"}));
-    EXPECT_EQ(Text(createdBlob, "ResponseCode"), QStringLiteral("crcErrorSessionAlreadyExists"));
-    EXPECT_EQ(Text(createdBlob, "SessionErrorCode"), QStringLiteral("lsOK"));
+    EXPECT_EQ(TextOf(createdBlob, "ResponseCode"), QStringLiteral("crcErrorSessionAlreadyExists"));
+    EXPECT_EQ(TextOf(createdBlob, "SessionErrorCode"), QStringLiteral("lsOK"));
 
     TCommCommandLPRLoginResponse login;
     login.Level = lalControl;
     login.OK = true;
     const QByteArray loginBlob = Saved(login);
     EXPECT_EQ(BlobLayout(loginBlob), QStringList({"Level:8", "OK:8"}));
-    EXPECT_EQ(Text(loginBlob, "Level"), QStringLiteral("lalControl"));
-    EXPECT_EQ(Text(loginBlob, "OK"), QStringLiteral("True"));
+    EXPECT_EQ(TextOf(loginBlob, "Level"), QStringLiteral("lalControl"));
+    EXPECT_EQ(TextOf(loginBlob, "OK"), QStringLiteral("True"));
 
     TCommCommandLPRServerConfig config;
     config.ServerConfig.General.AdminPassword = QStringLiteral("admin!");
@@ -64,7 +45,7 @@ TEST(LPRSessionProtocol, BaseFormCommandsWriteEnumerationsByName) {
     const QByteArray frameBlob = Saved(frame);
     EXPECT_EQ(BlobLayout(frameBlob),
               QStringList({"Name:8", "RequestID:8", "Timestamp:4", "FrameType:1", "FrameData:9"}));
-    EXPECT_EQ(Text(frameBlob, "RequestID"), frame.RequestID.ToString());
+    EXPECT_EQ(TextOf(frameBlob, "RequestID"), frame.RequestID.ToString());
 }
 
 TEST(LPRSessionProtocol, CreateSessionCarriesTheEngineAsANumberAndMakesItsSettingsClass) {

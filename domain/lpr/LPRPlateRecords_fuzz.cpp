@@ -1,0 +1,55 @@
+// Fuzz target: the plate records a server sends: an engine's plate with its characters, plate
+// lists, registered plates and their bulk import, category groups. Reading must never crash, leak
+// or make more entries than the blob holds parameters; what reads must write again and read the
+// same.
+#include "domain/lpr/LPRData.h"
+#include "domain/lpr/LPRPlateLists.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// No count may give more entries than the blob has bytes.
+void Bounded(qsizetype entries, size_t size) {
+    if (entries > qsizetype(size))
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    TLPRCustomLicensePlateData plate;
+    if (plate.Deserialize(bytes)) {
+        TLPRCustomLicensePlateData again;
+        if (!again.Deserialize(plate.Serialize()) || !(again == plate))
+            std::abort();
+    }
+    Bounded(plate.Tips.size(), size);
+
+    TLPRListDataList lists;
+    lists.Deserialize(bytes);
+    Bounded(lists.Count(), size);
+    for (int i = 0; i < lists.Count(); ++i)
+        Bounded(lists.GetItem(i).LicensePlates.Count() + lists.GetItem(i).Masks.Count(), size);
+    lists.Serialize(true);
+
+    TLPRPlateImportFromFileList imports;
+    imports.Deserialize(bytes);
+    Bounded(imports.Count(), size);
+    imports.Serialize();
+
+    TLPRPlateCategoryGroupData group;
+    if (group.Deserialize(bytes)) {
+        TLPRPlateCategoryGroupData again;
+        if (!again.Deserialize(group.Serialize()) || !(again == group))
+            std::abort();
+    }
+    Bounded(group.Categories.size(), size);
+    return 0;
+}
