@@ -2,6 +2,7 @@
 // lists, registered plates and their bulk import, category groups. Reading must never crash, leak
 // or make more entries than the blob holds parameters; what reads must write again and read the
 // same.
+// Seeds: tests/fixtures/lpr
 #include "domain/lpr/LPRData.h"
 #include "domain/lpr/LPRPlateLists.h"
 

@@ -1,6 +1,7 @@
 // Fuzz target: a recognised plate from an LPR server, the blob that carries its date, texts, the
 // engine's plate data and its JPEG picture. Reading must never crash, leak or allocate beyond the
 // picture bound, whatever the picture's header declares; what reads must write again.
+// Seeds: tests/fixtures/lpr
 #include "domain/lpr/LPRData.h"
 
 #include <QByteArray>
