@@ -131,7 +131,7 @@ void TFisheyeView::Build(const TKey& Key) {
 namespace {
 
 template <int Bytes>
-void Draw(const std::uint8_t* source, std::int32_t rowStep, const auto* tap, TFastDIB& Target,
+void Draw(const std::uint8_t* source, std::int32_t rowStep, const auto* tap, const TFisheyePixels& Target,
           const QRect& Rect, bool nearest) {
     for (int j = 0; j < Rect.height(); ++j) {
         std::uint8_t* out = Target.Line(Rect.top() + j) + std::size_t(Rect.left()) * Bytes;
@@ -160,24 +160,33 @@ void Draw(const std::uint8_t* source, std::int32_t rowStep, const auto* tap, TFa
 
 } // namespace
 
+TFisheyePixels TFisheyePixels::Of(const TFastDIB& Picture) {
+    return {const_cast<std::uint8_t*>(Picture.Bits()), Picture.Width(), Picture.Height(), Picture.Bpp(),
+            Picture.BytesPerLine()};
+}
+
 bool TFisheyeView::Render(const TFastDIB& Source, TFastDIB& Target, const QRect& Rect) {
-    if (!lens_.IsValid() || Source.IsEmpty() || Source.Bpp() != Target.Bpp() ||
-        (Source.Bpp() != 24 && Source.Bpp() != 32) || Rect.isEmpty() || Rect.left() < 0 || Rect.top() < 0 ||
-        Rect.right() >= Target.Width() || Rect.bottom() >= Target.AbsHeight())
+    return Render(TFisheyePixels::Of(Source), TFisheyePixels::Of(Target), Rect);
+}
+
+bool TFisheyeView::Render(const TFisheyePixels& Source, const TFisheyePixels& Target, const QRect& Rect) {
+    if (!lens_.IsValid() || !Source.Bits || !Target.Bits || Source.Width <= 0 || Source.Height == 0 ||
+        Source.Bpp != Target.Bpp || (Source.Bpp != 24 && Source.Bpp != 32) || Rect.isEmpty() ||
+        Rect.left() < 0 || Rect.top() < 0 || Rect.right() >= Target.Width ||
+        Rect.bottom() >= Target.AbsHeight())
         return false;
     // Offsets are kept in 32 bits.
-    if (Source.SizeImage() > std::size_t(INT32_MAX))
+    if (std::int64_t(Source.BytesPerLine) * Source.AbsHeight() > INT32_MAX)
         return false;
-    const TKey key{Source.Width(), Source.Height(), Source.BytesPerLine(),
-                   Source.Bpp(),   Rect.width(),    Rect.height()};
+    const TKey key{Source.Width, Source.Height, Source.BytesPerLine, Source.Bpp, Rect.width(), Rect.height()};
     if (dirty_ || !(key == key_)) {
         Build(key);
         key_ = key;
         dirty_ = false;
     }
-    if (Source.Bpp() == 24)
-        Draw<3>(Source.Bits(), rowStep_, table_.data(), Target, Rect, nearest_);
+    if (Source.Bpp == 24)
+        Draw<3>(Source.Bits, rowStep_, table_.data(), Target, Rect, nearest_);
     else
-        Draw<4>(Source.Bits(), rowStep_, table_.data(), Target, Rect, nearest_);
+        Draw<4>(Source.Bits, rowStep_, table_.data(), Target, Rect, nearest_);
     return true;
 }

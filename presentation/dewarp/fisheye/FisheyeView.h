@@ -26,6 +26,22 @@
 
 enum class TFisheyeInterpolation { Nearest, Bilinear };
 
+// Pixels the view reads or writes without owning them, laid out as a TFastDIB lays them: rows
+// of BytesPerLine bytes, a negative Height for rows stored top-down.
+struct TFisheyePixels {
+    std::uint8_t* Bits = nullptr;
+    int Width = 0;
+    int Height = 0;
+    int Bpp = 24;
+    int BytesPerLine = 0;
+
+    static TFisheyePixels Of(const TFastDIB& Picture);
+    int AbsHeight() const { return Height < 0 ? -Height : Height; }
+    std::uint8_t* Line(int Y) const {
+        return Bits + std::ptrdiff_t(Height < 0 ? Y : AbsHeight() - 1 - Y) * BytesPerLine;
+    }
+};
+
 class TFisheyeView {
 public:
     void SetLens(const TFisheyeLens& Lens, TFisheyeMount Mount);
@@ -41,6 +57,7 @@ public:
 
     // Source and Target are two different pictures.
     bool Render(const TFastDIB& Source, TFastDIB& Target, const QRect& Rect);
+    bool Render(const TFisheyePixels& Source, const TFisheyePixels& Target, const QRect& Rect);
 
     // The pan and tilt shown at (X, Y) of a Width x Height output of this view; False when the
     // point lies outside the output.

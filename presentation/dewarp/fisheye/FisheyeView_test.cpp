@@ -13,29 +13,6 @@ namespace {
 
 constexpr double Radians = std::numbers::pi / 180;
 
-// The sector and ring a direction of pan and tilt lies in on the chart, worked out from the
-// mount's own description rather than from the library.
-TChartPlace ExpectedPlace(TFisheyeMount Mount, double Pan, double Tilt) {
-    double imageAngle = 0, offAxis = 0;
-    const double p = Pan * Radians, t = Tilt * Radians;
-    switch (Mount) {
-    case TFisheyeMount::Ceiling: // pan clockwise on the picture from its right, tilt 90 at the centre
-        imageAngle = Pan;
-        offAxis = 90 - Tilt;
-        break;
-    case TFisheyeMount::Desk: // looking up: pan turns the other way round the picture
-        imageAngle = -Pan;
-        offAxis = 90 - Tilt;
-        break;
-    case TFisheyeMount::Wall: // the lens axis is pan 0, tilt 0; up is the picture's top
-        imageAngle = std::atan2(-std::sin(t), std::cos(t) * std::sin(p)) / Radians;
-        offAxis = std::acos(std::cos(t) * std::cos(p)) / Radians;
-        break;
-    }
-    imageAngle = std::fmod(imageAngle + 720, 360);
-    return {int(imageAngle / 45), int(offAxis / 30)};
-}
-
 const std::uint8_t* Pixel(const TFastDIB& Picture, int X, int Y) {
     return Picture.Line(Y) + X * Picture.BytesPerPixel();
 }
