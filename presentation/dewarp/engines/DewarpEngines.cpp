@@ -1,7 +1,9 @@
 #include "presentation/dewarp/engines/DewarpEngines.h"
 
 #include "presentation/dewarp/engines/DewarpEngineACTi1.h"
+#include "presentation/dewarp/engines/DewarpEngineDynacolor1.h"
 
 void RegisterBuiltInDewarpEngines() {
     RegisterDewarpEngineClass(deACTi1, &T360DewarpEngineACTi1::Class);
+    RegisterDewarpEngineClass(deDynacolor1, &T360DewarpEngineDynacolor1::Class);
 }

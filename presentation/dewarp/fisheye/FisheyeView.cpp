@@ -130,28 +130,31 @@ void TFisheyeView::Build(const TKey& Key) {
 
 namespace {
 
-template <int Bytes>
+// Reads In-byte source pixels and writes Out-byte ones: a 32-bit target of a 24-bit source gets
+// an opaque fourth byte, a 24-bit target of a 32-bit source drops it.
+template <int In, int Out>
 void Draw(const std::uint8_t* source, std::int32_t rowStep, const auto* tap, const TFisheyePixels& Target,
           const QRect& Rect, bool nearest) {
+    constexpr int Channels = In < Out ? In : Out;
     for (int j = 0; j < Rect.height(); ++j) {
-        std::uint8_t* out = Target.Line(Rect.top() + j) + std::size_t(Rect.left()) * Bytes;
-        for (int i = 0; i < Rect.width(); ++i, ++tap, out += Bytes) {
+        std::uint8_t* out = Target.Line(Rect.top() + j) + std::size_t(Rect.left()) * Out;
+        for (int i = 0; i < Rect.width(); ++i, ++tap, out += Out) {
+            if constexpr (Out == 4)
+                out[3] = 0xFF;
             if (tap->Offset < 0) {
-                std::memset(out, 0, Bytes);
-                if constexpr (Bytes == 4)
-                    out[3] = 0xFF;
+                std::memset(out, 0, 3);
                 continue;
             }
             const std::uint8_t* p = source + tap->Offset;
             if (nearest) {
-                std::memcpy(out, p, Bytes);
+                std::memcpy(out, p, Channels);
                 continue;
             }
             const int fx = tap->FX, fy = tap->FY;
             const std::uint8_t* q = p + rowStep;
-            for (int c = 0; c < Bytes; ++c) {
-                const int top = p[c] * (256 - fx) + p[c + Bytes] * fx;
-                const int bottom = q[c] * (256 - fx) + q[c + Bytes] * fx;
+            for (int c = 0; c < Channels; ++c) {
+                const int top = p[c] * (256 - fx) + p[c + In] * fx;
+                const int bottom = q[c] * (256 - fx) + q[c + In] * fx;
                 out[c] = std::uint8_t((top * (256 - fy) + bottom * fy + 32768) >> 16);
             }
         }
@@ -171,7 +174,7 @@ bool TFisheyeView::Render(const TFastDIB& Source, TFastDIB& Target, const QRect&
 
 bool TFisheyeView::Render(const TFisheyePixels& Source, const TFisheyePixels& Target, const QRect& Rect) {
     if (!lens_.IsValid() || !Source.Bits || !Target.Bits || Source.Width <= 0 || Source.Height == 0 ||
-        Source.Bpp != Target.Bpp || (Source.Bpp != 24 && Source.Bpp != 32) || Rect.isEmpty() ||
+        (Source.Bpp != 24 && Source.Bpp != 32) || (Target.Bpp != 24 && Target.Bpp != 32) || Rect.isEmpty() ||
         Rect.left() < 0 || Rect.top() < 0 || Rect.right() >= Target.Width ||
         Rect.bottom() >= Target.AbsHeight())
         return false;
@@ -184,9 +187,14 @@ bool TFisheyeView::Render(const TFisheyePixels& Source, const TFisheyePixels& Ta
         key_ = key;
         dirty_ = false;
     }
-    if (Source.Bpp == 24)
-        Draw<3>(Source.Bits, rowStep_, table_.data(), Target, Rect, nearest_);
+    const auto* table = table_.data();
+    if (Source.Bpp == 24 && Target.Bpp == 24)
+        Draw<3, 3>(Source.Bits, rowStep_, table, Target, Rect, nearest_);
+    else if (Source.Bpp == 24)
+        Draw<3, 4>(Source.Bits, rowStep_, table, Target, Rect, nearest_);
+    else if (Target.Bpp == 24)
+        Draw<4, 3>(Source.Bits, rowStep_, table, Target, Rect, nearest_);
     else
-        Draw<4>(Source.Bits, rowStep_, table_.data(), Target, Rect, nearest_);
+        Draw<4, 4>(Source.Bits, rowStep_, table, Target, Rect, nearest_);
     return true;
 }

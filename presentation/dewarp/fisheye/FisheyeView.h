@@ -8,8 +8,9 @@
 //  2. `Render` builds its table the first time and again only when the lens, the mount, the view,
 //     the interpolation, the rectangle's size or the source's size, depth or row layout changed;
 //     a steady view costs only the table's reading.
-//  3. `Render` fails (False, nothing written) when the lens is not valid, the two pictures differ
-//     in depth or are not of 24 or 32 bits, or the rectangle is empty or leaves the target. Output
+//  3. `Render` fails (False, nothing written) when the lens is not valid, a picture is not of 24
+//     or 32 bits, or the rectangle is empty or leaves the target. A 32-bit target gets an opaque
+//     fourth byte from a 24-bit source; a 24-bit target takes three bytes of a 32-bit source. Output
 //     pixels that see nothing of the lens (outside its circle or its picture) are black.
 //  4. Bilinear interpolation weighs the four nearest source pixels in steps of 1/256; nearest takes
 //     the one whose centre is closest, as does every view of a source one pixel wide or high.

@@ -156,26 +156,31 @@ TEST(FisheyeView, DrawsEveryDepthAndRowOrderAlikeAndOnlyInsideItsRectangle) {
     ASSERT_TRUE(view.Render(reference, expected, QRect(0, 0, 160, 120)));
 
     for (const int bpp : {24, 32})
-        for (const bool bottomUp : {false, true}) {
-            SCOPED_TRACE(testing::Message() << bpp << (bottomUp ? " bottom-up" : " top-down"));
-            TFastDIB chart;
-            DrawFisheyeChart(chart, 320, 240, bpp);
-            TFastDIB source(320, bottomUp ? 240 : -240, bpp);
-            for (int y = 0; y < 240; ++y)
-                std::memcpy(source.Line(y), chart.Line(y), std::size_t(320) * (bpp / 8));
-            TFastDIB target(200, bottomUp ? 150 : -150, bpp);
-            std::memset(target.Bits(), 0x77, target.SizeImage());
-            ASSERT_TRUE(view.Render(source, target, QRect(30, 20, 160, 120)));
-            for (int y = 0; y < 150; ++y)
-                for (int x = 0; x < 200; ++x) {
-                    const std::uint8_t* p = Pixel(target, x, y);
-                    if (x < 30 || x >= 190 || y < 20 || y >= 140) {
-                        ASSERT_EQ(p[0], 0x77) << x << "," << y;
-                        continue;
+        for (const int targetBpp : {24, 32})
+            for (const bool bottomUp : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << bpp << " to " << targetBpp << (bottomUp ? " bottom-up" : " top-down"));
+                TFastDIB chart;
+                DrawFisheyeChart(chart, 320, 240, bpp);
+                TFastDIB source(320, bottomUp ? 240 : -240, bpp);
+                for (int y = 0; y < 240; ++y)
+                    std::memcpy(source.Line(y), chart.Line(y), std::size_t(320) * (bpp / 8));
+                TFastDIB target(200, bottomUp ? 150 : -150, targetBpp);
+                std::memset(target.Bits(), 0x77, target.SizeImage());
+                ASSERT_TRUE(view.Render(source, target, QRect(30, 20, 160, 120)));
+                for (int y = 0; y < 150; ++y)
+                    for (int x = 0; x < 200; ++x) {
+                        const std::uint8_t* p = Pixel(target, x, y);
+                        if (x < 30 || x >= 190 || y < 20 || y >= 140) {
+                            ASSERT_EQ(p[0], 0x77) << x << "," << y;
+                            continue;
+                        }
+                        ASSERT_EQ(std::memcmp(p, Pixel(expected, x - 30, y - 20), 3), 0) << x << "," << y;
+                        if (targetBpp == 32) {
+                            ASSERT_EQ(p[3], 0xFF) << x << "," << y;
+                        }
                     }
-                    ASSERT_EQ(std::memcmp(p, Pixel(expected, x - 30, y - 20), 3), 0) << x << "," << y;
-                }
-        }
+            }
 }
 
 TEST(FisheyeView, PaintsBlackWhereTheLensSeesNothing) {
@@ -204,7 +209,7 @@ TEST(FisheyeView, RefusesWhatItCannotDrawAndBuildsItsTableOnlyOnChange) {
     DrawFisheyeChart(chart, 320, 240);
     TFastDIB target(160, -120, 24);
     std::memset(target.Bits(), 0x55, target.SizeImage());
-    TFastDIB grey(320, -240, 8), wide(320, -240, 32);
+    TFastDIB grey(320, -240, 8);
     const auto untouched = [&] {
         for (std::size_t i = 0; i < target.SizeImage(); ++i)
             if (target.Bits()[i] != 0x55)
@@ -213,7 +218,6 @@ TEST(FisheyeView, RefusesWhatItCannotDrawAndBuildsItsTableOnlyOnChange) {
     };
     TFisheyeView view;
     view.SetLens(DefaultFisheyeLens(320, 240), TFisheyeMount::Ceiling);
-    EXPECT_FALSE(view.Render(wide, target, QRect(0, 0, 160, 120)));  // depths differ
     EXPECT_FALSE(view.Render(grey, target, QRect(0, 0, 160, 120)));  // 8 bits
     EXPECT_FALSE(view.Render(chart, target, QRect(1, 0, 160, 120))); // leaves the target
     EXPECT_FALSE(view.Render(chart, target, QRect(0, 0, 0, 120)));   // empty
