@@ -16,23 +16,11 @@
 //     and draw nothing.
 #pragma once
 
+#include "presentation/dewarp/fisheye/BitmapHeader.h"
+
 #include <cstdint>
 
-// The bitmap information header the library reads (40 bytes).
-struct TDynacolorBitmapHeader {
-    std::uint32_t Size = 40;
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    std::uint16_t Planes = 1;
-    std::uint16_t BitCount = 24;
-    std::uint32_t Compression = 0;
-    std::uint32_t SizeImage = 0;
-    std::int32_t XPelsPerMeter = 0;
-    std::int32_t YPelsPerMeter = 0;
-    std::uint32_t ClrUsed = 0;
-    std::uint32_t ClrImportant = 0;
-};
-static_assert(sizeof(TDynacolorBitmapHeader) == 40);
+using TDynacolorBitmapHeader = TBitmapInfoHeader;
 
 struct TDynacolor1EntryPoints {
     int (*NewObj)() = nullptr;
