@@ -1,5 +1,7 @@
 #include "presentation/dewarp/engines/DewarpEngineACTi1.h"
 
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
+
 #include "foundation/graphics/GraphicsLibrary.h"
 #include "foundation/util/GeneralFunctions.h"
 
@@ -27,25 +29,6 @@ int StartMode(int Position) {
 constexpr int ViewBlockIndex = 152;
 
 } // namespace
-
-// ----- configuration -----
-
-void T360DewarpEngineConfigACTi1::Load(const QByteArray& Data) {
-    CameraPosition = 0;
-    DewarpMode = 0;
-    TCommParams params;
-    if (!ReadParams(Data, params))
-        return;
-    CameraPosition = params.ReadIntegerParam(u"CameraPosition", rmUseDefaultOnException, 0);
-    DewarpMode = params.ReadIntegerParam(u"DewarpMode", rmUseDefaultOnException, 0);
-}
-
-QByteArray T360DewarpEngineConfigACTi1::Save() const {
-    TCommParams params;
-    params.CreateIntegerParam(QStringLiteral("CameraPosition"), CameraPosition);
-    params.CreateIntegerParam(QStringLiteral("DewarpMode"), DewarpMode);
-    return params.Serialize();
-}
 
 // ----- wrapper -----
 
@@ -341,43 +324,11 @@ void T360DewarpEngineACTi1::ViewChanged(T360DewarpToolbarButton ViewType, int Vi
 void T360DewarpEngineACTi1::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {
     const bool desk = Config().CameraPosition == 1;
     const double up = desk ? -1000 : 1000;
-    TDewarpPosition change;
-    switch (Operation) {
-    case ptzsLeft:
-        change = {-1000, 0, 0};
-        break;
-    case ptzsRight:
-        change = {1000, 0, 0};
-        break;
-    case ptzsUp:
-        change = {0, up, 0};
-        break;
-    case ptzsDown:
-        change = {0, -up, 0};
-        break;
-    case ptzsUpLeft:
-        change = {-1000, 1000, 0};
-        break;
-    case ptzsUpRight:
-        change = {1000, 1000, 0};
-        break;
-    // Down-left moves left and down, down-right right and down.
-    case ptzsDownLeft:
-        change = {-1000, -up, 0};
-        break;
-    case ptzsDownRight:
-        change = {1000, -up, 0};
-        break;
-    case ptzsZoomTele:
-        change = {0, 0, -10};
-        break;
-    case ptzsZoomWide:
-        change = {0, 0, 10};
-        break;
-    default:
+    // Up moves away from the lens axis, except on a desk.
+    const auto change = DewarpSimpleChange(Operation, {1000, up, -up, 1000, -10});
+    if (!change)
         return;
-    }
-    motion_.StartRelativeMove(change, MoveDuration(Speed));
+    motion_.StartRelativeMove(*change, MoveDuration(Speed));
 }
 
 TDewarpPosition T360DewarpEngineACTi1::MappedRequest(TPTZAROperation Operation, int Value, int FromMin,

@@ -13,16 +13,16 @@
 #pragma once
 
 #include "presentation/dewarp/DewarpEngine.h"
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
 #include "presentation/dewarp/fisheye/ACTi1Library.h"
 
 #include <vector>
 
-class T360DewarpEngineConfigACTi1 final : public T360DewarpEngineConfig {
+// "CameraPosition": 0 ceiling, 1 desk, 2 wall; "DewarpMode": output scale, 0 half, 2 quarter, any
+// other full size.
+class T360DewarpEngineConfigACTi1 final : public T360DewarpPositionModeConfig {
 public:
-    int CameraPosition = 0; // 0 ceiling, 1 desk, 2 wall
-    int DewarpMode = 0;     // output scale: 0 half, 2 quarter, any other full size
-    void Load(const QByteArray& Data) override;
-    QByteArray Save() const override;
+    T360DewarpEngineConfigACTi1() : T360DewarpPositionModeConfig(true, 0) {}
 };
 
 // The entry points engines made from now on use: our library's unless a test put others.

@@ -10,15 +10,15 @@
 #pragma once
 
 #include "presentation/dewarp/DewarpEngine.h"
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
 #include "presentation/dewarp/fisheye/AxisLibrary.h"
 
 enum TDewarpAxisTiltOrientation { toAxis1Ceiling, toAxis1Wall, toAxis1Desk, toAxis1Undef };
 
-class T360DewarpEngineConfigAxis1 final : public T360DewarpEngineConfig {
+// "CameraPosition": the library's tilt orientation.
+class T360DewarpEngineConfigAxis1 final : public T360DewarpPositionModeConfig {
 public:
-    int CameraPosition = 0; // the library's tilt orientation
-    void Load(const QByteArray& Data) override;
-    QByteArray Save() const override;
+    T360DewarpEngineConfigAxis1() : T360DewarpPositionModeConfig(false, 0) {}
 };
 
 const TAxis1EntryPoints*& Axis1Library();

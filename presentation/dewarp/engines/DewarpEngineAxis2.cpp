@@ -2,28 +2,10 @@
 
 #include "foundation/graphics/GraphicsLibrary.h"
 #include "foundation/util/GeneralFunctions.h"
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
 
 #include <cmath>
 #include <cstring>
-
-// ----- configuration -----
-
-void T360DewarpEngineConfigAxis2::Load(const QByteArray& Data) {
-    CameraPosition = 0;
-    DewarpMode = 0;
-    TCommParams params;
-    if (!ReadParams(Data, params))
-        return;
-    CameraPosition = params.ReadIntegerParam(u"CameraPosition", rmUseDefaultOnException, 0);
-    DewarpMode = params.ReadIntegerParam(u"DewarpMode", rmUseDefaultOnException, 0);
-}
-
-QByteArray T360DewarpEngineConfigAxis2::Save() const {
-    TCommParams params;
-    params.CreateIntegerParam(QStringLiteral("CameraPosition"), CameraPosition);
-    params.CreateIntegerParam(QStringLiteral("DewarpMode"), DewarpMode);
-    return params.Serialize();
-}
 
 // ----- wrapper -----
 
@@ -179,58 +161,18 @@ TPTZJoystickSupportList T360DewarpEngineAxis2::GetPTZJoystickSupportList() const
 }
 
 void T360DewarpEngineAxis2::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {
-    TDewarpPosition change;
-    switch (Operation) {
-    case ptzsLeft:
-        change = {-20, 0, 0};
-        break;
-    case ptzsRight:
-        change = {20, 0, 0};
-        break;
-    case ptzsUp:
-        change = {0, 20, 0};
-        break;
-    case ptzsDown:
-        change = {0, -20, 0};
-        break;
-    case ptzsUpLeft:
-        change = {-20, 20, 0};
-        break;
-    case ptzsUpRight:
-        change = {20, 20, 0};
-        break;
-    // Down-left moves left and down, down-right right and down.
-    case ptzsDownLeft:
-        change = {-20, -20, 0};
-        break;
-    case ptzsDownRight:
-        change = {20, -20, 0};
-        break;
-    case ptzsZoomTele:
-        change = {0, 0, -5};
-        break;
-    case ptzsZoomWide:
-        change = {0, 0, 5};
-        break;
-    default:
+    const auto change = DewarpSimpleChange(Operation, {20, 20, -20, 20, -5});
+    if (!change)
         return;
-    }
-    motion_.StartRelativeMove(change, int(std::nearbyint(MapValueToRange(rcCheck, 1, 100, Speed, 50, 200))));
+    motion_.StartRelativeMove(*change, int(std::nearbyint(MapValueToRange(rcCheck, 1, 100, Speed, 50, 200))));
 }
 
 void T360DewarpEngineAxis2::JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos,
                                         int TiltScale, int TiltSpeedMin, int TiltSpeedMax, int TiltPos,
                                         int ZoomScale, int ZoomMin, int ZoomMax, int ZoomPos) {
-    const auto step = [](int position, int scale, int min, int max, double top) {
-        if (position == 0)
-            return 0.0;
-        return MapValueToRange(rcCheck, 1, scale, std::abs(position),
-                               MapValueToRange(rcCheck, 1, 100, min, 0.1, top),
-                               MapValueToRange(rcCheck, 1, 100, max, 0.1, top));
-    };
-    const double pan = step(PanPos, PanScale, PanSpeedMin, PanSpeedMax, 5);
-    const double tilt = step(TiltPos, TiltScale, TiltSpeedMin, TiltSpeedMax, 5);
-    const double fov = step(ZoomPos, ZoomScale, ZoomMin, ZoomMax, 0.5);
+    const double pan = DewarpJoystickStep(PanPos, PanScale, PanSpeedMin, PanSpeedMax, 0.1, 5);
+    const double tilt = DewarpJoystickStep(TiltPos, TiltScale, TiltSpeedMin, TiltSpeedMax, 0.1, 5);
+    const double fov = DewarpJoystickStep(ZoomPos, ZoomScale, ZoomMin, ZoomMax, 0.1, 0.5);
     motion_.SetDriftSteps({PanPos < 0 ? -pan : pan, TiltPos > 0 ? -tilt : tilt, ZoomPos > 0 ? -fov : fov});
 }
 

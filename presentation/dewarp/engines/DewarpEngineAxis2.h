@@ -10,17 +10,17 @@
 #pragma once
 
 #include "presentation/dewarp/DewarpEngine.h"
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
 #include "presentation/dewarp/fisheye/AxisLibrary.h"
 
 enum T360DewarpAxisTiltOrientation { toAxis2Undef, toAxis2Wall, toAxis2Ceiling, toAxis2Desk };
 enum T360DewarpingAxisViewType { vtSingle, vtQuad, vtPanoramaSingle, vtPanoramaDouble, vtSingleOverview };
 
-class T360DewarpEngineConfigAxis2 final : public T360DewarpEngineConfig {
+// "CameraPosition": the library's tilt orientation - 1; "DewarpMode": output scale, 0 half, 2
+// quarter, any other full size.
+class T360DewarpEngineConfigAxis2 final : public T360DewarpPositionModeConfig {
 public:
-    int CameraPosition = 0; // the library's tilt orientation - 1
-    int DewarpMode = 0;     // output scale: 0 half, 2 quarter, any other full size
-    void Load(const QByteArray& Data) override;
-    QByteArray Save() const override;
+    T360DewarpEngineConfigAxis2() : T360DewarpPositionModeConfig(true, 0) {}
 };
 
 const TAxis2EntryPoints*& Axis2Library();

@@ -121,7 +121,7 @@ TEST_F(AxisEngines, FirstGenerationSetsEachStepAsThePositionItReached) {
     engine.Interface().SetAbsolutePosition(10, 5, 90);
     spy.Absolute = spy.Relative = 0;
     engine.SimplePTZ(ptzsLeft, 30); // Round(0.1 + 1.4 * 29 / 99) = 1 ms
-    Run(30); // the first ticks of the timer
+    Run(30);                        // the first ticks of the timer
     EXPECT_FALSE(engine.Motion().Moving());
     float pan, tilt, fov;
     engine.Interface().GetPTZPosition(pan, tilt, fov);

@@ -1,28 +1,10 @@
 #include "presentation/dewarp/engines/DewarpEngineGrandEye1.h"
 
 #include "foundation/util/GeneralFunctions.h"
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
 
 #include <cmath>
 #include <cstring>
-
-// ----- configuration -----
-
-void T360DewarpEngineConfigGrandEye1::Load(const QByteArray& Data) {
-    CameraPosition = 0;
-    DewarpMode = rqMedium;
-    TCommParams params;
-    if (!ReadParams(Data, params))
-        return;
-    CameraPosition = params.ReadIntegerParam(u"CameraPosition", rmUseDefaultOnException, 0);
-    DewarpMode = params.ReadIntegerParam(u"DewarpMode", rmUseDefaultOnException, rqMedium);
-}
-
-QByteArray T360DewarpEngineConfigGrandEye1::Save() const {
-    TCommParams params;
-    params.CreateIntegerParam(QStringLiteral("CameraPosition"), CameraPosition);
-    params.CreateIntegerParam(QStringLiteral("DewarpMode"), DewarpMode);
-    return params.Serialize();
-}
 
 // ----- wrappers -----
 
@@ -185,42 +167,10 @@ void T360DewarpEngineGrandEyeV1::ViewChanged(T360DewarpToolbarButton ViewType, i
 }
 
 void T360DewarpEngineGrandEyeV1::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {
-    TDewarpPosition change;
-    switch (Operation) {
-    case ptzsLeft:
-        change = {-10, 0, 0};
-        break;
-    case ptzsRight:
-        change = {10, 0, 0};
-        break;
-    case ptzsUp:
-        change = {0, 10, 0};
-        break;
-    case ptzsDown:
-        change = {0, -10, 0};
-        break;
-    case ptzsUpLeft:
-        change = {-10, 10, 0};
-        break;
-    case ptzsUpRight:
-        change = {10, 10, 0};
-        break;
-    // Down-left moves left and down, down-right right and down.
-    case ptzsDownLeft:
-        change = {-10, -10, 0};
-        break;
-    case ptzsDownRight:
-        change = {10, -10, 0};
-        break;
-    case ptzsZoomTele:
-        change = {0, 0, -10};
-        break;
-    case ptzsZoomWide:
-        change = {0, 0, 10};
-        break;
-    default:
+    const auto requested = DewarpSimpleChange(Operation, {10, 10, -10, 10, -10});
+    if (!requested)
         return;
-    }
+    const TDewarpPosition change = *requested;
     {
         std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
         auto* view = CurrentView();
@@ -240,11 +190,8 @@ void T360DewarpEngineGrandEyeV1::SimplePTZ(TPTZSimpleOperation Operation, int Sp
 void T360DewarpEngineGrandEyeV1::JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos,
                                              int TiltScale, int TiltSpeedMin, int TiltSpeedMax, int TiltPos,
                                              int ZoomScale, int ZoomMin, int ZoomMax, int ZoomPos) {
-    const auto bound = [](int speed) { return MapValueToRange(rcCheck, 1, 100, speed, 0.1, 1); };
-    const auto step = [&](int position, int scale, int min, int max) {
-        if (position == 0)
-            return 0.0;
-        const double value = MapValueToRange(rcCheck, 1, scale, std::abs(position), bound(min), bound(max));
+    const auto step = [](int position, int scale, int min, int max) {
+        const double value = DewarpJoystickStep(position, scale, min, max, 0.1, 1);
         return position > 0 ? -value : value;
     };
     double pan = step(PanPos, PanScale, PanSpeedMin, PanSpeedMax);

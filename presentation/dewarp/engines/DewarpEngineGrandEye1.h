@@ -11,6 +11,7 @@
 #pragma once
 
 #include "presentation/dewarp/DewarpEngine.h"
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
 #include "presentation/dewarp/fisheye/GrandEye1Library.h"
 
 #include <memory>
@@ -18,12 +19,10 @@
 
 enum TGrandEyeRenderQuality { rqFast, rqMedium, rqSlow };
 
-class T360DewarpEngineConfigGrandEye1 final : public T360DewarpEngineConfig {
+// "CameraPosition": the wall angle; "DewarpMode": the render quality.
+class T360DewarpEngineConfigGrandEye1 final : public T360DewarpPositionModeConfig {
 public:
-    int CameraPosition = 0; // the wall angle
-    int DewarpMode = rqMedium;
-    void Load(const QByteArray& Data) override;
-    QByteArray Save() const override;
+    T360DewarpEngineConfigGrandEye1() : T360DewarpPositionModeConfig(true, rqMedium) {}
 };
 
 const TGrandEye1EntryPoints*& GrandEye1Library();
