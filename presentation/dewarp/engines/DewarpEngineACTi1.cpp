@@ -404,9 +404,9 @@ QString T360DewarpEngineACTi1::SaveEngineData() {
 void T360DewarpEngineACTi1::LoadEngineData(const QString& Data) {
     std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
     const TDewarpDataReader reader(Data);
-    const bool restore = ReadCommonEngineData(reader, interface_.CameraPosition());
+    // "EN" is on only as "1"; a text without "CA" was made at camera position 0.
     SetDewarpEnabled(reader.Text(QStringLiteral("EN")).trimmed() == QLatin1String("1"));
-    if (!restore)
+    if (reader.Integer(QStringLiteral("CA"), 0) != interface_.CameraPosition())
         return;
     interface_.SetMode(reader.Integer(QStringLiteral("VI"), 2));
     for (int vc = 0; vc < 4; ++vc) {

@@ -236,6 +236,12 @@ TEST_F(ACTi1Engine, EngineDataRestoresViewsAndPositionsOnlyForTheSameCameraPosit
     EXPECT_EQ(zoom, 138);
     EXPECT_TRUE(same.DewarpEnabled());
 
+    // A text without "CA" was made at camera position 0.
+    ASSERT_TRUE(text.contains(QStringLiteral("4-CA:0")));
+    T360DewarpEngineACTi1 noPosition(Lens(0, 0));
+    noPosition.LoadEngineData(QString(text).remove(QStringLiteral("4-CA:0")));
+    EXPECT_EQ(noPosition.Interface().Mode(), 9);
+
     T360DewarpEngineACTi1 other(Lens(1, 0));
     other.SetDewarpEnabled(false);
     other.LoadEngineData(text);

@@ -146,9 +146,9 @@ QString T360DewarpEngineDynacolor1::SaveEngineData() {
 void T360DewarpEngineDynacolor1::LoadEngineData(const QString& Data) {
     std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
     const TDewarpDataReader reader(Data);
-    const bool restore = ReadCommonEngineData(reader, Config().CameraPosition);
+    // "EN" is on only as "1"; a text without "CA" was made at camera position 0.
     SetDewarpEnabled(reader.Text(QStringLiteral("EN")).trimmed() == QLatin1String("1"));
-    if (!restore)
+    if (reader.Integer(QStringLiteral("CA"), 0) != Config().CameraPosition)
         return;
     interface_.SetView(reader.Integer(QStringLiteral("VI"), T360DewarpInterfaceDynacolor1::vwSingle));
     T360DewarpToolbarData toolbar;
