@@ -15,14 +15,12 @@
 #include "foundation/graphics/CropArea.h"
 #include "foundation/graphics/FastDIB.h"
 
+#include "tools/bench/BenchTimes.h"
 #include "tools/bench/RawFrames.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -78,27 +76,6 @@ std::shared_ptr<const TCameraFilterSettings> EveryFilter() {
     mask.MaskType = pmBlurred;
     mask.BlurFactor = BlurFactor;
     return std::make_shared<const TCameraFilterSettings>(image, mask);
-}
-
-struct TTimes {
-    double Wall = 0;
-    double Processor = 0;
-};
-
-double ProcessorSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-template <typename F>
-TTimes Timed(int who, F&& run) {
-    const double processor = ProcessorSeconds(who);
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            ProcessorSeconds(who) - processor};
 }
 
 struct TSeries {

@@ -143,10 +143,11 @@ bool T360DewarpEngine::Dewarp(const TVideoFrame& VideoFrame, TFastDIB& Image, in
             work_.SetSize(Image.Width(), Image.Height(), Image.Bpp());
         if (!DewarpImage(VideoFrame, Image, work_, ControlWidth, ControlHeight))
             return false;
-        // The view replaces the frame only once it is whole.
-        if (work_.Width() != Image.Width() || work_.Height() != Image.Height() ||
-            work_.Bpp() != Image.Bpp() || work_.SizeImage() != Image.SizeImage())
+        // The view replaces the frame only once it is whole, with the view's size.
+        if (work_.IsEmpty() || (work_.Bpp() != 24 && work_.Bpp() != 32))
             return false;
+        if (work_.Width() != Image.Width() || work_.Height() != Image.Height() || work_.Bpp() != Image.Bpp())
+            Image.SetSize(work_.Width(), work_.Height(), work_.Bpp());
         std::memcpy(Image.Bits(), work_.Bits(), Image.SizeImage());
         return true;
     } catch (...) {

@@ -10,7 +10,8 @@
 //     then an overlay's lock.
 //  2. `Dewarp` never raises: a wrapper that raises gives False and leaves the frame's pixels and
 //     size as they were. Wrappers draw into a working picture of the frame's size that replaces
-//     the frame only on success.
+//     the frame only on success; a wrapper whose view has a size of its own resizes the working
+//     picture, and the frame then leaves with that size and depth.
 //  3. The overlays are made and freed by the owner through OnCreateOverlay and OnReleaseOverlay;
 //     the engine only holds them, and gives them back when destroyed.
 //  4. The factory answers from a table that each built-in engine fills at start-up with
@@ -181,8 +182,8 @@ protected:
 
     // Whether the engine's library wrapper holds a working library instance.
     virtual bool LibraryInitialized() = 0;
-    // Draws the view of `Source` into `Target` (already of the source's size and depth); runs
-    // under the engine's lock. The result becomes Dewarp's.
+    // Draws the view of `Source` into `Target` (already of the source's size and depth, which the
+    // wrapper may change); runs under the engine's lock. The result becomes Dewarp's.
     virtual bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
                              int ControlWidth, int ControlHeight) = 0;
 

@@ -1,0 +1,428 @@
+#include "presentation/dewarp/engines/DewarpEngineACTi1.h"
+
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
+
+#include "foundation/graphics/GraphicsLibrary.h"
+#include "foundation/util/GeneralFunctions.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+int Round(double Value) {
+    return int(std::nearbyint(Value)); // halves to the even neighbour
+}
+
+// The starting mode of a camera position, and the mode of each toolbar view per position.
+int StartMode(int Position) {
+    switch (Position) {
+    case 0:
+        return 2;
+    case 1:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+constexpr int ViewBlockIndex = 152;
+
+} // namespace
+
+// ----- wrapper -----
+
+const TACTi1EntryPoints*& ACTi1Library() {
+    static const TACTi1EntryPoints* library = &FisheyeACTi1EntryPoints();
+    return library;
+}
+
+T360DewarpInterfaceACTi1::T360DewarpInterfaceACTi1(const TACTi1EntryPoints* Library)
+    : buffer1_(10800), buffer2_(10800) {
+    if (Library && Library->Complete()) {
+        library_ = Library;
+        handle_ = library_->OpenInterface();
+        if (handle_)
+            library_->Initial(handle_, 999, 1);
+    }
+}
+
+T360DewarpInterfaceACTi1::~T360DewarpInterfaceACTi1() {
+    if (handle_ && (library_->Release(handle_) & 0xFF) != 0)
+        library_->CloseInterface(handle_);
+}
+
+void T360DewarpInterfaceACTi1::SetCameraPosition(int Value) {
+    cameraPosition_ = Value;
+    mode_ = StartMode(Value);
+}
+
+int T360DewarpInterfaceACTi1::GetPanMinValue() const {
+    return mode_ == 0 ? -16384 : mode_ == 1 ? 0 : -65536;
+}
+int T360DewarpInterfaceACTi1::GetPanMaxValue() const {
+    return mode_ == 0 ? 16384 : mode_ == 1 ? 0 : 65536;
+}
+int T360DewarpInterfaceACTi1::GetTiltMinValue() const {
+    switch (mode_) {
+    case 0:
+        return -16384;
+    case 1:
+        return -8192;
+    default:
+        return 0;
+    }
+}
+int T360DewarpInterfaceACTi1::GetTiltMaxValue() const {
+    switch (mode_) {
+    case 0:
+    case 2:
+    case 5:
+    case 8:
+    case 9:
+        return 16384;
+    case 1:
+        return 8192;
+    default:
+        return 0;
+    }
+}
+
+void T360DewarpInterfaceACTi1::GetPTZPosition(int VirtualCamera, int& Pan, int& Tilt, int& Zoom) const {
+    const int vc = std::clamp(VirtualCamera, 0, 3);
+    if (!IsInitialized()) {
+        Pan = Tilt = Zoom = 0;
+        return;
+    }
+    Pan = pan_[vc];
+    Tilt = tilt_[vc];
+    Zoom = zoom_[vc];
+}
+
+void T360DewarpInterfaceACTi1::AbsolutePTZ(int Pan, int Tilt, int Zoom) {
+    if (!IsInitialized())
+        return;
+    // The minimum first, then the maximum, as the ranges of modes 1, 3, 4, 6 and 7 are a point.
+    const auto clamp = [](int value, int min, int max) { return std::min(std::max(value, min), max); };
+    pan_[virtualCamera_] = clamp(Pan, GetPanMinValue(), GetPanMaxValue());
+    tilt_[virtualCamera_] = clamp(Tilt, GetTiltMinValue(), GetTiltMaxValue());
+    zoom_[virtualCamera_] = clamp(Zoom, GetZoomMinValue(), GetZoomMaxValue());
+}
+
+void T360DewarpInterfaceACTi1::RelativePTZ(int Pan, int Tilt, int Zoom) {
+    AbsolutePTZ(pan_[virtualCamera_] + Pan, tilt_[virtualCamera_] + Tilt, zoom_[virtualCamera_] + Zoom);
+}
+
+void T360DewarpInterfaceACTi1::Prepare(const TFastDIB& Source) {
+    preparedMode_ = mode_;
+    const int s = dewarpMode_ == 0 ? 2 : dewarpMode_ == 2 ? 4 : 1;
+    const int w = std::min(Source.Width(), 1920);
+    const int h = std::min(Source.AbsHeight(), 1080);
+    // Our own bitmaps are top-down whatever the frame's row order, as the library reads them.
+    input_.SetSize(Source.Width(), -Source.AbsHeight(), Source.Bpp());
+    output_.SetSize(std::max(w / s, 1), -std::max(h / s, 1), Source.Bpp());
+    image_ = {input_.Bits(),   output_.Bits(),      input_.Width(), input_.AbsHeight(),
+              output_.Width(), output_.AbsHeight(), Source.Bpp(),   0};
+    work_ = {};
+    work_.Buffer1 = buffer1_.data();
+    work_.Buffer2 = buffer2_.data();
+    work_.Count = 2000;
+
+    for (TACTi1ViewBlock& view : views_)
+        view = {};
+    const int halfH = Round(h / 2.0) / s;
+    const auto part = [](TACTi1ViewBlock& view, int index, int left, int top, int width, int height) {
+        view.SetInteger(ViewBlockIndex, index);
+        view.SetInteger(156, left);
+        view.SetInteger(160, top);
+        view.SetInteger(164, width);
+        view.SetInteger(168, height);
+    };
+    part(views_[0], 0, 0, 0, w / s, mode_ == 4 || mode_ == 7 ? halfH : h / s);
+    part(views_[1], 1, 0, halfH, w / s, halfH);
+    if (mode_ == 8 || mode_ == 9) {
+        const int left = Round(w / 2.0) / s;
+        for (int n = 1; n <= 4; ++n) {
+            part(views_[n], n, n == 2 || n == 4 ? left : 0, n >= 3 ? halfH : 0, (w / 2) / s, (h / 2) / s);
+            for (const int base : {40, 96}) {
+                views_[n].SetInteger(base, pan_[n - 1]);
+                views_[n].SetInteger(base + 4, tilt_[n - 1]);
+                views_[n].SetInteger(base + 8, zoom_[n - 1]);
+            }
+        }
+    }
+}
+
+void T360DewarpInterfaceACTi1::SetPositionWords() {
+    const auto position = [](TACTi1ViewBlock& view, int base, int pan, int tilt, int zoom) {
+        view.SetInteger(base, pan);
+        view.SetInteger(base + 4, tilt);
+        view.SetInteger(base + 8, zoom);
+    };
+    switch (mode_) {
+    case 8:
+    case 9: {
+        TACTi1ViewBlock& view = views_[virtualCamera_ + 1];
+        for (const int base : {40, 96})
+            position(view, base, pan_[virtualCamera_], tilt_[virtualCamera_], zoom_[virtualCamera_]);
+        break;
+    }
+    case 0:
+    case 2:
+    case 5:
+        for (const int base : {0, 40, 96})
+            position(views_[0], base, pan_[0], tilt_[0], zoom_[0]);
+        break;
+    case 1:
+    case 3:
+    case 6:
+        views_[0].SetFloat(16, 0.5);
+        views_[0].SetFloat(24, 0.5);
+        views_[0].SetInteger(32, tilt_[0]);
+        views_[0].SetFloat(56, 0.75);
+        views_[0].SetInteger(64, pan_[0]);
+        views_[0].SetFloat(112, 0.7);
+        views_[0].SetInteger(120, pan_[0]);
+        break;
+    case 4:
+    case 7: {
+        const auto band = [](TACTi1ViewBlock& view, int first, int second) {
+            view.SetInteger(72, first);
+            view.SetFloat(80, 0.5);
+            view.SetInteger(88, 90);
+            view.SetInteger(128, second);
+            view.SetFloat(136, 0.5);
+            view.SetInteger(144, 90);
+        };
+        band(views_[0], pan_[0], pan_[0]);
+        band(views_[1], pan_[0] + 32858, pan_[1] + 32858);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool T360DewarpInterfaceACTi1::Dewarp(const TFastDIB& Source, TFastDIB& Target) {
+    if (!IsInitialized())
+        return false;
+    if (Source.Width() != input_.Width() || Source.AbsHeight() != input_.AbsHeight() ||
+        Source.Bpp() != input_.Bpp() || mode_ != preparedMode_)
+        Prepare(Source);
+    SetPositionWords();
+    for (int y = 0; y < Source.AbsHeight(); ++y)
+        std::memcpy(input_.Line(y), Source.Line(y), std::size_t(Source.Width()) * Source.BytesPerPixel());
+    switch (mode_) {
+    case 4:
+    case 7:
+        library_->Transform(handle_, mode_, image_, views_[0], &work_);
+        library_->Transform(handle_, mode_, image_, views_[1], &work_);
+        break;
+    case 8:
+    case 9:
+        for (int n = 1; n <= 4; ++n)
+            library_->Transform(handle_, mode_ == 8 ? 5 : 2, image_, views_[n], &work_);
+        break;
+    default:
+        library_->Transform(handle_, mode_, image_, views_[0], &work_);
+        break;
+    }
+    ResizeDIB(output_, Target, TResampleMode::rmSmooth);
+    return true;
+}
+
+// ----- engine -----
+
+namespace {
+
+std::unique_ptr<T360DewarpEngine> CreateACTi1(const QByteArray& RawData) {
+    return std::make_unique<T360DewarpEngineACTi1>(RawData);
+}
+
+} // namespace
+
+const T360DewarpEngineClass T360DewarpEngineACTi1::Class{"T360DewarpEngineACTi1", &CreateACTi1,
+                                                         &T360DewarpEngineACTi1::GetEngineFiles};
+
+T360DewarpEngineACTi1::T360DewarpEngineACTi1(const QByteArray& RawData)
+    : T360DewarpEngine(GetConfigClass(), RawData), interface_(ACTi1Library()),
+      motion_([this] { return CurrentPosition(); },
+              [this](const TDewarpPosition& p) {
+                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+                  interface_.AbsolutePTZ(Round(p.Pan), Round(p.Tilt), Round(p.Zoom));
+              },
+              [this](const TDewarpPosition& s) {
+                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+                  interface_.RelativePTZ(Round(s.Pan), Round(s.Tilt), Round(s.Zoom));
+              },
+              [this] { Changed(); }) {
+    interface_.SetCameraPosition(Config().CameraPosition);
+    interface_.SetDewarpMode(Config().DewarpMode);
+    auto toolbar = std::make_unique<T360DewarpToolbarACTi1>();
+    toolbar->CameraPosition = Config().CameraPosition;
+    toolbar->OnViewChange = [this](T360DewarpToolbar*, T360DewarpToolbarButton ViewType, int VirtualCamera) {
+        ViewChanged(ViewType, VirtualCamera);
+    };
+    SetToolbar(std::move(toolbar));
+}
+
+T360DewarpEngineACTi1::~T360DewarpEngineACTi1() = default;
+
+TPTZSupportList T360DewarpEngineACTi1::GetPTZSupportList() const {
+    return {psSimplePTZ, psRelativePTZ, psAbsolutePTZ, psJoystickPTZ};
+}
+
+TPTZJoystickSupportList T360DewarpEngineACTi1::GetPTZJoystickSupportList() const {
+    return {pjPan, pjTilt, pjZoom};
+}
+
+TDewarpPosition T360DewarpEngineACTi1::CurrentPosition() {
+    std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+    int pan, tilt, zoom;
+    interface_.GetPTZPosition(interface_.VirtualCamera(), pan, tilt, zoom);
+    return {double(pan), double(tilt), double(zoom)};
+}
+
+int T360DewarpEngineACTi1::MoveDuration(int Speed) {
+    return Round(MapValueToRange(rcCheck, 1, 100, Speed, 100, 500));
+}
+
+void T360DewarpEngineACTi1::ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) {
+    {
+        std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+        const int position = interface_.CameraPosition();
+        const auto byPosition = [&](int p0, int p1, int p2) {
+            return position == 0 ? p0 : position == 1 ? p1 : position == 2 ? p2 : interface_.Mode();
+        };
+        switch (ViewType) {
+        case ibSingle:
+            interface_.SetMode(byPosition(2, 5, 0));
+            interface_.SetVirtualCamera(0);
+            break;
+        case ibHalfPanorama:
+            interface_.SetMode(byPosition(3, 6, 1));
+            interface_.SetVirtualCamera(0);
+            break;
+        case ibPanoramaDouble:
+            interface_.SetMode(byPosition(4, 7, interface_.Mode()));
+            interface_.SetVirtualCamera(VirtualCamera - 1);
+            break;
+        case ibQuad:
+            interface_.SetMode(byPosition(9, 8, 9));
+            interface_.SetVirtualCamera(VirtualCamera - 1);
+            break;
+        default:
+            break;
+        }
+        if (ViewType == ibSingle || ViewType == ibHalfPanorama || ViewType == ibPanoramaDouble ||
+            ViewType == ibQuad)
+            view_ = ViewType;
+    }
+    Changed();
+}
+
+void T360DewarpEngineACTi1::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {
+    const bool desk = Config().CameraPosition == 1;
+    const double up = desk ? -1000 : 1000;
+    // Up moves away from the lens axis, except on a desk.
+    const auto change = DewarpSimpleChange(Operation, {1000, up, -up, 1000, -10});
+    if (!change)
+        return;
+    motion_.StartRelativeMove(*change, MoveDuration(Speed));
+}
+
+TDewarpPosition T360DewarpEngineACTi1::MappedRequest(TPTZAROperation Operation, int Value, int FromMin,
+                                                     int FromMax, int ZoomMin, int ZoomMax) {
+    std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+    switch (Operation) {
+    case ptzarPan:
+        return {double(Round(MapValueToRange(rcCheck, FromMin, FromMax, Value, interface_.GetPanMinValue(),
+                                             interface_.GetPanMaxValue()))),
+                0, 0};
+    case ptzarTilt:
+        return {0,
+                double(Round(MapValueToRange(rcCheck, FromMin, FromMax, Value, interface_.GetTiltMinValue(),
+                                             interface_.GetTiltMaxValue()))),
+                0};
+    case ptzarZoom:
+        return {0, 0,
+                double(Round(MapValueToRange(rcCheck, ZoomMin, ZoomMax, Value, interface_.GetZoomMinValue(),
+                                             interface_.GetZoomMaxValue())))};
+    default:
+        return {};
+    }
+}
+
+void T360DewarpEngineACTi1::RelativePTZ(TPTZAROperation Operation, int Value, int Speed) {
+    motion_.StartRelativeMove(MappedRequest(Operation, Value, -360, 360, -100, 100), MoveDuration(Speed));
+}
+
+void T360DewarpEngineACTi1::AbsolutePTZ(TPTZAROperation Operation, int Value, int Speed) {
+    motion_.StartAbsoluteMove(MappedRequest(Operation, Value, -180, 180, 1, 100), MoveDuration(Speed));
+}
+
+void T360DewarpEngineACTi1::JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos,
+                                        int TiltScale, int TiltSpeedMin, int TiltSpeedMax, int TiltPos,
+                                        int ZoomScale, int ZoomMin, int ZoomMax, int ZoomPos) {
+    const auto bound = [](int speed, int toMin, int toMax) {
+        return Round(MapValueToRange(rcCheck, 1, 100, speed, toMin, toMax));
+    };
+    const auto step = [](int position, int scale, int min, int max) {
+        if (position == 0)
+            return 0;
+        return Round(MapValueToRange(rcCheck, 1, scale, std::abs(position), min, max));
+    };
+    const int pan = step(PanPos, PanScale, bound(PanSpeedMin, 30, 100), bound(PanSpeedMax, 30, 100));
+    const int tilt = step(TiltPos, TiltScale, bound(TiltSpeedMin, 30, 100), bound(TiltSpeedMax, 30, 100));
+    const int zoom = step(ZoomPos, ZoomScale, bound(ZoomMin, 1, 100), bound(ZoomMax, 1, 100));
+    const int position = Config().CameraPosition;
+    const bool tiltNegative =
+        (TiltPos > 0 && (position == 0 || position == 2)) || (TiltPos < 0 && position == 1);
+    motion_.SetDriftSteps({double(PanPos < 0 ? -pan : pan), double(tiltNegative ? -tilt : tilt),
+                           double(ZoomPos > 0 ? -zoom : zoom)});
+}
+
+QString T360DewarpEngineACTi1::SaveEngineData() {
+    std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+    TDewarpDataWriter writer;
+    WriteCommonEngineData(writer, interface_.CameraPosition());
+    writer.Add(QStringLiteral("VI"), interface_.Mode());
+    writer.Add(QStringLiteral("TO"), Toolbar()->SaveToolbarData().SaveParamsString());
+    for (int vc = 0; vc < 4; ++vc) {
+        int pan, tilt, zoom;
+        interface_.GetPTZPosition(vc, pan, tilt, zoom);
+        TDewarpDataWriter nested;
+        nested.Add(QStringLiteral("VI"), vc);
+        nested.Add(QStringLiteral("PA"), pan);
+        nested.Add(QStringLiteral("TI"), tilt);
+        nested.Add(QStringLiteral("ZO"), zoom);
+        writer.Add(QStringLiteral("PTZ%1").arg(vc), nested.Text());
+    }
+    return writer.Text();
+}
+
+void T360DewarpEngineACTi1::LoadEngineData(const QString& Data) {
+    std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+    const TDewarpDataReader reader(Data);
+    // "EN" is on only as "1"; a text without "CA" was made at camera position 0.
+    SetDewarpEnabled(reader.Text(QStringLiteral("EN")).trimmed() == QLatin1String("1"));
+    if (reader.Integer(QStringLiteral("CA"), 0) != interface_.CameraPosition())
+        return;
+    interface_.SetMode(reader.Integer(QStringLiteral("VI"), 2));
+    for (int vc = 0; vc < 4; ++vc) {
+        const TDewarpDataReader nested(reader.Text(QStringLiteral("PTZ%1").arg(vc)));
+        interface_.SetVirtualCamera(vc);
+        interface_.AbsolutePTZ(nested.Integer(QStringLiteral("PA"), 0),
+                               nested.Integer(QStringLiteral("TI"), 0),
+                               nested.Integer(QStringLiteral("ZO"), 0));
+    }
+    T360DewarpToolbarData toolbar;
+    toolbar.LoadParamsString(reader.Text(QStringLiteral("TO")));
+    Toolbar()->LoadToolbarData(toolbar);
+    interface_.SetVirtualCamera(toolbar.VirtualCamera - 1);
+}
+
+bool T360DewarpEngineACTi1::DewarpImage(const TVideoFrame&, const TFastDIB& Source, TFastDIB& Target, int,
+                                        int) {
+    return interface_.Dewarp(Source, Target);
+}

@@ -1,0 +1,131 @@
+// The dewarp engine of ACTi fisheye cameras: up to four virtual cameras (the quarters of the quad
+// view, the halves of the double panorama), digital PTZ in the library's own units, animated by the
+// shared move and drift.
+//
+// Contract:
+//  1. Threads and lock as every engine (DewarpEngine.h): the wrapper's blocks and positions are
+//     written on the main thread and read by `Dewarp` on the render worker, both under the
+//     engine's lock.
+//  2. The wrapper takes the library's entry points when it is made (`ACTi1Library`); a table
+//     with a gap counts as no library: the wrapper is not initialised, `Dewarp` answers False with
+//     the "library not initialised" message and PTZ changes nothing.
+//  3. A transform that raises leaves the frame as it was (the engine base catches it).
+#pragma once
+
+#include "presentation/dewarp/DewarpEngine.h"
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
+#include "presentation/dewarp/fisheye/ACTi1Library.h"
+
+#include <vector>
+
+// "CameraPosition": 0 ceiling, 1 desk, 2 wall; "DewarpMode": output scale, 0 half, 2 quarter, any
+// other full size.
+class T360DewarpEngineConfigACTi1 final : public T360DewarpPositionModeConfig {
+public:
+    T360DewarpEngineConfigACTi1() : T360DewarpPositionModeConfig(true, 0) {}
+};
+
+// The entry points engines made from now on use: our library's unless a test put others.
+const TACTi1EntryPoints*& ACTi1Library();
+
+class T360DewarpInterfaceACTi1 final : public T360DewarpInterface {
+public:
+    explicit T360DewarpInterfaceACTi1(const TACTi1EntryPoints* Library);
+    ~T360DewarpInterfaceACTi1() override;
+    T360DewarpInterfaceACTi1(const T360DewarpInterfaceACTi1&) = delete;
+    T360DewarpInterfaceACTi1& operator=(const T360DewarpInterfaceACTi1&) = delete;
+
+    bool IsInitialized() const override { return handle_ != 0; }
+
+    // Stores the position and sets its starting mode (0 -> 2, 1 -> 5, 2 -> 0).
+    void SetCameraPosition(int Value);
+    int CameraPosition() const { return cameraPosition_; }
+    void SetDewarpMode(int Value) { dewarpMode_ = Value; }
+    int Mode() const { return mode_; }
+    void SetMode(int Value) { mode_ = Value; }
+    int VirtualCamera() const { return virtualCamera_; }
+    void SetVirtualCamera(int Value) { virtualCamera_ = std::clamp(Value, 0, 3); }
+
+    // The stored values of a virtual camera; 0, 0, 0 without library.
+    void GetPTZPosition(int VirtualCamera, int& Pan, int& Tilt, int& Zoom) const;
+    // Stores the values for the current virtual camera, each clamped to the current mode's range.
+    void AbsolutePTZ(int Pan, int Tilt, int Zoom);
+    void RelativePTZ(int Pan, int Tilt, int Zoom);
+    int GetPanMinValue() const;
+    int GetPanMaxValue() const;
+    int GetTiltMinValue() const;
+    int GetTiltMaxValue() const;
+    int GetZoomMinValue() const { return 32; }
+    int GetZoomMaxValue() const { return 1024; }
+
+    // Dewarps `Source` into `Target` (of the source's size): works on at most 1920 x 1080 at the
+    // scale of "DewarpMode" and stretches the result back.
+    bool Dewarp(const TFastDIB& Source, TFastDIB& Target);
+
+private:
+    void Prepare(const TFastDIB& Source);
+    void SetPositionWords();
+
+    const TACTi1EntryPoints* library_ = nullptr;
+    TACTi1Handle handle_ = 0;
+    TFastDIB input_;
+    TFastDIB output_;
+    int mode_ = 0;
+    int virtualCamera_ = 0;
+    int preparedMode_ = -1;
+    int cameraPosition_ = 0;
+    int dewarpMode_ = 0;
+    TACTi1ImageBlock image_;
+    TACTi1ViewBlock views_[5];
+    TACTi1WorkBlock work_;
+    std::vector<std::uint8_t> buffer1_, buffer2_;
+    int pan_[4] = {}, tilt_[4] = {}, zoom_[4] = {128, 128, 128, 128};
+};
+
+class T360DewarpEngineACTi1 final : public T360DewarpEngine {
+public:
+    static T360DewarpEngineConfigClass GetConfigClass() {
+        return &CreateDewarpConfig<T360DewarpEngineConfigACTi1>;
+    }
+    static QStringList GetEngineFiles() { return {}; }
+    static const T360DewarpEngineClass Class;
+
+    explicit T360DewarpEngineACTi1(const QByteArray& RawData);
+    ~T360DewarpEngineACTi1() override;
+
+    T360DewarpEngineConfigACTi1& Config() const {
+        return *static_cast<T360DewarpEngineConfigACTi1*>(GetConfig());
+    }
+    T360DewarpInterfaceACTi1& Interface() { return interface_; }
+    TDewarpMotion& Motion() { return motion_; }
+
+    TPTZSupportList GetPTZSupportList() const override;
+    TPTZJoystickSupportList GetPTZJoystickSupportList() const override;
+    QString SaveEngineData() override;
+    void LoadEngineData(const QString& Data) override;
+    void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
+    void RelativePTZ(TPTZAROperation Operation, int Value, int Speed) override;
+    void AbsolutePTZ(TPTZAROperation Operation, int Value, int Speed) override;
+    void JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos, int TiltScale,
+                     int TiltSpeedMin, int TiltSpeedMax, int TiltPos, int ZoomScale, int ZoomMin, int ZoomMax,
+                     int ZoomPos) override;
+
+    // The move's duration for a speed: 100 ms at 1 to 500 ms at 100; 0 outside 1..100.
+    static int MoveDuration(int Speed);
+
+protected:
+    bool LibraryInitialized() override { return interface_.IsInitialized(); }
+    bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
+                     int ControlWidth, int ControlHeight) override;
+
+private:
+    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera);
+    TDewarpPosition CurrentPosition();
+    // A request on one axis mapped from [FromMin, FromMax] onto the axis's range.
+    TDewarpPosition MappedRequest(TPTZAROperation Operation, int Value, int FromMin, int FromMax, int ZoomMin,
+                                  int ZoomMax);
+
+    T360DewarpInterfaceACTi1 interface_;
+    TDewarpMotion motion_;
+    T360DewarpToolbarButton view_ = ibSingle;
+};

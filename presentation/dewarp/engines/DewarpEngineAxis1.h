@@ -1,0 +1,86 @@
+// The dewarp engine of first-generation Axis fisheye cameras: one view moved in degrees by simple
+// and joystick digital PTZ, the library dewarping 32-bit pixels in place.
+//
+// Contract:
+//  1. Threads and lock as every engine (DewarpEngine.h).
+//  2. The wrapper takes the library's entry points when it is made (`Axis1Library`); a table with
+//     a gap counts as no library: no instance, `Dewarp` answers False with the "library not
+//     initialised" message, PTZ reaches nothing.
+//  3. A position restored from engine data is set at once and again after the next dewarp.
+#pragma once
+
+#include "presentation/dewarp/DewarpEngine.h"
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
+#include "presentation/dewarp/fisheye/AxisLibrary.h"
+
+enum TDewarpAxisTiltOrientation { toAxis1Ceiling, toAxis1Wall, toAxis1Desk, toAxis1Undef };
+
+// "CameraPosition": the library's tilt orientation.
+class T360DewarpEngineConfigAxis1 final : public T360DewarpPositionModeConfig {
+public:
+    T360DewarpEngineConfigAxis1() : T360DewarpPositionModeConfig(false, 0) {}
+};
+
+const TAxis1EntryPoints*& Axis1Library();
+
+class T360DewarpInterfaceAxis1 final : public T360DewarpInterface {
+public:
+    explicit T360DewarpInterfaceAxis1(const TAxis1EntryPoints* Library);
+    ~T360DewarpInterfaceAxis1() override;
+    T360DewarpInterfaceAxis1(const T360DewarpInterfaceAxis1&) = delete;
+    T360DewarpInterfaceAxis1& operator=(const T360DewarpInterfaceAxis1&) = delete;
+
+    bool IsInitialized() const override { return handle_ != 0; }
+    void SetAbsolutePosition(float Pan, float Tilt, float FieldOfView);
+    void SetRelativePosition(float Pan, float Tilt, float FieldOfView);
+    // Leaves the values as they are without library.
+    void GetPTZPosition(float& Pan, float& Tilt, float& FieldOfView) const;
+    void SetLensProfile(const float (&Profile)[3]);
+    void SetTiltOrientation(int Value);
+    int GetTiltOrientation() const;
+    // Dewarps a 32-bit copy of `Source` in place and gives it back into `Target` (the source's size
+    // and depth).
+    bool Dewarp(const TFastDIB& Source, TFastDIB& Target);
+
+private:
+    const TAxis1EntryPoints* library_ = nullptr;
+    TAxisHandle handle_ = 0;
+    TFastDIB work_;
+};
+
+class T360DewarpEngineAxis1 final : public T360DewarpEngine {
+public:
+    static T360DewarpEngineConfigClass GetConfigClass() {
+        return &CreateDewarpConfig<T360DewarpEngineConfigAxis1>;
+    }
+    static QStringList GetEngineFiles() { return {}; }
+    static const T360DewarpEngineClass Class;
+
+    explicit T360DewarpEngineAxis1(const QByteArray& RawData);
+
+    T360DewarpEngineConfigAxis1& Config() const {
+        return *static_cast<T360DewarpEngineConfigAxis1*>(GetConfig());
+    }
+    T360DewarpInterfaceAxis1& Interface() { return interface_; }
+    TDewarpMotion& Motion() { return motion_; }
+
+    TPTZSupportList GetPTZSupportList() const override;
+    TPTZJoystickSupportList GetPTZJoystickSupportList() const override;
+    QString SaveEngineData() override;
+    void LoadEngineData(const QString& Data) override;
+    void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
+    void JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos, int TiltScale,
+                     int TiltSpeedMin, int TiltSpeedMax, int TiltPos, int ZoomScale, int ZoomMin, int ZoomMax,
+                     int ZoomPos) override;
+
+protected:
+    bool LibraryInitialized() override { return interface_.IsInitialized(); }
+    bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
+                     int ControlWidth, int ControlHeight) override;
+
+private:
+    T360DewarpInterfaceAxis1 interface_;
+    TDewarpMotion motion_;
+    TDewarpPosition pending_; // a restored position, set again after the next dewarp
+    int pendingOrientation_ = 0;
+};

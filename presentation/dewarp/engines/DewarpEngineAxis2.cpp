@@ -1,0 +1,210 @@
+#include "presentation/dewarp/engines/DewarpEngineAxis2.h"
+
+#include "foundation/graphics/GraphicsLibrary.h"
+#include "foundation/util/GeneralFunctions.h"
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
+
+#include <cmath>
+#include <cstring>
+
+// ----- wrapper -----
+
+const TAxis2EntryPoints*& Axis2Library() {
+    static const TAxis2EntryPoints* library = &FisheyeAxis2EntryPoints();
+    return library;
+}
+
+T360DewarpInterfaceAxis2::T360DewarpInterfaceAxis2(const TAxis2EntryPoints* Library) {
+    if (!Library || !Library->Complete())
+        return;
+    library_ = Library;
+    try {
+        handle_ = library_->CreateInstance();
+    } catch (...) {
+        handle_ = 0; // a library that raises while starting has no instance
+    }
+}
+
+T360DewarpInterfaceAxis2::~T360DewarpInterfaceAxis2() {
+    if (handle_)
+        library_->ReleaseInstance(handle_);
+}
+
+bool T360DewarpInterfaceAxis2::CheckDewarpCapabilities() const {
+    return handle_ && library_->CheckDewarpCapabilities(handle_) != 0;
+}
+
+void T360DewarpInterfaceAxis2::SetAbsolutePosition(double Pan, double Tilt, double FieldOfView) {
+    if (handle_)
+        library_->SetAbsolutePosition(handle_, Pan, Tilt, FieldOfView);
+}
+
+void T360DewarpInterfaceAxis2::SetRelativePosition(double Pan, double Tilt, double FieldOfView) {
+    if (handle_)
+        library_->SetRelativePosition(handle_, Pan, Tilt, FieldOfView);
+}
+
+void T360DewarpInterfaceAxis2::GetPTZPosition(double& Pan, double& Tilt, double& FieldOfView) const {
+    if (handle_)
+        library_->GetPTZPosition(handle_, &Pan, &Tilt, &FieldOfView);
+}
+
+void T360DewarpInterfaceAxis2::SetTiltOrientation(int Value) {
+    if (handle_)
+        library_->SetTiltOrientation(handle_, Value);
+}
+
+int T360DewarpInterfaceAxis2::GetTiltOrientation() const {
+    return handle_ ? library_->GetTiltOrientation(handle_) : toAxis2Undef;
+}
+
+void T360DewarpInterfaceAxis2::SetViewType(int Value) {
+    if (handle_)
+        library_->SetViewType(handle_, Value);
+}
+
+int T360DewarpInterfaceAxis2::GetViewType() const {
+    return handle_ ? library_->GetViewType(handle_) : 0;
+}
+
+bool T360DewarpInterfaceAxis2::Dewarp(const TFastDIB& Source, TFastDIB& Target) {
+    if (!handle_)
+        return false;
+    if (Source.Width() != input_.Width() || Source.Height() != input_.Height()) {
+        const int s = dewarpMode_ == 0 ? 2 : dewarpMode_ == 2 ? 4 : 1;
+        library_->AdjustOutputBuffer(handle_, Source.Width() / s, Source.AbsHeight() / s);
+    }
+    input_.SetSize(Source.Width(), Source.Height(), 32);
+    ResizeDIB(Source, input_, TResampleMode::rmNearest);
+    std::uint8_t* pixels = nullptr;
+    int size = 0;
+    TBitmapInfoHeader header;
+    const int result = library_->Dewarp(handle_, input_.Bits(), int(input_.SizeImage()), input_.Width(),
+                                        input_.Height(), &pixels, &size, &header);
+    if (result == 0 || !pixels || header.Width <= 0 || header.Height == 0 ||
+        (header.BitCount != 24 && header.BitCount != 32))
+        return false;
+    output_.SetSize(header.Width, header.Height, header.BitCount);
+    if (size < 0 || std::size_t(size) > output_.SizeImage())
+        return false;
+    std::memcpy(output_.Bits(), pixels, std::size_t(size));
+    ResizeDIB(output_, Target, TResampleMode::rmNearest);
+    return true;
+}
+
+// ----- engine -----
+
+namespace {
+
+std::unique_ptr<T360DewarpEngine> CreateAxis2(const QByteArray& RawData) {
+    return std::make_unique<T360DewarpEngineAxis2>(RawData);
+}
+
+} // namespace
+
+const T360DewarpEngineClass T360DewarpEngineAxis2::Class{"T360DewarpEngineAxis2", &CreateAxis2,
+                                                         &T360DewarpEngineAxis2::GetEngineFiles};
+
+T360DewarpEngineAxis2::T360DewarpEngineAxis2(const QByteArray& RawData)
+    : T360DewarpEngine(GetConfigClass(), RawData), interface_(Axis2Library()),
+      motion_(
+          [this] {
+              std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+              TDewarpPosition p;
+              interface_.GetPTZPosition(p.Pan, p.Tilt, p.Zoom);
+              return p;
+          },
+          [this](const TDewarpPosition& p) {
+              std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+              interface_.SetAbsolutePosition(p.Pan, p.Tilt, p.Zoom);
+          },
+          [this](const TDewarpPosition& s) {
+              std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+              interface_.SetRelativePosition(s.Pan, s.Tilt, s.Zoom);
+          },
+          [this] { Changed(); }) {
+    ClearsErrorEachCall = true;
+    interface_.SetDewarpMode(Config().DewarpMode);
+    interface_.SetTiltOrientation(Config().CameraPosition + 1);
+    auto toolbar = std::make_unique<T360DewarpToolbarAxis2>();
+    toolbar->OnViewChange = [this](T360DewarpToolbar*, T360DewarpToolbarButton ViewType, int) {
+        std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+        switch (ViewType) {
+        case ibSingle:
+            interface_.SetViewType(vtSingle);
+            break;
+        case ibQuad:
+            interface_.SetViewType(vtQuad);
+            break;
+        case ibHalfPanorama:
+            interface_.SetViewType(vtPanoramaSingle);
+            break;
+        case ibPanoramaDouble:
+            interface_.SetViewType(vtPanoramaDouble);
+            break;
+        case ibSingleOverview:
+            interface_.SetViewType(vtSingleOverview);
+            break;
+        default:
+            break;
+        }
+    };
+    SetToolbar(std::move(toolbar));
+}
+
+TPTZSupportList T360DewarpEngineAxis2::GetPTZSupportList() const {
+    return {psSimplePTZ, psRelativePTZ, psAbsolutePTZ, psJoystickPTZ};
+}
+
+TPTZJoystickSupportList T360DewarpEngineAxis2::GetPTZJoystickSupportList() const {
+    return {pjPan, pjTilt, pjZoom};
+}
+
+void T360DewarpEngineAxis2::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {
+    const auto change = DewarpSimpleChange(Operation, {20, 20, -20, 20, -5});
+    if (!change)
+        return;
+    motion_.StartRelativeMove(*change, int(std::nearbyint(MapValueToRange(rcCheck, 1, 100, Speed, 50, 200))));
+}
+
+void T360DewarpEngineAxis2::JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos,
+                                        int TiltScale, int TiltSpeedMin, int TiltSpeedMax, int TiltPos,
+                                        int ZoomScale, int ZoomMin, int ZoomMax, int ZoomPos) {
+    const double pan = DewarpJoystickStep(PanPos, PanScale, PanSpeedMin, PanSpeedMax, 0.1, 5);
+    const double tilt = DewarpJoystickStep(TiltPos, TiltScale, TiltSpeedMin, TiltSpeedMax, 0.1, 5);
+    const double fov = DewarpJoystickStep(ZoomPos, ZoomScale, ZoomMin, ZoomMax, 0.1, 0.5);
+    motion_.SetDriftSteps({PanPos < 0 ? -pan : pan, TiltPos > 0 ? -tilt : tilt, ZoomPos > 0 ? -fov : fov});
+}
+
+QString T360DewarpEngineAxis2::SaveEngineData() {
+    std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+    TDewarpDataWriter writer;
+    WriteCommonEngineData(writer, interface_.GetTiltOrientation());
+    writer.Add(QStringLiteral("VI"), interface_.GetViewType());
+    writer.Add(QStringLiteral("TO"), Toolbar()->SaveToolbarData().SaveParamsString());
+    TDewarpPosition p;
+    interface_.GetPTZPosition(p.Pan, p.Tilt, p.Zoom);
+    writer.AddPosition(QStringLiteral("PTZ"), p);
+    return writer.Text();
+}
+
+void T360DewarpEngineAxis2::LoadEngineData(const QString& Data) {
+    std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+    const TDewarpDataReader reader(Data);
+    SetDewarpEnabled(reader.Text(QStringLiteral("EN")).trimmed() == QLatin1String("1"));
+    const int orientation = reader.Integer(QStringLiteral("CA"), toAxis2Ceiling);
+    if (orientation != interface_.GetTiltOrientation())
+        return;
+    interface_.SetTiltOrientation(orientation);
+    interface_.SetViewType(reader.Integer(QStringLiteral("VI"), vtSingle));
+    const TDewarpPosition p = reader.Position(QStringLiteral("PTZ"), {});
+    interface_.SetAbsolutePosition(p.Pan, p.Tilt, p.Zoom);
+    T360DewarpToolbarData toolbar;
+    toolbar.LoadParamsString(reader.Text(QStringLiteral("TO")));
+    Toolbar()->LoadToolbarData(toolbar);
+}
+
+bool T360DewarpEngineAxis2::DewarpImage(const TVideoFrame&, const TFastDIB& Source, TFastDIB& Target, int,
+                                        int) {
+    return interface_.Dewarp(Source, Target);
+}

@@ -1,0 +1,90 @@
+// The dewarp engine of second-generation Axis fisheye cameras: five views, one position moved in
+// degrees by simple and joystick digital PTZ, the library answering a picture of its own at the
+// scale of "DewarpMode" that is stretched back to the frame.
+//
+// Contract:
+//  1. Threads and lock as every engine (DewarpEngine.h).
+//  2. The wrapper takes the library's entry points when it is made (`Axis2Library`); a table with
+//     a gap, or a library that cannot dewarp, counts as no library: `Dewarp` answers False with the
+//     "library not initialised" message and leaves the frame as it came.
+#pragma once
+
+#include "presentation/dewarp/DewarpEngine.h"
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
+#include "presentation/dewarp/fisheye/AxisLibrary.h"
+
+enum T360DewarpAxisTiltOrientation { toAxis2Undef, toAxis2Wall, toAxis2Ceiling, toAxis2Desk };
+enum T360DewarpingAxisViewType { vtSingle, vtQuad, vtPanoramaSingle, vtPanoramaDouble, vtSingleOverview };
+
+// "CameraPosition": the library's tilt orientation - 1; "DewarpMode": output scale, 0 half, 2
+// quarter, any other full size.
+class T360DewarpEngineConfigAxis2 final : public T360DewarpPositionModeConfig {
+public:
+    T360DewarpEngineConfigAxis2() : T360DewarpPositionModeConfig(true, 0) {}
+};
+
+const TAxis2EntryPoints*& Axis2Library();
+
+class T360DewarpInterfaceAxis2 final : public T360DewarpInterface {
+public:
+    explicit T360DewarpInterfaceAxis2(const TAxis2EntryPoints* Library);
+    ~T360DewarpInterfaceAxis2() override;
+    T360DewarpInterfaceAxis2(const T360DewarpInterfaceAxis2&) = delete;
+    T360DewarpInterfaceAxis2& operator=(const T360DewarpInterfaceAxis2&) = delete;
+
+    bool IsInitialized() const override { return handle_ != 0; }
+    bool CheckDewarpCapabilities() const;
+    void SetDewarpMode(int Value) { dewarpMode_ = Value; }
+    void SetAbsolutePosition(double Pan, double Tilt, double FieldOfView);
+    void SetRelativePosition(double Pan, double Tilt, double FieldOfView);
+    void GetPTZPosition(double& Pan, double& Tilt, double& FieldOfView) const;
+    void SetTiltOrientation(int Value);
+    int GetTiltOrientation() const;
+    void SetViewType(int Value);
+    int GetViewType() const;
+    bool Dewarp(const TFastDIB& Source, TFastDIB& Target);
+
+private:
+    const TAxis2EntryPoints* library_ = nullptr;
+    TAxisHandle handle_ = 0;
+    int dewarpMode_ = 0;
+    TFastDIB input_;
+    TFastDIB output_;
+};
+
+class T360DewarpEngineAxis2 final : public T360DewarpEngine {
+public:
+    static T360DewarpEngineConfigClass GetConfigClass() {
+        return &CreateDewarpConfig<T360DewarpEngineConfigAxis2>;
+    }
+    static QStringList GetEngineFiles() { return {}; }
+    static const T360DewarpEngineClass Class;
+
+    explicit T360DewarpEngineAxis2(const QByteArray& RawData);
+
+    T360DewarpEngineConfigAxis2& Config() const {
+        return *static_cast<T360DewarpEngineConfigAxis2*>(GetConfig());
+    }
+    T360DewarpInterfaceAxis2& Interface() { return interface_; }
+    TDewarpMotion& Motion() { return motion_; }
+
+    TPTZSupportList GetPTZSupportList() const override;
+    TPTZJoystickSupportList GetPTZJoystickSupportList() const override;
+    QString SaveEngineData() override;
+    void LoadEngineData(const QString& Data) override;
+    void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
+    void JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos, int TiltScale,
+                     int TiltSpeedMin, int TiltSpeedMax, int TiltPos, int ZoomScale, int ZoomMin, int ZoomMax,
+                     int ZoomPos) override;
+
+protected:
+    bool LibraryInitialized() override {
+        return interface_.IsInitialized() && interface_.CheckDewarpCapabilities();
+    }
+    bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
+                     int ControlWidth, int ControlHeight) override;
+
+private:
+    T360DewarpInterfaceAxis2 interface_;
+    TDewarpMotion motion_;
+};

@@ -1,0 +1,61 @@
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
+
+#include "foundation/util/GeneralFunctions.h"
+
+#include <cstdlib>
+
+void T360DewarpPositionModeConfig::Load(const QByteArray& Data) {
+    CameraPosition = 0;
+    DewarpMode = defaultDewarpMode_;
+    TCommParams params;
+    if (!ReadParams(Data, params))
+        return;
+    CameraPosition = params.ReadIntegerParam(u"CameraPosition", rmUseDefaultOnException, 0);
+    if (hasDewarpMode_)
+        DewarpMode = params.ReadIntegerParam(u"DewarpMode", rmUseDefaultOnException, defaultDewarpMode_);
+}
+
+QByteArray T360DewarpPositionModeConfig::Save() const {
+    TCommParams params;
+    params.CreateIntegerParam(QStringLiteral("CameraPosition"), CameraPosition);
+    if (hasDewarpMode_)
+        params.CreateIntegerParam(QStringLiteral("DewarpMode"), DewarpMode);
+    return params.Serialize();
+}
+
+std::optional<TDewarpPosition> DewarpSimpleChange(TPTZSimpleOperation Operation,
+                                                  const TDewarpSimpleSteps& Steps) {
+    const double pan = Steps.Pan;
+    switch (Operation) {
+    case ptzsLeft:
+        return TDewarpPosition{-pan, 0, 0};
+    case ptzsRight:
+        return TDewarpPosition{pan, 0, 0};
+    case ptzsUp:
+        return TDewarpPosition{0, Steps.Up, 0};
+    case ptzsDown:
+        return TDewarpPosition{0, Steps.Down, 0};
+    case ptzsUpLeft:
+        return TDewarpPosition{-pan, Steps.UpDiagonal, 0};
+    case ptzsUpRight:
+        return TDewarpPosition{pan, Steps.UpDiagonal, 0};
+    case ptzsDownLeft:
+        return TDewarpPosition{-pan, Steps.Down, 0};
+    case ptzsDownRight:
+        return TDewarpPosition{pan, Steps.Down, 0};
+    case ptzsZoomTele:
+        return TDewarpPosition{0, 0, Steps.Tele};
+    case ptzsZoomWide:
+        return TDewarpPosition{0, 0, -Steps.Tele};
+    default:
+        return std::nullopt;
+    }
+}
+
+double DewarpJoystickStep(int Position, int Scale, int SpeedMin, int SpeedMax, double From, double To) {
+    if (Position == 0)
+        return 0;
+    return MapValueToRange(rcCheck, 1, Scale, std::abs(Position),
+                           MapValueToRange(rcCheck, 1, 100, SpeedMin, From, To),
+                           MapValueToRange(rcCheck, 1, 100, SpeedMax, From, To));
+}

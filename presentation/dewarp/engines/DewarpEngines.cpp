@@ -1,0 +1,15 @@
+#include "presentation/dewarp/engines/DewarpEngines.h"
+
+#include "presentation/dewarp/engines/DewarpEngineACTi1.h"
+#include "presentation/dewarp/engines/DewarpEngineAxis1.h"
+#include "presentation/dewarp/engines/DewarpEngineAxis2.h"
+#include "presentation/dewarp/engines/DewarpEngineDynacolor1.h"
+#include "presentation/dewarp/engines/DewarpEngineGrandEye1.h"
+
+void RegisterBuiltInDewarpEngines() {
+    RegisterDewarpEngineClass(deACTi1, &T360DewarpEngineACTi1::Class);
+    RegisterDewarpEngineClass(deAxis1, &T360DewarpEngineAxis1::Class);
+    RegisterDewarpEngineClass(deAxis2, &T360DewarpEngineAxis2::Class);
+    RegisterDewarpEngineClass(deDynacolor1, &T360DewarpEngineDynacolor1::Class);
+    RegisterDewarpEngineClass(deGrandEye1, &T360DewarpEngineGrandEyeV1::Class);
+}

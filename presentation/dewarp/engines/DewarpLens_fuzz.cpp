@@ -1,0 +1,33 @@
+// Fuzz target: the engine type and lens data a camera's export information carries, through the
+// factory and one dewarp of a small frame. Making the engine, reading its configuration and
+// dewarping must never crash, leak or allocate beyond what the data holds.
+//
+// Input: byte 0 the engine type, byte 1 the lens type, byte 2 the frame's depth (24 or 32), the
+// rest the lens data.
+#include "presentation/dewarp/engines/DewarpEngines.h"
+
+#include "presentation/dewarp/DewarpEngine.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool registered = [] {
+        RegisterBuiltInDewarpEngines();
+        return true;
+    }();
+    (void)registered;
+    if (size < 3)
+        return 0;
+    const int engineType = int(std::int8_t(data[0]));
+    const auto lensType = TCameraLensType(data[1] % 3);
+    const int bpp = data[2] & 1 ? 32 : 24;
+    const QByteArray lens(reinterpret_cast<const char*>(data + 3), qsizetype(size - 3));
+    std::unique_ptr<T360DewarpEngine> engine = CreateLensDewarpEngine(lensType, engineType, lens);
+    if (!engine)
+        return 0;
+    TFastDIB frame(96, -64, bpp);
+    engine->Dewarp({}, frame, 96, 64);
+    engine->SaveEngineData();
+    return 0;
+}

@@ -1,0 +1,115 @@
+#include "presentation/dewarp/fisheye/ACTi1Library.h"
+
+#include "presentation/dewarp/fisheye/FisheyeView.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double PanDegrees = 360.0 / 65536;
+constexpr double TiltDegrees = 90.0 / 16384;
+
+struct TInstance {
+    TFisheyeView Views[5]; // one per view block index
+};
+
+TInstance* InstanceOf(TACTi1Handle Handle) {
+    return reinterpret_cast<TInstance*>(Handle);
+}
+
+TFisheyeMount MountOf(int Mode) {
+    switch (Mode) {
+    case 0:
+    case 1:
+        return TFisheyeMount::Wall;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        return TFisheyeMount::Desk;
+    default:
+        return TFisheyeMount::Ceiling;
+    }
+}
+
+// Our tilt (from the horizon) of the library's tilt (off the lens axis, or above the horizon on a
+// wall).
+double Tilt(TFisheyeMount Mount, std::int32_t Value) {
+    return Mount == TFisheyeMount::Wall ? Value * TiltDegrees : 90 - Value * TiltDegrees;
+}
+
+TACTi1Handle OpenInterface() {
+    return reinterpret_cast<TACTi1Handle>(new TInstance);
+}
+
+int Initial(TACTi1Handle, int, int) {
+    return 0;
+}
+
+int Transform(TACTi1Handle Handle, int Mode, TACTi1ImageBlock Image, TACTi1ViewBlock View, TACTi1WorkBlock*) {
+    TInstance* instance = InstanceOf(Handle);
+    if (!instance || !Image.Input || !Image.Output || Image.InputWidth <= 0 || Image.InputHeight <= 0 ||
+        Image.OutputWidth <= 0 || Image.OutputHeight <= 0 ||
+        (Image.BitsPerPixel != 24 && Image.BitsPerPixel != 32))
+        return -1;
+    const auto rowBytes = [&](int width) { return (width * Image.BitsPerPixel + 31) / 32 * 4; };
+    const TFisheyePixels source{static_cast<std::uint8_t*>(Image.Input), Image.InputWidth, -Image.InputHeight,
+                                Image.BitsPerPixel, rowBytes(Image.InputWidth)};
+    const TFisheyePixels target{static_cast<std::uint8_t*>(Image.Output), Image.OutputWidth,
+                                -Image.OutputHeight, Image.BitsPerPixel, rowBytes(Image.OutputWidth)};
+    const QRect part(View.Integer(156), View.Integer(160), View.Integer(164), View.Integer(168));
+    TFisheyeView& view = instance->Views[std::clamp(View.Integer(152), 0, 4)];
+    const TFisheyeMount mount = MountOf(Mode);
+    view.SetLens(DefaultFisheyeLens(Image.InputWidth, Image.InputHeight), mount);
+    const bool flat = mount != TFisheyeMount::Wall;
+    switch (Mode) {
+    case 1:
+    case 3:
+    case 6: {
+        const double tilt = View.Integer(32) * TiltDegrees;
+        if (flat)
+            view.SetPanorama({View.Integer(64) * PanDegrees, 180,
+                              mount == TFisheyeMount::Ceiling ? 0.0 : 90.0,
+                              mount == TFisheyeMount::Ceiling ? 90.0 : 0.0});
+        else
+            view.SetPanorama({View.Integer(64) * PanDegrees, 180, tilt + 45, tilt - 45});
+        break;
+    }
+    case 4:
+    case 7:
+        view.SetPanorama({View.Integer(72) * PanDegrees, 180, mount == TFisheyeMount::Ceiling ? 0.0 : 90.0,
+                          mount == TFisheyeMount::Ceiling ? 90.0 : 0.0});
+        break;
+    default:
+        view.SetPerspective({View.Integer(40) * PanDegrees, Tilt(mount, View.Integer(44)),
+                             std::clamp(View.Integer(48) * 90.0 / 128, 1.0, 170.0)});
+        break;
+    }
+    return view.Render(source, target, part) ? 0 : -1;
+}
+
+int Release(TACTi1Handle) {
+    return 1;
+}
+
+void CloseInterface(TACTi1Handle Handle) {
+    delete InstanceOf(Handle);
+}
+
+int GetCoordinate(TACTi1Handle, int, int, int*, int*) {
+    return -1;
+}
+int GetCircle(TACTi1Handle, int*, int*, int*) {
+    return -1;
+}
+int UserSetCircle(TACTi1Handle, int, int, int) {
+    return -1;
+}
+
+} // namespace
+
+const TACTi1EntryPoints& FisheyeACTi1EntryPoints() {
+    static const TACTi1EntryPoints table{&OpenInterface,  &Initial,       &Transform, &Release,
+                                         &CloseInterface, &GetCoordinate, &GetCircle, &UserSetCircle};
+    return table;
+}

@@ -1,0 +1,69 @@
+// The entry points of the two generations of Axis dewarp libraries, as our fisheye library fills
+// them.
+//
+// Units: degrees. Pan turns right as it grows; tilt is measured from the horizon (towards the lens
+// axis under a ceiling and on a desk, upwards on a wall); the field of view is the view's width in
+// degrees (10 to 170). A new instance looks at pan 0, tilt 45 (0 on a wall) with 90°.
+// Tilt orientations: first generation 0 ceiling, 1 wall, 2 desk, 3 undefined (taken as a ceiling);
+// second generation 0 undefined (a ceiling), 1 wall, 2 ceiling, 3 desk.
+// Second-generation view types: 0 single view; 1 quad (four views a quarter turn apart, from the
+// position's pan); 2 a panorama band (the whole turn, 180° on a wall); 3 two bands of half a turn
+// one above the other; 4 the whole lens picture on the left half beside the single view.
+// The lens is the default circle of the input picture.
+//
+// Contract:
+//  1. First generation: "Dewarp" draws the view of 32-bit top-down pixels back into them.
+//     Second generation: "Dewarp" reads the input as its width and signed height describe it (24
+//     or 32 bits, from its byte size) and answers 32-bit pixels of its own, of the size
+//     "AdjustOutputBuffer" gave (the input's until then), described by a bitmap header and valid
+//     until the next call; rows keep the input's order.
+//  2. An instance is used by one thread at a time. "Dewarp" answers 1 when it drew, 0 otherwise.
+#pragma once
+
+#include "presentation/dewarp/fisheye/BitmapHeader.h"
+
+#include <cstdint>
+
+using TAxisHandle = std::intptr_t;
+
+struct TAxis1EntryPoints {
+    TAxisHandle (*CreateInstance)() = nullptr;
+    void (*ReleaseInstance)(TAxisHandle Handle) = nullptr;
+    void (*SetAbsolutePosition)(TAxisHandle Handle, float Pan, float Tilt, float FieldOfView) = nullptr;
+    void (*SetRelativePosition)(TAxisHandle Handle, float Pan, float Tilt, float FieldOfView) = nullptr;
+    void (*GetPTZPosition)(TAxisHandle Handle, float* Pan, float* Tilt, float* FieldOfView) = nullptr;
+    int (*Dewarp)(TAxisHandle Handle, std::uint8_t* Pixels, int ByteSize, int Width, int Height) = nullptr;
+    void (*SetLensProfile)(TAxisHandle Handle, const float* Profile) = nullptr;
+    void (*SetTiltOrientation)(TAxisHandle Handle, int Orientation) = nullptr;
+    int (*GetTiltOrientation)(TAxisHandle Handle) = nullptr;
+
+    bool Complete() const {
+        return CreateInstance && ReleaseInstance && SetAbsolutePosition && SetRelativePosition &&
+               GetPTZPosition && Dewarp && SetLensProfile && SetTiltOrientation && GetTiltOrientation;
+    }
+};
+
+struct TAxis2EntryPoints {
+    TAxisHandle (*CreateInstance)() = nullptr;
+    void (*ReleaseInstance)(TAxisHandle Handle) = nullptr;
+    void (*SetAbsolutePosition)(TAxisHandle Handle, double Pan, double Tilt, double FieldOfView) = nullptr;
+    void (*SetRelativePosition)(TAxisHandle Handle, double Pan, double Tilt, double FieldOfView) = nullptr;
+    void (*GetPTZPosition)(TAxisHandle Handle, double* Pan, double* Tilt, double* FieldOfView) = nullptr;
+    int (*Dewarp)(TAxisHandle Handle, const std::uint8_t* Input, int ByteSize, int Width, int Height,
+                  std::uint8_t** Output, int* OutputSize, TBitmapInfoHeader* OutputHeader) = nullptr;
+    void (*SetTiltOrientation)(TAxisHandle Handle, int Orientation) = nullptr;
+    int (*GetTiltOrientation)(TAxisHandle Handle) = nullptr;
+    void (*SetViewType)(TAxisHandle Handle, int ViewType) = nullptr;
+    int (*GetViewType)(TAxisHandle Handle) = nullptr;
+    int (*CheckDewarpCapabilities)(TAxisHandle Handle) = nullptr;
+    void (*AdjustOutputBuffer)(TAxisHandle Handle, int Width, int Height) = nullptr;
+
+    bool Complete() const {
+        return CreateInstance && ReleaseInstance && SetAbsolutePosition && SetRelativePosition &&
+               GetPTZPosition && Dewarp && SetTiltOrientation && GetTiltOrientation && SetViewType &&
+               GetViewType && CheckDewarpCapabilities && AdjustOutputBuffer;
+    }
+};
+
+const TAxis1EntryPoints& FisheyeAxis1EntryPoints();
+const TAxis2EntryPoints& FisheyeAxis2EntryPoints();

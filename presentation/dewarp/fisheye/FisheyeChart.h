@@ -1,0 +1,81 @@
+// The fisheye chart of this folder's tests: a 180° lens picture whose every pixel says where it
+// lies on the lens. Blue tells the sector of the picture angle (eight sectors of 45°, counted
+// clockwise from the picture's right), green the ring of the angle off the lens axis (three rings
+// of 30°), red stays 128. Outside the circle the chart is white.
+#pragma once
+
+#include "foundation/graphics/FastDIB.h"
+#include "presentation/dewarp/fisheye/FisheyeLens.h"
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+struct TChartPlace {
+    int Sector = -1; // -1: not a chart colour
+    int Ring = -1;
+};
+
+inline std::uint8_t ChartBlue(int Sector) {
+    return std::uint8_t(Sector * 32 + 16);
+}
+inline std::uint8_t ChartGreen(int Ring) {
+    return std::uint8_t(Ring * 80 + 40);
+}
+
+// Draws the chart of a lens centred in a Width x Height picture whose radius is half its shorter
+// side.
+inline void DrawFisheyeChart(TFastDIB& Chart, int Width, int Height, int Bpp = 24) {
+    Chart.SetSize(Width, -Height, Bpp);
+    const double cx = Width / 2.0, cy = Height / 2.0, radius = std::min(Width, Height) / 2.0;
+    for (int y = 0; y < Height; ++y) {
+        std::uint8_t* p = Chart.Line(y);
+        for (int x = 0; x < Width; ++x, p += Bpp / 8) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            const double rho = std::hypot(dx, dy) / radius;
+            if (Bpp == 32)
+                p[3] = 0xFF;
+            if (rho > 1) {
+                p[0] = p[1] = p[2] = 0xFF;
+                continue;
+            }
+            double angle = std::atan2(dy, dx) * 180 / std::numbers::pi;
+            if (angle < 0)
+                angle += 360;
+            p[0] = ChartBlue(std::min(int(angle / 45), 7));
+            p[1] = ChartGreen(std::min(int(rho * 90 / 30), 2));
+            p[2] = 128;
+        }
+    }
+}
+
+// The sector and ring a direction of pan and tilt lies in on the chart, worked out from the
+// mount's own description rather than from the library.
+inline TChartPlace ExpectedPlace(TFisheyeMount Mount, double Pan, double Tilt) {
+    constexpr double Radians = std::numbers::pi / 180;
+    double imageAngle = 0, offAxis = 0;
+    const double p = Pan * Radians, t = Tilt * Radians;
+    switch (Mount) {
+    case TFisheyeMount::Ceiling: // pan clockwise on the picture from its right, tilt 90 at the centre
+        imageAngle = Pan;
+        offAxis = 90 - Tilt;
+        break;
+    case TFisheyeMount::Desk: // looking up: pan turns the other way round the picture
+        imageAngle = -Pan;
+        offAxis = 90 - Tilt;
+        break;
+    case TFisheyeMount::Wall: // the lens axis is pan 0, tilt 0; up is the picture's top
+        imageAngle = std::atan2(-std::sin(t), std::cos(t) * std::sin(p)) / Radians;
+        offAxis = std::acos(std::cos(t) * std::cos(p)) / Radians;
+        break;
+    }
+    imageAngle = std::fmod(imageAngle + 720, 360);
+    return {int(imageAngle / 45), int(offAxis / 30)};
+}
+
+// Reads a chart pixel back (exact colours only).
+inline TChartPlace ReadChartPlace(const std::uint8_t* Pixel) {
+    if (Pixel[2] != 128 || (Pixel[0] - 16) % 32 != 0 || (Pixel[1] - 40) % 80 != 0)
+        return {};
+    return {(Pixel[0] - 16) / 32, (Pixel[1] - 40) / 80};
+}

@@ -1,0 +1,200 @@
+#include "presentation/dewarp/fisheye/FisheyeView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+void TFisheyeView::SetLens(const TFisheyeLens& Lens, TFisheyeMount Mount) {
+    if (Lens == lens_ && Mount == mount_)
+        return;
+    lens_ = Lens;
+    mount_ = Mount;
+    dirty_ = true;
+}
+
+void TFisheyeView::SetPerspective(const TFisheyePerspective& View) {
+    if (const auto* current = std::get_if<TFisheyePerspective>(&view_); current && *current == View)
+        return;
+    view_ = View;
+    dirty_ = true;
+}
+
+void TFisheyeView::SetPanorama(const TFisheyePanorama& View) {
+    if (const auto* current = std::get_if<TFisheyePanorama>(&view_); current && *current == View)
+        return;
+    view_ = View;
+    dirty_ = true;
+}
+
+void TFisheyeView::SetInterpolation(TFisheyeInterpolation Value) {
+    if (Value == interpolation_)
+        return;
+    interpolation_ = Value;
+    dirty_ = true;
+}
+
+TFisheyePerspective TFisheyeView::Perspective() const {
+    const auto* view = std::get_if<TFisheyePerspective>(&view_);
+    return view ? *view : TFisheyePerspective{};
+}
+
+TFisheyePanorama TFisheyeView::Panorama() const {
+    const auto* view = std::get_if<TFisheyePanorama>(&view_);
+    return view ? *view : TFisheyePanorama{};
+}
+
+bool TFisheyeView::MapToAngles(double X, double Y, int Width, int Height, TFisheyeAngles& Angles) const {
+    if (Width <= 0 || Height <= 0 || !(X >= 0 && X <= Width && Y >= 0 && Y <= Height))
+        return false;
+    const TFisheyeGeometry geometry(lens_, mount_);
+    const TFisheyeVector ray = IsPanorama() ? geometry.PanoramaRay(Panorama(), Width, Height, X, Y)
+                                            : geometry.PerspectiveRay(Perspective(), Width, Height, X, Y);
+    Angles = geometry.Angles(ray);
+    return true;
+}
+
+void TFisheyeView::Build(const TKey& Key) {
+    const TFisheyeGeometry geometry(lens_, mount_);
+    const bool panorama = IsPanorama();
+    const TFisheyePerspective perspective = Perspective();
+    const TFisheyePanorama band = Panorama();
+    const int bytes = Key.SourceBpp / 8;
+    const bool topDown = Key.SourceHeight < 0;
+    const int rows = std::abs(Key.SourceHeight);
+    rowStep_ = topDown ? Key.SourceBytesPerLine : -Key.SourceBytesPerLine;
+    const auto offset = [&](int x, int y) {
+        const int memoryRow = topDown ? y : rows - 1 - y;
+        return std::int32_t(memoryRow * Key.SourceBytesPerLine + x * bytes);
+    };
+    const bool nearest = interpolation_ == TFisheyeInterpolation::Nearest || Key.SourceWidth < 2 || rows < 2;
+    nearest_ = nearest;
+    const double half = lens_.FieldOfView * std::numbers::pi / 360;
+    const double scale = lens_.Radius / half;
+
+    // A perspective ray is linear in the output position: origin + X * stepX + Y * stepY.
+    TFisheyeVector origin{}, stepX{}, stepY{};
+    if (!panorama) {
+        origin = geometry.PerspectiveRay(perspective, Key.Width, Key.Height, 0, 0);
+        const TFisheyeVector right = geometry.PerspectiveRay(perspective, Key.Width, Key.Height, 1, 0);
+        const TFisheyeVector down = geometry.PerspectiveRay(perspective, Key.Width, Key.Height, 0, 1);
+        for (int i = 0; i < 3; ++i) {
+            stepX[i] = right[i] - origin[i];
+            stepY[i] = down[i] - origin[i];
+        }
+    }
+
+    table_.resize(std::size_t(Key.Width) * std::size_t(Key.Height));
+    TTap* tap = table_.data();
+    for (int j = 0; j < Key.Height; ++j) {
+        for (int i = 0; i < Key.Width; ++i, ++tap) {
+            TFisheyeVector d;
+            if (panorama) {
+                d = geometry.PanoramaRay(band, Key.Width, Key.Height, i + 0.5, j + 0.5);
+            } else {
+                for (int k = 0; k < 3; ++k)
+                    d[k] = origin[k] + (i + 0.5) * stepX[k] + (j + 0.5) * stepY[k];
+            }
+            *tap = {-1, 0, 0};
+            const double side = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+            const double angle = std::atan2(float(side), float(d[2])); // float: a thousandth of a pixel
+            if (angle > half + 1e-9)
+                continue;
+            const double rho = side > 0 ? angle * scale / side : 0;
+            // Continuous source position, pixel centres at whole numbers.
+            const double sx = lens_.CenterX + d[0] * rho - 0.5;
+            const double sy = lens_.CenterY + d[1] * rho - 0.5;
+            if (!(sx >= -0.5 && sx <= Key.SourceWidth - 0.5 && sy >= -0.5 && sy <= rows - 0.5))
+                continue;
+            if (nearest) {
+                const int x = std::clamp(int(std::lround(sx)), 0, Key.SourceWidth - 1);
+                const int y = std::clamp(int(std::lround(sy)), 0, rows - 1);
+                *tap = {offset(x, y), 0, 0};
+                continue;
+            }
+            // The 2 x 2 block stays inside the picture: at the last column or row the block moves
+            // one back and the weight goes wholly to its far side.
+            const auto split = [](double s, int size, int& whole, int& weight) {
+                const double clamped = std::clamp(s, 0.0, double(size - 1));
+                whole = std::min(int(clamped), std::max(size - 2, 0));
+                weight = size > 1 ? int(std::lround((clamped - whole) * 256)) : 0;
+            };
+            int x, y, fx, fy;
+            split(sx, Key.SourceWidth, x, fx);
+            split(sy, rows, y, fy);
+            *tap = {offset(x, y), std::uint16_t(fx), std::uint16_t(fy)};
+        }
+    }
+    ++builds_;
+}
+
+namespace {
+
+// Reads In-byte source pixels and writes Out-byte ones: a 32-bit target of a 24-bit source gets
+// an opaque fourth byte, a 24-bit target of a 32-bit source drops it.
+template <int In, int Out>
+void Draw(const std::uint8_t* source, std::int32_t rowStep, const auto* tap, const TFisheyePixels& Target,
+          const QRect& Rect, bool nearest) {
+    constexpr int Channels = In < Out ? In : Out;
+    for (int j = 0; j < Rect.height(); ++j) {
+        std::uint8_t* out = Target.Line(Rect.top() + j) + std::size_t(Rect.left()) * Out;
+        for (int i = 0; i < Rect.width(); ++i, ++tap, out += Out) {
+            if constexpr (Out == 4)
+                out[3] = 0xFF;
+            if (tap->Offset < 0) {
+                std::memset(out, 0, 3);
+                continue;
+            }
+            const std::uint8_t* p = source + tap->Offset;
+            if (nearest) {
+                std::memcpy(out, p, Channels);
+                continue;
+            }
+            const int fx = tap->FX, fy = tap->FY;
+            const std::uint8_t* q = p + rowStep;
+            for (int c = 0; c < Channels; ++c) {
+                const int top = p[c] * (256 - fx) + p[c + In] * fx;
+                const int bottom = q[c] * (256 - fx) + q[c + In] * fx;
+                out[c] = std::uint8_t((top * (256 - fy) + bottom * fy + 32768) >> 16);
+            }
+        }
+    }
+}
+
+} // namespace
+
+TFisheyePixels TFisheyePixels::Of(const TFastDIB& Picture) {
+    return {const_cast<std::uint8_t*>(Picture.Bits()), Picture.Width(), Picture.Height(), Picture.Bpp(),
+            Picture.BytesPerLine()};
+}
+
+bool TFisheyeView::Render(const TFastDIB& Source, TFastDIB& Target, const QRect& Rect) {
+    return Render(TFisheyePixels::Of(Source), TFisheyePixels::Of(Target), Rect);
+}
+
+bool TFisheyeView::Render(const TFisheyePixels& Source, const TFisheyePixels& Target, const QRect& Rect) {
+    if (!lens_.IsValid() || !Source.Bits || !Target.Bits || Source.Width <= 0 || Source.Height == 0 ||
+        (Source.Bpp != 24 && Source.Bpp != 32) || (Target.Bpp != 24 && Target.Bpp != 32) || Rect.isEmpty() ||
+        Rect.left() < 0 || Rect.top() < 0 || Rect.right() >= Target.Width ||
+        Rect.bottom() >= Target.AbsHeight())
+        return false;
+    // Offsets are kept in 32 bits.
+    if (std::int64_t(Source.BytesPerLine) * Source.AbsHeight() > INT32_MAX)
+        return false;
+    const TKey key{Source.Width, Source.Height, Source.BytesPerLine, Source.Bpp, Rect.width(), Rect.height()};
+    if (dirty_ || !(key == key_)) {
+        Build(key);
+        key_ = key;
+        dirty_ = false;
+    }
+    const auto* table = table_.data();
+    if (Source.Bpp == 24 && Target.Bpp == 24)
+        Draw<3, 3>(Source.Bits, rowStep_, table, Target, Rect, nearest_);
+    else if (Source.Bpp == 24)
+        Draw<3, 4>(Source.Bits, rowStep_, table, Target, Rect, nearest_);
+    else if (Target.Bpp == 24)
+        Draw<4, 3>(Source.Bits, rowStep_, table, Target, Rect, nearest_);
+    else
+        Draw<4, 4>(Source.Bits, rowStep_, table, Target, Rect, nearest_);
+    return true;
+}

@@ -1,0 +1,206 @@
+#include "presentation/dewarp/fisheye/GrandEye1Library.h"
+
+#include "presentation/dewarp/fisheye/FisheyeView.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+namespace {
+
+struct TView;
+
+struct TInstance {
+    int WallAngle = 90;
+    int Quality = 1;
+    std::set<TView*> Views;
+};
+
+struct TView {
+    TInstance* Instance = nullptr;
+    int Type = 1;
+    float Pan = 0, Tilt = 90, Zoom = 90;
+    TFisheyeView Upper; // the view, or the upper band of a double panorama
+    TFisheyeView Lower;
+};
+
+TInstance* InstanceOf(TGrandEyeInstance Handle) {
+    return reinterpret_cast<TInstance*>(Handle);
+}
+TView* ViewOf(TGrandEyeView Handle) {
+    return reinterpret_cast<TView*>(Handle);
+}
+
+TGrandEyeInstance APICreate() {
+    return reinterpret_cast<TGrandEyeInstance>(new TInstance);
+}
+
+void APIFree(TGrandEyeInstance Handle) {
+    if (TInstance* instance = InstanceOf(Handle)) {
+        for (TView* view : instance->Views)
+            view->Instance = nullptr;
+        delete instance;
+    }
+}
+
+void APIAddView(TGrandEyeInstance Handle, TGrandEyeView View) {
+    TInstance* instance = InstanceOf(Handle);
+    TView* view = ViewOf(View);
+    if (!instance || !view)
+        return;
+    view->Instance = instance;
+    instance->Views.insert(view);
+}
+
+void APIRemoveView(TGrandEyeInstance Handle, TGrandEyeView View) {
+    TInstance* instance = InstanceOf(Handle);
+    TView* view = ViewOf(View);
+    if (!instance || !view)
+        return;
+    instance->Views.erase(view);
+    view->Instance = nullptr;
+}
+
+void APISetWallAngle(TGrandEyeInstance Handle, int Angle) {
+    if (TInstance* instance = InstanceOf(Handle))
+        instance->WallAngle = Angle;
+}
+
+void APISetQuality(TGrandEyeInstance Handle, int Quality) {
+    if (TInstance* instance = InstanceOf(Handle))
+        instance->Quality = Quality;
+}
+
+TGrandEyeView ViewCreate() {
+    return reinterpret_cast<TGrandEyeView>(new TView);
+}
+
+void ViewFree(TGrandEyeView Handle) {
+    if (TView* view = ViewOf(Handle)) {
+        if (view->Instance)
+            view->Instance->Views.erase(view);
+        delete view;
+    }
+}
+
+void ViewSetViewType(TGrandEyeView Handle, int ViewType) {
+    if (TView* view = ViewOf(Handle))
+        view->Type = ViewType;
+}
+
+void ViewAbsolutePTZ(TGrandEyeView Handle, float Pan, float Tilt, float Zoom) {
+    if (TView* view = ViewOf(Handle)) {
+        view->Pan = std::clamp(Pan, 0.0f, 360.0f);
+        view->Tilt = std::clamp(Tilt, 0.0f, 180.0f);
+        view->Zoom = std::clamp(Zoom, 20.0f, 170.0f);
+    }
+}
+
+void ViewRelativePTZ(TGrandEyeView Handle, float Pan, float Tilt, float Zoom) {
+    if (TView* view = ViewOf(Handle))
+        ViewAbsolutePTZ(Handle, view->Pan + Pan, view->Tilt + Tilt, view->Zoom + Zoom);
+}
+
+void ViewGetPTZ(TGrandEyeView Handle, float* Pan, float* Tilt, float* Zoom) {
+    const TView* view = ViewOf(Handle);
+    if (!view || !Pan || !Tilt || !Zoom)
+        return;
+    *Pan = view->Pan;
+    *Tilt = view->Tilt;
+    *Zoom = view->Zoom;
+}
+
+int ViewRenderFrame(TGrandEyeView Handle, const std::uint8_t* Input, int InputSize, int InputWidth,
+                    int InputHeight, int, std::uint8_t* Output, int OutputWidth, int OutputHeight,
+                    int Quality) {
+    TView* view = ViewOf(Handle);
+    if (!view || !Input || !Output || InputWidth <= 0 || InputHeight <= 0 || OutputWidth <= 0 ||
+        OutputHeight <= 0)
+        return -1;
+    const auto stride = [](int width, int bpp) { return (width * bpp + 31) / 32 * 4; };
+    int bpp = 0;
+    for (const int depth : {32, 24})
+        if (std::int64_t(stride(InputWidth, depth)) * InputHeight == InputSize)
+            bpp = depth;
+    if (!bpp)
+        return -1;
+    const int wallAngle = view->Instance ? view->Instance->WallAngle : 90;
+    const TFisheyeMount mount = std::abs(wallAngle) <= 45 ? TFisheyeMount::Ceiling : TFisheyeMount::Wall;
+    const bool wall = mount == TFisheyeMount::Wall;
+    const TFisheyeLens lens = DefaultFisheyeLens(InputWidth, InputHeight);
+    const auto interpolation =
+        Quality == 0 ? TFisheyeInterpolation::Nearest : TFisheyeInterpolation::Bilinear;
+    for (TFisheyeView* part : {&view->Upper, &view->Lower}) {
+        part->SetLens(lens, mount);
+        part->SetInterpolation(interpolation);
+    }
+    const TFisheyePixels source{const_cast<std::uint8_t*>(Input), InputWidth, -InputHeight, bpp,
+                                stride(InputWidth, bpp)};
+    const TFisheyePixels target{Output, OutputWidth, -OutputHeight, bpp, stride(OutputWidth, bpp)};
+    // Bands run from the horizon to the lens axis under a ceiling, 45° either side of ahead on a
+    // wall.
+    const double top = wall ? 45 : 0, bottom = wall ? -45 : 90;
+    bool drawn = false;
+    switch (view->Type) {
+    case 5:
+        view->Upper.SetPanorama({view->Pan, 180, top, bottom});
+        drawn = view->Upper.Render(source, target, QRect(0, 0, OutputWidth, OutputHeight));
+        break;
+    case 4:
+        view->Upper.SetPanorama({view->Pan, wall ? 180.0 : 360.0, top, bottom});
+        drawn = view->Upper.Render(source, target, QRect(0, 0, OutputWidth, OutputHeight));
+        break;
+    case 2: {
+        const int half = OutputHeight / 2;
+        if (half <= 0)
+            return -1;
+        view->Upper.SetPanorama({view->Pan, 180, top, bottom});
+        view->Lower.SetPanorama({view->Pan + 180, 180, top, bottom});
+        drawn = view->Upper.Render(source, target, QRect(0, 0, OutputWidth, half)) &&
+                view->Lower.Render(source, target, QRect(0, half, OutputWidth, OutputHeight - half));
+        break;
+    }
+    default:
+        view->Upper.SetPerspective(
+            {view->Pan, wall ? view->Tilt - 90.0 : 90.0 - view->Tilt / 2.0, double(view->Zoom)});
+        drawn = view->Upper.Render(source, target, QRect(0, 0, OutputWidth, OutputHeight));
+        break;
+    }
+    if (!drawn)
+        return -1;
+    if (wallAngle < 0) {
+        const int bytes = bpp / 8;
+        for (int y = 0; y < OutputHeight; ++y) {
+            std::uint8_t* row = target.Line(y);
+            for (int l = 0, r = OutputWidth - 1; l < r; ++l, --r)
+                std::swap_ranges(row + l * bytes, row + (l + 1) * bytes, row + r * bytes);
+        }
+    }
+    return 0;
+}
+
+void Unused() {}
+
+} // namespace
+
+const TGrandEye1EntryPoints& FisheyeGrandEye1EntryPoints() {
+    static const TGrandEye1EntryPoints table = [] {
+        TGrandEye1EntryPoints t;
+        t.APICreate = &APICreate;
+        t.APIFree = &APIFree;
+        t.APIAddView = &APIAddView;
+        t.APIRemoveView = &APIRemoveView;
+        t.APISetWallAngle = &APISetWallAngle;
+        t.APISetQuality = &APISetQuality;
+        t.ViewCreate = &ViewCreate;
+        t.ViewFree = &ViewFree;
+        t.ViewSetViewType = &ViewSetViewType;
+        t.ViewAbsolutePTZ = &ViewAbsolutePTZ;
+        t.ViewRelativePTZ = &ViewRelativePTZ;
+        t.ViewGetPTZ = &ViewGetPTZ;
+        t.ViewRenderFrame = &ViewRenderFrame;
+        t.Required.fill(&Unused);
+        return t;
+    }();
+    return table;
+}
