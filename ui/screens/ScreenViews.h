@@ -38,50 +38,11 @@
 #include "foundation/params/SerializableLists.h"
 #include "foundation/params/Serialization.h"
 #include "media/frames/Types.h"
+#include "ui/screens/ScreenViewData.h"
 
-#include <QList>
 #include <QString>
 #include <array>
 #include <cstdint>
-
-// The most panes a view text is read with: those of the largest screen style, 64 x 64 cells.
-inline constexpr int kMaxScreenViewObjects = 64 * 64;
-
-// One pane's object; `soUnknown` marks an empty pane.
-struct TScreenViewObjectData {
-    QString ID;
-    TSystemObjectType ObjectType = soUnknown;
-    QString Data;
-
-    void SetDefaults() { *this = GetDefaults(); }
-    static TScreenViewObjectData GetDefaults() { return {}; }
-    // All three equal, the texts compared exactly.
-    bool Compare(const TScreenViewObjectData& CompareTo) const {
-        return ID == CompareTo.ID && ObjectType == CompareTo.ObjectType && Data == CompareTo.Data;
-    }
-};
-
-// Element k is the object of pane k of the view's screen style.
-using TScreenViewObjectsDataList = QList<TScreenViewObjectData>;
-
-struct TScreenViewData {
-    TScreenViewObjectsDataList Objects;
-    // Handed unchanged to the screen matrix with each object.
-    QString Config;
-};
-
-// One step of a sequence view: a screen object shown alone, or a view (`soUserScreenView`,
-// `soPublicScreenView`) on the screen style `ScreenStyle`, for `Interval` seconds.
-struct TTimerScreenViewObjectData {
-    int32_t ScreenStyle = 0;
-    TSystemObjectType ObjectType = soUnknown;
-    QString ID;
-    int32_t Interval = 0;
-};
-using TTimerScreenViewObjectDataList = QList<TTimerScreenViewObjectData>;
-struct TTimerScreenViewData {
-    TTimerScreenViewObjectDataList Objects;
-};
 
 // A public view as a server stores it.
 struct TPublicScreenViewData {
