@@ -33,6 +33,11 @@
 #include "player/start/WindowStyles.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "ui/maps/MapImageRepository.h"
+#include "ui/maps/Maps.h"
+#include "ui/maps/OperationalMaps.h"
+#include "ui/screens/ScreenStyleCommands.h"
+#include "ui/screens/ScreenViews.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -119,6 +124,14 @@ int RunExport(int argc, char** argv, const QByteArray& exportInformation) {
     RegisterPlaybackCommandClasses,           RegisterBookmarkCommandClasses,
     RegisterBookmarkQueryCommandClasses,      RegisterServerInfoCommandClasses,
     RegisterUserAuthenticationCommandClasses, RegisterAudioOutputDeviceGroupCommands,
+};
+
+// The same for the screen-style, screen-view, map and operational-map command sets of the
+// interface components, and for the map image repository, which the library start makes and its
+// stop frees.
+[[gnu::used]] void (*const kLinkedInterfaceUnits[])() = {
+    RegisterScreenStyleCommands,    RegisterScreenViewCommands, RegisterMapCommands,
+    RegisterOperationalMapCommands, CreateMapImageRepository,
 };
 
 } // namespace

@@ -16,7 +16,7 @@
 //     and exchanges with such an index do nothing.
 #pragma once
 
-#include "player/matrix/ScreenViewData.h"
+#include "ui/screens/ScreenViewData.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,8 +2,8 @@
 
 #include "domain/objects/SystemObjects.h"
 #include "foundation/util/PackedStrings.h"
-#include "player/matrix/ScreenViewData.h"
 #include "player/start/PlayerStartUp.h"
+#include "ui/screens/ScreenViewData.h"
 
 TMediaPlayerCameras::TMediaPlayerCameras(const TMediaPlayerLocalObjectsList& LocalObjects,
                                          TMediaPlayerCameraFactory Factory,
