@@ -361,16 +361,7 @@ TEST_F(CommandRegistry, EveryDomainCommandTravelsByNameAndBack) {
             TCommParams varied;
             Varied(saved, varied);
 
-            TCommParams received;
-            Transmit(name, varied, received);
-            const std::unique_ptr<TCommCommand> command = CreateCommandFromName(name, received);
-            ASSERT_NE(command, nullptr);
-            EXPECT_EQ(&command->ClassInfo(), commandClass);
-            std::unique_ptr<TRttiObject> other(commandClass->Create());
-            EXPECT_TRUE(dynamic_cast<TCommCommand&>(*other).LoadParams(received));
-            TCommParams again;
-            EXPECT_TRUE(command->SaveParams(again));
-            EXPECT_EQ(again.Serialize(), varied.Serialize());
+            ExpectCommandTravelsByName(commandClass, name, varied);
         }
     }
     EXPECT_EQ(classes, 16 + 27 + 10 + 4 + 10 + 10 + 12 + 2 + 2 + 3 + 21 + 5 + 12 + 13 + 27 + 33 + 73 + 27);

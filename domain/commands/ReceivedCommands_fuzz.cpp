@@ -3,8 +3,7 @@
 // name from arbitrary bytes must never crash, leak or allocate beyond what the frame holds;
 // writing it again must work.
 #include "domain/commands/DomainCommandSets.h"
-#include "foundation/params/CommParams.h"
-#include "foundation/params/CommandFrame.h"
+#include "foundation/params/FuzzRoundTrip.h"
 #include "media/camera/CameraCommands.h"
 
 #include <cstddef>
@@ -19,16 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)registered;
-    if (size > INT32_MAX)
-        return 0;
-    QString name;
-    TCommParams params;
-    if (DecodeCommandFrame(data, int32_t(size), name, params) <= 0)
-        return 0;
-    const std::unique_ptr<TCommCommand> command = CreateCommandFromName(name, params);
-    if (command) {
-        TCommParams again;
-        command->SaveParams(again);
-    }
+    FuzzReceivedCommandFrame(data, size);
     return 0;
 }

@@ -53,3 +53,20 @@ template <typename Command>
 TReceived<Command> RoundTrip(Command& Sent) {
     return ReceiveParams<Command>(Sent.CommandName(), Sent.GetParams());
 }
+
+// Sends `Sent` under the name of `Class` and checks what a peer makes of it: the object made by
+// name is of that class, a fresh object of the class loads the parameters, and the object made
+// by name writes the same parameters again.
+inline void ExpectCommandTravelsByName(TCommCommandClass Class, const QString& Name,
+                                       const TCommParams& Sent) {
+    TCommParams received;
+    Transmit(Name, Sent, received);
+    const std::unique_ptr<TCommCommand> command = CreateCommandFromName(Name, received);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(&command->ClassInfo(), Class);
+    std::unique_ptr<TRttiObject> other(Class->Create());
+    EXPECT_TRUE(dynamic_cast<TCommCommand&>(*other).LoadParams(received));
+    TCommParams again;
+    EXPECT_TRUE(command->SaveParams(again));
+    EXPECT_EQ(again.Serialize(), Sent.Serialize());
+}

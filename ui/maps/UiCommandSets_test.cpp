@@ -66,16 +66,7 @@ TEST_F(CommandRegistry, EveryInterfaceCommandIsRegisteredInOrderAndTravelsByName
             std::unique_ptr<TRttiObject> fresh(commandClass->Create());
             TCommParams saved;
             ASSERT_TRUE(dynamic_cast<TCommCommand&>(*fresh).SaveParams(saved));
-            TCommParams received;
-            Transmit(name, saved, received);
-            const std::unique_ptr<TCommCommand> command = CreateCommandFromName(name, received);
-            ASSERT_NE(command, nullptr);
-            EXPECT_EQ(&command->ClassInfo(), commandClass);
-            std::unique_ptr<TRttiObject> other(commandClass->Create());
-            EXPECT_TRUE(dynamic_cast<TCommCommand&>(*other).LoadParams(received));
-            TCommParams again;
-            EXPECT_TRUE(command->SaveParams(again));
-            EXPECT_EQ(again.Serialize(), saved.Serialize());
+            ExpectCommandTravelsByName(commandClass, name, saved);
         }
         EXPECT_EQ(names, set.names);
     }
