@@ -222,12 +222,11 @@ void TScreenObjectsTreeView::DeleteNode(TVirtualNode* Node) {
     {
         const TChangeScope scope(changing_);
         // Inside a reset the view hears of nothing until the reset ends.
-        const bool resetting = parent->deleting_ && parent == root_.get();
-        if (!resetting)
+        if (!resetting_)
             model_->beginRemoveRows(IndexOfNode(parent), row, row);
         owned = std::move(parent->children_[std::size_t(row)]);
         parent->children_.erase(parent->children_.begin() + row);
-        if (!resetting)
+        if (!resetting_)
             model_->endRemoveRows();
         if (focused_ == Node) {
             focused_ = nullptr;
@@ -262,11 +261,10 @@ void TScreenObjectsTreeView::MoveTo(TVirtualNode* Node, TVirtualNode* Target) {
 void TScreenObjectsTreeView::Clear() {
     const TChangeScope scope(changing_);
     model_->beginResetModel();
-    // The root is marked for the time of the reset: its children leave without row notices.
-    root_->deleting_ = true;
+    resetting_ = true;
     while (root_->ChildCount() > 0)
         DeleteNode(root_->Child(root_->ChildCount() - 1));
-    root_->deleting_ = false;
+    resetting_ = false;
     focused_ = nullptr;
     model_->endResetModel();
 }

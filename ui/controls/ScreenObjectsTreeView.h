@@ -154,4 +154,6 @@ private:
     // Set while the program changes the nodes: the view's own reactions (moving the current
     // index off a removed row, expanding) are not the user's.
     int changing_ = 0;
+    // Set while Clear empties the tree inside one model reset.
+    bool resetting_ = false;
 };
