@@ -126,12 +126,15 @@ function(kestrova_add_component_folders)
   endforeach()
 endfunction()
 
-# Compiles the pictures resources/pictures/<name>.png into `target` under their resource names
-# (":/<name>").
+# Compiles the pictures resources/pictures/<name>.png (or <name>.jpg for a JPEG resource) into
+# `target` under their resource names (":/<name>").
 function(kestrova_add_pictures target)
   set(_files)
   foreach(_name ${ARGN})
     set(_file ${CMAKE_SOURCE_DIR}/resources/pictures/${_name}.png)
+    if(NOT EXISTS ${_file})
+      set(_file ${CMAKE_SOURCE_DIR}/resources/pictures/${_name}.jpg)
+    endif()
     set_source_files_properties(${_file} PROPERTIES QT_RESOURCE_ALIAS ${_name})
     list(APPEND _files ${_file})
   endforeach()

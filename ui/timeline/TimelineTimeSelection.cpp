@@ -2,17 +2,15 @@
 
 #include "foundation/util/Dialogs.h"
 #include "platform/base/Rounding.h"
+#include "ui/controls/FormPlacement.h"
 #include "ui/controls/FormTexts.h"
 #include "ui/controls/KestDateTimePicker.h"
 #include "ui/controls/KestTimeEdit.h"
 #include "ui/timeline/TimelineModel.h"
 
-#include <QCursor>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 #include <cmath>
 
@@ -27,16 +25,7 @@ bool TimeSelectionRangeValid(const TTimelineTimeData& Data) {
 }
 
 QRect PlaceTimeSelectionDialog(QPoint Pointer, QSize Size, const QRect& WorkArea) {
-    QRect r(Pointer.x() - Size.width() / 2, Pointer.y() - Size.height() / 2, Size.width(), Size.height());
-    if (r.top() < WorkArea.top())
-        r.moveTop(WorkArea.top());
-    if (r.bottom() > WorkArea.bottom())
-        r.moveBottom(WorkArea.bottom());
-    if (r.left() < WorkArea.left())
-        r.moveLeft(WorkArea.left());
-    if (r.right() > WorkArea.right())
-        r.moveRight(WorkArea.right());
-    return r;
+    return PlaceFormAtPointer(Pointer, Size, WorkArea);
 }
 
 TF_TimelineTimeSelection::TF_TimelineTimeSelection(QWidget* AOwner, const TTimelineTimeData& Data)
@@ -70,11 +59,7 @@ TF_TimelineTimeSelection::TF_TimelineTimeSelection(QWidget* AOwner, const TTimel
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     adjustSize();
-    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (screen == nullptr)
-        screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr)
-        setGeometry(PlaceTimeSelectionDialog(QCursor::pos(), size(), screen->availableGeometry()));
+    MoveFormToCursor(*this);
 }
 
 TF_TimelineTimeSelection::~TF_TimelineTimeSelection() = default;
