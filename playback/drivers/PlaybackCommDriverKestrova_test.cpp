@@ -758,3 +758,132 @@ TEST_F(LoopbackServerTest, AHostileServerCrashesNothingWritesOnlyBelowTheBufferR
     for (const QString& File : FilesBelowTemp())
         EXPECT_TRUE(File.startsWith(QStringLiteral("Kestrova/Buffer/Player/"))) << File.toStdString();
 }
+
+namespace {
+
+// An export of three cameras in the player's own format: H.264 with a key frame every 10 frames at
+// 25 frames a second; JPEG pictures (each showing its own number) at 10 a second, starting 1.3 s
+// later; H.264 with a key frame every 7 frames at 12 a second, starting 0.7 s earlier.
+struct TExportedCamera {
+    QString Name;
+    std::vector<TTestFrame> Frames;
+    TDateTime Start = 0;
+    int PerSecond = 0;
+};
+
+class LoopbackExportTest : public DriverTestBase {
+protected:
+    void SetUp() override {
+        DriverTestBase::SetUp();
+        ASSERT_TRUE(Export.isValid());
+        Cameras = {{QStringLiteral("Cam1"), NumberedFrames(96, 64, 60, 10), Ten, 25},
+                   {QStringLiteral("Cam2"), NumberedFrames(96, 64, 40, 0), IncMilliSecond(Ten, 1300), 10},
+                   {QStringLiteral("Cam3"), NumberedFrames(96, 64, 30, 7), IncMilliSecond(Ten, -700), 12}};
+        for (const TExportedCamera& Camera : Cameras) {
+            ASSERT_FALSE(Camera.Frames.empty()) << "no encoder for " << Camera.Name.toStdString();
+            ASSERT_TRUE(WriteFrames(Export.filePath(Camera.Name), mkVideo, Camera.Frames, Camera.Start,
+                                    Camera.PerSecond));
+        }
+        Server = std::make_unique<TLoopbackPlaybackServer>(Export.path());
+    }
+    void TearDown() override {
+        DriverTestBase::TearDown();
+        Server.reset();
+    }
+
+    // Every frame of a camera's session, asked for one after the other by index until the driver
+    // answers past the end.
+    static std::vector<TFrameAnswer> ReadAll(TPlaybackCommDriver& Driver, TDriverLog& Log) {
+        std::vector<TFrameAnswer> Frames;
+        for (std::int64_t Index = 0; Index <= Driver.SessionInfo().RecordCount; ++Index) {
+            const std::size_t Before = Log.Answers.size();
+            Driver.GetFrame(Driver.GetNewRequestID(), Index);
+            EXPECT_TRUE(PumpUntil([&] { return Log.Answers.size() > Before; })) << Index;
+            if (Log.Answers.size() <= Before)
+                break;
+            Frames.push_back(Log.Answers.back());
+        }
+        return Frames;
+    }
+
+    QTemporaryDir Export;
+    std::vector<TExportedCamera> Cameras;
+    std::unique_ptr<TLoopbackPlaybackServer> Server;
+};
+
+} // namespace
+
+TEST_F(LoopbackExportTest, EveryCameraReadsBackFrameByFrameAsTheLocalDriverReadsIt) {
+    // One server driver per camera, all on the one server, open at the same time.
+    struct TSide {
+        std::unique_ptr<TPlaybackCommDriver> Driver;
+        std::unique_ptr<TDriverLog> Log;
+    };
+    std::vector<TSide> Remote;
+    std::vector<TSide> Local;
+    for (const TExportedCamera& Camera : Cameras) {
+        TSide& Served = Remote.emplace_back();
+        Served.Driver = std::make_unique<TPlaybackCommDriverKestrova>();
+        Served.Log = std::make_unique<TDriverLog>(*Served.Driver);
+        Served.Driver->SetConnectionData(Server->ConnectionData());
+        Served.Driver->Connect();
+        TSide& Files = Local.emplace_back();
+        Files.Driver = std::make_unique<TPlaybackCommDriverLocal>();
+        Files.Log = std::make_unique<TDriverLog>(*Files.Driver);
+        TServerConnectionData Folder;
+        Folder.Address = Export.filePath(Camera.Name);
+        Files.Driver->SetConnectionData(Folder);
+        Files.Driver->Connect();
+    }
+    for (std::size_t i = 0; i < Cameras.size(); ++i) {
+        ASSERT_TRUE(
+            PumpUntil([&] { return Remote[i].Log->States.contains(u'L') && Local[i].Driver->Connected(); }));
+        Remote[i].Driver->OpenPlaybackSession(SessionOf(Cameras[i].Name));
+        Local[i].Driver->OpenPlaybackSession(SessionOf(Cameras[i].Name));
+    }
+    for (std::size_t i = 0; i < Cameras.size(); ++i)
+        ASSERT_TRUE(
+            PumpUntil([&] { return Remote[i].Driver->SessionOpen() && Local[i].Driver->SessionOpen(); }));
+    EXPECT_EQ(Server->SessionsOpened(), int(Cameras.size()));
+
+    for (std::size_t i = 0; i < Cameras.size(); ++i) {
+        const TExportedCamera& Camera = Cameras[i];
+        SCOPED_TRACE(Camera.Name.toStdString());
+        const TPlaybackSessionInfo& Served = Remote[i].Driver->SessionInfo();
+        const TPlaybackSessionInfo& Read = Local[i].Driver->SessionInfo();
+        EXPECT_EQ(Served.RecordCount, int(Camera.Frames.size()));
+        EXPECT_EQ(Served.RecordCount, Read.RecordCount);
+        EXPECT_EQ(DateTimeToMilliseconds(Served.FirstTimestamp), DateTimeToMilliseconds(Read.FirstTimestamp));
+        EXPECT_EQ(DateTimeToMilliseconds(Served.LastTimestamp), DateTimeToMilliseconds(Read.LastTimestamp));
+
+        const std::vector<TFrameAnswer> FromServer = ReadAll(*Remote[i].Driver, *Remote[i].Log);
+        const std::vector<TFrameAnswer> FromFiles = ReadAll(*Local[i].Driver, *Local[i].Log);
+        ASSERT_EQ(FromServer.size(), Camera.Frames.size() + 1);
+        ASSERT_EQ(FromServer.size(), FromFiles.size());
+        for (std::size_t f = 0; f < Camera.Frames.size(); ++f) {
+            SCOPED_TRACE(f);
+            const TFrameAnswer& S = FromServer[f];
+            const TFrameAnswer& L = FromFiles[f];
+            EXPECT_EQ(S.Code, peNone);
+            EXPECT_EQ(S.Code, L.Code);
+            EXPECT_EQ(S.Data, L.Data);
+            EXPECT_EQ(S.Data, Camera.Frames[f].Bytes);
+            EXPECT_EQ(S.Metadata.FrameNum, L.Metadata.FrameNum);
+            EXPECT_EQ(S.Metadata.FrameType, L.Metadata.FrameType);
+            EXPECT_EQ(DateTimeToMilliseconds(S.Metadata.Timestamp),
+                      DateTimeToMilliseconds(L.Metadata.Timestamp));
+            EXPECT_EQ(DateTimeToMilliseconds(S.Metadata.Timestamp),
+                      DateTimeToMilliseconds(
+                          IncMilliSecond(Camera.Start, std::int64_t(f) * 1000 / Camera.PerSecond)));
+            EXPECT_EQ(S.Metadata.Watermark, L.Metadata.Watermark);
+            // The JPEG camera's pictures show their own number.
+            if (Camera.Frames[f].FrameType == 1) {
+                EXPECT_EQ(ReadFrameNumber(S.Data), int(f));
+            }
+        }
+        // Past the last frame both answer alike, without data.
+        EXPECT_NE(FromServer.back().Code, peNone);
+        EXPECT_EQ(FromServer.back().Code, FromFiles.back().Code);
+        EXPECT_TRUE(FromServer.back().Data.isEmpty());
+    }
+}

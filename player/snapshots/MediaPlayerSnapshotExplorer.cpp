@@ -95,7 +95,12 @@ void TMediaPlayerSnapshotExplorer::CameraReleased(QWidget* Camera) {
 }
 
 void TMediaPlayerSnapshotExplorer::Show() {
-    GetSnapshotPanel()->SetInitialDateTime(mediaPlayer_->GetCurrentTime());
+    TF_MediaPlayerToolPanelSnapshot& panel = *GetSnapshotPanel();
+    panel.SetInitialDateTime(mediaPlayer_->GetCurrentTime());
+    // The window's tool dock tells only the panels of its handlers that they opened; this one
+    // comes from the window's hook, so the explorer tells it (its first opening chooses the first
+    // camera).
+    panel.ToolPanelOpened();
     viewerPanel_->raise();
     viewerPanel_->show();
     mediaPlayer_->Pause();
