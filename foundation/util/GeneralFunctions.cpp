@@ -1,4 +1,5 @@
 #include "foundation/util/GeneralFunctions.h"
+#include "foundation/util/DecompressBounded.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -310,6 +311,10 @@ bool HasZlibHeader(const QByteArray& bytes) {
 } // namespace
 
 QByteArray DecompressBytes(const QByteArray& bytes) {
+    return DecompressBytesBounded(bytes, kMaxInflatedSize);
+}
+
+QByteArray DecompressBytesBounded(const QByteArray& bytes, qsizetype maxSize) {
     if (!HasZlibHeader(bytes))
         return {};
     z_stream stream{};
@@ -324,12 +329,12 @@ QByteArray DecompressBytes(const QByteArray& bytes) {
     constexpr qsizetype kChunk = 64 * 1024;
     const qsizetype first = std::clamp<qsizetype>(bytes.size() * 4, 1024, kChunk);
     while (status == Z_OK) {
-        if (out.size() >= kMaxInflatedSize) {
+        if (out.size() >= maxSize) {
             status = Z_MEM_ERROR;
             break;
         }
         const qsizetype used = out.size();
-        const qsizetype grow = std::min<qsizetype>(std::max(first, used), kMaxInflatedSize - used);
+        const qsizetype grow = std::min<qsizetype>(std::max(first, used), maxSize - used);
         out.resize(used + grow);
         stream.next_out = reinterpret_cast<Bytef*>(out.data() + used);
         stream.avail_out = uInt(grow);

@@ -1,0 +1,484 @@
+#include "presentation/analytics/AnalyticsLiveViewMetaRender.h"
+
+#include "domain/analytics/PointArrays.h"
+#include "foundation/graphics/DIBPainter.h"
+#include "foundation/graphics/GraphicsLibrary.h"
+#include "foundation/util/GeneralFunctions.h"
+#include "platform/base/Rounding.h"
+#include "presentation/render/VideoRender.h"
+#include "ui/controls/DrawingHelpers.h"
+
+#include <QFontMetrics>
+#include <QPolygon>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const QString kLabelFace = QStringLiteral("DejaVu Sans");
+constexpr int kLabelSize = 10;
+constexpr int kZoneMargin = 6;
+constexpr int kZoneAlpha = 80;
+constexpr int kTripwireWidth = 6;
+constexpr int kBoxFrame = 2;
+constexpr int kEmojiStep = TAnalyticsObjectPropertyEmojis::EmojiSize + 4;
+// A side no element picture exceeds: recorded coordinates far outside the frame would otherwise
+// ask for pictures larger than memory.
+constexpr int kMaxElementSide = 16384;
+// Counter font sizes kept before the cache starts again.
+constexpr std::size_t kMaxCachedFontSizes = 1024;
+
+constexpr std::uint32_t kAlarmedColor = 0x0000FF;
+constexpr std::uint32_t kObjectColor = 0x00FFFF;
+
+QColor ToQColor(std::uint32_t colour) {
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+bool Drawable(int width, int height) {
+    return width > 0 && height > 0 && width <= kMaxElementSide && height <= kMaxElementSide;
+}
+
+// Every pixel of the rows [top, bottom) and columns [left, right) becomes `colour` (0x00BBGGRR),
+// the fourth byte of a 32-bit picture `fourth`.
+void FillRect(TFastDIB& dib, int left, int top, int right, int bottom, std::uint32_t colour,
+              std::uint8_t fourth = 0) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, dib.Width());
+    bottom = std::min(bottom, dib.AbsHeight());
+    if (left >= right || top >= bottom)
+        return;
+    const int step = dib.BytesPerPixel();
+    const std::uint8_t pixel[4] = {std::uint8_t(colour >> 16), std::uint8_t(colour >> 8),
+                                   std::uint8_t(colour), fourth};
+    std::uint8_t* first = dib.Line(top) + std::size_t(left) * step;
+    for (int x = left; x < right; ++x)
+        std::memcpy(first + std::size_t(x - left) * step, pixel, std::size_t(step));
+    const std::size_t bytes = std::size_t(right - left) * step;
+    for (int y = top + 1; y < bottom; ++y)
+        std::memcpy(dib.Line(y) + std::size_t(left) * step, first, bytes);
+}
+
+void Fill(TFastDIB& dib, std::uint32_t colour, std::uint8_t fourth = 0) {
+    FillRect(dib, 0, 0, dib.Width(), dib.AbsHeight(), colour, fourth);
+}
+
+QFont LabelFont(int size) {
+    TFastDIB scratch;
+    SetDIBFont(scratch, kLabelFace, size, fsBold, TDIBFontQuality::fqNonAntialiased);
+    return scratch.Font();
+}
+
+// Each line in black one pixel down and right, then in `colour`, line under line from the top.
+void DrawLines(TFastDIB& dib, const QStringList& lines, const QColor& colour) {
+    TDIBPainter painter(dib);
+    const QFontMetrics metrics(painter.font());
+    int y = 0;
+    for (const QString& line : lines) {
+        const int height = metrics.height();
+        const QRect area(0, y, dib.Width(), height);
+        painter.setPen(Qt::black);
+        painter.drawText(area.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, line);
+        painter.setPen(colour);
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, line);
+        y += height;
+    }
+}
+
+QList<QPoint> ToQPoints(const TPointArray& points) {
+    QList<QPoint> result;
+    result.reserve(qsizetype(points.size()));
+    for (const TPoint& point : points)
+        result.append(QPoint(point.X, point.Y));
+    return result;
+}
+
+} // namespace
+
+TAnalyticsLiveViewMetaRender::TAnalyticsLiveViewMetaRender(TVideoRender* render)
+    : render_(render), options_(GetAllMetaRenderOptions()) {}
+
+TAnalyticsLiveViewMetaRender::~TAnalyticsLiveViewMetaRender() = default;
+
+void TAnalyticsLiveViewMetaRender::SetRenderOption(TAnalyticsMetaRenderOptionType option, bool value) {
+    if (value)
+        options_.Include(option);
+    else
+        options_.Exclude(option);
+}
+
+TVideoRenderOverlay* TAnalyticsLiveViewMetaRender::Take(TOverlays& overlays, int index) {
+    if (index < int(overlays.size()))
+        return overlays[std::size_t(index)];
+    TVideoRenderOverlay* overlay = render_->CriarOverlay();
+    ++overlaysCreated_;
+    if (overlay)
+        overlays.push_back(overlay);
+    return overlay;
+}
+
+void TAnalyticsLiveViewMetaRender::GiveBack(TOverlays& overlays, int index) {
+    while (int(overlays.size()) > index) {
+        TVideoRenderOverlay* overlay = overlays.back();
+        overlays.pop_back();
+        if (render_)
+            render_->LiberarOverlay(overlay);
+    }
+}
+
+void TAnalyticsLiveViewMetaRender::ClearRender() {
+    GiveBack(objectOverlays_, 0);
+    GiveBack(counterOverlays_, 0);
+    GiveBack(zoneOverlays_, 0);
+}
+
+QRect TAnalyticsLiveViewMetaRender::ImageRect() const {
+    return render_->GetRectBitmap();
+}
+
+namespace {
+
+// The frame area the render shows while zoomed, mapped into the image rectangle as if unzoomed;
+// false when it shows the whole frame.
+bool ShownArea(TVideoRender& render, const QRect& image, QRect& shown) {
+    render.BloquearBitmap();
+    const int frameWidth = render.Bitmap.Width();
+    const int frameHeight = render.Bitmap.AbsHeight();
+    render.DesbloquearBitmap();
+    const TVideoRenderAreaOfInterest area = render.GetAreaOfInterest();
+    if (!area.IsFilled(frameWidth, frameHeight) || area.IsFull(frameWidth, frameHeight))
+        return false;
+    const auto x = [&](int value) {
+        return int(std::int64_t(value) * image.width() / area.ProportionalWidth + image.left());
+    };
+    const auto y = [&](int value) {
+        return int(std::int64_t(value) * image.height() / area.ProportionalHeight + image.top());
+    };
+    const int left = x(area.Rect.Left);
+    const int top = y(area.Rect.Top);
+    shown = QRect(left, top, x(area.Rect.Right) - left, y(area.Rect.Bottom) - top);
+    return true;
+}
+
+// Maps metadata coordinates of a reference size into the control.
+struct TMapping {
+    QRect Image;
+    std::int32_t Width;
+    std::int32_t Height;
+    int X(std::int32_t value) const {
+        return int(std::int64_t(Image.width()) * value / Width + Image.left());
+    }
+    int Y(std::int32_t value) const {
+        return int(std::int64_t(Image.height()) * value / Height + Image.top());
+    }
+    TRect Map(const TRect& rect) const { return {X(rect.Left), Y(rect.Top), X(rect.Right), Y(rect.Bottom)}; }
+    // Scaled to the image size, not yet moved by its top-left.
+    TPointArray Scale(const TPointArray& points) const {
+        return ScalePointArray(points, Width, Height, Image.width(), Image.height());
+    }
+};
+
+} // namespace
+
+void TAnalyticsLiveViewMetaRender::ProjectZoom(TVideoRenderOverlay& overlay, TFastDIB& bitmap) {
+    if (!zoomed_) {
+        overlay.SetVisible(true);
+        return;
+    }
+    const QRect element(overlay.X, overlay.Y, bitmap.Width(), bitmap.AbsHeight());
+    const QRect part = element.intersected(shownArea_);
+    if (part.isEmpty()) {
+        overlay.SetVisible(false);
+        return;
+    }
+    const QRect& a = shownArea_;
+    const QRect& r = imageRect_;
+    const auto mapX = [&](int value) {
+        return int(Round(
+            MapValueToRange(rcCheck, a.left(), a.left() + a.width(), value, r.left(), r.left() + r.width())));
+    };
+    const auto mapY = [&](int value) {
+        return int(Round(
+            MapValueToRange(rcCheck, a.top(), a.top() + a.height(), value, r.top(), r.top() + r.height())));
+    };
+    const int left = mapX(part.left());
+    const int top = mapY(part.top());
+    const int width = mapX(part.left() + part.width()) - left;
+    const int height = mapY(part.top() + part.height()) - top;
+    if (!Drawable(width, height)) {
+        overlay.SetVisible(false);
+        return;
+    }
+    TFastDIB cut(part.width(), -part.height(), bitmap.Bpp());
+    const int step = bitmap.BytesPerPixel();
+    for (int y = 0; y < part.height(); ++y)
+        std::memcpy(cut.Line(y),
+                    bitmap.Line(part.top() - element.top() + y) +
+                        std::size_t(part.left() - element.left()) * step,
+                    std::size_t(part.width()) * step);
+    TFastDIB stretched(width, -height, bitmap.Bpp());
+    ResizeDIB(cut, stretched, TResampleMode::rmNearest);
+    bitmap = std::move(stretched);
+    overlay.SetPos(left, top);
+    overlay.SetVisible(true);
+}
+
+void TAnalyticsLiveViewMetaRender::RenderZones(TAnalyticsZoneList& zones) {
+    if (!render_)
+        return;
+    int index = 0;
+    if (zones.Width > 0 && zones.Height > 0) {
+        const TMapping map{ImageRect(), zones.Width, zones.Height};
+        imageRect_ = map.Image;
+        zoomed_ = ShownArea(*render_, imageRect_, shownArea_);
+        for (TAnalyticsZone* zone : zones) {
+            if ((zone->ZoneStyle == azsPolygon && !options_.Contains(mroZones)) ||
+                (zone->ZoneStyle == azsTripwire && !options_.Contains(mroLines)))
+                continue;
+            TPointArray points = map.Scale(zone->Position);
+            const TRect bounds = GetPointArrayBounds(points);
+            const int width = bounds.Width() + 2 * kZoneMargin;
+            const int height = bounds.Height() + 2 * kZoneMargin;
+            if (!Drawable(width, height))
+                continue;
+            TVideoRenderOverlay* overlay = Take(zoneOverlays_, index);
+            if (!overlay)
+                continue;
+            ++index;
+            points = OffsetPointArray(points, kZoneMargin - bounds.Left, kZoneMargin - bounds.Top);
+            overlay->SetDados(bounds.Left + map.Image.left() - kZoneMargin,
+                              bounds.Top + map.Image.top() - kZoneMargin, ovControle, kAnalyticsColorKey,
+                              true, 255);
+            TOverlayBitmapUpdate update(*overlay);
+            TFastDIB& bitmap = update.Bitmap();
+            bitmap.SetSize(width, -height, 32);
+            Fill(bitmap, kAnalyticsColorKey);
+            const QColor colour = ToQColor(std::uint32_t(zone->Color));
+            if (zone->ZoneStyle == azsTripwire) {
+                DrawPolyline(bitmap, ToQPoints(points), QPen(colour, kTripwireWidth));
+            } else if (zone->ZoneStyle == azsPolygon) {
+                TDIBPainter painter(bitmap);
+                painter.setPen(QPen(colour, 1));
+                painter.setBrush(colour);
+                painter.drawPolygon(QPolygon(ToQPoints(points)));
+            }
+            ProjectZoom(*overlay, bitmap);
+            SetDIBAlpha(bitmap, kZoneAlpha, TColorKeyMode::ckTransparentKey, kAnalyticsColorKey);
+        }
+    }
+    GiveBack(zoneOverlays_, index);
+}
+
+void TAnalyticsLiveViewMetaRender::RenderObjects(TAnalyticsObjectsList& objects) {
+    if (!render_)
+        return;
+    int index = 0;
+    const auto next = [&]() {
+        TVideoRenderOverlay* overlay = Take(objectOverlays_, index);
+        if (overlay)
+            ++index;
+        return overlay;
+    };
+    if (objects.Width > 0 && objects.Height > 0) {
+        const TMapping map{ImageRect(), objects.Width, objects.Height};
+        imageRect_ = map.Image;
+        zoomed_ = ShownArea(*render_, imageRect_, shownArea_);
+        const QFont labelFont = LabelFont(kLabelSize);
+        const QFontMetrics labelMetrics(labelFont);
+        for (TAnalyticsObject* object : objects) {
+            if (!object->Alarmed && !options_.Contains(mroObjectNonAlarmedObjects))
+                continue;
+            const std::uint32_t colourValue = object->CustomColor != -1
+                                                  ? std::uint32_t(object->CustomColor)
+                                                  : (object->Alarmed ? kAlarmedColor : kObjectColor);
+            const QColor colour = ToQColor(colourValue);
+            const TRect box = map.Map(object->Position);
+
+            if (options_.Contains(mroObjectTrail)) {
+                TPointArray points = map.Scale(object->Trail);
+                const TRect bounds = GetPointArrayBounds(points);
+                TVideoRenderOverlay* overlay =
+                    Drawable(bounds.Width() + 2, bounds.Height() + 2) ? next() : nullptr;
+                if (overlay) {
+                    points = OffsetPointArray(points, 1 - bounds.Left, 1 - bounds.Top);
+                    overlay->SetDados(bounds.Left + map.Image.left() - 1, bounds.Top + map.Image.top() - 1,
+                                      ovControle, kAnalyticsColorKey, false, 255);
+                    TOverlayBitmapUpdate update(*overlay);
+                    TFastDIB& bitmap = update.Bitmap();
+                    bitmap.SetSize(bounds.Width() + 2, -(bounds.Height() + 2), 24);
+                    Fill(bitmap, kAnalyticsColorKey);
+                    DrawPolyline(bitmap, ToQPoints(points), QPen(colour, 1));
+                    ProjectZoom(*overlay, bitmap);
+                }
+            }
+
+            if (options_.Contains(mroObjectBox) && Drawable(box.Width(), box.Height())) {
+                if (TVideoRenderOverlay* overlay = next()) {
+                    overlay->SetDados(box.Left, box.Top, ovControle, kAnalyticsColorKey, false, 255);
+                    TOverlayBitmapUpdate update(*overlay);
+                    TFastDIB& bitmap = update.Bitmap();
+                    bitmap.SetSize(box.Width(), -box.Height(), 24);
+                    Fill(bitmap, colourValue);
+                    FillRect(bitmap, kBoxFrame, kBoxFrame, box.Width() - kBoxFrame, box.Height() - kBoxFrame,
+                             kAnalyticsColorKey);
+                    ProjectZoom(*overlay, bitmap);
+                }
+            }
+
+            const auto* features = options_.Contains(mroObjectFaceBio)
+                                       ? dynamic_cast<TAnalyticsObjectPropertyPersonFeatures*>(
+                                             object->Properties.GetProperty(aopPersonFeatures))
+                                       : nullptr;
+            if (features) {
+                int count = 0;
+                for (int feature = 0; feature < 16; ++feature)
+                    count += features->Features.Contains(TAnalyticsObjectPropertyPersonFeatureType(feature));
+                const int left = box.Left - kEmojiStep;
+                TVideoRenderOverlay* overlay =
+                    Drawable(box.Right - left, count * kEmojiStep) ? next() : nullptr;
+                if (overlay) {
+                    overlay->SetDados(left, box.Top, ovControle, kAnalyticsColorKey, true, 255);
+                    TOverlayBitmapUpdate update(*overlay);
+                    TFastDIB& bitmap = update.Bitmap();
+                    bitmap.SetSize(box.Right - left, -count * kEmojiStep, 32);
+                    // Transparent: the key of a per-pixel alpha picture.
+                    Fill(bitmap, 0);
+                    {
+                        TDIBPainter painter(bitmap, TDIBAlphaMode::amPremultiplied);
+                        int y = 0;
+                        for (int feature = 0; feature < 16; ++feature) {
+                            const auto type = TAnalyticsObjectPropertyPersonFeatureType(feature);
+                            if (!features->Features.Contains(type))
+                                continue;
+                            TFastDIB* emoji = emojis_.GetEmoji(GetPersonFeatureEmojiResourceName(type));
+                            if (!emoji)
+                                continue;
+                            constexpr int size = TAnalyticsObjectPropertyEmojis::EmojiSize;
+                            DrawDIB(painter, QRectF(0, y, size, size), *emoji,
+                                    QRectF(0, 0, emoji->Width(), emoji->AbsHeight()),
+                                    emoji->Bpp() == 32 ? TDIBAlphaMode::amPremultiplied
+                                                       : TDIBAlphaMode::amOpaque);
+                            y += kEmojiStep;
+                        }
+                    }
+                    ProjectZoom(*overlay, bitmap);
+                }
+            }
+
+            QStringList lines;
+            const auto addLine = [&](TAnalyticsMetaRenderOptionType option,
+                                     TAnalyticsObjectPropertyType type) {
+                if (!options_.Contains(option))
+                    return;
+                const QString text = object->Properties.GetValue(type);
+                if (!text.isEmpty())
+                    lines.append(text);
+            };
+            addLine(mroObjectClassification, aopClassification);
+            addLine(mroObjectArea, aopArea);
+            addLine(mroObjectSpeed, aopSpeed);
+            addLine(mroObjectHeight, aopHeight);
+            addLine(mroObjectFaceBio, aopAge);
+            if (lines.isEmpty())
+                continue;
+            int width = 0;
+            for (const QString& line : lines)
+                width = std::max(width, labelMetrics.horizontalAdvance(line));
+            const int height = int(lines.size()) * labelMetrics.height() + 1;
+            TVideoRenderOverlay* overlay = Drawable(width + 1, height) ? next() : nullptr;
+            if (!overlay)
+                continue;
+            int top = box.Top - height;
+            if (top < 0)
+                top = box.Top + 3;
+            overlay->SetDados(box.Left + 3, top, ovControle, kAnalyticsColorKey, false, 255);
+            TOverlayBitmapUpdate update(*overlay);
+            TFastDIB& bitmap = update.Bitmap();
+            bitmap.SetSize(width + 1, -height, 24);
+            bitmap.SetFont(labelFont);
+            Fill(bitmap, kAnalyticsColorKey);
+            DrawLines(bitmap, lines, colour);
+            ProjectZoom(*overlay, bitmap);
+        }
+    }
+    GiveBack(objectOverlays_, index);
+}
+
+int TAnalyticsLiveViewMetaRender::FitCounterFontSize(const QString& first, const QString& second, int width,
+                                                     int height) {
+    for (int size = 1; size <= 99; ++size) {
+        const QFontMetrics metrics(LabelFont(size));
+        const int wider = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+        if (!(wider + 1 < width && 2 * metrics.height() + 1 < height))
+            return size - 1;
+    }
+    return 100;
+}
+
+int TAnalyticsLiveViewMetaRender::CounterFontSize(const TAnalyticsCounter& counter, int width, int height) {
+    const auto key = std::make_tuple(counter.Name, counter.Value, width, height);
+    const auto found = counterFontSizes_.find(key);
+    if (found != counterFontSizes_.end())
+        return found->second;
+    if (counterFontSizes_.size() >= kMaxCachedFontSizes)
+        counterFontSizes_.clear();
+    ++counterFontMeasurements_;
+    const int size = FitCounterFontSize(counter.Name, QString::number(counter.Value), width, height);
+    counterFontSizes_.emplace(key, size);
+    return size;
+}
+
+void TAnalyticsLiveViewMetaRender::RenderCounters(TAnalyticsCounterList& counters) {
+    counters_.Assign(counters);
+    if (!render_)
+        return;
+    int index = 0;
+    if (counters.Width > 0 && counters.Height > 0 && options_.Contains(mroCounters)) {
+        const TMapping map{ImageRect(), counters.Width, counters.Height};
+        imageRect_ = map.Image;
+        zoomed_ = ShownArea(*render_, imageRect_, shownArea_);
+        for (TAnalyticsCounter* counter : counters) {
+            const TRect place = map.Map(counter->Position);
+            if (!Drawable(place.Width(), place.Height()))
+                continue;
+            TVideoRenderOverlay* overlay = Take(counterOverlays_, index);
+            if (!overlay)
+                continue;
+            ++index;
+            const int size = CounterFontSize(*counter, place.Width(), place.Height());
+            overlay->SetDados(place.Left, place.Top, ovControle, kAnalyticsColorKey, false, 255);
+            TOverlayBitmapUpdate update(*overlay);
+            TFastDIB& bitmap = update.Bitmap();
+            bitmap.SetSize(place.Width(), -place.Height(), 24);
+            Fill(bitmap, kAnalyticsColorKey);
+            bitmap.SetFont(LabelFont(size));
+            DrawLines(bitmap, {counter->Name, QString::number(counter->Value)},
+                      ToQColor(std::uint32_t(counter->Color)));
+            ProjectZoom(*overlay, bitmap);
+        }
+    }
+    GiveBack(counterOverlays_, index);
+}
+
+TAnalyticsLiveViewMetaRenderCounterDataArray TAnalyticsLiveViewMetaRender::GetCounters() {
+    TAnalyticsLiveViewMetaRenderCounterDataArray result;
+    for (TAnalyticsCounter* counter : counters_)
+        result.push_back({counter->ID, counter->Name});
+    return result;
+}
+
+TAnalyticsLiveViewMetaRenderCounterDataArray TAnalyticsLiveViewMetaRender::GetCountersAtPos(int x, int y) {
+    TAnalyticsLiveViewMetaRenderCounterDataArray result;
+    if (!render_ || counters_.Width <= 0 || counters_.Height <= 0)
+        return result;
+    const QRect image = ImageRect();
+    const TMapping map{QRect(0, 0, image.width(), image.height()), counters_.Width, counters_.Height};
+    for (TAnalyticsCounter* counter : counters_) {
+        const TRect place = map.Map(counter->Position);
+        if (x >= place.Left && x < place.Right && y >= place.Top && y < place.Bottom)
+            result.push_back({counter->ID, counter->Name});
+    }
+    return result;
+}
