@@ -47,6 +47,7 @@
 #include "player/camera/PlaybackCameraEncryption.h"
 #include "player/camera/PlaybackCameraPictures.h"
 #include "player/camera/PlaybackCameraPipeline.h"
+#include "player/camera/PlaybackCameraRecordingMetadata.h"
 #include "presentation/render/VideoRender.h"
 
 #include <array>
@@ -56,6 +57,7 @@
 #include <set>
 #include <utility>
 
+class QMenu;
 class TPlaybackExportManager;
 class TWorkerThread;
 class TWorkerThreadsScheduler;
@@ -154,6 +156,20 @@ public:
 
     // The passwords of the camera's recordings and of its exports (owned).
     TPlaybackCameraEncryption& Encryption() { return encryption_; }
+    // The analytics metadata recorded with the camera and its overlay (owned).
+    TPlaybackCameraRecordingMetadata& RecordingMetadata() { return recordingMetadata_; }
+
+    // The context menu as it was last opened (owned; null before the first right click). Each
+    // opening rebuilds it: "Salvar Imagem" once a frame was shown, then the analytics options
+    // once analytics were drawn (PlaybackCameraMenu.cpp).
+    QMenu* ContextMenu() const { return contextMenu_; }
+    // Offers the shown frame, with its filters, privacy mask, information stamp and watermarks but
+    // none of the overlays, in a save dialog and writes it in the format of the chosen extension
+    // (JPEG quality 70); nothing before a frame was shown. A file that cannot be written shows an
+    // error box and leaves no partial file behind.
+    void SaveSnapshot();
+    // "<name>_<yyyy>.<MM>.<dd>_<hh>.<mm>.<ss>.jpg" of the frame time.
+    static QString SnapshotFileName(const QString& cameraName, TDateTime time);
 
     // Handlers of the control and synchronisation stages' events (PlaybackCameraPipeline.h binds
     // them): a frame result, whose description is the pipeline's current frame; a change of the
@@ -311,4 +327,8 @@ private:
 
     std::unique_ptr<TWorkerThread> renderWorker_;
     TPlaybackCameraEncryption encryption_{this};
+    TPlaybackCameraRecordingMetadata recordingMetadata_{this};
+    // Main thread.
+    QMenu* contextMenu_ = nullptr;
+    void PopupCameraMenu(QPoint screenPosition);
 };

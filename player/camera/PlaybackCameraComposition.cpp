@@ -178,4 +178,6 @@ void TPlaybackCamera::DoBeforeUpdateBitmap() {
 
 void TPlaybackCamera::ComposeDewarp(TFastDIB&) {}
 void TPlaybackCamera::DrawOverlaysBeforeBars() {}
-void TPlaybackCamera::DrawOverlaysAfterBand() {}
+void TPlaybackCamera::DrawOverlaysAfterBand() {
+    recordingMetadata_.RenderMetadata();
+}

@@ -124,4 +124,6 @@ void TPlaybackCamera::DoMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers sh
 bool TPlaybackCamera::MouseDownBeforeMotionAreas(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
     return false;
 }
-void TPlaybackCamera::PopupContextMenu(QPoint) {}
+void TPlaybackCamera::PopupContextMenu(QPoint screenPosition) {
+    PopupCameraMenu(screenPosition);
+}

@@ -316,5 +316,9 @@ TLockableFastDIB& TPlaybackCamera::ThirdPicture(const TLockableFastDIB* Taken) {
 
 // ---- Hooks ----
 
-void TPlaybackCamera::MetadataFrameReceived(const TPlaybackMetadata&, const QByteArray&) {}
-void TPlaybackCamera::MetadataSyncTime(TDateTime) {}
+void TPlaybackCamera::MetadataFrameReceived(const TPlaybackMetadata& info, const QByteArray& data) {
+    recordingMetadata_.UpdateMetadata(info, data);
+}
+void TPlaybackCamera::MetadataSyncTime(TDateTime time) {
+    recordingMetadata_.UpdateSyncTime(time);
+}
