@@ -11,8 +11,13 @@ set(KESTROVA_TEST_GROUP_CASES 16 CACHE STRING "Test cases per CTest entry")
 set(KESTROVA_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KestrovaTestGroups.cmake)
 
 # Declares the cases of the test program `tests` to CTest as groups named after `name`; they run
-# in the build folder, where the fixture folder is named relative to it.
+# in the build folder, where the fixture folder is named relative to it. `cases` (optional) is the
+# group size of this program instead of KESTROVA_TEST_GROUP_CASES.
 function(kestrova_add_test_groups name tests)
+  set(_cases ${KESTROVA_TEST_GROUP_CASES})
+  if(ARGC GREATER 2)
+    set(_cases ${ARGV2})
+  endif()
   set(_env QT_QPA_PLATFORM=offscreen TZ=America/Sao_Paulo KESTROVA_SETTINGS_DIR=${CMAKE_BINARY_DIR}/test-settings)
   set(_base ${CMAKE_CURRENT_BINARY_DIR}/${tests})
   file(GENERATE OUTPUT ${_base}_include.cmake CONTENT
@@ -20,7 +25,7 @@ function(kestrova_add_test_groups name tests)
 set(_KTG_NAME [==[${name}]==])
 set(_KTG_WORKDIR [==[${CMAKE_BINARY_DIR}]==])
 set(_KTG_ENV [==[${_env}]==])
-set(_KTG_CASES ${KESTROVA_TEST_GROUP_CASES})
+set(_KTG_CASES ${_cases})
 set(_KTG_LIST [==[${_base}_list.json]==])
 set(_KTG_TESTS [==[${_base}_groups.cmake]==])
 set(_KTG_CMAKE [==[${CMAKE_COMMAND}]==])
@@ -59,8 +64,12 @@ function(kestrova_use_test_pch target)
   target_precompile_headers(${target} REUSE_FROM kestrova_test_pch)
 endfunction()
 
+# TEST_GROUP_CASES <n>: the folder's test cases run in groups of n instead of
+# KESTROVA_TEST_GROUP_CASES, for a folder whose cases each take long (media encoding under the
+# sanitizers): smaller groups spread them over the cores instead of one process setting the test
+# phase's wall time.
 function(kestrova_module target)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_GROUP_CASES" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(_lib_sources)
   set(_test_sources)
@@ -104,7 +113,11 @@ function(kestrova_module target)
     add_executable(${target}_tests ${_test_sources})
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
     kestrova_use_test_pch(${target}_tests)
-    kestrova_add_test_groups(${target} ${target}_tests)
+    if(ARG_TEST_GROUP_CASES)
+      kestrova_add_test_groups(${target} ${target}_tests ${ARG_TEST_GROUP_CASES})
+    else()
+      kestrova_add_test_groups(${target} ${target}_tests)
+    endif()
   endif()
 
   if(KESTROVA_BENCHMARKS)

@@ -3,6 +3,7 @@
 #include "platform/base/DateTimeFormat.h"
 #include "player/camera/PlaybackCamera.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
+#include "player/panels/MediaPlayerToolPanels.h"
 #include "player/window/MediaPlayerCamera.h"
 #include "player/window/MediaPlayerWindow.h"
 #include "ui/controls/ShadowLabel.h"
@@ -68,6 +69,11 @@ void TAutomatedRunReport::Finish() {
         return;
     QTextStream out(stdout);
     out << "Player window shown with " << window->Matrix().GetObjectCount() << " cameras\n";
+    out << "Tool panels:";
+    for (int index = mtTime; index <= mtFilters; ++index)
+        if (window->ToolPanels().Handler(index))
+            out << ' ' << index;
+    out << (window->Collaborators.IsExporting ? ", exporting control\n" : "\n");
     ForEachPane(*window, [&out](QWidget& Pane, const QString& Name) {
         const auto* camera = dynamic_cast<const TPlaybackCamera*>(&Pane);
         if (!camera)

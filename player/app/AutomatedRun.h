@@ -4,7 +4,9 @@
 //       when the main window shows its cameras and again whenever its parts move: where they lie
 //       on the screen (global coordinates), so that a check can look at a screenshot;
 //   "Date-time: <the date-time and speed display>" each time that display changes;
-//   "<camera>: frame <n> at <time>, integrity <valid|invalid>" per pane at the end (Finish).
+//   at the end (Finish): "Player window shown with <n> cameras", "Tool panels: <indexes>[,
+//       exporting control]" (the tools that have a panel, and whether the exporting control is
+//       there), and "<camera>: frame <n> at <time>, integrity <valid|invalid>" per pane.
 //
 // Contract: main thread only; created after the application and freed before it. It looks at the
 // open main window (CurrentMediaPlayer) on a 100 ms timer of its own and never changes it.

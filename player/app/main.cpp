@@ -15,16 +15,12 @@
 #include "foundation/util/ModuleUtils.h"
 #include "media/camera/CameraCommands.h"
 #include "media/codecs/AudioOutputDeviceGroups.h"
-#include "playback/drivers/PlaybackCommDriverKestrova.h"
 #include "playback/search/LocalMotionSearch.h"
 #include "playback/types/BookmarkLibrary.h"
 #include "playback/types/BookmarkQueryLibrary.h"
 #include "playback/types/PlaybackCommands.h"
 #include "player/app/AutomatedRun.h"
-#include "player/exporting/MediaPlayerExportingControl.h"
-#include "player/exportpanel/MediaPlayerToolPanelHandlerExport.h"
-#include "player/reports/MediaPlayerToolPanelHandlerPrint.h"
-#include "player/snapshots/MediaPlayerSnapshotExplorer.h"
+#include "player/app/MediaPlayerComposition.h"
 #include "player/start/ExportInformation.h"
 #include "player/start/FPlayer.h"
 #include "player/start/PlayerApplication.h"
@@ -97,7 +93,7 @@ int RunExport(int argc, char** argv, const QByteArray& exportInformation) {
             options.ForceEncryptedExport = Request.ForceEncryptedExport;
             options.ResizeType = Request.ResizeType;
             ShowMediaPlayer(&startForm, options, Request.Objects, Request.ProgramFolder, QString(), -1,
-                            &TMediaPlayerPlaybackCamera::Create);
+                            &TMediaPlayerPlaybackCamera::Create, ComposeMediaPlayerWindow());
         };
         startForm.show();
         std::unique_ptr<TAutomatedRunReport> report;
@@ -144,15 +140,5 @@ int main(int argc, char** argv) {
     CameraCommandClasses();
     // The local playback driver reaches the motion search, which lies above it, through this hook.
     RegisterLocalMotionSearch();
-    // Recordings of a server play through the server driver, which the player names here.
-    RegisterPlaybackCommDriverKestrova();
-    // The main window lies below the exporting control, which it owns through this hook.
-    RegisterMediaPlayerExportingControl();
-    // The Export tool panel and its handler lie above the window too.
-    RegisterMediaPlayerToolPanelExport();
-    // So is the Print tool with its snapshot report.
-    RegisterMediaPlayerToolPanelPrint();
-    // And the Snapshots tool with its grid of stills over the matrix.
-    RegisterMediaPlayerSnapshotExplorer();
     return RunExport(argc, argv, ReadExportInformationResource());
 }

@@ -1,6 +1,6 @@
 // Test support for exports run from a player window: the process-wide pools a window with real
 // playback cameras needs (decoding, timeline scans, exports, composition), the codec libraries
-// bound, and every window made with its exporting control.
+// bound.
 #pragma once
 
 #include "media/codecs/CodecLibrariesTestSupport.h"
@@ -20,7 +20,6 @@ public:
         CreateTimelineScheduler();
         CreateExportScheduler();
         CreateRenderScheduler();
-        RegisterMediaPlayerExportingControl();
     }
     void TearDown() override {
         FreeRenderScheduler();

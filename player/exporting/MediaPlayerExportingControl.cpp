@@ -411,8 +411,8 @@ void TMediaPlayerExportingControl::AskToShowFolder(const QString& Folder) {
         Dialogs.ShowFolder(Folder);
 }
 
-void RegisterMediaPlayerExportingControl() {
-    RegisterMediaPlayerWindowPart(&MakeExportingControl);
+std::unique_ptr<TMediaPlayerWindowPart> MakeMediaPlayerExportingControl(TF_MediaPlayer& Window) {
+    return MakeExportingControl(Window);
 }
 
 TMediaPlayerExportingControl* MediaPlayerExportingControl(const TF_MediaPlayer& Window) {

@@ -8,7 +8,7 @@
 //
 // Contract:
 //  1. Main thread only; the manager's events arrive there. The window creates one control after
-//     its matrix and tool panels (RegisterMediaPlayerExportingControl installs the maker) and frees
+//     its matrix and tool panels (MakeMediaPlayerExportingControl is the maker) and frees
 //     it when it closes. The constructor raises Exception "Media Player not provided" without a
 //     window.
 //  2. StartExporting checks, in this order, the period ("IDS_35"), each camera's export right
@@ -52,6 +52,7 @@
 class QWidget;
 class TDeferredExecute;
 class TF_MediaPlayer;
+class TMediaPlayerWindowPart;
 class TWorkerExecuteThread;
 class TMediaPlayerExportProgress;
 class TMediaPlayerFilesCopy;
@@ -171,8 +172,7 @@ private:
     bool stopWaiting_ = false;
 };
 
-// Makes every main window create its exporting control (once per process; later calls do
-// nothing). The window owns the control; the control fills the window's export hooks.
-void RegisterMediaPlayerExportingControl();
+// The window's part maker: hand it to a main window among its part makers.
+std::unique_ptr<TMediaPlayerWindowPart> MakeMediaPlayerExportingControl(TF_MediaPlayer& Window);
 // The exporting control of a window, or nullptr.
 TMediaPlayerExportingControl* MediaPlayerExportingControl(const TF_MediaPlayer& Window);

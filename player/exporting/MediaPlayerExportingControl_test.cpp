@@ -143,7 +143,8 @@ protected:
         TMediaPlayerOptions options;
         options.CompanyName = QStringLiteral("Acme");
         options.OperatorName = QStringLiteral("Ana");
-        window_ = new TF_MediaPlayer(options, objects_, std::move(Factory), clock_);
+        window_ = new TF_MediaPlayer(options, objects_, std::move(Factory), clock_,
+                                     {&MakeMediaPlayerExportingControl});
         window_->Collaborators.ToolPanel = [this](int Index) -> QWidget* {
             return Index == 6 ? &panel_ : nullptr;
         };

@@ -54,17 +54,9 @@ constexpr int kHeight = 120;
 // The first camera's mask: the top-left quarter of the picture.
 const QString kMask = QStringLiteral("4x4,0,2,0,2-");
 
-// The window's pools, and the Export tool in every window.
-class TExportToolEnvironment final : public TExportingWindowEnvironment {
-public:
-    void SetUp() override {
-        TExportingWindowEnvironment::SetUp();
-        RegisterMediaPlayerToolPanelExport();
-    }
-};
-
+// The window's pools.
 const testing::Environment* const kEnvironment =
-    testing::AddGlobalTestEnvironment(new TExportToolEnvironment);
+    testing::AddGlobalTestEnvironment(new TExportingWindowEnvironment);
 
 // The grey levels of the first picture of a video file, top-down.
 QImage FirstPicture(const QString& Path) {
@@ -150,7 +142,8 @@ protected:
     // offered by the Export panel.
     TF_MediaPlayerToolPanelExport& Open() {
         window_ =
-            new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerPlaybackCamera::Create, clock_);
+            new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerPlaybackCamera::Create, clock_,
+                               {&MakeMediaPlayerExportingControl, &MakeMediaPlayerToolPanelExport});
         window_->SetProgramFolder(player_.path());
         window_->show();
         control_ = MediaPlayerExportingControl(*window_);

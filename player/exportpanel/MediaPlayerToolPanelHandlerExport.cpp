@@ -60,6 +60,6 @@ std::unique_ptr<TMediaPlayerWindowPart> MakeExportTool(TF_MediaPlayer& Window) {
 
 } // namespace
 
-void RegisterMediaPlayerToolPanelExport() {
-    RegisterMediaPlayerWindowPart(&MakeExportTool);
+std::unique_ptr<TMediaPlayerWindowPart> MakeMediaPlayerToolPanelExport(TF_MediaPlayer& Window) {
+    return MakeExportTool(Window);
 }

@@ -7,13 +7,18 @@
 // Contract:
 //  1. Main thread only; owned by the window's tool panels (see MediaPlayerToolPanelHandler.h).
 //  2. Without an exporting control in the window, start and stop do nothing.
-//  3. RegisterMediaPlayerToolPanelExport makes every main window hand this handler to its tool
-//     panels as the Export tool, and puts the AVI compressor dialog in place of the export's
-//     preset while a window is open.
+//  3. MakeMediaPlayerToolPanelExport, handed to a main window among its part makers, hands this
+//     handler to the window's tool panels as the Export tool, and puts the AVI compressor dialog
+//     in place of the export's preset while that window is open.
 #pragma once
 
 #include "player/exportpanel/MediaPlayerToolPanelExport.h"
 #include "player/panels/MediaPlayerToolPanelHandler.h"
+
+#include <memory>
+
+class TF_MediaPlayer;
+class TMediaPlayerWindowPart;
 
 class TMediaPlayerToolPanelHandlerExport
     : public TMediaPlayerToolPanelHandlerOf<TF_MediaPlayerToolPanelExport> {
@@ -33,5 +38,5 @@ private:
     void HandleOnStartExport(const TExportConfigData& Data);
 };
 
-// Once per process, before a window opens; later calls do nothing.
-void RegisterMediaPlayerToolPanelExport();
+// The window's part maker: hand it to a main window among its part makers.
+std::unique_ptr<TMediaPlayerWindowPart> MakeMediaPlayerToolPanelExport(TF_MediaPlayer& Window);

@@ -24,17 +24,6 @@
 
 namespace {
 
-class TExportToolEnvironment final : public testing::Environment {
-public:
-    void SetUp() override {
-        RegisterMediaPlayerExportingControl();
-        RegisterMediaPlayerToolPanelExport();
-    }
-};
-
-const testing::Environment* const kExportToolEnvironment =
-    testing::AddGlobalTestEnvironment(new TExportToolEnvironment);
-
 // The handler with the exporting control's calls recorded instead of run.
 class TRecordingExportHandler final : public TMediaPlayerToolPanelHandlerExport {
 public:
@@ -76,13 +65,13 @@ protected:
                          const std::function<void(TF_MediaPlayer&)>& BeforeStart = {}) {
         TMediaPlayerOptions options;
         options.ObjectDescriptionType = Description;
-        window_ = new TF_MediaPlayer(
-            options, objects_,
-            [](const TMediaPlayerPlaybackCameraData&, const TMediaPlayerObjectData& Data,
-               const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
-                return new TMediaPlayerStandInCamera(Data);
-            },
-            clock_);
+        window_ =
+            new TF_MediaPlayer(options, objects_,
+                               [](const TMediaPlayerPlaybackCameraData&, const TMediaPlayerObjectData& Data,
+                                  const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
+                                   return new TMediaPlayerStandInCamera(Data);
+                               },
+                               clock_, {&MakeMediaPlayerExportingControl, &MakeMediaPlayerToolPanelExport});
         if (BeforeStart)
             BeforeStart(*window_);
         window_->show();

@@ -16,6 +16,9 @@
 //  4. SelectionPanel answers the panel (creating it) when its class lists the screen's cameras
 //     and a period (IMediaPlayerSelectionPanel), which the handler's panel type tells at compile
 //     time; nullptr otherwise. The window keeps such panels in step with the matrix.
+//  5. SlidesIn: the window slides the panel in and out and calls its ToolPanelOpened and
+//     ToolPanelClosed (true, the default); false: the window places it at once and tells it
+//     nothing (the Snapshots tool, whose explorer owns the panel and hears the window's hooks).
 #pragma once
 
 #include "player/window/MediaPlayerSelectionPanel.h"
@@ -38,6 +41,8 @@ public:
     virtual TF_MediaPlayerToolPanel* GetToolPanel() = 0;
     // The panel as one that lists the screen's cameras and a period, or nullptr (contract 4).
     virtual IMediaPlayerSelectionPanel* SelectionPanel() { return nullptr; }
+    // Contract 5.
+    virtual bool SlidesIn() const { return true; }
 
     TF_MediaPlayer& MediaPlayer() const { return *mediaPlayer_; }
 

@@ -114,8 +114,7 @@ TMediaPlayerToolPanels::~TMediaPlayerToolPanels() {
 }
 
 void TMediaPlayerToolPanels::SetHandler(int Index, std::unique_ptr<TMediaPlayerToolPanelHandler> Handler) {
-    if (Index <= mtNone || Index >= kToolCount || Index == mtTime || Index == mtTimeline ||
-        Index == mtSnapshots)
+    if (Index <= mtNone || Index >= kToolCount || Index == mtTime || Index == mtTimeline)
         return;
     handlers_[std::size_t(Index)] = std::move(Handler);
 }

@@ -9,7 +9,6 @@
 //     Player not provided".
 //  2. The Time and Timeline handlers exist from creation. Handlers of the other tools are handed
 //     in with SetHandler by the code that builds them; an index without a handler has no panel.
-//     The Snapshots tool (5) never has one here: its panel belongs to the snapshot explorer.
 //  3. GetToolPanel creates the panel of a handler on its first call (see
 //     MediaPlayerToolPanelHandler.h) and answers nullptr for an index without a handler.
 //  4. The Timeline handler turns the timeline's drag into seeks: while the user moves the
@@ -78,8 +77,8 @@ public:
     TMediaPlayerToolPanels(const TMediaPlayerToolPanels&) = delete;
     TMediaPlayerToolPanels& operator=(const TMediaPlayerToolPanels&) = delete;
 
-    // Replaces the handler of tool 2, 4 or 6..9; the Time (1), Timeline (3) and Snapshots (5)
-    // indexes and any other are ignored.
+    // Replaces the handler of tool 2 or 4..9 but 3; the Time (1) and Timeline (3) indexes and any
+    // other are ignored.
     void SetHandler(int Index, std::unique_ptr<TMediaPlayerToolPanelHandler> Handler);
     // nullptr for an index without a handler.
     TMediaPlayerToolPanelHandler* Handler(int Index) const;

@@ -128,6 +128,6 @@ std::unique_ptr<TMediaPlayerWindowPart> MakePrintTool(TF_MediaPlayer& Window) {
 
 } // namespace
 
-void RegisterMediaPlayerToolPanelPrint() {
-    RegisterMediaPlayerWindowPart(&MakePrintTool);
+std::unique_ptr<TMediaPlayerWindowPart> MakeMediaPlayerToolPanelPrint(TF_MediaPlayer& Window) {
+    return MakePrintTool(Window);
 }

@@ -12,8 +12,8 @@
 //     main thread, and encodes it on the report thread. A pane that holds no playback camera, or
 //     whose camera left the screen meanwhile, gives an empty record.
 //  4. Errors of the preparation and of the export are shown in an error box with their text.
-//  5. RegisterMediaPlayerToolPanelPrint makes every main window hand this handler to its tool
-//     panels as the Print tool.
+//  5. MakeMediaPlayerToolPanelPrint, handed to a main window among its part makers, hands this
+//     handler to the window's tool panels as the Print tool.
 #pragma once
 
 #include "player/panels/MediaPlayerToolPanelHandler.h"
@@ -23,7 +23,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
+
+class TF_MediaPlayer;
+class TMediaPlayerWindowPart;
 
 class TFastDIB;
 
@@ -45,5 +49,5 @@ protected:
     virtual void RunReport(TD_MediaPlayerReport& Report);
 };
 
-// Once per process, before a window opens; later calls do nothing.
-void RegisterMediaPlayerToolPanelPrint();
+// The window's part maker: hand it to a main window among its part makers.
+std::unique_ptr<TMediaPlayerWindowPart> MakeMediaPlayerToolPanelPrint(TF_MediaPlayer& Window);

@@ -28,14 +28,6 @@
 
 namespace {
 
-class TPrintToolEnvironment final : public testing::Environment {
-public:
-    void SetUp() override { RegisterMediaPlayerToolPanelPrint(); }
-};
-
-const testing::Environment* const kPrintToolEnvironment =
-    testing::AddGlobalTestEnvironment(new TPrintToolEnvironment);
-
 // The handler with each pane's record made from the stand-in's name, and, unless told to run the
 // report, the report's records read 0 to N-1 as the report would.
 class TRecordingPrintHandler final : public TMediaPlayerToolPanelHandlerPrint {
@@ -95,13 +87,13 @@ protected:
         TMediaPlayerOptions options;
         options.OperatorName = QStringLiteral("Operadora Ana");
         options.CompanyName = QStringLiteral("Empresa Exemplo");
-        window_ = new TF_MediaPlayer(
-            options, objects,
-            [](const TMediaPlayerPlaybackCameraData&, const TMediaPlayerObjectData& Data,
-               const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
-                return new TMediaPlayerStandInCamera(Data);
-            },
-            clock_);
+        window_ =
+            new TF_MediaPlayer(options, objects,
+                               [](const TMediaPlayerPlaybackCameraData&, const TMediaPlayerObjectData& Data,
+                                  const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
+                                   return new TMediaPlayerStandInCamera(Data);
+                               },
+                               clock_, {&MakeMediaPlayerToolPanelPrint});
         window_->show();
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();

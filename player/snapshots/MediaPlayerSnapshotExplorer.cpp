@@ -3,6 +3,7 @@
 #include "platform/base/Exception.h"
 #include "player/camera/PlaybackCamera.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
+#include "player/panels/MediaPlayerToolPanels.h"
 #include "player/snapshots/MediaPlayerToolPanelSnapshot.h"
 #include "player/snapshots/SnapshotViewerPanel.h"
 
@@ -113,7 +114,29 @@ void TMediaPlayerSnapshotExplorer::Hide() {
 
 namespace {
 
-std::unique_ptr<TMediaPlayerWindowPart> MakeSnapshotExplorer(TF_MediaPlayer& Window) {
+// The Snapshot panel as tool 5 of the window: the explorer owns it, places it at once and hears
+// its opening and closing through the window's hooks.
+class TSnapshotPanelHandler final : public TMediaPlayerToolPanelHandler {
+public:
+    TSnapshotPanelHandler(TF_MediaPlayer* AMediaPlayer, TMediaPlayerSnapshotExplorer* Explorer)
+        : TMediaPlayerToolPanelHandler(AMediaPlayer), explorer_(Explorer) {}
+
+    TF_MediaPlayerToolPanel* GetToolPanel() override { return Panel(); }
+    IMediaPlayerSelectionPanel* SelectionPanel() override { return Panel(); }
+    bool SlidesIn() const override { return false; }
+
+private:
+    // None once the explorer went (the window frees its parts before its tool panels).
+    TF_MediaPlayerToolPanelSnapshot* Panel() const {
+        return explorer_ ? explorer_->GetSnapshotPanel() : nullptr;
+    }
+
+    QPointer<TMediaPlayerSnapshotExplorer> explorer_;
+};
+
+} // namespace
+
+std::unique_ptr<TMediaPlayerWindowPart> MakeMediaPlayerSnapshotExplorer(TF_MediaPlayer& Window) {
     auto explorer = std::make_unique<TMediaPlayerSnapshotExplorer>(&Window, Window.pnlBackground);
     TMediaPlayerSnapshotExplorer* self = explorer.get();
     TF_MediaPlayer* window = &Window;
@@ -125,18 +148,9 @@ std::unique_ptr<TMediaPlayerWindowPart> MakeSnapshotExplorer(TF_MediaPlayer& Win
         window->OpenToolPanel(mtTimeline);
         window->Seek(Timestamp, rlmNext, false);
     };
+    Window.ToolPanels().SetHandler(mtSnapshots, std::make_unique<TSnapshotPanelHandler>(window, self));
     // Each hook serves the Snapshots tool and passes the rest on to the hook set before it.
     TMediaPlayerCollaborators& hooks = Window.Collaborators;
-    hooks.ToolPanel = [self, previous = hooks.ToolPanel](int Index) -> QWidget* {
-        if (Index == mtSnapshots)
-            return self->GetSnapshotPanel();
-        return previous ? previous(Index) : nullptr;
-    };
-    hooks.SelectionPanel = [self, previous = hooks.SelectionPanel](int Index) -> IMediaPlayerSelectionPanel* {
-        if (Index == mtSnapshots)
-            return self->GetSnapshotPanel();
-        return previous ? previous(Index) : nullptr;
-    };
     hooks.ToolPanelOpened = [self, previous = hooks.ToolPanelOpened](int Index) {
         if (Index == mtSnapshots)
             self->Show();
@@ -156,10 +170,4 @@ std::unique_ptr<TMediaPlayerWindowPart> MakeSnapshotExplorer(TF_MediaPlayer& Win
             previous(Camera);
     };
     return explorer;
-}
-
-} // namespace
-
-void RegisterMediaPlayerSnapshotExplorer() {
-    RegisterMediaPlayerWindowPart(&MakeSnapshotExplorer);
 }

@@ -10,8 +10,10 @@
 //     assigned".
 //  2. The grid shows the video pipeline of the chosen camera; when that camera leaves the screen
 //     the grid empties, before its pipeline goes.
-//  3. RegisterMediaPlayerSnapshotExplorer makes every main window build one and reach it through
-//     the window's tool-panel and camera hooks, passing on to hooks set before it for the rest.
+//  3. MakeMediaPlayerSnapshotExplorer, handed to a main window among its part makers, builds one
+//     for that window: the Snapshot panel reaches the window as the handler of tool 5 (placed at
+//     once, not slid), the rest through the window's tool-panel and camera hooks, which pass on
+//     to the hooks set before them.
 #pragma once
 
 #include "foundation/util/DUID.h"
@@ -23,6 +25,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class TF_MediaPlayerToolPanelSnapshot;
 class TPlaybackCamera;
@@ -63,5 +66,5 @@ private:
     QPointer<QWidget> cameraWidget_;
 };
 
-// Once per process, before a window opens; later calls do nothing.
-void RegisterMediaPlayerSnapshotExplorer();
+// The window's part maker (contract 3).
+std::unique_ptr<TMediaPlayerWindowPart> MakeMediaPlayerSnapshotExplorer(TF_MediaPlayer& Window);

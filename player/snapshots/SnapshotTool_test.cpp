@@ -24,14 +24,6 @@
 
 namespace {
 
-class TSnapshotToolEnvironment final : public testing::Environment {
-public:
-    void SetUp() override { RegisterMediaPlayerSnapshotExplorer(); }
-};
-
-const testing::Environment* const kSnapshotToolEnvironment =
-    testing::AddGlobalTestEnvironment(new TSnapshotToolEnvironment);
-
 const TDUID kDUID1 = TDUID::CreateNew(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
 
 } // namespace
@@ -113,13 +105,13 @@ protected:
         }
         TMediaPlayerOptions options;
         options.ObjectDescriptionType = modNameAndDescription;
-        window_ = new TF_MediaPlayer(
-            options, objects,
-            [](const TMediaPlayerPlaybackCameraData&, const TMediaPlayerObjectData& Data,
-               const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
-                return new TMediaPlayerStandInCamera(Data);
-            },
-            clock_);
+        window_ =
+            new TF_MediaPlayer(options, objects,
+                               [](const TMediaPlayerPlaybackCameraData&, const TMediaPlayerObjectData& Data,
+                                  const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
+                                   return new TMediaPlayerStandInCamera(Data);
+                               },
+                               clock_, {&MakeMediaPlayerSnapshotExplorer});
         window_->resize(1000, 760);
         window_->show();
         for (int i = 0; i < 20; ++i)

@@ -1,20 +1,25 @@
 // TMediaPlayerCollaborators: the attachment point of the player window for the parts that live in
-// libraries above it (the exporting control, the motion search, the snapshot explorer, the
-// playback script, PTZ, dewarp, object links and the tool panels still to come).
+// libraries above it (the exporting control, the snapshot explorer, and those still to come: the
+// PTZ pane, dewarp, object links, motion search, sequence export, filters, the screen panel and
+// the playback script).
 //
-// How a part attaches, as the Export tool does:
+// How a part attaches, as the Export, Print and Snapshots tools do:
+//  - The part is made by a maker (TMediaPlayerWindowPartMaker, MediaPlayerWindow.h) that the
+//    window is handed at creation and runs at the end of its construction; the program's makers
+//    are listed once, in their order, by ComposeMediaPlayerWindow (player/app). There is no
+//    registry: a window has the parts it was given, and tests give only those they exercise.
 //  - A tool panel: a handler (player/panels/MediaPlayerToolPanelHandler.h) handed to the window's
-//    ToolPanels().SetHandler for its tool index (Screen 2, Motion search 4, Export 6, Sequence
-//    export 7, Print 8, Filters 9); the window creates its panel on first use, slides it in and
-//    out with the tool box, keeps its enabled state and, when the panel lists the screen's
-//    cameras and a period (IMediaPlayerSelectionPanel), keeps it in step with the matrix. The
-//    snapshot explorer's panel (5) comes through the ToolPanel hook below instead.
-//  - Anything else: the hooks below, set on the window's Collaborators before the deferred start
-//    runs (right after the window is created). Each hook belongs to one part; the part that sets
-//    it lives as long as the window, and a hook left empty means "no such part": nothing running,
-//    no panel, nothing to decide.
-//  - The part object itself: owned by the window (see TMediaPlayerWindowPart in
-//    MediaPlayerWindow.h) or by the part's own owner, which must outlive the window.
+//    ToolPanels().SetHandler for its tool index (Screen 2, Motion search 4, Snapshots 5, Export 6,
+//    Sequence export 7, Print 8, Filters 9); the window creates its panel on first use, slides it
+//    in and out with the tool box (or places it at once, see SlidesIn), keeps its enabled state
+//    and, when the panel lists the screen's cameras and a period (IMediaPlayerSelectionPanel),
+//    keeps it in step with the matrix.
+//  - Anything else: the hooks below, set by the part's maker. Each hook belongs to one part; a
+//    part that shares a hook with another passes the call on to the hook set before it. The part
+//    that sets a hook lives as long as the window, and a hook left empty means "no such part":
+//    nothing running, no panel, nothing to decide.
+//  - The part object itself: owned by the window (its parts) or by the part's own owner, which
+//    must outlive the window.
 //
 // Contract: main thread only; every hook is called on the main thread, never while the window is
 // being destroyed (but StopExporting and StopMotionSearch, which the destruction calls first).
@@ -26,7 +31,6 @@
 
 class QWidget;
 class IMediaPlayerCamera;
-class IMediaPlayerSelectionPanel;
 struct TMediaPlayerPlaybackCameraData;
 
 struct TMediaPlayerCollaborators {
@@ -41,12 +45,9 @@ struct TMediaPlayerCollaborators {
     std::function<void()> StopMotionSearch;
     // Sequenced start: a recorded playback script is replaying.
     std::function<bool()> ScriptReplaying;
-    // The tool panels that no tool-panel handler holds (the snapshot explorer's), each a plain
-    // widget the window slides under the panes without animation; nullptr: none.
+    // The tool panels that no tool-panel handler holds, each a plain widget the window places
+    // under the panes without animation; nullptr: none.
     std::function<QWidget*(int Index)> ToolPanel;
-    // Of those panels, the ones that list the screen's cameras and a period, so that the window
-    // keeps them in step with the matrix as it does the handlers' panels; nullptr: none.
-    std::function<IMediaPlayerSelectionPanel*(int Index)> SelectionPanel;
     // A tool panel was opened or closed (motion search shows its areas, snapshots show their
     // explorer).
     std::function<void(int Index)> ToolPanelOpened;

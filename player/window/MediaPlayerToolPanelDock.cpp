@@ -17,14 +17,16 @@ QWidget* TMediaPlayerToolPanelDock::Panel(int Index) const {
     return collaborators_.ToolPanel(Index);
 }
 
+TF_MediaPlayerToolPanel* TMediaPlayerToolPanelDock::SlidingPanel(int Index) const {
+    TMediaPlayerToolPanelHandler* handler = handlers_.Handler(Index);
+    return handler && handler->SlidesIn() ? handler->GetToolPanel() : nullptr;
+}
+
 std::vector<IMediaPlayerSelectionPanel*>
 TMediaPlayerToolPanelDock::SelectionPanels(std::initializer_list<int> Indexes) const {
     std::vector<IMediaPlayerSelectionPanel*> panels;
     for (int index : Indexes) {
-        IMediaPlayerSelectionPanel* panel = handlers_.SelectionPanel(index);
-        if (!panel && collaborators_.SelectionPanel)
-            panel = collaborators_.SelectionPanel(index);
-        if (panel)
+        if (IMediaPlayerSelectionPanel* panel = handlers_.SelectionPanel(index))
             panels.push_back(panel);
     }
     return panels;
@@ -49,7 +51,7 @@ void TMediaPlayerToolPanelDock::Open(int Index) {
     panel->show();
     if (collaborators_.ToolPanelOpened)
         collaborators_.ToolPanelOpened(Index);
-    if (TF_MediaPlayerToolPanel* toolPanel = handlers_.GetToolPanel(Index)) {
+    if (TF_MediaPlayerToolPanel* toolPanel = SlidingPanel(Index)) {
         toolPanel->ToolPanelOpened();
         toolPanel->Animator().SetDuration(SlideMs);
         toolPanel->Animator().AnimatedMove(QRect(0, top, width, panel->height()));
@@ -67,7 +69,7 @@ void TMediaPlayerToolPanelDock::Close() {
     if (collaborators_.ToolPanelClosed)
         collaborators_.ToolPanelClosed(index);
     const QRect away(-background_.width(), panel->y(), panel->width(), panel->height());
-    if (TF_MediaPlayerToolPanel* toolPanel = handlers_.GetToolPanel(index)) {
+    if (TF_MediaPlayerToolPanel* toolPanel = SlidingPanel(index)) {
         toolPanel->ToolPanelClosed();
         toolPanel->Animator().SetDuration(SlideMs);
         toolPanel->Animator().AnimatedMove(away);

@@ -40,28 +40,18 @@ QPointer<TF_MediaPlayer>& CurrentWindow() {
     return window;
 }
 
-std::vector<TMediaPlayerWindowPartMaker>& WindowPartMakers() {
-    static std::vector<TMediaPlayerWindowPartMaker> makers;
-    return makers;
-}
-
 } // namespace
 
 TF_MediaPlayer* CurrentMediaPlayer() {
     return CurrentWindow().data();
 }
 
-void RegisterMediaPlayerWindowPart(TMediaPlayerWindowPartMaker Maker) {
-    auto& makers = WindowPartMakers();
-    if (Maker && std::find(makers.begin(), makers.end(), Maker) == makers.end())
-        makers.push_back(Maker);
-}
-
 // ---- Creation -----------------------------------------------------------------------------------
 
 TF_MediaPlayer::TF_MediaPlayer(const TMediaPlayerOptions& Options,
                                const TMediaPlayerLocalObjectsList& Objects,
-                               TMediaPlayerCameraFactory CameraFactory, TClock& Clock, QWidget* Parent)
+                               TMediaPlayerCameraFactory CameraFactory, TClock& Clock,
+                               const TMediaPlayerWindowPartMakers& Parts, QWidget* Parent)
     : QWidget(Parent, Qt::Window), options_(Options), localObjects_(Objects) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Kestrova Media Player"));
@@ -90,8 +80,9 @@ TF_MediaPlayer::TF_MediaPlayer(const TMediaPlayerOptions& Options,
     TPlaybackTimePeriod unset;
     unset.SetDefaults();
     OpenPlaybackSession(unset);
-    for (TMediaPlayerWindowPartMaker maker : WindowPartMakers())
-        parts_.push_back(maker(*this));
+    for (TMediaPlayerWindowPartMaker maker : Parts)
+        if (maker)
+            parts_.push_back(maker(*this));
     deferredExecute_->Execute([this] { DeferredStart(); }, etPost);
 }
 
@@ -676,13 +667,14 @@ TAudioOutput& TF_MediaPlayer::AudioOutput() const {
 TF_MediaPlayer* ShowMediaPlayer(QWidget* Owner, const TMediaPlayerOptions& Options,
                                 const TMediaPlayerLocalObjectsList& Cameras, const QString& ProgramFolder,
                                 const QString& SnapshotFolder, int Monitor,
-                                TMediaPlayerCameraFactory CameraFactory) {
+                                TMediaPlayerCameraFactory CameraFactory,
+                                const TMediaPlayerWindowPartMakers& Parts) {
     if (TF_MediaPlayer* open = CurrentWindow().data()) {
         open->raise();
         open->activateWindow();
         return open;
     }
-    auto* window = new TF_MediaPlayer(Options, Cameras, std::move(CameraFactory));
+    auto* window = new TF_MediaPlayer(Options, Cameras, std::move(CameraFactory), MonotonicClock(), Parts);
     CurrentWindow() = window;
     window->SetProgramFolder(ProgramFolder);
     window->SetSnapshotFolder(SnapshotFolder);

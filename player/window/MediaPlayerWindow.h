@@ -14,9 +14,11 @@
 //    handlers (player/panels), the timeline panel among them;
 //  - the camera panes (MediaPlayerCameras.h) in the screen matrix;
 //  - the sound (MediaPlayerSound.h): the audio pane and the sound output;
-//  - the export and the parts still to come (PTZ pane, dewarp, object links, motion search,
-//    snapshots, sequence export, filters, screen panel, print), which live above the window and
-//    attach through Collaborators and ToolPanels().SetHandler (MediaPlayerCollaborators.h).
+//  - the parts that live above the window (the exporting control, the Export, Print and Snapshots
+//    tools, and those still to come: PTZ pane, dewarp, object links, motion search, sequence
+//    export, filters, screen panel), made by the makers handed to the constructor (the program's
+//    list is ComposeMediaPlayerWindow in player/app) and attached through Collaborators and
+//    ToolPanels().SetHandler (MediaPlayerCollaborators.h).
 // What the parts decide is kept in plain rules (MediaPlayerRules.h), tested without a window.
 //
 // Contract:
@@ -67,26 +69,26 @@ class TVisualAudioControl;
 struct TPCMAudioData;
 struct TScreenViewObjectData;
 
-// A part of the window that a library above the window builds (the exporting control, the Export
-// tool). The registered makers run at the end of the window's construction, after the matrix and
-// the tool panels, in registration order; each fills the Collaborators it serves or hands a
-// handler to ToolPanels().SetHandler. The window owns the parts and frees them after the cameras
-// left the matrix, before the playback.
+// A part of the window that a library above the window builds (the exporting control, the Export,
+// Print and Snapshots tools). The window is handed the makers of its parts when it is created and
+// runs them at the end of its construction, after the matrix and the tool panels, in the order
+// given; each fills the Collaborators it serves or hands a handler to ToolPanels().SetHandler. The
+// window owns the parts and frees them after the cameras left the matrix, before the playback.
 class TMediaPlayerWindowPart {
 public:
     virtual ~TMediaPlayerWindowPart() = default;
 };
 using TMediaPlayerWindowPartMaker = std::unique_ptr<TMediaPlayerWindowPart> (*)(TF_MediaPlayer& Window);
-// Main thread, before the window opens; a maker registered twice runs once.
-void RegisterMediaPlayerWindowPart(TMediaPlayerWindowPartMaker Maker);
+using TMediaPlayerWindowPartMakers = std::vector<TMediaPlayerWindowPartMaker>;
 
 class TF_MediaPlayer : public QWidget {
 public:
     // Clock: what the synchronisation of the cameras reads (tests pass the fake clock that also
-    // drives the timer engines).
+    // drives the timer engines). Parts: the makers of the parts from above the window, run in
+    // this order (a null maker is skipped); none: the window's own parts only.
     TF_MediaPlayer(const TMediaPlayerOptions& Options, const TMediaPlayerLocalObjectsList& Objects,
                    TMediaPlayerCameraFactory CameraFactory, TClock& Clock = MonotonicClock(),
-                   QWidget* Parent = nullptr);
+                   const TMediaPlayerWindowPartMakers& Parts = {}, QWidget* Parent = nullptr);
     ~TF_MediaPlayer() override;
 
     // The collaborators; set before the deferred start runs.
@@ -222,10 +224,11 @@ private:
 // The window that is open, or nullptr.
 TF_MediaPlayer* CurrentMediaPlayer();
 
-// Opens the main window (or brings the open one to the front) with the exported cameras, shown
-// modeless; Monitor (>= 0) centres it on that screen, clamped to the screens present, else it is
-// centred on Owner (when given).
+// Opens the main window (or brings the open one to the front) with the exported cameras and the
+// parts of those makers, shown modeless; Monitor (>= 0) centres it on that screen, clamped to the
+// screens present, else it is centred on Owner (when given).
 TF_MediaPlayer* ShowMediaPlayer(QWidget* Owner, const TMediaPlayerOptions& Options,
                                 const TMediaPlayerLocalObjectsList& Cameras, const QString& ProgramFolder,
                                 const QString& SnapshotFolder, int Monitor,
-                                TMediaPlayerCameraFactory CameraFactory);
+                                TMediaPlayerCameraFactory CameraFactory,
+                                const TMediaPlayerWindowPartMakers& Parts = {});

@@ -1,0 +1,33 @@
+#include "player/app/MediaPlayerComposition.h"
+
+#include "playback/drivers/PlaybackCommDriverKestrova.h"
+#include "player/exporting/MediaPlayerExportingControl.h"
+#include "player/exportpanel/MediaPlayerToolPanelHandlerExport.h"
+#include "player/reports/MediaPlayerToolPanelHandlerPrint.h"
+#include "player/snapshots/MediaPlayerSnapshotExplorer.h"
+
+namespace {
+
+// Recordings of a server play through the server driver while the window is open.
+class TServerPlaybackDriverPart final : public TMediaPlayerWindowPart {
+public:
+    TServerPlaybackDriverPart() { RegisterPlaybackCommDriverKestrova(); }
+    ~TServerPlaybackDriverPart() override { RegisterPlaybackCommDriverCreator(pdKestrovaServer, {}); }
+};
+
+std::unique_ptr<TMediaPlayerWindowPart> MakeServerPlaybackDriver(TF_MediaPlayer&) {
+    return std::make_unique<TServerPlaybackDriverPart>();
+}
+
+} // namespace
+
+TMediaPlayerWindowPartMakers ComposeMediaPlayerWindow() {
+    return {
+        &MakeServerPlaybackDriver,
+        // The Export tool reaches the exporting control, made before it.
+        &MakeMediaPlayerExportingControl,
+        &MakeMediaPlayerToolPanelExport,
+        &MakeMediaPlayerToolPanelPrint,
+        &MakeMediaPlayerSnapshotExplorer,
+    };
+}
