@@ -55,7 +55,6 @@ public:
         CreateTimelineScheduler();
         CreateExportScheduler();
         CreateRenderScheduler();
-        RegisterMediaPlayerSnapshotExplorer();
     }
     void TearDown() override {
         FreeRenderScheduler();
@@ -140,8 +139,8 @@ protected:
         camera.ServerID = QStringLiteral("S1");
         camera.Path = work_->filePath(QStringLiteral("Cam1"));
         objects.Cameras.append(camera);
-        window_ =
-            new TF_MediaPlayer(TMediaPlayerOptions(), objects, &TMediaPlayerPlaybackCamera::Create, clock_);
+        window_ = new TF_MediaPlayer(TMediaPlayerOptions(), objects, &TMediaPlayerPlaybackCamera::Create,
+                                     clock_, {&MakeMediaPlayerSnapshotExplorer});
         window_->resize(1000, 760);
         window_->show();
         TMediaPlayerSnapshotExplorer* explorer = Explorer();
