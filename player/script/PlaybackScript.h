@@ -16,8 +16,9 @@
 //     the tolerant comparison is no strict weak ordering.
 //  4. `LoadFromFile` raises `EReadError` "Stream read error" when the bytes do not form a script
 //     (only the four action class names are accepted; every field is required except
-//     "ObjectName"); the actions read before the failing one stay. File-system errors raise
-//     `EFileOpenError` (reading) or `EWriteError` (writing) with the system's text.
+//     "ObjectName"); the actions read before the failing one stay. File-system errors raise with
+//     the system's text: `EFileOpenError` when the file cannot be opened, `EReadError` or
+//     `EWriteError` when reading or writing it fails. `SaveToFile` replaces the file whole.
 #pragma once
 
 #include "foundation/params/CommParams.h"
