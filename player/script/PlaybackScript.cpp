@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -28,49 +30,88 @@ TDateTime DropMilliseconds(TDateTime Time) {
     return double(ms - remainder) / kMillisecondsPerDay;
 }
 
-bool ValidIndex(const TMediaPlayerPlaybackCameraLinkList& Cameras, int Index) {
-    return Index >= 0 && Index < Cameras.size();
+// The replay state while actions are applied: each cell points at the add-camera action that
+// put its camera there (nullptr: empty), so moving cells moves pointers only.
+struct TWorkingState {
+    int StyleID = 0;
+    const QString* StyleData = nullptr;
+    std::vector<const TPlaybackScriptActionAddCamera*> Cells;
+};
+
+bool ValidIndex(const TWorkingState& State, int Index) {
+    return Index >= 0 && size_t(Index) < State.Cells.size();
 }
 
-void ApplyStyle(TPlaybackReplayState& State, const TPlaybackScriptActionChangeScreenStyle& Action,
+void ApplyStyle(TWorkingState& State, const TPlaybackScriptActionChangeScreenStyle& Action,
                 bool KeepObjectsOnStyleChange) {
     State.StyleID = Action.StyleID;
-    State.StyleData = Action.Data;
-    const int cells =
-        State.StyleID != 0 ? GetScreenStylePaneCount(State.StyleData) : kPlaybackReplayAutoCells;
-    State.Cameras.resize(cells);
+    State.StyleData = &Action.Data;
+    const int cells = State.StyleID != 0 ? GetScreenStylePaneCount(Action.Data) : kPlaybackReplayAutoCells;
+    auto& c = State.Cells;
+    c.resize(size_t(cells), nullptr);
     if (!KeepObjectsOnStyleChange) {
-        ClearCameraLinks(State.Cameras);
-        State.Cameras.resize(cells);
+        std::fill(c.begin(), c.end(), nullptr);
     } else if (State.StyleID == 0) {
-        CompactCameraLinks(State.Cameras);
-        State.Cameras.resize(kPlaybackReplayAutoCells);
+        c.erase(std::remove(c.begin(), c.end(), nullptr), c.end());
+        c.resize(kPlaybackReplayAutoCells, nullptr);
     }
 }
 
-void ApplyAdd(TPlaybackReplayState& State, const TPlaybackScriptActionAddCamera& Action) {
-    auto& cameras = State.Cameras;
-    if (!ValidIndex(cameras, Action.MatrixIndex))
+void ApplyAdd(TWorkingState& State, const TPlaybackScriptActionAddCamera& Action) {
+    if (!ValidIndex(State, Action.MatrixIndex))
         return;
-    const TMediaPlayerPlaybackCameraLink link{Action.DUID, Action.Name, Action.Server};
-    if (State.StyleID == 0) {
-        cameras.insert(Action.MatrixIndex, link);
-        cameras.removeLast();
-    } else {
-        cameras[Action.MatrixIndex] = link;
-    }
+    auto& c = State.Cells;
+    const auto at = c.begin() + Action.MatrixIndex;
+    if (State.StyleID == 0)
+        std::move_backward(at, c.end() - 1, c.end());
+    *at = &Action;
 }
 
-void ApplyRemove(TPlaybackReplayState& State, const TPlaybackScriptActionRemoveObject& Action) {
-    auto& cameras = State.Cameras;
-    if (!ValidIndex(cameras, Action.MatrixIndex))
+void ApplyRemove(TWorkingState& State, const TPlaybackScriptActionRemoveObject& Action) {
+    if (!ValidIndex(State, Action.MatrixIndex))
         return;
+    auto& c = State.Cells;
+    const auto at = c.begin() + Action.MatrixIndex;
     if (State.StyleID != 0) {
-        cameras[Action.MatrixIndex].Clear();
+        *at = nullptr;
     } else {
-        cameras.removeAt(Action.MatrixIndex);
-        cameras.append(TMediaPlayerPlaybackCameraLink());
+        std::move(at + 1, c.end(), at);
+        c.back() = nullptr;
     }
+}
+
+void Apply(TWorkingState& State, const TPlaybackScriptAction& Action, bool KeepObjectsOnStyleChange) {
+    if (const auto* style = dynamic_cast<const TPlaybackScriptActionChangeScreenStyle*>(&Action))
+        ApplyStyle(State, *style, KeepObjectsOnStyleChange);
+    else if (const auto* add = dynamic_cast<const TPlaybackScriptActionAddCamera*>(&Action))
+        ApplyAdd(State, *add);
+    else if (const auto* remove = dynamic_cast<const TPlaybackScriptActionRemoveObject*>(&Action))
+        ApplyRemove(State, *remove);
+}
+
+TPlaybackReplayState ToReplayState(const TWorkingState& State) {
+    TPlaybackReplayState state;
+    state.StyleID = State.StyleID;
+    if (State.StyleData != nullptr)
+        state.StyleData = *State.StyleData;
+    state.Cameras.reserve(qsizetype(State.Cells.size()));
+    for (const TPlaybackScriptActionAddCamera* cell : State.Cells) {
+        if (cell != nullptr)
+            state.Cameras.append({cell->DUID, cell->Name, cell->Server});
+        else
+            state.Cameras.append(TMediaPlayerPlaybackCameraLink());
+    }
+    return state;
+}
+
+// Whether an action stamped `Timestamp` is applied at `Time` (milliseconds already dropped).
+bool AppliesAt(TDateTime Timestamp, TDateTime Time) {
+    return Timestamp <= Time || SamePlaybackTime(Timestamp, Time);
+}
+
+// A timestamp for the running bounds: one that is no number is never applied, like +infinity.
+TDateTime Bound(TDateTime Timestamp) {
+    return std::isnan(Timestamp) ? std::numeric_limits<double>::infinity() : Timestamp;
 }
 
 } // namespace
@@ -263,17 +304,63 @@ void TPlaybackScript::LoadFromFile(const QString& Filename) {
 TPlaybackReplayState BuildPlaybackReplayState(const TPlaybackActionsList& Actions, TDateTime Time,
                                               bool KeepObjectsOnStyleChange) {
     const TDateTime time = DropMilliseconds(Time);
-    TPlaybackReplayState state;
+    TWorkingState state;
     for (int i = 0; i < Actions.Count(); ++i) {
-        const TPlaybackScriptAction& action = Actions.Item(i);
-        if (action.Timestamp > time && !SamePlaybackTime(action.Timestamp, time))
-            continue;
-        if (const auto* style = dynamic_cast<const TPlaybackScriptActionChangeScreenStyle*>(&action))
-            ApplyStyle(state, *style, KeepObjectsOnStyleChange);
-        else if (const auto* add = dynamic_cast<const TPlaybackScriptActionAddCamera*>(&action))
-            ApplyAdd(state, *add);
-        else if (const auto* remove = dynamic_cast<const TPlaybackScriptActionRemoveObject*>(&action))
-            ApplyRemove(state, *remove);
+        if (AppliesAt(Actions.Item(i).Timestamp, time))
+            Apply(state, Actions.Item(i), KeepObjectsOnStyleChange);
     }
-    return state;
+    return ToReplayState(state);
+}
+
+// ---- Replay index -------------------------------------------------------------------------------
+
+struct TPlaybackReplayIndex::TCheckpoint {
+    TWorkingState State;
+};
+
+TPlaybackReplayIndex::TPlaybackReplayIndex(const TPlaybackActionsList& Actions, bool KeepObjectsOnStyleChange)
+    : actions_(Actions), keep_(KeepObjectsOnStyleChange) {
+    const int count = Actions.Count();
+    prefixMax_.resize(size_t(count) + 1);
+    suffixMin_.resize(size_t(count) + 1);
+    prefixMax_[0] = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i < count; ++i)
+        prefixMax_[size_t(i) + 1] = std::max(prefixMax_[size_t(i)], Bound(Actions.Item(i).Timestamp));
+    suffixMin_[size_t(count)] = std::numeric_limits<double>::infinity();
+    for (int i = count - 1; i >= 0; --i)
+        suffixMin_[size_t(i)] = std::min(suffixMin_[size_t(i) + 1], Bound(Actions.Item(i).Timestamp));
+    TWorkingState state;
+    checkpoints_.push_back(std::make_unique<TCheckpoint>(TCheckpoint{state}));
+    for (int i = 0; i < count; ++i) {
+        Apply(state, Actions.Item(i), keep_);
+        if ((i + 1) % kCheckpointActions == 0)
+            checkpoints_.push_back(std::make_unique<TCheckpoint>(TCheckpoint{state}));
+    }
+}
+
+TPlaybackReplayIndex::~TPlaybackReplayIndex() = default;
+
+TPlaybackReplayState TPlaybackReplayIndex::StateAt(TDateTime Time) const {
+    const TDateTime time = DropMilliseconds(Time);
+    // The last checkpoint before which every action applies: the running maximum only grows, so
+    // the checkpoints that qualify come first (the one of no action always does).
+    size_t low = 0;
+    size_t high = checkpoints_.size();
+    while (high - low > 1) {
+        const size_t middle = low + (high - low) / 2;
+        if (AppliesAt(prefixMax_[middle * kCheckpointActions], time))
+            low = middle;
+        else
+            high = middle;
+    }
+    const size_t checkpoint = low;
+    TWorkingState state = checkpoints_[checkpoint]->State;
+    // From there on every action that applies; none does once the running minimum is later.
+    for (int i = int(checkpoint * kCheckpointActions); i < actions_.Count(); ++i) {
+        if (!AppliesAt(suffixMin_[size_t(i)], time))
+            break;
+        if (AppliesAt(actions_.Item(i).Timestamp, time))
+            Apply(state, actions_.Item(i), keep_);
+    }
+    return ToReplayState(state);
 }

@@ -162,3 +162,27 @@ constexpr int kPlaybackReplayAutoCells = 256;
 // they overwrite and clear. Actions naming a cell outside the state are ignored.
 TPlaybackReplayState BuildPlaybackReplayState(const TPlaybackActionsList& Actions, TDateTime Time,
                                               bool KeepObjectsOnStyleChange);
+
+// The replay states of one script, prepared for being asked at every change of the playback
+// time: snapshots of the state every `kCheckpointActions` actions, from which a state is
+// completed. `StateAt` gives exactly what `BuildPlaybackReplayState` gives. The index refers to
+// the actions of `Actions`, which must outlive it unchanged.
+class TPlaybackReplayIndex {
+public:
+    static constexpr size_t kCheckpointActions = 64;
+
+    TPlaybackReplayIndex(const TPlaybackActionsList& Actions, bool KeepObjectsOnStyleChange);
+    ~TPlaybackReplayIndex();
+    TPlaybackReplayIndex(const TPlaybackReplayIndex&) = delete;
+    TPlaybackReplayIndex& operator=(const TPlaybackReplayIndex&) = delete;
+
+    TPlaybackReplayState StateAt(TDateTime Time) const;
+
+private:
+    struct TCheckpoint;
+    const TPlaybackActionsList& actions_;
+    const bool keep_;
+    std::vector<TDateTime> prefixMax_; // [i]: the latest timestamp of the first i actions
+    std::vector<TDateTime> suffixMin_; // [i]: the earliest timestamp from action i on
+    std::vector<std::unique_ptr<TCheckpoint>> checkpoints_; // [k]: after the first k * 64 actions
+};

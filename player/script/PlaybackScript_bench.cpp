@@ -1,7 +1,7 @@
-// The replay state of a 10,000-action script, built once per change of the playback time (as
-// replay does), beside its reference in the same run: one 1920 x 1080 picture composed into a
-// 1920 x 1080 pane by the video render. The goal: one state costs at most a tenth of one
-// composition; compare the two rows' CPU times.
+// The replay state of a 10,000-action script, asked of its replay index once per change of the
+// playback time (as replay does), beside its reference in the same run: one 1920 x 1080 picture composed into
+// a 1920 x 1080 pane by the video render. The goal: one state costs at most a tenth of one composition;
+// compare the two rows' CPU times.
 #include "player/script/PlaybackScript.h"
 
 #include "presentation/render/VideoRender.h"
@@ -46,11 +46,11 @@ const TPlaybackActionsList& Script() {
 }
 
 void ReplayState(benchmark::State& state) {
-    const TPlaybackActionsList& actions = Script();
+    const TPlaybackReplayIndex index(Script(), true);
     const double end = kActions * 0.1 * kSecond;
     double time = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(BuildPlaybackReplayState(actions, time, true));
+        benchmark::DoNotOptimize(index.StateAt(time));
         time += 37 * kSecond;
         if (time > end)
             time -= end;

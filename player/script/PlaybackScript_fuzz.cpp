@@ -1,6 +1,6 @@
 // Loads arbitrary "PlaybackScript.dps" bytes (the file comes from an export folder), then builds
 // the replay state of what loaded at a few times: a state of the automatic grid holds its 256
-// cells, and what loaded saves and reads back whole.
+// cells, the replay index gives the same states, and what loaded saves and reads back whole.
 #include "player/script/PlaybackScript.h"
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -301,6 +302,38 @@ TEST(PlaybackReplayState, FollowsTheMatrixRules) {
     const auto empty = BuildPlaybackReplayState(grid, -kSecond, true);
     EXPECT_EQ(empty.StyleID, 0);
     EXPECT_TRUE(empty.Cameras.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The index gives what the plain build gives, at every second of a script whose actions cross
+// many checkpoints, in both modes, including actions less than 1 ms apart around the seconds.
+TEST(PlaybackReplayState, IndexGivesThePlainState) {
+    TPlaybackActionsList actions;
+    const QString twoByTwo = QStringLiteral("2,1,2,3,4");
+    for (int id = 0; id < 700; ++id) {
+        const double t = (id / 3) * 0.5 * kSecond + (id % 3) * 0.4 * kMillisecond - 0.6 * kMillisecond;
+        if (id % 97 == 0)
+            actions.Add(Style(id, t, (id / 97) % 2 ? 9 : 0, (id / 97) % 2 ? twoByTwo : QString()));
+        else if (id % 4 == 0)
+            actions.Add(Remove(id, t, id % 6));
+        else
+            actions.Add(Add(id, t, id % 7, id % 5));
+    }
+    actions.Add(Add(700, std::nan(""), 1, 0)); // never applied
+    for (const bool keep : {true, false}) {
+        const TPlaybackReplayIndex index(actions, keep);
+        for (int second = -1; second <= 130; ++second) {
+            SCOPED_TRACE(testing::Message() << keep << " " << second);
+            const auto expected = BuildPlaybackReplayState(actions, second * kSecond, keep);
+            const auto got = index.StateAt(second * kSecond + 0.7 * kSecond);
+            EXPECT_EQ(got.StyleID, expected.StyleID);
+            EXPECT_EQ(got.StyleData, expected.StyleData);
+            EXPECT_EQ(got.Cameras, expected.Cameras);
+        }
+    }
 }
 
 } // namespace
