@@ -38,6 +38,16 @@ struct TDewarpSimpleSteps {
 std::optional<TDewarpPosition> DewarpSimpleChange(TPTZSimpleOperation Operation,
                                                   const TDewarpSimpleSteps& Steps);
 
+// The ranges of a view's three axes, in the engine's units.
+struct TDewarpAxisRanges {
+    double PanMin, PanMax, TiltMin, TiltMax, ZoomMin, ZoomMax;
+};
+// A relative or absolute request on one axis: Value mapped from FromMin..FromMax (zoom from
+// ZoomFromMin..ZoomFromMax) onto the axis's range and rounded; 0 outside the source range, nothing
+// for other operations.
+TDewarpPosition DewarpMappedRequest(TPTZAROperation Operation, int Value, int FromMin, int FromMax,
+                                    int ZoomFromMin, int ZoomFromMax, const TDewarpAxisRanges& Ranges);
+
 // One joystick axis's step: 0 at position 0, else |Position| mapped from 1..Scale onto the speed
 // bounds, themselves mapped from 1..100 onto From..To (not rounded, no sign).
 double DewarpJoystickStep(int Position, int Scale, int SpeedMin, int SpeedMax, double From, double To);

@@ -376,19 +376,10 @@ void T360DewarpEngineVivotek1::SimplePTZ(TPTZSimpleOperation Operation, int Spee
 TDewarpPosition T360DewarpEngineVivotek1::MappedRequest(TPTZAROperation Operation, int Value, int FromMin,
                                                         int FromMax, int ZoomMin, int ZoomMax) {
     std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-    const auto mapped = [&](int from, int to, double min, double max) {
-        return double(Round(MapValueToRange(rcCheck, from, to, Value, min, max)));
-    };
-    switch (Operation) {
-    case ptzarPan:
-        return {mapped(FromMin, FromMax, interface_.GetPanMinValue(), interface_.GetPanMaxValue()), 0, 0};
-    case ptzarTilt:
-        return {0, mapped(FromMin, FromMax, interface_.GetTiltMinValue(), interface_.GetTiltMaxValue()), 0};
-    case ptzarZoom:
-        return {0, 0, mapped(ZoomMin, ZoomMax, interface_.GetZoomMinValue(), interface_.GetZoomMaxValue())};
-    default:
-        return {};
-    }
+    return DewarpMappedRequest(Operation, Value, FromMin, FromMax, ZoomMin, ZoomMax,
+                               {double(interface_.GetPanMinValue()), double(interface_.GetPanMaxValue()),
+                                double(interface_.GetTiltMinValue()), double(interface_.GetTiltMaxValue()),
+                                double(interface_.GetZoomMinValue()), double(interface_.GetZoomMaxValue())});
 }
 
 void T360DewarpEngineVivotek1::RelativePTZ(TPTZAROperation Operation, int Value, int Speed) {
