@@ -77,3 +77,7 @@ TDewarpPosition DewarpMappedRequest(TPTZAROperation Operation, int Value, int Fr
         return {};
     }
 }
+
+int DewarpMoveDuration(int Speed, int Fastest, int Slowest) {
+    return int(Round(MapValueToRange(rcCheck, 1, 100, Speed, Fastest, Slowest)));
+}

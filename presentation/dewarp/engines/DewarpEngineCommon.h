@@ -48,6 +48,10 @@ struct TDewarpAxisRanges {
 TDewarpPosition DewarpMappedRequest(TPTZAROperation Operation, int Value, int FromMin, int FromMax,
                                     int ZoomFromMin, int ZoomFromMax, const TDewarpAxisRanges& Ranges);
 
+// A move's duration in milliseconds: Speed 1..100 mapped onto Fastest..Slowest and rounded; 0
+// outside 1..100.
+int DewarpMoveDuration(int Speed, int Fastest, int Slowest);
+
 // One joystick axis's step: 0 at position 0, else |Position| mapped from 1..Scale onto the speed
 // bounds, themselves mapped from 1..100 onto From..To (not rounded, no sign).
 double DewarpJoystickStep(int Position, int Scale, int SpeedMin, int SpeedMax, double From, double To);

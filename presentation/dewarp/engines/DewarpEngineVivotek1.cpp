@@ -332,7 +332,7 @@ TDewarpPosition T360DewarpEngineVivotek1::CurrentPosition() {
 }
 
 int T360DewarpEngineVivotek1::MoveDuration(int Speed) {
-    return int(Round(MapValueToRange(rcCheck, 1, 100, Speed, 250, 800)));
+    return DewarpMoveDuration(Speed, 250, 800);
 }
 
 void T360DewarpEngineVivotek1::ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) {
