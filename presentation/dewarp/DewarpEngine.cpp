@@ -128,11 +128,14 @@ bool T360DewarpEngine::Dewarp(const TVideoFrame& VideoFrame, TFastDIB& Image, in
     std::lock_guard<std::recursive_mutex> guard(interlocked_.Lock());
     if (ClearsErrorEachCall)
         errorMessage_.clear();
-    if (!dewarpEnabled_) {
-        errorMessage_.clear();
-        return true;
-    }
     try {
+        FrameArrived(VideoFrame);
+        if (!dewarpEnabled_) {
+            if (DisabledKeepsMessage)
+                return false;
+            errorMessage_.clear();
+            return true;
+        }
         if (!LibraryInitialized()) {
             errorMessage_ = GetLocalizedText(QStringLiteral("IDS_104000"));
             return false;

@@ -179,6 +179,11 @@ protected:
     void SetErrorMessage(const QString& Value);
     // Engines that clear ErrorMessage at the start of every call set this.
     bool ClearsErrorEachCall = false;
+    // Engines whose frames, with dewarping off, are shown as they came with the message kept
+    // (Dewarp answers False) set this.
+    bool DisabledKeepsMessage = false;
+    // Sees every frame first, under the engine's lock, whether dewarping is on or not.
+    virtual void FrameArrived(const TVideoFrame& VideoFrame) { (void)VideoFrame; }
 
     // Whether the engine's library wrapper holds a working library instance.
     virtual bool LibraryInitialized() = 0;

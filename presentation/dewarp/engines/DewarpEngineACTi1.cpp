@@ -334,23 +334,10 @@ void T360DewarpEngineACTi1::SimplePTZ(TPTZSimpleOperation Operation, int Speed) 
 TDewarpPosition T360DewarpEngineACTi1::MappedRequest(TPTZAROperation Operation, int Value, int FromMin,
                                                      int FromMax, int ZoomMin, int ZoomMax) {
     std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-    switch (Operation) {
-    case ptzarPan:
-        return {double(Round(MapValueToRange(rcCheck, FromMin, FromMax, Value, interface_.GetPanMinValue(),
-                                             interface_.GetPanMaxValue()))),
-                0, 0};
-    case ptzarTilt:
-        return {0,
-                double(Round(MapValueToRange(rcCheck, FromMin, FromMax, Value, interface_.GetTiltMinValue(),
-                                             interface_.GetTiltMaxValue()))),
-                0};
-    case ptzarZoom:
-        return {0, 0,
-                double(Round(MapValueToRange(rcCheck, ZoomMin, ZoomMax, Value, interface_.GetZoomMinValue(),
-                                             interface_.GetZoomMaxValue())))};
-    default:
-        return {};
-    }
+    return DewarpMappedRequest(Operation, Value, FromMin, FromMax, ZoomMin, ZoomMax,
+                               {double(interface_.GetPanMinValue()), double(interface_.GetPanMaxValue()),
+                                double(interface_.GetTiltMinValue()), double(interface_.GetTiltMaxValue()),
+                                double(interface_.GetZoomMinValue()), double(interface_.GetZoomMaxValue())});
 }
 
 void T360DewarpEngineACTi1::RelativePTZ(TPTZAROperation Operation, int Value, int Speed) {

@@ -1,6 +1,7 @@
 #include "presentation/dewarp/engines/DewarpEngineCommon.h"
 
 #include "foundation/util/GeneralFunctions.h"
+#include "platform/base/Rounding.h"
 
 #include <cstdlib>
 
@@ -58,4 +59,25 @@ double DewarpJoystickStep(int Position, int Scale, int SpeedMin, int SpeedMax, d
     return MapValueToRange(rcCheck, 1, Scale, std::abs(Position),
                            MapValueToRange(rcCheck, 1, 100, SpeedMin, From, To),
                            MapValueToRange(rcCheck, 1, 100, SpeedMax, From, To));
+}
+
+TDewarpPosition DewarpMappedRequest(TPTZAROperation Operation, int Value, int FromMin, int FromMax,
+                                    int ZoomFromMin, int ZoomFromMax, const TDewarpAxisRanges& Ranges) {
+    const auto mapped = [&](int from, int to, double min, double max) {
+        return double(Round(MapValueToRange(rcCheck, from, to, Value, min, max)));
+    };
+    switch (Operation) {
+    case ptzarPan:
+        return {mapped(FromMin, FromMax, Ranges.PanMin, Ranges.PanMax), 0, 0};
+    case ptzarTilt:
+        return {0, mapped(FromMin, FromMax, Ranges.TiltMin, Ranges.TiltMax), 0};
+    case ptzarZoom:
+        return {0, 0, mapped(ZoomFromMin, ZoomFromMax, Ranges.ZoomMin, Ranges.ZoomMax)};
+    default:
+        return {};
+    }
+}
+
+int DewarpMoveDuration(int Speed, int Fastest, int Slowest) {
+    return int(Round(MapValueToRange(rcCheck, 1, 100, Speed, Fastest, Slowest)));
 }

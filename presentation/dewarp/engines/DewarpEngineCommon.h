@@ -38,6 +38,20 @@ struct TDewarpSimpleSteps {
 std::optional<TDewarpPosition> DewarpSimpleChange(TPTZSimpleOperation Operation,
                                                   const TDewarpSimpleSteps& Steps);
 
+// The ranges of a view's three axes, in the engine's units.
+struct TDewarpAxisRanges {
+    double PanMin, PanMax, TiltMin, TiltMax, ZoomMin, ZoomMax;
+};
+// A relative or absolute request on one axis: Value mapped from FromMin..FromMax (zoom from
+// ZoomFromMin..ZoomFromMax) onto the axis's range and rounded; 0 outside the source range, nothing
+// for other operations.
+TDewarpPosition DewarpMappedRequest(TPTZAROperation Operation, int Value, int FromMin, int FromMax,
+                                    int ZoomFromMin, int ZoomFromMax, const TDewarpAxisRanges& Ranges);
+
+// A move's duration in milliseconds: Speed 1..100 mapped onto Fastest..Slowest and rounded; 0
+// outside 1..100.
+int DewarpMoveDuration(int Speed, int Fastest, int Slowest);
+
 // One joystick axis's step: 0 at position 0, else |Position| mapped from 1..Scale onto the speed
 // bounds, themselves mapped from 1..100 onto From..To (not rounded, no sign).
 double DewarpJoystickStep(int Position, int Scale, int SpeedMin, int SpeedMax, double From, double To);

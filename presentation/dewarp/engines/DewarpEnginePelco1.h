@@ -1,0 +1,107 @@
+// The dewarp engine of Pelco fisheye cameras: a single view and a panorama drawn at the size of
+// the video control, the lens information taken from the frames' own metadata, moved by simple
+// and joystick digital PTZ in the library's units (pan and tilt -1..1, zoom 0..1).
+//
+// Contract:
+//  1. Threads and lock as every engine (DewarpEngine.h): every library call runs under the
+//     engine's lock.
+//  2. Lens data that is a parameter blob without an integer "DewarpMode" makes no engine (the
+//     factory answers nullptr); bytes that are no blob leave it 0.
+//  3. The dewarp-information text of a frame's metadata reaches the library only when it differs
+//     from the last one sent; frames without one keep it.
+//  4. With dewarping off `Dewarp` answers False and keeps its message. Without the library it
+//     answers False with the "library not initialised" message and PTZ only changes the position
+//     the engine remembers. A failed dewarp keeps the frame as it came.
+//  5. The frame leaves with the control's size at 24 bits a pixel.
+#pragma once
+
+#include "presentation/dewarp/DewarpEngine.h"
+#include "presentation/dewarp/fisheye/Pelco1Library.h"
+
+class T360DewarpEngineConfigPelco1 final : public T360DewarpEngineConfig {
+public:
+    int DewarpMode = 0; // the library's optimised mode
+    // Raises EParamNotFound or EInvalidParamType when a blob lacks an integer "DewarpMode".
+    void Load(const QByteArray& Data) override;
+    QByteArray Save() const override;
+};
+
+class T360DewarpToolbarPelco1 final : public T360DewarpToolbar {
+public:
+    T360DewarpToolbarButtons GetAvailableButtons() const override { return {ibSingle, ibHalfPanorama}; }
+};
+
+const TPelco1EntryPoints*& Pelco1Library();
+
+class T360DewarpPelcoInterface final : public T360DewarpInterface {
+public:
+    explicit T360DewarpPelcoInterface(const TPelco1EntryPoints* Library);
+    ~T360DewarpPelcoInterface() override;
+    T360DewarpPelcoInterface(const T360DewarpPelcoInterface&) = delete;
+    T360DewarpPelcoInterface& operator=(const T360DewarpPelcoInterface&) = delete;
+
+    bool IsInitialized() const override { return handle_ != 0; }
+
+    void SetDewarpInfo(const QString& Text);
+    void SetOptimizedMode(int Mode);
+    int ViewType() const { return viewType_; }
+    void SetViewType(int Value);
+
+    void GetPTZPosition(float& Pan, float& Tilt, float& Zoom);
+    // Sends a position, zoom kept inside 0..1.
+    void PTZ(float Pan, float Tilt, float Zoom);
+    void RelativePTZ(double Pan, double Tilt, double Zoom);
+
+    // Draws the view of `Source` at the control's size into `Target`, at 24 bits a pixel.
+    bool Dewarp(const TFastDIB& Source, TFastDIB& Target, int ControlWidth, int ControlHeight);
+
+private:
+    const TPelco1EntryPoints* library_ = nullptr;
+    TPelco1Handle handle_ = 0;
+    int viewType_ = 0;
+    float pan_ = 0, tilt_ = 0, zoom_ = 0;
+    QString dewarpInfo_;
+    TFastDIB input_;
+    TFastDIB output_;
+};
+
+class T360DewarpEnginePelco1 final : public T360DewarpEngine {
+public:
+    static T360DewarpEngineConfigClass GetConfigClass() {
+        return &CreateDewarpConfig<T360DewarpEngineConfigPelco1>;
+    }
+    static QStringList GetEngineFiles() { return {}; }
+    static const T360DewarpEngineClass Class;
+
+    explicit T360DewarpEnginePelco1(const QByteArray& RawData);
+    ~T360DewarpEnginePelco1() override;
+
+    T360DewarpEngineConfigPelco1& Config() const {
+        return *static_cast<T360DewarpEngineConfigPelco1*>(GetConfig());
+    }
+    T360DewarpPelcoInterface& Interface() { return interface_; }
+    TDewarpMotion& Motion() { return motion_; }
+
+    TPTZSupportList GetPTZSupportList() const override { return {psSimplePTZ, psRelativePTZ, psJoystickPTZ}; }
+    TPTZJoystickSupportList GetPTZJoystickSupportList() const override { return {pjPan, pjTilt, pjZoom}; }
+    QString SaveEngineData() override;
+    void LoadEngineData(const QString& Data) override;
+    void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
+    void JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos, int TiltScale,
+                     int TiltSpeedMin, int TiltSpeedMax, int TiltPos, int ZoomScale, int ZoomMin, int ZoomMax,
+                     int ZoomPos) override;
+
+protected:
+    void FrameArrived(const TVideoFrame& VideoFrame) override;
+    bool LibraryInitialized() override { return interface_.IsInitialized(); }
+    bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
+                     int ControlWidth, int ControlHeight) override;
+
+private:
+    TDewarpPosition CurrentPosition();
+
+    T360DewarpPelcoInterface interface_;
+    TDewarpMotion motion_;
+    TDewarpPosition position_;
+    bool positionPending_ = false;
+};

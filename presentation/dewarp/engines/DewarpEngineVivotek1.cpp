@@ -1,0 +1,469 @@
+#include "presentation/dewarp/engines/DewarpEngineVivotek1.h"
+
+#include "foundation/util/GeneralFunctions.h"
+#include "platform/base/Rounding.h"
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
+
+#include <cstring>
+
+// ----- configuration and toolbar -----
+
+void T360DewarpEngineConfigVivotek1::Load(const QByteArray& Data) {
+    *this = T360DewarpEngineConfigVivotek1();
+    TCommParams params;
+    if (!ReadParams(Data, params))
+        return;
+    CameraPosition = params.ReadIntegerParam(u"CameraPosition", rmUseDefaultOnException, 0);
+    DewarpMode = params.ReadIntegerParam(u"DewarpMode", rmUseDefaultOnException, 0);
+    Filter = params.ReadIntegerParam(u"Filter", rmUseDefaultOnException, 0);
+}
+
+QByteArray T360DewarpEngineConfigVivotek1::Save() const {
+    TCommParams params;
+    params.CreateIntegerParam(QStringLiteral("CameraPosition"), CameraPosition);
+    params.CreateIntegerParam(QStringLiteral("DewarpMode"), DewarpMode);
+    params.CreateIntegerParam(QStringLiteral("Filter"), Filter);
+    return params.Serialize();
+}
+
+T360DewarpToolbarButtons T360DewarpToolbarVivotek1::GetAvailableButtons() const {
+    if (CameraPosition == 0)
+        return {ibSingle, ibHalfPanorama};
+    return {ibSingle,         ibAerial,         ibQuad,           ibHalfPanorama,  ibPanoDoubleFixed,
+            ibVirtualCamera1, ibVirtualCamera2, ibVirtualCamera3, ibVirtualCamera4};
+}
+
+// ----- wrapper -----
+
+namespace {
+
+// Stretches a 32-bit top-down picture over `Rect` of `Target` (24 or 32 bits) by the nearest pixel.
+void StretchNearest(const TFastDIB& From, TFastDIB& Target, const QRect& Rect) {
+    if (From.IsEmpty() || Rect.isEmpty())
+        return;
+    const int bytes = Target.BytesPerPixel();
+    std::vector<int> columns(std::size_t(Rect.width()));
+    for (int x = 0; x < Rect.width(); ++x)
+        columns[std::size_t(x)] = int(std::int64_t(x) * From.Width() / Rect.width()) * 4;
+    for (int y = 0; y < Rect.height(); ++y) {
+        const std::uint8_t* source = From.Line(int(std::int64_t(y) * From.AbsHeight() / Rect.height()));
+        std::uint8_t* target = Target.Line(Rect.top() + y) + std::ptrdiff_t(Rect.left()) * bytes;
+        for (int x = 0; x < Rect.width(); ++x, target += bytes)
+            std::memcpy(target, source + columns[std::size_t(x)], std::size_t(bytes));
+    }
+}
+
+} // namespace
+
+const TVivotek1EntryPoints*& Vivotek1Library() {
+    static const TVivotek1EntryPoints* library = &FisheyeVivotek1EntryPoints();
+    return library;
+}
+
+T360DewarpInterfaceVivotek1::T360DewarpInterfaceVivotek1(const TVivotek1EntryPoints* Library, int DewarpMode)
+    : library_(Library), scale_(DewarpMode == 0   ? 2
+                                : DewarpMode == 2 ? 4
+                                                  : 1) {
+    if (!library_ || !library_->Initial)
+        return;
+    lock_.Execute([this] {
+        for (TVivotek1Handle& handle : handles_)
+            library_->Initial(&handle, Vivotek1InterfaceVersion);
+    });
+}
+
+T360DewarpInterfaceVivotek1::~T360DewarpInterfaceVivotek1() {
+    if (!IsInitialized() || !library_->Release)
+        return;
+    lock_.Execute([this] {
+        for (TVivotek1Handle& handle : handles_)
+            if (handle)
+                library_->Release(&handle);
+    });
+}
+
+bool T360DewarpInterfaceVivotek1::SyncSetOption(int Instance) {
+    int result = -1;
+    if (library_->SetOption)
+        lock_.Execute([&] {
+            result = library_->SetOption(handles_[std::size_t(Instance)], &blocks_[std::size_t(Instance)]);
+        });
+    return result == 0;
+}
+
+int T360DewarpInterfaceVivotek1::SyncOneFrame(int Instance) {
+    int result = -1;
+    if (library_->OneFrame)
+        lock_.Execute([&] { result = library_->OneFrame(handles_[std::size_t(Instance)]); });
+    return result;
+}
+
+void T360DewarpInterfaceVivotek1::SetMountType(int Value) {
+    if (!IsInitialized())
+        return;
+    mountType_ = Value;
+    for (int n = 0; n < 4; ++n) {
+        blocks_[std::size_t(n)].Words[14] = Value;
+        blocks_[std::size_t(n)].Words[0] = TVivotek1OptionBlock::MountOnly;
+        SyncSetOption(n);
+    }
+}
+
+void T360DewarpInterfaceVivotek1::SetDewarpType(int Value) {
+    if (!IsInitialized())
+        return;
+    dewarpType_ = Value;
+    for (int n = 0; n < 4; ++n) {
+        blocks_[std::size_t(n)].Words[15] = Value;
+        blocks_[std::size_t(n)].Words[0] = TVivotek1OptionBlock::DewarpOnly;
+        SyncSetOption(n);
+    }
+}
+
+void T360DewarpInterfaceVivotek1::SetFilterType(int Value) {
+    if (!IsInitialized())
+        return;
+    filterType_ = Value;
+    if (library_->SetFilterType)
+        lock_.Execute([&] { library_->SetFilterType(handles_[0], Value); });
+}
+
+void T360DewarpInterfaceVivotek1::SetCurrentInstance(int Value) {
+    current_ = std::clamp(Value, 0, 3);
+}
+
+void T360DewarpInterfaceVivotek1::GetPosition(int VirtualCamera, float& Pan, float& Tilt, float& Zoom) {
+    if (!IsInitialized() || !library_->GetPanTiltZoom)
+        return;
+    const TVivotek1Handle handle = handles_[std::size_t(std::clamp(VirtualCamera, 0, 3))];
+    lock_.Execute([&] { library_->GetPanTiltZoom(handle, &Pan, &Tilt, &Zoom); });
+}
+
+void T360DewarpInterfaceVivotek1::AbsolutePTZ(float Pan, float Tilt, float Zoom) {
+    if (IsInitialized() && library_->SetPanTiltZoom)
+        lock_.Execute([&] { library_->SetPanTiltZoom(handles_[std::size_t(current_)], 0, Pan, Tilt, Zoom); });
+}
+
+void T360DewarpInterfaceVivotek1::RelativePTZ(float Pan, float Tilt, float Zoom) {
+    if (IsInitialized() && library_->SetPanTiltZoom)
+        lock_.Execute([&] { library_->SetPanTiltZoom(handles_[std::size_t(current_)], 1, Pan, Tilt, Zoom); });
+}
+
+namespace {
+// The views that pan only across the front half and tilt both ways.
+bool HalfTurn(int Mount, int Dewarp) {
+    return (Mount == 0 && Dewarp == 0) || Dewarp == 4 || Dewarp == 5;
+}
+} // namespace
+
+double T360DewarpInterfaceVivotek1::GetPanMinValue() const {
+    return HalfTurn(mountType_, dewarpType_) ? -90 : 0;
+}
+double T360DewarpInterfaceVivotek1::GetPanMaxValue() const {
+    return HalfTurn(mountType_, dewarpType_) ? 90 : 360;
+}
+double T360DewarpInterfaceVivotek1::GetTiltMinValue() const {
+    return mountType_ == 1 || dewarpType_ == 1 || dewarpType_ == 2 ? 0 : -90;
+}
+double T360DewarpInterfaceVivotek1::GetTiltMaxValue() const {
+    return mountType_ == 2 && (dewarpType_ == 0 || dewarpType_ == 4 || dewarpType_ == 5) ? 0 : 90;
+}
+double T360DewarpInterfaceVivotek1::GetZoomMinValue() const {
+    return dewarpType_ == 0 ? 0.7 : 1;
+}
+double T360DewarpInterfaceVivotek1::GetZoomMaxValue() const {
+    return dewarpType_ == 0 || dewarpType_ == 4 ? 12 : 1;
+}
+
+void T360DewarpInterfaceVivotek1::FillBlock(int Instance, int Width, int Height, int DewarpType) {
+    TFastDIB& output = outputs_[std::size_t(Instance)];
+    TVivotek1OptionBlock& block = blocks_[std::size_t(Instance)];
+    block = TVivotek1OptionBlock();
+    auto* w = block.Words;
+    w[0] = TVivotek1OptionBlock::FullSetup;
+    w[1] = Width;
+    w[2] = Height;
+    w[3] = std::intptr_t(Width) * 4;
+    w[4] = 1;
+    w[5] = reinterpret_cast<std::intptr_t>(input_.Bits());
+    w[6] = output.Width();
+    w[7] = output.AbsHeight();
+    w[8] = std::intptr_t(output.Width()) * 4;
+    w[9] = 1;
+    w[10] = reinterpret_cast<std::intptr_t>(output.Bits());
+    w[11] = Width / 2;
+    w[12] = Height / 2;
+    w[13] = Height / 2;
+    w[14] = mountType_;
+    w[15] = DewarpType;
+    w[19] = 100;
+    w[23] = output.Width();
+    w[24] = output.AbsHeight();
+}
+
+void T360DewarpInterfaceVivotek1::DrawInput(const TFastDIB& Source) {
+    const int width = Source.Width();
+    const int bytes = Source.BytesPerPixel();
+    for (int y = 0; y < Source.AbsHeight(); ++y) {
+        const std::uint8_t* from = Source.Line(y);
+        std::uint8_t* to = input_.Line(y);
+        if (bytes == 4) {
+            std::memcpy(to, from, std::size_t(width) * 4);
+            continue;
+        }
+        for (int x = 0; x < width; ++x, from += 3, to += 4) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+            to[3] = 0xFF;
+        }
+    }
+}
+
+bool T360DewarpInterfaceVivotek1::Dewarp(const TFastDIB& Source, TFastDIB& Target) {
+    if (!IsInitialized())
+        return false;
+    const int width = Source.Width(), height = Source.AbsHeight();
+    TFastDIB& output = outputs_[0];
+    if (output.Width() != width / scale_ || output.AbsHeight() != height / scale_ ||
+        blocks_[0].Words[15] != dewarpType_ || input_.Width() != width || input_.AbsHeight() != height) {
+        if (width / scale_ <= 0 || height / scale_ <= 0)
+            return false;
+        input_.SetSize(width, -height, 32);
+        output.SetSize(width / scale_, -(height / scale_), 32);
+        FillBlock(0, width, height, dewarpType_);
+        if (!SyncSetOption(0))
+            return false;
+    }
+    DrawInput(Source);
+    if (SyncOneFrame(0) != 0)
+        return false;
+    StretchNearest(output, Target, QRect(0, 0, Target.Width(), Target.AbsHeight()));
+    return true;
+}
+
+bool T360DewarpInterfaceVivotek1::DewarpMultiview(const TFastDIB& Source, TFastDIB& Target) {
+    if (!IsInitialized())
+        return false;
+    const int width = Source.Width(), height = Source.AbsHeight();
+    const int quarterWidth = width / 2, quarterHeight = height / 2;
+    const int outWidth = quarterWidth / scale_, outHeight = quarterHeight / scale_;
+    if (outputs_[0].Width() != outWidth || outputs_[0].AbsHeight() != outHeight || input_.Width() != width ||
+        input_.AbsHeight() != height || blocks_[0].Words[15] != dtSingle) {
+        if (outWidth <= 0 || outHeight <= 0)
+            return false;
+        input_.SetSize(width, -height, 32);
+        bool ready = true;
+        for (int n = 0; n < 4; ++n) {
+            outputs_[std::size_t(n)].SetSize(outWidth, -outHeight, 32);
+            FillBlock(n, width, height, dtSingle);
+            ready = SyncSetOption(n) && ready;
+        }
+        if (!ready) {
+            outputs_[0] = TFastDIB(); // set up again with the next frame
+            return false;
+        }
+    }
+    DrawInput(Source);
+    for (int n = 0; n < 4; ++n)
+        if (SyncOneFrame(n) != 0)
+            return false;
+    for (int n = 0; n < 4; ++n)
+        StretchNearest(outputs_[std::size_t(n)], Target,
+                       QRect(n % 2 * quarterWidth, n / 2 * quarterHeight, quarterWidth, quarterHeight));
+    return true;
+}
+
+// ----- engine -----
+
+namespace {
+
+std::unique_ptr<T360DewarpEngine> CreateVivotek1(const QByteArray& RawData) {
+    return std::make_unique<T360DewarpEngineVivotek1>(RawData);
+}
+
+} // namespace
+
+const T360DewarpEngineClass T360DewarpEngineVivotek1::Class{"T360DewarpEngineVivotek1", &CreateVivotek1,
+                                                            &T360DewarpEngineVivotek1::GetEngineFiles};
+
+T360DewarpEngineVivotek1::T360DewarpEngineVivotek1(const QByteArray& RawData)
+    : T360DewarpEngine(GetConfigClass(), RawData), interface_(Vivotek1Library(), Config().DewarpMode),
+      motion_([this] { return CurrentPosition(); },
+              [this](const TDewarpPosition& p) {
+                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+                  interface_.AbsolutePTZ(float(p.Pan), float(p.Tilt), float(p.Zoom));
+              },
+              [this](const TDewarpPosition& s) {
+                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+                  interface_.RelativePTZ(float(s.Pan), float(s.Tilt), float(s.Zoom));
+              },
+              [this] { Changed(); }) {
+    interface_.SetMountType(Config().CameraPosition);
+    interface_.SetFilterType(Config().Filter);
+    auto toolbar = std::make_unique<T360DewarpToolbarVivotek1>();
+    toolbar->CameraPosition = Config().CameraPosition;
+    toolbar->OnViewChange = [this](T360DewarpToolbar*, T360DewarpToolbarButton ViewType, int VirtualCamera) {
+        ViewChanged(ViewType, VirtualCamera);
+    };
+    SetToolbar(std::move(toolbar));
+}
+
+T360DewarpEngineVivotek1::~T360DewarpEngineVivotek1() = default;
+
+TPTZSupportList T360DewarpEngineVivotek1::GetPTZSupportList() const {
+    // Presets are offered as the camera always did; a preset request changes nothing.
+    return {psSimplePTZ, psRelativePTZ, psAbsolutePTZ, psJoystickPTZ, psSetPreset};
+}
+
+TPTZJoystickSupportList T360DewarpEngineVivotek1::GetPTZJoystickSupportList() const {
+    return {pjPan, pjTilt, pjZoom};
+}
+
+TDewarpPosition T360DewarpEngineVivotek1::CurrentPosition() {
+    std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+    const int current = interface_.CurrentInstance();
+    float pan = float(positions_[std::size_t(current)].Pan),
+          tilt = float(positions_[std::size_t(current)].Tilt),
+          zoom = float(positions_[std::size_t(current)].Zoom);
+    interface_.GetPosition(pan, tilt, zoom);
+    positions_[std::size_t(current)] = {pan, tilt, zoom};
+    return positions_[std::size_t(current)];
+}
+
+int T360DewarpEngineVivotek1::MoveDuration(int Speed) {
+    return DewarpMoveDuration(Speed, 250, 800);
+}
+
+void T360DewarpEngineVivotek1::ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) {
+    {
+        std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+        int dewarpType = -1;
+        switch (ViewType) {
+        case ibSingle:
+            dewarpType = T360DewarpInterfaceVivotek1::dtSingle;
+            break;
+        case ibAerial:
+            dewarpType = T360DewarpInterfaceVivotek1::dtAerial;
+            break;
+        case ibQuad:
+            dewarpType = T360DewarpInterfaceVivotek1::dtQuad;
+            break;
+        case ibHalfPanorama:
+            dewarpType = T360DewarpInterfaceVivotek1::dtPanorama;
+            break;
+        case ibPanoDoubleFixed:
+            dewarpType = T360DewarpInterfaceVivotek1::dtDoublePanorama;
+            break;
+        default:
+            break;
+        }
+        if (dewarpType >= 0) {
+            interface_.SetDewarpType(dewarpType);
+            toolbarData_.ViewType = ViewType;
+        }
+        interface_.SetCurrentInstance(VirtualCamera - 1);
+    }
+    Changed();
+}
+
+void T360DewarpEngineVivotek1::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {
+    const auto change = DewarpSimpleChange(Operation, {20, 20, -20, 20, 1});
+    if (change)
+        motion_.StartRelativeMove(*change, MoveDuration(Speed));
+}
+
+TDewarpPosition T360DewarpEngineVivotek1::MappedRequest(TPTZAROperation Operation, int Value, int FromMin,
+                                                        int FromMax, int ZoomMin, int ZoomMax) {
+    std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+    return DewarpMappedRequest(Operation, Value, FromMin, FromMax, ZoomMin, ZoomMax,
+                               {double(interface_.GetPanMinValue()), double(interface_.GetPanMaxValue()),
+                                double(interface_.GetTiltMinValue()), double(interface_.GetTiltMaxValue()),
+                                double(interface_.GetZoomMinValue()), double(interface_.GetZoomMaxValue())});
+}
+
+void T360DewarpEngineVivotek1::RelativePTZ(TPTZAROperation Operation, int Value, int Speed) {
+    motion_.StartRelativeMove(MappedRequest(Operation, Value, -360, 360, -100, 100), MoveDuration(Speed));
+}
+
+void T360DewarpEngineVivotek1::AbsolutePTZ(TPTZAROperation Operation, int Value, int Speed) {
+    motion_.StartAbsoluteMove(MappedRequest(Operation, Value, -180, 180, 1, 100), MoveDuration(Speed));
+}
+
+void T360DewarpEngineVivotek1::JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos,
+                                           int TiltScale, int TiltSpeedMin, int TiltSpeedMax, int TiltPos,
+                                           int ZoomScale, int ZoomMin, int ZoomMax, int ZoomPos) {
+    const double pan = DewarpJoystickStep(PanPos, PanScale, PanSpeedMin, PanSpeedMax, 1, 2);
+    const double tilt = DewarpJoystickStep(TiltPos, TiltScale, TiltSpeedMin, TiltSpeedMax, 1, 2);
+    const double zoom = DewarpJoystickStep(ZoomPos, ZoomScale, ZoomMin, ZoomMax, 0.01, 0.05);
+    motion_.SetDriftSteps({PanPos < 0 ? -pan : pan, TiltPos > 0 ? -tilt : tilt, ZoomPos < 0 ? -zoom : zoom});
+}
+
+QString T360DewarpEngineVivotek1::SaveEngineData() {
+    std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+    TDewarpDataWriter writer;
+    writer.Add(QStringLiteral("EN"), DewarpEnabled());
+    writer.Add(QStringLiteral("MO"), interface_.MountType());
+    writer.Add(QStringLiteral("DE"), interface_.DewarpType());
+    writer.Add(QStringLiteral("TO"), Toolbar()->SaveToolbarData().SaveParamsString());
+    for (int n = 0; n < 4; ++n) {
+        float pan = 0, tilt = 0, zoom = 0;
+        interface_.GetPosition(n, pan, tilt, zoom);
+        TDewarpDataWriter nested;
+        nested.Add(QStringLiteral("PA"), double(pan));
+        nested.Add(QStringLiteral("TI"), double(tilt));
+        nested.Add(QStringLiteral("ZO"), double(zoom));
+        writer.Add(QStringLiteral("PTZ%1").arg(n), nested.Text());
+    }
+    return writer.Text();
+}
+
+void T360DewarpEngineVivotek1::LoadEngineData(const QString& Data) {
+    std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+    const TDewarpDataReader reader(Data);
+    SetDewarpEnabled(reader.Boolean(QStringLiteral("EN"), false));
+    if (reader.Integer(QStringLiteral("MO"), 1) != interface_.MountType()) {
+        // A text of another mount: the frames take the single view, the toolbar keeps its state.
+        toolbarData_.SetDefaults();
+        return;
+    }
+    interface_.SetMountType(reader.Integer(QStringLiteral("MO"), 1));
+    interface_.SetDewarpType(reader.Integer(QStringLiteral("DE"), 0));
+    for (int n = 0; n < 4; ++n) {
+        const TDewarpDataReader nested(reader.Text(QStringLiteral("PTZ%1").arg(n)));
+        positions_[std::size_t(n)] = {nested.Float(QStringLiteral("PA"), 0),
+                                      nested.Float(QStringLiteral("TI"), 0),
+                                      nested.Float(QStringLiteral("ZO"), 0)};
+    }
+    toolbarData_.LoadParamsString(reader.Text(QStringLiteral("TO")));
+    Toolbar()->LoadToolbarData(toolbarData_);
+    interface_.SetCurrentInstance(toolbarData_.VirtualCamera - 1);
+    positionsPending_ = true;
+}
+
+bool T360DewarpEngineVivotek1::DewarpImage(const TVideoFrame&, const TFastDIB& Source, TFastDIB& Target, int,
+                                           int) {
+    if (toolbarData_.ViewType == ibQuad) {
+        if (!interface_.DewarpMultiview(Source, Target))
+            return false;
+        if (positionsPending_) {
+            for (int n = 0; n < 4; ++n) {
+                interface_.SetCurrentInstance(n);
+                const TDewarpPosition& p = positions_[std::size_t(n)];
+                interface_.AbsolutePTZ(float(p.Pan), float(p.Tilt), float(p.Zoom));
+            }
+            interface_.SetCurrentInstance(Toolbar()->VirtualCamera - 1);
+            positionsPending_ = false;
+        }
+        return true;
+    }
+    if (!interface_.Dewarp(Source, Target))
+        return false;
+    if (positionsPending_) {
+        interface_.SetCurrentInstance(0);
+        const TDewarpPosition& p = positions_[0];
+        interface_.AbsolutePTZ(float(p.Pan), float(p.Tilt), float(p.Zoom));
+        positionsPending_ = false;
+    }
+    return true;
+}
