@@ -212,9 +212,11 @@ QImage TMapImageRepositoryAlarm::GetBitmap() {
 }
 
 TMapImageRepository::TMapImageRepository(const QString& ImageFolder) : imageFolder_(ImageFolder) {
+    // Loaded once here with the current language's texts; a later change of language reloads. Being
+    // told at once of the language already active would read the whole folder a second time.
     LoadImages();
     LanguageUpdateNotifier().Subscribe(
-        TLanguageChangeNotifyProcObject::Of<&TMapImageRepository::LanguageChanged>(this), niYes);
+        TLanguageChangeNotifyProcObject::Of<&TMapImageRepository::LanguageChanged>(this), niNo);
 }
 
 TMapImageRepository::~TMapImageRepository() {
