@@ -5,6 +5,7 @@
 #include "foundation/graphics/GraphicsLibrary.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "platform/base/Rounding.h"
+#include "presentation/render/OverlayZoom.h"
 #include "presentation/render/VideoRender.h"
 #include "ui/controls/DrawingHelpers.h"
 
@@ -23,9 +24,6 @@ constexpr int kZoneAlpha = 80;
 constexpr int kTripwireWidth = 6;
 constexpr int kBoxFrame = 2;
 constexpr int kEmojiStep = TAnalyticsObjectPropertyEmojis::EmojiSize + 4;
-// A side no element picture exceeds: recorded coordinates far outside the frame would otherwise
-// ask for pictures larger than memory.
-constexpr int kMaxElementSide = 16384;
 // Counter font sizes kept before the cache starts again.
 constexpr std::size_t kMaxCachedFontSizes = 1024;
 
@@ -37,7 +35,7 @@ QColor ToQColor(std::uint32_t colour) {
 }
 
 bool Drawable(int width, int height) {
-    return width > 0 && height > 0 && width <= kMaxElementSide && height <= kMaxElementSide;
+    return OverlaySizeDrawable(width, height);
 }
 
 // Every pixel of the rows [top, bottom) and columns [left, right) becomes `colour` (0x00BBGGRR),
@@ -140,28 +138,6 @@ QRect TAnalyticsLiveViewMetaRender::ImageRect() const {
 
 namespace {
 
-// The frame area the render shows while zoomed, mapped into the image rectangle as if unzoomed;
-// false when it shows the whole frame.
-bool ShownArea(TVideoRender& render, const QRect& image, QRect& shown) {
-    render.BloquearBitmap();
-    const int frameWidth = render.Bitmap.Width();
-    const int frameHeight = render.Bitmap.AbsHeight();
-    render.DesbloquearBitmap();
-    const TVideoRenderAreaOfInterest area = render.GetAreaOfInterest();
-    if (!area.IsFilled(frameWidth, frameHeight) || area.IsFull(frameWidth, frameHeight))
-        return false;
-    const auto x = [&](int value) {
-        return int(std::int64_t(value) * image.width() / area.ProportionalWidth + image.left());
-    };
-    const auto y = [&](int value) {
-        return int(std::int64_t(value) * image.height() / area.ProportionalHeight + image.top());
-    };
-    const int left = x(area.Rect.Left);
-    const int top = y(area.Rect.Top);
-    shown = QRect(left, top, x(area.Rect.Right) - left, y(area.Rect.Bottom) - top);
-    return true;
-}
-
 // Maps metadata coordinates of a reference size into the control.
 struct TMapping {
     QRect Image;
@@ -183,46 +159,7 @@ struct TMapping {
 } // namespace
 
 void TAnalyticsLiveViewMetaRender::ProjectZoom(TVideoRenderOverlay& overlay, TFastDIB& bitmap) {
-    if (!zoomed_) {
-        overlay.SetVisible(true);
-        return;
-    }
-    const QRect element(overlay.X, overlay.Y, bitmap.Width(), bitmap.AbsHeight());
-    const QRect part = element.intersected(shownArea_);
-    if (part.isEmpty()) {
-        overlay.SetVisible(false);
-        return;
-    }
-    const QRect& a = shownArea_;
-    const QRect& r = imageRect_;
-    const auto mapX = [&](int value) {
-        return int(Round(
-            MapValueToRange(rcCheck, a.left(), a.left() + a.width(), value, r.left(), r.left() + r.width())));
-    };
-    const auto mapY = [&](int value) {
-        return int(Round(
-            MapValueToRange(rcCheck, a.top(), a.top() + a.height(), value, r.top(), r.top() + r.height())));
-    };
-    const int left = mapX(part.left());
-    const int top = mapY(part.top());
-    const int width = mapX(part.left() + part.width()) - left;
-    const int height = mapY(part.top() + part.height()) - top;
-    if (!Drawable(width, height)) {
-        overlay.SetVisible(false);
-        return;
-    }
-    TFastDIB cut(part.width(), -part.height(), bitmap.Bpp());
-    const int step = bitmap.BytesPerPixel();
-    for (int y = 0; y < part.height(); ++y)
-        std::memcpy(cut.Line(y),
-                    bitmap.Line(part.top() - element.top() + y) +
-                        std::size_t(part.left() - element.left()) * step,
-                    std::size_t(part.width()) * step);
-    TFastDIB stretched(width, -height, bitmap.Bpp());
-    ResizeDIB(cut, stretched, TResampleMode::rmNearest);
-    bitmap = std::move(stretched);
-    overlay.SetPos(left, top);
-    overlay.SetVisible(true);
+    zoom_.Project(overlay, bitmap);
 }
 
 void TAnalyticsLiveViewMetaRender::RenderZones(TAnalyticsZoneList& zones) {
@@ -231,8 +168,7 @@ void TAnalyticsLiveViewMetaRender::RenderZones(TAnalyticsZoneList& zones) {
     int index = 0;
     if (zones.Width > 0 && zones.Height > 0) {
         const TMapping map{ImageRect(), zones.Width, zones.Height};
-        imageRect_ = map.Image;
-        zoomed_ = ShownArea(*render_, imageRect_, shownArea_);
+        zoom_ = TOverlayZoom::Of(*render_, map.Image);
         for (TAnalyticsZone* zone : zones) {
             if ((zone->ZoneStyle == azsPolygon && !options_.Contains(mroZones)) ||
                 (zone->ZoneStyle == azsTripwire && !options_.Contains(mroLines)))
@@ -283,8 +219,7 @@ void TAnalyticsLiveViewMetaRender::RenderObjects(TAnalyticsObjectsList& objects)
     };
     if (objects.Width > 0 && objects.Height > 0) {
         const TMapping map{ImageRect(), objects.Width, objects.Height};
-        imageRect_ = map.Image;
-        zoomed_ = ShownArea(*render_, imageRect_, shownArea_);
+        zoom_ = TOverlayZoom::Of(*render_, map.Image);
         const QFont labelFont = LabelFont(kLabelSize);
         const QFontMetrics labelMetrics(labelFont);
         for (TAnalyticsObject* object : objects) {
@@ -437,8 +372,7 @@ void TAnalyticsLiveViewMetaRender::RenderCounters(TAnalyticsCounterList& counter
     int index = 0;
     if (counters.Width > 0 && counters.Height > 0 && options_.Contains(mroCounters)) {
         const TMapping map{ImageRect(), counters.Width, counters.Height};
-        imageRect_ = map.Image;
-        zoomed_ = ShownArea(*render_, imageRect_, shownArea_);
+        zoom_ = TOverlayZoom::Of(*render_, map.Image);
         for (TAnalyticsCounter* counter : counters) {
             const TRect place = map.Map(counter->Position);
             if (!Drawable(place.Width(), place.Height()))

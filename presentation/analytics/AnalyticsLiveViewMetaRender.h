@@ -28,6 +28,7 @@
 #include "domain/analytics/AnalyticsMetaRenderTypes.h"
 #include "domain/analytics/AnalyticsTypes.h"
 #include "foundation/graphics/Rect.h"
+#include "presentation/render/OverlayZoom.h"
 
 #include <QRect>
 #include <QString>
@@ -114,9 +115,7 @@ private:
     TAnalyticsCounterList counters_;
     TAnalyticsObjectPropertyEmojis emojis_;
     // The image rectangle and the zoomed area of the call being drawn.
-    QRect imageRect_;
-    bool zoomed_ = false;
-    QRect shownArea_;
+    TOverlayZoom zoom_;
     std::map<std::tuple<QString, std::int32_t, int, int>, int> counterFontSizes_;
     int counterFontMeasurements_ = 0;
     int overlaysCreated_ = 0;

@@ -437,6 +437,17 @@ def checkmark(checked):
     return pixel
 
 
+def broken_image(x, y):
+    # 48 x 48: a light sheet with a grey edge and a red cross, on a transparent ground.
+    if not (4 <= x <= 43 and 4 <= y <= 43):
+        return (0, 0, 0, 0)
+    if x in (4, 43) or y in (4, 43):
+        return (0x70, 0x76, 0x80, 255)
+    if 12 <= x <= 35 and (abs(x - y) <= 1 or abs(x + y - 47) <= 1):
+        return (0xD0, 0x20, 0x20, 255)
+    return (0xF4, 0xF6, 0xF8, 255)
+
+
 EMOJI_FEATURES = ("GENDER_MALE", "GENDER_FEMALE", "NEUTRAL", "HAPPY", "SADNESS", "ANGER", "SMILE", "LAUGH",
                   "SURPRISED", "FEAR", "DISGUSTED", "CONFUSED", "SCREAMING", "GLASSES", "SUNGLASSES", "OCCLUDED")
 
@@ -481,3 +492,4 @@ if __name__ == "__main__":
     write_png("SCREEN_STYLE_SELECTION_RIGHT_BUTTON", 60, 88, plate_strip(20, 44, 3, side_arrow_glyph(20, 44, False)))
     write_png("KESTLISTVIEW_CHECKMARK_UNCHECKED", 16, 16, checkmark(False))
     write_png("KESTLISTVIEW_CHECKMARK_CHECKED", 16, 16, checkmark(True))
+    write_png("OBJECT_LINK_BROKEN_IMAGE", 48, 48, broken_image, alpha=True)
