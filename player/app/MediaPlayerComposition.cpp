@@ -4,6 +4,7 @@
 #include "player/exporting/MediaPlayerExportingControl.h"
 #include "player/exportpanel/MediaPlayerToolPanelHandlerExport.h"
 #include "player/reports/MediaPlayerToolPanelHandlerPrint.h"
+#include "player/screenpanel/MediaPlayerToolPanelHandlerScreen.h"
 #include "player/snapshots/MediaPlayerSnapshotExplorer.h"
 
 namespace {
@@ -29,5 +30,6 @@ TMediaPlayerWindowPartMakers ComposeMediaPlayerWindow() {
         &MakeMediaPlayerToolPanelExport,
         &MakeMediaPlayerToolPanelPrint,
         &MakeMediaPlayerSnapshotExplorer,
+        &MakeMediaPlayerToolPanelScreen,
     };
 }

@@ -19,6 +19,7 @@
 #include "player/window/MediaPlayerSound.h"
 #include "player/window/MediaPlayerToolPanelDock.h"
 #include "ui/controls/FadeButton.h"
+#include "ui/screens/ScreenViews.h"
 #include "ui/timeline/TimelineToolPanel.h"
 
 #include <QGuiApplication>
@@ -522,6 +523,11 @@ void TF_MediaPlayer::BindMatrix() {
             return false;
         Data = style.Dados;
         return true;
+    };
+    matrix_->OnGetViewData = [](TScreenObjectsMatrix*, int ScreenStyle, const QString& ID,
+                                TScreenViewData& Data) {
+        TMediaPlayerViewData view;
+        return MediaPlayerViewsList().Locate(ID, ScreenStyle, view) && ParseScreenViewData(view.Data, Data);
     };
     matrix_->OnAttachObject = [this](TScreenObjectsMatrix*, QWidget* Obj) { MatrixAttachObject(Obj); };
     matrix_->OnReleaseObject = [this](TScreenObjectsMatrix*, QWidget* Obj) { MatrixReleaseObject(Obj); };

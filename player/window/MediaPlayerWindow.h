@@ -155,6 +155,9 @@ public:
     TMediaPlayerCameras& Cameras() const { return *cameras_; }
     const QString& ProgramFolder() const { return programFolder_; }
     const TMediaPlayerLocalObjectsList& LocalObjects() const { return localObjects_; }
+    // The local cameras the window may place: the exported ones, and the folders of recordings
+    // that the Screen panel adds and forgets. A pane keeps the record it was made with.
+    TMediaPlayerPlaybackLocalCameraDataList& LocalCameras() { return localObjects_.Cameras; }
     const std::vector<std::unique_ptr<TMediaPlayerWindowPart>>& Parts() const { return parts_; }
     const QString& SnapshotFolder() const { return snapshotFolder_; }
 
