@@ -235,6 +235,26 @@ TEST_F(ScreenToolTest, UnderTheSingleCameraStyleASecondCameraReplacesTheFirst) {
     ASSERT_EQ(made_.size(), 5u) << "three at start, then each chosen camera";
 }
 
+TEST_F(ScreenToolTest, AViewChosenInThePanelFillsTheScreen) {
+    const QString lobby =
+        lists_.AddView(QStringLiteral("Lobby"), 4,
+                       {EncodeObjectReference(TDUID(), QStringLiteral("Cam3"), QStringLiteral("S1")),
+                        EncodeObjectReference(TDUID(), QStringLiteral("Cam2"), QStringLiteral("S1"))});
+    TF_MediaPlayer& window = Open(true);
+    // The views of the test's list stand in for the program's.
+    window.Matrix().OnGetViewData = [this](TScreenObjectsMatrix*, int ScreenStyle, const QString& ID,
+                                           TScreenViewData& Data) {
+        for (const TMediaPlayerViewData& view : std::as_const(lists_.Views.Items))
+            if (view.ScreenStyle == ScreenStyle && SameScreenViewID(view.ID, ID))
+                return ParseScreenViewData(view.Data, Data);
+        return false;
+    };
+    TF_MediaPlayerToolPanelScreen& panel = OpenPanel();
+    ClickStyle(4);
+    panel.SelectView(4, lobby);
+    EXPECT_EQ(Shown(), (QStringList{"Cam3", "Cam2"}));
+}
+
 TEST_F(ScreenToolTest, APaneDraggedOntoThePanelLeavesTheScreen) {
     TF_MediaPlayer& window = Open(false);
     TF_MediaPlayerToolPanelScreen& panel = OpenPanel();
