@@ -1,8 +1,10 @@
-// Fuzz target: a camera record as an export carries it, run through the filters engine on small
-// frames of every depth and both orientations. Bytes that read as a stored record are taken as it
-// is; any other input makes one (every image value, the crop area and the privacy mask taken from
-// the bytes), which is stored and read back first, so that the values reach the engine the way an
-// export's do. Filtering must never crash, leak or overflow, whatever the values.
+// Fuzz target: a camera's image settings and privacy mask as an export carries them, run through
+// the filters engine on small frames of every depth and both orientations. Every image value, the
+// crop area and the mask come from the bytes; the image and mask records are stored and read back
+// first, each as the blob of its own fields, so that the values reach the engine the way an
+// export's do (the reader's range checks included) without writing and reading the whole camera
+// record, whose reader has a target of its own. Filtering must never crash, leak or overflow,
+// whatever the values.
 #include "media/camera/CameraData.h"
 #include "media/camera/CameraFiltersEngine.h"
 
@@ -15,12 +17,26 @@
 
 namespace {
 
-TCameraData MadeRecord(FuzzedDataProvider& input) {
-    TCameraData camera;
-    auto& a = camera.Image.Attributes;
+// A sub-record as it reads back from the blob of its own fields.
+template <typename Record>
+Record ReadBack(const Record& record) {
+    Record again;
+    if (!camera_fields::LoadRecord(again, camera_fields::SaveRecord(record, cdsFull)))
+        std::abort();
+    return again;
+}
+
+struct TFilterRecords {
+    TCameraDataImage Image;
+    TCameraDataPrivacyMask Mask;
+};
+
+TFilterRecords MadeRecords(FuzzedDataProvider& input) {
+    TFilterRecords made;
+    auto& a = made.Image.Attributes;
     for (int32_t* value : {&a.Red, &a.Green, &a.Blue, &a.Contrast, &a.Brightness, &a.Saturation})
         *value = input.ConsumeIntegral<int32_t>();
-    auto& f = camera.Image.Filters;
+    auto& f = made.Image.Filters;
     for (bool* flag : {&f.Flip, &f.Flop, &f.Grayscale, &f.Invert, &f.Sharpen, &f.Deinterlacing,
                        &f.Crop.Activate, &f.Crop.BilinearStretch})
         *flag = input.ConsumeBool();
@@ -31,31 +47,29 @@ TCameraData MadeRecord(FuzzedDataProvider& input) {
     crop.Rect = TRect{input.ConsumeIntegral<int32_t>(), input.ConsumeIntegral<int32_t>(),
                       input.ConsumeIntegral<int32_t>(), input.ConsumeIntegral<int32_t>()};
     f.Crop.Data = SerializeCropArea(crop);
-    auto& mask = camera.Privacy.PrivacyMask;
+    auto& mask = made.Mask;
     mask.MaskType = input.ConsumeBool() ? pmBlurred : pmOpaque;
     mask.BlurFactor = input.ConsumeIntegral<int32_t>();
     mask.Mask = QString::fromStdString(input.ConsumeRemainingBytesAsString());
-    return camera;
+    return {ReadBack(made.Image), ReadBack(made.Mask)};
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    TCameraData camera;
-    if (!camera.Deserialize(bytes)) {
-        FuzzedDataProvider input(data, size);
-        const TCameraData made = MadeRecord(input);
-        if (!camera.Deserialize(made.Serialize(cdsFull)))
-            std::abort();
-    }
+    FuzzedDataProvider input(data, size);
+    const TFilterRecords records = MadeRecords(input);
     TCameraFiltersEngine engine;
-    engine.SetSettings(camera.Image, camera.Privacy.PrivacyMask);
+    engine.SetSettings(records.Image, records.Mask);
+    // Pictures just large enough for every filter to have inner and edge pixels; an odd width, so
+    // that rows of 8 and 24 bits end in padding.
     for (const int bpp : {8, 24, 32})
-        for (const int height : {21, -21}) {
-            TFastDIB frame(37, height, bpp);
-            for (std::size_t i = 0; i < frame.SizeImage(); ++i)
-                frame.Bits()[i] = std::uint8_t(i * 7);
+        for (const int height : {7, -7}) {
+            TFastDIB frame(13, height, bpp);
+            std::uint8_t* bits = frame.Bits();
+            const std::size_t length = frame.SizeImage();
+            for (std::size_t i = 0; i < length; ++i)
+                bits[i] = std::uint8_t(i * 7);
             engine.ApplyFilters(&frame);
         }
     return 0;
