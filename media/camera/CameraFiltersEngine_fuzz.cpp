@@ -1,9 +1,8 @@
 // Fuzz target: a camera's image settings and privacy mask as an export carries them, run through
 // the filters engine on small frames of every depth and both orientations. Every image value, the
-// crop area and the mask come from the bytes; the image and mask records are stored and read back
-// first, each as the blob of its own fields, so that the values reach the engine the way an
-// export's do (the reader's range checks included) without writing and reading the whole camera
-// record, whose reader has a target of its own. Filtering must never crash, leak or overflow,
+// stored crop area and the mask text come from the bytes. The camera record's reader, which takes
+// every integer and flag of these records as stored, has a target of its own (CameraData_fuzz):
+// here the values go straight to the engine. Filtering must never crash, leak or overflow,
 // whatever the values.
 #include "media/camera/CameraData.h"
 #include "media/camera/CameraFiltersEngine.h"
@@ -13,18 +12,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <cstdlib>
-
 namespace {
-
-// A sub-record as it reads back from the blob of its own fields.
-template <typename Record>
-Record ReadBack(const Record& record) {
-    Record again;
-    if (!camera_fields::LoadRecord(again, camera_fields::SaveRecord(record, cdsFull)))
-        std::abort();
-    return again;
-}
 
 struct TFilterRecords {
     TCameraDataImage Image;
@@ -51,7 +39,7 @@ TFilterRecords MadeRecords(FuzzedDataProvider& input) {
     mask.MaskType = input.ConsumeBool() ? pmBlurred : pmOpaque;
     mask.BlurFactor = input.ConsumeIntegral<int32_t>();
     mask.Mask = QString::fromStdString(input.ConsumeRemainingBytesAsString());
-    return {ReadBack(made.Image), ReadBack(made.Mask)};
+    return made;
 }
 
 } // namespace
