@@ -11,6 +11,11 @@ build="$root/build/fuzz"
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTROVA_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
+# Targets that write files (settings stores, recordings, exports) make them in the temporary folder:
+# in memory where the system has such a folder, so that no input waits for a disk to sync.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 status=0
 while IFS= read -r target; do
   name="$(basename "$target")"
