@@ -24,7 +24,7 @@ enum TNestedSlot : std::uint8_t {
 QByteArray Camera(TNestedSlot Slot, const QByteArray& Fuzzed) {
     if (Slot == nsCamera)
         return Fuzzed;
-    const QByteArray watermark = TCameraWatermarkData().Save();
+    static const QByteArray watermark = TCameraWatermarkData().Save();
     TCommParams p;
     p.CreateStringParam(QStringLiteral("Name"), QStringLiteral("Cam 1"));
     p.CreateIntegerParam(QStringLiteral("360DewarpEngine"), 0);
@@ -33,15 +33,16 @@ QByteArray Camera(TNestedSlot Slot, const QByteArray& Fuzzed) {
     return p.Serialize();
 }
 
-// The record with its required fields, the fuzzed bytes in the chosen slot.
+// The record with its required fields, the fuzzed bytes in the chosen slot. The default blobs are
+// made once: the password block's costs a cipher's key set-up.
 QByteArray Record(TNestedSlot Slot, const QByteArray& Fuzzed) {
+    static const QByteArray encryption = TMediaPlayerExportInformationEncryption().Save();
+    static const QByteArray options = TMediaPlayerExportInformationOptions().Save();
     TCommParams p;
     p.CreateDateTimeParam(QStringLiteral("StartTime"), 44087.25);
     p.CreateDateTimeParam(QStringLiteral("EndTime"), 44087.5);
-    p.CreateBytesParam(QStringLiteral("Encryption"),
-                       Slot == nsEncryption ? Fuzzed : TMediaPlayerExportInformationEncryption().Save());
-    p.CreateBytesParam(QStringLiteral("Options"),
-                       Slot == nsOptions ? Fuzzed : TMediaPlayerExportInformationOptions().Save());
+    p.CreateBytesParam(QStringLiteral("Encryption"), Slot == nsEncryption ? Fuzzed : encryption);
+    p.CreateBytesParam(QStringLiteral("Options"), Slot == nsOptions ? Fuzzed : options);
     if (Slot == nsCameras) {
         p.CreateBytesParam(QStringLiteral("Cameras"), Fuzzed);
     } else if (Slot != nsEncryption && Slot != nsOptions) {
