@@ -6,9 +6,16 @@
 #include "media/codecs/MxPEGCodecLibrary.h"
 #include "media/codecs/MxPEGVideoDecoder.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The codec library reports every damaged picture on the error output: a write per report.
+    static const bool Quiet = (av_log_set_level(AV_LOG_QUIET), true);
+    (void)Quiet;
     static const TLibraryBinding Binding = MxPEGCodecLibraryBinding();
     static const auto Create =
         reinterpret_cast<TMxPEGCreateDecoderProc>(Binding.EntryPoints.value("MxPEGCreateDecoder"));
