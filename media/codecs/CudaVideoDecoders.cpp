@@ -36,7 +36,9 @@ TDecodeResult TVideoDecoderH264Cuda::DecodeData(uint16_t frameType, const uint8_
         if (!parser_)
             parser_ = std::make_unique<TH264StreamParser>();
         parser_->Reset();
-        parser_->AddH264Frame(data, static_cast<uint32_t>(len), 0, 0);
+        // A key frame whose slice header is cut short fails, as a decoder's failure does.
+        if (!parser_->AddH264Frame(data, static_cast<uint32_t>(len), 0, 0))
+            return drFailed;
         if (keyFrameSize_.Changed(parser_->GetWidth(), parser_->GetHeight()))
             RecreateCodec();
     }

@@ -19,6 +19,7 @@ void TBitstreamReader::Init(const void* Stream, std::uint32_t Len) {
     end_ = next_ + Len;
     cache_ = 0;
     bitsInCache_ = 0;
+    failed_ = false;
     FillCache();
 }
 
@@ -27,11 +28,23 @@ void TBitstreamReader::Assign(const TBitstreamReader& Source) {
     end_ = Source.end_;
     cache_ = Source.cache_;
     bitsInCache_ = Source.bitsInCache_;
+    failed_ = Source.failed_;
+}
+
+void TBitstreamReader::FailNotEnoughData() {
+    if (raising_)
+        RaiseNotEnoughData();
+    failed_ = true;
 }
 
 void TBitstreamReader::FillCacheByte() {
-    if (next_ >= end_)
-        RaiseNotEnoughData();
+    if (next_ >= end_) {
+        FailNotEnoughData();
+        // A reader that does not raise reads zero bits past the end.
+        cache_ <<= 8;
+        bitsInCache_ += 8;
+        return;
+    }
     cache_ = (cache_ << 8) | *next_++;
     bitsInCache_ += 8;
 }
@@ -40,15 +53,18 @@ void TBitstreamReader::FillCache() {
     FillCacheByte();
 }
 
-void TBitstreamReader::CheckRange(int Num) {
-    if (Num < 0 || Num > MaxBits)
+bool TBitstreamReader::CheckRange(int Num) {
+    if (Num >= 0 && Num <= MaxBits)
+        return true;
+    if (raising_)
         throw EBitstreamInvalidRange(
             QStringLiteral("Invalid number value (Range from 0 to %1)").arg(MaxBits));
+    failed_ = true;
+    return false;
 }
 
 std::uint64_t TBitstreamReader::ShowBits(int Num) {
-    CheckRange(Num);
-    if (Num == 0)
+    if (!CheckRange(Num) || Num == 0)
         return 0;
     while (bitsInCache_ < Num)
         FillCache();
@@ -57,7 +73,8 @@ std::uint64_t TBitstreamReader::ShowBits(int Num) {
 
 std::uint64_t TBitstreamReader::GetBits(int Num) {
     const std::uint64_t value = ShowBits(Num);
-    bitsInCache_ -= Num;
+    if (Num > 0 && Num <= MaxBits)
+        bitsInCache_ -= Num;
     return value;
 }
 
@@ -70,16 +87,22 @@ int TBitstreamReader::GetBit() {
 }
 
 void TBitstreamReader::SkipBits(int Num) {
-    if (Num < 0)
+    if (Num < 0) {
         CheckRange(Num);
+        return;
+    }
     if (Num <= bitsInCache_) {
         bitsInCache_ -= Num;
         return;
     }
     const int rest = Num - bitsInCache_;
     // Whole bytes are stepped over raw; a skip past the end fails like the read it replaces.
-    if (rest / 8 > end_ - next_)
-        RaiseNotEnoughData();
+    if (rest / 8 > end_ - next_) {
+        FailNotEnoughData();
+        next_ = end_;
+        bitsInCache_ = 0;
+        return;
+    }
     next_ += rest / 8;
     bitsInCache_ = 0;
     FillCache();
@@ -100,8 +123,10 @@ int TBitstreamReader::CountLeadingZeroBits() {
         zeros += run;
         bitsInCache_ -= run;
         // A run this long can only end in a value that no read accepts.
-        if (zeros >= MaxBits)
+        if (zeros >= MaxBits) {
             CheckRange(zeros + 1);
+            return zeros;
+        }
         if (bits != 0)
             return zeros;
     }

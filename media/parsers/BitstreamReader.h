@@ -17,6 +17,12 @@
 //     skipped span is dropped, never counted as a skipped payload byte.
 //  5. Bits are read ahead into a 64-bit cache one byte at a time; the last byte of a range is read
 //     unchanged even when it is 0x03.
+//  6. A reader whose `SetRaising(false)` was called raises nothing instead (for parsers to which a
+//     damaged unit is common, where an exception per unit costs more than the parse): a read
+//     beyond the range gives zero bits for the bytes missing and a bad bit count gives 0, and
+//     either marks the reader `Failed` until the next Init. A parser checks `Failed` before it
+//     trusts a value; a run of zeros in an Exp-Golomb code stops at 56 bits, so no loop of reads
+//     runs on past the end.
 #pragma once
 
 #include "platform/base/Exception.h"
@@ -37,6 +43,10 @@ public:
     TBitstreamReader& operator=(const TBitstreamReader&) = default;
 
     virtual void Init(const void* Stream, std::uint32_t Len);
+    // On (the default) failures raise; off, they mark the reader failed (see the contract).
+    void SetRaising(bool Raising) { raising_ = Raising; }
+    // True after a read that failed since the last Init, on a reader that does not raise.
+    bool Failed() const { return failed_; }
     // Copies the reading position, so that a parser can return to it.
     virtual void Assign(const TBitstreamReader& Source);
 
@@ -64,7 +74,13 @@ protected:
     std::int32_t bitsInCache_ = 0;
 
 private:
-    static void CheckRange(int Num);
+    // Raises, or marks the reader failed when it does not raise.
+    void FailNotEnoughData();
+    // False, when the reader does not raise, for a count outside 0 to MaxBits.
+    bool CheckRange(int Num);
+
+    bool raising_ = true;
+    bool failed_ = false;
     int CountLeadingZeroBits();
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -180,6 +181,61 @@ TEST(BitstreamReader, EmptyRangeFailsAtInitAndAssignReturnsToAPosition) {
             EXPECT_EQ(ReadBytes(live, payloadBytes - readFirst), first) << lead << " " << readFirst;
         }
     }
+}
+
+// A reader that does not raise marks itself failed instead and reads on with zero bits, so that a
+// parser of damaged units checks one flag; every failure of the raising reader has its case.
+TEST(BitstreamReader, AReaderThatDoesNotRaiseMarksItselfFailed) {
+    const Bytes data = {0xA5, 0x0F, 0x80};
+    struct Case {
+        const char* name;
+        std::function<std::uint64_t(TH26XBitstreamReader&)> read;
+        std::uint64_t expected;
+    };
+    const std::vector<Case> cases = {
+        // 0x0F80 and then a byte of zeros past the end.
+        {"past the end", [](auto& r) { return r.GetBits(24); }, 0x0F8000u},
+        {"bit count over 56", [](auto& r) { return r.GetBits(57); }, 0u},
+        {"negative bit count", [](auto& r) { return r.GetBits(-1); }, 0u},
+        {"negative skip",
+         [](auto& r) {
+             r.SkipBits(-1);
+             return r.GetBits(8);
+         },
+         0x0Fu},
+        // 0x0F80: four zeros, then 1111 reads 15 - 1; the next code runs into the end, and its
+        // zeros stop at 56 bits instead of counting on forever.
+        {"code past the end",
+         [](auto& r) {
+             r.GetUE();
+             return r.GetUE();
+         },
+         ~std::uint64_t{0}},
+    };
+    for (const Case& c : cases) {
+        TH26XBitstreamReader reader;
+        reader.SetRaising(false);
+        reader.Init(data.data(), static_cast<std::uint32_t>(data.size()));
+        EXPECT_EQ(reader.GetBits(8), 0xA5u) << c.name;
+        EXPECT_FALSE(reader.Failed()) << c.name;
+        EXPECT_EQ(c.read(reader), c.expected) << c.name;
+        EXPECT_TRUE(reader.Failed()) << c.name;
+        // A new range starts clean.
+        reader.Init(data.data(), static_cast<std::uint32_t>(data.size()));
+        EXPECT_FALSE(reader.Failed()) << c.name;
+        EXPECT_EQ(reader.GetBits(16), 0xA50Fu) << c.name;
+    }
+    TBitstreamReader skipping;
+    skipping.SetRaising(false);
+    skipping.Init(data.data(), 3);
+    skipping.SkipBits(100);
+    EXPECT_TRUE(skipping.Failed());
+    EXPECT_EQ(skipping.GetBits(8), 0u);
+    const std::uint8_t byte = 0x80;
+    TBitstreamReader empty;
+    empty.SetRaising(false);
+    empty.Init(&byte, 0);
+    EXPECT_TRUE(empty.Failed());
 }
 
 } // namespace

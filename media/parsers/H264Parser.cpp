@@ -23,57 +23,52 @@ constexpr TSar SarTable[17] = {{1, 1},   {1, 1},    {12, 11}, {10, 11}, {16, 11}
                                {24, 11}, {20, 11},  {32, 11}, {80, 33}, {18, 11}, {15, 11},
                                {64, 33}, {160, 99}, {4, 3},   {3, 2},   {2, 1}};
 
-// Thrown inside a parse for a value that the syntax forbids; the parse answers -882.
-struct TReject {};
-
-void Require(bool Condition) {
-    if (!Condition)
-        throw TReject();
-}
-
-// Opens a reader on a NAL unit with its start code and steps over the start code.
+// Opens a reader, which raises nothing (a damaged unit is common in a recording), on a NAL unit
+// with its start code and steps over the start code.
 void OpenNal(TH26XBitstreamReader& Reader, const std::uint8_t* Data, int Len) {
+    Reader.SetRaising(false);
     Reader.Init(Data, static_cast<std::uint32_t>(Len));
-    while (Reader.GetBits(8) == 0) {
+    while (Reader.GetBits(8) == 0 && !Reader.Failed()) {
     }
 }
 
-// Runs Parse, mapping a bitstream failure to -996 and a rejected value to -882.
-template <typename TParse>
-std::int16_t RunParse(TParse&& Parse) {
-    try {
-        Parse();
-        return H264StatusOk;
-    } catch (const TReject&) {
-        return H264StatusInvalidStream;
-    } catch (const EBitstreamNotEnoughData&) {
-        return H264StatusNotEnoughData;
-    } catch (const EBitstreamInvalidRange&) {
-        return H264StatusNotEnoughData;
-    }
+// The status of a parse that met a value the syntax forbids: -996 when the unit ended (or a count
+// went out of range) before that value, as the read that failed first decides, and -882 otherwise.
+std::int16_t Rejected(const TBitstreamReader& Reader) {
+    return Reader.Failed() ? H264StatusNotEnoughData : H264StatusInvalidStream;
 }
 
-void SkipScalingList(TBitstreamReader& Reader, int Size) {
+// The status of a parse that read to its end: -996 when a read failed on the way.
+std::int16_t Finished(const TBitstreamReader& Reader) {
+    return Reader.Failed() ? H264StatusNotEnoughData : H264StatusOk;
+}
+
+// Reads one scaling list; false when a delta lies outside -128 to 127.
+bool SkipScalingList(TBitstreamReader& Reader, int Size) {
     int lastScale = 8;
     int nextScale = 8;
     for (int j = 0; j < Size; ++j) {
         if (nextScale != 0) {
             const std::int64_t delta = Reader.GetSE();
-            Require(delta >= -128 && delta <= 127);
+            if (delta < -128 || delta > 127)
+                return false;
             nextScale = static_cast<int>((lastScale + delta + 256) % 256);
         }
         lastScale = nextScale == 0 ? lastScale : nextScale;
     }
+    return true;
 }
 
-void ReadVui(TBitstreamReader& Reader, TH264ParsingCoreSps& Sps) {
+// False for an aspect ratio index or timing that the syntax forbids.
+bool ReadVui(TBitstreamReader& Reader, TH264ParsingCoreSps& Sps) {
     if (Reader.GetBitBoolean()) {
         const auto idc = static_cast<int>(Reader.GetBits(8));
         if (idc == 255) {
             Sps.SarWidth = static_cast<std::uint16_t>(Reader.GetBits(16));
             Sps.SarHeight = static_cast<std::uint16_t>(Reader.GetBits(16));
         } else {
-            Require(idc <= 16);
+            if (idc > 16)
+                return false;
             Sps.SarWidth = SarTable[idc].Width;
             Sps.SarHeight = SarTable[idc].Height;
         }
@@ -92,8 +87,9 @@ void ReadVui(TBitstreamReader& Reader, TH264ParsingCoreSps& Sps) {
     if (Reader.GetBitBoolean()) { // timing_info_present_flag
         Sps.NumUnitsInTick = static_cast<std::uint32_t>(Reader.GetBits(32));
         Sps.TimeScale = static_cast<std::uint32_t>(Reader.GetBits(32));
-        Require(Sps.NumUnitsInTick != 0 && Sps.TimeScale != 0);
+        return Sps.NumUnitsInTick != 0 && Sps.TimeScale != 0;
     }
+    return true;
 }
 
 // The position of the next 00 00 01 at or after From whose header byte lies inside the data; -1.
@@ -246,7 +242,7 @@ int TH264ParsingCoreSps::GetHeight() const {
 std::int16_t ParseH264Sps(const std::uint8_t* Data, int Len, TH264ParsingCoreSps& Sps, int& SpsId) {
     TH264ParsingCoreSps sps;
     int id = 0;
-    const std::int16_t status = RunParse([&] {
+    const std::int16_t status = [&]() -> std::int16_t {
         TH26XBitstreamReader reader;
         OpenNal(reader, Data, Len);
         reader.GetBits(8);
@@ -254,7 +250,8 @@ std::int16_t ParseH264Sps(const std::uint8_t* Data, int Len, TH264ParsingCoreSps
         reader.GetBits(8);
         sps.LevelIdc = static_cast<std::uint8_t>(reader.GetBits(8));
         const std::uint64_t spsId = reader.GetUE();
-        Require(spsId <= 31);
+        if (spsId > 31)
+            return Rejected(reader);
         id = static_cast<int>(spsId);
         // The profiles that carry the chroma format and bit depths.
         const int profile = sps.ProfileIdc;
@@ -262,37 +259,44 @@ std::int16_t ParseH264Sps(const std::uint8_t* Data, int Len, TH264ParsingCoreSps
             profile == 83 || profile == 86 || profile == 118 || profile == 128 || profile == 138 ||
             profile == 139 || profile == 134 || profile == 135 || profile == 144) {
             const std::uint64_t chroma = reader.GetUE();
-            Require(chroma <= 3);
+            if (chroma > 3)
+                return Rejected(reader);
             sps.ChromaFormatIdc = static_cast<std::uint8_t>(chroma);
             if (chroma == 3)
                 sps.SeparateColourPlaneFlag = reader.GetBitBoolean();
-            Require(reader.GetUE() <= 4);
-            Require(reader.GetUE() <= 4);
+            if (reader.GetUE() > 4)
+                return Rejected(reader);
+            if (reader.GetUE() > 4)
+                return Rejected(reader);
             reader.GetBits(1);
             if (reader.GetBitBoolean()) {
                 // A 4:4:4 sequence carries twelve scaling lists, the others eight.
                 const int lists = chroma == 3 ? 12 : 8;
                 for (int i = 0; i < lists; ++i)
-                    if (reader.GetBitBoolean())
-                        SkipScalingList(reader, i < 6 ? 16 : 64);
+                    if (reader.GetBitBoolean() && !SkipScalingList(reader, i < 6 ? 16 : 64))
+                        return Rejected(reader);
             }
         }
         const std::uint64_t log2FrameNum = reader.GetUE();
-        Require(log2FrameNum <= 12);
+        if (log2FrameNum > 12)
+            return Rejected(reader);
         sps.Log2MaxFrameNum = static_cast<std::uint8_t>(log2FrameNum + 4);
         const std::uint64_t pocType = reader.GetUE();
-        Require(pocType <= 2);
+        if (pocType > 2)
+            return Rejected(reader);
         sps.PicOrderCntType = static_cast<std::uint8_t>(pocType);
         if (pocType == 0) {
             const std::uint64_t log2Poc = reader.GetUE();
-            Require(log2Poc <= 12);
+            if (log2Poc > 12)
+                return Rejected(reader);
             sps.Log2MaxPicOrderCntLsb = static_cast<std::uint8_t>(log2Poc + 4);
         } else if (pocType == 1) {
             sps.DeltaPicOrderAlwaysZeroFlag = reader.GetBitBoolean();
             reader.GetSE();
             reader.GetSE();
             const std::uint64_t cycle = reader.GetUE();
-            Require(cycle <= 255);
+            if (cycle > 255)
+                return Rejected(reader);
             for (std::uint64_t i = 0; i < cycle; ++i)
                 reader.GetSE();
         }
@@ -300,7 +304,8 @@ std::int16_t ParseH264Sps(const std::uint8_t* Data, int Len, TH264ParsingCoreSps
         reader.GetBits(1);
         const std::uint64_t widthMbs = reader.GetUE() + 1;
         const std::uint64_t heightUnits = reader.GetUE() + 1;
-        Require(widthMbs <= MaxMbDimension && heightUnits <= MaxMbDimension);
+        if (widthMbs > MaxMbDimension || heightUnits > MaxMbDimension)
+            return Rejected(reader);
         sps.WidthInMbs = static_cast<int>(widthMbs);
         sps.HeightInMapUnits = static_cast<int>(heightUnits);
         sps.FrameMbsOnlyFlag = reader.GetBitBoolean();
@@ -311,18 +316,21 @@ std::int16_t ParseH264Sps(const std::uint8_t* Data, int Len, TH264ParsingCoreSps
             std::uint64_t crop[4];
             for (std::uint64_t& offset : crop) {
                 offset = reader.GetUE();
-                Require(offset <= MaxMbDimension * 16);
+                if (offset > MaxMbDimension * 16)
+                    return Rejected(reader);
             }
             sps.FrameCropLeftOffset = static_cast<int>(crop[0]);
             sps.FrameCropRightOffset = static_cast<int>(crop[1]);
             sps.FrameCropTopOffset = static_cast<int>(crop[2]);
             sps.FrameCropBottomOffset = static_cast<int>(crop[3]);
             // A window that leaves no picture cannot be shown or written.
-            Require(sps.GetWidth() > 0 && sps.GetHeight() > 0);
+            if (sps.GetWidth() <= 0 || sps.GetHeight() <= 0)
+                return Rejected(reader);
         }
-        if (reader.GetBitBoolean())
-            ReadVui(reader, sps);
-    });
+        if (reader.GetBitBoolean() && !ReadVui(reader, sps))
+            return Rejected(reader);
+        return Finished(reader);
+    }();
     if (status != H264StatusOk)
         return status;
     sps.SetReady(true);
@@ -359,19 +367,22 @@ std::int16_t TH264ParsingCore::ParseSps(const std::uint8_t* Data, int Len) {
 std::int16_t TH264ParsingCore::ParsePps(const std::uint8_t* Data, int Len) {
     TH264ParsingCorePps pps;
     int id = 0;
-    const std::int16_t status = RunParse([&] {
+    const std::int16_t status = [&]() -> std::int16_t {
         TH26XBitstreamReader reader;
         OpenNal(reader, Data, Len);
         reader.GetBits(8);
         const std::uint64_t ppsId = reader.GetUE();
-        Require(ppsId <= 255);
+        if (ppsId > 255)
+            return Rejected(reader);
         id = static_cast<int>(ppsId);
         const std::uint64_t spsId = reader.GetUE();
-        Require(spsId < 32 && sps_[spsId].IsReady());
+        if (spsId >= 32 || !sps_[spsId].IsReady())
+            return Rejected(reader);
         pps.SpsSlot = static_cast<int>(spsId);
         reader.GetBits(1);
         pps.BottomFieldPicOrderInFramePresentFlag = reader.GetBitBoolean();
-    });
+        return Finished(reader);
+    }();
     if (status != H264StatusOk)
         return status;
     pps.SetReady(true);
@@ -381,7 +392,7 @@ std::int16_t TH264ParsingCore::ParsePps(const std::uint8_t* Data, int Len) {
 
 std::int16_t TH264ParsingCore::ParseSlice(const std::uint8_t* Data, int Len) {
     TH264ParsingCoreSlice slice;
-    const std::int16_t status = RunParse([&] {
+    const std::int16_t status = [&]() -> std::int16_t {
         TH26XBitstreamReader reader;
         OpenNal(reader, Data, Len);
         reader.GetBits(1);
@@ -389,10 +400,12 @@ std::int16_t TH264ParsingCore::ParseSlice(const std::uint8_t* Data, int Len) {
         slice.Idr = reader.GetBits(5) == 5;
         reader.GetUE();
         const std::uint64_t sliceType = reader.GetUE();
-        Require(sliceType <= 9);
+        if (sliceType > 9)
+            return Rejected(reader);
         slice.SliceType = static_cast<std::uint32_t>(sliceType);
         const std::uint64_t ppsId = reader.GetUE();
-        Require(ppsId < 256 && pps_[ppsId].IsReady());
+        if (ppsId >= 256 || !pps_[ppsId].IsReady())
+            return Rejected(reader);
         slice.PicParameterSetId = static_cast<std::uint16_t>(ppsId);
         slice.PpsSlot = static_cast<int>(ppsId);
         const TH264ParsingCorePps& pps = pps_[ppsId];
@@ -420,7 +433,8 @@ std::int16_t TH264ParsingCore::ParseSlice(const std::uint8_t* Data, int Len) {
             if (bottomPresent)
                 slice.DeltaPicOrderCnt[1] = static_cast<std::int32_t>(reader.GetSE());
         }
-    });
+        return Finished(reader);
+    }();
     if (status != H264StatusOk)
         return status;
     slice.SetReady(true);
@@ -675,26 +689,24 @@ void TH264StreamParser::Reset() {
     ++resets_;
 }
 
-void TH264StreamParser::AddH264Data(const void* Data, std::uint32_t Len, double Timestamp) {
-    ParseH264Stream(static_cast<const std::uint8_t*>(Data), static_cast<int>(Len), Timestamp);
+bool TH264StreamParser::AddH264Data(const void* Data, std::uint32_t Len, double Timestamp) {
+    return ParseH264Stream(static_cast<const std::uint8_t*>(Data), static_cast<int>(Len), Timestamp);
 }
 
-void TH264StreamParser::AddH264Frame(const void* Data, std::uint32_t Len, double Timestamp,
+bool TH264StreamParser::AddH264Frame(const void* Data, std::uint32_t Len, double Timestamp,
                                      std::uint8_t FrameType) {
-    ProcessFrame(static_cast<const std::uint8_t*>(Data), static_cast<int>(Len), Timestamp, FrameType);
+    return ProcessFrame(static_cast<const std::uint8_t*>(Data), static_cast<int>(Len), Timestamp, FrameType);
 }
 
-void TH264StreamParser::ParseH264Stream(const std::uint8_t* Data, int Len, double Timestamp) {
+bool TH264StreamParser::ParseH264Stream(const std::uint8_t* Data, int Len, double Timestamp) {
     if (Len <= 0)
-        return;
-    if (spsSeen_ && ppsSeen_) {
-        ProcessData(Data, Len, Timestamp);
-        return;
-    }
+        return true;
+    if (spsSeen_ && ppsSeen_)
+        return ProcessData(Data, Len, Timestamp);
     if (static_cast<std::int64_t>(receive_.GetSize()) + Len > H264MaxPendingBytes) {
         receive_.ClearBuffer(rmReleaseMemory);
         searchedSize_ = 0;
-        return;
+        return true;
     }
     receive_.AppendBuffer(Data, Len, Timestamp);
     const int resetsBefore = resets_;
@@ -716,34 +728,39 @@ void TH264StreamParser::ParseH264Stream(const std::uint8_t* Data, int Len, doubl
             spsSeen_ = spsSeen_ || type == 7;
             ppsSeen_ = ppsSeen_ || type == 8;
             if (accepted(type)) {
-                ProcessData(receive_.Data() + pos, next - pos, receive_.GetTimestamp(pos));
+                if (!ProcessData(receive_.Data() + pos, next - pos, receive_.GetTimestamp(pos)))
+                    return false;
                 // A reset inside emptied the receive buffer; what was left of it is gone.
                 if (resets_ != resetsBefore)
-                    return;
+                    return true;
             }
         }
         pos = next;
     }
     if (spsSeen_ && ppsSeen_) {
-        if (pos >= 0)
-            ProcessData(receive_.Data() + pos, receive_.GetSize() - pos, receive_.GetTimestamp(pos));
+        if (pos >= 0 &&
+            !ProcessData(receive_.Data() + pos, receive_.GetSize() - pos, receive_.GetTimestamp(pos)))
+            return false;
         receive_.ClearBuffer(rmReleaseMemory);
-        return;
+        return true;
     }
     // Without a start code only the last bytes can still begin one.
     receive_.DeleteBuffer(pos >= 0 ? pos : std::max(0, receive_.GetSize() - 4));
     searchedSize_ = pos >= 0 ? receive_.GetSize() : 0;
+    return true;
 }
 
-void TH264StreamParser::ProcessData(const std::uint8_t* Data, int Len, double Timestamp) {
+bool TH264StreamParser::ProcessData(const std::uint8_t* Data, int Len, double Timestamp) {
     if (!parser_.AppendData(Data, static_cast<std::uint32_t>(Len), Timestamp)) {
         Reset();
-        return;
+        return true;
     }
     TH264ParsedFrame frame;
     while (parser_.GetFrame(frame))
-        ProcessFrame(frame.Data, static_cast<int>(frame.Len), frame.Timestamp, frame.FrameType);
+        if (!ProcessFrame(frame.Data, static_cast<int>(frame.Len), frame.Timestamp, frame.FrameType))
+            return false;
     parser_.DeleteParsedData();
+    return true;
 }
 
 int TH264StreamParser::GetFieldParity(const std::uint8_t* Data, int Len) const {
@@ -756,9 +773,15 @@ int TH264StreamParser::GetFieldParity(const std::uint8_t* Data, int Len) const {
     reader.GetUE();
     reader.GetUE();
     reader.GetBits(sps_.Log2MaxFrameNum);
-    if (!reader.GetBitBoolean())
+    const bool field = reader.GetBitBoolean();
+    if (reader.Failed())
+        return -1;
+    if (!field)
         return 0;
-    return reader.GetBitBoolean() ? 2 : 1;
+    const bool bottom = reader.GetBitBoolean();
+    if (reader.Failed())
+        return -1;
+    return bottom ? 2 : 1;
 }
 
 void TH264StreamParser::Emit(const std::uint8_t* Data, int Len, double Timestamp) {
@@ -766,7 +789,7 @@ void TH264StreamParser::Emit(const std::uint8_t* Data, int Len, double Timestamp
         OnFrame(this, TVideoFrame{Data, Len, Timestamp, frameTypeCode_});
 }
 
-void TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double Timestamp,
+bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double Timestamp,
                                      std::uint8_t FrameType) {
     if (Timestamp <= 0)
         Timestamp = Now();
@@ -800,6 +823,8 @@ void TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
         } else if (type == 1 || type == 5) {
             ppsMayFollow = false;
             const int parity = GetFieldParity(Data + pos, end - pos);
+            if (parity < 0)
+                return false;
             if (parity == 0 || pendingParity_ == 255) {
                 static constexpr std::uint16_t Codes[3] = {300, 301, 302};
                 frameTypeCode_ = FrameType < 3 ? Codes[FrameType] : 0;
@@ -819,7 +844,7 @@ void TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
                 }
                 pendingParity_ = 255;
                 pendingField_.ClearBuffer(rmKeepMemory);
-                return;
+                return true;
             }
             if (pendingParity_ == 255) {
                 pendingField_.AppendBuffer(Data, Len);
@@ -829,9 +854,10 @@ void TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
                 Emit(pendingField_.Data(), pendingField_.GetSize(), Timestamp);
                 pendingField_.ClearBuffer(rmKeepMemory);
                 pendingParity_ = 255;
-                return;
+                return true;
             }
         }
         pos = next;
     }
+    return true;
 }

@@ -11,8 +11,10 @@
 //  3. TH264StreamParser::OnFrame is called synchronously from inside AddH264Data or AddH264Frame,
 //     once per finished picture; the frame points into the parser's buffers and is valid only
 //     during the call.
-//  4. The field parity of a slice is read without catching: a truncated slice header raises
-//     EBitstreamNotEnoughData (or EBitstreamInvalidRange) out of AddH264Data or AddH264Frame.
+//  4. Nothing raises for a damaged unit: a parameter set or slice header that breaks the syntax
+//     or ends too soon is rejected by its status value. A slice header that ends before its field
+//     parity stops AddH264Data or AddH264Frame there: the call answers false, leaving the rest of
+//     the bytes it was given unprocessed and the pictures already finished delivered.
 //  5. More than 5,242,880 bytes pending in either buffer drops the pending bytes; an overflow of
 //     the splitter's buffer resets the stream parser, which then waits for new parameter sets.
 //  6. Picture sizes are full-width integers; the cropping window counts in the units that the
@@ -207,9 +209,10 @@ public:
     TH264StreamParser();
     virtual ~TH264StreamParser() = default;
 
-    void AddH264Data(const void* Data, std::uint32_t Len, double Timestamp);
-    // One complete access unit; FrameType is 0 I, 1 P, 2 B.
-    void AddH264Frame(const void* Data, std::uint32_t Len, double Timestamp, std::uint8_t FrameType);
+    // False when a slice header ended before its field parity (see the contract).
+    bool AddH264Data(const void* Data, std::uint32_t Len, double Timestamp);
+    // One complete access unit; FrameType is 0 I, 1 P, 2 B. False as AddH264Data.
+    bool AddH264Frame(const void* Data, std::uint32_t Len, double Timestamp, std::uint8_t FrameType);
     virtual void Reset();
     // On from creation: pictures made only of non-reference slices are dropped, which suits
     // decoding for display. A writer that must keep every picture turns it off.
@@ -227,10 +230,11 @@ public:
     TFrameEvent OnFrame;
 
 private:
-    void ParseH264Stream(const std::uint8_t* Data, int Len, double Timestamp);
-    void ProcessData(const std::uint8_t* Data, int Len, double Timestamp);
-    void ProcessFrame(const std::uint8_t* Data, int Len, double Timestamp, std::uint8_t FrameType);
-    // 0 for a frame, 1 for a top field, 2 for a bottom field.
+    // Each false when a slice header ended before its field parity: the pass ends there.
+    bool ParseH264Stream(const std::uint8_t* Data, int Len, double Timestamp);
+    bool ProcessData(const std::uint8_t* Data, int Len, double Timestamp);
+    bool ProcessFrame(const std::uint8_t* Data, int Len, double Timestamp, std::uint8_t FrameType);
+    // 0 for a frame, 1 for a top field, 2 for a bottom field; -1 when the header ends before it.
     int GetFieldParity(const std::uint8_t* Data, int Len) const;
     void Emit(const std::uint8_t* Data, int Len, double Timestamp);
 

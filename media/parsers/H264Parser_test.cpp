@@ -257,8 +257,60 @@ TEST(H264Parser, CompletesIdrPairsFieldsAndDropsNonReferencePictures) {
     EXPECT_GT(out.Frames[1].Timestamp, 40000.0);
     EXPECT_EQ(out.Frames[1].Code, 301);
 
+    // A slice cut short before its field parity stops the call, which says so; the stream goes on.
     const QByteArray truncated = MakeSlice({.SliceType = 5, .FrameMbsOnly = false}).left(5);
-    EXPECT_THROW(parser.AddH264Frame(truncated.constData(), 5, 9.0, 1), EBitstreamNotEnoughData);
+    EXPECT_FALSE(parser.AddH264Frame(truncated.constData(), 5, 9.0, 1));
+    EXPECT_EQ(out.Frames.size(), 2u);
+    EXPECT_TRUE(parser.AddH264Frame(frame.constData(), static_cast<std::uint32_t>(frame.size()), 10.0, 1));
+    EXPECT_EQ(out.Frames.size(), 3u);
+}
+
+// Damaged units are rejected by status, never by an exception: a value the syntax forbids is
+// -882, a unit that ends too soon -996 (whatever value it was cut in), as the callers tell them
+// apart; neither replaces the stored set.
+TEST(H264Parser, RejectsDamagedParameterSetsByStatus) {
+    const QByteArray good = MakeSps({.WidthMbs = 120, .HeightUnits = 68, .CropBottom = 4});
+    const auto parse = [](const QByteArray& Unit, TH264ParsingCoreSps& Sps) {
+        int id = -1;
+        return ParseH264Sps(reinterpret_cast<const std::uint8_t*>(Unit.constData()),
+                            static_cast<int>(Unit.size()), Sps, id);
+    };
+    TH264ParsingCoreSps sps;
+    ASSERT_EQ(parse(good, sps), H264StatusOk);
+    struct Case {
+        QByteArray unit;
+        std::int16_t status;
+    };
+    std::vector<Case> cases = {
+        {MakeSps({.PocType = 3}), H264StatusInvalidStream},
+        {MakeSps({.AspectIdc = 17}), H264StatusInvalidStream},
+        {MakeSps({.TimeScale = 0}), H264StatusInvalidStream},
+        {MakeSps({.HeightUnits = 2, .CropBottom = 16}), H264StatusInvalidStream},
+        {MakeSps({.WidthMbs = 2049}), H264StatusInvalidStream},
+        // Nothing but zeros after the start code.
+        {QByteArray("\x00\x00\x00\x01", 4) + QByteArray(40, '\0'), H264StatusNotEnoughData},
+    };
+    // Every cut inside the fields that are read: the last bytes hold only trailing bits.
+    for (int length = 5; length <= good.size() - 3; ++length)
+        cases.push_back({good.left(length), H264StatusNotEnoughData});
+    for (const Case& c : cases) {
+        TH264ParsingCoreSps kept = sps;
+        EXPECT_EQ(parse(c.unit, kept), c.status) << c.unit.toHex().toStdString();
+        EXPECT_EQ(kept.GetWidth(), 1920);
+        EXPECT_EQ(kept.GetHeight(), 1080);
+    }
+
+    // Through the stream: a damaged SPS or PPS is skipped and pictures go on with the stored sets.
+    TH264StreamParser parser;
+    TCollector out;
+    out.Attach(parser);
+    const QByteArray idr = MakeSlice({.Idr = true, .SliceType = 7});
+    const QByteArray stream = MakeSps({}) + MakePps() + idr + good.left(12) +
+                              QByteArray("\x00\x00\x00\x01\x68\xFF", 6) + idr + MakeSps({});
+    EXPECT_TRUE(parser.AddH264Data(stream.constData(), static_cast<std::uint32_t>(stream.size()), 1.0));
+    ASSERT_EQ(out.Frames.size(), 2u);
+    EXPECT_TRUE(out.Frames[1].Data.endsWith(idr));
+    EXPECT_EQ(parser.GetWidth(), 352);
 }
 
 TEST(H264Parser, KeepsTheStoredSpsWhenANewOneIsInvalid) {

@@ -273,13 +273,10 @@ TWriteMediaFrameResult TMP4VideoTrackH264Writter::WriteVideoFrame(const TVideoFr
         static constexpr auto PictureType = [](std::uint16_t code) -> std::uint8_t {
             return code == 300 ? 0 : code == 302 ? 2 : 1;
         };
-        try {
-            parser_.AddH264Frame(data.Data, static_cast<std::uint32_t>(data.Len), data.Timestamp,
-                                 PictureType(Frame.FrameType));
-        } catch (const Exception&) {
-            // A damaged slice header; the stream goes on with the next frame.
+        // A damaged slice header; the stream goes on with the next frame.
+        if (!parser_.AddH264Frame(data.Data, static_cast<std::uint32_t>(data.Len), data.Timestamp,
+                                  PictureType(Frame.FrameType)))
             return wrParseError;
-        }
     }
     if (!trackInitialized_)
         return wrCouldNotInitialize;
