@@ -3,6 +3,7 @@
 #include "playback/drivers/PlaybackCommDriverKestrova.h"
 #include "player/exporting/MediaPlayerExportingControl.h"
 #include "player/exportpanel/MediaPlayerToolPanelHandlerExport.h"
+#include "player/motionsearch/MediaPlayerToolPanelHandlerMotionSearch.h"
 #include "player/reports/MediaPlayerToolPanelHandlerPrint.h"
 #include "player/screenpanel/MediaPlayerToolPanelHandlerScreen.h"
 #include "player/snapshots/MediaPlayerSnapshotExplorer.h"
@@ -31,5 +32,6 @@ TMediaPlayerWindowPartMakers ComposeMediaPlayerWindow() {
         &MakeMediaPlayerToolPanelPrint,
         &MakeMediaPlayerSnapshotExplorer,
         &MakeMediaPlayerToolPanelScreen,
+        &MakeMediaPlayerMotionSearch,
     };
 }

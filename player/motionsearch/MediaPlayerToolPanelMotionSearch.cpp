@@ -1,0 +1,373 @@
+#include "player/motionsearch/MediaPlayerToolPanelMotionSearch.h"
+
+#include "foundation/threads/SharedTimer.h"
+#include "foundation/util/Dialogs.h"
+#include "foundation/util/DurationText.h"
+#include "platform/base/Format.h"
+#include "ui/controls/FormTexts.h"
+#include "ui/controls/KestDateTimePicker.h"
+#include "ui/controls/KestTimeEdit.h"
+#include "ui/controls/PanelImage.h"
+#include "ui/timeline/TimelineTimeSelection.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+#include <tuple>
+
+namespace {
+
+constexpr int kBarMaximum = 100;
+constexpr int kDefaultSensitivity = 80;
+
+bool SameCamera(const TF_MediaPlayerToolPanelMotionSearch::TCameraData& Camera, const TDUID& DUID,
+                const QString& Name, const QString& ServerID) {
+    return Camera.DUID == DUID && Camera.Name.compare(Name, Qt::CaseInsensitive) == 0 &&
+           Camera.ServerID.compare(ServerID, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TF_MediaPlayerToolPanelMotionSearch::TF_MediaPlayerToolPanelMotionSearch(QWidget* AOwner, TClock& Clock)
+    : TF_MediaPlayerToolPanel(AOwner, {QStringLiteral("TF_MediaPlayerToolPanelMotionSearch"),
+                                       QStringLiteral("TF_MediaPlayerToolPanel")}),
+      clock_(Clock), timer_(NewSharedTimer()) {
+    setObjectName(QStringLiteral("TF_MediaPlayerToolPanelMotionSearch"));
+
+    grpCameras = new QGroupBox(pnlBackground);
+    clbCameras = new QListWidget(grpCameras);
+    auto* camerasLayout = new QVBoxLayout(grpCameras);
+    camerasLayout->addWidget(clbCameras);
+
+    grpTime = new QGroupBox(pnlBackground);
+    const auto timeRow = [this](QLabel*& Label, TKestDateTimePicker*& Day, TKestTimeEdit*& Time) {
+        Label = new QLabel(grpTime);
+        Day = new TKestDateTimePicker(grpTime);
+        Day->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        Time = new TKestTimeEdit(grpTime);
+    };
+    timeRow(lblInitial, deInitialDate, tpInitialTime);
+    timeRow(lblFinal, deFinalDate, tpFinalTime);
+
+    grpConfig = new QGroupBox(pnlBackground);
+    tbrSensitivity = new QSlider(Qt::Horizontal, grpConfig);
+    tbrSensitivity->setRange(0, 100);
+    tbrSensitivity->setValue(kDefaultSensitivity);
+    tbrSensitivity->setTickPosition(QSlider::NoTicks);
+    lblSensitivity = new QLabel(grpConfig);
+    chkKeyFrameOnly = new QCheckBox(grpConfig);
+
+    prbMotionSearchProgress = new QProgressBar(pnlBackground);
+    prbMotionSearchProgress->setRange(0, kBarMaximum);
+    prbMotionSearchProgress->setValue(0);
+    prbMotionSearchProgress->setTextVisible(false);
+    lblStatus = new QLabel(pnlBackground);
+    btnStartSearch = new QPushButton(pnlBackground);
+    btnClearData = new QPushButton(pnlBackground);
+
+    const TDateTime today = Date();
+    SetInitialTime(today);
+    SetFinalTime(today);
+
+    timer_->SetInterval(1000);
+    timer_->SetOnTimer(TNotifyEvent::Of<&TF_MediaPlayerToolPanelMotionSearch::TimerEvent>(this));
+
+    connect(clbCameras, &QListWidget::itemChanged, this, [this] {
+        if (!silent_)
+            clbCamerasClickCheck();
+    });
+    for (TKestDateTimePicker* picker : {deInitialDate, deFinalDate}) {
+        connect(picker, &QDateTimeEdit::dateChanged, this, [this] {
+            if (!silent_)
+                TimeSelectionChanged();
+        });
+        picker->installEventFilter(this);
+    }
+    // A time edit reports its time once typed (Enter, or leaving it): reading it per keystroke
+    // would rewrite the half-typed text under the cursor.
+    for (TKestTimeEdit* edit : {tpInitialTime, tpFinalTime}) {
+        connect(edit, &QLineEdit::editingFinished, this, [this] { TimeSelectionChanged(); });
+        edit->installEventFilter(this);
+    }
+    connect(tbrSensitivity, &QSlider::valueChanged, this, [this] { UpdateSensitivityCaption(); });
+    connect(btnStartSearch, &QPushButton::clicked, this, [this] { btnStartSearchClick(); });
+    connect(btnClearData, &QPushButton::clicked, this, [this] { btnClearDataClick(); });
+
+    tsiLang().SetOnApply([this] { ApplyTexts(); });
+    ApplyTexts();
+}
+
+TF_MediaPlayerToolPanelMotionSearch::~TF_MediaPlayerToolPanelMotionSearch() {
+    timer_->Stop();
+    ReleaseSharedTimer(timer_);
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::ApplyTexts() {
+    grpCameras->setTitle(ControlCaption(QStringLiteral("grpCameras.title")));
+    grpTime->setTitle(ControlCaption(QStringLiteral("grpTime.title")));
+    lblInitial->setText(ControlCaption(QStringLiteral("lblInitial.text")));
+    lblFinal->setText(ControlCaption(QStringLiteral("lblFinal.text")));
+    grpConfig->setTitle(ControlCaption(QStringLiteral("grpConfig.title")));
+    chkKeyFrameOnly->setText(ControlCaption(QStringLiteral("chkKeyFrameOnly.text")));
+    chkKeyFrameOnly->setToolTip(ControlCaption(QStringLiteral("chkKeyFrameOnly.hint")));
+    btnClearData->setText(ControlCaption(QStringLiteral("btnClearData.text")));
+    UpdateSensitivityCaption();
+    UpdateStartCaption();
+    RefreshProgress();
+    LayoutControls();
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::LayoutControls() {
+    // Every text gets the room its font needs; the cameras take what is left on the right.
+    constexpr int Margin = 8;
+    constexpr int Gap = 4;
+    constexpr int RowHeight = 20;
+    constexpr int DayWidth = 110;
+    constexpr int TimeWidth = 84;
+    constexpr int ButtonWidth = 135;
+    const auto textWidth = [](const QWidget* Widget) { return Widget->sizeHint().width(); };
+    const int labelWidth = std::max(textWidth(lblInitial), textWidth(lblFinal));
+    const int timeWidth = std::max(Margin + labelWidth + Gap + DayWidth + Gap + TimeWidth + Margin,
+                                   grpTime->fontMetrics().horizontalAdvance(grpTime->title()) + 3 * Margin);
+    grpTime->setGeometry(Margin, 4, timeWidth, 66);
+    int top = 18;
+    for (auto [label, day, time] : {std::tuple{lblInitial, deInitialDate, tpInitialTime},
+                                    std::tuple{lblFinal, deFinalDate, tpFinalTime}}) {
+        label->setGeometry(Margin, top + 1, labelWidth, RowHeight - 2);
+        day->setGeometry(Margin + labelWidth + Gap, top, DayWidth, RowHeight);
+        time->setGeometry(Margin + labelWidth + Gap + DayWidth + Gap, top, TimeWidth, RowHeight);
+        top += 22;
+    }
+
+    const int configLeft = grpTime->geometry().right() + 1 + Margin;
+    const int configInner = std::max({160, textWidth(lblSensitivity), textWidth(chkKeyFrameOnly)});
+    grpConfig->setGeometry(configLeft, 4, configInner + 2 * Margin, 66);
+    lblSensitivity->setGeometry(Margin, 16, configInner, 16);
+    tbrSensitivity->setGeometry(Margin, 31, configInner, 16);
+    chkKeyFrameOnly->setGeometry(Margin, 46, configInner, 18);
+
+    const int buttonsLeft = grpConfig->geometry().right() + 1 + Margin;
+    const int buttonWidth = std::max({ButtonWidth, textWidth(btnStartSearch), textWidth(btnClearData)});
+    btnStartSearch->setGeometry(buttonsLeft, 10, buttonWidth, 24);
+    btnClearData->setGeometry(buttonsLeft, 40, buttonWidth, 24);
+
+    const int rowTop = grpTime->geometry().bottom() + 1 + Gap;
+    const int progressWidth = buttonsLeft + buttonWidth - Margin;
+    prbMotionSearchProgress->setGeometry(Margin, rowTop, progressWidth, 16);
+    lblStatus->setGeometry(Margin, rowTop + 18, progressWidth, std::max(16, height() - rowTop - 22));
+    lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblStatus->setWordWrap(true);
+    const int camerasLeft = Margin + progressWidth + Margin;
+    grpCameras->setGeometry(camerasLeft, 4, std::max(120, width() - camerasLeft - Margin), height() - 10);
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::resizeEvent(QResizeEvent* Event) {
+    TF_MediaPlayerToolPanel::resizeEvent(Event);
+    LayoutControls();
+}
+
+// ---- Cameras ------------------------------------------------------------------------------------
+
+void TF_MediaPlayerToolPanelMotionSearch::AddCamera(const TDUID& DUID, const QString& Name,
+                                                    const QString& ServerID, const QString& Description) {
+    if (LocateCamera(DUID, Name, ServerID) >= 0)
+        return;
+    cameras_.push_back({DUID, Name, ServerID, false});
+    silent_ = true;
+    auto* item = new QListWidgetItem(FormatObjectDescription(ObjectDescriptionType, Name, Description));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    clbCameras->addItem(item);
+    silent_ = false;
+}
+
+int TF_MediaPlayerToolPanelMotionSearch::LocateCamera(const TDUID& DUID, const QString& Name,
+                                                      const QString& ServerID) const {
+    for (std::size_t i = 0; i < cameras_.size(); ++i)
+        if (SameCamera(cameras_[i], DUID, Name, ServerID))
+            return int(i);
+    return -1;
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::CameraSelection(const TDUID& DUID, const QString& Name,
+                                                          const QString& ServerID, bool Selected) {
+    const int index = LocateCamera(DUID, Name, ServerID);
+    if (index < 0)
+        return;
+    cameras_[std::size_t(index)].Selected = Selected;
+    silent_ = true;
+    clbCameras->item(index)->setCheckState(Selected ? Qt::Checked : Qt::Unchecked);
+    silent_ = false;
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::DeleteCamera(const TDUID& DUID, const QString& Name,
+                                                       const QString& ServerID) {
+    const int index = LocateCamera(DUID, Name, ServerID);
+    if (index < 0)
+        return;
+    silent_ = true;
+    delete clbCameras->takeItem(index);
+    silent_ = false;
+    cameras_.erase(cameras_.begin() + index);
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::ClearCameras() {
+    silent_ = true;
+    clbCameras->clear();
+    silent_ = false;
+    cameras_.clear();
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::clbCamerasClickCheck() {
+    for (std::size_t i = 0; i < cameras_.size(); ++i) {
+        TCameraData& camera = cameras_[i];
+        const bool checked = clbCameras->item(int(i))->checkState() == Qt::Checked;
+        if (checked == camera.Selected)
+            continue;
+        camera.Selected = checked;
+        if (OnCameraSelection)
+            OnCameraSelection(camera.DUID, camera.Name, camera.ServerID, checked);
+    }
+}
+
+TF_MediaPlayerToolPanelMotionSearch::TCameraDataList
+TF_MediaPlayerToolPanelMotionSearch::SelectedCameras() const {
+    TCameraDataList selected;
+    std::copy_if(cameras_.begin(), cameras_.end(), std::back_inserter(selected),
+                 [](const TCameraData& Camera) { return Camera.Selected; });
+    return selected;
+}
+
+// ---- Period -------------------------------------------------------------------------------------
+
+void TF_MediaPlayerToolPanelMotionSearch::SetInitialTime(TDateTime Value) {
+    silent_ = true;
+    deInitialDate->SetDateValue(Value);
+    tpInitialTime->SetTime(Value);
+    silent_ = false;
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::SetFinalTime(TDateTime Value) {
+    silent_ = true;
+    deFinalDate->SetDateValue(Value);
+    tpFinalTime->SetTime(Value);
+    silent_ = false;
+}
+
+TDateTime TF_MediaPlayerToolPanelMotionSearch::GetInitialTime() const {
+    return CombineDateAndTime(deInitialDate->DateValue(), tpInitialTime->Time());
+}
+
+TDateTime TF_MediaPlayerToolPanelMotionSearch::GetFinalTime() const {
+    return CombineDateAndTime(deFinalDate->DateValue(), tpFinalTime->Time());
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::TimeSelectionChanged() {
+    if (OnTimeSelectionChange)
+        OnTimeSelectionChange(GetInitialTime(), GetFinalTime());
+}
+
+bool TF_MediaPlayerToolPanelMotionSearch::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut)
+        TimeSelectionChanged();
+    return TF_MediaPlayerToolPanel::eventFilter(Watched, Event);
+}
+
+// ---- Search -------------------------------------------------------------------------------------
+
+void TF_MediaPlayerToolPanelMotionSearch::UpdateSensitivityCaption() {
+    lblSensitivity->setText(Format(tsiLang().Text(QStringLiteral("IDS_4")), {tbrSensitivity->value()}));
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::UpdateStartCaption() {
+    btnStartSearch->setText(tsiLang().Text(searching_ ? QStringLiteral("IDS_2") : QStringLiteral("IDS_3")));
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::SetSearching(bool Value) {
+    searching_ = Value;
+    SetControlsEnabled(!Value);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{btnStartSearch, pnlBackground, prbMotionSearchProgress, lblStatus})
+        control->setEnabled(true);
+    UpdateStartCaption();
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::btnStartSearchClick() {
+    if (searching_) {
+        if (OnStopSearch)
+            OnStopSearch();
+        timer_->Stop();
+        return;
+    }
+    TMotionSearchConfigData data;
+    data.Cameras = SelectedCameras();
+    data.Config.InitialTime = GetInitialTime();
+    data.Config.FinalTime = GetFinalTime();
+    data.Config.Sensitivity = tbrSensitivity->value();
+    data.Config.KeyFrameOnly = chkKeyFrameOnly->isChecked();
+    if (data.Cameras.empty()) {
+        ShowMessageBox(this, tsiLang().Text(QStringLiteral("IDS_1")), mbError, mbbOK);
+        return;
+    }
+    if (OnStartSearch)
+        OnStartSearch(data);
+    startTick_ = clock_.Now();
+    remainingSeconds_ = -1;
+    timer_->Start();
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::btnClearDataClick() {
+    const TCameraDataList selected = SelectedCameras();
+    if (selected.empty()) {
+        ShowMessageBox(this, tsiLang().Text(QStringLiteral("IDS_6")), mbError, mbbOK);
+        return;
+    }
+    if (OnClearData)
+        OnClearData(selected);
+}
+
+bool TF_MediaPlayerToolPanelMotionSearch::TimerRunning() const {
+    return timer_->Enabled();
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::TimerEvent(TObject*) {
+    TimerTick();
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::TimerTick() {
+    const std::int64_t elapsed = clock_.ElapsedMs(startTick_);
+    remainingSeconds_ =
+        analysedFrames_ > 0 ? (totalFrames_ - analysedFrames_) * elapsed / analysedFrames_ / 1000 : -1;
+    RefreshProgress();
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::SetTotalFrames(std::int64_t Value) {
+    totalFrames_ = Value;
+    RefreshProgress();
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::SetAnalysedFrames(std::int64_t Value) {
+    analysedFrames_ = Value;
+    RefreshProgress();
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::RefreshProgress() {
+    prbMotionSearchProgress->setValue(
+        totalFrames_ > 0
+            ? int(std::int64_t(prbMotionSearchProgress->maximum()) * analysedFrames_ / totalFrames_)
+            : 0);
+    const QString remaining = remainingSeconds_ == -1
+                                  ? tsiLang().Text(QStringLiteral("IDS_8"))
+                                  : SecondsToDurationText(TDurationTextStyle::dsSentence, remainingSeconds_);
+    lblStatus->setText(
+        Format(tsiLang().Text(QStringLiteral("IDS_7")), {analysedFrames_, totalFrames_, remaining}));
+}

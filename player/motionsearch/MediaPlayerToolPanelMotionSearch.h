@@ -1,0 +1,156 @@
+// TF_MediaPlayerToolPanelMotionSearch: the tool panel of the local motion search. The user checks
+// the cameras to search (in the list of the cameras on the screen), sets the period, the
+// sensitivity and whether only key frames are analysed, and starts or stops the search; while it
+// runs the panel shows the analysed frames, the total and the remaining time. Starting, stopping
+// and clearing are done by the panel's handler with the window's motion-search manager; the
+// window switches the panel between idle and searching and feeds the progress back.
+//
+// Contract:
+//  1. A widget of the main thread, owned by its Qt parent. It owns its camera records and its
+//     one-second timer; the clock given at creation (tests pass a fake one) times the remaining
+//     time.
+//  2. Events are raised for what the user does, never for what the window sets: AddCamera,
+//     CameraSelection, DeleteCamera, SetInitialTime and SetFinalTime change the controls silently.
+//  3. Start while idle: without a checked camera "IDS_1" is shown in an error box and nothing is
+//     raised; otherwise OnStartSearch gets the checked cameras in list order and the configuration,
+//     and the timing of the remaining time begins. Start while searching: OnStopSearch, and the
+//     timing ends. Clear without a checked camera shows "IDS_6"; otherwise OnClearData gets the
+//     checked cameras.
+//  4. The progress bar is 100 x analysed / total (0 while the total is 0, in 64 bits). The remaining
+//     time is (total - analysed) x elapsed ms / analysed / 1000 in 64-bit integers, truncated, and
+//     reads "Calculando..." until a frame was analysed.
+//  5. While searching only the start button, the background, the progress bar and the status
+//     line stay enabled. Nothing raises.
+#pragma once
+
+#include "foundation/threads/Clock.h"
+#include "foundation/util/DUID.h"
+#include "playback/types/PlaybackLibrary.h"
+#include "player/models/MediaPlayerTypes.h"
+#include "player/window/MediaPlayerSelectionPanel.h"
+#include "ui/controls/MediaPlayerToolPanel.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class TKestDateTimePicker;
+class TKestTimeEdit;
+class TObject;
+class TSharedTimer;
+
+class TF_MediaPlayerToolPanelMotionSearch : public TF_MediaPlayerToolPanel,
+                                            public IMediaPlayerSelectionPanel {
+public:
+    // A camera of the list; apart from the camera configuration record of the same name.
+    struct TCameraData {
+        TDUID DUID;
+        QString Name;
+        QString ServerID;
+        bool Selected = false;
+    };
+    using TCameraDataList = std::vector<TCameraData>;
+
+    struct TMotionSearchConfigData {
+        TCameraDataList Cameras;
+        TPlaybackMotionSearchConfigData Config;
+    };
+
+    explicit TF_MediaPlayerToolPanelMotionSearch(QWidget* AOwner = nullptr, TClock& Clock = MonotonicClock());
+    ~TF_MediaPlayerToolPanelMotionSearch() override;
+
+    // Ignored when listed already (same DUID; name and server without regard to case); otherwise
+    // appended unchecked.
+    void AddCamera(const TDUID& DUID, const QString& Name, const QString& ServerID,
+                   const QString& Description) override;
+    int LocateCamera(const TDUID& DUID, const QString& Name, const QString& ServerID) const;
+    void CameraSelection(const TDUID& DUID, const QString& Name, const QString& ServerID,
+                         bool Selected) override;
+    void DeleteCamera(const TDUID& DUID, const QString& Name, const QString& ServerID) override;
+    void ClearCameras();
+    int CameraCount() const { return int(cameras_.size()); }
+    const TCameraData& Camera(int Index) const { return cameras_.at(std::size_t(Index)); }
+
+    void SetInitialTime(TDateTime Value) override;
+    void SetFinalTime(TDateTime Value) override;
+    TDateTime GetInitialTime() const;
+    TDateTime GetFinalTime() const;
+
+    void SetSearching(bool Value);
+    bool Searching() const { return searching_; }
+    void SetTotalFrames(std::int64_t Value);
+    void SetAnalysedFrames(std::int64_t Value);
+    std::int64_t TotalFrames() const { return totalFrames_; }
+    std::int64_t AnalysedFrames() const { return analysedFrames_; }
+    // -1 while not yet estimated.
+    std::int64_t RemainingSeconds() const { return remainingSeconds_; }
+    bool TimerRunning() const;
+    // The one-second timer's work: a new estimate of the remaining time and a refresh.
+    void TimerTick();
+
+    void btnStartSearchClick();
+    void btnClearDataClick();
+
+    // Copied from the window's options by the handler.
+    TMediaPlayerObjectDescriptionType ObjectDescriptionType = modNameAndDescription;
+
+    std::function<void(const TDUID& DUID, const QString& Name, const QString& ServerID, bool Selected)>
+        OnCameraSelection;
+    std::function<void(TDateTime InitialTime, TDateTime FinalTime)> OnTimeSelectionChange;
+    std::function<void(const TMotionSearchConfigData& Data)> OnStartSearch;
+    std::function<void()> OnStopSearch;
+    std::function<void(const TCameraDataList& Cameras)> OnClearData;
+
+    QGroupBox* grpCameras = nullptr;
+    QListWidget* clbCameras = nullptr;
+    QGroupBox* grpTime = nullptr;
+    QLabel* lblInitial = nullptr;
+    QLabel* lblFinal = nullptr;
+    TKestDateTimePicker* deInitialDate = nullptr;
+    TKestDateTimePicker* deFinalDate = nullptr;
+    TKestTimeEdit* tpInitialTime = nullptr;
+    TKestTimeEdit* tpFinalTime = nullptr;
+    QGroupBox* grpConfig = nullptr;
+    QSlider* tbrSensitivity = nullptr;
+    QLabel* lblSensitivity = nullptr;
+    QCheckBox* chkKeyFrameOnly = nullptr;
+    QProgressBar* prbMotionSearchProgress = nullptr;
+    QLabel* lblStatus = nullptr;
+    QPushButton* btnStartSearch = nullptr;
+    QPushButton* btnClearData = nullptr;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    void ApplyTexts();
+    void LayoutControls();
+    void UpdateStartCaption();
+    void UpdateSensitivityCaption();
+    void RefreshProgress();
+    void clbCamerasClickCheck();
+    void TimeSelectionChanged();
+    TCameraDataList SelectedCameras() const;
+    void TimerEvent(TObject* Sender);
+
+    TClock& clock_;
+    TCameraDataList cameras_;
+    bool searching_ = false;
+    std::int64_t totalFrames_ = 0;
+    std::int64_t analysedFrames_ = 0;
+    TClockTime startTick_{};
+    std::int64_t remainingSeconds_ = -1;
+    TSharedTimer* timer_;
+    // Set while the panel changes its own controls, whose change signals are then no user's.
+    bool silent_ = false;
+};
