@@ -3,6 +3,7 @@
 #include "playback/drivers/PlaybackCommDriverKestrova.h"
 #include "player/exporting/MediaPlayerExportingControl.h"
 #include "player/exportpanel/MediaPlayerToolPanelHandlerExport.h"
+#include "player/filterspanel/MediaPlayerToolPanelHandlerFilters.h"
 #include "player/motionsearch/MediaPlayerToolPanelHandlerMotionSearch.h"
 #include "player/reports/MediaPlayerToolPanelHandlerPrint.h"
 #include "player/screenpanel/MediaPlayerToolPanelHandlerScreen.h"
@@ -33,5 +34,6 @@ TMediaPlayerWindowPartMakers ComposeMediaPlayerWindow() {
         &MakeMediaPlayerSnapshotExplorer,
         &MakeMediaPlayerToolPanelScreen,
         &MakeMediaPlayerMotionSearch,
+        &MakeMediaPlayerFilters,
     };
 }

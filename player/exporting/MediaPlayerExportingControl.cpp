@@ -253,13 +253,14 @@ void TMediaPlayerExportingControl::StartExporting(const TMediaPlayerPlaybackCame
             camera->AttachToExportManager(exportManager_.get());
             camera->SetExportWatermark(watermark);
             camera->Encryption().SetExportEncryptionKey(exportKey);
-            // A local camera's pane shows the privacy mask and image settings of its record, which
-            // nothing in the player changes; a server camera's come from its driver's events.
+            // A local camera's pane shows the privacy mask of its record, which nothing in the
+            // player changes; a server camera's comes from its driver's events. The image settings
+            // are those the pane draws with: the record's, or the Filters tool's changes.
             const int local = IndexOfLocalCamera(locals, camera->GetCameraID(), camera->GetCameraName(),
                                                  camera->GetServer());
             const TCameraDataPrivacyMask mask =
                 local >= 0 ? locals.at(local).PrivacyMask : camera->PrivacyMask();
-            const TCameraDataImage image = local >= 0 ? locals.at(local).Filters : camera->ImageSettings();
+            const TCameraDataImage image = camera->ImageSettings();
             for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata}) {
                 camera->Layer(kind).SetPrivacyMask(mask);
                 camera->Layer(kind).SetImageSettings(image);
