@@ -23,16 +23,6 @@
 #include <algorithm>
 #include <tuple>
 
-namespace {
-
-bool SameCamera(const TF_MediaPlayerToolPanelExport::TCameraData& Camera, const TDUID& DUID,
-                const QString& Name, const QString& ServerID) {
-    return Camera.DUID == DUID && Camera.Name.compare(Name, Qt::CaseInsensitive) == 0 &&
-           Camera.ServerID.compare(ServerID, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 TF_MediaPlayerToolPanelExport::TF_MediaPlayerToolPanelExport(QWidget* AOwner,
                                                              TTranslationDispatcher* Dispatcher)
     : TF_MediaPlayerToolPanel(
@@ -66,6 +56,11 @@ TF_MediaPlayerToolPanelExport::TF_MediaPlayerToolPanelExport(QWidget* AOwner,
     clbCameras = new QListWidget(grpCameras);
     auto* camerasLayout = new QVBoxLayout(grpCameras);
     camerasLayout->addWidget(clbCameras);
+    cameras_ = std::make_unique<TToolPanelCameraChecks>(*clbCameras);
+    cameras_->OnUserCheck = [this](const TCameraData& Camera) {
+        if (OnCameraSelection)
+            OnCameraSelection(Camera.DUID, Camera.Name, Camera.ServerID, Camera.Selected);
+    };
 
     exportOptions_ = std::make_unique<TPlaybackExportOptions>(this);
     progress_ = std::make_unique<TMediaPlayerExportProgress>(pnlBackground);
@@ -74,10 +69,6 @@ TF_MediaPlayerToolPanelExport::TF_MediaPlayerToolPanelExport(QWidget* AOwner,
     SetInitialTime(today);
     SetFinalTime(today);
 
-    connect(clbCameras, &QListWidget::itemChanged, this, [this] {
-        if (!silent_)
-            clbCamerasClickCheck();
-    });
     for (TKestDateTimePicker* picker : {deInitialDate, deFinalDate}) {
         connect(picker, &QDateTimeEdit::dateChanged, this, [this] {
             if (!silent_)
@@ -209,65 +200,26 @@ void TF_MediaPlayerToolPanelExport::UpdateExportCaption() {
 
 void TF_MediaPlayerToolPanelExport::AddCamera(const TDUID& DUID, const QString& Name, const QString& ServerID,
                                               const QString& Description) {
-    if (LocateCamera(DUID, Name, ServerID) >= 0)
-        return;
-    cameras_.push_back(std::make_unique<TCameraData>(TCameraData{DUID, Name, ServerID, false}));
-    silent_ = true;
-    auto* item = new QListWidgetItem(FormatObjectDescription(ObjectDescriptionType, Name, Description));
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
-    clbCameras->addItem(item);
-    silent_ = false;
+    cameras_->Add(DUID, Name, ServerID, FormatObjectDescription(ObjectDescriptionType, Name, Description));
 }
 
 int TF_MediaPlayerToolPanelExport::LocateCamera(const TDUID& DUID, const QString& Name,
                                                 const QString& ServerID) const {
-    for (size_t i = 0; i < cameras_.size(); ++i) {
-        if (SameCamera(*cameras_[i], DUID, Name, ServerID))
-            return int(i);
-    }
-    return -1;
+    return cameras_->Locate(DUID, Name, ServerID);
 }
 
 void TF_MediaPlayerToolPanelExport::CameraSelection(const TDUID& DUID, const QString& Name,
                                                     const QString& ServerID, bool Selected) {
-    const int index = LocateCamera(DUID, Name, ServerID);
-    if (index < 0)
-        return;
-    cameras_[size_t(index)]->Selected = Selected;
-    silent_ = true;
-    clbCameras->item(index)->setCheckState(Selected ? Qt::Checked : Qt::Unchecked);
-    silent_ = false;
+    cameras_->Select(DUID, Name, ServerID, Selected);
 }
 
 void TF_MediaPlayerToolPanelExport::DeleteCamera(const TDUID& DUID, const QString& Name,
                                                  const QString& ServerID) {
-    const int index = LocateCamera(DUID, Name, ServerID);
-    if (index < 0)
-        return;
-    silent_ = true;
-    delete clbCameras->takeItem(index);
-    silent_ = false;
-    cameras_.erase(cameras_.begin() + index);
+    cameras_->Delete(DUID, Name, ServerID);
 }
 
 void TF_MediaPlayerToolPanelExport::ClearCameras() {
-    silent_ = true;
-    clbCameras->clear();
-    silent_ = false;
-    cameras_.clear();
-}
-
-void TF_MediaPlayerToolPanelExport::clbCamerasClickCheck() {
-    for (size_t i = 0; i < cameras_.size(); ++i) {
-        TCameraData& camera = *cameras_[i];
-        const bool checked = clbCameras->item(int(i))->checkState() == Qt::Checked;
-        if (checked == camera.Selected)
-            continue;
-        camera.Selected = checked;
-        if (OnCameraSelection)
-            OnCameraSelection(camera.DUID, camera.Name, camera.ServerID, checked);
-    }
+    cameras_->Clear();
 }
 
 void TF_MediaPlayerToolPanelExport::SetInitialTime(TDateTime Value) {
@@ -317,10 +269,7 @@ void TF_MediaPlayerToolPanelExport::btnExportClick() {
     if (!exportOptions_->QueryExportOptions(format))
         return;
     TExportConfigData data;
-    for (const auto& camera : cameras_) {
-        if (camera->Selected)
-            data.Cameras.push_back(*camera);
-    }
+    data.Cameras = cameras_->Checked();
     data.Config.SetDefaults();
     data.Config.InitialTime = GetInitialTime();
     data.Config.FinalTime = GetFinalTime();

@@ -27,6 +27,7 @@
 #include "playback/types/PlaybackLibrary.h"
 #include "player/exporting/MediaPlayerExportingControl.h"
 #include "player/models/MediaPlayerTypes.h"
+#include "player/panels/ToolPanelCameraChecks.h"
 #include "player/window/MediaPlayerSelectionPanel.h"
 #include "ui/controls/MediaPlayerToolPanel.h"
 
@@ -55,12 +56,7 @@ class TF_MediaPlayerToolPanelExport : public TF_MediaPlayerToolPanel,
                                       public IMediaPlayerSelectionPanel {
 public:
     // A camera of the list; apart from the camera configuration record of the same name.
-    struct TCameraData {
-        TDUID DUID;
-        QString Name;
-        QString ServerID;
-        bool Selected = false;
-    };
+    using TCameraData = TToolPanelCheckedCamera;
 
     explicit TF_MediaPlayerToolPanelExport(QWidget* AOwner = nullptr,
                                            TTranslationDispatcher* Dispatcher = nullptr);
@@ -81,8 +77,8 @@ public:
                          bool Selected) override;
     void DeleteCamera(const TDUID& DUID, const QString& Name, const QString& ServerID) override;
     void ClearCameras();
-    int CameraCount() const { return int(cameras_.size()); }
-    const TCameraData& Camera(int Index) const { return *cameras_.at(size_t(Index)); }
+    int CameraCount() const { return cameras_->Count(); }
+    const TCameraData& Camera(int Index) const { return cameras_->Item(Index); }
 
     void SetInitialTime(TDateTime Value) override;
     void SetFinalTime(TDateTime Value) override;
@@ -132,10 +128,9 @@ private:
     void LayoutControls();
     void ApplyEnablingRule();
     void UpdateExportCaption();
-    void clbCamerasClickCheck();
     void TimeSelectionChanged();
 
-    std::vector<std::unique_ptr<TCameraData>> cameras_;
+    std::unique_ptr<TToolPanelCameraChecks> cameras_;
     bool nativeOffered_ = false;
     bool exporting_ = false;
     // Set while the panel changes its own controls, whose change signals are then no user's.

@@ -21,19 +21,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <iterator>
 #include <tuple>
 
 namespace {
 
 constexpr int kBarMaximum = 100;
 constexpr int kDefaultSensitivity = 80;
-
-bool SameCamera(const TF_MediaPlayerToolPanelMotionSearch::TCameraData& Camera, const TDUID& DUID,
-                const QString& Name, const QString& ServerID) {
-    return Camera.DUID == DUID && Camera.Name.compare(Name, Qt::CaseInsensitive) == 0 &&
-           Camera.ServerID.compare(ServerID, Qt::CaseInsensitive) == 0;
-}
 
 } // namespace
 
@@ -47,6 +40,11 @@ TF_MediaPlayerToolPanelMotionSearch::TF_MediaPlayerToolPanelMotionSearch(QWidget
     clbCameras = new QListWidget(grpCameras);
     auto* camerasLayout = new QVBoxLayout(grpCameras);
     camerasLayout->addWidget(clbCameras);
+    cameras_ = std::make_unique<TToolPanelCameraChecks>(*clbCameras);
+    cameras_->OnUserCheck = [this](const TCameraData& Camera) {
+        if (OnCameraSelection)
+            OnCameraSelection(Camera.DUID, Camera.Name, Camera.ServerID, Camera.Selected);
+    };
 
     grpTime = new QGroupBox(pnlBackground);
     const auto timeRow = [this](QLabel*& Label, TKestDateTimePicker*& Day, TKestTimeEdit*& Time) {
@@ -81,10 +79,6 @@ TF_MediaPlayerToolPanelMotionSearch::TF_MediaPlayerToolPanelMotionSearch(QWidget
     timer_->SetInterval(1000);
     timer_->SetOnTimer(TNotifyEvent::Of<&TF_MediaPlayerToolPanelMotionSearch::TimerEvent>(this));
 
-    connect(clbCameras, &QListWidget::itemChanged, this, [this] {
-        if (!silent_)
-            clbCamerasClickCheck();
-    });
     for (TKestDateTimePicker* picker : {deInitialDate, deFinalDate}) {
         connect(picker, &QDateTimeEdit::dateChanged, this, [this] {
             if (!silent_)
@@ -179,72 +173,26 @@ void TF_MediaPlayerToolPanelMotionSearch::resizeEvent(QResizeEvent* Event) {
 
 void TF_MediaPlayerToolPanelMotionSearch::AddCamera(const TDUID& DUID, const QString& Name,
                                                     const QString& ServerID, const QString& Description) {
-    if (LocateCamera(DUID, Name, ServerID) >= 0)
-        return;
-    cameras_.push_back({DUID, Name, ServerID, false});
-    silent_ = true;
-    auto* item = new QListWidgetItem(FormatObjectDescription(ObjectDescriptionType, Name, Description));
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
-    clbCameras->addItem(item);
-    silent_ = false;
+    cameras_->Add(DUID, Name, ServerID, FormatObjectDescription(ObjectDescriptionType, Name, Description));
 }
 
 int TF_MediaPlayerToolPanelMotionSearch::LocateCamera(const TDUID& DUID, const QString& Name,
                                                       const QString& ServerID) const {
-    for (std::size_t i = 0; i < cameras_.size(); ++i)
-        if (SameCamera(cameras_[i], DUID, Name, ServerID))
-            return int(i);
-    return -1;
+    return cameras_->Locate(DUID, Name, ServerID);
 }
 
 void TF_MediaPlayerToolPanelMotionSearch::CameraSelection(const TDUID& DUID, const QString& Name,
                                                           const QString& ServerID, bool Selected) {
-    const int index = LocateCamera(DUID, Name, ServerID);
-    if (index < 0)
-        return;
-    cameras_[std::size_t(index)].Selected = Selected;
-    silent_ = true;
-    clbCameras->item(index)->setCheckState(Selected ? Qt::Checked : Qt::Unchecked);
-    silent_ = false;
+    cameras_->Select(DUID, Name, ServerID, Selected);
 }
 
 void TF_MediaPlayerToolPanelMotionSearch::DeleteCamera(const TDUID& DUID, const QString& Name,
                                                        const QString& ServerID) {
-    const int index = LocateCamera(DUID, Name, ServerID);
-    if (index < 0)
-        return;
-    silent_ = true;
-    delete clbCameras->takeItem(index);
-    silent_ = false;
-    cameras_.erase(cameras_.begin() + index);
+    cameras_->Delete(DUID, Name, ServerID);
 }
 
 void TF_MediaPlayerToolPanelMotionSearch::ClearCameras() {
-    silent_ = true;
-    clbCameras->clear();
-    silent_ = false;
-    cameras_.clear();
-}
-
-void TF_MediaPlayerToolPanelMotionSearch::clbCamerasClickCheck() {
-    for (std::size_t i = 0; i < cameras_.size(); ++i) {
-        TCameraData& camera = cameras_[i];
-        const bool checked = clbCameras->item(int(i))->checkState() == Qt::Checked;
-        if (checked == camera.Selected)
-            continue;
-        camera.Selected = checked;
-        if (OnCameraSelection)
-            OnCameraSelection(camera.DUID, camera.Name, camera.ServerID, checked);
-    }
-}
-
-TF_MediaPlayerToolPanelMotionSearch::TCameraDataList
-TF_MediaPlayerToolPanelMotionSearch::SelectedCameras() const {
-    TCameraDataList selected;
-    std::copy_if(cameras_.begin(), cameras_.end(), std::back_inserter(selected),
-                 [](const TCameraData& Camera) { return Camera.Selected; });
-    return selected;
+    cameras_->Clear();
 }
 
 // ---- Period -------------------------------------------------------------------------------------
@@ -309,7 +257,7 @@ void TF_MediaPlayerToolPanelMotionSearch::btnStartSearchClick() {
         return;
     }
     TMotionSearchConfigData data;
-    data.Cameras = SelectedCameras();
+    data.Cameras = cameras_->Checked();
     data.Config.InitialTime = GetInitialTime();
     data.Config.FinalTime = GetFinalTime();
     data.Config.Sensitivity = tbrSensitivity->value();
@@ -326,7 +274,7 @@ void TF_MediaPlayerToolPanelMotionSearch::btnStartSearchClick() {
 }
 
 void TF_MediaPlayerToolPanelMotionSearch::btnClearDataClick() {
-    const TCameraDataList selected = SelectedCameras();
+    const TCameraDataList selected = cameras_->Checked();
     if (selected.empty()) {
         ShowMessageBox(this, tsiLang().Text(QStringLiteral("IDS_6")), mbError, mbbOK);
         return;

@@ -27,6 +27,7 @@
 #include "foundation/util/DUID.h"
 #include "playback/types/PlaybackLibrary.h"
 #include "player/models/MediaPlayerTypes.h"
+#include "player/panels/ToolPanelCameraChecks.h"
 #include "player/window/MediaPlayerSelectionPanel.h"
 #include "ui/controls/MediaPlayerToolPanel.h"
 
@@ -34,6 +35,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -52,12 +54,7 @@ class TF_MediaPlayerToolPanelMotionSearch : public TF_MediaPlayerToolPanel,
                                             public IMediaPlayerSelectionPanel {
 public:
     // A camera of the list; apart from the camera configuration record of the same name.
-    struct TCameraData {
-        TDUID DUID;
-        QString Name;
-        QString ServerID;
-        bool Selected = false;
-    };
+    using TCameraData = TToolPanelCheckedCamera;
     using TCameraDataList = std::vector<TCameraData>;
 
     struct TMotionSearchConfigData {
@@ -77,8 +74,8 @@ public:
                          bool Selected) override;
     void DeleteCamera(const TDUID& DUID, const QString& Name, const QString& ServerID) override;
     void ClearCameras();
-    int CameraCount() const { return int(cameras_.size()); }
-    const TCameraData& Camera(int Index) const { return cameras_.at(std::size_t(Index)); }
+    int CameraCount() const { return cameras_->Count(); }
+    const TCameraData& Camera(int Index) const { return cameras_->Item(Index); }
 
     void SetInitialTime(TDateTime Value) override;
     void SetFinalTime(TDateTime Value) override;
@@ -138,13 +135,11 @@ private:
     void UpdateStartCaption();
     void UpdateSensitivityCaption();
     void RefreshProgress();
-    void clbCamerasClickCheck();
     void TimeSelectionChanged();
-    TCameraDataList SelectedCameras() const;
     void TimerEvent(TObject* Sender);
 
     TClock& clock_;
-    TCameraDataList cameras_;
+    std::unique_ptr<TToolPanelCameraChecks> cameras_;
     bool searching_ = false;
     std::int64_t totalFrames_ = 0;
     std::int64_t analysedFrames_ = 0;
