@@ -3,6 +3,7 @@
 #include "foundation/util/Dialogs.h"
 #include "player/exporting/MediaPlayerExportProgress.h"
 #include "player/exportpanel/PlaybackExportOptions.h"
+#include "player/panels/ToolPanelPeriodGroup.h"
 #include "ui/controls/FormTexts.h"
 #include "ui/controls/KestDateTimePicker.h"
 #include "ui/controls/KestSpinEdit.h"
@@ -31,15 +32,15 @@ TF_MediaPlayerToolPanelExport::TF_MediaPlayerToolPanelExport(QWidget* AOwner,
           Dispatcher) {
     setObjectName(QStringLiteral("TF_MediaPlayerToolPanelExport"));
 
-    grpTime = new QGroupBox(pnlBackground);
-    const auto timeRow = [this](QLabel*& Label, TKestDateTimePicker*& Day, TKestTimeEdit*& Time) {
-        Label = new QLabel(grpTime);
-        Day = new TKestDateTimePicker(grpTime);
-        Day->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-        Time = new TKestTimeEdit(grpTime);
-    };
-    timeRow(lblInitial, deInitialDate, tpInitialTime);
-    timeRow(lblFinal, deFinalDate, tpFinalTime);
+    period_ = new TToolPanelPeriodGroup(*pnlBackground, true);
+    period_->OnChange = [this] { TimeSelectionChanged(); };
+    grpTime = period_->grpTime;
+    lblInitial = period_->lblInitial;
+    lblFinal = period_->lblFinal;
+    deInitialDate = period_->deInitialDate;
+    deFinalDate = period_->deFinalDate;
+    tpInitialTime = period_->tpInitialTime;
+    tpFinalTime = period_->tpFinalTime;
 
     lblExportFormat = new QLabel(pnlBackground);
     cbExportFormat = new QComboBox(pnlBackground);
@@ -69,19 +70,6 @@ TF_MediaPlayerToolPanelExport::TF_MediaPlayerToolPanelExport(QWidget* AOwner,
     SetInitialTime(today);
     SetFinalTime(today);
 
-    for (TKestDateTimePicker* picker : {deInitialDate, deFinalDate}) {
-        connect(picker, &QDateTimeEdit::dateChanged, this, [this] {
-            if (!silent_)
-                TimeSelectionChanged();
-        });
-        picker->installEventFilter(this);
-    }
-    // A time edit reports its time when the user has typed it (Enter, or leaving the edit, below):
-    // reading it per keystroke would put the half-typed text in its normal form under the cursor.
-    for (TKestTimeEdit* edit : {tpInitialTime, tpFinalTime}) {
-        connect(edit, &QLineEdit::editingFinished, this, [this] { TimeSelectionChanged(); });
-        edit->installEventFilter(this);
-    }
     connect(cbkLimitMediaSize, &QCheckBox::toggled, this, [this] { ApplyEnablingRule(); });
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
 
@@ -115,22 +103,9 @@ void TF_MediaPlayerToolPanelExport::LayoutControls() {
     constexpr int Margin = 8;
     constexpr int Gap = 4;
     constexpr int RowHeight = 20;
-    constexpr int DayWidth = 110;
-    constexpr int TimeWidth = 84;
     constexpr int ColumnWidth = 135;
     const auto textWidth = [](const QWidget* Widget) { return Widget->sizeHint().width(); };
-    const int labelWidth = std::max(textWidth(lblInitial), textWidth(lblFinal));
-    const int timeWidth = std::max(Margin + labelWidth + Gap + DayWidth + Gap + TimeWidth + Margin,
-                                   grpTime->fontMetrics().horizontalAdvance(grpTime->title()) + 3 * Margin);
-    grpTime->setGeometry(Margin, 4, timeWidth, 66);
-    int top = 18;
-    for (auto [label, day, time] : {std::tuple{lblInitial, deInitialDate, tpInitialTime},
-                                    std::tuple{lblFinal, deFinalDate, tpFinalTime}}) {
-        label->setGeometry(Margin, top + 1, labelWidth, RowHeight - 2);
-        day->setGeometry(Margin + labelWidth + Gap, top, DayWidth, RowHeight);
-        time->setGeometry(Margin + labelWidth + Gap + DayWidth + Gap, top, TimeWidth, RowHeight);
-        top += 22;
-    }
+    period_->Layout(Margin, 4);
 
     const int columnLeft = grpTime->geometry().right() + 1 + Margin;
     const int columnWidth = std::max(ColumnWidth, textWidth(lblExportFormat));
@@ -223,29 +198,19 @@ void TF_MediaPlayerToolPanelExport::ClearCameras() {
 }
 
 void TF_MediaPlayerToolPanelExport::SetInitialTime(TDateTime Value) {
-    silent_ = true;
-    deInitialDate->SetDateValue(Value);
-    tpInitialTime->SetTime(Value);
-    silent_ = false;
+    period_->SetInitialTime(Value);
 }
 
 void TF_MediaPlayerToolPanelExport::SetFinalTime(TDateTime Value) {
-    // The edit shows whole seconds: an end inside a second is offered as the next whole second, so
-    // that the period still covers the frames of that second.
-    const std::int64_t ms = DateTimeToMilliseconds(Value);
-    const TDateTime shown = ms % 1000 == 0 ? Value : MillisecondsToDateTime(ms - ms % 1000 + 1000);
-    silent_ = true;
-    deFinalDate->SetDateValue(shown);
-    tpFinalTime->SetTime(shown);
-    silent_ = false;
+    period_->SetFinalTime(Value);
 }
 
 TDateTime TF_MediaPlayerToolPanelExport::GetInitialTime() const {
-    return CombineDateAndTime(deInitialDate->DateValue(), tpInitialTime->Time());
+    return period_->InitialTime();
 }
 
 TDateTime TF_MediaPlayerToolPanelExport::GetFinalTime() const {
-    return CombineDateAndTime(deFinalDate->DateValue(), tpFinalTime->Time());
+    return period_->FinalTime();
 }
 
 void TF_MediaPlayerToolPanelExport::TimeSelectionChanged() {
@@ -286,12 +251,6 @@ void TF_MediaPlayerToolPanelExport::btnExportClick() {
     }
     if (OnStartExport)
         OnStartExport(data);
-}
-
-bool TF_MediaPlayerToolPanelExport::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut)
-        TimeSelectionChanged();
-    return TF_MediaPlayerToolPanel::eventFilter(Watched, Event);
 }
 
 void TF_MediaPlayerToolPanelExport::resizeEvent(QResizeEvent* Event) {

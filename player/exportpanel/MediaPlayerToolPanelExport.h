@@ -47,6 +47,7 @@ class QPushButton;
 class TKestDateTimePicker;
 class TKestSpinEdit;
 class TKestTimeEdit;
+class TToolPanelPeriodGroup;
 class TMediaPlayerExportProgress;
 class TPlaybackExportOptions;
 struct TExportConfigData;
@@ -118,7 +119,6 @@ public:
     QPushButton* btnExport = nullptr;
 
 protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
@@ -135,6 +135,8 @@ private:
     bool exporting_ = false;
     // Set while the panel changes its own controls, whose change signals are then no user's.
     bool silent_ = false;
+    // Owned by the background.
+    TToolPanelPeriodGroup* period_ = nullptr;
     std::unique_ptr<TPlaybackExportOptions> exportOptions_;
     std::unique_ptr<TMediaPlayerExportProgress> progress_;
 };

@@ -4,6 +4,7 @@
 #include "foundation/util/Dialogs.h"
 #include "foundation/util/DurationText.h"
 #include "platform/base/Format.h"
+#include "player/panels/ToolPanelPeriodGroup.h"
 #include "ui/controls/FormTexts.h"
 #include "ui/controls/KestDateTimePicker.h"
 #include "ui/controls/KestTimeEdit.h"
@@ -46,15 +47,15 @@ TF_MediaPlayerToolPanelMotionSearch::TF_MediaPlayerToolPanelMotionSearch(QWidget
             OnCameraSelection(Camera.DUID, Camera.Name, Camera.ServerID, Camera.Selected);
     };
 
-    grpTime = new QGroupBox(pnlBackground);
-    const auto timeRow = [this](QLabel*& Label, TKestDateTimePicker*& Day, TKestTimeEdit*& Time) {
-        Label = new QLabel(grpTime);
-        Day = new TKestDateTimePicker(grpTime);
-        Day->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-        Time = new TKestTimeEdit(grpTime);
-    };
-    timeRow(lblInitial, deInitialDate, tpInitialTime);
-    timeRow(lblFinal, deFinalDate, tpFinalTime);
+    period_ = new TToolPanelPeriodGroup(*pnlBackground, false);
+    period_->OnChange = [this] { TimeSelectionChanged(); };
+    grpTime = period_->grpTime;
+    lblInitial = period_->lblInitial;
+    lblFinal = period_->lblFinal;
+    deInitialDate = period_->deInitialDate;
+    deFinalDate = period_->deFinalDate;
+    tpInitialTime = period_->tpInitialTime;
+    tpFinalTime = period_->tpFinalTime;
 
     grpConfig = new QGroupBox(pnlBackground);
     tbrSensitivity = new QSlider(Qt::Horizontal, grpConfig);
@@ -79,19 +80,6 @@ TF_MediaPlayerToolPanelMotionSearch::TF_MediaPlayerToolPanelMotionSearch(QWidget
     timer_->SetInterval(1000);
     timer_->SetOnTimer(TNotifyEvent::Of<&TF_MediaPlayerToolPanelMotionSearch::TimerEvent>(this));
 
-    for (TKestDateTimePicker* picker : {deInitialDate, deFinalDate}) {
-        connect(picker, &QDateTimeEdit::dateChanged, this, [this] {
-            if (!silent_)
-                TimeSelectionChanged();
-        });
-        picker->installEventFilter(this);
-    }
-    // A time edit reports its time once typed (Enter, or leaving it): reading it per keystroke
-    // would rewrite the half-typed text under the cursor.
-    for (TKestTimeEdit* edit : {tpInitialTime, tpFinalTime}) {
-        connect(edit, &QLineEdit::editingFinished, this, [this] { TimeSelectionChanged(); });
-        edit->installEventFilter(this);
-    }
     connect(tbrSensitivity, &QSlider::valueChanged, this, [this] { UpdateSensitivityCaption(); });
     connect(btnStartSearch, &QPushButton::clicked, this, [this] { btnStartSearchClick(); });
     connect(btnClearData, &QPushButton::clicked, this, [this] { btnClearDataClick(); });
@@ -124,23 +112,9 @@ void TF_MediaPlayerToolPanelMotionSearch::LayoutControls() {
     // Every text gets the room its font needs; the cameras take what is left on the right.
     constexpr int Margin = 8;
     constexpr int Gap = 4;
-    constexpr int RowHeight = 20;
-    constexpr int DayWidth = 110;
-    constexpr int TimeWidth = 84;
     constexpr int ButtonWidth = 135;
     const auto textWidth = [](const QWidget* Widget) { return Widget->sizeHint().width(); };
-    const int labelWidth = std::max(textWidth(lblInitial), textWidth(lblFinal));
-    const int timeWidth = std::max(Margin + labelWidth + Gap + DayWidth + Gap + TimeWidth + Margin,
-                                   grpTime->fontMetrics().horizontalAdvance(grpTime->title()) + 3 * Margin);
-    grpTime->setGeometry(Margin, 4, timeWidth, 66);
-    int top = 18;
-    for (auto [label, day, time] : {std::tuple{lblInitial, deInitialDate, tpInitialTime},
-                                    std::tuple{lblFinal, deFinalDate, tpFinalTime}}) {
-        label->setGeometry(Margin, top + 1, labelWidth, RowHeight - 2);
-        day->setGeometry(Margin + labelWidth + Gap, top, DayWidth, RowHeight);
-        time->setGeometry(Margin + labelWidth + Gap + DayWidth + Gap, top, TimeWidth, RowHeight);
-        top += 22;
-    }
+    period_->Layout(Margin, 4);
 
     const int configLeft = grpTime->geometry().right() + 1 + Margin;
     const int configInner = std::max({160, textWidth(lblSensitivity), textWidth(chkKeyFrameOnly)});
@@ -198,36 +172,24 @@ void TF_MediaPlayerToolPanelMotionSearch::ClearCameras() {
 // ---- Period -------------------------------------------------------------------------------------
 
 void TF_MediaPlayerToolPanelMotionSearch::SetInitialTime(TDateTime Value) {
-    silent_ = true;
-    deInitialDate->SetDateValue(Value);
-    tpInitialTime->SetTime(Value);
-    silent_ = false;
+    period_->SetInitialTime(Value);
 }
 
 void TF_MediaPlayerToolPanelMotionSearch::SetFinalTime(TDateTime Value) {
-    silent_ = true;
-    deFinalDate->SetDateValue(Value);
-    tpFinalTime->SetTime(Value);
-    silent_ = false;
+    period_->SetFinalTime(Value);
 }
 
 TDateTime TF_MediaPlayerToolPanelMotionSearch::GetInitialTime() const {
-    return CombineDateAndTime(deInitialDate->DateValue(), tpInitialTime->Time());
+    return period_->InitialTime();
 }
 
 TDateTime TF_MediaPlayerToolPanelMotionSearch::GetFinalTime() const {
-    return CombineDateAndTime(deFinalDate->DateValue(), tpFinalTime->Time());
+    return period_->FinalTime();
 }
 
 void TF_MediaPlayerToolPanelMotionSearch::TimeSelectionChanged() {
     if (OnTimeSelectionChange)
         OnTimeSelectionChange(GetInitialTime(), GetFinalTime());
-}
-
-bool TF_MediaPlayerToolPanelMotionSearch::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut)
-        TimeSelectionChanged();
-    return TF_MediaPlayerToolPanel::eventFilter(Watched, Event);
 }
 
 // ---- Search -------------------------------------------------------------------------------------

@@ -47,6 +47,7 @@ class QPushButton;
 class QSlider;
 class TKestDateTimePicker;
 class TKestTimeEdit;
+class TToolPanelPeriodGroup;
 class TObject;
 class TSharedTimer;
 
@@ -126,7 +127,6 @@ public:
     QPushButton* btnClearData = nullptr;
 
 protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
@@ -146,6 +146,6 @@ private:
     TClockTime startTick_{};
     std::int64_t remainingSeconds_ = -1;
     TSharedTimer* timer_;
-    // Set while the panel changes its own controls, whose change signals are then no user's.
-    bool silent_ = false;
+    // Owned by the background.
+    TToolPanelPeriodGroup* period_ = nullptr;
 };
