@@ -67,7 +67,11 @@ using TPlaybackProgressEvent = TMethod<void(TObject* Sender, std::int32_t Progre
 using TPlaybackMotionSearchDataEvent = TMethod<void(TObject* Sender, const TPlaybackMotionSearchData& Data)>;
 using TPlaybackMotionSearchProgressEvent =
     TMethod<void(TObject* Sender, const TPlaybackMotionSearchProgress& Progress)>;
+// Code 1 (`MotionSearchReadError`): a record could not be read, or the search could not run;
+// 2 (`MotionSearchDecryptionError`): a record could not be deciphered.
 using TPlaybackMotionSearchErrorEvent = TMethod<void(TObject* Sender, std::uint8_t Code)>;
+inline constexpr std::int32_t MotionSearchReadError = 1;
+inline constexpr std::int32_t MotionSearchDecryptionError = 2;
 using TPlaybackFrameReceivedEvent =
     TMethod<void(TObject* Sender, TPlaybackErrorCode ErrorCode, std::int32_t RequestID,
                  const TPlaybackMetadata& Metadata, const QByteArray& Data)>;

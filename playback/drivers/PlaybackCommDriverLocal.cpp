@@ -379,16 +379,22 @@ void TPlaybackCommDriverLocal::GetSnapshot(std::int32_t RequestID, TDateTime Tim
 void TPlaybackCommDriverLocal::StartMotionSearch(const QString& Areas,
                                                  const TPlaybackMotionSearchConfigData& Data) {
     Queue([this, Areas, Data] {
-        if (!Vault)
+        // A search that cannot run answers a read error: left unanswered, the one who asked would
+        // wait for its end forever.
+        if (!Vault) {
+            PlaybackMotionSearchErrorEvent(std::uint8_t(MotionSearchReadError));
             return;
+        }
         MotionSearch.reset();
         TPlaybackLocalMotionSearchCreator Creator;
         {
             std::lock_guard guard(gMotionSearchLock);
             Creator = MotionSearchCreator();
         }
-        if (!Creator)
+        if (!Creator) {
+            PlaybackMotionSearchErrorEvent(std::uint8_t(MotionSearchReadError));
             return;
+        }
         TPlaybackMotionSearchHandlers Handlers;
         Handlers.OnData = [this](const TPlaybackMotionSearchData& Found) {
             PlaybackMotionSearchDataEvent(Found);
@@ -401,6 +407,8 @@ void TPlaybackCommDriverLocal::StartMotionSearch(const QString& Areas,
         MotionSearch = Creator(*Vault, Areas, Data, std::move(Handlers));
         if (MotionSearch)
             MotionSearch->Start();
+        else
+            PlaybackMotionSearchErrorEvent(std::uint8_t(MotionSearchReadError));
     });
 }
 

@@ -325,14 +325,22 @@ TEST(PlaybackCommDriverLocal, MotionSearchesRunThroughTheRegisteredCreatorOnlyWi
             return std::make_unique<TFakeMotionSearch>(Areas, std::move(Handlers));
         });
     TLocalDriver L(Dir.path());
+    // Without a session the search cannot run: it says so instead of never ending.
     L.Driver.StartMotionSearch(QStringLiteral("before"), {});
+    ASSERT_TRUE(PumpUntil([&] { return L.Log.MotionErrors.size() == 1; }));
+    EXPECT_EQ(L.Log.MotionErrors[0], MotionSearchReadError);
     L.Open();
     L.Driver.StartMotionSearch(QStringLiteral("areas"), {});
     ASSERT_TRUE(PumpUntil([&] { return L.Log.States.contains(u'M'); }));
     EXPECT_EQ(Created, 1);
     EXPECT_EQ(L.Log.MotionFrames, std::vector<QString>{QStringLiteral("areas")});
+    EXPECT_EQ(L.Log.MotionErrors.size(), 1U);
     L.Driver.StopMotionSearch();
+    // Nor without a search engine.
     RegisterPlaybackLocalMotionSearchCreator({});
+    L.Driver.StartMotionSearch(QStringLiteral("no engine"), {});
+    ASSERT_TRUE(PumpUntil([&] { return L.Log.MotionErrors.size() == 2; }));
+    EXPECT_EQ(L.Log.MotionErrors[1], MotionSearchReadError);
 }
 
 } // namespace

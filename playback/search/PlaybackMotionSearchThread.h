@@ -34,6 +34,7 @@
 #include "foundation/threads/SimpleThread.h"
 #include "platform/base/DateTime.h"
 #include "platform/base/Method.h"
+#include "playback/drivers/PlaybackCommDriver.h"
 #include "playback/search/MotionDetectionEngine.h"
 #include "playback/types/PlaybackLibrary.h"
 
@@ -51,11 +52,8 @@ class TMediaVaultReader;
 using TMotionSearchDataEvent = TMethod<void(TObject* Sender, const TPlaybackMotionSearchData& Data)>;
 using TMotionSearchProgressEvent =
     TMethod<void(TObject* Sender, const TPlaybackMotionSearchProgress& Progress)>;
-// Code 1: a record could not be read; 2: a record could not be deciphered.
+// Codes as the driver's (`MotionSearchReadError`, `MotionSearchDecryptionError`).
 using TMotionSearchErrorEvent = TMethod<void(TObject* Sender, std::int32_t Code)>;
-
-inline constexpr std::int32_t MotionSearchReadError = 1;
-inline constexpr std::int32_t MotionSearchDecryptionError = 2;
 
 class TPlaybackMotionSearchThread : public TSimpleThread {
 public:
