@@ -398,8 +398,19 @@ TEST_F(Immervision1Engine, ClicksAndAreasReachTheLibraryInItsOutputPixels) {
     ASSERT_EQ(area.size(), 1u);
     EXPECT_EQ(area[0].Args, (TArgs{4, 100, 50, 300, 50, 300, 150, 100, 150}));
 
-    // A point or area the library cannot place starts nothing.
+    // A place at pan 0 and tilt 0 (straight down) is a target like any other.
     Finish(engine);
+    engine.Interface().AbsolutePTZ(30, 45, 115);
+    spy.Table.GetPositionFromOutputVideoPoint = [](TIMVHandle, int, int, float* pan, float* tilt) {
+        *pan = 0.2f;
+        *tilt = 0;
+        return 0;
+    };
+    engine.SimultaneousPT(10, 10, 960, 540, 50);
+    Finish(engine);
+    EXPECT_EQ(Position(engine), (TDewarpPosition{0, 0, 115}));
+
+    // A point or area the library cannot place starts nothing.
     const TDewarpPosition before = Position(engine);
     spy.Table.GetPositionFromOutputVideoPoint = [](TIMVHandle, int, int, float*, float*) { return 11; };
     spy.Table.GetPositionFromOutputVideoPolygon_1 = [](TIMVHandle, int, const int*, const int*, float*,
