@@ -121,16 +121,48 @@ std::vector<int> NearestPositions(int in, int out) {
     return pos;
 }
 
-void ResizeNearest(const TFastDIB& source, TFastDIB& dest) {
-    const int bytes = dest.BytesPerPixel();
-    const std::vector<int> xs = NearestPositions(source.Width(), dest.Width());
+// Source pixels of `In` bytes to output pixels of `Out` bytes (24- and 32-bit pictures: three
+// colour bytes, and an opaque fourth byte for a 32-bit output of a 24-bit source), so that each
+// copy is a fixed-size move.
+template <int In, int Out>
+void ResizeNearestOf(const TFastDIB& source, TFastDIB& dest) {
+    std::vector<int> xs = NearestPositions(source.Width(), dest.Width());
+    for (int& x : xs)
+        x *= In;
     const std::vector<int> ys = NearestPositions(source.AbsHeight(), dest.AbsHeight());
     for (int y = 0; y < dest.AbsHeight(); ++y) {
+        // A row the previous output row took from the same source row is the same row again.
+        if (y > 0 && ys[std::size_t(y)] == ys[std::size_t(y - 1)]) {
+            std::memcpy(dest.Line(y), dest.Line(y - 1), std::size_t(dest.Width()) * Out);
+            continue;
+        }
         const std::uint8_t* src = source.Line(ys[std::size_t(y)]);
         std::uint8_t* dst = dest.Line(y);
-        for (int x = 0; x < dest.Width(); ++x, dst += bytes)
-            std::memcpy(dst, src + std::size_t(xs[std::size_t(x)]) * std::size_t(bytes), std::size_t(bytes));
+        for (const int x : xs) {
+            if constexpr (In == Out) {
+                std::memcpy(dst, src + x, Out);
+            } else {
+                std::memcpy(dst, src + x, 3);
+                if constexpr (Out == 4)
+                    dst[3] = 255;
+            }
+            dst += Out;
+        }
     }
+}
+
+void ResizeNearest(const TFastDIB& source, TFastDIB& dest) {
+    const int in = source.BytesPerPixel(), out = dest.BytesPerPixel();
+    if (in == 1 && out == 1)
+        ResizeNearestOf<1, 1>(source, dest);
+    else if (in == 3 && out == 3)
+        ResizeNearestOf<3, 3>(source, dest);
+    else if (in == 4 && out == 4)
+        ResizeNearestOf<4, 4>(source, dest);
+    else if (in == 3 && out == 4)
+        ResizeNearestOf<3, 4>(source, dest);
+    else if (in == 4 && out == 3)
+        ResizeNearestOf<4, 3>(source, dest);
 }
 
 // One axis of bilinear resampling: for each output position, the first input index and the
@@ -157,30 +189,94 @@ std::vector<TTap> BilinearTaps(int in, int out) {
     return taps;
 }
 
+// One output row of bilinear resampling from its two blended source rows; built for AVX2 as well
+// as for the plain processor, the one to run chosen when the program loads.
+__attribute__((target_clones("avx2", "default"))) void
+BlendRowsDown(const std::uint16_t* __restrict upper, const std::uint16_t* __restrict lower,
+              std::uint32_t upperWeight, std::uint32_t lowerWeight, std::uint8_t* __restrict dst,
+              std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        dst[i] = std::uint8_t((upper[i] * upperWeight + lower[i] * lowerWeight + 32768) >> 16);
+}
+
+// Bilinear resampling in two passes that give the same bytes as blending the four source pixels
+// of each output pixel at once: each source row a picture needs is blended across once (into 16-bit
+// sums of weight 256) and kept while the output rows use it, then each output row blends its two
+// source rows down, a loop the compiler runs on whole vectors.
 template <int Channels>
 void ResizeBilinear(const TFastDIB& source, TFastDIB& dest) {
     const std::vector<TTap> xs = BilinearTaps(source.Width(), dest.Width());
     const std::vector<TTap> ys = BilinearTaps(source.AbsHeight(), dest.AbsHeight());
     const int lastColumn = source.Width() - 1;
+    const int lastRow = source.AbsHeight() - 1;
+    const std::size_t values = std::size_t(dest.Width()) * Channels;
+    struct TColumn {
+        int First, Second;
+        std::uint16_t FirstWeight, SecondWeight;
+    };
+    std::vector<TColumn> columns(std::size_t(dest.Width()));
+    for (int x = 0; x < dest.Width(); ++x) {
+        const TTap tx = xs[std::size_t(x)];
+        columns[std::size_t(x)] = {tx.Index * Channels, std::min(tx.Index + 1, lastColumn) * Channels,
+                                   std::uint16_t(256 - tx.Weight), std::uint16_t(tx.Weight)};
+    }
+    // Twice the width: output pixel 2k blends source pixels k - 1 and k by 64 and 192, pixel 2k + 1
+    // pixels k and k + 1 by 192 and 64, and the first and last take the end pixels whole; worked
+    // out for every byte of the source row at once, then laid out pixel by pixel.
+    const int rowBytes = source.Width() * Channels;
+    const bool doubled = dest.Width() == 2 * source.Width() && source.Width() >= 2;
+    std::vector<std::uint16_t> evens(doubled ? std::size_t(rowBytes) : 0), odds(evens.size());
+    const auto blendDoubled = [&](const std::uint8_t* in, std::uint16_t* out) {
+        std::uint16_t* __restrict even = evens.data();
+        std::uint16_t* __restrict odd = odds.data();
+        for (int j = 0; j < Channels; ++j) {
+            even[j] = std::uint16_t(in[j] << 8);
+            odd[rowBytes - Channels + j] = std::uint16_t(in[rowBytes - Channels + j] << 8);
+        }
+        for (int j = Channels; j < rowBytes; ++j)
+            even[j] = std::uint16_t((in[j - Channels] + 3 * in[j]) << 6);
+        for (int j = 0; j < rowBytes - Channels; ++j)
+            odd[j] = std::uint16_t((3 * in[j] + in[j + Channels]) << 6);
+        for (int j = 0; j < rowBytes; j += Channels, out += 2 * Channels) {
+            std::memcpy(out, even + j, Channels * sizeof(std::uint16_t));
+            std::memcpy(out + Channels, odd + j, Channels * sizeof(std::uint16_t));
+        }
+    };
+    // Two blended source rows: `rows[k]` holds source row `held[k]` (-1: none yet).
+    std::vector<std::uint16_t> buffers(values * 2);
+    std::uint16_t* rows[2] = {buffers.data(), buffers.data() + values};
+    int held[2] = {-1, -1};
+    const auto blendAcross = [&](int row, std::uint16_t* out) {
+        const std::uint8_t* in = source.Line(row);
+        if (doubled) {
+            blendDoubled(in, out);
+            return;
+        }
+        for (const TColumn& column : columns) {
+            for (int c = 0; c < Channels; ++c)
+                out[c] = std::uint16_t(in[column.First + c] * column.FirstWeight +
+                                       in[column.Second + c] * column.SecondWeight);
+            out += Channels;
+        }
+    };
+    // The blended row of source row `row`, made unless one of the two held rows is it; `keep`
+    // is the slot that must not be overwritten.
+    const auto blended = [&](int row, int keep) -> const std::uint16_t* {
+        for (int k = 0; k < 2; ++k)
+            if (held[k] == row)
+                return rows[k];
+        const int slot = keep == 0 ? 1 : 0;
+        blendAcross(row, rows[slot]);
+        held[slot] = row;
+        return rows[slot];
+    };
     for (int y = 0; y < dest.AbsHeight(); ++y) {
         const TTap ty = ys[std::size_t(y)];
-        const std::uint8_t* row0 = source.Line(ty.Index);
-        const std::uint8_t* row1 = source.Line(std::min(ty.Index + 1, source.AbsHeight() - 1));
-        const int wy1 = ty.Weight;
-        const int wy0 = 256 - wy1;
-        std::uint8_t* dst = dest.Line(y);
-        for (int x = 0; x < dest.Width(); ++x, dst += Channels) {
-            const TTap tx = xs[std::size_t(x)];
-            const int o0 = tx.Index * Channels;
-            const int o1 = std::min(tx.Index + 1, lastColumn) * Channels;
-            const int wx1 = tx.Weight;
-            const int wx0 = 256 - wx1;
-            for (int c = 0; c < Channels; ++c) {
-                const int top = row0[o0 + c] * wx0 + row0[o1 + c] * wx1;
-                const int bottom = row1[o0 + c] * wx0 + row1[o1 + c] * wx1;
-                dst[c] = std::uint8_t((top * wy0 + bottom * wy1 + 32768) >> 16);
-            }
-        }
+        const std::uint16_t* top = blended(ty.Index, -1);
+        const int topSlot = top == rows[0] ? 0 : 1;
+        const std::uint16_t* bottom = blended(std::min(ty.Index + 1, lastRow), topSlot);
+        const std::uint32_t wy1 = std::uint32_t(ty.Weight);
+        BlendRowsDown(top, bottom, 256 - wy1, wy1, dest.Line(y), values);
     }
 }
 
@@ -393,6 +489,22 @@ void ResizeDIB(const TFastDIB& source, TFastDIB& dest, TResampleMode mode) {
     if (source.IsEmpty() || dest.IsEmpty() || &source == &dest)
         return;
     const bool sameSize = source.Width() == dest.Width() && source.AbsHeight() == dest.AbsHeight();
+    if (source.Bpp() != dest.Bpp() && sameSize && dest.Bpp() != 8) {
+        // A change of depth alone: each row converted straight into its place.
+        for (int y = 0; y < source.AbsHeight(); ++y) {
+            if (source.Bpp() == 24 && dest.Bpp() == 32)
+                Convert24To32(source.Line(y), dest.Line(y), source.Width());
+            else
+                ConvertRow(source.Line(y), source.Bpp(), source.Palette(), dest.Line(y), dest.Bpp(),
+                           source.Width());
+        }
+        return;
+    }
+    const bool colours = source.Bpp() != 8 && dest.Bpp() != 8;
+    if (source.Bpp() != dest.Bpp() && mode == TResampleMode::rmNearest && colours) {
+        ResizeNearest(source, dest);
+        return;
+    }
     if (source.Bpp() != dest.Bpp()) {
         TFastDIB converted;
         ConvertDIBDepth(source, converted, dest.Bpp());

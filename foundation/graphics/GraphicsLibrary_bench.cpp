@@ -1,6 +1,7 @@
-// Frames per second of the two conversions every displayed frame may go through, ours beside
+// Frames per second of the conversions every displayed frame may go through, ours beside
 // libswscale doing the same work on the same machine: bilinear resizing of a 1920 x 1080 BGR24
-// frame to 480 x 270, and BGR24 to 32-bit conversion of a 1920 x 1080 frame.
+// frame to 480 x 270, the stretch of a 960 x 540 dewarped view back over a 1920 x 1080 frame
+// (bilinear), and BGR24 to 32-bit conversion of a 1920 x 1080 frame.
 // Each pair prints one row for ours and one for libswscale; compare their items_per_second.
 #include "foundation/graphics/GraphicsLibrary.h"
 
@@ -22,12 +23,13 @@ void FillFrame(TFastDIB& dib) {
             dib.Line(y)[x] = std::uint8_t(x * 7 + y * 13);
 }
 
-void Ours(benchmark::State& state, int width, int height, int bpp, TResampleMode mode) {
-    TFastDIB source(kWidth, -kHeight, 24);
+void Ours(benchmark::State& state, int width, int height, int bpp, TResampleMode mode,
+          int sourceWidth = kWidth, int sourceHeight = kHeight) {
+    TFastDIB source(sourceWidth, -sourceHeight, 24);
     FillFrame(source);
     TFastDIB dest(width, -height, bpp);
     for (auto _ : state) {
-        if (width == kWidth)
+        if (width == sourceWidth && bpp != 24)
             ConvertDIBDepth(source, dest, bpp);
         else
             ResizeDIB(source, dest, mode);
@@ -37,18 +39,19 @@ void Ours(benchmark::State& state, int width, int height, int bpp, TResampleMode
     state.SetLabel("frames");
 }
 
-void Swscale(benchmark::State& state, int width, int height, AVPixelFormat format, int flags) {
-    TFastDIB source(kWidth, -kHeight, 24);
+void Swscale(benchmark::State& state, int width, int height, AVPixelFormat format, int flags,
+             int sourceWidth = kWidth, int sourceHeight = kHeight) {
+    TFastDIB source(sourceWidth, -sourceHeight, 24);
     FillFrame(source);
     TFastDIB dest(width, -height, format == AV_PIX_FMT_BGR24 ? 24 : 32);
-    SwsContext* context = sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGR24, width, height, format, flags,
-                                         nullptr, nullptr, nullptr);
+    SwsContext* context = sws_getContext(sourceWidth, sourceHeight, AV_PIX_FMT_BGR24, width, height, format,
+                                         flags, nullptr, nullptr, nullptr);
     const std::uint8_t* sourcePlanes[1] = {source.Bits()};
     const int sourceStrides[1] = {source.BytesPerLine()};
     std::uint8_t* destPlanes[1] = {dest.Bits()};
     const int destStrides[1] = {dest.BytesPerLine()};
     for (auto _ : state) {
-        sws_scale(context, sourcePlanes, sourceStrides, 0, kHeight, destPlanes, destStrides);
+        sws_scale(context, sourcePlanes, sourceStrides, 0, sourceHeight, destPlanes, destStrides);
         benchmark::DoNotOptimize(dest.Bits());
     }
     sws_freeContext(context);
@@ -61,6 +64,12 @@ void ResizeBilinearOurs(benchmark::State& state) {
 }
 void ResizeBilinearSwscale(benchmark::State& state) {
     Swscale(state, 480, 270, AV_PIX_FMT_BGR24, SWS_BILINEAR);
+}
+void StretchBackBilinearOurs(benchmark::State& state) {
+    Ours(state, kWidth, kHeight, 24, TResampleMode::rmSmooth, kWidth / 2, kHeight / 2);
+}
+void StretchBackBilinearSwscale(benchmark::State& state) {
+    Swscale(state, kWidth, kHeight, AV_PIX_FMT_BGR24, SWS_BILINEAR, kWidth / 2, kHeight / 2);
 }
 void ResizeNearestOurs(benchmark::State& state) {
     Ours(state, 480, 270, 24, TResampleMode::rmNearest);
@@ -79,6 +88,8 @@ void Convert24To32Swscale(benchmark::State& state) {
 
 BENCHMARK(ResizeBilinearOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(ResizeBilinearSwscale)->Unit(benchmark::kMillisecond);
+BENCHMARK(StretchBackBilinearOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(StretchBackBilinearSwscale)->Unit(benchmark::kMillisecond);
 BENCHMARK(ResizeNearestOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(ResizeNearestSwscale)->Unit(benchmark::kMillisecond);
 BENCHMARK(Convert24To32Ours)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,9 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Text drawing needs the font database of a GUI application.
@@ -120,6 +123,95 @@ TEST(GraphicsLibrary, ResizeCopiesSameSizesAndResamplesAcrossOrientationsAndDept
     EXPECT_EQ(inPlace.Width(), 4);
     EXPECT_EQ(inPlace.Height(), -3);
     EXPECT_EQ(inPlace.Bpp(), 32);
+}
+
+// One output byte of bilinear resampling worked out on its own: the four source pixels round the
+// output pixel's centre (pixel centres aligned, positions clamped to the picture), weighed in
+// steps of 1/256 across and then down.
+int BilinearByte(const TFastDIB& source, int outWidth, int outHeight, int x, int y, int c) {
+    const auto tap = [](int in, int out, int i, int& index, int& weight) {
+        const double pos = std::clamp((i + 0.5) * in / out - 0.5, 0.0, double(in - 1));
+        index = int(pos);
+        weight = int(std::lround((pos - index) * 256));
+        if (index >= in - 1) {
+            index = in - 1;
+            weight = 0;
+        }
+    };
+    int x0, wx, y0, wy;
+    tap(source.Width(), outWidth, x, x0, wx);
+    tap(source.AbsHeight(), outHeight, y, y0, wy);
+    const int x1 = std::min(x0 + 1, source.Width() - 1), y1 = std::min(y0 + 1, source.AbsHeight() - 1);
+    const int bytes = source.BytesPerPixel();
+    const auto at = [&](int px, int py) { return int(source.Line(py)[px * bytes + c]); };
+    const int top = at(x0, y0) * (256 - wx) + at(x1, y0) * wx;
+    const int bottom = at(x0, y1) * (256 - wx) + at(x1, y1) * wx;
+    return (top * (256 - wy) + bottom * wy + 32768) >> 16;
+}
+
+TEST(GraphicsLibrary, BilinearResizeGivesTheBytesOfBlendingTheFourNearestPixels) {
+    const struct {
+        int Width, Height, OutWidth, OutHeight;
+    } cases[] = {{48, 27, 96, 54}, {5, 3, 10, 6}, {2, 2, 4, 4}, {7, 5, 16, 11},
+                 {33, 17, 10, 9},  {1, 3, 4, 7},  {5, 1, 3, 2}, {9, 9, 9, 20}};
+    std::uint32_t seed = 12345;
+    for (const auto& c : cases)
+        for (const int bpp : {24, 32})
+            for (const int sign : {1, -1}) {
+                SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << " to " << c.OutWidth << "x"
+                                                << c.OutHeight << " at " << bpp << ", " << sign);
+                TFastDIB source(c.Width, sign * c.Height, bpp);
+                for (std::size_t i = 0; i < source.SizeImage(); ++i) {
+                    seed = seed * 1664525u + 1013904223u;
+                    source.Bits()[i] = std::uint8_t(seed >> 24);
+                }
+                TFastDIB out(c.OutWidth, -sign * c.OutHeight, bpp);
+                ResizeDIB(source, out, TResampleMode::rmSmooth);
+                int wrong = 0;
+                for (int y = 0; y < c.OutHeight; ++y)
+                    for (int x = 0; x < c.OutWidth; ++x)
+                        for (int k = 0; k < bpp / 8; ++k)
+                            wrong += out.Line(y)[x * (bpp / 8) + k] !=
+                                     BilinearByte(source, c.OutWidth, c.OutHeight, x, y, k);
+                EXPECT_EQ(wrong, 0);
+            }
+}
+
+TEST(GraphicsLibrary, NearestResizeAndDepthChangesTakeEachPixelWhole) {
+    std::uint32_t seed = 777;
+    const auto fill = [&](TFastDIB& dib) {
+        for (std::size_t i = 0; i < dib.SizeImage(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            dib.Bits()[i] = std::uint8_t(seed >> 24);
+        }
+    };
+    const struct {
+        int Width, Height, InBpp, OutWidth, OutHeight, OutBpp;
+    } cases[] = {{13, 7, 24, 29, 15, 24}, {13, 7, 32, 5, 3, 32},  {9, 4, 8, 20, 9, 8},
+                 {13, 7, 24, 13, 7, 32},  {13, 7, 32, 13, 7, 24}, {13, 7, 24, 26, 14, 32}};
+    for (const auto& c : cases)
+        for (const int sign : {1, -1}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.Width << "x" << c.Height << "x" << c.InBpp << " to " << c.OutWidth << "x"
+                         << c.OutHeight << "x" << c.OutBpp << ", " << sign);
+            TFastDIB source(c.Width, sign * c.Height, c.InBpp);
+            fill(source);
+            TFastDIB out(c.OutWidth, -sign * c.OutHeight, c.OutBpp);
+            ResizeDIB(source, out, TResampleMode::rmNearest);
+            int wrong = 0;
+            for (int y = 0; y < c.OutHeight; ++y)
+                for (int x = 0; x < c.OutWidth; ++x) {
+                    const std::uint8_t* from =
+                        source.Line(y * c.Height / c.OutHeight) + x * c.Width / c.OutWidth * (c.InBpp / 8);
+                    const std::uint8_t* to = out.Line(y) + x * (c.OutBpp / 8);
+                    const int channels = std::min(c.InBpp, c.OutBpp) / 8;
+                    for (int k = 0; k < channels; ++k)
+                        wrong += to[k] != from[k];
+                    if (c.OutBpp == 32 && c.InBpp == 24)
+                        wrong += to[3] != 255;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
 }
 
 TEST(GraphicsLibrary, MaskBlendBlendsOnlyTheOverlapWithTheMaskOfEachChannel) {

@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -21,6 +20,20 @@ constexpr int kMessageHeight = 20;
 std::array<const T360DewarpEngineClass*, T360DewarpEngineTypeCount>& EngineClasses() {
     static std::array<const T360DewarpEngineClass*, T360DewarpEngineTypeCount> classes{};
     return classes;
+}
+
+// Exchanges the pixels, size and depth of two bitmaps without copying the pixels; each keeps its
+// palette and font.
+void ExchangePictures(TFastDIB& A, TFastDIB& B) {
+    const auto paletteA = A.Palette(), paletteB = B.Palette();
+    const QFont fontA = A.Font(), fontB = B.Font();
+    TFastDIB held(std::move(A));
+    A = std::move(B);
+    B = std::move(held);
+    A.Palette() = paletteA;
+    B.Palette() = paletteB;
+    A.SetFont(fontA);
+    B.SetFont(fontB);
 }
 
 } // namespace
@@ -146,12 +159,11 @@ bool T360DewarpEngine::Dewarp(const TVideoFrame& VideoFrame, TFastDIB& Image, in
             work_.SetSize(Image.Width(), Image.Height(), Image.Bpp());
         if (!DewarpImage(VideoFrame, Image, work_, ControlWidth, ControlHeight))
             return false;
-        // The view replaces the frame only once it is whole, with the view's size.
+        // The view replaces the frame only once it is whole, with the view's size: the two pictures
+        // change places, and the frame's old pixels become the next view's working picture.
         if (work_.IsEmpty() || (work_.Bpp() != 24 && work_.Bpp() != 32))
             return false;
-        if (work_.Width() != Image.Width() || work_.Height() != Image.Height() || work_.Bpp() != Image.Bpp())
-            Image.SetSize(work_.Width(), work_.Height(), work_.Bpp());
-        std::memcpy(Image.Bits(), work_.Bits(), Image.SizeImage());
+        ExchangePictures(Image, work_);
         return true;
     } catch (...) {
         // A wrapper's fault costs this frame its view, never the render worker.

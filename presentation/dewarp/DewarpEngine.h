@@ -11,7 +11,10 @@
 //  2. `Dewarp` never raises: a wrapper that raises gives False and leaves the frame's pixels and
 //     size as they were. Wrappers draw into a working picture of the frame's size that replaces
 //     the frame only on success; a wrapper whose view has a size of its own resizes the working
-//     picture, and the frame then leaves with that size and depth.
+//     picture, and the frame then leaves with that size and depth. The working picture and the
+//     frame exchange their pixel memory (no copy): pointers into the frame's pixels taken before
+//     `Dewarp` do not see the view. What a wrapper leaves undrawn of its working picture holds
+//     pixels of an earlier frame.
 //  3. The overlays are made and freed by the owner through OnCreateOverlay and OnReleaseOverlay;
 //     the engine only holds them, and gives them back when destroyed.
 //  4. The factory answers from a table that each built-in engine fills at start-up with

@@ -34,9 +34,15 @@ bool T360DewarpInterfaceGrandEyeView1::Dewarp(const TFastDIB& Image, TFastDIB& O
                 std::memcpy(input_.Line(y), Image.Line(y), std::size_t(Image.BytesPerLine()));
             input = &input_;
         }
+        // A view of the whole frame is drawn straight into a top-down output of the frame's layout.
+        const bool direct = !IsQuadView && OutputImage.IsTopDown() && OutputImage.Width() == width &&
+                            OutputImage.AbsHeight() == height && OutputImage.Bpp() == Image.Bpp();
+        TFastDIB& drawn = direct ? OutputImage : bitmap_;
         const int result =
             library_.ViewRenderFrame(handle_, input->Bits(), int(input->SizeImage()), input->Width(),
-                                     input->AbsHeight(), 0, bitmap_.Bits(), width, height, quality_);
+                                     input->AbsHeight(), 0, drawn.Bits(), width, height, quality_);
+        if (direct)
+            return result == 0;
         if (!IsQuadView || VirtualCamera < 0 || VirtualCamera > 3)
             VirtualCamera = 0;
         const int left = VirtualCamera == 1 || VirtualCamera == 3 ? width : 0;

@@ -1,5 +1,6 @@
 #include "presentation/dewarp/engines/DewarpEngineVivotek1.h"
 
+#include "foundation/graphics/GraphicsLibrary.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "platform/base/Rounding.h"
 #include "presentation/dewarp/engines/DewarpEngineCommon.h"
@@ -37,20 +38,39 @@ T360DewarpToolbarButtons T360DewarpToolbarVivotek1::GetAvailableButtons() const 
 
 namespace {
 
-// Stretches a 32-bit top-down picture over `Rect` of `Target` (24 or 32 bits) by the nearest pixel.
-void StretchNearest(const TFastDIB& From, TFastDIB& Target, const QRect& Rect) {
-    if (From.IsEmpty() || Rect.isEmpty())
-        return;
-    const int bytes = Target.BytesPerPixel();
+// Stretches a 32-bit top-down picture over `Rect` of `Target` (of `Bytes` bytes a pixel) by the
+// nearest pixel.
+template <int Bytes>
+void StretchNearestOf(const TFastDIB& From, TFastDIB& Target, const QRect& Rect) {
     std::vector<int> columns(std::size_t(Rect.width()));
     for (int x = 0; x < Rect.width(); ++x)
         columns[std::size_t(x)] = int(std::int64_t(x) * From.Width() / Rect.width()) * 4;
+    int lastRow = -1;
     for (int y = 0; y < Rect.height(); ++y) {
-        const std::uint8_t* source = From.Line(int(std::int64_t(y) * From.AbsHeight() / Rect.height()));
-        std::uint8_t* target = Target.Line(Rect.top() + y) + std::ptrdiff_t(Rect.left()) * bytes;
-        for (int x = 0; x < Rect.width(); ++x, target += bytes)
-            std::memcpy(target, source + columns[std::size_t(x)], std::size_t(bytes));
+        const int row = int(std::int64_t(y) * From.AbsHeight() / Rect.height());
+        std::uint8_t* target = Target.Line(Rect.top() + y) + std::ptrdiff_t(Rect.left()) * Bytes;
+        if (row == lastRow) {
+            // The row above took the same source row.
+            std::memcpy(target, Target.Line(Rect.top() + y - 1) + std::ptrdiff_t(Rect.left()) * Bytes,
+                        std::size_t(Rect.width()) * Bytes);
+            continue;
+        }
+        lastRow = row;
+        const std::uint8_t* source = From.Line(row);
+        for (const int column : columns) {
+            std::memcpy(target, source + column, Bytes);
+            target += Bytes;
+        }
     }
+}
+
+void StretchNearest(const TFastDIB& From, TFastDIB& Target, const QRect& Rect) {
+    if (From.IsEmpty() || Rect.isEmpty())
+        return;
+    if (Target.BytesPerPixel() == 3)
+        StretchNearestOf<3>(From, Target, Rect);
+    else
+        StretchNearestOf<4>(From, Target, Rect);
 }
 
 } // namespace
@@ -202,22 +222,8 @@ void T360DewarpInterfaceVivotek1::FillBlock(int Instance, int Width, int Height,
 }
 
 void T360DewarpInterfaceVivotek1::DrawInput(const TFastDIB& Source) {
-    const int width = Source.Width();
-    const int bytes = Source.BytesPerPixel();
-    for (int y = 0; y < Source.AbsHeight(); ++y) {
-        const std::uint8_t* from = Source.Line(y);
-        std::uint8_t* to = input_.Line(y);
-        if (bytes == 4) {
-            std::memcpy(to, from, std::size_t(width) * 4);
-            continue;
-        }
-        for (int x = 0; x < width; ++x, from += 3, to += 4) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-            to[3] = 0xFF;
-        }
-    }
+    // The same size: a copy of each row, 24-bit pixels made opaque 32-bit ones.
+    ResizeDIB(Source, input_, TResampleMode::rmNearest);
 }
 
 bool T360DewarpInterfaceVivotek1::Dewarp(const TFastDIB& Source, TFastDIB& Target) {

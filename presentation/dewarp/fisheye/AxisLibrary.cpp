@@ -200,7 +200,7 @@ int DewarpSecond(TAxisHandle Handle, const std::uint8_t* Input, int ByteSize, in
         return 0;
     const int w = instance->OutputWidth > 0 ? instance->OutputWidth : Width;
     const int h = instance->OutputHeight > 0 ? instance->OutputHeight : rows;
-    instance->Output.assign(std::size_t(w) * 4 * std::size_t(h), 0);
+    instance->Output.resize(std::size_t(w) * 4 * std::size_t(h)); // every pixel is drawn
     const TFisheyePixels source{const_cast<std::uint8_t*>(Input), Width, Height, bpp, Stride(Width, bpp)};
     const TFisheyePixels target{instance->Output.data(), w, Height < 0 ? -h : h, 32, w * 4};
     if (!Draw(*instance, source, target))
