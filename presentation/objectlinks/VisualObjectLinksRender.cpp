@@ -40,16 +40,18 @@ QColor ToQColor(std::uint32_t colour) {
     return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
 }
 
-// Every pixel becomes `colour` (0x00BBGGRR), fourth byte 0.
-void Fill(TFastDIB& dib, std::uint32_t colour) {
+// Every pixel of a 32-bit bitmap becomes `colour` (0x00BBGGRR), fourth byte 0: the first row
+// pixel by pixel, the others copied from it.
+void Fill32(TFastDIB& dib, std::uint32_t colour) {
+    if (dib.IsEmpty())
+        return;
     const std::uint8_t pixel[4] = {std::uint8_t(colour >> 16), std::uint8_t(colour >> 8),
                                    std::uint8_t(colour), 0};
-    const int step = dib.BytesPerPixel();
-    for (int y = 0; y < dib.AbsHeight(); ++y) {
-        std::uint8_t* line = dib.Line(y);
-        for (int x = 0; x < dib.Width(); ++x)
-            std::memcpy(line + std::size_t(x) * step, pixel, std::size_t(step));
-    }
+    std::uint8_t* first = dib.Line(0);
+    for (int x = 0; x < dib.Width(); ++x)
+        std::memcpy(first + std::size_t(x) * 4, pixel, 4);
+    for (int y = 1; y < dib.AbsHeight(); ++y)
+        std::memcpy(dib.Line(y), first, std::size_t(dib.Width()) * 4);
 }
 
 QList<QPoint> ToQPoints(const TPointArray& points) {
@@ -338,7 +340,7 @@ bool TVisualObjectLinksRenderObjectPolygon::Draw(TFastDIB& Bitmap) {
                         image.top() + bounds.Top - kPolygonMargin, ovControle, kObjectLinksColorKey, true,
                         255);
     Bitmap.SetSize(width, -height, 32);
-    Fill(Bitmap, kObjectLinksColorKey);
+    Fill32(Bitmap, kObjectLinksColorKey);
     {
         const QColor colour = ToQColor(LinkColorToColor(link_.Color));
         TDIBPainter painter(Bitmap);
