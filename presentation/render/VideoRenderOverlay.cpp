@@ -246,8 +246,8 @@ void TOverlayRuns::Find(const TFastDIB& bitmap, std::uint32_t colorKey, bool per
         bool uniform = true;
         for (const std::uint8_t* p = first + step; uniform && p < last; p += step)
             uniform = std::memcmp(p, first, std::size_t(step)) == 0;
-        Runs.push_back({begin, end, Pixels.size(), uniform});
-        Pixels.insert(Pixels.end(), first, last);
+        Runs.push_back({begin, end, std::uint32_t(Pixels.size()), uniform});
+        Pixels.insert(Pixels.end(), first, uniform ? first + step : last);
     };
     for (int row = 0; row < bitmap.AbsHeight(); ++row) {
         const std::uint8_t* line = bitmap.Line(row);
@@ -380,18 +380,29 @@ void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, 
             if (begin >= end)
                 continue;
             std::uint8_t* to = d + std::size_t(begin - sourceX) * destStep;
-            const std::uint8_t* from =
-                runs->Pixels.data() + run.Offset + std::size_t(begin - run.Begin) * sourceStep;
-            if (!alphaBlend && sourceStep == 3 && destStep == 3) {
-                std::memcpy(to, from, std::size_t(end - begin) * std::size_t(sourceStep));
-                continue;
-            }
+            const std::uint8_t* from = runs->Pixels.data() + run.Offset;
+            if (run.Uniform) {
 #if defined(__SSE2__)
-            if (run.Uniform && alphaBlend && alpha == 255 && sourceStep == 4 && destStep == 3) {
-                uniform.Draw(to, from, end - begin);
+                if (alphaBlend && alpha == 255 && sourceStep == 4 && destStep == 3) {
+                    uniform.Draw(to, from, end - begin);
+                    continue;
+                }
+#endif
+                if (!alphaBlend && destStep == 3) {
+                    for (int column = begin; column < end; ++column, to += 3)
+                        std::memcpy(to, from, 3);
+                    continue;
+                }
+                for (int column = begin; column < end; ++column, to += destStep)
+                    DrawPixels(to, from, 1, sourceStep, destStep, false, keyB, keyG, keyR, alphaBlend, alpha,
+                               keyBlock);
                 continue;
             }
-#endif
+            from += std::size_t(begin - run.Begin) * sourceStep;
+            if (!alphaBlend && sourceStep == 3 && destStep == 3) {
+                std::memcpy(to, from, std::size_t(end - begin) * 3);
+                continue;
+            }
             // The copy holds only pixels that draw: no key to look for.
             DrawPixels(to, from, end - begin, sourceStep, destStep, false, keyB, keyG, keyR, alphaBlend,
                        alpha, keyBlock);

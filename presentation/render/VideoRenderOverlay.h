@@ -52,11 +52,11 @@ using TCursor = int;
 class TOverlayRuns {
 public:
     struct TRun {
-        // Columns [Begin, End) of the row; their pixels start at Pixels[Offset].
+        // Columns [Begin, End) of the row; their pixels start at Pixels[Offset]. A run whose
+        // pixels are all the same (Uniform) keeps one of them.
         std::int32_t Begin;
         std::int32_t End;
-        std::size_t Offset;
-        // Every pixel of the run is the same.
+        std::uint32_t Offset;
         bool Uniform;
     };
     // The runs of `bitmap` for that update generation and drawing mode; nullptr while unknown.

@@ -169,12 +169,16 @@ TEST_F(Overlays, EveryWayOfDrawingFollowsTheBlendingRulesAtTheEdgesToo) {
         const int targetBpp = round % 5 == 4 ? 32 : 24;
         SCOPED_TRACE(testing::Message() << "round " << round << ", " << mode.Bpp << " over " << targetBpp);
         TFastDIB overlay(1 + int(random() % 40), -(1 + int(random() % 6)), mode.Bpp);
+        const std::uint8_t plain[4] = {byte(), byte(), byte(), byte()};
         for (int y = 0; y < overlay.AbsHeight(); ++y)
             for (int x = 0; x < overlay.Width(); ++x) {
                 std::uint8_t* p = overlay.Line(y) + x * overlay.BytesPerPixel();
-                // Long runs of the key or of nothing, with pixels in between.
-                const bool empty = (x / 9 + y) % 2 == 0 && random() % 8 != 0;
-                const std::uint8_t pixel[4] = {byte(), byte(), byte(), byte()};
+                // Long runs of the key or of nothing, with pixels in between; every third row
+                // draws one colour throughout.
+                const bool empty = y % 3 != 2 && (x / 9 + y) % 2 == 0 && random() % 8 != 0;
+                std::uint8_t pixel[4] = {byte(), byte(), byte(), byte()};
+                if (y % 3 == 2)
+                    std::memcpy(pixel, plain, 4);
                 std::memcpy(p, pixel, std::size_t(overlay.BytesPerPixel()));
                 if (empty && mode.Bpp == 32 && mode.AlphaBlend)
                     std::memset(p, 0, 4);
