@@ -7,6 +7,7 @@
 #include "foundation/util/Dialogs.h"
 #include "media/watermark/WatermarkTexts.h"
 #include "platform/base/DateTime.h"
+#include "platform/base/Format.h"
 #include "ui/controls/DrawingHelpers.h"
 
 #include <QFileDialog>
@@ -85,7 +86,6 @@ void TPlaybackCamera::SaveSnapshot() {
         return;
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        ShowMessageBox(
-            this, QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(file, out.errorString()),
-            mbError, mbbOK);
+        ShowMessageBox(this, Format(GetLocalizedText(QStringLiteral("IDS_25031")), {file, out.errorString()}),
+                       mbError, mbbOK);
 }

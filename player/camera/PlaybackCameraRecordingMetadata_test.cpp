@@ -296,7 +296,10 @@ TEST_F(PlaybackCameraMetadataTest, UnwritableFileShowsAnErrorAndLeavesNothing) {
     });
     camera->SaveSnapshot();
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].contains(target));
+    // The table's text, naming the file and why.
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Não foi possível gravar o arquivo %1: ").arg(target)))
+        << boxes[0].toStdString();
+    EXPECT_GT(boxes[0].size(), QStringLiteral("Não foi possível gravar o arquivo %1: ").arg(target).size());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 

@@ -9,6 +9,12 @@
 #include "foundation/threads/SharedTimer.h"
 #include "playback/pipeline/MultimediaTimers.h"
 
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
 // An engine left by an earlier test of the program is freed first: only one may exist.
 inline void CreateWindowTimerEngines(TFakeClock& Clock) {
     CreateSharedTimerEngine(Clock, edCaller);
@@ -19,4 +25,23 @@ inline void CreateWindowTimerEngines(TFakeClock& Clock) {
 inline void FreeWindowTimerEngines() {
     FreeMMSharedTimerEngine();
     FreeSharedTimerEngine();
+}
+
+// Moves the fake clock by Ms, one millisecond at a time: the multimedia timers tick every
+// millisecond and the shared timers every tenth (Elapsed counts the milliseconds run), and the
+// window, the disk and the decoders do their work meanwhile; then the compositions on their pool
+// may land.
+inline void RunWindowTimers(TFakeClock& Clock, std::int64_t& Elapsed, int Ms) {
+    using namespace std::chrono_literals;
+    for (int i = 0; i < Ms; ++i) {
+        Clock.Advance(1ms);
+        ++Elapsed;
+        GetMMSharedTimerEngine()->Tick();
+        if (Elapsed % 10 == 0)
+            SharedTimerEngine()->Tick();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::this_thread::sleep_for(2ms);
+    QCoreApplication::processEvents();
 }

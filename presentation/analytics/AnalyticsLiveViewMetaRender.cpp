@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -107,19 +108,44 @@ void TAnalyticsLiveViewMetaRender::SetRenderOption(TAnalyticsMetaRenderOptionTyp
         options_.Exclude(option);
 }
 
-TVideoRenderOverlay* TAnalyticsLiveViewMetaRender::Take(TOverlays& overlays, int index) {
+TAnalyticsLiveViewMetaRender::TElement* TAnalyticsLiveViewMetaRender::Take(TOverlays& overlays, int index) {
     if (index < int(overlays.size()))
-        return overlays[std::size_t(index)];
+        return &overlays[std::size_t(index)];
     TVideoRenderOverlay* overlay = render_->CriarOverlay();
     ++overlaysCreated_;
-    if (overlay)
-        overlays.push_back(overlay);
-    return overlay;
+    if (!overlay)
+        return nullptr;
+    overlays.push_back({overlay, {}});
+    return &overlays.back();
+}
+
+bool TAnalyticsLiveViewMetaRender::Place(TElement& element, TElementPicture& wanted, int x, int y,
+                                         bool alphaBlend) {
+    wanted.Zoomed = zoom_.Zoomed;
+    if (zoom_.Zoomed) {
+        wanted.Shown = zoom_.Shown;
+        wanted.Image = zoom_.Image;
+        wanted.X = x;
+        wanted.Y = y;
+    }
+    if (element.Picture.Kind != TElementPicture::epNone && element.Picture == wanted) {
+        // Zoomed, the picture was cut for this very place and the overlay stands where the cut
+        // put it.
+        if (!zoom_.Zoomed) {
+            element.Overlay->SetDados(x, y, ovControle, kAnalyticsColorKey, alphaBlend, 255);
+            element.Overlay->SetVisible(true);
+        }
+        return false;
+    }
+    // Unknown until the caller has drawn it.
+    element.Picture = {};
+    element.Overlay->SetDados(x, y, ovControle, kAnalyticsColorKey, alphaBlend, 255);
+    return true;
 }
 
 void TAnalyticsLiveViewMetaRender::GiveBack(TOverlays& overlays, int index) {
     while (int(overlays.size()) > index) {
-        TVideoRenderOverlay* overlay = overlays.back();
+        TVideoRenderOverlay* overlay = overlays.back().Overlay;
         overlays.pop_back();
         if (render_)
             render_->LiberarOverlay(overlay);
@@ -179,29 +205,33 @@ void TAnalyticsLiveViewMetaRender::RenderZones(TAnalyticsZoneList& zones) {
             const int height = bounds.Height() + 2 * kZoneMargin;
             if (!Drawable(width, height))
                 continue;
-            TVideoRenderOverlay* overlay = Take(zoneOverlays_, index);
-            if (!overlay)
+            TElement* element = Take(zoneOverlays_, index);
+            if (!element)
                 continue;
             ++index;
-            points = OffsetPointArray(points, kZoneMargin - bounds.Left, kZoneMargin - bounds.Top);
-            overlay->SetDados(bounds.Left + map.Image.left() - kZoneMargin,
-                              bounds.Top + map.Image.top() - kZoneMargin, ovControle, kAnalyticsColorKey,
-                              true, 255);
-            TOverlayBitmapUpdate update(*overlay);
+            TElementPicture wanted(TElementPicture::epZone, width, height, std::uint32_t(zone->Color));
+            wanted.Style = std::uint8_t(zone->ZoneStyle);
+            wanted.Points = OffsetPointArray(points, kZoneMargin - bounds.Left, kZoneMargin - bounds.Top);
+            if (!Place(*element, wanted, bounds.Left + map.Image.left() - kZoneMargin,
+                       bounds.Top + map.Image.top() - kZoneMargin, true))
+                continue;
+            TVideoRenderOverlay& overlay = *element->Overlay;
+            TOverlayBitmapUpdate update(overlay);
             TFastDIB& bitmap = update.Bitmap();
             bitmap.SetSize(width, -height, 32);
             Fill(bitmap, kAnalyticsColorKey);
-            const QColor colour = ToQColor(std::uint32_t(zone->Color));
+            const QColor colour = ToQColor(wanted.Colour);
             if (zone->ZoneStyle == azsTripwire) {
-                DrawPolyline(bitmap, ToQPoints(points), QPen(colour, kTripwireWidth));
+                DrawPolyline(bitmap, ToQPoints(wanted.Points), QPen(colour, kTripwireWidth));
             } else if (zone->ZoneStyle == azsPolygon) {
                 TDIBPainter painter(bitmap);
                 painter.setPen(QPen(colour, 1));
                 painter.setBrush(colour);
-                painter.drawPolygon(QPolygon(ToQPoints(points)));
+                painter.drawPolygon(QPolygon(ToQPoints(wanted.Points)));
             }
-            ProjectZoom(*overlay, bitmap);
+            ProjectZoom(overlay, bitmap);
             SetDIBAlpha(bitmap, kZoneAlpha, TColorKeyMode::ckTransparentKey, kAnalyticsColorKey);
+            element->Picture = std::move(wanted);
         }
     }
     GiveBack(zoneOverlays_, index);
@@ -212,16 +242,23 @@ void TAnalyticsLiveViewMetaRender::RenderObjects(TAnalyticsObjectsList& objects)
         return;
     int index = 0;
     const auto next = [&]() {
-        TVideoRenderOverlay* overlay = Take(objectOverlays_, index);
-        if (overlay)
+        TElement* element = Take(objectOverlays_, index);
+        if (element)
             ++index;
-        return overlay;
+        return element;
     };
     if (objects.Width > 0 && objects.Height > 0) {
         const TMapping map{ImageRect(), objects.Width, objects.Height};
         zoom_ = TOverlayZoom::Of(*render_, map.Image);
-        const QFont labelFont = LabelFont(kLabelSize);
-        const QFontMetrics labelMetrics(labelFont);
+        // Made when a label is first measured or drawn: a steady scene needs neither.
+        std::optional<QFont> labelFont;
+        std::optional<QFontMetrics> labelMetrics;
+        const auto makeLabelFont = [&] {
+            if (labelFont)
+                return;
+            labelFont = LabelFont(kLabelSize);
+            labelMetrics.emplace(*labelFont);
+        };
         for (TAnalyticsObject* object : objects) {
             if (!object->Alarmed && !options_.Contains(mroObjectNonAlarmedObjects))
                 continue;
@@ -234,31 +271,37 @@ void TAnalyticsLiveViewMetaRender::RenderObjects(TAnalyticsObjectsList& objects)
             if (options_.Contains(mroObjectTrail)) {
                 TPointArray points = map.Scale(object->Trail);
                 const TRect bounds = GetPointArrayBounds(points);
-                TVideoRenderOverlay* overlay =
-                    Drawable(bounds.Width() + 2, bounds.Height() + 2) ? next() : nullptr;
-                if (overlay) {
-                    points = OffsetPointArray(points, 1 - bounds.Left, 1 - bounds.Top);
-                    overlay->SetDados(bounds.Left + map.Image.left() - 1, bounds.Top + map.Image.top() - 1,
-                                      ovControle, kAnalyticsColorKey, false, 255);
-                    TOverlayBitmapUpdate update(*overlay);
-                    TFastDIB& bitmap = update.Bitmap();
-                    bitmap.SetSize(bounds.Width() + 2, -(bounds.Height() + 2), 24);
-                    Fill(bitmap, kAnalyticsColorKey);
-                    DrawPolyline(bitmap, ToQPoints(points), QPen(colour, 1));
-                    ProjectZoom(*overlay, bitmap);
+                TElement* element = Drawable(bounds.Width() + 2, bounds.Height() + 2) ? next() : nullptr;
+                if (element) {
+                    TElementPicture wanted(TElementPicture::epTrail, bounds.Width() + 2, bounds.Height() + 2,
+                                           colourValue);
+                    wanted.Points = OffsetPointArray(points, 1 - bounds.Left, 1 - bounds.Top);
+                    if (Place(*element, wanted, bounds.Left + map.Image.left() - 1,
+                              bounds.Top + map.Image.top() - 1, false)) {
+                        TOverlayBitmapUpdate update(*element->Overlay);
+                        TFastDIB& bitmap = update.Bitmap();
+                        bitmap.SetSize(wanted.Width, -wanted.Height, 24);
+                        Fill(bitmap, kAnalyticsColorKey);
+                        DrawPolyline(bitmap, ToQPoints(wanted.Points), QPen(colour, 1));
+                        ProjectZoom(*element->Overlay, bitmap);
+                        element->Picture = std::move(wanted);
+                    }
                 }
             }
 
             if (options_.Contains(mroObjectBox) && Drawable(box.Width(), box.Height())) {
-                if (TVideoRenderOverlay* overlay = next()) {
-                    overlay->SetDados(box.Left, box.Top, ovControle, kAnalyticsColorKey, false, 255);
-                    TOverlayBitmapUpdate update(*overlay);
-                    TFastDIB& bitmap = update.Bitmap();
-                    bitmap.SetSize(box.Width(), -box.Height(), 24);
-                    Fill(bitmap, colourValue);
-                    FillRect(bitmap, kBoxFrame, kBoxFrame, box.Width() - kBoxFrame, box.Height() - kBoxFrame,
-                             kAnalyticsColorKey);
-                    ProjectZoom(*overlay, bitmap);
+                if (TElement* element = next()) {
+                    TElementPicture wanted(TElementPicture::epBox, box.Width(), box.Height(), colourValue);
+                    if (Place(*element, wanted, box.Left, box.Top, false)) {
+                        TOverlayBitmapUpdate update(*element->Overlay);
+                        TFastDIB& bitmap = update.Bitmap();
+                        bitmap.SetSize(box.Width(), -box.Height(), 24);
+                        Fill(bitmap, colourValue);
+                        FillRect(bitmap, kBoxFrame, kBoxFrame, box.Width() - kBoxFrame,
+                                 box.Height() - kBoxFrame, kAnalyticsColorKey);
+                        ProjectZoom(*element->Overlay, bitmap);
+                        element->Picture = std::move(wanted);
+                    }
                 }
             }
 
@@ -268,16 +311,20 @@ void TAnalyticsLiveViewMetaRender::RenderObjects(TAnalyticsObjectsList& objects)
                                        : nullptr;
             if (features) {
                 int count = 0;
+                std::uint16_t set = 0;
                 for (int feature = 0; feature < 16; ++feature)
-                    count += features->Features.Contains(TAnalyticsObjectPropertyPersonFeatureType(feature));
+                    if (features->Features.Contains(TAnalyticsObjectPropertyPersonFeatureType(feature))) {
+                        ++count;
+                        set |= std::uint16_t(1u << feature);
+                    }
                 const int left = box.Left - kEmojiStep;
-                TVideoRenderOverlay* overlay =
-                    Drawable(box.Right - left, count * kEmojiStep) ? next() : nullptr;
-                if (overlay) {
-                    overlay->SetDados(left, box.Top, ovControle, kAnalyticsColorKey, true, 255);
-                    TOverlayBitmapUpdate update(*overlay);
+                TElement* element = Drawable(box.Right - left, count * kEmojiStep) ? next() : nullptr;
+                TElementPicture wanted(TElementPicture::epFeatures, box.Right - left, count * kEmojiStep);
+                wanted.Features = set;
+                if (element && Place(*element, wanted, left, box.Top, true)) {
+                    TOverlayBitmapUpdate update(*element->Overlay);
                     TFastDIB& bitmap = update.Bitmap();
-                    bitmap.SetSize(box.Right - left, -count * kEmojiStep, 32);
+                    bitmap.SetSize(wanted.Width, -wanted.Height, 32);
                     // Transparent: the key of a per-pixel alpha picture.
                     Fill(bitmap, 0);
                     {
@@ -298,7 +345,8 @@ void TAnalyticsLiveViewMetaRender::RenderObjects(TAnalyticsObjectsList& objects)
                             y += kEmojiStep;
                         }
                     }
-                    ProjectZoom(*overlay, bitmap);
+                    ProjectZoom(*element->Overlay, bitmap);
+                    element->Picture = std::move(wanted);
                 }
             }
 
@@ -307,9 +355,9 @@ void TAnalyticsLiveViewMetaRender::RenderObjects(TAnalyticsObjectsList& objects)
                                      TAnalyticsObjectPropertyType type) {
                 if (!options_.Contains(option))
                     return;
-                const QString text = object->Properties.GetValue(type);
+                QString text = object->Properties.GetValue(type);
                 if (!text.isEmpty())
-                    lines.append(text);
+                    lines.append(std::move(text));
             };
             addLine(mroObjectClassification, aopClassification);
             addLine(mroObjectArea, aopArea);
@@ -318,24 +366,40 @@ void TAnalyticsLiveViewMetaRender::RenderObjects(TAnalyticsObjectsList& objects)
             addLine(mroObjectFaceBio, aopAge);
             if (lines.isEmpty())
                 continue;
+            // The overlay this label would take holds its lines already: their size is known.
             int width = 0;
-            for (const QString& line : lines)
-                width = std::max(width, labelMetrics.horizontalAdvance(line));
-            const int height = int(lines.size()) * labelMetrics.height() + 1;
-            TVideoRenderOverlay* overlay = Drawable(width + 1, height) ? next() : nullptr;
-            if (!overlay)
+            int height = 0;
+            const TElementPicture* held =
+                index < int(objectOverlays_.size()) ? &objectOverlays_[std::size_t(index)].Picture : nullptr;
+            if (held && held->Kind == TElementPicture::epLabel && held->Lines == lines) {
+                width = held->Width;
+                height = held->Height;
+            } else {
+                makeLabelFont();
+                for (const QString& line : lines)
+                    width = std::max(width, labelMetrics->horizontalAdvance(line));
+                ++width;
+                height = int(lines.size()) * labelMetrics->height() + 1;
+            }
+            TElement* element = Drawable(width, height) ? next() : nullptr;
+            if (!element)
                 continue;
             int top = box.Top - height;
             if (top < 0)
                 top = box.Top + 3;
-            overlay->SetDados(box.Left + 3, top, ovControle, kAnalyticsColorKey, false, 255);
-            TOverlayBitmapUpdate update(*overlay);
+            TElementPicture wanted(TElementPicture::epLabel, width, height, colourValue);
+            wanted.Lines = std::move(lines);
+            if (!Place(*element, wanted, box.Left + 3, top, false))
+                continue;
+            makeLabelFont();
+            TOverlayBitmapUpdate update(*element->Overlay);
             TFastDIB& bitmap = update.Bitmap();
-            bitmap.SetSize(width + 1, -height, 24);
-            bitmap.SetFont(labelFont);
+            bitmap.SetSize(width, -height, 24);
+            bitmap.SetFont(*labelFont);
             Fill(bitmap, kAnalyticsColorKey);
-            DrawLines(bitmap, lines, colour);
-            ProjectZoom(*overlay, bitmap);
+            DrawLines(bitmap, wanted.Lines, colour);
+            ProjectZoom(*element->Overlay, bitmap);
+            element->Picture = std::move(wanted);
         }
     }
     GiveBack(objectOverlays_, index);
@@ -377,20 +441,24 @@ void TAnalyticsLiveViewMetaRender::RenderCounters(TAnalyticsCounterList& counter
             const TRect place = map.Map(counter->Position);
             if (!Drawable(place.Width(), place.Height()))
                 continue;
-            TVideoRenderOverlay* overlay = Take(counterOverlays_, index);
-            if (!overlay)
+            TElement* element = Take(counterOverlays_, index);
+            if (!element)
                 continue;
             ++index;
+            TElementPicture wanted(TElementPicture::epCounter, place.Width(), place.Height(),
+                                   std::uint32_t(counter->Color));
+            wanted.Lines = {counter->Name, QString::number(counter->Value)};
+            if (!Place(*element, wanted, place.Left, place.Top, false))
+                continue;
             const int size = CounterFontSize(*counter, place.Width(), place.Height());
-            overlay->SetDados(place.Left, place.Top, ovControle, kAnalyticsColorKey, false, 255);
-            TOverlayBitmapUpdate update(*overlay);
+            TOverlayBitmapUpdate update(*element->Overlay);
             TFastDIB& bitmap = update.Bitmap();
             bitmap.SetSize(place.Width(), -place.Height(), 24);
             Fill(bitmap, kAnalyticsColorKey);
             bitmap.SetFont(LabelFont(size));
-            DrawLines(bitmap, {counter->Name, QString::number(counter->Value)},
-                      ToQColor(std::uint32_t(counter->Color)));
-            ProjectZoom(*overlay, bitmap);
+            DrawLines(bitmap, wanted.Lines, ToQColor(wanted.Colour));
+            ProjectZoom(*element->Overlay, bitmap);
+            element->Picture = std::move(wanted);
         }
     }
     GiveBack(counterOverlays_, index);

@@ -23,15 +23,21 @@
 //  5. Texts are drawn in DejaVu Sans Bold without antialiasing (the stand-in for the labels'
 //     face). The counter font size is measured once per (name, value, rectangle size) and kept,
 //     so a steady scene measures no text.
+//  6. Each overlay remembers what its picture was drawn from (kind, size, colour, points, texts,
+//     and while zoomed the shown area and place). An element asking its overlay for the picture
+//     it holds only moves it: a zone, label or box that did not change is neither drawn nor
+//     measured again. Drawn or kept, the overlay shows the same pixels.
 #pragma once
 
 #include "domain/analytics/AnalyticsMetaRenderTypes.h"
 #include "domain/analytics/AnalyticsTypes.h"
+#include "foundation/graphics/Point.h"
 #include "foundation/graphics/Rect.h"
 #include "presentation/render/OverlayZoom.h"
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <map>
@@ -96,10 +102,41 @@ public:
     static int FitCounterFontSize(const QString& first, const QString& second, int width, int height);
 
 private:
-    using TOverlays = std::vector<TVideoRenderOverlay*>;
-    // The overlay at `index` of the list, created and appended when the list is shorter; nullptr
-    // when the render gives none.
-    TVideoRenderOverlay* Take(TOverlays& overlays, int index);
+    // What an overlay's picture was drawn from; equal descriptions give equal pixels.
+    struct TElementPicture {
+        enum TKind : std::uint8_t { epNone, epZone, epTrail, epBox, epFeatures, epLabel, epCounter };
+        TElementPicture() = default;
+        TElementPicture(TKind kind, int width, int height, std::uint32_t colour = 0)
+            : Kind(kind), Width(width), Height(height), Colour(colour) {}
+        TKind Kind = epNone;
+        int Width = 0;
+        int Height = 0;
+        std::uint32_t Colour = 0;
+        std::uint8_t Style = 0;
+        std::uint16_t Features = 0;
+        // Relative to the picture's top-left.
+        TPointArray Points;
+        QStringList Lines;
+        // The zoom the picture was cut to, and its place before the cut; all unset unzoomed,
+        // where the place does not change the pixels.
+        bool Zoomed = false;
+        QRect Shown;
+        QRect Image;
+        int X = 0;
+        int Y = 0;
+        bool operator==(const TElementPicture&) const = default;
+    };
+    struct TElement {
+        TVideoRenderOverlay* Overlay = nullptr;
+        TElementPicture Picture;
+    };
+    using TOverlays = std::vector<TElement>;
+    // The element at `index` of the list, its overlay created and appended when the list is
+    // shorter; nullptr when the render gives none.
+    TElement* Take(TOverlays& overlays, int index);
+    // Places the element's overlay at (x, y) for `wanted`; true when its picture must be drawn
+    // (then the caller draws it and records `wanted`), false when it holds that picture already.
+    bool Place(TElement& element, TElementPicture& wanted, int x, int y, bool alphaBlend);
     // Gives back every overlay from `index` to the end, last first.
     void GiveBack(TOverlays& overlays, int index);
     // Cuts and stretches the element's picture to the zoomed view, or shows it as drawn.

@@ -324,8 +324,15 @@ void TVideoRenderEngine::DrawOverlays(TFastDIB& target, TTipoOverlay layer) {
         if (overlay->Layer != layer || !overlay->Visible)
             continue;
         const TOverlayReading reading(*overlay);
-        DrawOverlayBitmap(target, reading.Bitmap(), overlay->X, overlay->Y, overlay->ColorKey,
-                          overlay->AlphaBlend, overlay->Alpha);
+        const TFastDIB& bitmap = reading.Bitmap();
+        // Only a keyed or per-pixel alpha bitmap has columns to pass over.
+        const bool perPixelAlpha = overlay->AlphaBlend && bitmap.Bpp() == 32;
+        const TOverlayRuns* runs =
+            overlay->ColorKey != kNoColorKey || perPixelAlpha
+                ? overlay->Runs.For(bitmap, overlay->Generation, overlay->ColorKey, perPixelAlpha)
+                : nullptr;
+        DrawOverlayBitmap(target, bitmap, overlay->X, overlay->Y, overlay->ColorKey, overlay->AlphaBlend,
+                          overlay->Alpha, runs);
     }
 }
 

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 enum TTipoOverlay : std::uint8_t {
     // Drawn on the control-sized picture after crop and scale: stays put in control pixels.
@@ -42,6 +43,38 @@ constexpr std::uint32_t kRenderColorKey = 0xFF00FF;
 
 // A cursor shape as Qt numbers them; 0 means that the overlay does not choose the cursor.
 using TCursor = int;
+
+// The columns of each row of an overlay bitmap that draw something (those not of the key colour,
+// or of a per-pixel alpha bitmap those not all four bytes zero) with a copy of their pixels, one
+// after the other. A composition draws from the copy and passes over the rest without reading the
+// bitmap. Found at the second composition of the same bitmap update, so that a bitmap drawn anew
+// for every composition is not scanned twice.
+class TOverlayRuns {
+public:
+    struct TRun {
+        // Columns [Begin, End) of the row; their pixels start at Pixels[Offset]. A run whose
+        // pixels are all the same (Uniform) keeps one of them.
+        std::int32_t Begin;
+        std::int32_t End;
+        std::uint32_t Offset;
+        bool Uniform;
+    };
+    // The runs of `bitmap` for that update generation and drawing mode; nullptr while unknown.
+    const TOverlayRuns* For(const TFastDIB& bitmap, std::uint64_t generation, std::uint32_t colorKey,
+                            bool perPixelAlpha);
+    // The runs of row r are Runs[RowStarts[r]] up to Runs[RowStarts[r + 1]].
+    std::vector<std::size_t> RowStarts;
+    std::vector<TRun> Runs;
+    std::vector<std::uint8_t> Pixels;
+
+private:
+    void Find(const TFastDIB& bitmap, std::uint32_t colorKey, bool perPixelAlpha);
+    std::uint64_t generation_ = 0;
+    std::uint32_t colorKey_ = 0;
+    bool perPixelAlpha_ = false;
+    // 0: generation never composed, 1: composed once, 2: runs found.
+    int seen_ = 0;
+};
 
 class TVideoRenderOverlay {
 public:
@@ -67,6 +100,9 @@ public:
     std::uint8_t Alpha = 255;
     // True from a finished update until the engine has read the bitmap once.
     bool Updated = false;
+    // Counts the finished updates; the engine's runs of the bitmap belong to one of them.
+    std::uint64_t Generation = 0;
+    TOverlayRuns Runs;
     std::recursive_mutex Lock;
 
     std::function<void(TVideoRenderOverlay*)> OnDblClick;
@@ -115,6 +151,7 @@ private:
 };
 
 // Draws one overlay bitmap into a 24- or 32-bit target with its top-left at (x, y), clipped to the
-// target, by the rules of contract point 4. 8-bit targets and bitmaps are left alone.
+// target, by the rules of contract point 4. 8-bit targets and bitmaps are left alone. With `runs`
+// (of this bitmap and drawing mode) only the columns they name are read.
 void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, std::uint32_t colorKey,
-                       bool alphaBlend, std::uint8_t alpha);
+                       bool alphaBlend, std::uint8_t alpha, const TOverlayRuns* runs = nullptr);

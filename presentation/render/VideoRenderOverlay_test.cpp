@@ -1,6 +1,11 @@
 #include "presentation/render/RenderTestSupport.h"
 
+#include "foundation/graphics/GraphicsLibrary.h"
+
 #include <QString>
+
+#include <cstring>
+#include <random>
 
 namespace {
 
@@ -126,6 +131,115 @@ TEST_F(Overlays, DrawInCreationOrderWithKeyAlphaAndLayerRules) {
     render->BloquearBitmap();
     EXPECT_EQ(PixelAt(render->Bitmap, 9, 3), 0x123456u);
     render->DesbloquearBitmap();
+}
+
+// The blending rules of one pixel, written out plainly.
+void ReferencePixel(std::uint8_t* d, const std::uint8_t* s, int sourceStep, std::uint32_t key,
+                    bool alphaBlend, unsigned alpha) {
+    if (alphaBlend && sourceStep == 4) {
+        const unsigned a = unsigned(s[3]) * alpha / 255;
+        for (int c = 0; c < 3; ++c)
+            d[c] = std::uint8_t((s[c] * alpha + d[c] * (255 - a)) / 255);
+        return;
+    }
+    if (key != kNoColorKey && s[0] == std::uint8_t(key >> 16) && s[1] == std::uint8_t(key >> 8) &&
+        s[2] == std::uint8_t(key))
+        return;
+    for (int c = 0; c < 3; ++c)
+        d[c] = alphaBlend ? std::uint8_t((s[c] * alpha + d[c] * (255 - alpha)) / 255) : s[c];
+}
+
+// Overlays of every mode, partly outside the target, drawn pixel by pixel, through their runs
+// (as a steady overlay is drawn from its second composition on) and by the engine give the same
+// pixels; an overlay updated after its runs were found shows its new picture.
+TEST_F(Overlays, EveryWayOfDrawingFollowsTheBlendingRulesAtTheEdgesToo) {
+    std::mt19937 random(7);
+    const auto byte = [&] { return std::uint8_t(random() & 0xFF); };
+    struct TMode {
+        int Bpp;
+        std::uint32_t Key;
+        bool AlphaBlend;
+        std::uint8_t Alpha;
+    };
+    const TMode modes[] = {{24, kRenderColorKey, false, 255}, {24, 0xFF01FF, true, 100},
+                           {32, kNoColorKey, true, 255},      {32, 0xFF01FF, true, 200},
+                           {32, kRenderColorKey, false, 255}, {24, kNoColorKey, false, 255}};
+    for (int round = 0; round < 200; ++round) {
+        const TMode& mode = modes[round % std::size(modes)];
+        const int targetBpp = round % 5 == 4 ? 32 : 24;
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << mode.Bpp << " over " << targetBpp);
+        TFastDIB overlay(1 + int(random() % 40), -(1 + int(random() % 6)), mode.Bpp);
+        const std::uint8_t plain[4] = {byte(), byte(), byte(), byte()};
+        for (int y = 0; y < overlay.AbsHeight(); ++y)
+            for (int x = 0; x < overlay.Width(); ++x) {
+                std::uint8_t* p = overlay.Line(y) + x * overlay.BytesPerPixel();
+                // Long runs of the key or of nothing, with pixels in between; every third row
+                // draws one colour throughout.
+                const bool empty = y % 3 != 2 && (x / 9 + y) % 2 == 0 && random() % 8 != 0;
+                std::uint8_t pixel[4] = {byte(), byte(), byte(), byte()};
+                if (y % 3 == 2)
+                    std::memcpy(pixel, plain, 4);
+                std::memcpy(p, pixel, std::size_t(overlay.BytesPerPixel()));
+                if (empty && mode.Bpp == 32 && mode.AlphaBlend)
+                    std::memset(p, 0, 4);
+                else if (empty)
+                    p[0] = std::uint8_t(mode.Key >> 16), p[1] = std::uint8_t(mode.Key >> 8),
+                    p[2] = std::uint8_t(mode.Key);
+            }
+        TFastDIB background(30, -5, targetBpp);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 30 * background.BytesPerPixel(); ++x)
+                background.Line(y)[x] = byte();
+        const int x = int(random() % 50) - 20;
+        const int y = int(random() % 9) - 3;
+
+        TFastDIB expected;
+        CopyDIB(background, expected);
+        for (int row = std::max(0, -y); row < overlay.AbsHeight() && y + row < 5; ++row)
+            for (int column = std::max(0, -x); column < overlay.Width() && x + column < 30; ++column)
+                ReferencePixel(expected.Line(y + row) + (x + column) * expected.BytesPerPixel(),
+                               overlay.Line(row) + column * overlay.BytesPerPixel(), overlay.BytesPerPixel(),
+                               mode.Key, mode.AlphaBlend, mode.Alpha);
+        TOverlayRuns runs;
+        const bool perPixelAlpha = mode.AlphaBlend && mode.Bpp == 32;
+        EXPECT_EQ(runs.For(overlay, 1, mode.Key, perPixelAlpha), nullptr);
+        for (const TOverlayRuns* with :
+             {static_cast<const TOverlayRuns*>(nullptr), runs.For(overlay, 1, mode.Key, perPixelAlpha)}) {
+            TFastDIB drawn;
+            CopyDIB(background, drawn);
+            DrawOverlayBitmap(drawn, overlay, x, y, mode.Key, mode.AlphaBlend, mode.Alpha, with);
+            for (int row = 0; row < 5; ++row)
+                ASSERT_EQ(std::memcmp(drawn.Line(row), expected.Line(row), 30 * std::size_t(targetBpp / 8)),
+                          0)
+                    << "row " << row << (with ? " through runs" : "");
+        }
+    }
+
+    // Composed three times (its runs are found at the second), then drawn anew with other holes.
+    MakeRender(8, 1);
+    SetFrame(8, 1, [](int, int) { return 0x000000u; });
+    TVideoRenderOverlay* keyed = render->CriarOverlay();
+    keyed->SetDados(0, 0, ovControle, kRenderColorKey, false, 255);
+    const auto fill = [&](int hole) {
+        TFastDIB& bitmap = keyed->IniciarAtualizacaoBitmap();
+        bitmap.SetSize(8, -1, 24);
+        for (int x = 0; x < 8; ++x) {
+            std::uint8_t* p = bitmap.Line(0) + 3 * x;
+            const bool key = x / 2 == hole;
+            p[0] = key ? 0xFF : 0x00, p[1] = key ? 0x00 : 0xFF, p[2] = key ? 0xFF : 0x00;
+        }
+        keyed->FinalizarAtualizacaoBitmap();
+    };
+    fill(0);
+    for (int i = 0; i < 3; ++i) {
+        const TFastDIB picture = Composed();
+        EXPECT_EQ(PixelAt(picture, 1, 0), 0x000000u);
+        EXPECT_EQ(PixelAt(picture, 2, 0), 0x00FF00u);
+    }
+    fill(3);
+    const TFastDIB picture = Composed();
+    EXPECT_EQ(PixelAt(picture, 1, 0), 0x00FF00u);
+    EXPECT_EQ(PixelAt(picture, 7, 0), 0x000000u);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tools/sampleexport/SampleExport.h"
 
+#include "tools/sampleexport/SampleAnalyticsCamera.h"
+
 #include "foundation/l10n/Localization.h"
 #include "playback/export/MediaPlayerFilesCopy.h"
 #include "playback/pipeline/PipelineTestSupport.h"
@@ -52,6 +54,7 @@ TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Expo
         entry.Description = QStringLiteral("Generated camera %1").arg(camera + 1);
         info.Cameras.append(entry);
     }
+    AddSampleAnalyticsCamera(Export, info);
     return info;
 }
 

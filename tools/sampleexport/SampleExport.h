@@ -21,8 +21,9 @@
 // The cameras "Cam1".."CamN" of Export with their recordings (H.264 at Export's size and rate).
 bool WriteSampleRecordings(const THarnessExport& Export, QString& Error);
 
-// The export information of Export: its cameras by folder name, the period of its recordings,
-// the current language, no password.
+// The export information of Export: its cameras by folder name (and the analytics camera when its
+// folder is there, see SampleAnalyticsCamera.h), the period of its recordings, the current
+// language, no password.
 TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Export);
 
 // Copies the player files that lie beside PlayerFile (the built "Player.exe") into Export's folder

@@ -1,5 +1,6 @@
-// Every test of this folder runs inside one application object (the tests start programs).
-#include <QCoreApplication>
+// Every test of this folder runs inside one application object (the tests start programs, and one
+// opens the player window).
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,14 @@ namespace {
 
 class TApplicationEnvironment final : public testing::Environment {
 public:
-    void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
     void TearDown() override { app_.reset(); }
 
 private:
     int argc_ = 1;
     char name_[13] = "sampleexport";
     char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QCoreApplication> app_;
+    std::unique_ptr<QApplication> app_;
 };
 
 const testing::Environment* const kApplicationEnvironment =
