@@ -5,6 +5,7 @@
 #include "player/exportpanel/MediaPlayerToolPanelHandlerExport.h"
 #include "player/reports/MediaPlayerToolPanelHandlerPrint.h"
 #include "player/screenpanel/MediaPlayerToolPanelHandlerScreen.h"
+#include "player/sequence/MediaPlayerToolPanelHandlerSequenceExport.h"
 #include "player/snapshots/MediaPlayerSnapshotExplorer.h"
 
 namespace {
@@ -28,6 +29,8 @@ TMediaPlayerWindowPartMakers ComposeMediaPlayerWindow() {
         // The Export tool reaches the exporting control, made before it.
         &MakeMediaPlayerExportingControl,
         &MakeMediaPlayerToolPanelExport,
+        // The Sequence-export tool and the playback script reach the exporting control too.
+        &MakeMediaPlayerSequenceExport,
         &MakeMediaPlayerToolPanelPrint,
         &MakeMediaPlayerSnapshotExplorer,
         &MakeMediaPlayerToolPanelScreen,

@@ -45,6 +45,11 @@ struct TMediaPlayerCollaborators {
     std::function<void()> StopMotionSearch;
     // Sequenced start: a recorded playback script is replaying.
     std::function<bool()> ScriptReplaying;
+    // Sequenced start: loads the playback script of that file and starts replaying it; false
+    // when it cannot be loaded (nothing changed: the window starts normally).
+    std::function<bool(const QString& File)> StartScript;
+    // Playback reached the stopped state (the Sequence-export tool ends its recording and export).
+    std::function<void()> PlaybackStopped;
     // The tool panels that no tool-panel handler holds, each a plain widget the window places
     // under the panes without animation; nullptr: none.
     std::function<QWidget*(int Index)> ToolPanel;

@@ -29,7 +29,10 @@
 //     factory refuses, or one that is not an exported camera, is not placed.
 //  3. A collaborator left empty means "no such part" (nothing running, no panel).
 //  4. The playback session opened at creation covers the whole recordings (an unset period); the
-//     deferred start places the cameras and plays forward once the event loop runs.
+//     deferred start places the cameras and plays forward once the event loop runs. The
+//     sequenced start (chosen on the start form) leaves the cameras to the recorded playback
+//     script of the program folder (Collaborators.StartScript) and offers only the Timeline,
+//     Print and Filters tools; without a script it can load, the window starts normally.
 //  5. Nothing raises out of the window's handlers: playing without a session does nothing.
 #pragma once
 
