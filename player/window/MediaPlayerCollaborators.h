@@ -1,7 +1,7 @@
 // TMediaPlayerCollaborators: the attachment point of the player window for the parts that live in
-// libraries above it (the exporting control, the snapshot explorer, and those still to come: the
-// PTZ pane, dewarp, object links, motion search, sequence export, filters, the screen panel and
-// the playback script).
+// libraries above it (the exporting control, the snapshot explorer, the Sequence-export tool with
+// the playback script, and those still to come: the PTZ pane, dewarp, object links, motion
+// search, filters and the screen panel).
 //
 // How a part attaches, as the Export, Print and Snapshots tools do:
 //  - The part is made by a maker (TMediaPlayerWindowPartMaker, MediaPlayerWindow.h) that the

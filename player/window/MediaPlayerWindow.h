@@ -14,9 +14,9 @@
 //    handlers (player/panels), the timeline panel among them;
 //  - the camera panes (MediaPlayerCameras.h) in the screen matrix;
 //  - the sound (MediaPlayerSound.h): the audio pane and the sound output;
-//  - the parts that live above the window (the exporting control, the Export, Print and Snapshots
-//    tools, and those still to come: PTZ pane, dewarp, object links, motion search, sequence
-//    export, filters, screen panel), made by the makers handed to the constructor (the program's
+//  - the parts that live above the window (the exporting control, the Export, Sequence-export,
+//    Print and Snapshots tools, and those still to come: PTZ pane, dewarp, object links, motion
+//    search, filters, screen panel), made by the makers handed to the constructor (the program's
 //    list is ComposeMediaPlayerWindow in player/app) and attached through Collaborators and
 //    ToolPanels().SetHandler (MediaPlayerCollaborators.h).
 // What the parts decide is kept in plain rules (MediaPlayerRules.h), tested without a window.
