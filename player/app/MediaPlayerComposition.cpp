@@ -7,6 +7,7 @@
 #include "player/motionsearch/MediaPlayerToolPanelHandlerMotionSearch.h"
 #include "player/reports/MediaPlayerToolPanelHandlerPrint.h"
 #include "player/screenpanel/MediaPlayerToolPanelHandlerScreen.h"
+#include "player/sequence/MediaPlayerToolPanelHandlerSequenceExport.h"
 #include "player/snapshots/MediaPlayerSnapshotExplorer.h"
 
 namespace {
@@ -30,6 +31,8 @@ TMediaPlayerWindowPartMakers ComposeMediaPlayerWindow() {
         // The Export tool reaches the exporting control, made before it.
         &MakeMediaPlayerExportingControl,
         &MakeMediaPlayerToolPanelExport,
+        // The Sequence-export tool and the playback script reach the exporting control too.
+        &MakeMediaPlayerSequenceExport,
         &MakeMediaPlayerToolPanelPrint,
         &MakeMediaPlayerSnapshotExplorer,
         &MakeMediaPlayerToolPanelScreen,

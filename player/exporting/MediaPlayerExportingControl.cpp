@@ -19,6 +19,7 @@
 #include "ui/controls/FormTexts.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QUrl>
 
 #include <cmath>
@@ -37,6 +38,16 @@ std::int64_t WholeSeconds(TDateTime Time) {
 
 // The name of a player copy inside every media folder of a native export.
 const QString kPlayerFileName = QStringLiteral("Player.exe");
+
+// Writes a playback script's bytes as the whole file; false when there are none or on any error.
+bool WriteScriptFile(const QString& Path, const QByteArray& Bytes) {
+    if (Bytes.isEmpty())
+        return false;
+    QFile file(Path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(Bytes) == Bytes.size() && file.flush();
+}
 
 // Owns the control for the window.
 class TExportingControlPart final : public TMediaPlayerWindowPart {
@@ -362,8 +373,10 @@ void TMediaPlayerExportingControl::HandleOnExportMediaEnd(std::int32_t, const QS
     ++pendingCopies_;
     // The job works on copies: the next export may change the control's own.
     const TMediaPlayerExportInformation information = exportInformation_;
+    const bool saveScript = exportManager_->GetConfig().SaveScript;
+    const QByteArray script = saveScript && PlaybackScriptData ? PlaybackScriptData() : QByteArray();
     TDeferredExecute* deferred = deferred_.get();
-    copyJob_->ThreadExecute([this, deferred, folder, information] {
+    copyJob_->ThreadExecute([this, deferred, folder, information, saveScript, script] {
         filesCopy_->CopyFiles(folder, [this, deferred](bool Success, const QString& Source,
                                                        const QString& Destination, std::int32_t Position,
                                                        std::int32_t) {
@@ -374,7 +387,9 @@ void TMediaPlayerExportingControl::HandleOnExportMediaEnd(std::int32_t, const QS
                     display->SetCurrent(Position);
             });
         });
-        const bool saved = SaveExportInformationToExecutable(information, folder + kPlayerFileName);
+        bool saved =
+            !saveScript || WriteScriptFile(folder + QString::fromUtf16(PlaybackScriptFileName), script);
+        saved = SaveExportInformationToExecutable(information, folder + kPlayerFileName) && saved;
         deferred->Execute([this, saved] {
             if (!saved)
                 ShowError(Text("IDS_41"));

@@ -32,6 +32,11 @@
 //     carries them.
 //  8. The export panels are the window's tool panels 6 and 7 that implement
 //     IMediaPlayerExportPanel; the control looks them up each time it drives them.
+//  9. A sequence export (SaveScript) also writes the window's playback script, as given by
+//     PlaybackScriptData when the media folder is complete, as "PlaybackScript.dps" into each
+//     media folder after the player's files (so that a script copied with them is replaced). A
+//     script that cannot be written, or none to write, is reported like a failed write of the
+//     export information ("IDS_41").
 #pragma once
 
 #include "foundation/util/Delegate.h"
@@ -119,6 +124,9 @@ public:
     TMediaPlayerExportingControl& operator=(const TMediaPlayerExportingControl&) = delete;
 
     TMediaPlayerExportingDialogs Dialogs;
+    // The bytes of the playback script a sequence export writes (contract 9); set by the
+    // Sequence-export tool. Empty: no script.
+    std::function<QByteArray()> PlaybackScriptData;
 
     bool IsExporting() const;
     // Native export may be offered: the player folder is known.

@@ -473,3 +473,40 @@ TEST_F(MediaPlayerExportingControlTest, PlayerFilesAreCopiedOffTheMainThread) {
     EXPECT_TRUE(
         written.Load(ReadExportInformationResource(exportRoot_ + QStringLiteral("Media 1/Player.exe"))));
 }
+
+// A sequence export writes the script it is given beside the player of its media folder, in place
+// of the one the running player's folder holds (copied with the player's files); without a script
+// to write it says that the export did not complete.
+TEST_F(MediaPlayerExportingControlTest, ASequenceExportWritesThePlaybackScriptBesideThePlayer) {
+    QFile older(player_.filePath(QStringLiteral("PlaybackScript.dps")));
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("the running player's script");
+    older.close();
+    TMediaPlayerExportingControl& control = Open();
+    folderAnswer_ = target_.path();
+    formAnswer_ = Answer(false, QString());
+    for (const bool withScript : {true, false}) {
+        SCOPED_TRACE(withScript ? "with a script" : "without one");
+        errors_.clear();
+        control.PlaybackScriptData = nullptr;
+        if (withScript)
+            control.PlaybackScriptData = [] { return QByteArray("recorded script"); };
+        TPlaybackExportConfigData config = Config(T0, T0 + 1.0 / 86400, efNative, false, 0);
+        config.SaveScript = true;
+        control.StartExporting({Link("Cam1")}, config);
+        exportRoot_ = control.ExportManager().GetExportRoot();
+        Until([&] { return !control.IsExporting(); });
+        QFile script(exportRoot_ + QStringLiteral("Media 1/PlaybackScript.dps"));
+        if (withScript) {
+            EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+            ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+            EXPECT_EQ(script.readAll(), QByteArray("recorded script"));
+        } else {
+            EXPECT_EQ(errors_,
+                      QStringList{QStringLiteral(
+                          "Erro ao escrever os dados de exportação no arquivo do reprodutor de vídeo. "
+                          "A exportação não foi concluída com sucesso.")});
+        }
+        QDir(exportRoot_).removeRecursively();
+    }
+}

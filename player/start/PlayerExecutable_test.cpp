@@ -69,9 +69,9 @@ TEST(PlayerExecutable, ExportedCopyStartsAndReadsItsRecordAndReExportReplacesIt)
     EXPECT_TRUE(output.contains(QStringLiteral("Cameras with recordings: 1 of 2"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Player window shown with 1 cameras")))
         << output.toStdString();
-    // The window is composed with the tools from above it: Snapshots, Export and Print besides
-    // its own Time and Timeline, and the exporting control.
-    EXPECT_TRUE(output.contains(QStringLiteral("Tool panels: 1 3 5 6 8, exporting control")))
+    // The window is composed with the tools from above it: Screen, Snapshots, Export, Sequence
+    // export and Print besides its own Time and Timeline, and the exporting control.
+    EXPECT_TRUE(output.contains(QStringLiteral("Tool panels: 1 2 3 5 6 7 8, exporting control")))
         << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("First export")));
 }

@@ -1,7 +1,7 @@
 // TMediaPlayerCollaborators: the attachment point of the player window for the parts that live in
-// libraries above it (the exporting control, the snapshot explorer, and those still to come: the
-// PTZ pane, dewarp, object links, motion search, sequence export, filters, the screen panel and
-// the playback script).
+// libraries above it (the exporting control, the snapshot explorer, the Sequence-export tool with
+// the playback script, and those still to come: the PTZ pane, dewarp, object links, motion
+// search, filters and the screen panel).
 //
 // How a part attaches, as the Export, Print and Snapshots tools do:
 //  - The part is made by a maker (TMediaPlayerWindowPartMaker, MediaPlayerWindow.h) that the
@@ -45,6 +45,11 @@ struct TMediaPlayerCollaborators {
     std::function<void()> StopMotionSearch;
     // Sequenced start: a recorded playback script is replaying.
     std::function<bool()> ScriptReplaying;
+    // Sequenced start: loads the playback script of that file and starts replaying it; false
+    // when it cannot be loaded (nothing changed: the window starts normally).
+    std::function<bool(const QString& File)> StartScript;
+    // Playback reached the stopped state (the Sequence-export tool ends its recording and export).
+    std::function<void()> PlaybackStopped;
     // The tool panels that no tool-panel handler holds, each a plain widget the window places
     // under the panes without animation; nullptr: none.
     std::function<QWidget*(int Index)> ToolPanel;

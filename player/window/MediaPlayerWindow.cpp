@@ -196,12 +196,19 @@ void TF_MediaPlayer::ppsPlayerPaneSelectionChangeSelection(TPlayerPaneType Pane)
 }
 
 void TF_MediaPlayer::DeferredStart() {
-    // The sequenced start replays a recorded script, which is not part of this window yet: it
-    // falls back to the normal start, as when the script cannot be loaded.
-    toolBox_->SetButtonVisible(mtSequenceExport, false);
-    for (const TMediaPlayerPlaybackLocalCameraData& camera : localObjects_.Cameras)
-        matrix_->AddObject(soCamera, EncodeObjectReference(camera.DUID, camera.Name, camera.ServerID), {}, {},
-                           -1);
+    // The sequenced start replays the recorded script of the program folder, which places the
+    // cameras itself; a script that cannot be loaded falls back to the normal start.
+    if (PlayerSequencedStart() && Collaborators.StartScript &&
+        Collaborators.StartScript(programFolder_ + QString::fromUtf16(PlaybackScriptFileName))) {
+        for (int tool = mtTime; tool <= mtFilters; ++tool)
+            toolBox_->SetButtonVisible(tool, tool == mtTimeline || tool == mtPrint || tool == mtFilters);
+        matrix_->DragDropEnabled = false;
+    } else {
+        toolBox_->SetButtonVisible(mtSequenceExport, false);
+        for (const TMediaPlayerPlaybackLocalCameraData& camera : localObjects_.Cameras)
+            matrix_->AddObject(soCamera, EncodeObjectReference(camera.DUID, camera.Name, camera.ServerID), {},
+                               {}, -1);
+    }
     toolBox_->SelectButton(mtTimeline);
     if (HasCameras())
         playback_->Play(pdForward);
@@ -366,6 +373,8 @@ void TF_MediaPlayer::UpdateToolPanelsState() {
     input.Exporting = Collaborators.IsExporting && Collaborators.IsExporting();
     input.MotionSearching = Collaborators.MotionSearching && Collaborators.MotionSearching();
     input.CameraSelected = GetSelectedCamera() != nullptr;
+    if (input.Stopped && Collaborators.PlaybackStopped)
+        Collaborators.PlaybackStopped();
     dock_->ApplyStates(ToolPanelsState(input));
 }
 

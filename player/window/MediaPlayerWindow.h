@@ -14,9 +14,9 @@
 //    handlers (player/panels), the timeline panel among them;
 //  - the camera panes (MediaPlayerCameras.h) in the screen matrix;
 //  - the sound (MediaPlayerSound.h): the audio pane and the sound output;
-//  - the parts that live above the window (the exporting control, the Export, Print and Snapshots
-//    tools, and those still to come: PTZ pane, dewarp, object links, motion search, sequence
-//    export, filters, screen panel), made by the makers handed to the constructor (the program's
+//  - the parts that live above the window (the exporting control, the Export, Sequence-export,
+//    Print and Snapshots tools, and those still to come: PTZ pane, dewarp, object links, motion
+//    search, filters, screen panel), made by the makers handed to the constructor (the program's
 //    list is ComposeMediaPlayerWindow in player/app) and attached through Collaborators and
 //    ToolPanels().SetHandler (MediaPlayerCollaborators.h).
 // What the parts decide is kept in plain rules (MediaPlayerRules.h), tested without a window.
@@ -29,7 +29,10 @@
 //     factory refuses, or one that is not an exported camera, is not placed.
 //  3. A collaborator left empty means "no such part" (nothing running, no panel).
 //  4. The playback session opened at creation covers the whole recordings (an unset period); the
-//     deferred start places the cameras and plays forward once the event loop runs.
+//     deferred start places the cameras and plays forward once the event loop runs. The
+//     sequenced start (chosen on the start form) leaves the cameras to the recorded playback
+//     script of the program folder (Collaborators.StartScript) and offers only the Timeline,
+//     Print and Filters tools; without a script it can load, the window starts normally.
 //  5. Nothing raises out of the window's handlers: playing without a session does nothing.
 #pragma once
 
