@@ -71,7 +71,7 @@ TEST(PlayerExecutable, ExportedCopyStartsAndReadsItsRecordAndReExportReplacesIt)
         << output.toStdString();
     // The window is composed with the tools from above it: Screen, Snapshots, Export, Sequence
     // export and Print besides its own Time and Timeline, and the exporting control.
-    EXPECT_TRUE(output.contains(QStringLiteral("Tool panels: 1 2 3 5 6 7 8, exporting control")))
+    EXPECT_TRUE(output.contains(QStringLiteral("Tool panels: 1 2 3 4 5 6 7 8 9, exporting control")))
         << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("First export")));
 }
