@@ -8,6 +8,7 @@
 #include "player/reports/MediaPlayerToolPanelHandlerPrint.h"
 #include "player/screenpanel/MediaPlayerToolPanelHandlerScreen.h"
 #include "player/snapshots/MediaPlayerSnapshotExplorer.h"
+#include "player/windowptz/MediaPlayerPTZ.h"
 
 namespace {
 
@@ -35,5 +36,6 @@ TMediaPlayerWindowPartMakers ComposeMediaPlayerWindow() {
         &MakeMediaPlayerToolPanelScreen,
         &MakeMediaPlayerMotionSearch,
         &MakeMediaPlayerFilters,
+        &MakeMediaPlayerPTZ,
     };
 }

@@ -15,8 +15,8 @@
 //  - the camera panes (MediaPlayerCameras.h) in the screen matrix;
 //  - the sound (MediaPlayerSound.h): the audio pane and the sound output;
 //  - the parts that live above the window (the exporting control, the Export, Print and Snapshots
-//    tools, and those still to come: PTZ pane, dewarp, object links, motion search, sequence
-//    export, filters, screen panel), made by the makers handed to the constructor (the program's
+//    tools, the PTZ pane with the cameras' dewarp and PTZ modes, and those still to come: object
+//    links, motion search, sequence export, filters, screen panel), made by the makers handed to the constructor (the program's
 //    list is ComposeMediaPlayerWindow in player/app) and attached through Collaborators and
 //    ToolPanels().SetHandler (MediaPlayerCollaborators.h).
 // What the parts decide is kept in plain rules (MediaPlayerRules.h), tested without a window.
