@@ -8,6 +8,7 @@
 #include "player/reports/MediaPlayerToolPanelHandlerPrint.h"
 #include "player/screenpanel/MediaPlayerToolPanelHandlerScreen.h"
 #include "player/snapshots/MediaPlayerSnapshotExplorer.h"
+#include "player/windowptz/MediaPlayerObjectLinks.h"
 #include "player/windowptz/MediaPlayerPTZ.h"
 
 namespace {
@@ -37,5 +38,8 @@ TMediaPlayerWindowPartMakers ComposeMediaPlayerWindow() {
         &MakeMediaPlayerMotionSearch,
         &MakeMediaPlayerFilters,
         &MakeMediaPlayerPTZ,
+        // The object links decide a drag over the matrix before the external drops.
+        &MakeMediaPlayerExternalDragDrop,
+        &MakeMediaPlayerObjectLinks,
     };
 }

@@ -3,6 +3,7 @@
 #include "foundation/graphics/DIBPainter.h"
 #include "foundation/l10n/DTraducao.h"
 #include "presentation/dewarp/DewarpEngine.h"
+#include "presentation/objectlinks/VisualObjectLinksRender.h"
 #include "presentation/ptz/control/PTZControl.h"
 #include "presentation/render/VideoRenderOverlay.h"
 
@@ -33,12 +34,14 @@ void DrawMissingLibraryBox(TFastDIB& box) {
 
 } // namespace
 
-TPlaybackCameraPTZ::TPlaybackCameraPTZ(QWidget* parent) : TPlaybackCamera(parent) {
+TPlaybackCameraPTZ::TPlaybackCameraPTZ(QWidget* parent)
+    : TPlaybackCamera(parent), objectLinksRender_(std::make_unique<TVisualObjectLinksRender>(this)) {
     NewPTZControl();
 }
 
 TPlaybackCameraPTZ::~TPlaybackCameraPTZ() {
     EndCompositions();
+    objectLinksRender_.reset();
     BloquearBitmap();
     LiberarOverlay(missingLibraryBox_);
     DesbloquearBitmap();
@@ -149,6 +152,11 @@ void TPlaybackCameraPTZ::ComposeDewarp(TFastDIB& frame, bool waitingFirstFrame,
         return;
     const QSize control = ClientSize();
     dewarpEngine_->Dewarp(compressed, frame, control.width(), control.height());
+}
+
+void TPlaybackCameraPTZ::DrawOverlaysBeforeBars() {
+    TPlaybackCamera::DrawOverlaysBeforeBars();
+    objectLinksRender_->Render();
 }
 
 void TPlaybackCameraPTZ::DrawOverlaysAfterBand() {

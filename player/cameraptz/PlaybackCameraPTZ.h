@@ -1,4 +1,7 @@
-// TPlaybackCameraPTZ: the playback camera with what moves its view. Its PTZ control takes every
+// TPlaybackCameraPTZ: the playback camera with what moves its view and the links drawn over it. Its
+// object-link render draws the camera's object links over the image (first among the overlays)
+// and raises their events; the main window loads the links and handles the events. Its PTZ
+// control takes every
 // PTZ request of the player (PTZ pane, click to centre, dragged areas, wheel) and runs it either
 // on the render's area of interest (image PTZ) or through the camera's dewarp engine, which turns
 // the decoded fisheye or panomorph frame into the dewarped view and draws its toolbar over it.
@@ -23,7 +26,7 @@
 //     the view when the PTZ control can centre, and goes no further. A dragged area (see
 //     TVideoRender::AutoAreaZoom) zooms through the PTZ control. In the dewarp engine's mode the
 //     wheel zooms the dewarped view and the render's own digital zoom stays where it is.
-//  6. Destruction ends the compositions before the engine goes.
+//  6. Destruction ends the compositions before the link render and the engine go.
 #pragma once
 
 #include "media/camera/CameraData.h"
@@ -34,6 +37,7 @@
 
 class T360DewarpEngine;
 class TPTZControl;
+class TVisualObjectLinksRender;
 
 class TPlaybackCameraPTZ : public TPlaybackCamera {
 public:
@@ -50,12 +54,14 @@ public:
     T360DewarpEngineType DewarpEngineType() const { return dewarpEngineType_; }
     T360DewarpEngine* DewarpEngine() const { return dewarpEngine_.get(); }
     TPTZControl& PTZControl() const { return *ptzControl_; }
+    TVisualObjectLinksRender& ObjectLinksRender() const { return *objectLinksRender_; }
 
     // A click on the image centres the view through the PTZ control (the PTZ pane's latched ball).
     bool ClickToCenter = false;
 
 protected:
     void ComposeDewarp(TFastDIB& frame, bool waitingFirstFrame, const TVideoFrame& compressed) override;
+    void DrawOverlaysBeforeBars() override;
     void DrawOverlaysAfterBand() override;
     bool MouseDownBeforeMotionAreas(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                                     int y) override;
@@ -70,6 +76,7 @@ private:
     void UpdateMissingLibraryBox();
     void FreeDewarpEngine();
 
+    std::unique_ptr<TVisualObjectLinksRender> objectLinksRender_;
     TCameraDataLens lens_;
     T360DewarpEngineType dewarpEngineType_ = deNone;
     // Replaced on the main thread under the bitmap lock, read by the composition under it.

@@ -10,8 +10,7 @@
 #include "player/cameraptz/PlaybackCameraPTZTestSupport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
-#include "player/window/MediaPlayerRecordedCamerasTestSupport.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
+#include "player/windowptz/WindowPartsTestSupport.h"
 #include "presentation/ptz/VisualPTZControl.h"
 #include "presentation/ptz/control/PTZControl.h"
 #include "presentation/render/VideoRenderOverlay.h"
@@ -29,8 +28,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-const TDateTime T0 = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
 
 // The pools the window's real cameras need.
 class TPoolsEnvironment final : public testing::Environment {
@@ -64,62 +61,26 @@ const TLensCase kLenses[] = {
     {"second fisheye", ltFisheye, deACTi1},
 };
 
-class MediaPlayerPTZTest : public testing::Test {
+class MediaPlayerPTZTest : public TWindowPartsTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.isValid());
-        const std::vector<TTestFrame> frames = NumberedFrames(320, 240, 10, 0);
-        ASSERT_TRUE(AddRecordedCameras(objects_, folder_, int(std::size(kLenses)), frames, T0, 10));
-        for (std::size_t i = 0; i < std::size(kLenses); ++i) {
-            objects_.Cameras[int(i)].Lens.LensType = kLenses[i].Lens;
-            objects_.Cameras[int(i)].DewarpEngine = kLenses[i].Engine;
-        }
-        CreateWindowTimerEngines(clock_);
-        window_ = new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerPlaybackCamera::Create,
-                                     clock_, {&MakeMediaPlayerPTZ});
-        window_->show();
-        Run(1);
-        ASSERT_EQ(window_->Matrix().GetObjectCount(), int(std::size(kLenses)));
+        std::vector<TTestLens> lenses;
+        for (const TLensCase& lens : kLenses)
+            lenses.push_back({lens.Lens, lens.Engine});
+        Open(lenses, {&MakeMediaPlayerPTZ});
         part_ = dynamic_cast<TMediaPlayerPTZ*>(window_->Parts().back().get());
         ASSERT_NE(part_, nullptr);
         pane_ = part_->VisualPTZControl();
         ASSERT_EQ(window_->Collaborators.PTZPane, pane_);
     }
-    void TearDown() override {
-        delete window_.data();
-        Run(20);
-        FreeWindowTimerEngines();
-    }
-    void Run(int ms) {
-        for (int i = 0; i < ms; ++i) {
-            clock_.Advance(1ms);
-            GetMMSharedTimerEngine()->Tick();
-            SharedTimerEngine()->Tick();
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        std::this_thread::sleep_for(1ms);
-        QCoreApplication::processEvents();
-    }
-    TPlaybackCameraPTZ& Camera(int Index) const {
-        return *dynamic_cast<TPlaybackCameraPTZ*>(window_->Matrix().Objects(Index));
-    }
+    TPlaybackCameraPTZ& Camera(int Index) const { return Pane(Index); }
     TNotingEngine& Engine(int Index) const {
         return *dynamic_cast<TNotingEngine*>(Camera(Index).DewarpEngine());
-    }
-    void Select(int Index) {
-        window_->Matrix().SetSelectedIndex(Index);
-        Run(1);
     }
     // Runs the queued PTZ operations.
     void Settle() { Run(5); }
 
     TTestDewarpEngineClasses engines_;
-    TScopedSettingsStores settings_;
-    QTemporaryDir folder_;
-    TMediaPlayerLocalObjectsList objects_;
-    TFakeClock clock_;
-    QPointer<TF_MediaPlayer> window_;
     TMediaPlayerPTZ* part_ = nullptr;
     TVisualPTZControl* pane_ = nullptr;
 };
