@@ -7,6 +7,7 @@
 #include "platform/base/Format.h"
 #include "player/cameraptz/PlaybackCameraPTZ.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
+#include "player/screenpanel/MediaPlayerToolPanelHandlerScreen.h"
 #include "player/start/PlayerStartUp.h"
 #include "presentation/objectlinks/VisualObjectLinksRender.h"
 #include "ui/controls/FormTexts.h"
@@ -18,6 +19,15 @@
 namespace {
 
 const QString kNoMediaPlayer = QStringLiteral("Media Player not provided");
+
+// The Screen panel selects the view's screen style and then the view, which loads it into the
+// matrix; a window without a Screen panel does nothing.
+void SelectViewInScreenPanel(TF_MediaPlayer& Window, int ScreenStyle, const QString& ViewID) {
+    if (TF_MediaPlayerToolPanelScreen* panel = MediaPlayerScreenPanel(Window)) {
+        panel->SelectStyleSilently(ScreenStyle);
+        panel->SelectView(ScreenStyle, ViewID);
+    }
+}
 // The screen style of timer views, whose links the player cannot open.
 constexpr int kTimerViewStyle = 1;
 
@@ -145,12 +155,8 @@ void TMediaPlayerEventHandlerObjectLinks::ExecuteLinkPublicView(const TVisualObj
         return;
     }
     const QString id = EncodeScreenViewID(view, vkPublicView);
-    deferred_->Execute(
-        [this, style, id] {
-            if (SelectPublicView)
-                SelectPublicView(style, id);
-        },
-        etPost);
+    TF_MediaPlayer* window = mediaPlayer_;
+    deferred_->Execute([window, style, id] { SelectViewInScreenPanel(*window, style, id); }, etPost);
 }
 
 const TVisualObjectLink* TMediaPlayerEventHandlerObjectLinks::DraggedCameraLink(QWidget* SourceObj) const {
@@ -202,10 +208,13 @@ TMediaPlayerExternalObjectDragDropProcessor::TMediaPlayerExternalObjectDragDropP
     : mediaPlayer_(AMediaPlayer) {
     if (!AMediaPlayer)
         throw Exception(kNoMediaPlayer);
+    deferred_ = std::make_unique<TDeferredExecute>();
 }
 
+TMediaPlayerExternalObjectDragDropProcessor::~TMediaPlayerExternalObjectDragDropProcessor() = default;
+
 bool TMediaPlayerExternalObjectDragDropProcessor::ScreenPanelEnabled() const {
-    const QWidget* panel = mediaPlayer_->GetToolPanel(mtScreen);
+    const QWidget* panel = MediaPlayerScreenPanel(*mediaPlayer_);
     return panel && panel->isEnabled();
 }
 
@@ -255,9 +264,22 @@ bool TMediaPlayerExternalObjectDragDropProcessor::DragDrop(QWidget* SenderObj, Q
         }
         break;
     }
+    case soUserScreenView:
+    case soPublicScreenView: {
+        const TScreenViewKind kind = type == soPublicScreenView ? vkPublicView : vkUserView;
+        TF_MediaPlayer* window = mediaPlayer_;
+        // The view is opened after the drop's handling has returned.
+        deferred_->Execute(
+            [window, id, kind] {
+                std::int32_t style = 0;
+                QString view;
+                if (SplitViewReference(id, style, view))
+                    SelectViewInScreenPanel(*window, style, EncodeScreenViewID(view, kind));
+            },
+            etPost);
+        break;
+    }
     default:
-        // Views go to the Screen panel, which selects them after the drop; the stand-alone
-        // player's panel holds none.
         break;
     }
     return true;

@@ -62,9 +62,6 @@ public:
     const TMediaPlayerViewsList* Views;
     // Shows an error box owned by the window; tests replace it.
     std::function<void(const QString& Text)> ShowError;
-    // Selects a public view (screen style, view identifier) in the Screen panel; empty while the
-    // window has no Screen panel.
-    std::function<void(int ScreenStyle, const QString& ViewID)> SelectPublicView;
 
 private:
     bool CameraExists(const TVisualObjectLink& Link) const;
@@ -91,6 +88,7 @@ class TMediaPlayerExternalObjectDragDropProcessor final : public TMediaPlayerWin
 public:
     // Raises Exception "Media Player not provided" without a window.
     explicit TMediaPlayerExternalObjectDragDropProcessor(TF_MediaPlayer* AMediaPlayer);
+    ~TMediaPlayerExternalObjectDragDropProcessor() override;
 
     bool DragOver(QWidget* SenderObj, QWidget* SourceObj, int X, int Y, bool& Accept);
     bool DragDrop(QWidget* SenderObj, QWidget* SourceObj, int X, int Y);
@@ -101,6 +99,7 @@ private:
     bool Decode(QWidget* SourceObj, QString& ObjectID, TSystemObjectType& ObjectType);
 
     TF_MediaPlayer* mediaPlayer_;
+    std::unique_ptr<TDeferredExecute> deferred_;
 };
 
 // The window's part makers, in this order among the makers.
