@@ -9,6 +9,8 @@
 #include "player/screenpanel/MediaPlayerToolPanelHandlerScreen.h"
 #include "player/sequence/MediaPlayerToolPanelHandlerSequenceExport.h"
 #include "player/snapshots/MediaPlayerSnapshotExplorer.h"
+#include "player/windowptz/MediaPlayerObjectLinks.h"
+#include "player/windowptz/MediaPlayerPTZ.h"
 
 namespace {
 
@@ -38,5 +40,9 @@ TMediaPlayerWindowPartMakers ComposeMediaPlayerWindow() {
         &MakeMediaPlayerToolPanelScreen,
         &MakeMediaPlayerMotionSearch,
         &MakeMediaPlayerFilters,
+        &MakeMediaPlayerPTZ,
+        // The object links decide a drag over the matrix before the external drops.
+        &MakeMediaPlayerExternalDragDrop,
+        &MakeMediaPlayerObjectLinks,
     };
 }

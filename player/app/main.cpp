@@ -21,6 +21,7 @@
 #include "playback/types/PlaybackCommands.h"
 #include "player/app/AutomatedRun.h"
 #include "player/app/MediaPlayerComposition.h"
+#include "player/cameraptz/CameraPTZServices.h"
 #include "player/start/ExportInformation.h"
 #include "player/start/FPlayer.h"
 #include "player/start/PlayerApplication.h"
@@ -140,5 +141,7 @@ int main(int argc, char** argv) {
     CameraCommandClasses();
     // The local playback driver reaches the motion search, which lies above it, through this hook.
     RegisterLocalMotionSearch();
+    // The dewarp engines fill the engine factory, and the PTZ layer reads the camera catalogue.
+    RegisterCameraPTZServices();
     return RunExport(argc, argv, ReadExportInformationResource());
 }

@@ -68,6 +68,10 @@ TPlaybackCamera::~TPlaybackCamera() {
         layer.reset();
 }
 
+void TPlaybackCamera::EndCompositions() {
+    renderWorker_->Terminate();
+}
+
 TPlaybackCamera::TView TPlaybackCamera::View() const {
     std::lock_guard guard(stateLock_);
     return view_;

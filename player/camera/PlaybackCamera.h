@@ -41,6 +41,7 @@
 #include "media/camera/CameraFiltersEngine.h"
 #include "media/camera/CameraWatermark.h"
 #include "media/camera/ImageAreasSelection.h"
+#include "media/frames/MediaFrame.h"
 #include "playback/control/PlaybackControlManager.h"
 #include "playback/types/Int64List.h"
 #include "player/camera/PlaybackCameraBars.h"
@@ -201,8 +202,10 @@ protected:
 
     // -- Composition (PlaybackCameraComposition.cpp).
     void DoBeforeUpdateBitmap() override;
-    // Inside the composition, between the motion areas and the watermarks (render worker).
-    virtual void ComposeDewarp(TFastDIB& frame);
+    // Inside the composition, between the motion areas and the watermarks (render worker), with
+    // the compressed bytes and description of the frame the composition shows (empty before the
+    // first frame, valid for the call).
+    virtual void ComposeDewarp(TFastDIB& frame, bool waitingFirstFrame, const TVideoFrame& compressed);
     // Inside DoBeforeUpdateBitmap: right after the inherited hook, and after the no-video band.
     virtual void DrawOverlaysBeforeBars();
     virtual void DrawOverlaysAfterBand();
@@ -218,11 +221,20 @@ protected:
     // A right click with the motion areas hidden, delivered after the click's own handling ends.
     virtual void PopupContextMenu(QPoint screenPosition);
 
+    // For the later parts: the summed height of the bars shown over the video (name, information
+    // and status bar); any thread.
+    int BarsHeight() const;
+    // Waits for a running composition and runs none afterwards: a descendant whose hooks the
+    // composition calls ends compositions first in its destructor (main thread).
+    void EndCompositions();
+
 private:
     struct TView {
         bool WaitingFirstFrame = true;
         // The picture of the frame delivered last (an index into pictures_).
         std::size_t ShownPicture = TPlaybackCameraPictures::FirstShown;
+        // The compressed bytes of the shown picture's frame.
+        QByteArray ShownFrameData;
         TPlaybackMetadata FrameInfo;
         std::int64_t RecordCount = 0;
         bool CertificateValid = true;

@@ -75,7 +75,12 @@ void TPlaybackCamera::Compose(TObject*) {
         filtersEngine_.ApplyFilters(&Bitmap);
     if (view.ShowMotionAreas)
         DrawMotionAreas(Bitmap, view);
-    ComposeDewarp(Bitmap);
+    TVideoFrame compressed;
+    compressed.Data = reinterpret_cast<const std::uint8_t*>(view.ShownFrameData.constData());
+    compressed.Len = std::int32_t(view.ShownFrameData.size());
+    compressed.Timestamp = view.FrameInfo.Timestamp;
+    compressed.FrameType = view.FrameInfo.VideoFrameType();
+    ComposeDewarp(Bitmap, view.WaitingFirstFrame, compressed);
     if (!view.WaitingFirstFrame) {
         // The texts start below the bars, which are drawn in control pixels over the scaled frame.
         const int bars = (view.NameBarFlags != 0 ? kNameBarHeight : 0) + kInformationBarHeight;
@@ -141,6 +146,12 @@ void TPlaybackCamera::UpdateNoVideoBand(const TView& view) {
     noVideoBand_->SetVisible(true);
 }
 
+int TPlaybackCamera::BarsHeight() const {
+    const TView view = View();
+    return (view.NameBarFlags != 0 ? kNameBarHeight : 0) + kInformationBarHeight +
+           (ShownStatus(view).first.isEmpty() ? 0 : kStatusBarHeight);
+}
+
 void TPlaybackCamera::DoBeforeUpdateBitmap() {
     TVideoRender::DoBeforeUpdateBitmap();
     DrawOverlaysBeforeBars();
@@ -176,7 +187,7 @@ void TPlaybackCamera::DoBeforeUpdateBitmap() {
 
 // ---- Hooks ----
 
-void TPlaybackCamera::ComposeDewarp(TFastDIB&) {}
+void TPlaybackCamera::ComposeDewarp(TFastDIB&, bool, const TVideoFrame&) {}
 void TPlaybackCamera::DrawOverlaysBeforeBars() {}
 void TPlaybackCamera::DrawOverlaysAfterBand() {
     recordingMetadata_.RenderMetadata();

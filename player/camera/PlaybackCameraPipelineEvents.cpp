@@ -255,6 +255,7 @@ void TPlaybackCamera::PipelineFrameDataReceived(TObject* sender, TPlaybackErrorC
             // The description and the picture change together, and the status clears with them:
             // one composition shows the new frame.
             view.ShownPicture = pictures_.IndexOf(Layer(mkVideo).OutputBitmap());
+            view.ShownFrameData = Layer(mkVideo).FrameData();
             view.WaitingFirstFrame = false;
             view.StatusText.clear();
             view.StatusLevel = slNone;

@@ -1,5 +1,7 @@
 #include "player/camera/PlaybackCamera.h"
 
+#include "player/camera/PlaybackCameraTestSupport.h"
+
 #include "foundation/l10n/DTraducao.h"
 #include "playback/drivers/DriverTestRecordings.h"
 #include "playback/pipeline/MultimediaTimers.h"
@@ -77,70 +79,17 @@ public:
     using TPlaybackCamera::TPlaybackCamera;
 };
 
-class PlaybackCameraMetadataTest : public FakeTimeTest {
+class PlaybackCameraMetadataTest : public TPlaybackCameraTest<TMenuCamera> {
 protected:
     void SetUp() override {
-        FakeTimeTest::SetUp();
-        FreeMMSharedTimerEngine();
-        CreateMMSharedTimerEngine(clock, edCaller);
-        CreatePlaybackScheduler();
-        CreateRenderScheduler();
-        parent = std::make_unique<QWidget>();
-        parent->resize(kWidth, kHeight);
-        camera = new TMenuCamera(parent.get());
-        camera->setGeometry(0, 0, kWidth, kHeight);
+        TPlaybackCameraTest::SetUp();
         camera->SetCameraName(QStringLiteral("Hall"));
-        parent->show();
-        QCoreApplication::processEvents();
         // White video frames and one analytics metadata frame.
-        RegisterPlaybackCommDriverCreator(pdKestrovaServer,
-                                          [] { return std::make_unique<TFakePlaybackCommDriver>(); });
-        camera->SetDriverType(pdKestrovaServer);
-        RegisterPlaybackCommDriverCreator(pdKestrovaServer, {});
-        const std::vector<TTestFrame> white = NumberedFrames(kWidth, kHeight, 1, 0, 0xFFFF);
-        ASSERT_FALSE(white.empty());
-        Fake(mkVideo)->Frames = {{white[0].Bytes, white[0].FrameType, true},
-                                 {white[0].Bytes, white[0].FrameType, true}};
-        Fake(mkAudio)->MediaKind = mkAudio;
-        Fake(mkMetadata)->MediaKind = mkMetadata;
-        Fake(mkMetadata)->Frames = {{AnalyticsPayload(), kAnalyticsMetadataFrameType, true}};
-        for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata}) {
-            camera->Layer(kind).Connect();
-            ASSERT_TRUE(SettleUntil([&] { return camera->Layer(kind).IsConnected(); }));
-            camera->Layer(kind).OpenPlaybackSession(QString(), {}, psHotStorage);
-            ASSERT_TRUE(SettleUntil([&] { return camera->Layer(kind).IsSessionOpened(); }));
-        }
-    }
-    void TearDown() override {
-        parent.reset();
-        Settle();
-        FreeRenderScheduler();
-        FreePlaybackScheduler();
-        FreeMMSharedTimerEngine();
-        FakeTimeTest::TearDown();
-    }
-    TFakePlaybackCommDriver* Fake(TMediaKind kind) {
-        return static_cast<TFakePlaybackCommDriver*>(camera->Layer(kind).Driver());
-    }
-    void ShowVideoFrame(std::int64_t index) {
-        camera->Layer(mkVideo).RequestFrame(pdForward, index);
-        ASSERT_TRUE(SettleUntil([&] { return camera->FrameInfo().FrameNum == index; }));
+        PlayFakeFrames(NumberFrames(2, 0xFFFF), {{AnalyticsPayload(), kAnalyticsMetadataFrameType, true}});
     }
     void ReceiveMetadata() {
         camera->Layer(mkMetadata).RequestFrame(pdForward, 0);
         ASSERT_TRUE(SettleUntil([&] { return camera->RecordingMetadata().Info().FrameNum == 0; }));
-    }
-    TFastDIB Composed() {
-        TFastDIB picture;
-        static_cast<TVideoRenderEngineGDI*>(camera->Engine())->CopyComposed(picture);
-        return picture;
-    }
-    bool ComposedUntil(const std::function<bool(const TFastDIB&)>& check) {
-        camera->RequestComposition();
-        return SettleUntil([&] {
-            const TFastDIB picture = Composed();
-            return picture.Width() == kWidth && check(picture);
-        });
     }
     // Right-clicks the pane and gives the captions of the menu that opens ("-" for a separator).
     QStringList OpenMenu() {
@@ -160,9 +109,6 @@ protected:
                 return action;
         return nullptr;
     }
-
-    std::unique_ptr<QWidget> parent;
-    TMenuCamera* camera = nullptr;
 };
 
 TEST(PlaybackCameraRecordingMetadata, RaisesWithoutItsCamera) {

@@ -1,5 +1,7 @@
 #include "player/camera/PlaybackCamera.h"
 
+#include "player/camera/PlaybackCameraTestSupport.h"
+
 #include "playback/drivers/DriverTestRecordings.h"
 #include "playback/pipeline/MultimediaTimers.h"
 #include "playback/pipeline/PipelineTestSupport.h"
@@ -75,71 +77,19 @@ public:
 
 protected:
     void PopupContextMenu(QPoint) override { ++Menus; }
-    void ComposeDewarp(TFastDIB&) override {
+    void ComposeDewarp(TFastDIB&, bool, const TVideoFrame&) override {
         ++Compositions;
         if (std::this_thread::get_id() != MainThread)
             ++OffMainThread;
     }
 };
 
-class PlaybackCameraTest : public FakeTimeTest {
+class PlaybackCameraTest : public TPlaybackCameraTest<TObservedCamera> {
 protected:
-    void SetUp() override {
-        FakeTimeTest::SetUp();
-        FreeMMSharedTimerEngine();
-        CreateMMSharedTimerEngine(clock, edCaller);
-        CreatePlaybackScheduler();
-        CreateRenderScheduler();
-        parent = std::make_unique<QWidget>();
-        parent->resize(kWidth, kHeight);
-        camera = new TObservedCamera(parent.get());
-        camera->setGeometry(0, 0, kWidth, kHeight);
-        parent->show();
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override {
-        parent.reset();
-        Settle();
-        FreeRenderScheduler();
-        FreePlaybackScheduler();
-        FreeMMSharedTimerEngine();
-        FakeTimeTest::TearDown();
-    }
-
-    // Gives the three pipelines in-memory drivers, the video one over `frames`.
-    void UseFakeDrivers(std::vector<TFakePlaybackCommDriver::TFrame> frames) {
-        RegisterPlaybackCommDriverCreator(pdKestrovaServer,
-                                          [] { return std::make_unique<TFakePlaybackCommDriver>(); });
-        camera->SetDriverType(pdKestrovaServer);
-        RegisterPlaybackCommDriverCreator(pdKestrovaServer, {});
-        Fake(mkVideo)->Frames = std::move(frames);
-        Fake(mkAudio)->MediaKind = mkAudio;
-        Fake(mkMetadata)->MediaKind = mkMetadata;
-    }
-    TFakePlaybackCommDriver* Fake(TMediaKind kind) {
-        return static_cast<TFakePlaybackCommDriver*>(camera->Layer(kind).Driver());
-    }
-    void Open(TMediaKind kind, const TPlaybackTimePeriod& period = {}) {
-        camera->Layer(kind).Connect();
-        ASSERT_TRUE(SettleUntil([&] { return camera->Layer(kind).IsConnected(); }));
-        camera->Layer(kind).OpenPlaybackSession(QString(), period, psHotStorage);
-        ASSERT_TRUE(SettleUntil([&] { return camera->Layer(kind).IsSessionOpened(); }));
-        Settle();
-    }
-    void OpenAll(const TPlaybackTimePeriod& period = {}) {
-        for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata})
-            Open(kind, period);
-    }
     // Asks the video pipeline for frame `index` and waits until `done` holds.
     bool Request(std::int64_t index, const std::function<bool()>& done) {
         camera->Layer(mkVideo).RequestFrame(pdForward, index);
         return SettleUntil(done);
-    }
-    // The control-sized picture of the last composition.
-    TFastDIB Composed() {
-        TFastDIB picture;
-        static_cast<TVideoRenderEngineGDI*>(camera->Engine())->CopyComposed(picture);
-        return picture;
     }
     // Waits for a composition after this call that satisfies `check`.
     bool ComposedUntil(const std::function<bool(const TFastDIB&)>& check) {
@@ -148,16 +98,6 @@ protected:
             return picture.Width() == kWidth && check(picture);
         });
     }
-    // Frames whose pictures are all white (every bar of 0xFFFF lit).
-    static std::vector<TFakePlaybackCommDriver::TFrame> WhiteFrames(int count) {
-        const std::vector<TTestFrame> white = NumberedFrames(kWidth, kHeight, 1, 0, 0xFFFF);
-        if (white.empty())
-            return {};
-        return std::vector<TFakePlaybackCommDriver::TFrame>(std::size_t(count),
-                                                            {white[0].Bytes, white[0].FrameType, true});
-    }
-    std::unique_ptr<QWidget> parent;
-    TObservedCamera* camera = nullptr;
 };
 
 TEST_F(PlaybackCameraTest,
@@ -204,7 +144,7 @@ TEST_F(PlaybackCameraTest,
 }
 
 TEST_F(PlaybackCameraTest, FrameResultsShowTheirErrorAndOnlyFramesThatExistReplaceTheShownFrame) {
-    auto frames = WhiteFrames(8);
+    auto frames = NumberFrames(8, 0xFFFF);
     frames[6].Data = QByteArray("not a picture");
     UseFakeDrivers(frames);
     Fake(mkVideo)->FrameErrors = {{2, peSessionNotOpened},
@@ -234,7 +174,7 @@ TEST_F(PlaybackCameraTest, FrameResultsShowTheirErrorAndOnlyFramesThatExistRepla
 }
 
 TEST_F(PlaybackCameraTest, TheNoVideoBandFollowsSessionOpeningGoodFramesAndTheSynchronisedTime) {
-    UseFakeDrivers(WhiteFrames(3));
+    UseFakeDrivers(NumberFrames(3, 0xFFFF));
     Open(mkVideo);
     Open(mkAudio);
     // Only when every pipeline's session is open does the camera judge the recording.
@@ -292,7 +232,7 @@ TEST_F(PlaybackCameraTest, ASessionWithoutRecordsShowsTheBandAtOnce) {
 }
 
 TEST_F(PlaybackCameraTest, TimelineProgressIsTheSlowestKindAndEndsWhenAllThreeEnded) {
-    UseFakeDrivers(WhiteFrames(2));
+    UseFakeDrivers(NumberFrames(2, 0xFFFF));
     OpenAll();
     std::vector<int> progress;
     int ended = 0;
@@ -318,7 +258,7 @@ TEST_F(PlaybackCameraTest, TimelineProgressIsTheSlowestKindAndEndsWhenAllThreeEn
 }
 
 TEST_F(PlaybackCameraTest, MotionSearchResultsSkipPartsThatAreNotFrameNumbers) {
-    UseFakeDrivers(WhiteFrames(2));
+    UseFakeDrivers(NumberFrames(2, 0xFFFF));
     OpenAll();
     int delivered = 0;
     int ended = 0;
@@ -341,7 +281,7 @@ TEST_F(PlaybackCameraTest, MotionSearchResultsSkipPartsThatAreNotFrameNumbers) {
 }
 
 TEST_F(PlaybackCameraTest, BarsAndBandSitWhereTheyBelongOverTheComposedFrame) {
-    UseFakeDrivers(WhiteFrames(3));
+    UseFakeDrivers(NumberFrames(3, 0xFFFF));
     OpenAll();
     camera->SetNameBarFlags(nbName);
     ASSERT_TRUE(Request(1, [&] { return !camera->WaitingFirstFrame(); }));
@@ -384,7 +324,7 @@ TEST_F(PlaybackCameraTest, BarsAndBandSitWhereTheyBelongOverTheComposedFrame) {
 }
 
 TEST_F(PlaybackCameraTest, WatermarksStartBelowTheBarsScaledFromControlToFrame) {
-    UseFakeDrivers(WhiteFrames(3));
+    UseFakeDrivers(NumberFrames(3, 0xFFFF));
     OpenAll();
     TCameraWatermarkData watermark;
     watermark.UseWatermark = true;

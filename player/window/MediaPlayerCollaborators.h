@@ -1,7 +1,7 @@
 // TMediaPlayerCollaborators: the attachment point of the player window for the parts that live in
 // libraries above it (the exporting control, the snapshot explorer, the Sequence-export tool with
-// the playback script, and those still to come: the PTZ pane, dewarp, object links, motion
-// search, filters and the screen panel).
+// the playback script, the Screen, Motion-search and Filters tools, the PTZ pane with the cameras'
+// dewarp and PTZ modes, the drops from outside and the object links' actions).
 //
 // How a part attaches, as the Export, Print and Snapshots tools do:
 //  - The part is made by a maker (TMediaPlayerWindowPartMaker, MediaPlayerWindow.h) that the
@@ -71,6 +71,9 @@ struct TMediaPlayerCollaborators {
     // Drags over and drops on the matrix (object links, external drag and drop); true: decided.
     std::function<bool(QWidget* Obj, QWidget* Source, int X, int Y, bool& Accept)> DragOver;
     std::function<bool(QWidget* Obj, QWidget* Source, int X, int Y)> DragDrop;
-    // The PTZ pane shown by the pane selection's PTZ button; nullptr: none.
+    // Whether a click may select the pane (the PTZ pane's latched ball centres instead).
+    std::function<bool(QWidget* Obj)> CanSelectObject;
+    // The PTZ pane shown by the pane selection's PTZ button, in the side column at the audio
+    // pane's place; nullptr: none.
     QWidget* PTZPane = nullptr;
 };

@@ -1,8 +1,9 @@
 // TMediaPlayerPlaybackCamera: the playback camera as a pane of the main window. It is the full
-// camera (three pipelines, filters, privacy mask, bars, watermarks, the no-video band and the
-// integrity verdict) set up from the export's camera record (its privacy mask and image settings
-// reach both the composition and the pipelines' exporting stages), and it reports the camera's recording
-// spans, scan progress, bookmarks and sound to the window through the window's camera interface.
+// camera (three pipelines, filters, privacy mask, bars, watermarks, the no-video band, the
+// integrity verdict, its PTZ control and dewarp engine) set up from the export's camera record (its privacy
+// mask and image settings reach both the composition and the pipelines' exporting stages), and it reports the
+// camera's recording spans, scan progress, bookmarks and sound to the window through the window's camera
+// interface.
 //
 // Contract:
 //  1. A widget of the main thread, created by the window through Create and freed by the window
@@ -19,11 +20,11 @@
 //     navigator and the motion areas leave), never the pane's raw mouse events.
 #pragma once
 
-#include "player/camera/PlaybackCamera.h"
+#include "player/cameraptz/PlaybackCameraPTZ.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/window/MediaPlayerCamera.h"
 
-class TMediaPlayerPlaybackCamera final : public TPlaybackCamera,
+class TMediaPlayerPlaybackCamera final : public TPlaybackCameraPTZ,
                                          public IMediaPlayerCamera,
                                          public IScreenObjectInputSource {
 public:

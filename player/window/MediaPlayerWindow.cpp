@@ -162,6 +162,8 @@ void TF_MediaPlayer::LayoutControls() {
     ppsPlayerPaneSelection->move(0, 0);
     ppsPlayerPaneSelection->resize(kSideWidth, ppsPlayerPaneSelection->height());
     VisualAudioControl->move(0, ppsPlayerPaneSelection->geometry().bottom() + 1 + 6);
+    if (Collaborators.PTZPane)
+        Collaborators.PTZPane->move(0, ppsPlayerPaneSelection->geometry().bottom() + 1 + 6);
     ppsPlayerPaneSelectionChangeSelection(shownPane_);
     // The tool panels slide into the space under the matrix.
     matrix_->setGeometry(8, 8, std::max(0, pnlBackground->width() - 16),
@@ -542,6 +544,10 @@ void TF_MediaPlayer::BindMatrix() {
     matrix_->OnReleaseObject = [this](TScreenObjectsMatrix*, QWidget* Obj) { MatrixReleaseObject(Obj); };
     matrix_->OnObjectSelected = [this](TScreenObjectsMatrix*, int Index) { MatrixObjectSelected(Index); };
     matrix_->OnObjectUnselected = [this](TScreenObjectsMatrix*, int) { MatrixObjectUnselected(); };
+    matrix_->OnCanSelectObject = [this](TScreenObjectsMatrix*, QWidget* Obj, bool& Allow) {
+        if (Collaborators.CanSelectObject)
+            Allow = Collaborators.CanSelectObject(Obj);
+    };
     matrix_->OnObjectDragOver = [this](TScreenObjectsMatrix*, QWidget* Obj, QWidget* Source, TDragState,
                                        int X, int Y, bool& Accept) {
         return Collaborators.DragOver && Collaborators.DragOver(Obj, Source, X, Y, Accept);

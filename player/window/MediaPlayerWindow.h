@@ -15,8 +15,9 @@
 //  - the camera panes (MediaPlayerCameras.h) in the screen matrix;
 //  - the sound (MediaPlayerSound.h): the audio pane and the sound output;
 //  - the parts that live above the window (the exporting control, the Export, Sequence-export,
-//    Print and Snapshots tools, and those still to come: PTZ pane, dewarp, object links, motion
-//    search, filters, screen panel), made by the makers handed to the constructor (the program's
+//    Print, Snapshots, Screen, Motion-search and Filters tools, the PTZ pane with the cameras'
+//    dewarp and PTZ modes, drops from outside and the object links' actions), made by the makers
+//    handed to the constructor (the program's
 //    list is ComposeMediaPlayerWindow in player/app) and attached through Collaborators and
 //    ToolPanels().SetHandler (MediaPlayerCollaborators.h).
 // What the parts decide is kept in plain rules (MediaPlayerRules.h), tested without a window.
