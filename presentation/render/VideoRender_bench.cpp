@@ -4,8 +4,9 @@
 // BGR24 1920 x 1080 to BGR24 800 x 450, nearest (beside our nearest stretch) and bilinear (beside our
 // smooth stretch and fit). Our rows do more (the overlays and the picture's paint): the ratio is
 // an upper bound of what the scaling costs us beside the library. Every row runs three times; the
-// "_min" and "_max" rows give the best (the shortest time a frame) and the range, and the context
-// gives the load at the start.
+// "_min" and "_max" rows give, in their time columns, the best (the shortest time a frame) and
+// the range (their items_per_second is the same statistic of the rate, so the "_min" row holds the
+// lowest rate), and the context gives the load at the start.
 #include "presentation/render/VideoRender.h"
 #include "tools/bench/LibavReference.h"
 
