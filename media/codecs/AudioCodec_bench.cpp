@@ -3,12 +3,14 @@
 // one minute of 44100 Hz stereo PCM through the AAC encoder, each beside the ffmpeg command
 // decoding or encoding the same stream in the same run ("-threads 1 ... -f null -"). The ffmpeg
 // figure is the time its own "-benchmark" report gives for the work, without the start of the
-// process. The clips are made with the ffmpeg command in the benchmark's own folder the first
+// process. Each side runs three times; the best (the shortest time) and the range are printed
+// with the load. The clips are made with the ffmpeg command in the benchmark's own folder the first
 // time the benchmark runs.
 #include "media/codecs/AudioDecoder.h"
 #include "media/codecs/AudioEncoder.h"
 #include "media/codecs/BuiltInCodecLibraries.h"
 #include "media/parsers/AACFraming.h"
+#include "tools/bench/LibavReference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,23 +36,28 @@ bool Run(const std::string& command) {
     return std::system(command.c_str()) == 0;
 }
 
-// The best "rtime" of three runs of the ffmpeg command with "-benchmark"; 0 when it fails.
-double FFmpegSeconds(const std::string& arguments) {
-    double best = 0;
-    for (int run = 0; run < 3; ++run) {
-        const std::string command = "ffmpeg -hide_banner -nostats -benchmark -threads 1 " + arguments +
-                                    " -f null - 2>&1 | sed -n 's/.*rtime=\\([0-9.]*\\)s.*/\\1/p'";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return 0;
-        double seconds = 0;
-        const bool read = std::fscanf(pipe, "%lf", &seconds) == 1;
-        pclose(pipe);
-        if (!read || seconds <= 0)
-            return 0;
-        best = best == 0 ? seconds : std::min(best, seconds);
+// The shortest and the longest of the runs of one side, in seconds.
+struct TRange {
+    double Best = 0;
+    double Worst = 0;
+    void Add(double seconds) {
+        Best = Best == 0 ? seconds : std::min(Best, seconds);
+        Worst = std::max(Worst, seconds);
     }
-    return best;
+};
+
+// The "rtime" of three runs of the ffmpeg command with "-benchmark"; Best 0 when it fails.
+TRange FFmpegSeconds(const std::string& arguments) {
+    TRange range;
+    for (int run = 0; run < 3; ++run) {
+        const std::string command =
+            "ffmpeg -hide_banner -nostats -benchmark -loglevel info -threads 1 " + arguments + " -f null -";
+        double seconds = 0, processor = 0;
+        if (!FFmpegBenchmarked(command, seconds, processor) || seconds <= 0)
+            return {};
+        range.Add(seconds);
+    }
+    return range;
 }
 
 QByteArray ReadFile(const std::string& path) {
@@ -129,12 +136,15 @@ void BindLibraries() {
     CodecLibraries().BindAll();
 }
 
-void Report(benchmark::State& state, const char* name, double ours, double reference) {
-    state.counters["ms"] = ours * 1000;
-    state.counters["ffmpeg_ms"] = reference * 1000;
-    state.counters["ratio"] = reference / ours;
-    std::printf("%-22s ours %8.2f ms   ffmpeg %8.2f ms   speed ratio %.2f (goal: at least 0.90)\n", name,
-                ours * 1000, reference * 1000, reference / ours);
+void Report(benchmark::State& state, const char* name, const TRange& ours, const TRange& reference) {
+    state.counters["ms"] = ours.Best * 1000;
+    state.counters["ffmpeg_ms"] = reference.Best * 1000;
+    state.counters["ratio"] = reference.Best / ours.Best;
+    std::printf("%-22s ours best %8.2f ms (range %.2f to %.2f)   ffmpeg best %8.2f ms (range %.2f to %.2f)   "
+                "speed ratio %.2f (goal: at least 0.90); load %s\n",
+                name, ours.Best * 1000, ours.Best * 1000, ours.Worst * 1000, reference.Best * 1000,
+                reference.Best * 1000, reference.Worst * 1000, reference.Best / ours.Best,
+                MachineLoad().c_str());
 }
 
 void DecodeMinute(benchmark::State& state, const TCodecCase& c) {
@@ -143,13 +153,13 @@ void DecodeMinute(benchmark::State& state, const TCodecCase& c) {
         return;
     }
     const std::vector<QByteArray> frames = Frames(c, ReadFile(ClipPath(c)));
-    const double reference = FFmpegSeconds(std::string(c.input) + " -i '" + ClipPath(c) + "'");
-    if (frames.empty() || reference <= 0) {
+    const TRange reference = FFmpegSeconds(std::string(c.input) + " -i '" + ClipPath(c) + "'");
+    if (frames.empty() || reference.Best <= 0) {
         state.SkipWithError("the clip could not be read or decoded by the ffmpeg command");
         return;
     }
     BindLibraries();
-    double best = 0;
+    TRange best;
     for (auto _ : state) {
         TDynamicAudioDecoder decoder;
         std::int64_t bytes = 0;
@@ -167,7 +177,7 @@ void DecodeMinute(benchmark::State& state, const TCodecCase& c) {
             bytes += output.Len;
         }
         const double seconds = SecondsSince(start);
-        best = best == 0 ? seconds : std::min(best, seconds);
+        best.Add(seconds);
         benchmark::DoNotOptimize(bytes);
     }
     Report(state, c.name, best, reference);
@@ -183,15 +193,15 @@ void EncodeAACMinute(benchmark::State& state) {
         return;
     }
     const QByteArray pcm = ReadFile(path);
-    const double reference = FFmpegSeconds("-f s16le -ar 44100 -ac 2 -i '" + path + "' -c:a aac -b:a 128k");
-    if (pcm.isEmpty() || reference <= 0) {
+    const TRange reference = FFmpegSeconds("-f s16le -ar 44100 -ac 2 -i '" + path + "' -c:a aac -b:a 128k");
+    if (pcm.isEmpty() || reference.Best <= 0) {
         state.SkipWithError("the clip could not be read or encoded by the ffmpeg command");
         return;
     }
     BindLibraries();
     const TPCMAudioInfo info{2, 44100, 16};
     constexpr int BlockBytes = 44100 / 50 * 4; // 20 ms blocks
-    double best = 0;
+    TRange best;
     for (auto _ : state) {
         const std::unique_ptr<TAudioEncoder> encoder = CreateAudioEncoder(actAAC);
         encoder->Initialize(info, {alNone, 128000});
@@ -211,7 +221,7 @@ void EncodeAACMinute(benchmark::State& state) {
                 bytes += frame.Len;
         }
         const double seconds = SecondsSince(start);
-        best = best == 0 ? seconds : std::min(best, seconds);
+        best.Add(seconds);
         benchmark::DoNotOptimize(bytes);
     }
     Report(state, "AAC encoding 44100 Hz", best, reference);

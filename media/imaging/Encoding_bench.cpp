@@ -1,7 +1,9 @@
 // Encoding speed of 60 raw 1080p BGR24 frames through our H.264 and MPEG-4 encoders and
 // EncodeDIBToJPEG, each beside the ffmpeg command encoding the same raw file with the same
-// settings and thread count in the same run. Every iteration times ours and then the command;
-// the figures of all iterations are printed with their best and range. The raw file is made with
+// settings and thread count in the same run. Both sides read the raw file and encode every frame;
+// the command's figure is its own "-benchmark" time (the work alone, without its start-up). Every
+// iteration times ours and then the command; the figures of all iterations are printed with
+// their best (the most frames a second) and range and the load. The raw file is made with
 // the ffmpeg command in the benchmark's own folder the first time the benchmark runs.
 #include "foundation/graphics/FastDIB.h"
 #include "media/codecs/BuiltInCodecLibraries.h"
@@ -9,6 +11,7 @@
 #include "media/codecs/VideoEncoder.h"
 #include "media/imaging/JPEGPictures.h"
 
+#include "tools/bench/LibavReference.h"
 #include "tools/bench/RawFrames.h"
 
 #include <benchmark/benchmark.h>
@@ -86,19 +89,20 @@ void RunRow(benchmark::State& state, const TRow& row) {
         }
         figures.Ours.push_back(Frames / SecondsSince(start));
         const std::string command =
-            "ffmpeg -hide_banner -loglevel error -f rawvideo -pix_fmt bgr24 -s 1920x1080 "
+            "ffmpeg -hide_banner -nostats -benchmark -loglevel info -f rawvideo -pix_fmt bgr24 -s 1920x1080 "
             "-r 25 -i '" +
             RawFile() + "' " + row.Reference + " -f null -";
-        const auto referenceStart = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) {
+        double wall = 0, processor = 0;
+        if (!FFmpegBenchmarked(command, wall, processor)) {
             state.SkipWithError("the ffmpeg command failed");
             return;
         }
-        figures.Reference.push_back(Frames / SecondsSince(referenceStart));
+        figures.Reference.push_back(Frames / wall);
         std::printf("%s: ours %.1f fps (%.0f KiB a frame), ffmpeg %.1f fps, ratio %.3f\n", row.Name,
                     figures.Ours.back(), double(bytes) / Frames / 1024, figures.Reference.back(),
                     figures.Ours.back() / figures.Reference.back());
     }
+    std::printf("  load %s\n", MachineLoad().c_str());
     PrintSummary("ours", figures.Ours);
     PrintSummary("ffmpeg", figures.Reference);
     const double best = *std::max_element(figures.Ours.begin(), figures.Ours.end()) /

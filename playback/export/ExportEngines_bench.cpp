@@ -1,22 +1,34 @@
 // Export speed of the AVI, JPEG and MP4 engines on one 1080p H.264 camera (25 frames a second, a
-// key frame every 2 s, about 4 Mbit/s), each beside the ffmpeg command that does the same work on
-// the same stream in the same run:
-//   AVI with the preset compressor   ffmpeg -i same.h264 -r 30 -c:v libx264 -f avi out.avi
-//   JPEG, one picture a second       ffmpeg -i same.h264 -vf fps=1 -q:v 5 img%05d.jpg
-//   MP4 as recorded                  ffmpeg -i same.h264 -c copy out.mp4
-//   MP4 re-encoded to H.264 (70)     ffmpeg -i same.h264 -c:v libx264 at the engine's settings
-// The clip lasts the number of seconds given on the command line (60 when none); a second argument
-// runs only the cases whose name contains it (e.g. "re-encoded"). The stream is
-// made once by the ffmpeg command in the benchmark's folder and split into frames before the
-// clock starts, as the recording store hands them out whole. Each side runs three times; the best
-// and the range are printed with the ratio of the best times, and beside them the processor time
-// each side used (which other work on a shared machine disturbs less than the elapsed time).
+// key frame every 2 s, about 4 Mbit/s), each beside a reference doing the same work on the same
+// frames in the same run. Both sides decode on one thread and write the same number of frames in
+// the same format and size; the encoders use their own default threads on both sides:
+//   AVI with the preset compressor  ours: decode, BGR24, x264 zero latency at 512 kbit/s, a key
+//                                   frame each 30, 30 frames a second, every frame once;
+//                                   ffmpeg -benchmark -threads 1 -r 30 -i same.h264 -c:v libx264
+//                                   -tune zerolatency -b:v 524288 -g 30 -bf 0 -f avi out.avi
+//   JPEG, one picture a second      ours: decode every frame, one JPEG a second;
+//                                   ffmpeg -benchmark -threads 1 -i same.h264 -vf fps=1 -q:v 5
+//                                   -threads 1 -filter_threads 1 img%05d.jpg
+//   MP4 as recorded                 ours: the engine copying the frames into MP4; reference: the
+//                                   media library's MP4 writer copying the same frames, in this
+//                                   process, the frames in memory before the clock starts
+//   MP4 re-encoded to H.264 (70)    ffmpeg -benchmark -threads 1 -i same.h264 -c:v libx264 at the
+//                                   engine's settings
+// The command's figures are its own `-benchmark` figures (the work alone: no start-up, no probing),
+// which include reading and splitting the input that our side gets in memory. The clip lasts the
+// number of seconds given on the command line (60 when none); a second argument runs only the
+// cases whose name contains it (e.g. "re-encoded"). The stream is made once by the ffmpeg command
+// in the benchmark's folder and split into frames before the clock starts, as the recording store
+// hands them out whole. Each side runs three times, in turns; the best (the shortest time) and the
+// range are printed with the load and the ratio of the best times, and beside them the processor
+// time each side used (which other work on a shared machine disturbs less than the elapsed time).
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "media/codecs/ElementaryStream.h"
 #include "playback/export/PlaybackExportingEngineAVI.h"
 #include "playback/export/PlaybackExportingEngineJPEG.h"
 #include "playback/export/PlaybackExportingEngineMP4.h"
 #include "tools/bench/CameraClip.h"
+#include "tools/bench/LibavReference.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +58,8 @@ double ProcessorSeconds(int who) {
 struct TCase {
     const char* Name;
     std::function<void(TPlaybackExportConfigData&)> Configure;
-    std::string Reference; // the ffmpeg arguments after the input
+    std::string Input;     // the ffmpeg arguments before the input
+    std::string Reference; // the ffmpeg arguments after the input; empty: the in-process stream copy
 };
 
 } // namespace
@@ -75,23 +88,30 @@ int main(int argc, char** argv) {
 
     const std::vector<TCase> cases = {
         {"AVI, preset compressor", [](TPlaybackExportConfigData& c) { c.MediaFormat = efAvi; },
-         "-r 30 -c:v libx264 -f avi out.avi"},
+         "-threads 1 -r 30",
+         "-c:v libx264 -tune zerolatency -b:v 524288 -g 30 -bf 0 -pix_fmt yuv420p -f avi out.avi"},
         {"JPEG, 1 a second",
          [](TPlaybackExportConfigData& c) {
              c.MediaFormat = efJPEG;
              c.JPEGOptions.FrameRateLimit.LimitFrameRate = true;
          },
-         "-vf fps=1 -q:v 5 img%05d.jpg"},
-        {"MP4, as recorded", [](TPlaybackExportConfigData& c) { c.MediaFormat = efMP4; }, "-c copy out.mp4"},
+         "-threads 1", "-vf fps=1 -q:v 5 -threads 1 -filter_threads 1 img%05d.jpg"},
+        {"MP4, as recorded", [](TPlaybackExportConfigData& c) { c.MediaFormat = efMP4; }, "", ""},
         {"MP4, re-encoded H.264",
          [](TPlaybackExportConfigData& c) {
              c.MediaFormat = efMP4;
              c.MP4Options.Transcode.Active = true;
          },
-         "-c:v libx264 -preset veryfast -tune zerolatency -crf 14 -g 60 -bf 0 out.mp4"},
+         "-threads 1", "-c:v libx264 -preset veryfast -tune zerolatency -crf 14 -g 60 -bf 0 out.mp4"},
     };
     const TDateTime start = EncodeDateTime(2026, 3, 1, 10, 0, 0, 0);
-    std::printf("%d-second 1080p H.264 camera (%d frames), three runs each\n", seconds, count);
+    TLibavPackets packets;
+    if (!ReadLibavPackets(stream, packets) || packets.Packets.size() != std::size_t(count)) {
+        std::fprintf(stderr, "the media library read %zu frames, not %d\n", packets.Packets.size(), count);
+        return 1;
+    }
+    std::printf("%d-second 1080p H.264 camera (%d frames), three runs each, best = shortest; load %s\n",
+                seconds, count, MachineLoad().c_str());
     for (const TCase& c : cases) {
         if (std::string(c.Name).find(only) == std::string::npos)
             continue;
@@ -128,28 +148,45 @@ int main(int argc, char** argv) {
             }
             engine.Add(SecondsSince(t0));
             engineProcessor.Add(ProcessorSeconds(RUSAGE_SELF) - p0);
+            if (c.Reference.empty()) {
+                const auto t1 = std::chrono::steady_clock::now();
+                const double p1 = ProcessorSeconds(RUSAGE_SELF);
+                if (!WriteLibavMP4(packets, (work / "ffmpeg" / "out.mp4").string()))
+                    return 1;
+                reference.Add(SecondsSince(t1));
+                referenceProcessor.Add(ProcessorSeconds(RUSAGE_SELF) - p1);
+                continue;
+            }
             const std::string command = "cd '" + (work / "ffmpeg").string() +
-                                        "' && ffmpeg -hide_banner -loglevel error -y -i '" + stream + "' " +
-                                        c.Reference;
-            const auto t1 = std::chrono::steady_clock::now();
-            const double p1 = ProcessorSeconds(RUSAGE_CHILDREN);
-            if (std::system(command.c_str()) != 0)
+                                        "' && ffmpeg -hide_banner -nostats -benchmark -loglevel info -y " +
+                                        c.Input + " -i '" + stream + "' " + c.Reference;
+            double wall = 0, processor = 0;
+            if (!FFmpegBenchmarked(command, wall, processor)) {
+                std::fprintf(stderr, "%s: the ffmpeg command failed or printed no figures\n", c.Name);
                 return 1;
-            reference.Add(SecondsSince(t1));
-            referenceProcessor.Add(ProcessorSeconds(RUSAGE_CHILDREN) - p1);
+            }
+            reference.Add(wall);
+            referenceProcessor.Add(processor);
         }
         std::filesystem::remove_all(work);
         std::printf("  %s\n", c.Name);
         std::printf("    engine:  best %.3f s (range %.3f to %.3f s)\n", engine.Best, engine.Best,
                     engine.Worst);
-        std::printf("    ffmpeg %s:  best %.3f s (range %.3f to %.3f s)\n", c.Reference.c_str(),
-                    reference.Best, reference.Best, reference.Worst);
-        std::printf("    speed of the engine beside ffmpeg: %.2fx\n", reference.Best / engine.Best);
-        std::printf("    processor time: engine best %.3f s (range %.3f to %.3f s), ffmpeg best %.3f s "
+        if (c.Reference.empty())
+            std::printf(
+                "    media library's MP4 stream copy, in process:  best %.3f s (range %.3f to %.3f s)\n",
+                reference.Best, reference.Best, reference.Worst);
+        else
+            std::printf("    ffmpeg -benchmark %s -i same.h264 %s:  best %.3f s (range %.3f to %.3f s)\n",
+                        c.Input.c_str(), c.Reference.c_str(), reference.Best, reference.Best,
+                        reference.Worst);
+        std::printf("    speed of the engine beside the reference: %.2fx\n", reference.Best / engine.Best);
+        std::printf("    processor time: engine best %.3f s (range %.3f to %.3f s), reference best %.3f s "
                     "(range %.3f to %.3f s), ratio %.2fx\n",
                     engineProcessor.Best, engineProcessor.Best, engineProcessor.Worst,
                     referenceProcessor.Best, referenceProcessor.Best, referenceProcessor.Worst,
                     referenceProcessor.Best / engineProcessor.Best);
     }
+    std::printf("load after: %s\n", MachineLoad().c_str());
     return 0;
 }

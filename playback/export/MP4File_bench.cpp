@@ -1,12 +1,16 @@
 // Writing speed of the MP4 writer: a 10-minute 1080p H.264 camera stream (25 frames a second, a
-// key frame every 2 s, about 4 Mbit/s) written into an MP4 file, beside the ffmpeg command copying
-// the same stream into an MP4 file (`ffmpeg -i same.h264 -c copy out.mp4`) in the same run. The
-// stream is made with the ffmpeg command in the benchmark's own folder the first time it runs and
-// split into frames before the clock starts, as the recording store hands them out whole. Each
-// side runs three times; the best and the range are printed with their ratio.
+// key frame every 2 s, about 4 Mbit/s) written into an MP4 file, beside the media library's own MP4
+// writer copying the same frames into an MP4 file in this process (the work of a stream copy
+// alone: no command start-up, no probing). Both sides get the frames split and in memory before
+// the clock starts (ours split by our parser, as the recording store hands them out whole; the
+// library's by its own reader), write the same 15,000 frames at 25 frames a second into a file in
+// the same folder, on one thread, and close it. The stream is made with the ffmpeg command in the
+// benchmark's own folder the first time it runs. Each side runs three times, in turns; the best
+// (the shortest time) and the range are printed with the load and their ratio.
 #include "media/codecs/ElementaryStream.h"
 #include "playback/export/MP4File.h"
 #include "tools/bench/CameraClip.h"
+#include "tools/bench/LibavReference.h"
 
 #include <QFile>
 
@@ -41,6 +45,12 @@ int main() {
         return 1;
     }
     const double megabytes = std::filesystem::file_size(stream) / 1e6;
+    TLibavPackets packets;
+    if (!ReadLibavPackets(stream, packets) || packets.Packets.size() != std::size_t(Frames)) {
+        std::fprintf(stderr, "the media library read %zu frames, not %d\n", packets.Packets.size(), Frames);
+        return 1;
+    }
+    const std::string load = MachineLoad();
 
     TBenchFigure writer;
     TBenchFigure reference;
@@ -70,19 +80,22 @@ int main() {
         }
         writer.Add(SecondsSince(t0));
 
-        const std::string command =
-            "ffmpeg -hide_banner -loglevel error -y -i '" + stream + "' -c copy '" + copy + "'";
         const auto t1 = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0)
+        if (!WriteLibavMP4(packets, copy)) {
+            std::fprintf(stderr, "the media library's MP4 writer failed\n");
             return 1;
+        }
         reference.Add(SecondsSince(t1));
     }
-    std::printf("10-minute 1080p H.264 (%d frames, %.0f MB) into MP4, three runs each\n", Frames, megabytes);
-    std::printf("  TMP4File:                  best %.3f s (range %.3f to %.3f s), %.0f frames/s\n",
-                writer.Best, writer.Best, writer.Worst, Frames / writer.Best);
-    std::printf("  ffmpeg -c copy out.mp4:    best %.3f s (range %.3f to %.3f s), %.0f frames/s\n",
-                reference.Best, reference.Best, reference.Worst, Frames / reference.Best);
-    std::printf("  speed of the writer beside ffmpeg: %.2fx\n", reference.Best / writer.Best);
+    std::printf("10-minute 1080p H.264 (%d frames, %.0f MB) from memory into an MP4 file, one thread, three "
+                "runs each, best = shortest; load before %s, after %s\n",
+                Frames, megabytes, load.c_str(), MachineLoad().c_str());
+    std::printf("  TMP4File:                        best %.3f s (range %.3f to %.3f s), %.1f us a frame\n",
+                writer.Best, writer.Best, writer.Worst, writer.Best / Frames * 1e6);
+    std::printf("  media library's MP4 stream copy: best %.3f s (range %.3f to %.3f s), %.1f us a frame\n",
+                reference.Best, reference.Best, reference.Worst, reference.Best / Frames * 1e6);
+    std::printf("  speed of the writer beside the library's: %.2fx (goal at least 0.80x)\n",
+                reference.Best / writer.Best);
     std::filesystem::remove(copy);
     std::filesystem::remove((folder / "mp4_bench_writer_1.mp4").string());
     return 0;

@@ -7,7 +7,8 @@
 // camera takes while playing backward. Then forward play of a 1080p
 // MPEG-4 clip with two B-frames between reference frames, per frame beside decoding the same
 // frames straight through one decoder. The clips are made with the ffmpeg command in a temporary
-// folder.
+// folder. Every figure is measured in three passes; the load is printed with each pass, and the
+// summary gives for each ratio the best pass (the lowest ratio) and the range.
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "media/codecs/DisplayOrderTestSupport.h"
 #include "playback/pipeline/PipelineTestSupport.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -142,13 +144,32 @@ std::vector<std::int64_t> Indexes(std::int64_t from, std::int64_t to) {
     return values;
 }
 
-void Measure(const QTemporaryDir& folder, int gop) {
+// The load average of the machine over 1, 5 and 15 minutes.
+std::string Load() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ').toStdString()
+                                          : std::string("?");
+}
+
+// The best (lowest) and the range of one ratio over the passes.
+struct TRatio {
+    std::vector<double> Values;
+    void Print(const char* name) const {
+        if (Values.empty())
+            return;
+        const auto [low, high] = std::minmax_element(Values.begin(), Values.end());
+        std::printf("  %s: best %.2fx (the lowest of %zu passes), range %.2fx to %.2fx\n", name, *low,
+                    Values.size(), *low, *high);
+    }
+};
+
+// Plays the clip of `frames` with a key frame every `gop` frames; returns the cost of a backward
+// frame after the first group beside a forward frame, or 0 when the clip is missing.
+double Measure(const std::vector<TFakePlaybackCommDriver::TFrame>& frames, int gop) {
     const int count = gop * 4;
-    const std::vector<TFakePlaybackCommDriver::TFrame> frames =
-        NumberedStream(folder, 1920, 1080, count, gop, true);
     if (int(frames.size()) != count) {
         std::printf("GOP %d: the ffmpeg command could not make the clip\n", gop);
-        return;
+        return 0;
     }
     const double before = ResidentMiB();
     TRun forward, backward, backwardAfterFirst, backwardFull, backwardAgain, forward1x, backward1x;
@@ -186,7 +207,7 @@ void Measure(const QTemporaryDir& folder, int gop) {
     }
     const double forwardCost = forward.Seconds / forward.Frames;
     const double backwardCost = backwardAfterFirst.Seconds / backwardAfterFirst.Frames;
-    std::printf("1080p25 H.264, GOP %d, %d frames:\n", gop, count);
+    std::printf("1080p25 H.264, GOP %d, %d frames (load %s):\n", gop, count, Load().c_str());
     std::printf("  as fast as possible: forward %.1f fps, backward %.1f fps\n", forward.FramesPerSecond(),
                 backward.FramesPerSecond());
     std::printf("  paced at 1x (25 fps): forward %.1f fps, backward %.1f fps\n", forward1x.FramesPerSecond(),
@@ -215,6 +236,7 @@ void Measure(const QTemporaryDir& folder, int gop) {
         forward.Failed + backward.Failed + backwardAgain.Failed + forward1x.Failed + backward1x.Failed,
         forward.Unanswered + backward.Unanswered + backwardAgain.Unanswered + forward1x.Unanswered +
             backward1x.Unanswered);
+    return backwardCost / forwardCost;
 }
 
 // Seconds one decoder takes for `frames` in order, every picture taken out; the second of two
@@ -240,14 +262,17 @@ double DecodeStraight(const std::vector<TFakePlaybackCommDriver::TFrame>& frames
     return seconds;
 }
 
-void MeasureBFrames(const QTemporaryDir& folder) {
-    const int count = 100;
-    const int gop = 25;
-    const std::vector<TFakePlaybackCommDriver::TFrame> frames =
-        NumberedStream(folder, 1920, 1080, count, gop, true, 2);
+constexpr int BFramesCount = 100;
+constexpr int BFramesGop = 25;
+
+// Plays the MPEG-4 clip with B-frames forward; returns the pipeline's cost of a frame beside one
+// decoder's, or 0 when the clip is missing.
+double MeasureBFrames(const std::vector<TFakePlaybackCommDriver::TFrame>& frames) {
+    const int count = BFramesCount;
+    const int gop = BFramesGop;
     if (int(frames.size()) != count) {
         std::printf("B-frames: the ffmpeg command could not make the clip\n");
-        return;
+        return 0;
     }
     std::vector<QByteArray> bytes;
     for (const TFakePlaybackCommDriver::TFrame& frame : frames)
@@ -264,11 +289,12 @@ void MeasureBFrames(const QTemporaryDir& folder) {
     }
     const double forwardCost = forward.Seconds / forward.Frames;
     const double straightCost = straight / count;
-    std::printf("1080p25 MPEG-4 with 2 B-frames, GOP %d, %d frames:\n", gop, count);
+    std::printf("1080p25 MPEG-4 with 2 B-frames, GOP %d, %d frames (load %s):\n", gop, count, Load().c_str());
     std::printf("  forward per frame: pipeline %.2f ms beside one decoder straight through %.2f ms = %.2fx\n",
                 forwardCost * 1000, straightCost * 1000, forwardCost / straightCost);
     std::printf("  wrong pictures: %d of %d requests (goal 0); failed reports %d, unanswered requests %d\n",
                 forward.Wrong, forward.Frames, forward.Failed, forward.Unanswered);
+    return forwardCost / straightCost;
 }
 
 } // namespace
@@ -278,9 +304,26 @@ int main(int argc, char** argv) {
     RebindCodecLibraries();
     CreatePlaybackScheduler();
     QTemporaryDir folder;
-    for (const int gop : {25, 50})
-        Measure(folder, gop);
-    MeasureBFrames(folder);
+    const std::vector<TFakePlaybackCommDriver::TFrame> gop25 =
+        NumberedStream(folder, 1920, 1080, 100, 25, true);
+    const std::vector<TFakePlaybackCommDriver::TFrame> gop50 =
+        NumberedStream(folder, 1920, 1080, 200, 50, true);
+    const std::vector<TFakePlaybackCommDriver::TFrame> bFrames =
+        NumberedStream(folder, 1920, 1080, BFramesCount, BFramesGop, true, 2);
+    TRatio backward25, backward50, pipeline;
+    for (int pass = 1; pass <= 3; ++pass) {
+        std::printf("pass %d of 3\n", pass);
+        for (auto [gop, frames, ratio] :
+             {std::tuple{25, &gop25, &backward25}, std::tuple{50, &gop50, &backward50}})
+            if (const double value = Measure(*frames, gop); value > 0)
+                ratio->Values.push_back(value);
+        if (const double value = MeasureBFrames(bFrames); value > 0)
+            pipeline.Values.push_back(value);
+    }
+    std::printf("summary (load %s):\n", Load().c_str());
+    backward25.Print("GOP 25, backward beside forward per frame after the first group (goal <= 1.20x)");
+    backward50.Print("GOP 50, backward beside forward per frame after the first group (goal <= 1.20x)");
+    pipeline.Print("MPEG-4 with B-frames, pipeline beside one decoder per frame");
     FreePlaybackScheduler();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Speed of a local motion search over one 1080p H.264 camera (10 minutes at 25 frames per second
 // by default; KESTROVA_MOTION_BENCH_MINUTES changes it), in records examined per second, beside the
-// ffmpeg command decoding the same stream with one thread in the same run. The goal: the search
+// ffmpeg command decoding the same stream with one thread in the same run, timed by its own
+// "-benchmark" figure (the work alone, without its start-up and probing). The goal: the search
 // costs at most 1.25 times a plain decode (a ratio of at least 0.80). The clip is made with the
 // ffmpeg command and written into a vault in the benchmark's own folder the first time it runs.
 #include "media/codecs/CodecLibrariesTestSupport.h"
@@ -8,6 +9,7 @@
 #include "media/codecs/ElementaryStream.h"
 #include "playback/search/MotionDetectionEngine.h"
 #include "playback/vault/MediaVault.h"
+#include "tools/bench/LibavReference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,12 +91,12 @@ const TClip& Clip() {
             return c;
         c.Frames = std::int64_t(frames.size());
         const std::string reference =
-            "ffmpeg -hide_banner -loglevel error -threads 1 -i '" + path + "' -f null -";
+            "ffmpeg -hide_banner -nostats -benchmark -loglevel info -threads 1 -i '" + path + "' -f null -";
         for (int run = 0; run < 3; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            if (std::system(reference.c_str()) != 0)
+            double wall = 0, processor = 0;
+            if (!FFmpegBenchmarked(reference, wall, processor))
                 return c;
-            const double fps = double(c.Frames) / SecondsSince(start);
+            const double fps = double(c.Frames) / wall;
             std::printf("reference run %d: %.1f fps\n", run + 1, fps);
             std::fflush(stdout);
             c.FFmpegFramesPerSecond = std::max(c.FFmpegFramesPerSecond, fps);
@@ -158,10 +160,10 @@ void BM_MotionSearchH264_1080p(benchmark::State& state) {
     state.counters["fps"] = best;
     state.counters["ffmpeg_fps"] = clip.FFmpegFramesPerSecond;
     state.counters["ratio"] = best / clip.FFmpegFramesPerSecond;
-    std::printf("Motion search, 1080p H.264, one decoding thread, best of three: %.1f records/s; reference "
-                "'ffmpeg -threads 1 -i clip -f null -', best of three: %.1f fps; ratio %.3f (goal: at least "
-                "0.80, a cost of at most 1.25 times the decode)\n",
-                best, clip.FFmpegFramesPerSecond, best / clip.FFmpegFramesPerSecond);
+    std::printf("Motion search, 1080p H.264, one decoding thread, best (most a second) of three: %.1f "
+                "records/s; reference 'ffmpeg -benchmark -threads 1 -i clip -f null -', best of three: %.1f "
+                "fps; ratio %.3f (goal: at least 0.80, a cost of at most 1.25 times the decode); load %s\n",
+                best, clip.FFmpegFramesPerSecond, best / clip.FFmpegFramesPerSecond, MachineLoad().c_str());
     CodecLibraries().ReleaseAll();
 }
 

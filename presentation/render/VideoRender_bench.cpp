@@ -1,21 +1,23 @@
 // Frames per second of composing a 1920 x 1080 BGR24 frame into an 800 x 600 render with two
-// overlays (a keyed camera bar and an alpha-blended status box), on one thread, beside the ffmpeg
-// command line scaling the same frames to 800 x 450 on one thread. Compare items_per_second of the
-// composition rows with the "ffmpeg" line printed at the end.
+// overlays (a keyed camera bar and an alpha-blended status box), on one thread, beside the media
+// library's scaler doing the scaling alone in this process on one thread: the same frames from
+// BGR24 1920 x 1080 to BGR24 800 x 450, nearest (beside our nearest stretch) and bilinear (beside our
+// smooth stretch and fit). Our rows do more (the overlays and the picture's paint): the ratio is
+// an upper bound of what the scaling costs us beside the library. Every row runs three times; the
+// "_min" and "_max" rows give, in their time columns, the best (the shortest time a frame) and
+// the range (their items_per_second is the same statistic of the rate, so the "_min" row holds the
+// lowest rate), and the context gives the load at the start.
 #include "presentation/render/VideoRender.h"
+#include "tools/bench/LibavReference.h"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -91,43 +93,52 @@ void ComposeStretchSmooth(benchmark::State& state) {
 void ComposeFitSmooth(benchmark::State& state) {
     Compose(state, trdResize, true);
 }
-BENCHMARK(ComposeStretchNearest)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(ComposeStretchSmooth)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(ComposeFitSmooth)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// The reference: the same frames as raw BGR24, scaled by the ffmpeg command line on one thread.
-void RunFfmpegReference() {
-    const char* path = "/tmp/kestrova_render_bench_frames.raw";
-    {
-        std::ofstream out(path, std::ios::binary);
-        for (TFastDIB& frame : Frames())
-            for (int y = 0; y < kHeight; ++y)
-                out.write(reinterpret_cast<const char*>(frame.Line(y)), kWidth * 3);
-    }
-    const std::string command = std::string("ffmpeg -v error -threads 1 -filter_threads 1 -stream_loop ") +
-                                std::to_string(kLoops - 1) + " -f rawvideo -pix_fmt bgr24 -s 1920x1080 -i " +
-                                path + " -vf scale=800:450 -f rawvideo -pix_fmt bgr24 -y /dev/null";
-    // CPU time of the child, as the rows above report CPU time: the machine may be shared.
-    auto childSeconds = [] {
-        rusage usage{};
-        getrusage(RUSAGE_CHILDREN, &usage);
-        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    };
-    const double before = childSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    const int status = std::system(command.c_str());
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double seconds = childSeconds() - before;
-    std::remove(path);
-    if (status != 0) {
-        std::printf("ffmpeg reference failed (status %d)\n", status);
-        return;
-    }
-    std::printf(
-        "ffmpeg -threads 1 -vf scale=800:450: %d frames in %.3f s of CPU (%.3f s wall) = %.1f frames/s\n",
-        kFrames * kLoops, seconds, wall, kFrames * kLoops / seconds);
+// The best and the worst time of the three runs of a row.
+benchmark::internal::Benchmark* ThreeRuns(benchmark::internal::Benchmark* b) {
+    return b->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0)
+        ->Repetitions(3)
+        ->ComputeStatistics(
+            "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics(
+            "max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 }
+
+BENCHMARK(ComposeStretchNearest)->Apply([](auto* b) { ThreeRuns(b); });
+BENCHMARK(ComposeStretchSmooth)->Apply([](auto* b) { ThreeRuns(b); });
+BENCHMARK(ComposeFitSmooth)->Apply([](auto* b) { ThreeRuns(b); });
+
+// The reference: the same frames scaled by the media library's scaler on one thread.
+void Scale(benchmark::State& state, int flags) {
+    SwsContext* scale = sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGR24, 800, 450, AV_PIX_FMT_BGR24, flags,
+                                       nullptr, nullptr, nullptr);
+    std::vector<std::uint8_t> out(800 * 450 * 3);
+    std::uint8_t* planes[4] = {out.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {800 * 3, 0, 0, 0};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        TFastDIB& frame = Frames()[next];
+        // The frames are stored bottom-up or top-down as TFastDIB keeps them; the first line's
+        // address and its distance to the next give the library the picture top-down.
+        const std::uint8_t* source[4] = {frame.Line(0), nullptr, nullptr, nullptr};
+        int sourceStrides[4] = {int(frame.Line(1) - frame.Line(0)), 0, 0, 0};
+        sws_scale(scale, source, sourceStrides, 0, kHeight, planes, strides);
+        benchmark::DoNotOptimize(out.data());
+        next = (next + 1) % Frames().size();
+    }
+    sws_freeContext(scale);
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+
+void ReferenceScaleNearest(benchmark::State& state) {
+    Scale(state, SWS_POINT);
+}
+void ReferenceScaleBilinear(benchmark::State& state) {
+    Scale(state, SWS_BILINEAR);
+}
+BENCHMARK(ReferenceScaleNearest)->Apply([](auto* b) { ThreeRuns(b); });
+BENCHMARK(ReferenceScaleBilinear)->Apply([](auto* b) { ThreeRuns(b); });
 
 } // namespace
 
@@ -135,9 +146,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("load", MachineLoad());
     Frames();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    RunFfmpegReference();
     return 0;
 }

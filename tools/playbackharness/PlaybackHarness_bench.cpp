@@ -3,7 +3,8 @@
 //  1. 4, 8 and 16 cameras of 1080p25 H.264 at 1x: late frames (goal 0), inter-camera skew
 //     p50/p99 (goal p99 < 40 ms), the main thread's busy share (goal < 25%) and the share of real
 //     time the cameras kept up with (pictures shown over 25 a second per camera), beside the
-//     decode rate of the ffmpeg command with one thread on one of the streams (N cameras ask for
+//     decode rate of the ffmpeg command with one thread on one of the streams, by its own
+//     "-benchmark" time (the work alone, without start-up and probing; N cameras ask for
 //     N x 25 pictures per second, 16 for 400);
 //  2. seeks to the middle of a group of pictures on 16 cameras: time until every camera shows the
 //     frame, beside decoding the same spans (key frame to target) on the same pool (goal <= 1.2x);
@@ -12,6 +13,7 @@
 // Every camera folder links to one recording (THarnessExport::Linked). Usage: PlaybackHarness_bench [seconds
 // of figure 1 (60)] [runs (3)] [camera counts of figure 1, comma-separated (4,8,16)] [seconds of the
 // backward runs of figure 3, comma-separated (10,60)]
+#include "tools/bench/LibavReference.h"
 #include "tools/playbackharness/PlaybackHarness.h"
 
 #include "media/codecs/CodecLibrariesTestSupport.h"
@@ -40,15 +42,15 @@ constexpr int Width = 1920;
 constexpr int Height = 1080;
 constexpr int Gop = 25;
 
-// Pictures per second `ffmpeg -threads 1` decodes from the stream file.
+// Pictures per second `ffmpeg -threads 1` decodes from the stream file, by the command's own
+// "-benchmark" time (the work alone, without its start-up and probing).
 double FfmpegDecodeRate(const QString& Stream, int Frames) {
-    QElapsedTimer timer;
-    timer.start();
-    const std::string command = "ffmpeg -hide_banner -loglevel error -threads 1 -i '" + Stream.toStdString() +
-                                "' -f null - >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
+    const std::string command = "ffmpeg -hide_banner -nostats -benchmark -loglevel info -threads 1 -i '" +
+                                Stream.toStdString() + "' -f null -";
+    double wall = 0, processor = 0;
+    if (!FFmpegBenchmarked(command, wall, processor) || wall <= 0)
         return 0;
-    return Frames / (double(timer.nsecsElapsed()) / 1e9);
+    return Frames / wall;
 }
 
 // Decodes each span (key frame up to its target) on the playback pool, one job per span, all

@@ -277,6 +277,18 @@ int main(int argc, char** argv) {
             f.HarnessBehindP50, f.HarnessBehindP99, f.HarnessBusy * 100);
         std::fflush(stdout);
     }
+    // The best run of each side is the one with the smallest share of its shown frames late (the
+    // fewest late frames alone would favour a run that showed fewer frames); every figure printed
+    // as "best" is that run's, beside the range over all runs.
+    const auto bestRun = [&](auto late, auto shown) {
+        std::size_t best = 0;
+        const auto share = [&](const TFigures& f) { return late(f) / std::max(1.0, shown(f)); };
+        for (std::size_t i = 1; i < all.size(); ++i)
+            if (share(all[i]) < share(all[best]) ||
+                (share(all[i]) == share(all[best]) && shown(all[i]) > shown(all[best])))
+                best = i;
+        return best;
+    };
     const auto range = [&](auto get) {
         double low = get(all.front()), high = low;
         for (const TFigures& f : all) {
@@ -285,14 +297,21 @@ int main(int argc, char** argv) {
         }
         return std::pair{low, high};
     };
-    const auto summary = [&](const char* name, auto window, auto harness) {
-        const auto [wLow, wHigh] = range(window);
-        const auto [hLow, hHigh] = range(harness);
-        std::printf(
-            "%-28s window best %7.1f range %7.1f .. %7.1f | harness best %7.1f range %7.1f .. %7.1f\n", name,
-            wLow, wLow, wHigh, hLow, hLow, hHigh);
-    };
     if (!all.empty()) {
+        const std::size_t windowBest = bestRun([](const TFigures& f) { return double(f.WindowLate); },
+                                               [](const TFigures& f) { return double(f.WindowShown); });
+        const std::size_t harnessBest = bestRun([](const TFigures& f) { return double(f.HarnessLate); },
+                                                [](const TFigures& f) { return double(f.HarnessShown); });
+        std::printf("best run: the one with the smallest share of shown frames late (window run %zu, harness "
+                    "run %zu)\n",
+                    windowBest + 1, harnessBest + 1);
+        const auto summary = [&](const char* name, auto window, auto harness) {
+            const auto [wLow, wHigh] = range(window);
+            const auto [hLow, hHigh] = range(harness);
+            std::printf(
+                "%-28s window best %7.1f range %7.1f .. %7.1f | harness best %7.1f range %7.1f .. %7.1f\n",
+                name, window(all[windowBest]), wLow, wHigh, harness(all[harnessBest]), hLow, hHigh);
+        };
         summary(
             "late frames (goal 0)", [](const TFigures& f) { return double(f.WindowLate); },
             [](const TFigures& f) { return double(f.HarnessLate); });
@@ -310,7 +329,8 @@ int main(int argc, char** argv) {
             [](const TFigures& f) { return f.HarnessBehindP99; });
         const auto paint = [&](const char* name, auto get) {
             const auto [low, high] = range(get);
-            std::printf("%-28s window best %7.1f range %7.1f .. %7.1f\n", name, low, low, high);
+            std::printf("%-28s window best %7.1f range %7.1f .. %7.1f\n", name, get(all[windowBest]), low,
+                        high);
         };
         paint("release to paint p50 ms", [](const TFigures& f) { return f.ToPaintP50; });
         paint("release to paint p99 ms", [](const TFigures& f) { return f.ToPaintP99; });

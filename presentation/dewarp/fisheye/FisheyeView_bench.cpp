@@ -13,6 +13,7 @@
 #include "presentation/dewarp/fisheye/FisheyeView.h"
 
 #include "tools/bench/BenchTimes.h"
+#include "tools/bench/LibavReference.h"
 #include "tools/bench/RawFrames.h"
 
 #include <benchmark/benchmark.h>
@@ -104,10 +105,11 @@ void BM_FisheyeView_1080p(benchmark::State& state) {
         "crop=1080:1080:420:0,v360=fisheye:flat:ih_fov=180:iv_fov=180:h_fov=90:v_fov=%.6f:yaw=20:pitch=10:"
         "w=%d:h=%d:interp=line",
         vfov, ViewWidth, ViewHeight);
-    const std::string command = "ffmpeg -hide_banner -loglevel error -threads 1 -filter_threads 1 -f "
-                                "rawvideo -pix_fmt bgr24 -s 1920x1080 "
-                                "-r 25 -i '" +
-                                RawFile() + "' -vf '" + filter + "' -f null -";
+    const std::string command =
+        "ffmpeg -hide_banner -nostats -benchmark -loglevel info -threads 1 -filter_threads 1 -f "
+        "rawvideo -pix_fmt bgr24 -s 1920x1080 "
+        "-r 25 -i '" +
+        RawFile() + "' -vf '" + filter + "' -f null -";
     for (auto _ : state) {
         bool ok = true;
         steady.Runs.push_back(Timed(RUSAGE_SELF, [&] { ok = RunOurs(0); }));
@@ -116,9 +118,10 @@ void BM_FisheyeView_1080p(benchmark::State& state) {
             state.SkipWithError("the raw frames could not be read or drawn");
             return;
         }
-        int status = 0;
-        v360.Runs.push_back(Timed(RUSAGE_CHILDREN, [&] { status = std::system(command.c_str()); }));
-        if (status != 0) {
+        TTimes times;
+        const bool ran = FFmpegBenchmarked(command, times.Wall, times.Processor);
+        v360.Runs.push_back(times);
+        if (!ran) {
             state.SkipWithError("the ffmpeg command failed");
             return;
         }
@@ -126,6 +129,9 @@ void BM_FisheyeView_1080p(benchmark::State& state) {
                     Fps(steady.Runs.back()), Fps(moving.Runs.back()), 1000 / Fps(moving.Runs.back()),
                     Fps(v360.Runs.back()), v360.Runs.back().Wall / steady.Runs.back().Wall);
     }
+    std::printf("  load %s; best = the most frames a second; the command's figures are its own "
+                "\"-benchmark\" figures (the work alone)\n",
+                MachineLoad().c_str());
     for (const TSeries* series : {&steady, &moving, &v360})
         PrintSummary(*series);
     const double ratio = Best(steady) / Best(v360);
