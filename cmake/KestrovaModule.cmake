@@ -10,6 +10,57 @@
 set(KESTROVA_TEST_GROUP_CASES 16 CACHE STRING "Test cases per CTest entry")
 set(KESTROVA_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KestrovaTestGroups.cmake)
 
+# With KESTROVA_UNITY, libraries and test programs compile their sources in batches, several files
+# to one compiler run: each file alone spends most of its time on the inline code of the headers it
+# shares with its neighbours (Qt, the standard library, GoogleTest), which a batch compiles once. Names private to
+# a file (anonymous namespaces, static functions) must therefore differ within a folder. A batch is
+# a generated file that includes its sources by their path from the source root, so that another
+# checkout of the same tree makes the same batch and finds it in the compiler cache.
+option(KESTROVA_UNITY "Compile each folder's sources in batches" OFF)
+set(KESTROVA_UNITY_BATCH 8 CACHE STRING "Source files per batch")
+
+# Sets `out` to what `target` compiles for `sources`: the sources themselves, or their batches.
+function(kestrova_batched_sources target out)
+  set(_sources ${ARGN})
+  list(LENGTH _sources _count)
+  if(NOT KESTROVA_UNITY OR _count LESS 2)
+    set(${out} ${_sources} PARENT_SCOPE)
+    return()
+  endif()
+  set(_batches)
+  set(_content "")
+  set(_in_batch 0)
+  set(_index 0)
+  foreach(_f ${_sources})
+    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_f})
+    string(APPEND _content "#include \"${_rel}\"\n")
+    math(EXPR _in_batch "${_in_batch} + 1")
+    if(_in_batch EQUAL KESTROVA_UNITY_BATCH)
+      set(_file ${CMAKE_CURRENT_BINARY_DIR}/batches/${target}_${_index}.cpp)
+      file(CONFIGURE OUTPUT ${_file} CONTENT "${_content}" @ONLY)
+      list(APPEND _batches ${_file})
+      set(_content "")
+      set(_in_batch 0)
+      math(EXPR _index "${_index} + 1")
+    endif()
+  endforeach()
+  if(_in_batch GREATER 0)
+    set(_file ${CMAKE_CURRENT_BINARY_DIR}/batches/${target}_${_index}.cpp)
+    file(CONFIGURE OUTPUT ${_file} CONTENT "${_content}" @ONLY)
+    list(APPEND _batches ${_file})
+  endif()
+  set(${out} ${_batches} PARENT_SCOPE)
+endfunction()
+
+# A class outside an anonymous namespace that holds a type from one (a test fixture and
+# GoogleTest's generated test class, a private record in a public class) draws a warning only
+# from a file included by another, as a batch includes its files: the warning is off for batches.
+function(kestrova_use_unity target)
+  if(KESTROVA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # Declares the cases of the test program `tests` to CTest as groups named after `name`; they run
 # in the build folder, where the fixture folder is named relative to it. `cases` (optional) is the
 # group size of this program instead of KESTROVA_TEST_GROUP_CASES.
@@ -64,12 +115,14 @@ function(kestrova_use_test_pch target)
   target_precompile_headers(${target} REUSE_FROM kestrova_test_pch)
 endfunction()
 
+# NO_UNITY: the folder's files compile one by one, for a folder whose files repeat each other's
+# private names by design (such as libraries that each fill the same table of entry points).
 # TEST_GROUP_CASES <n>: the folder's test cases run in groups of n instead of
 # KESTROVA_TEST_GROUP_CASES, for a folder whose cases each take long (media encoding under the
 # sanitizers): smaller groups spread them over the cores instead of one process setting the test
 # phase's wall time.
 function(kestrova_module target)
-  cmake_parse_arguments(ARG "" "TEST_GROUP_CASES" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "TEST_GROUP_CASES" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(_lib_sources)
   set(_test_sources)
@@ -92,7 +145,13 @@ function(kestrova_module target)
     return()
   endif()
 
-  add_library(${target} STATIC ${_lib_sources})
+  set(_lib_compiled ${_lib_sources})
+  set(_test_compiled ${_test_sources})
+  if(NOT ARG_NO_UNITY AND NOT KESTROVA_FUZZ)
+    kestrova_batched_sources(${target} _lib_compiled ${_lib_sources})
+    kestrova_batched_sources(${target}_tests _test_compiled ${_test_sources})
+  endif()
+  add_library(${target} STATIC ${_lib_compiled})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} Qt6::Core)
 
@@ -108,11 +167,17 @@ function(kestrova_module target)
   endif()
 
   kestrova_use_pch(${target})
+  if(NOT ARG_NO_UNITY)
+    kestrova_use_unity(${target})
+  endif()
 
   if(KESTROVA_TESTS AND _test_sources)
-    add_executable(${target}_tests ${_test_sources})
+    add_executable(${target}_tests ${_test_compiled})
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
     kestrova_use_test_pch(${target}_tests)
+    if(NOT ARG_NO_UNITY)
+      kestrova_use_unity(${target}_tests)
+    endif()
     if(ARG_TEST_GROUP_CASES)
       kestrova_add_test_groups(${target} ${target}_tests ${ARG_TEST_GROUP_CASES})
     else()

@@ -8,12 +8,12 @@
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kAnalyticsConfigurationCommandsRegistered = [] {
     RegisterCommandRegistrationProc(&RegisterAnalyticsConfigurationCommands);
     return true;
 }();
 
-const QString kData = QStringLiteral("Data");
+const QString kConfigurationCommandData = QStringLiteral("Data");
 
 // A list's blob, not compressed, under `name`; true.
 template <typename List>
@@ -110,21 +110,21 @@ bool TCommCommandAnalyticsConfiguration::LoadParams(TCommParams& params) {
 }
 
 bool TCommCommandSetAnalyticsConfiguration::SaveParams(TCommParams& params) {
-    SaveRecordParam(params, kData, Data);
+    SaveRecordParam(params, kConfigurationCommandData, Data);
     return true;
 }
 
 bool TCommCommandSetAnalyticsConfiguration::LoadParams(TCommParams& params) {
-    return LoadRecordParam(params, kData, Data);
+    return LoadRecordParam(params, kConfigurationCommandData, Data);
 }
 
 bool TCommCommandAnalyticsConfigurationCameraConnectionData::SaveParams(TCommParams& params) {
-    SaveRecordParam(params, kData, Data);
+    SaveRecordParam(params, kConfigurationCommandData, Data);
     return true;
 }
 
 bool TCommCommandAnalyticsConfigurationCameraConnectionData::LoadParams(TCommParams& params) {
-    return LoadRecordParam(params, kData, Data);
+    return LoadRecordParam(params, kConfigurationCommandData, Data);
 }
 
 // ---- The real-time monitor's data

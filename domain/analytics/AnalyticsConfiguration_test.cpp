@@ -8,7 +8,7 @@
 
 namespace {
 
-QByteArray Blob(const std::function<void(TCommParams&)>& fill) {
+QByteArray ConfigurationBlob(const std::function<void(TCommParams&)>& fill) {
     TCommParams params;
     fill(params);
     return params.Serialize();
@@ -86,20 +86,22 @@ TEST(AnalyticsConfigurationVCA, ReadingRulesOfTheStoredForm) {
         std::function<void(const TAnalyticsConfigurationDataVCA&)> check;
     };
     const Case cases[] = {
-        {"class list with CO 0 is empty", Blob([](TCommParams& p) {
-             p.CreateBytesParam(QStringLiteral("CSO"),
-                                Blob([](TCommParams& q) { q.CreateIntegerParam(QStringLiteral("CO"), 0); }));
+        {"class list with CO 0 is empty", ConfigurationBlob([](TCommParams& p) {
+             p.CreateBytesParam(QStringLiteral("CSO"), ConfigurationBlob([](TCommParams& q) {
+                                    q.CreateIntegerParam(QStringLiteral("CO"), 0);
+                                }));
          }),
          true, [](const auto& vca) { EXPECT_TRUE(vca.ClassObjects.ClassObjects.empty()); }},
-        {"a class without AST fails", Blob([&](TCommParams& p) {
-             p.CreateBytesParam(QStringLiteral("CSO"), Blob([&](TCommParams& q) {
+        {"a class without AST fails", ConfigurationBlob([&](TCommParams& p) {
+             p.CreateBytesParam(QStringLiteral("CSO"), ConfigurationBlob([&](TCommParams& q) {
                                     q.CreateIntegerParam(QStringLiteral("CO"), 1);
                                     q.CreateBytesParam(QStringLiteral("CL0"), classWithoutArea);
                                 }));
          }),
          false, [](const auto& vca) { EXPECT_EQ(vca.ClassObjects.ClassObjects.size(), 1u); }},
-        {"a zone list short of its count fails with the zones present", Blob([&](TCommParams& p) {
-             p.CreateBytesParam(QStringLiteral("ZNS"), Blob([&](TCommParams& q) {
+        {"a zone list short of its count fails with the zones present",
+         ConfigurationBlob([&](TCommParams& p) {
+             p.CreateBytesParam(QStringLiteral("ZNS"), ConfigurationBlob([&](TCommParams& q) {
                                     q.CreateIntegerParam(QStringLiteral("CO"), 3);
                                     q.CreateBytesParam(QStringLiteral("ZN0"), zoneBlob);
                                     q.CreateBytesParam(QStringLiteral("ZN1"), zoneBlob);
@@ -112,15 +114,16 @@ TEST(AnalyticsConfigurationVCA, ReadingRulesOfTheStoredForm) {
              // The class objects come after the zones and keep their defaults.
              EXPECT_EQ(vca.ClassObjects.ClassObjects.size(), 3u);
          }},
-        {"a forged count makes no elements beyond those present", Blob([&](TCommParams& p) {
-             p.CreateBytesParam(QStringLiteral("ZNS"), Blob([&](TCommParams& q) {
+        {"a forged count makes no elements beyond those present", ConfigurationBlob([&](TCommParams& p) {
+             p.CreateBytesParam(QStringLiteral("ZNS"), ConfigurationBlob([&](TCommParams& q) {
                                     q.CreateIntegerParam(QStringLiteral("CO"), 2000000000);
                                 }));
          }),
          false, [](const auto& vca) { EXPECT_TRUE(vca.Zones.Zones.empty()); }},
-        {"a sub-record of another type reads as its defaults",
-         Blob([](TCommParams& p) { p.CreateStringParam(QStringLiteral("CCL"), QStringLiteral("x")); }), true,
-         [](const auto& vca) { EXPECT_EQ(vca.CameraCalibration.FOV, 40.0); }},
+        {"a sub-record of another type reads as its defaults", ConfigurationBlob([](TCommParams& p) {
+             p.CreateStringParam(QStringLiteral("CCL"), QStringLiteral("x"));
+         }),
+         true, [](const auto& vca) { EXPECT_EQ(vca.CameraCalibration.FOV, 40.0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,7 +163,7 @@ TEST(AnalyticsConfigurationVCA, RuleActionsComeFromTheOlderTextWhenTheByteFormIs
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QByteArray blob = Blob([&](TCommParams& p) {
+        const QByteArray blob = ConfigurationBlob([&](TCommParams& p) {
             p.CreateBooleanParam(QStringLiteral("ACT"), true);
             if (c.withOld)
                 p.CreateStringParam(QStringLiteral("AAC"), OlderActionText());
@@ -263,7 +266,7 @@ TEST(AnalyticsConfigurationKestrova, TheAbandonedObjectsRuleReadsItsSizeLastAndA
     TEventActions actions;
     actions.Receivers.Users = QStringLiteral("ana");
     const QByteArray sizeWithoutMin = BlobWithout(TKestrovaAnalyticsSizeObjects().Serialize(), {"MIN"});
-    const QByteArray blob = Blob([&](TCommParams& p) {
+    const QByteArray blob = ConfigurationBlob([&](TCommParams& p) {
         p.CreateBooleanParam(QStringLiteral("ACT"), true);
         p.CreateIntegerParam(QStringLiteral("FTM"), 7);
         p.CreateBytesParam(QStringLiteral("OSZ"), sizeWithoutMin);
@@ -279,8 +282,8 @@ TEST(AnalyticsConfigurationKestrova, TheAbandonedObjectsRuleReadsItsSizeLastAndA
     TKestrovaAnalyticsSizeObjects size;
     EXPECT_FALSE(size.Deserialize(kEmpty));
     EXPECT_TRUE(rule.Deserialize(kEmpty));
-    EXPECT_FALSE(size.Deserialize(
-        Blob([](TCommParams& p) { p.CreateBytesParam(QStringLiteral("MAX"), QByteArray("no blob")); })));
+    EXPECT_FALSE(size.Deserialize(ConfigurationBlob(
+        [](TCommParams& p) { p.CreateBytesParam(QStringLiteral("MAX"), QByteArray("no blob")); })));
 
     // The zone's defaults leave its reference size alone.
     TAnalyticsKestrovaZone zone;

@@ -8,7 +8,7 @@ TAnalyticsEngineVCAIDList* GlobalVCAIDList = nullptr;
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kAnalyticsEngineConfigurationRegistered = [] {
     RegisterLibraryInitProc(&CreateGlobalVCAIDList);
     RegisterLibraryFinalizeProc(&FreeGlobalVCAIDList);
     RegisterLibraryInitProc(&CreateGlobalAnalyticsEdgeServerModelsManager);

@@ -7,7 +7,7 @@
 
 namespace {
 
-QByteArray Saved(TCommCommand& command, bool expected = true) {
+QByteArray SavedMessage(TCommCommand& command, bool expected = true) {
     TCommParams params;
     EXPECT_EQ(command.SaveParams(params), expected);
     return params.Serialize();
@@ -26,7 +26,7 @@ TEST(AnalyticsSessionCommands, ListsTravelThroughZlib) {
     sent.Name = QStringLiteral("cam1");
     sent.List.Width = 640;
     sent.List.Height = 480;
-    const QByteArray blob = Saved(sent);
+    const QByteArray blob = SavedMessage(sent);
     EXPECT_EQ(BlobLayout(blob), (QStringList{"Name:8", "List:9"}));
     TCommParams params;
     params.Deserialize(blob);
@@ -49,7 +49,7 @@ TEST(AnalyticsSessionCommands, ListsTravelThroughZlib) {
     counters.List.Width = 1;
     counters.List.Add(new TAnalyticsCounter());
     TCommCommandAnalyticsCounterList countersBack;
-    ASSERT_TRUE(Loaded(countersBack, Saved(counters)));
+    ASSERT_TRUE(Loaded(countersBack, SavedMessage(counters)));
     EXPECT_EQ(countersBack.List.Count(), 1);
 }
 
@@ -57,13 +57,13 @@ TEST(AnalyticsSessionCommands, CreateSessionMakesTheEngineConfigurationOfItsType
     TCommCommandAnalyticsCreateSession sent;
     sent.Name = QStringLiteral("s1");
     // A message without its configuration does not save.
-    EXPECT_EQ(BlobLayout(Saved(sent, false)), QStringList{"Name:8"});
+    EXPECT_EQ(BlobLayout(SavedMessage(sent, false)), QStringList{"Name:8"});
 
     auto vca = std::make_unique<TAnalyticsEngineConfigurationDataVCA>();
     vca->Width = 352;
     vca->Data.CameraCalibration.Pan = 15;
     sent.Data = std::move(vca);
-    const QByteArray blob = Saved(sent);
+    const QByteArray blob = SavedMessage(sent);
     EXPECT_EQ(BlobLayout(blob), (QStringList{"Name:8", "EngineType:1", "Data:9"}));
     TCommCommandAnalyticsCreateSession received;
     ASSERT_TRUE(Loaded(received, blob));
@@ -99,12 +99,12 @@ TEST(AnalyticsSessionCommands, CreateSessionMakesTheEngineConfigurationOfItsType
 TEST(AnalyticsSessionCommands, EventsAreMadeFromTheirCode) {
     TCommCommandAnalyticsEvent sent;
     sent.Name = QStringLiteral("s1");
-    EXPECT_EQ(BlobLayout(Saved(sent, false)), QStringList{"Name:8"});
+    EXPECT_EQ(BlobLayout(SavedMessage(sent, false)), QStringList{"Name:8"});
     auto* picture = new TAnalyticsEventAbandonedObject();
     picture->ID = 5;
     picture->JPEGData = QByteArray("\xff\xd8", 2);
     sent.Data.reset(picture);
-    const QByteArray blob = Saved(sent);
+    const QByteArray blob = SavedMessage(sent);
     EXPECT_EQ(BlobLayout(blob), (QStringList{"Name:8", "EventType:1", "Data:9"}));
 
     TCommCommandAnalyticsEvent received;
@@ -151,7 +151,7 @@ TEST(AnalyticsSessionCommands, EnumerationsTravelAsTheirNames) {
     config.ServerConfig.TCP.SSL.MinVersion = sslVerTLS1_2;
     config.ServerConfig.General.AdminPassword = QStringLiteral("segredo");
     TCommCommandAnalyticsServerConfig configBack;
-    ASSERT_TRUE(Loaded(configBack, Saved(config)));
+    ASSERT_TRUE(Loaded(configBack, SavedMessage(config)));
     EXPECT_EQ(configBack.ServerConfig, config.ServerConfig);
     TCommParams tcp;
     tcp.Deserialize(TRecordSerialization::Serialize(config.ServerConfig.TCP.SSL));
@@ -159,7 +159,7 @@ TEST(AnalyticsSessionCommands, EnumerationsTravelAsTheirNames) {
 
     TCommCommandAnalyticsLoginResponse login;
     login.Level = aalControl;
-    EXPECT_EQ(BlobLayout(Saved(login)), (QStringList{"Level:8", "OK:8"}));
+    EXPECT_EQ(BlobLayout(SavedMessage(login)), (QStringList{"Level:8", "OK:8"}));
 }
 
 TEST(AnalyticsSessionCommands, ACounterValueWithAllBitsSetTravelsAsAnIntegerWithAllBitsSet) {

@@ -4,7 +4,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kReportAuthenticationRegistered = [] {
     RegisterCommandRegistrationProc(&RegisterReportAuthenticationCommands);
     return true;
 }();

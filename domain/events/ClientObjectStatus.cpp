@@ -5,7 +5,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kClientObjectStatusRegistered = [] {
     RegisterCommandRegistrationProc(&RegisterClientObjectStatusCommands);
     return true;
 }();

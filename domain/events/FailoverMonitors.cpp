@@ -8,7 +8,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kFailoverMonitorsRegistered = [] {
     RegisterCommandRegistrationProc(&RegisterFailoverMonitorCommands);
     return true;
 }();

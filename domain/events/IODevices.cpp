@@ -7,7 +7,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kIODevicesRegistered = [] {
     RegisterCommandRegistrationProc(&RegisterIODeviceCommands);
     return true;
 }();

@@ -10,7 +10,7 @@
 
 namespace {
 
-TEventActions Actions(const char* users) {
+TEventActions MonitorActions(const char* users) {
     TEventActions actions;
     actions.SetActions({TEventActionRecord{eaSendMessage, QByteArray("m"), {}}});
     actions.Receivers.Users = QString::fromUtf8(users);
@@ -23,10 +23,10 @@ TServerConfigHealthEvents HealthSettings() {
     settings.CPUUsageLimit = 90;
     settings.CPUMinimumDuration = 30;
     settings.CPURetriggerInterval = 600;
-    settings.CPUEventActions = Actions("cpu");
+    settings.CPUEventActions = MonitorActions("cpu");
     settings.RAMRestoredEventEnabled = true;
     settings.RAMUsageLimit = 80;
-    settings.RAMRestoredEventActions = Actions("ram");
+    settings.RAMRestoredEventActions = MonitorActions("ram");
     return settings;
 }
 
@@ -38,8 +38,8 @@ TFailoverServerMonitorData Monitor() {
     monitor.Address = QStringLiteral("10.0.0.2");
     monitor.Port = 8600;
     monitor.Password = QStringLiteral("segredo");
-    monitor.FailoverActions = Actions("over");
-    monitor.FailbackActions = Actions("back");
+    monitor.FailoverActions = MonitorActions("over");
+    monitor.FailbackActions = MonitorActions("back");
     monitor.Latitude = -23.5f;
     monitor.Longitude = -46.25f;
     return monitor;
@@ -52,7 +52,7 @@ TGlobalEventData GlobalEvent() {
     event.Description = QStringLiteral("Portão principal");
     event.Latitude = 1.5f;
     event.Longitude = 2.5f;
-    event.EventActions = Actions("gate");
+    event.EventActions = MonitorActions("gate");
     event.UserRights = QStringLiteral("ur");
     event.UserGroupRights = QStringLiteral("ug");
     return event;
@@ -114,7 +114,7 @@ TEST(ServerHealthMonitor, AMissingLimitStopsTheRecordNotTheCommand) {
         response.Data.CPUUsageLimit = 7;
         response.Data.CPURetriggerInterval = 7;
         response.Data.RAMUsageLimit = 7;
-        response.Data.RAMRestoredEventActions = Actions("old");
+        response.Data.RAMRestoredEventActions = MonitorActions("old");
         EXPECT_TRUE(response.LoadParams(params));
         EXPECT_EQ(response.Data.CPUEventEnabled, c.cpuEnabled);
         EXPECT_EQ(response.Data.CPUUsageLimit, c.usageLimit);
@@ -183,7 +183,7 @@ TEST(FailoverMonitors, ReadingKeepsWhatComesAfterTheFirstMissingParameter) {
         monitor.Name = QStringLiteral("old");
         monitor.Password = QStringLiteral("old");
         monitor.Latitude = 9;
-        monitor.FailoverActions = Actions("old");
+        monitor.FailoverActions = MonitorActions("old");
         EXPECT_EQ(monitor.Deserialize(c.data), c.ok);
         EXPECT_EQ(monitor.Active, c.active);
         EXPECT_EQ(monitor.Name, QString::fromUtf8(c.name));
@@ -266,7 +266,7 @@ TEST(GlobalEvents, ReadingKeepsWhatComesAfterAMissingCoordinate) {
         TGlobalEventData event;
         event.Active = true;
         event.Name = QStringLiteral("old");
-        event.EventActions = Actions("old");
+        event.EventActions = MonitorActions("old");
         event.UserRights = QStringLiteral("old");
         EXPECT_EQ(event.Deserialize(c.data), c.ok);
         EXPECT_EQ(event.Active, c.active);

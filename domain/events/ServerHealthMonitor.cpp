@@ -4,7 +4,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kServerHealthMonitorRegistered = [] {
     RegisterCommandRegistrationProc(&RegisterServerHealthMonitorCommands);
     return true;
 }();

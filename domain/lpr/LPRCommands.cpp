@@ -10,7 +10,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kLPRCommandsRegistered = [] {
     RegisterCommandRegistrationProc(&RegisterLPRCommands);
     RegisterLibraryInitProc(&CreateLPREdgeServerModelsManager);
     RegisterLibraryFinalizeProc(&FreeLPREdgeServerModelsManager);

@@ -10,7 +10,7 @@ std::unique_ptr<TLPREdgeServerModelsManager>& GlobalManager() {
     return manager;
 }
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kLPREdgeServerModelsRegistered = [] {
     RegisterLibraryInitProc(&CreateLPREdgeServerModelsManager);
     RegisterLibraryFinalizeProc(&FreeLPREdgeServerModelsManager);
     return true;

@@ -6,7 +6,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kLPRSessionProtocolRegistered = [] {
     RegisterCommandRegistrationProc(&RegisterLPRSessionCommands);
     return true;
 }();

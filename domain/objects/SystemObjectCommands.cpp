@@ -11,7 +11,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kSystemObjectCommandsRegistered = [] {
     RegisterCommandRegistrationProc(&RegisterSystemObjectCommands);
     return true;
 }();

@@ -9,7 +9,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kUserCommandsRegistered = [] {
     RegisterCommandRegistrationProc(&RegisterUserCommands);
     return true;
 }();

@@ -8,9 +8,6 @@
 
 namespace {
 
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
 const std::uint8_t* Bytes(const QByteArray& a) {
     return reinterpret_cast<const std::uint8_t*>(a.constData());
 }
@@ -52,9 +49,9 @@ TEST(BlockCipher, EachCipherGivesThePublishedKnownAnswers) {
     };
     for (const Vector& v : vectors) {
         TBlockCipher cipher(v.cipher);
-        const QByteArray key = Hex(v.key);
+        const QByteArray key = QByteArray::fromHex(v.key);
         cipher.InitKey(Bytes(key), static_cast<int>(key.size()) * 8);
-        const QByteArray plain = Hex(v.plain);
+        const QByteArray plain = QByteArray::fromHex(v.plain);
         QByteArray out(plain.size(), '\0');
         cipher.EncryptECB(Bytes(plain), reinterpret_cast<std::uint8_t*>(out.data()));
         EXPECT_EQ(out.toHex(), QByteArray(v.expected)) << int(v.cipher) << " key " << v.key;
@@ -62,8 +59,8 @@ TEST(BlockCipher, EachCipherGivesThePublishedKnownAnswers) {
 }
 
 TEST(BlockCipher, UnknownIdentifiersAreRC5AndUnkeyedUseIsRefused) {
-    const QByteArray key = Hex("000102030405060708090a0b0c0d0e0f");
-    const QByteArray plain = Hex("0001020304050607");
+    const QByteArray key = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
+    const QByteArray plain = QByteArray::fromHex("0001020304050607");
     TBlockCipher cipher(77);
     EXPECT_EQ(cipher.BlockSize(), 8);
     std::uint8_t out[8];
@@ -76,7 +73,7 @@ TEST(BlockCipher, UnknownIdentifiersAreRC5AndUnkeyedUseIsRefused) {
 // The chaining state carries over between calls: whole blocks chain on the cipher text, and after a
 // partial block the enciphered chaining block becomes the state.
 TEST(BlockCipher, FullBlockFeedbackCarriesItsStateAcrossCalls) {
-    const QByteArray key = Hex("2b7e151628aed2a6abf7158809cf4f3c");
+    const QByteArray key = QByteArray::fromHex("2b7e151628aed2a6abf7158809cf4f3c");
     QByteArray plain(80, '\0');
     for (int i = 0; i < plain.size(); ++i)
         plain[i] = static_cast<char>(i * 7);
@@ -117,7 +114,7 @@ TEST(BlockCipher, FullBlockFeedbackCarriesItsStateAcrossCalls) {
 // call, out of place and in place, gives what chaining single blocks by hand gives (from the
 // initial vector, the enciphered zero block), for the 16-byte and the 8-byte ciphers.
 TEST(BlockCipher, FullBlockFeedbackOverALongStretchChainsEachBlockOnTheLastCipherBlock) {
-    const QByteArray key = Hex("000102030405060708090a0b0c0d0e0f");
+    const QByteArray key = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
     for (TCipherId id : {TCipherId(0), TCipherId(1), TCipherId(2), TCipherId(3)}) {
         TBlockCipher reference(id);
         reference.InitKey(Bytes(key), 128);

@@ -6,10 +6,6 @@
 
 namespace {
 
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
-
 const QByteArray kPlain = QByteArrayLiteral("Camera 7, frame 0001, 2024-05-01 12:00");
 const QString kPassword = QStringLiteral(u"Pa$$w\u00F6rd");
 
@@ -123,7 +119,7 @@ TEST(Crypt, OneCallEnciphermentMatchesStoredTextsAndRoundTrips) {
         EXPECT_EQ(TCrypt::Encrypt(text, key, v.cipher, v.hash), QString::fromLatin1(v.base64)) << v.base64;
         EXPECT_EQ(TCrypt::Decrypt(QString::fromLatin1(v.base64), key, v.cipher, v.hash), text);
     }
-    const QByteArray data = Hex("00ff10ef7f80");
+    const QByteArray data = QByteArray::fromHex("00ff10ef7f80");
     for (TCipherId cipher : {ciBlowfish, ciRC5, ciRC6, ciAES}) {
         const QByteArray enciphered = TCrypt::Encrypt(data, "k", cipher, hiSHA512);
         EXPECT_EQ(enciphered.size(), data.size());
@@ -134,7 +130,7 @@ TEST(Crypt, OneCallEnciphermentMatchesStoredTextsAndRoundTrips) {
 
 TEST(Crypt, ContainersHaveTheStoredBytesAndDecipher) {
     for (const ContainerVector& v : kContainers) {
-        const QByteArray expected = Hex(v.hex);
+        const QByteArray expected = QByteArray::fromHex(v.hex);
         TCrypterWithCheck crypter(v.cipher, v.hash);
         crypter.Initialize(kPassword);
         EXPECT_EQ(crypter.Encrypt(kPlain).toHex(), expected.toHex())
@@ -148,7 +144,7 @@ TEST(Crypt, ContainersHaveTheStoredBytesAndDecipher) {
 TEST(Crypt, AContainerMadeWithAnotherPairSwitchesTheCrypterToThatPair) {
     TCrypterWithCheck crypter(ciRC5, hiMD5);
     crypter.Initialize(kPassword);
-    EXPECT_EQ(crypter.Decrypt(Hex(kContainers[0].hex)), kPlain);
+    EXPECT_EQ(crypter.Decrypt(QByteArray::fromHex(kContainers[0].hex)), kPlain);
     EXPECT_EQ(crypter.GetCipher(), ciAES);
     EXPECT_EQ(crypter.GetHash(), hiSHA256);
 }
@@ -159,7 +155,7 @@ TEST(Crypt, ContainersRefuseMisuseShortDataAndOtherKeys) {
     EXPECT_THROW(crypter.Decrypt(kPlain), ECrypterNotInitialized);
     EXPECT_THROW(crypter.Reset(), ECrypterNotInitialized);
     crypter.Initialize(QStringLiteral("another"));
-    const QByteArray container = Hex(kContainers[0].hex);
+    const QByteArray container = QByteArray::fromHex(kContainers[0].hex);
     try {
         crypter.Decrypt(container);
         FAIL() << "a container of another key deciphered";

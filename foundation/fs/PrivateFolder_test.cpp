@@ -17,7 +17,7 @@ mode_t ModeOf(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
-void Touch(const QString& path) {
+void TouchFile(const QString& path) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write("x");
@@ -45,7 +45,7 @@ TEST(PrivateFolder, RefusesWhatAnotherUserCouldHavePrepared) {
     ASSERT_TRUE(QDir().mkdir(target));
     ASSERT_TRUE(QFile::link(target, root.path() + "/link"));
     EXPECT_EQ(EnsurePrivateFolder(root.path() + "/link"), TPrivateFolderResult::pfNotAFolder);
-    Touch(root.path() + "/file");
+    TouchFile(root.path() + "/file");
     EXPECT_EQ(EnsurePrivateFolder(root.path() + "/file"), TPrivateFolderResult::pfNotAFolder);
     EXPECT_EQ(EnsurePrivateFolder(""), TPrivateFolderResult::pfFailed);
 
@@ -64,13 +64,13 @@ TEST(PrivateFolder, CleaningDeletesLinksButNeverWhatTheyPointTo) {
     QTemporaryDir root;
     const QString outside = root.path() + "/outside";
     ASSERT_TRUE(QDir().mkdir(outside));
-    Touch(outside + "/precious.dat");
+    TouchFile(outside + "/precious.dat");
 
     const QString folder = root.path() + "/temp";
     ASSERT_EQ(EnsurePrivateFolder(folder), TPrivateFolderResult::pfOK);
     ASSERT_TRUE(QDir().mkpath(folder + "/sub/deeper"));
-    Touch(folder + "/one.tmp");
-    Touch(folder + "/sub/deeper/two.tmp");
+    TouchFile(folder + "/one.tmp");
+    TouchFile(folder + "/sub/deeper/two.tmp");
     ASSERT_TRUE(QFile::link(outside, folder + "/sub/dirlink"));
     ASSERT_TRUE(QFile::link(outside + "/precious.dat", folder + "/filelink"));
     ASSERT_TRUE(QFile::link(root.path() + "/nowhere", folder + "/dangling"));

@@ -16,7 +16,7 @@ std::atomic<TD_Traducao*> instance{nullptr};
 std::mutex creationLock;
 
 // The shared module is part of the library start and stop lists.
-const bool registered = [] {
+const bool kDTraducaoRegistered = [] {
     RegisterLibraryInitProc(&CreateTranslationModule);
     RegisterLibraryFinalizeProc(&FreeTranslationModule);
     return true;

@@ -1,4 +1,5 @@
 #include "foundation/net/CustomKestrovaProtocolClient.h"
+#include "foundation/net/testing/PrintQString.h"
 
 #include "foundation/net/Sockets.h"
 #include "foundation/net/TrafficCounters.h"
@@ -10,11 +11,6 @@
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
-
-// Readable failures.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << text.toStdString();
-}
 
 namespace {
 

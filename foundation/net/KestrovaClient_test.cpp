@@ -1,4 +1,5 @@
 #include "foundation/net/KestrovaClient.h"
+#include "foundation/net/testing/PrintQString.h"
 
 #include "foundation/crypto/Crypt.h"
 #include "foundation/net/Sockets.h"
@@ -14,10 +15,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << text.toStdString();
-}
 
 namespace {
 

@@ -10,7 +10,7 @@ namespace {
 std::atomic<TUDPPortPool*> udpPortPool{nullptr};
 std::atomic<TTCPPortPool*> tcpPortPool{nullptr};
 
-const bool registered = [] {
+const bool kPortPoolRegistered = [] {
     RegisterLibraryInitProc(&CreatePortPools);
     RegisterLibraryFinalizeProc(&FreePortPools);
     return true;

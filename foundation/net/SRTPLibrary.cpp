@@ -65,7 +65,7 @@ using TSrtpStatusProc = int (*)();
 std::atomic<TLibraryHandle*> srtpHandle{nullptr};
 std::array<TLibraryEntry, 48> srtpEntries{};
 
-const bool registered = [] {
+const bool kSRTPLibraryRegistered = [] {
     RegisterLibraryInitProc(&LoadSRTPLibrary);
     RegisterLibraryFinalizeProc(&UnloadSRTPLibrary);
     return true;

@@ -104,7 +104,7 @@ KESTROVA_CLASS_FIELDS(TCommCommandServerGMapsConfig, KFIELD(APIKey));
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered =
+[[maybe_unused]] const bool kServerInfoLibraryRegistered =
     (RegisterCommandRegistrationProc(RegisterServerInfoCommandClasses), true);
 
 // Adds one Bytes parameter; false when anything raises.

@@ -1,12 +1,9 @@
 #include "foundation/net/ServerInfoLibrary.h"
+#include "foundation/net/testing/PrintQString.h"
 
 #include "foundation/util/GeneralFunctions.h"
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << text.toStdString();
-}
 
 namespace {
 

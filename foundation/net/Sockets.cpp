@@ -1254,7 +1254,7 @@ std::atomic<TWorkerThreadsScheduler*> socketThreadScheduler{nullptr};
 std::atomic<TThreadedSocketPool*> tcpSocketPool{nullptr};
 std::atomic<TThreadedSocketPool*> udpSocketPool{nullptr};
 
-const bool registered = [] {
+const bool kSocketsRegistered = [] {
     RegisterLibraryInitProc(&CreateSocketGlobals);
     RegisterLibraryFinalizeProc(&FreeSocketGlobals);
     return true;

@@ -8,7 +8,7 @@ namespace {
 
 std::atomic<TTrafego*> trafficCounters{nullptr};
 
-const bool registered = [] {
+const bool kTrafficCountersRegistered = [] {
     RegisterLibraryInitProc(&CreateTrafficCounters);
     RegisterLibraryFinalizeProc(&FreeTrafficCounters);
     return true;

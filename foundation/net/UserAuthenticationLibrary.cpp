@@ -7,7 +7,7 @@ KESTROVA_CLASS_FIELDS(TCommCommandOTPAuthenticate, KFIELD(Token));
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered =
+[[maybe_unused]] const bool kUserAuthenticationLibraryRegistered =
     (RegisterCommandRegistrationProc(RegisterUserAuthenticationCommandClasses), true);
 
 } // namespace

@@ -11,7 +11,7 @@ int CompareCommandNames(QStringView a, QStringView b) {
     return a.compare(b, Qt::CaseInsensitive);
 }
 
-std::unique_ptr<TCommCommandMapping>& Registry() {
+std::unique_ptr<TCommCommandMapping>& CommandMappings() {
     static std::unique_ptr<TCommCommandMapping> registry;
     return registry;
 }
@@ -85,14 +85,14 @@ TCommCommandClass TCommCommandMapping::LocateCommandClass(QStringView command) c
 }
 
 void RegisterCommandClass(TCommCommandClass commandClass) {
-    auto& registry = Registry();
+    auto& registry = CommandMappings();
     if (!registry)
         registry = std::make_unique<TCommCommandMapping>();
     registry->Add(commandClass);
 }
 
 TCommCommandClass LocateCommandClass(QStringView command) {
-    const auto& registry = Registry();
+    const auto& registry = CommandMappings();
     return registry ? registry->LocateCommandClass(command) : nullptr;
 }
 
@@ -119,5 +119,5 @@ void RunCommandRegistrationProcs() {
 }
 
 void FreeCommandRegistry() {
-    Registry().reset();
+    CommandMappings().reset();
 }

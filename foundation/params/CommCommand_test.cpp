@@ -1,4 +1,5 @@
 #include "foundation/params/CommCommand.h"
+#include "foundation/params/testing/ParamsInspection.h"
 
 #include "foundation/params/CommCommandLibrary.h"
 #include "foundation/params/CommParams.h"
@@ -46,13 +47,6 @@ void RegisterTestCommands() {
 [[maybe_unused]] const bool kTestCommandsRegistered =
     (RegisterCommandRegistrationProc(RegisterTestCommands), true);
 
-QStringList NamesAndTypes(const TCommParams& params) {
-    QStringList out;
-    for (int i = 0; i < params.Count(); ++i)
-        out << QStringLiteral("%1:%2").arg(params.Param(i).Name()).arg(int(params.Param(i).ParamType()));
-    return out;
-}
-
 class CommandRegistry : public ::testing::Test {
 protected:
     void SetUp() override { RunCommandRegistrationProcs(); }
@@ -71,13 +65,13 @@ TEST(CommCommand, SubclassWritesItsOwnFieldsBeforeItsAncestors) {
     EXPECT_EQ(CommandName(&TCommCommandOK::StaticClassInfo()), QStringLiteral("TCommCommandOK"));
 
     const TCommParams& params = answer.GetParams();
-    EXPECT_EQ(NamesAndTypes(params), QStringList({"Text:8", "Count:1", "Kind:8", "OK:8"}));
+    EXPECT_EQ(ParamNamesAndTypes(params), QStringList({"Text:8", "Count:1", "Kind:8", "OK:8"}));
     EXPECT_EQ(params.ReadStringParam(u"OK", rmStrict, {}), QStringLiteral("True"));
     EXPECT_EQ(params.ReadStringParam(u"Kind", rmStrict, {}), QStringLiteral("akUrgent"));
 
     // The acknowledgement alone carries one String "OK".
     TCommCommandOK ok;
-    EXPECT_EQ(NamesAndTypes(ok.GetParams()), QStringList({"OK:8"}));
+    EXPECT_EQ(ParamNamesAndTypes(ok.GetParams()), QStringList({"OK:8"}));
     EXPECT_EQ(ok.GetParams().ReadStringParam(u"OK", rmStrict, {}), QStringLiteral("False"));
 }
 

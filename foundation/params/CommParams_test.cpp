@@ -4,10 +4,6 @@
 
 namespace {
 
-QByteArray Hex(const char* hex) {
-    return QByteArray::fromHex(hex);
-}
-
 // A blob of `declared` parameters followed by the given parameter bytes.
 QByteArray Blob(int32_t declared, const QByteArray& body) {
     QByteArray blob(1, '\x01');
@@ -19,17 +15,17 @@ QByteArray Blob(int32_t declared, const QByteArray& body) {
 
 TEST(CommParams, EmptySetAndSingleIntegerMatchTheWireBytes) {
     TCommParams params;
-    EXPECT_EQ(params.Serialize(), Hex("0100000000"));
-    EXPECT_TRUE(params.Deserialize(Hex("0100000000")));
+    EXPECT_EQ(params.Serialize(), QByteArray::fromHex("0100000000"));
+    EXPECT_TRUE(params.Deserialize(QByteArray::fromHex("0100000000")));
     EXPECT_EQ(params.Count(), 0);
 
     params.CreateIntegerParam(QStringLiteral("ID"), 5);
     const QByteArray blob = params.Serialize();
-    EXPECT_EQ(blob, Hex("0101000000"
-                        "024944"
-                        "01"
-                        "04000000"
-                        "05000000"));
+    EXPECT_EQ(blob, QByteArray::fromHex("0101000000"
+                                        "024944"
+                                        "01"
+                                        "04000000"
+                                        "05000000"));
     EXPECT_EQ(blob.size(), 17);
 
     TCommParams back;
@@ -77,10 +73,10 @@ TEST(CommParams, EveryTypeRoundTripsWithItsWireSize) {
 }
 
 TEST(CommParams, DeserializeCountAndTruncationRules) {
-    const QByteArray intId = Hex("024944"
-                                 "01"
-                                 "04000000"
-                                 "05000000");
+    const QByteArray intId = QByteArray::fromHex("024944"
+                                                 "01"
+                                                 "04000000"
+                                                 "05000000");
     struct Case {
         const char* what;
         QByteArray blob;
@@ -88,41 +84,41 @@ TEST(CommParams, DeserializeCountAndTruncationRules) {
         int count;
     };
     const Case cases[] = {
-        {"four bytes", Hex("01000000"), false, 0},
-        {"wrong version", Hex("0200000000"), false, 0},
+        {"four bytes", QByteArray::fromHex("01000000"), false, 0},
+        {"wrong version", QByteArray::fromHex("0200000000"), false, 0},
         {"count larger than the parameters", Blob(2, intId), false, 0},
         {"complete parameter beyond the count", Blob(0, intId), false, 0},
-        {"short trailing bytes ignored", Blob(1, intId + Hex("0341")), true, 1},
+        {"short trailing bytes ignored", Blob(1, intId + QByteArray::fromHex("0341")), true, 1},
         {"value runs past the end", Blob(1, intId.left(intId.size() - 1)), false, 0},
         {"integer stored with length 8",
-         Blob(2, Hex("014101"
-                     "08000000"
-                     "0700000009000000") +
+         Blob(2, QByteArray::fromHex("014101"
+                                     "08000000"
+                                     "0700000009000000") +
                      intId),
          true, 2},
         {"integer stored with length 3",
-         Blob(1, Hex("014101"
-                     "03000000"
-                     "070000")),
+         Blob(1, QByteArray::fromHex("014101"
+                                     "03000000"
+                                     "070000")),
          false, 0},
         {"boolean of length 0",
-         Blob(1, Hex("014206"
-                     "00000000")),
+         Blob(1, QByteArray::fromHex("014206"
+                                     "00000000")),
          false, 0},
         {"type byte 0",
-         Blob(1, Hex("014100"
-                     "00000000")),
+         Blob(1, QByteArray::fromHex("014100"
+                                     "00000000")),
          false, 0},
         {"type byte 11",
-         Blob(1, Hex("01410B"
-                     "00000000")),
+         Blob(1, QByteArray::fromHex("01410B"
+                                     "00000000")),
          false, 0},
         {"negative count", Blob(-1, {}), false, 0},
         {"empty string and bytes",
-         Blob(2, Hex("015308"
-                     "00000000"
-                     "015909"
-                     "00000000")),
+         Blob(2, QByteArray::fromHex("015308"
+                                     "00000000"
+                                     "015909"
+                                     "00000000")),
          true, 2},
     };
     for (const Case& c : cases) {
@@ -134,9 +130,9 @@ TEST(CommParams, DeserializeCountAndTruncationRules) {
     }
 
     TCommParams params;
-    ASSERT_TRUE(params.Deserialize(Blob(2, Hex("014101"
-                                               "08000000"
-                                               "0700000009000000") +
+    ASSERT_TRUE(params.Deserialize(Blob(2, QByteArray::fromHex("014101"
+                                                               "08000000"
+                                                               "0700000009000000") +
                                                intId)));
     EXPECT_EQ(params.ReadIntegerParam(u"A", rmStrict, 0), 7);
     EXPECT_EQ(params.ReadIntegerParam(u"ID", rmStrict, 0), 5);
@@ -146,14 +142,14 @@ TEST(CommParams, BooleanReadsTrueOnlyFromByteOne) {
     for (const auto& [byte, expected] :
          {std::pair{"01", true}, {"00", false}, {"02", false}, {"FF", false}}) {
         TCommParams params;
-        ASSERT_TRUE(params.Deserialize(Blob(1, Hex("014206"
-                                                   "01000000") +
-                                                   Hex(byte))));
+        ASSERT_TRUE(params.Deserialize(Blob(1, QByteArray::fromHex("014206"
+                                                                   "01000000") +
+                                                   QByteArray::fromHex(byte))));
         EXPECT_EQ(params.ReadBooleanParam(u"B", rmStrict, !expected), expected) << byte;
     }
     TCommParams params;
     params.CreateBooleanParam(QStringLiteral("B"), true);
-    EXPECT_EQ(params.Serialize().right(1), Hex("01"));
+    EXPECT_EQ(params.Serialize().right(1), QByteArray::fromHex("01"));
 }
 
 TEST(CommParams, StrictAndLenientReads) {
@@ -189,7 +185,7 @@ TEST(CommParams, LookupIgnoresCaseOfLatinLettersOnly) {
 
     params.ClearParams();
     EXPECT_FALSE(params.ParamExists(QStringLiteral("Name")));
-    EXPECT_EQ(params.Serialize(), Hex("0100000000"));
+    EXPECT_EQ(params.Serialize(), QByteArray::fromHex("0100000000"));
 }
 
 TEST(CommParams, ManyParametersAreAllFoundAfterEachAddition) {

@@ -6,10 +6,6 @@
 
 namespace {
 
-QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(text);
-}
-
 int32_t Decode(const QByteArray& bytes, QString& command, TCommParams& params) {
     return DecodeCommandFrame(reinterpret_cast<const uint8_t*>(bytes.constData()), int32_t(bytes.size()),
                               command, params);
@@ -26,19 +22,19 @@ QByteArray SampleFrame() {
 
 TEST(CommandFrame, WritesTheDocumentedBytes) {
     EXPECT_EQ(EncodeCommandFrame(QStringLiteral("LOGGED"), nullptr),
-              Hex("D151F027 0000000C 01 06 4C4F47474544 00000000"));
+              QByteArray::fromHex("D151F027 0000000C 01 06 4C4F47474544 00000000"));
 
     // An empty set still travels as its five-byte blob.
     TCommParams empty;
     EXPECT_EQ(EncodeCommandFrame(QStringLiteral("LOGGED"), &empty),
-              Hex("D151F027 00000011 01 06 4C4F47474544 00000005 0100000000"));
+              QByteArray::fromHex("D151F027 00000011 01 06 4C4F47474544 00000005 0100000000"));
 
     // Names go out in Windows-1252 and are cut to 255 bytes.
     const QByteArray longFrame = EncodeCommandFrame(QString(300, QChar(0xE9)), nullptr);
     ASSERT_EQ(longFrame.size(), 255 + 14);
     EXPECT_EQ(uint8_t(longFrame[9]), 255);
     EXPECT_EQ(longFrame.mid(10, 255), QByteArray(255, char(0xE9)));
-    EXPECT_EQ(longFrame.mid(4, 4), Hex("00000105"));
+    EXPECT_EQ(longFrame.mid(4, 4), QByteArray::fromHex("00000105"));
 }
 
 TEST(CommandFrame, ReadsBackWhatWasWritten) {
@@ -89,8 +85,8 @@ TEST(CommandFrame, RefusesInvalidAndOversizedFrames) {
     QByteArray badVersion = valid;
     badVersion[8] = 2;
     // The blob declares more parameters than it holds.
-    QByteArray badBlob =
-        EncodeCommandFrame(QStringLiteral("X"), nullptr).left(11) + Hex("00000005 0102000000");
+    QByteArray badBlob = EncodeCommandFrame(QStringLiteral("X"), nullptr).left(11) +
+                         QByteArray::fromHex("00000005 0102000000");
     badBlob[7] = char(badBlob.size() - 8);
 
     struct Case {
@@ -103,11 +99,12 @@ TEST(CommandFrame, RefusesInvalidAndOversizedFrames) {
         {"bad version", badVersion, -1},
         {"unreadable blob", badBlob, -1},
         // Refused from the header alone: a reader must not wait for, or buffer, these bytes.
-        {"declared length above the bound", Hex("D151F027 04000001 01 00"), -1},
-        {"declared length at the bound", Hex("D151F027 04000000 01 00"), 0},
-        {"blob above the bound behind a small declared length", Hex("D151F027 00000006 01 00 04000000"), -1},
-        {"blob length of all ones", Hex("D151F027 00000006 01 00 FFFFFFFF"), -1},
-        {"declared length of all ones", Hex("D151F027 FFFFFFFF 01 00 00000000"), -1},
+        {"declared length above the bound", QByteArray::fromHex("D151F027 04000001 01 00"), -1},
+        {"declared length at the bound", QByteArray::fromHex("D151F027 04000000 01 00"), 0},
+        {"blob above the bound behind a small declared length",
+         QByteArray::fromHex("D151F027 00000006 01 00 04000000"), -1},
+        {"blob length of all ones", QByteArray::fromHex("D151F027 00000006 01 00 FFFFFFFF"), -1},
+        {"declared length of all ones", QByteArray::fromHex("D151F027 FFFFFFFF 01 00 00000000"), -1},
     };
     for (const Case& c : cases) {
         QString command = QStringLiteral("untouched");

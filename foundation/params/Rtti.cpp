@@ -13,13 +13,13 @@ std::recursive_mutex& SerializationLock() {
 }
 
 // Written during static initialisation (one thread), read afterwards from any thread.
-std::vector<const TClassInfo*>& Registry() {
+std::vector<const TClassInfo*>& ClassRegistry() {
     static std::vector<const TClassInfo*> registry;
     return registry;
 }
 
 const TClassInfo* FindRegistered(QStringView name) {
-    for (const TClassInfo* info : Registry()) {
+    for (const TClassInfo* info : ClassRegistry()) {
         if (SameTextAscii(info->ClassName, name))
             return info;
     }
@@ -47,7 +47,7 @@ const TClassInfo* TRtti::FindType(const QString& qualifiedName) {
 
 void TRtti::RegisterType(const TClassInfo& info) {
     if (FindRegistered(info.ClassName) == nullptr)
-        Registry().push_back(&info);
+        ClassRegistry().push_back(&info);
 }
 
 bool TClassInfo::InheritsFrom(const TClassInfo& other) const {

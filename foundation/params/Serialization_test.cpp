@@ -1,4 +1,5 @@
 #include "foundation/params/Serialization.h"
+#include "foundation/params/testing/ParamsInspection.h"
 
 #include <gtest/gtest.h>
 
@@ -72,13 +73,6 @@ TEveryKind FilledRecord() {
     return r;
 }
 
-QStringList NamesAndTypes(const TCommParams& params) {
-    QStringList out;
-    for (int i = 0; i < params.Count(); ++i)
-        out << QStringLiteral("%1:%2").arg(params.Param(i).Name()).arg(int(params.Param(i).ParamType()));
-    return out;
-}
-
 // A command-like class hierarchy: own fields come before the ancestors'.
 class TBaseCommand : public TSerializableObject {
     KESTROVA_CLASS(TBaseCommand, TSerializableObject)
@@ -108,7 +102,7 @@ TEST(FieldSerialization, ClassSavesOwnFieldsBeforeAncestorsWithIdentifierTexts) 
     command.RequestID = 9;
     TCommParams params;
     ASSERT_TRUE(TClassSerialization::SaveClassParams(command, params));
-    EXPECT_EQ(NamesAndTypes(params), QStringList({"ServerType:8", "IsFailover:8", "RequestID:1"}));
+    EXPECT_EQ(ParamNamesAndTypes(params), QStringList({"ServerType:8", "IsFailover:8", "RequestID:1"}));
     EXPECT_EQ(params.ReadStringParam(u"ServerType", rmStrict, {}), QStringLiteral("msMaster"));
     EXPECT_EQ(params.ReadStringParam(u"IsFailover", rmStrict, {}), QStringLiteral("False"));
 
@@ -117,7 +111,8 @@ TEST(FieldSerialization, ClassSavesOwnFieldsBeforeAncestorsWithIdentifierTexts) 
     derived.IsFailover = true;
     TCommParams derivedParams;
     ASSERT_TRUE(TClassSerialization::SaveClassParams(derived, derivedParams));
-    EXPECT_EQ(NamesAndTypes(derivedParams), QStringList({"ServerType:8", "IsFailover:8", "RequestID:1"}));
+    EXPECT_EQ(ParamNamesAndTypes(derivedParams),
+              QStringList({"ServerType:8", "IsFailover:8", "RequestID:1"}));
     EXPECT_EQ(derivedParams.ReadStringParam(u"IsFailover", rmStrict, {}), QStringLiteral("True"));
     EXPECT_EQ(derived.ClassName(), QStringLiteral("TNoOwnFields"));
 }
@@ -128,7 +123,7 @@ TEST(FieldSerialization, RecordOfTheIdentifierPairSavesTwoStrings) {
     pair.ServerID = QStringLiteral("S1");
     TCommParams params;
     ASSERT_TRUE(TRecordSerialization::SaveRecordParams(pair, params));
-    EXPECT_EQ(NamesAndTypes(params), QStringList({"DUID:8", "ServerID:8"}));
+    EXPECT_EQ(ParamNamesAndTypes(params), QStringList({"DUID:8", "ServerID:8"}));
     EXPECT_EQ(params.ReadStringParam(u"DUID", rmStrict, {}),
               QStringLiteral("0123ABCD-4567-89EF-FEDC-BA9876543210"));
 }
@@ -143,7 +138,7 @@ TEST(FieldSerialization, EveryKindRoundTripsWithItsParameterType) {
     };
     TCommParams params;
     ASSERT_TRUE(TRecordSerialization::SaveRecordParams(source, params, proc));
-    EXPECT_EQ(NamesAndTypes(params),
+    EXPECT_EQ(ParamNamesAndTypes(params),
               QStringList({"Small:1", "Medium:1", "Cardinal:1", "Big:3", "Ratio:4", "When:4", "Enabled:8",
                            "ServerType:8", "Letter:7", "Wide:8", "Host:7", "Name:8", "Days:9", "Id:8",
                            "Lat:10", "Inner:9", "Blob:9", "NumbersCount:1"}));
@@ -330,7 +325,7 @@ TEST(FieldSerialization, ClassSavingSkipsUnsupportedFieldsAndLoadingCallsTheCall
     TCommParams params;
     ASSERT_TRUE(TClassSerialization::SaveClassParams(object, params, proc));
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(NamesAndTypes(params), QStringList({"Name:8"}));
+    EXPECT_EQ(ParamNamesAndTypes(params), QStringList({"Name:8"}));
     ASSERT_TRUE(TClassSerialization::LoadClassParams(object, params, proc));
     EXPECT_EQ(calls, 1);
 }

@@ -6,7 +6,8 @@
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = (RegisterCommandRegistrationProc(RegisterCameraCommands), true);
+[[maybe_unused]] const bool kCameraCommandsRegistered =
+    (RegisterCommandRegistrationProc(RegisterCameraCommands), true);
 
 // A hand-written save or load; anything raised inside ends it with false.
 template <typename Walk>

@@ -1,3 +1,4 @@
+#include "foundation/params/testing/ParamsInspection.h"
 #include "media/camera/CameraCommands.h"
 
 #include "foundation/params/TestCommandFrames.h"
@@ -8,13 +9,6 @@
 #include <functional>
 
 namespace {
-
-QStringList NamesAndTypes(const TCommParams& params) {
-    QStringList out;
-    for (int i = 0; i < params.Count(); ++i)
-        out << QStringLiteral("%1:%2").arg(params.Param(i).Name()).arg(int(params.Param(i).ParamType()));
-    return out;
-}
 
 TCameraStatusData SampleStatus() {
     TCameraStatusData s;
@@ -234,7 +228,7 @@ TEST_F(CameraCommandsTest, EverySixteenRegisteredInOrderCreatedByNameAndCarriedW
         ASSERT_TRUE(sent) << cases[i].name;
         cases[i].fill(*sent);
         const TCommParams& params = sent->GetParams();
-        EXPECT_EQ(NamesAndTypes(params), cases[i].wire) << cases[i].name;
+        EXPECT_EQ(ParamNamesAndTypes(params), cases[i].wire) << cases[i].name;
 
         TCommParams received;
         Transmit(name, params, received);
@@ -252,7 +246,7 @@ TEST(CameraStatusData, TagsTravelInTheirOrderAndAnEmptyBlobReadsAsEmpty) {
     const TCameraStatusData sample = SampleStatus();
     TCommParams params;
     ASSERT_TRUE(params.Deserialize(sample.Serialize()));
-    EXPECT_EQ(NamesAndTypes(params),
+    EXPECT_EQ(ParamNamesAndTypes(params),
               QStringList({"NA:8",  "DE:8",  "AC:6",   "WO:6",   "MO:8",   "IP:8",  "AT:3",  "IT:3",
                            "CR:6",  "WD:6",  "RVF:3",  "RAF:3",  "FPS:1",  "BPS:1", "RBS:1", "CN:9",
                            "RS:1",  "IOS:1", "IOP0:8", "IOP1:8", "IOP2:8", "DES:8", "ERS:8", "EMS:8",
@@ -359,7 +353,7 @@ TEST(CameraCommands, SetCamerasCompressesItsFullListAndRefusesWhatDoesNotInflate
     ASSERT_TRUE(empty.SaveParams(params));
     TCommParams list;
     ASSERT_TRUE(list.Deserialize(DecompressBytes(params.ReadBytesParam(u"Cameras", rmStrict, {}))));
-    EXPECT_EQ(NamesAndTypes(list), QStringList{"CO:1"});
+    EXPECT_EQ(ParamNamesAndTypes(list), QStringList{"CO:1"});
     EXPECT_EQ(list.ReadIntegerParam(u"CO", rmStrict, -1), 0);
 
     TCommCommandSetCameras full;

@@ -1,3 +1,4 @@
+#include "foundation/params/testing/ParamsInspection.h"
 #include "media/camera/CameraConnection.h"
 
 #include <gtest/gtest.h>
@@ -5,15 +6,6 @@
 #include <cstring>
 
 namespace {
-
-QStringList Names(const QByteArray& blob) {
-    TCommParams params;
-    EXPECT_TRUE(params.Deserialize(blob));
-    QStringList names;
-    for (int32_t i = 0; i < params.Count(); ++i)
-        names << params.Param(i).Name();
-    return names;
-}
 
 TCameraConnectionData Sample() {
     TCameraConnectionData c;
@@ -86,7 +78,7 @@ TEST(CameraConnection, WritesItsTagsInOrderAndReadsThemBack) {
                                            }(),
                                            Sample()}) {
         const QByteArray blob = c.Serialize();
-        const QStringList names = Names(blob);
+        const QStringList names = BlobParamNames(blob);
         ASSERT_GE(names.size(), 20);
         EXPECT_EQ(names.mid(0, 15), QStringList({"NAM", "MDL", "FWE", "VPT", "ADS", "PRT", "SSL", "USR",
                                                  "PWD", "FGP", "TMO", "TPT", "PFE", "URY", "URM"}));

@@ -1,3 +1,4 @@
+#include "foundation/params/testing/ParamsInspection.h"
 #include "media/camera/CameraData.h"
 
 #include "foundation/l10n/Localization.h"
@@ -10,15 +11,6 @@
 #include <functional>
 
 namespace {
-
-QStringList Names(const QByteArray& blob) {
-    TCommParams params;
-    EXPECT_TRUE(params.Deserialize(blob));
-    QStringList names;
-    for (int32_t i = 0; i < params.Count(); ++i)
-        names << params.Param(i).Name();
-    return names;
-}
 
 // A copy of a set with every value changed and kept within its type's meaning: integers and
 // ordinals flip their lowest bit (every enumeration of the record has a value there), Booleans
@@ -81,7 +73,7 @@ QString ManualEventsText(const QStringList& namesAndDescriptions) {
 TEST(CameraData, FiltersModeWritesOnlyTheSixteenImageAdjustmentsInOrder) {
     const QByteArray blob = TCameraData().Serialize(cdsFilters);
     EXPECT_EQ(
-        Names(blob),
+        BlobParamNames(blob),
         QStringList({"ImageAttributesRed", "ImageAttributesGreen", "ImageAttributesBlue",
                      "ImageAttributesContrast", "ImageAttributesBrightness", "ImageAttributesSaturation",
                      "ImageFiltersFlip", "ImageFiltersFlop", "ImageFiltersGrayscale", "ImageFiltersInvert",
@@ -157,7 +149,7 @@ TEST(CameraData, EachModeWritesWhatItMayAndNothingElse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.mode));
-        const QStringList names = Names(TCameraData().Serialize(c.mode));
+        const QStringList names = BlobParamNames(TCameraData().Serialize(c.mode));
         for (const QString& name : c.present)
             EXPECT_TRUE(names.contains(name)) << name.toStdString();
         for (const QString& name : c.absent)
@@ -379,7 +371,7 @@ TEST(CameraData, DottedNamesJoinEverySegment) {
     // A sub-record called on its own takes the prefix it is given.
     TCommParams lens;
     camera.Lens.SaveParams(lens, QStringLiteral("Cam1"), cdsFull);
-    EXPECT_EQ(Names(lens.Serialize()), QStringList({"Cam1LensType", "Cam1Data"}));
+    EXPECT_EQ(BlobParamNames(lens.Serialize()), QStringList({"Cam1LensType", "Cam1Data"}));
 }
 
 TEST(CameraData, HasMaskNeedsAWellFormedArea) {

@@ -9,7 +9,7 @@ namespace {
 std::atomic<TMediaDeviceModelsManager*> mediaDeviceModels{nullptr};
 std::atomic<TIODeviceModelsManager*> ioDeviceModels{nullptr};
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kDeviceModelsRegistered = [] {
     RegisterLibraryInitProc(&CreateDeviceModelCatalogues);
     RegisterLibraryFinalizeProc(&FreeDeviceModelCatalogues);
     return true;

@@ -12,7 +12,7 @@ namespace {
 std::mutex defaultProfilesLock;
 QString defaultProfilesText; // guarded by defaultProfilesLock
 
-const bool registered = [] {
+const bool kMediaProfilesRegistered = [] {
     RegisterLibraryFinalizeProc(&ForgetDefaultMediaProfilesText);
     return true;
 }();

@@ -11,7 +11,7 @@
 
 namespace {
 
-TFastDIB RandomDIB(int width, int height, int bpp, std::mt19937& random) {
+TFastDIB RandomBlurDIB(int width, int height, int bpp, std::mt19937& random) {
     TFastDIB dib(width, height, bpp);
     std::uniform_int_distribution<int> byte(0, 255);
     for (std::size_t i = 0; i < dib.SizeImage(); ++i)
@@ -80,11 +80,11 @@ void ReferenceBlurArea(TFastDIB& dib, const TRect& area, int level) {
     }
 }
 
-bool SameBits(const TFastDIB& a, const TFastDIB& b) {
+bool SameBlurBits(const TFastDIB& a, const TFastDIB& b) {
     return a.SizeImage() == b.SizeImage() && std::equal(a.Bits(), a.Bits() + a.SizeImage(), b.Bits());
 }
 
-TFastDIB Copy(const TFastDIB& dib) {
+TFastDIB CopyBlurDIB(const TFastDIB& dib) {
     TFastDIB copy(dib.Width(), dib.Height(), dib.Bpp());
     std::copy(dib.Bits(), dib.Bits() + dib.SizeImage(), copy.Bits());
     copy.Palette() = dib.Palette();
@@ -138,8 +138,8 @@ TEST(RealTimeBlurFilter, MatchesTheBoxAverageExactlyInsideTheAreaOnly) {
     };
     for (const auto& c : cases) {
         for (int sign : {1, -1}) {
-            TFastDIB dib = RandomDIB(c.width, sign * c.height, c.bpp, random);
-            TFastDIB expected = Copy(dib);
+            TFastDIB dib = RandomBlurDIB(c.width, sign * c.height, c.bpp, random);
+            TFastDIB expected = CopyBlurDIB(dib);
             TRealTimeBlurFilter filter;
             filter.SetBlurFactor(c.factor);
             ReferenceBlurArea(expected, c.expected, filter.GetBlurLevel(dib));
@@ -147,7 +147,7 @@ TEST(RealTimeBlurFilter, MatchesTheBoxAverageExactlyInsideTheAreaOnly) {
                 EXPECT_TRUE(filter.BlurArea(dib, *c.area));
             else
                 filter.Blur(dib);
-            EXPECT_TRUE(SameBits(dib, expected))
+            EXPECT_TRUE(SameBlurBits(dib, expected))
                 << c.width << "x" << sign * c.height << " area " << c.expected.Left << "," << c.expected.Top;
         }
     }
@@ -157,22 +157,22 @@ TEST(RealTimeBlurFilter, LeavesWhatItCannotBlurAndSaysSo) {
     std::mt19937 random(7);
     TRealTimeBlurFilter filter;
     for (auto [width, height, bpp] : {std::tuple{15, 100, 24}, {100, 15, 24}, {64, 64, 32}, {64, 64, 8}}) {
-        TFastDIB dib = RandomDIB(width, height, bpp, random);
-        const TFastDIB before = Copy(dib);
+        TFastDIB dib = RandomBlurDIB(width, height, bpp, random);
+        const TFastDIB before = CopyBlurDIB(dib);
         filter.Blur(dib);
-        EXPECT_TRUE(SameBits(dib, before)) << width << "x" << height << "x" << bpp;
+        EXPECT_TRUE(SameBlurBits(dib, before)) << width << "x" << height << "x" << bpp;
     }
     // An 8-bit bitmap with a colour palette: its indexes cannot be averaged.
-    TFastDIB indexed = RandomDIB(64, 64, 8, random);
+    TFastDIB indexed = RandomBlurDIB(64, 64, 8, random);
     indexed.Palette()[1] = 0xFF0000;
-    const TFastDIB before = Copy(indexed);
+    const TFastDIB before = CopyBlurDIB(indexed);
     EXPECT_FALSE(filter.BlurArea(indexed, TRect{0, 0, 20, 20}));
-    EXPECT_TRUE(SameBits(indexed, before));
+    EXPECT_TRUE(SameBlurBits(indexed, before));
     // An area wholly outside the bitmap has nothing to blur.
-    TFastDIB dib = RandomDIB(64, 64, 24, random);
-    const TFastDIB untouched = Copy(dib);
+    TFastDIB dib = RandomBlurDIB(64, 64, 24, random);
+    const TFastDIB untouched = CopyBlurDIB(dib);
     EXPECT_TRUE(filter.BlurArea(dib, TRect{100, 100, 200, 200}));
-    EXPECT_TRUE(SameBits(dib, untouched));
+    EXPECT_TRUE(SameBlurBits(dib, untouched));
 }
 
 TEST(RealTimeBlurFilter, ConstantColourStaysConstant) {

@@ -227,7 +227,7 @@ void EncodeAACMinute(benchmark::State& state) {
     Report(state, "AAC encoding 44100 Hz", best, reference);
 }
 
-const bool registered = [] {
+const bool kAudioCodecBenchRegistered = [] {
     for (const TCodecCase& c : Cases)
         benchmark::RegisterBenchmark((std::string("Decode/") + c.name).c_str(),
                                      [&c](benchmark::State& state) { DecodeMinute(state, c); })

@@ -7,50 +7,56 @@
 namespace {
 
 template <typename T>
-std::unique_ptr<TAudioDecoder> Make() {
+std::unique_ptr<TAudioDecoder> MakeAudioDecoder() {
     return std::make_unique<T>();
 }
 
 const QStringList SpeechFiles = {QStringLiteral("KSV32SpeechCodecs.dll")};
-const QStringList CodecsFiles = {QStringLiteral("KSV32Codecs.dll")};
+const QStringList AudioCodecsFiles = {QStringLiteral("KSV32Codecs.dll")};
 const TAudioFrameTypeSet G711Frames = {100, 101};
 
-const std::array<TAudioDecoderClass, AudioDecoderTypeCount> Classes = {{
+const std::array<TAudioDecoderClass, AudioDecoderTypeCount> AudioDecoderClassTable = {{
     {adNone, actNone, {}, std::nullopt, nullptr, {}, nullptr},
-    {adLPCM, actPCM, {1}, std::nullopt, "AudioDecoder_LPCM_Activated", {}, &Make<TAudioDecoderLPCM>},
+    {adLPCM,
+     actPCM,
+     {1},
+     std::nullopt,
+     "AudioDecoder_LPCM_Activated",
+     {},
+     &MakeAudioDecoder<TAudioDecoderLPCM>},
     {adAACIPP,
      actAAC,
      {800, 801},
      clCodecAAC,
      "AudioDecoder_AAC_IPP_Activated",
      {QStringLiteral("KSV32CodecAAC.dll")},
-     &Make<TAudioDecoderAACIPP>},
+     &MakeAudioDecoder<TAudioDecoderAACIPP>},
     {adG711IPP, actG711, G711Frames, clSpeechCodecs, "AudioDecoder_G711_IPP_Activated", SpeechFiles,
-     &Make<TAudioDecoderG711IPP>},
-    {adG711FFMPEG, actG711, G711Frames, clCodecs, "AudioDecoder_G711_FFMPEG_Activated", CodecsFiles,
-     &Make<TAudioDecoderG711FFMPEG>},
+     &MakeAudioDecoder<TAudioDecoderG711IPP>},
+    {adG711FFMPEG, actG711, G711Frames, clCodecs, "AudioDecoder_G711_FFMPEG_Activated", AudioCodecsFiles,
+     &MakeAudioDecoder<TAudioDecoderG711FFMPEG>},
     {adG726leIPP,
      actG726,
      {404, 405, 406, 407},
      clSpeechCodecs,
      "AudioDecoder_G726_IPP_Activated",
      SpeechFiles,
-     &Make<TAudioDecoderG726IPP>},
+     &MakeAudioDecoder<TAudioDecoderG726IPP>},
     // The two G.726 classes over "KSV32Codecs.dll" share one switch.
     {adG726beFFMPEG,
      actG726,
      {400, 401, 402, 403},
      clCodecs,
      "AudioDecoder_G726_FFMPEG_Activated",
-     CodecsFiles,
-     &Make<TAudioDecoderG726beFFMPEG>},
+     AudioCodecsFiles,
+     &MakeAudioDecoder<TAudioDecoderG726beFFMPEG>},
     {adG726leFFMPEG,
      actG726,
      {404, 405, 406, 407},
      clCodecs,
      "AudioDecoder_G726_FFMPEG_Activated",
-     CodecsFiles,
-     &Make<TAudioDecoderG726leFFMPEG>},
+     AudioCodecsFiles,
+     &MakeAudioDecoder<TAudioDecoderG726leFFMPEG>},
 }};
 
 } // namespace
@@ -77,7 +83,7 @@ const std::array<TAudioDecoderPreference, 7> AudioDecoderPreferenceTable = {{
 const TAudioDecoderClass* GetAudioDecoderClass(TAudioDecoderType Type) {
     if (Type == adNone || Type >= AudioDecoderTypeCount)
         return nullptr;
-    return &Classes[Type];
+    return &AudioDecoderClassTable[Type];
 }
 
 TAudioFrameTypeSet GetAudioDecoderSupportedFrames(TAudioDecoderType Type) {
@@ -106,7 +112,7 @@ QStringList GetAudioDecoderFiles() {
 namespace {
 
 // The first activated variant of the preference table that takes the frame.
-std::unique_ptr<TAudioDecoder> SelectDecoder(const TAudioFrame& frame) {
+std::unique_ptr<TAudioDecoder> SelectAudioDecoder(const TAudioFrame& frame) {
     for (const TAudioDecoderPreference& row : AudioDecoderPreferenceTable) {
         if (!AudioFrameTypeSetContains(GetAudioDecoderSupportedFrames(row.Type), frame.FrameType))
             continue;
@@ -126,7 +132,7 @@ bool TDynamicAudioDecoder::DecodeAudioFrame(const TAudioFrame& Frame, TPCMAudioD
     if (decoder_ && !AudioFrameTypeSetContains(decoder_->GetSupportedFrames(), Frame.FrameType))
         decoder_.reset();
     if (!decoder_)
-        decoder_ = SelectDecoder(Frame);
+        decoder_ = SelectAudioDecoder(Frame);
     if (!decoder_)
         return false;
     try {
@@ -140,7 +146,7 @@ bool TDynamicAudioDecoder::DecodeAudioFrame(const TAudioFrame& Frame, TPCMAudioD
 
 #define KESTROVA_AUDIO_DECODER_CLASS(ClassName, Type)                                                        \
     const TAudioDecoderClass& ClassName::GetClass() const {                                                  \
-        return Classes[Type];                                                                                \
+        return AudioDecoderClassTable[Type];                                                                 \
     }
 
 KESTROVA_AUDIO_DECODER_CLASS(TAudioDecoderLPCM, adLPCM)

@@ -23,7 +23,7 @@ QByteArray Fixture(const QString& name) {
     return file.readAll();
 }
 
-TAudioFrame FrameOf(const QByteArray& bytes, std::uint16_t code, double timestamp = 1.0) {
+TAudioFrame AudioFrameOf(const QByteArray& bytes, std::uint16_t code, double timestamp = 1.0) {
     TAudioFrame frame;
     frame.Data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     frame.Len = int(bytes.size());
@@ -56,7 +56,7 @@ std::vector<QByteArray> SplitADTS(const QByteArray& stream) {
 // The ADTS frame as a packaged frame: its configuration and its raw payload.
 QByteArray Packaged(const QByteArray& adts) {
     TAACFrameData data;
-    TAudioFrame frame = FrameOf(adts, 801);
+    TAudioFrame frame = AudioFrameOf(adts, 801);
     EXPECT_TRUE(ReadADTSFrame(frame, data));
     TBuffer buffer;
     BuildPackagedAACFrame(buffer, data.ConfigData, data.Data, frame, 1.0, data.Len);
@@ -123,12 +123,12 @@ TLibraryBinding Binding() {
 }
 } // namespace fake_speech
 
-void SwitchOff(const char* valueName) {
+void SwitchOffAudio(const char* valueName) {
     WriteRegistryBoolean(HKEY_LOCAL_MACHINE, QString::fromLatin1(VideoDecodersRegistryKey),
                          QString::fromLatin1(valueName), false);
 }
 
-TAudioDecoderType CurrentType(const TDynamicAudioDecoder& dynamic) {
+TAudioDecoderType CurrentAudioType(const TDynamicAudioDecoder& dynamic) {
     return dynamic.Decoder() ? dynamic.Decoder()->GetDecoderType() : adNone;
 }
 
@@ -176,13 +176,13 @@ TEST_F(AudioDecoderTest, SpeechCodecsDecodeAsTheFFmpegCommandDoes) {
         double timestamp = 10.0;
         for (const QByteArray& frame : Split(Fixture(c.stream + QStringLiteral(".raw")), c.frameLen)) {
             TPCMAudioData output;
-            ASSERT_TRUE(dynamic.DecodeAudioFrame(FrameOf(frame, c.code, timestamp), output));
+            ASSERT_TRUE(dynamic.DecodeAudioFrame(AudioFrameOf(frame, c.code, timestamp), output));
             EXPECT_EQ(output.Info, (TPCMAudioInfo{1, 8000, 16}));
             EXPECT_EQ(output.Timestamp, timestamp);
             decoded += Samples(output);
             timestamp += 1.0;
         }
-        EXPECT_EQ(CurrentType(dynamic), c.expected);
+        EXPECT_EQ(CurrentAudioType(dynamic), c.expected);
         EXPECT_EQ(decoded, Fixture(c.stream + QStringLiteral(".s16")));
     }
 }
@@ -206,11 +206,11 @@ TEST_F(AudioDecoderTest, AACDecodesAsTheFFmpegCommandDoesInBothStoredForms) {
             for (const QByteArray& frame : frames) {
                 const QByteArray stored = packaged ? Packaged(frame) : frame;
                 TPCMAudioData output;
-                ASSERT_TRUE(dynamic.DecodeAudioFrame(FrameOf(stored, packaged ? 800 : 801), output));
+                ASSERT_TRUE(dynamic.DecodeAudioFrame(AudioFrameOf(stored, packaged ? 800 : 801), output));
                 EXPECT_EQ(output.Info, c.info);
                 decoded += Samples(output);
             }
-            EXPECT_EQ(CurrentType(dynamic), adAACIPP);
+            EXPECT_EQ(CurrentAudioType(dynamic), adAACIPP);
             ASSERT_EQ(decoded.size(), reference.size());
             EXPECT_LE(MaxDifference(decoded, reference), 1);
         }
@@ -227,7 +227,7 @@ TEST_F(AudioDecoderTest, AACStartsAgainWhenTheStreamChangesForm) {
         const bool packaged = (i / 3) % 2 == 1;
         TPCMAudioData output;
         ASSERT_TRUE(dynamic.DecodeAudioFrame(
-            FrameOf(packaged ? Packaged(frames[i]) : frames[i], packaged ? 800 : 801), output))
+            AudioFrameOf(packaged ? Packaged(frames[i]) : frames[i], packaged ? 800 : 801), output))
             << i;
         EXPECT_EQ(output.Len, 2048) << i;
     }
@@ -257,12 +257,12 @@ TEST_F(AudioDecoderTest, AACRecoversAfterADamagedFrame) {
         const bool packaged = c.code == 800;
         TDynamicAudioDecoder dynamic;
         TPCMAudioData output;
-        ASSERT_TRUE(
-            dynamic.DecodeAudioFrame(FrameOf(packaged ? Packaged(frames[0]) : frames[0], c.code), output));
-        EXPECT_FALSE(dynamic.DecodeAudioFrame(FrameOf(c.damaged, c.code), output));
+        ASSERT_TRUE(dynamic.DecodeAudioFrame(AudioFrameOf(packaged ? Packaged(frames[0]) : frames[0], c.code),
+                                             output));
+        EXPECT_FALSE(dynamic.DecodeAudioFrame(AudioFrameOf(c.damaged, c.code), output));
         for (std::size_t i = 2; i < 5; ++i) {
-            ASSERT_TRUE(
-                dynamic.DecodeAudioFrame(FrameOf(packaged ? Packaged(frames[i]) : frames[i], c.code), output))
+            ASSERT_TRUE(dynamic.DecodeAudioFrame(
+                AudioFrameOf(packaged ? Packaged(frames[i]) : frames[i], c.code), output))
                 << i;
             EXPECT_EQ(output.Len, 2048);
         }
@@ -274,41 +274,41 @@ TEST_F(AudioDecoderTest, KeepsTheDecoderAcrossALawChangeAndReplacesItForAnotherC
     const QByteArray mulaw = Fixture(QStringLiteral("g711_mulaw.raw")).left(160);
     TDynamicAudioDecoder dynamic;
     TPCMAudioData output;
-    ASSERT_TRUE(dynamic.DecodeAudioFrame(FrameOf(alaw, 100), output));
+    ASSERT_TRUE(dynamic.DecodeAudioFrame(AudioFrameOf(alaw, 100), output));
     const TAudioDecoder* first = dynamic.Decoder();
-    ASSERT_TRUE(dynamic.DecodeAudioFrame(FrameOf(mulaw, 101), output));
+    ASSERT_TRUE(dynamic.DecodeAudioFrame(AudioFrameOf(mulaw, 101), output));
     EXPECT_EQ(dynamic.Decoder(), first);
     EXPECT_EQ(Samples(output), Fixture(QStringLiteral("g711_mulaw.s16")).left(320));
 
     const std::vector<QByteArray> aac = SplitADTS(Fixture(QStringLiteral("aac_8000_mono.adts")));
-    ASSERT_TRUE(dynamic.DecodeAudioFrame(FrameOf(aac[0], 801), output));
-    EXPECT_EQ(CurrentType(dynamic), adAACIPP);
+    ASSERT_TRUE(dynamic.DecodeAudioFrame(AudioFrameOf(aac[0], 801), output));
+    EXPECT_EQ(CurrentAudioType(dynamic), adAACIPP);
 }
 
 // With the FFmpeg variant switched off, G.711 goes to the speech library, which is made again for
 // a law change, keeps undecoded input for the next frame when its area is full, and is freed with
 // the decoder even after its own switch went off.
 TEST_F(AudioDecoderTest, SpeechLibraryVariantTakesOverAndFreesItsHandle) {
-    SwitchOff("AudioDecoder_G711_FFMPEG_Activated");
+    SwitchOffAudio("AudioDecoder_G711_FFMPEG_Activated");
     {
         TDynamicAudioDecoder dynamic;
         TPCMAudioData output;
-        ASSERT_TRUE(dynamic.DecodeAudioFrame(FrameOf(QByteArray("\x01\x02", 2), 100, 4.0), output));
-        EXPECT_EQ(CurrentType(dynamic), adG711IPP);
+        ASSERT_TRUE(dynamic.DecodeAudioFrame(AudioFrameOf(QByteArray("\x01\x02", 2), 100, 4.0), output));
+        EXPECT_EQ(CurrentAudioType(dynamic), adG711IPP);
         EXPECT_EQ(Samples(output), QByteArray("\x01\x00\x02\x00", 4));
         EXPECT_EQ(output.Timestamp, 4.0);
-        ASSERT_TRUE(dynamic.DecodeAudioFrame(FrameOf(QByteArray("\x05", 1), 101), output));
+        ASSERT_TRUE(dynamic.DecodeAudioFrame(AudioFrameOf(QByteArray("\x05", 1), 101), output));
         EXPECT_EQ(Samples(output), QByteArray("\xED\x03", 2)); // 1005: made again for the µ-law kind
         EXPECT_EQ(fake_speech::inits, 2);
         EXPECT_EQ(fake_speech::live, 1);
 
         const QByteArray large(TAudioDecoderBufferedIPP::DecodedAreaSize / 2 + 10, '\x07');
-        ASSERT_TRUE(dynamic.DecodeAudioFrame(FrameOf(large, 101), output));
+        ASSERT_TRUE(dynamic.DecodeAudioFrame(AudioFrameOf(large, 101), output));
         EXPECT_EQ(output.Len, TAudioDecoderBufferedIPP::DecodedAreaSize);
-        ASSERT_TRUE(dynamic.DecodeAudioFrame(FrameOf(QByteArray("\x08", 1), 101), output));
+        ASSERT_TRUE(dynamic.DecodeAudioFrame(AudioFrameOf(QByteArray("\x08", 1), 101), output));
         EXPECT_EQ(Samples(output), QByteArray::fromHex("ef03ef03ef03ef03ef03ef03ef03ef03ef03ef03f003"));
 
-        SwitchOff("AudioDecoder_G711_IPP_Activated");
+        SwitchOffAudio("AudioDecoder_G711_IPP_Activated");
     }
     EXPECT_EQ(fake_speech::live, 0);
 }
@@ -319,7 +319,7 @@ TEST_F(AudioDecoderTest, FindsNoDecoderWhileTheAACLibraryIsMissing) {
     const std::vector<QByteArray> aac = SplitADTS(Fixture(QStringLiteral("aac_8000_mono.adts")));
     TDynamicAudioDecoder dynamic;
     TPCMAudioData output;
-    EXPECT_FALSE(dynamic.DecodeAudioFrame(FrameOf(aac[0], 801), output));
+    EXPECT_FALSE(dynamic.DecodeAudioFrame(AudioFrameOf(aac[0], 801), output));
     EXPECT_EQ(dynamic.Decoder(), nullptr);
     EXPECT_EQ(GetAudioDecoderFiles(),
               (QStringList{QStringLiteral("KSV32Codecs.dll"), QStringLiteral("KSV32SpeechCodecs.dll")}));
@@ -347,11 +347,12 @@ TEST_F(AudioDecoderTest, HandsOutTheBytesEachFrameDecodesTo) {
         SCOPED_TRACE(c.code * 1000 + c.frameLen);
         const std::unique_ptr<TAudioDecoder> decoder = NewAudioDecoder(c.type);
         TPCMAudioData output;
-        ASSERT_TRUE(decoder->DecodeAudioFrame(FrameOf(QByteArray(c.frameLen, '\x5A'), c.code), output));
+        ASSERT_TRUE(decoder->DecodeAudioFrame(AudioFrameOf(QByteArray(c.frameLen, '\x5A'), c.code), output));
         EXPECT_EQ(output.Len, c.bytes);
     }
     TPCMAudioData output;
-    EXPECT_FALSE(NewAudioDecoder(adG726leFFMPEG)->DecodeAudioFrame(FrameOf(QByteArray(10, 0), 408), output));
+    EXPECT_FALSE(
+        NewAudioDecoder(adG726leFFMPEG)->DecodeAudioFrame(AudioFrameOf(QByteArray(10, 0), 408), output));
 }
 
 TEST_F(AudioDecoderTest, LinearPCMPointsAtTheFrameSamples) {
@@ -360,10 +361,10 @@ TEST_F(AudioDecoderTest, LinearPCMPointsAtTheFrameSamples) {
                              QByteArray::fromHex("0000000402") + QByteArray::fromHex("01020304");
     TDynamicAudioDecoder dynamic;
     TPCMAudioData output;
-    ASSERT_TRUE(dynamic.DecodeAudioFrame(FrameOf(frame, 1, 7.0), output));
+    ASSERT_TRUE(dynamic.DecodeAudioFrame(AudioFrameOf(frame, 1, 7.0), output));
     EXPECT_EQ(output.Info, (TPCMAudioInfo{2, 44100, 16}));
     EXPECT_EQ(output.Data, reinterpret_cast<const std::uint8_t*>(frame.constData()) + 17);
     EXPECT_EQ(output.Len, 4);
     EXPECT_EQ(output.Timestamp, 7.0);
-    EXPECT_FALSE(dynamic.DecodeAudioFrame(FrameOf(frame.left(12), 1), output));
+    EXPECT_FALSE(dynamic.DecodeAudioFrame(AudioFrameOf(frame.left(12), 1), output));
 }

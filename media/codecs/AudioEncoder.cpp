@@ -12,19 +12,19 @@
 namespace {
 
 template <typename T>
-std::unique_ptr<TAudioEncoder> Make() {
+std::unique_ptr<TAudioEncoder> MakeAudioEncoder() {
     return std::make_unique<T>();
 }
 
 const TAudioEncoderClass G711Class = {aeG711FFMPEG, actG711, clCodecs, "AudioEncoder_G711_FFMPEG_Activated",
-                                      &Make<TAudioEncoderG711FFMPEG>};
+                                      &MakeAudioEncoder<TAudioEncoderG711FFMPEG>};
 const TAudioEncoderClass G726Class = {aeG726FFMPEG, actG726, clCodecs, "AudioEncoder_G726_FFMPEG_Activated",
-                                      &Make<TAudioEncoderG726FFMPEG>};
+                                      &MakeAudioEncoder<TAudioEncoderG726FFMPEG>};
 const TAudioEncoderClass AACClass = {aeAACIPP, actAAC, clCodecAAC, "AudioEncoder_AAC_IPP_Activated",
-                                     &Make<TAudioEncoderAACIPP>};
+                                     &MakeAudioEncoder<TAudioEncoderAACIPP>};
 
 template <typename Fn>
-Fn AACProc(const char* name) {
+Fn AACEncoderProc(const char* name) {
     return CodecLibraries().Library(clCodecAAC).Proc<Fn>(name);
 }
 
@@ -139,14 +139,14 @@ std::uint16_t TAudioEncoderG726FFMPEG::FrameType() const {
 
 TAudioEncoderAACIPP::~TAudioEncoderAACIPP() {
     if (handle_)
-        if (const auto free = AACProc<TAACFreeProc>("AACFreeEncoder"))
+        if (const auto free = AACEncoderProc<TAACFreeProc>("AACFreeEncoder"))
             free(handle_);
 }
 
 void TAudioEncoderAACIPP::Initialize(const TPCMAudioInfo& PCMInfo, const TAudioBitstreamInfo& BitstreamInfo) {
-    const auto create = AACProc<TAACCreateProc>("AACCreateEncoder");
-    const auto free = AACProc<TAACFreeProc>("AACFreeEncoder");
-    const auto init = AACProc<TAACInitEncoderProc>("AACInitEncoder");
+    const auto create = AACEncoderProc<TAACCreateProc>("AACCreateEncoder");
+    const auto free = AACEncoderProc<TAACFreeProc>("AACFreeEncoder");
+    const auto init = AACEncoderProc<TAACInitEncoderProc>("AACInitEncoder");
     if (!GetEncoderActivated() || !create || !free || !init)
         return;
     initialized_ = false;
@@ -177,7 +177,7 @@ bool TAudioEncoderAACIPP::EncodePCMData(const TPCMAudioData& PCMData, TAudioFram
 }
 
 bool TAudioEncoderAACIPP::EncodeBlocks(TAudioFrame& Output) {
-    const auto encode = AACProc<TAACEncodeDataProc>("AACEncodeData");
+    const auto encode = AACEncoderProc<TAACEncodeDataProc>("AACEncodeData");
     if (!encode)
         return false;
     std::int32_t consumed = 0;
@@ -194,7 +194,7 @@ bool TAudioEncoderAACIPP::EncodeBlocks(TAudioFrame& Output) {
 }
 
 bool TAudioEncoderAACIPP::Flush(TAudioFrame& Output) {
-    const auto encode = AACProc<TAACEncodeDataProc>("AACEncodeData");
+    const auto encode = AACEncoderProc<TAACEncodeDataProc>("AACEncodeData");
     if (!encode || !initialized_)
         return false;
     if (!ended_) {

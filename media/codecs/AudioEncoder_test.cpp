@@ -16,7 +16,7 @@
 
 namespace {
 
-QByteArray Fixture(const char* name) {
+QByteArray EncoderFixture(const char* name) {
     QFile file(QStringLiteral(KESTROVA_FIXTURES_DIR "/audio/") + QLatin1String(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return file.readAll();
@@ -83,7 +83,7 @@ TEST_F(AudioEncoderTest, EncodesG711BackIntoTheBytesItWasDecodedFrom) {
         const std::unique_ptr<TAudioEncoder> encoder = CreateAudioEncoder(actG711);
         encoder->Initialize(Speech, {c.law, 64000});
         ASSERT_TRUE(encoder->Initialized());
-        const QByteArray pcm = Fixture((std::string(c.stream) + ".s16").c_str());
+        const QByteArray pcm = EncoderFixture((std::string(c.stream) + ".s16").c_str());
         QByteArray encoded;
         for (qsizetype p = 0; p < pcm.size(); p += 320) {
             const QByteArray block = pcm.mid(p, 320);
@@ -93,7 +93,7 @@ TEST_F(AudioEncoderTest, EncodesG711BackIntoTheBytesItWasDecodedFrom) {
             EXPECT_EQ(frame.Timestamp, 2.0);
             encoded += QByteArray(reinterpret_cast<const char*>(frame.Data), frame.Len);
         }
-        EXPECT_EQ(encoded, Fixture((std::string(c.stream) + ".raw").c_str()));
+        EXPECT_EQ(encoded, EncoderFixture((std::string(c.stream) + ".raw").c_str()));
     }
 }
 

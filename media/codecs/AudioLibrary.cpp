@@ -147,7 +147,7 @@ void ReadG726Endian() {
 
 namespace {
 
-const bool registered = [] {
+const bool kAudioLibraryRegistered = [] {
     RegisterLibraryInitProc(&ReadG726Endian);
     RegisterLibraryFinalizeProc(&FreeSystemVolume);
     return true;

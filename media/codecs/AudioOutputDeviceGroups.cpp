@@ -6,7 +6,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered =
+[[maybe_unused]] const bool kAudioOutputDeviceGroupsRegistered =
     (RegisterCommandRegistrationProc(RegisterAudioOutputDeviceGroupCommands), true);
 
 // A hand-written save or load; anything raised inside ends it with false.

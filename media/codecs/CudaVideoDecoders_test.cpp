@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray ReadFixture(const QString& name) {
+QByteArray ReadCudaFixture(const QString& name) {
     QFile file(QStringLiteral(KESTROVA_FIXTURES_DIR "/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -52,7 +52,7 @@ QByteArray H264KeyFrame(int widthMbs, int heightMbs, int cropBottom) {
     return w.Nal(0x67) + QByteArray("\0\0\1\x65\x88\x84\x00\x10", 8);
 }
 
-TVideoFrame FrameOf(const QByteArray& data, uint16_t frameType) {
+TVideoFrame CudaFrameOf(const QByteArray& data, uint16_t frameType) {
     return TVideoFrame{reinterpret_cast<const uint8_t*>(data.constData()), int32_t(data.size()), 0,
                        frameType};
 }
@@ -84,8 +84,8 @@ TEST_F(CudaVideoDecoderTest, RebuildsTheCodecBeforeAKeyFrameOfANewSize) {
     BindWith(flNvml | flCodecs);
     const QByteArray h264At720 = H264KeyFrame(80, 45, 0);
     const QByteArray h264At1080 = H264KeyFrame(120, 68, 4);
-    const QByteArray h265At64 = ReadFixture(QStringLiteral("parsers/h265_4096x64.265"));
-    const QByteArray h265At1080 = ReadFixture(QStringLiteral("parsers/h265_1920x1080.265"));
+    const QByteArray h265At64 = ReadCudaFixture(QStringLiteral("parsers/h265_4096x64.265"));
+    const QByteArray h265At1080 = ReadCudaFixture(QStringLiteral("parsers/h265_1920x1080.265"));
     const QByteArray inter("\0\0\1\x41\x9a\x02\x03\x04", 8);
     const QByteArray h265Inter("\0\0\1\x02\x01\xd0\x02\x03", 8);
     struct Step {
@@ -122,8 +122,8 @@ TEST_F(CudaVideoDecoderTest, RebuildsTheCodecBeforeAKeyFrameOfANewSize) {
             TFastDIB picture;
             for (size_t i = 0; i < c.steps.size(); ++i) {
                 const Step& step = c.steps[i];
-                EXPECT_EQ(decoder->DecodeVideoFrame(FrameOf(step.data, uint16_t(c.keyFrame + step.offset)),
-                                                    &picture),
+                EXPECT_EQ(decoder->DecodeVideoFrame(
+                              CudaFrameOf(step.data, uint16_t(c.keyFrame + step.offset)), &picture),
                           drNotEnoughData)
                     << i;
                 EXPECT_EQ(TFakeCodecs::Creations.size(), step.creations) << i;
@@ -149,10 +149,10 @@ TEST_F(CudaVideoDecoderTest, ADecoderWhoseRebuildFailsStillLeavesTheManager) {
         const std::unique_ptr<TVideoDecoder> decoder = CreateVideoDecoder(vdH264Cuda);
         ASSERT_TRUE(decoder && decoder->IsInitialized());
         TFastDIB picture;
-        EXPECT_EQ(decoder->DecodeVideoFrame(FrameOf(H264KeyFrame(80, 45, 0), 300), &picture),
+        EXPECT_EQ(decoder->DecodeVideoFrame(CudaFrameOf(H264KeyFrame(80, 45, 0), 300), &picture),
                   drNotEnoughData);
         TFakeCodecs::Refuse = true;
-        EXPECT_EQ(decoder->DecodeVideoFrame(FrameOf(H264KeyFrame(120, 68, 4), 300), &picture), drFailed);
+        EXPECT_EQ(decoder->DecodeVideoFrame(CudaFrameOf(H264KeyFrame(120, 68, 4), 300), &picture), drFailed);
         EXPECT_FALSE(decoder->IsInitialized());
         EXPECT_EQ(GetCudaManager().Decoders().Count(), 1);
     }
@@ -179,7 +179,7 @@ TEST_F(CudaVideoDecoderTest, WithoutACardTheSelectionFallsThroughToSoftware) {
              {std::tuple{vcH264, "media/h264_64x48_ipp.h264", vdH264FFMPEG},
               std::tuple{vcH265, "media/h265_64x48.h265", vdH265FFMPEG}}) {
             const std::vector<TElementaryFrame> frames =
-                SplitElementaryStream(compression, ReadFixture(QString::fromLatin1(file)));
+                SplitElementaryStream(compression, ReadCudaFixture(QString::fromLatin1(file)));
             ASSERT_FALSE(frames.empty());
             const std::unique_ptr<TVideoDecoder> cuda =
                 CreateVideoDecoder(compression == vcH264 ? vdH264Cuda : vdH265Cuda);

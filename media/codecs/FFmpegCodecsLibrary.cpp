@@ -57,7 +57,7 @@ AVPixelFormat ChooseCardFormat(AVCodecContext*, const AVPixelFormat* formats) {
     return AV_PIX_FMT_NONE;
 }
 
-void* CreateVideoDecoder(int32_t codec, int32_t threads, int32_t parallelDecoding, int32_t gpuIndex) {
+void* EntryCreateVideoDecoder(int32_t codec, int32_t threads, int32_t parallelDecoding, int32_t gpuIndex) {
     AVCodecID id = AV_CODEC_ID_NONE;
     bool hardware = false;
     switch (static_cast<TVideoCodecType>(codec)) {
@@ -121,8 +121,8 @@ void* CreateAudioDecoder(int32_t audioCodec, int32_t bitsPerCodedSample) {
 
 // Encoders take 8000 samples per second of one channel of 16-bit PCM, the only format the
 // recordings' speech codecs carry; G.726 takes its code-word size from the bit rate.
-void* CreateAudioEncoder(int32_t audioCodec, int32_t channels, int32_t sampleRate, int32_t bitsPerSample,
-                         int32_t bitRate) {
+void* EntryCreateAudioEncoder(int32_t audioCodec, int32_t channels, int32_t sampleRate, int32_t bitsPerSample,
+                              int32_t bitRate) {
     const AVCodecID id = AudioCodecId(audioCodec);
     if (id == AV_CODEC_ID_NONE || id == AV_CODEC_ID_ADPCM_G726LE || channels != 1 || sampleRate != 8000 ||
         bitsPerSample != 16)
@@ -285,11 +285,11 @@ TLibraryBinding FFmpegCodecsLibraryBinding() {
     binding.Version = {4, 0, 0};
     binding.EntryPoints = {
         {"GetDataPointerCount", AsLibraryEntry(&GetDataPointerCount)},
-        {"CreateVideoDecoder", AsLibraryEntry<TCreateVideoDecoderProc>(&CreateVideoDecoder)},
+        {"CreateVideoDecoder", AsLibraryEntry<TCreateVideoDecoderProc>(&EntryCreateVideoDecoder)},
         {"DecodeVideoPacket", AsLibraryEntry<TDecodeVideoPacketProc>(&DecodeVideoPacket)},
         {"CreateAudioDecoder", AsLibraryEntry<TCreateAudioDecoderProc>(&CreateAudioDecoder)},
         {"DecodeAudioPacket", AsLibraryEntry<TDecodeAudioPacketProc>(&DecodeAudioPacket)},
-        {"CreateAudioEncoder", AsLibraryEntry<TCreateAudioEncoderProc>(&CreateAudioEncoder)},
+        {"CreateAudioEncoder", AsLibraryEntry<TCreateAudioEncoderProc>(&EntryCreateAudioEncoder)},
         {"EncodeAudioPacket", AsLibraryEntry<TEncodeAudioPacketProc>(&EncodeAudioPacket)},
         {"GetAVFrameData", AsLibraryEntry<TGetAVFrameDataProc>(&GetAVFrameData)},
         {"FreeAVFrame", AsLibraryEntry<TFreeAVFrameProc>(&FreeAVFrame)},

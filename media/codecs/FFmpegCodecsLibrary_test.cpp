@@ -17,7 +17,7 @@ extern "C" {
 
 namespace {
 
-QByteArray ReadFixture(const char* name) {
+QByteArray ReadCodecFixture(const char* name) {
     QFile file(QStringLiteral(KESTROVA_FIXTURES_DIR "/media/") + QString::fromLatin1(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -79,8 +79,8 @@ TEST_F(FFmpegCodecsLibraryTest, DecodesH264IntoBgrBitmapsAsTheFFmpegCommandDoes)
     for (const Case c : {Case{"h264_64x48_ipp", -48}, Case{"h264_64x48_ipp_yuv422p10", 48}}) {
         const std::string name = c.name;
         SCOPED_TRACE(name);
-        const QByteArray stream = ReadFixture((name + ".h264").c_str());
-        const QByteArray reference = ReadFixture((name + ".last.bgr").c_str());
+        const QByteArray stream = ReadCodecFixture((name + ".h264").c_str());
+        const QByteArray reference = ReadCodecFixture((name + ".last.bgr").c_str());
         ASSERT_FALSE(stream.isEmpty());
         ASSERT_EQ(reference.size(), 64 * 48 * 3);
 

@@ -20,7 +20,7 @@ AVPixelFormat ChooseSystemMemoryFormat(AVCodecContext*, const AVPixelFormat* for
     return formats[0];
 }
 
-void* CreateVideoDecoder(int32_t codec) {
+void* QuickSyncCreateVideoDecoder(int32_t codec) {
     const char* name = codec == qcH264 ? "h264_qsv" : codec == qcH265 ? "hevc_qsv" : nullptr;
     const AVCodec* codecClass = name ? avcodec_find_decoder_by_name(name) : nullptr;
     // The decoders themselves open lazily, at their first packet: the device is opened here so
@@ -94,7 +94,8 @@ TLibraryBinding QuickSyncLibraryBinding() {
     binding.FileName = QStringLiteral("KSV32QuickSync.dll");
     binding.Version = {1, 1, 0};
     binding.EntryPoints = {
-        {"CreateVideoDecoder", AsLibraryEntry<TQuickSyncCreateVideoDecoderProc>(&CreateVideoDecoder)},
+        {"CreateVideoDecoder",
+         AsLibraryEntry<TQuickSyncCreateVideoDecoderProc>(&QuickSyncCreateVideoDecoder)},
         {"FreeVideoDecoder", AsLibraryEntry<TQuickSyncFreeVideoDecoderProc>(&FreeVideoDecoder)},
         {"DecodeVideoFrame", AsLibraryEntry<TQuickSyncDecodeVideoFrameProc>(&DecodeVideoFrame)},
         {"GetMajorVersion", AsLibraryEntry<TGetVersionProc>(&ConstantVersion<1>)},

@@ -72,7 +72,7 @@ struct TFakeQuickSync {
     }
 };
 
-TVideoFrame FrameOf(const QByteArray& data, uint16_t frameType) {
+TVideoFrame QuickSyncFrameOf(const QByteArray& data, uint16_t frameType) {
     return TVideoFrame{reinterpret_cast<const uint8_t*>(data.constData()), int32_t(data.size()), 0,
                        frameType};
 }
@@ -118,7 +118,7 @@ TEST_F(QuickSyncTest, LibraryAnswersBecomeDecodeResults) {
     for (const Case& c : {Case{0, drOK}, Case{2, drNotEnoughData}, Case{1, drFailed}, Case{3, drFailed},
                           Case{-5, drFailed}}) {
         TFakeQuickSync::Answer = c.answer;
-        EXPECT_EQ(decoder.DecodeVideoFrame(FrameOf(frame, 301), &picture), c.expected) << c.answer;
+        EXPECT_EQ(decoder.DecodeVideoFrame(QuickSyncFrameOf(frame, 301), &picture), c.expected) << c.answer;
     }
     TFakeQuickSync::Answer = 0;
     EXPECT_FALSE(TFakeQuickSync::KeyFrame);
@@ -126,7 +126,7 @@ TEST_F(QuickSyncTest, LibraryAnswersBecomeDecodeResults) {
     EXPECT_EQ(TFakeQuickSync::Received, std::vector<uint8_t>(frame.begin() + 1, frame.end()));
     const int calls = TFakeQuickSync::Calls;
     for (const QByteArray& refused : {QByteArray("\0\0\1\x65", 4), QByteArray(16, char(0x65))})
-        EXPECT_EQ(decoder.DecodeVideoFrame(FrameOf(refused, 300), &picture), drFailed);
+        EXPECT_EQ(decoder.DecodeVideoFrame(QuickSyncFrameOf(refused, 300), &picture), drFailed);
     EXPECT_EQ(TFakeQuickSync::Calls, calls);
 }
 
@@ -140,7 +140,7 @@ TEST_F(QuickSyncTest, SurfaceBecomesATopDownBgrPicture) {
     // The first start code carries a NAL unit type above 40 and is skipped.
     const QByteArray frame("\0\0\1\x60\x01\0\0\1\x26\x01\xaf", 11);
     TFastDIB picture;
-    ASSERT_EQ(decoder.DecodeVideoFrame(FrameOf(frame, 400), &picture), drOK);
+    ASSERT_EQ(decoder.DecodeVideoFrame(QuickSyncFrameOf(frame, 400), &picture), drOK);
     EXPECT_TRUE(TFakeQuickSync::KeyFrame);
     EXPECT_EQ(TFakeQuickSync::Received, std::vector<uint8_t>(frame.begin() + 5, frame.end()));
     ASSERT_EQ(picture.Width(), 8);
@@ -192,7 +192,7 @@ TEST_F(QuickSyncTest, DecodersStayUninitialisedWithoutLibraryOrHardware) {
         EXPECT_FALSE(h264.IsInitialized());
         EXPECT_FALSE(h265.IsInitialized());
         TFastDIB picture;
-        EXPECT_EQ(h264.DecodeVideoFrame(FrameOf(frame, 300), &picture), drFailed);
+        EXPECT_EQ(h264.DecodeVideoFrame(QuickSyncFrameOf(frame, 300), &picture), drFailed);
     }
 }
 

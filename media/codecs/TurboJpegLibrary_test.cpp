@@ -9,7 +9,7 @@
 
 namespace {
 
-QByteArray ReadFixture(const char* name) {
+QByteArray ReadJpegFixture(const char* name) {
     QFile file(QStringLiteral(KESTROVA_FIXTURES_DIR "/media/") + QString::fromLatin1(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -28,8 +28,8 @@ TEST(TurboJpegLibrary, DecodesIntoPaddedBgrRowsTopDown) {
     const auto decode = jpeg.Proc<TJPEGDecodeProc>("JPEGDecode");
     ASSERT_TRUE(create && free && read && decode);
 
-    const QByteArray picture = ReadFixture("jpeg_30x20_yuv444.jpg");
-    const QByteArray reference = ReadFixture("jpeg_30x20_yuv444.bgr");
+    const QByteArray picture = ReadJpegFixture("jpeg_30x20_yuv444.jpg");
+    const QByteArray reference = ReadJpegFixture("jpeg_30x20_yuv444.bgr");
     ASSERT_EQ(reference.size(), 30 * 20 * 3);
     const auto* data = reinterpret_cast<const uint8_t*>(picture.constData());
 

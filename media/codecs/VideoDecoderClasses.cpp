@@ -10,7 +10,7 @@
 namespace {
 
 template <typename T>
-std::unique_ptr<TVideoDecoder> Make() {
+std::unique_ptr<TVideoDecoder> MakeVideoDecoder() {
     return std::make_unique<T>();
 }
 
@@ -63,7 +63,7 @@ const TVideoFrameTypeSet MPEG4Frames = {100, 101, 102, 103};
 
 // The JPEG Library 1.5 has no decoder class in this program, as it has no binding here; its row
 // keeps the class-level answers, so the table stays whole.
-const std::array<TVideoDecoderClass, VideoDecoderTypeCount> Classes = {{
+const std::array<TVideoDecoderClass, VideoDecoderTypeCount> VideoDecoderClassTable = {{
     {vdNone, vcNone, {}, boBottomUp, nullptr, nullptr, &NoFiles, nullptr},
     {vdJPEGIJL15,
      vcJPEG,
@@ -74,31 +74,31 @@ const std::array<TVideoDecoderClass, VideoDecoderTypeCount> Classes = {{
      &IJLFiles,
      nullptr},
     {vdJPEGIPP, vcJPEG, JPEGFrames, boTopDown, "VideoDecoder_JPEG_IPP_Activated", nullptr, &JPEGFiles,
-     &Make<TVideoDecoderJPEGIPP>},
+     &MakeVideoDecoder<TVideoDecoderJPEGIPP>},
     {vdJPEGNative, vcJPEG, JPEGFrames, boBottomUp, "VideoDecoder_JPEG_Native_Activated", nullptr, &NoFiles,
-     &Make<TVideoDecoderJPEGNative>},
+     &MakeVideoDecoder<TVideoDecoderJPEGNative>},
     {vdH263IPP, vcH263, H263Frames, boTopDown, "VideoDecoder_H263_IPP_Activated", nullptr, &H263Files,
-     &Make<TVideoDecoderH263IPP>},
+     &MakeVideoDecoder<TVideoDecoderH263IPP>},
     {vdH263FFMPEG, vcH263, H263Frames, boTopDown, "VideoDecoder_H263_FFMPEG_Activated", nullptr, &CodecsFiles,
-     &Make<TVideoDecoderH263FFMPEG>},
+     &MakeVideoDecoder<TVideoDecoderH263FFMPEG>},
     {vdH264IPP, vcH264, H264Frames, boTopDown, "VideoDecoder_H264_IPP_Activated", nullptr, &H264Files,
-     &Make<TVideoDecoderH264IPP>},
+     &MakeVideoDecoder<TVideoDecoderH264IPP>},
     {vdH264FFMPEG, vcH264, H264Frames, boTopDown, "VideoDecoder_H264_FFMPEG_Activated", nullptr, &CodecsFiles,
-     &Make<TVideoDecoderH264FFMPEG>},
+     &MakeVideoDecoder<TVideoDecoderH264FFMPEG>},
     {vdH264QuickSync, vcH264, H264Frames, boTopDown, "VideoDecoder_H264_QuickSync_Activated", &QuickSyncH264,
-     &QuickSyncFiles, &Make<TVideoDecoderH264QuickSync>},
+     &QuickSyncFiles, &MakeVideoDecoder<TVideoDecoderH264QuickSync>},
     {vdH264Cuda, vcH264, H264Frames, boTopDown, "VideoDecoder_H264_CUDA_Activated", &CudaH264, &CodecsFiles,
-     &Make<TVideoDecoderH264Cuda>},
+     &MakeVideoDecoder<TVideoDecoderH264Cuda>},
     {vdH265FFMPEG, vcH265, H265Frames, boTopDown, "VideoDecoder_H265_FFMPEG_Activated", nullptr, &CodecsFiles,
-     &Make<TVideoDecoderH265FFMPEG>},
+     &MakeVideoDecoder<TVideoDecoderH265FFMPEG>},
     {vdH265QuickSync, vcH265, H265Frames, boTopDown, "VideoDecoder_H265_QuickSync_Activated", &QuickSyncH265,
-     &QuickSyncFiles, &Make<TVideoDecoderH265QuickSync>},
+     &QuickSyncFiles, &MakeVideoDecoder<TVideoDecoderH265QuickSync>},
     {vdH265Cuda, vcH265, H265Frames, boTopDown, "VideoDecoder_H265_CUDA_Activated", &CudaH265, &CodecsFiles,
-     &Make<TVideoDecoderH265Cuda>},
+     &MakeVideoDecoder<TVideoDecoderH265Cuda>},
     {vdMPEG4IPP, vcMPEG4, MPEG4Frames, boTopDown, "VideoDecoder_MPEG4_IPP_Activated", nullptr, &MPEG4Files,
-     &Make<TVideoDecoderMPEG4IPP>},
+     &MakeVideoDecoder<TVideoDecoderMPEG4IPP>},
     {vdMPEG4FFMPEG, vcMPEG4, MPEG4Frames, boTopDown, "VideoDecoder_MPEG4_FFMPEG_Activated", nullptr,
-     &CodecsFiles, &Make<TVideoDecoderMPEG4FFMPEG>},
+     &CodecsFiles, &MakeVideoDecoder<TVideoDecoderMPEG4FFMPEG>},
     {vdMxPEG,
      vcMxPEG,
      {500, 501},
@@ -106,7 +106,7 @@ const std::array<TVideoDecoderClass, VideoDecoderTypeCount> Classes = {{
      "VideoDecoder_MXPEG_Activated",
      nullptr,
      &MxPEGFiles,
-     &Make<TVideoDecoderMxPEG>},
+     &MakeVideoDecoder<TVideoDecoderMxPEG>},
 }};
 
 } // namespace
@@ -114,12 +114,12 @@ const std::array<TVideoDecoderClass, VideoDecoderTypeCount> Classes = {{
 const TVideoDecoderClass* GetVideoDecoderClass(TVideoDecoderType type) {
     if (type == vdNone || type >= VideoDecoderTypeCount)
         return nullptr;
-    return &Classes[type];
+    return &VideoDecoderClassTable[type];
 }
 
 #define KESTROVA_DECODER_CLASS(ClassName, Type)                                                              \
     const TVideoDecoderClass& ClassName::GetClass() const {                                                  \
-        return Classes[Type];                                                                                \
+        return VideoDecoderClassTable[Type];                                                                 \
     }
 
 KESTROVA_DECODER_CLASS(TVideoDecoderJPEGIPP, vdJPEGIPP)

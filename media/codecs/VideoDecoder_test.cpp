@@ -24,13 +24,13 @@
 
 namespace {
 
-QByteArray ReadFixture(const std::string& name) {
+QByteArray ReadStreamFixture(const std::string& name) {
     QFile file(QStringLiteral(KESTROVA_FIXTURES_DIR "/media/") + QString::fromStdString(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 std::vector<TElementaryFrame> ReadStream(TVideoCompressionType compression, const std::string& name) {
-    return SplitElementaryStream(compression, ReadFixture(name));
+    return SplitElementaryStream(compression, ReadStreamFixture(name));
 }
 
 // The mean difference of one colour byte between the picture and BGR rows stored top-down
@@ -149,7 +149,7 @@ TEST_F(VideoDecoderTest, EveryVariantDecodesItsStreamAsTheFFmpegCommandDoes) {
         ASSERT_EQ(last, drOK);
         ASSERT_EQ(CurrentType(dynamic), c.expected);
         EXPECT_EQ(picture.IsTopDown(), dynamic.Decoder()->GetClass().Orientation == boTopDown);
-        EXPECT_LE(MeanDifference(picture, ReadFixture(c.reference)), c.maxMeanDifference);
+        EXPECT_LE(MeanDifference(picture, ReadStreamFixture(c.reference)), c.maxMeanDifference);
     }
 }
 
@@ -157,7 +157,7 @@ TEST_F(VideoDecoderTest, EveryVariantDecodesItsStreamAsTheFFmpegCommandDoes) {
 // decode again. A damaged header declaring 20000 x 20000 in a picture of about a kilobyte is
 // refused before anything is allocated for it: the bitmap keeps its size.
 TEST_F(VideoDecoderTest, DamagedJpegPictureFailsAndTheNextOneDecodes) {
-    QByteArray oversized = ReadFixture("jpeg_30x20_yuv444.jpg");
+    QByteArray oversized = ReadStreamFixture("jpeg_30x20_yuv444.jpg");
     const qsizetype frameHeader = oversized.indexOf(QByteArray("\xFF\xC0", 2));
     ASSERT_GT(frameHeader, 0);
     oversized.replace(frameHeader + 5, 4, QByteArray("\x4E\x20\x4E\x20", 4));
@@ -189,7 +189,7 @@ TEST_F(VideoDecoderTest, StreamStartingWithoutKeyFrameDecodesFromItsFirstKeyFram
     }
     // Failures of inter frames never count towards replacing the decoder.
     EXPECT_EQ(dynamic.KeyFrameFailures(), 0);
-    EXPECT_LE(MeanDifference(picture, ReadFixture("h264_64x48_key_missing.last.bgr")), 0);
+    EXPECT_LE(MeanDifference(picture, ReadStreamFixture("h264_64x48_key_missing.last.bgr")), 0);
 }
 
 // Frames passed through without a picture still serve as references: the picture decoded after
@@ -202,7 +202,7 @@ TEST_F(VideoDecoderTest, PassedFramesKeepTheReferencesOfTheFramesAfterThem) {
     EXPECT_EQ(dynamic.PassVideoFrame(frames[1].VideoFrame()), drOK);
     TFastDIB picture;
     ASSERT_EQ(dynamic.DecodeVideoFrame(frames[2].VideoFrame(), &picture), drOK);
-    EXPECT_LE(MeanDifference(picture, ReadFixture("h264_64x48_ipp.last.bgr")), 0);
+    EXPECT_LE(MeanDifference(picture, ReadStreamFixture("h264_64x48_ipp.last.bgr")), 0);
     EXPECT_EQ(dynamic.PassVideoFrame(TVideoFrame{}), drFailed);
 }
 
@@ -216,7 +216,7 @@ TEST_F(VideoDecoderTest, ResolutionChangeResizesThePicture) {
         EXPECT_EQ(picture.Width(), i < 3 ? 64 : 96) << i;
         EXPECT_EQ(picture.Height(), i < 3 ? -48 : -64) << i;
     }
-    EXPECT_LE(MeanDifference(picture, ReadFixture("h264_64x48_to_96x64.last.bgr")), 0);
+    EXPECT_LE(MeanDifference(picture, ReadStreamFixture("h264_64x48_to_96x64.last.bgr")), 0);
 }
 
 // An H.264 stream followed by an H.265 one: the H.265 key frame gets an H.265 decoder at once.
@@ -231,7 +231,7 @@ TEST_F(VideoDecoderTest, CodecChangeSelectsTheNewCodecsDecoderForThatFrame) {
         ASSERT_EQ(dynamic.DecodeVideoFrame(frames[i].VideoFrame(), &picture), drOK) << i;
         EXPECT_EQ(CurrentType(dynamic), i < h264Count ? vdH264FFMPEG : vdH265FFMPEG) << i;
     }
-    EXPECT_LE(MeanDifference(picture, ReadFixture("h265_64x48.last.bgr")), 0);
+    EXPECT_LE(MeanDifference(picture, ReadStreamFixture("h265_64x48.last.bgr")), 0);
 }
 
 TEST_F(VideoDecoderTest, KeyFramesThatKeepFailingGetAFreshDecoder) {
@@ -402,7 +402,7 @@ TEST_F(VideoDecoderTest, LibrarySetDecoderDecodesTheFirstPictureTwice) {
 }
 
 TEST_F(VideoDecoderTest, MxPEGFrameCheckNeedsTheCommentBeforeAWholeScan) {
-    const QByteArray good = ReadFixture("mxpeg_64x48.mxg");
+    const QByteArray good = ReadStreamFixture("mxpeg_64x48.mxg");
     ASSERT_FALSE(good.isEmpty());
     struct Case {
         const char* name;
@@ -413,7 +413,7 @@ TEST_F(VideoDecoderTest, MxPEGFrameCheckNeedsTheCommentBeforeAWholeScan) {
     unknownMarker.insert(2, QByteArray("\xFF\xE5\x00\x02", 4));
     const Case cases[] = {
         {"comment before the scan", good, true},
-        {"comment after the scan", ReadFixture("mxpeg_64x48_comment_after_scan.mxg"), false},
+        {"comment after the scan", ReadStreamFixture("mxpeg_64x48_comment_after_scan.mxg"), false},
         {"scan cut short", good.left(good.size() - 10), false},
         {"segment longer than the data", good.left(40), false},
         {"unknown marker", unknownMarker, false},
@@ -435,17 +435,17 @@ TEST_F(VideoDecoderTest, MxPEGFrameCheckNeedsTheCommentBeforeAWholeScan) {
 TEST_F(VideoDecoderTest, MxPEGDecoderGivesBottomUpPicturesOfCheckedFrames) {
     TDynamicVideoDecoder dynamic;
     TFastDIB picture;
-    const QByteArray good = ReadFixture("mxpeg_64x48.mxg");
+    const QByteArray good = ReadStreamFixture("mxpeg_64x48.mxg");
     ASSERT_EQ(dynamic.DecodeVideoFrame(FrameOf(good, 500), &picture), drOK);
     EXPECT_EQ(CurrentType(dynamic), vdMxPEG);
     EXPECT_FALSE(picture.IsTopDown());
-    EXPECT_LE(MeanDifference(picture, ReadFixture("mxpeg_64x48.bgr")), 2);
-    EXPECT_EQ(
-        dynamic.DecodeVideoFrame(FrameOf(ReadFixture("mxpeg_64x48_comment_after_scan.mxg"), 501), &picture),
-        drFailed);
+    EXPECT_LE(MeanDifference(picture, ReadStreamFixture("mxpeg_64x48.bgr")), 2);
+    EXPECT_EQ(dynamic.DecodeVideoFrame(FrameOf(ReadStreamFixture("mxpeg_64x48_comment_after_scan.mxg"), 501),
+                                       &picture),
+              drFailed);
     // A picture with full-resolution colour would come out of the codec as red, green and blue
     // planes, in wrong colours: it is refused rather than shown.
-    QByteArray fullColour = ReadFixture("jpeg_30x20_yuv444.jpg");
+    QByteArray fullColour = ReadStreamFixture("jpeg_30x20_yuv444.jpg");
     ASSERT_FALSE(fullColour.isEmpty());
     fullColour.insert(2, QByteArray("\xFF\xFE\x00\x0B#:M1IMG\0\0", 13));
     TVideoDecoderMxPEG decoder;
@@ -508,11 +508,11 @@ class MxPEGStreamTest : public VideoDecoderTest {
 protected:
     void SetUp() override {
         VideoDecoderTest::SetUp();
-        frames = SplitMxPEGStream(ReadFixture("mxpeg_72x40_partial.mxg"));
+        frames = SplitMxPEGStream(ReadStreamFixture("mxpeg_72x40_partial.mxg"));
         ASSERT_EQ(frames.size(), 3u);
         // The pictures each frame was made from, decoded whole by decoders of their own.
-        const QByteArray whole[] = {frames[0], ReadFixture("mxpeg_72x40_key12.mxg"),
-                                    ReadFixture("mxpeg_72x40_key24.mxg")};
+        const QByteArray whole[] = {frames[0], ReadStreamFixture("mxpeg_72x40_key12.mxg"),
+                                    ReadStreamFixture("mxpeg_72x40_key24.mxg")};
         for (int i = 0; i < 3; ++i) {
             TVideoDecoderMxPEG decoder;
             ASSERT_EQ(decoder.DecodeVideoFrame(FrameOf(whole[i], 500), &pictures[i]), drOK) << i;

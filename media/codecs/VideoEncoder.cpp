@@ -107,7 +107,7 @@ void TVideoEncoder::ReserveBuffer(TBuffer& buffer, int64_t size) {
 namespace {
 
 template <typename TEncoderKind>
-std::unique_ptr<TVideoEncoder> Make(const TVideoEncodingParameters& parameters) {
+std::unique_ptr<TVideoEncoder> MakeVideoEncoder(const TVideoEncodingParameters& parameters) {
     return std::make_unique<TEncoderKind>(parameters);
 }
 
@@ -124,10 +124,10 @@ bool H264EncoderPresent() {
 }
 
 const std::array<TVideoEncoderClass, 4> EncoderClasses = {{
-    {1, vcJPEG, &IsCodecJPEGLibraryLoaded, &Make<TVideoEncoderJPEGIPP>},
-    {2, vcJPEG, &Always, &Make<TVideoEncoderJPEGNative>},
-    {3, vcMPEG4, &MPEG4EncoderPresent, &Make<TVideoEncoderMPEG4IPP>},
-    {4, vcH264, &H264EncoderPresent, &Make<TVideoEncoderH264IPP>},
+    {1, vcJPEG, &IsCodecJPEGLibraryLoaded, &MakeVideoEncoder<TVideoEncoderJPEGIPP>},
+    {2, vcJPEG, &Always, &MakeVideoEncoder<TVideoEncoderJPEGNative>},
+    {3, vcMPEG4, &MPEG4EncoderPresent, &MakeVideoEncoder<TVideoEncoderMPEG4IPP>},
+    {4, vcH264, &H264EncoderPresent, &MakeVideoEncoder<TVideoEncoderH264IPP>},
 }};
 
 } // namespace

@@ -4,7 +4,7 @@
 
 namespace {
 
-const TCodecLibraryBinding& JPEGLibrary() {
+const TCodecLibraryBinding& JPEGEncoderLibrary() {
     return CodecLibraries().Library(clCodecJPEG);
 }
 
@@ -12,9 +12,9 @@ const TCodecLibraryBinding& JPEGLibrary() {
 
 TVideoEncoderJPEGIPP::TVideoEncoderJPEGIPP(const TVideoEncodingParameters& parameters)
     : TVideoEncoder(parameters) {
-    const auto create = JPEGLibrary().Proc<TJPEGCreateEncoderProc>("JPEGCreateEncoder");
-    free_ = JPEGLibrary().Proc<TJPEGFreeEncoderProc>("JPEGFreeEncoder");
-    encode_ = JPEGLibrary().Proc<TJPEGEncodeProc>("JPEGEncode");
+    const auto create = JPEGEncoderLibrary().Proc<TJPEGCreateEncoderProc>("JPEGCreateEncoder");
+    free_ = JPEGEncoderLibrary().Proc<TJPEGFreeEncoderProc>("JPEGFreeEncoder");
+    encode_ = JPEGEncoderLibrary().Proc<TJPEGEncodeProc>("JPEGEncode");
     if (create && free_ && encode_)
         handle_ = create();
 }

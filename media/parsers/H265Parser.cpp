@@ -249,6 +249,7 @@ bool IsValidPictureSize(std::uint64_t Width, std::uint64_t Height) {
 }
 
 bool MapPixelFormat(int BitDepth, int ChromaFormatIdc, TH265PixelFormat& Format) {
+    using enum TH265PixelFormat;
     static constexpr TH265PixelFormat Formats[4][4] = {
         {AV_PIX_FMT_GRAY8, AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV444P},
         {AV_PIX_FMT_GRAY16, AV_PIX_FMT_YUV420P9, AV_PIX_FMT_YUV422P9, AV_PIX_FMT_YUV444P9},
@@ -288,6 +289,7 @@ void ReadWindow(TBitstreamReader& Reader, TH265Window& Window, int ChromaFormatI
 }
 
 void ReadVui(TBitstreamReader& Reader, TH265SPS& Sps) {
+    using enum TH265PixelFormat;
     TH265VUI& vui = Sps.VUI;
     if (Reader.GetBitBoolean()) {
         const auto idc = static_cast<int>(Reader.GetBits(8));

@@ -63,7 +63,7 @@ constexpr int H265MaxPendingBytes = 5242880;
 // 40; -1 when none.
 int FindH265StartCode(const std::uint8_t* Data, int Len, int From);
 
-enum TH265PixelFormat : std::uint8_t {
+enum class TH265PixelFormat : std::uint8_t {
     AV_PIX_FMT_GRAY8,
     AV_PIX_FMT_YUV420P,
     AV_PIX_FMT_YUV422P,
@@ -175,7 +175,7 @@ struct TH265SPS {
     int OutputWidth = 0;
     int OutputHeight = 0;
     int BitDepth = 0;
-    TH265PixelFormat PixelFormat = AV_PIX_FMT_GRAY8;
+    TH265PixelFormat PixelFormat = TH265PixelFormat::AV_PIX_FMT_GRAY8;
     int Log2MaxPocLsb = 0;
     int Log2MinCbSize = 0;
     int Log2DiffMaxMinCodingBlockSize = 0;

@@ -54,8 +54,8 @@ TEST(H265Parser, ReadsSizesOfEncodedStreams) {
     };
     // The 1080-line picture is coded 1088 lines high and cropped by its conformance window; it is
     // coded 4:4:4 with the identity matrix, so its samples are GBR.
-    for (const Case& c : {Case{"h265_1920x1080.265", 1920, 1080, 1088, AV_PIX_FMT_GBRP},
-                          Case{"h265_4096x64.265", 4096, 64, 64, AV_PIX_FMT_YUV420P}}) {
+    for (const Case& c : {Case{"h265_1920x1080.265", 1920, 1080, 1088, TH265PixelFormat::AV_PIX_FMT_GBRP},
+                          Case{"h265_4096x64.265", 4096, 64, 64, TH265PixelFormat::AV_PIX_FMT_YUV420P}}) {
         const QByteArray stream = Fixture(c.File);
         TH265Parser parser;
         ASSERT_TRUE(

@@ -9,15 +9,15 @@
 
 namespace {
 
-struct Case {
+struct FormatCase {
     const char16_t* pattern;
     std::initializer_list<FormatArg> args;
     const char16_t* expected;
 };
 
 template <std::size_t N>
-void ExpectFormats(const Case (&cases)[N]) {
-    for (const Case& c : cases)
+void ExpectFormats(const FormatCase (&cases)[N]) {
+    for (const FormatCase& c : cases)
         EXPECT_EQ(Format(QString::fromUtf16(c.pattern), c.args), QString::fromUtf16(c.expected))
             << QString::fromUtf16(c.pattern).toStdString();
 }
@@ -32,7 +32,7 @@ static_assert(!std::is_constructible_v<FormatArg, std::nullptr_t>);
 } // namespace
 
 TEST(Format, FillsThePatternsTheProgramUses) {
-    const Case cases[] = {
+    const FormatCase cases[] = {
         {u"%.4d%.2d%.2d_%.2d_%.2d_%.2d%s", {2020, 9, 5, 21, 0, 3, u".dar"}, u"20200905_21_00_03.dar"},
         {u"%d.%.2d.%.2d.%.2d.%.2d.%.2d - %d.%.2d.%.2d.%.2d.%.2d.%.2d",
          {2020, 9, 15, 10, 30, 0, 2020, 9, 15, 11, 0, 0},
@@ -50,7 +50,7 @@ TEST(Format, FillsThePatternsTheProgramUses) {
 }
 
 TEST(Format, AppliesWidthPrecisionJustificationAndIndexes) {
-    const Case cases[] = {
+    const FormatCase cases[] = {
         {u"[%5d]", {42}, u"[   42]"},
         {u"[%-5d]", {42}, u"[42   ]"},
         {u"[%05d]", {42}, u"[   42]"}, // "0" is part of the width, not a fill flag.
@@ -74,7 +74,7 @@ TEST(Format, AppliesWidthPrecisionJustificationAndIndexes) {
 }
 
 TEST(Format, WritesFixedDecimalsWithHalvesAwayFromZero) {
-    const Case cases[] = {
+    const FormatCase cases[] = {
         {u"%f", {1.0}, u"1.00"},
         {u"%.0f", {2.5}, u"3"},
         {u"%.0f", {-2.5}, u"-3"},

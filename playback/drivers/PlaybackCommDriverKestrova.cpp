@@ -18,7 +18,7 @@ namespace {
 constexpr std::int32_t FirstReconnectDelay = 1000;
 constexpr std::int32_t LastReconnectDelay = 30000;
 
-TPlaybackMetadata ErrorMetadata(std::int64_t FrameNum) {
+TPlaybackMetadata ServerErrorMetadata(std::int64_t FrameNum) {
     TPlaybackMetadata metadata;
     metadata.Clear();
     metadata.FrameNum = FrameNum;
@@ -204,7 +204,7 @@ void TPlaybackCommDriverKestrova::GetPlaybackBookmarkData() {
 
 void TPlaybackCommDriverKestrova::GetFrame(std::int32_t RequestID, std::int64_t Index) {
     if (!sessionOpen_) {
-        PlaybackFrameReceivedEvent(peSessionNotOpened, RequestID, ErrorMetadata(Index), {});
+        PlaybackFrameReceivedEvent(peSessionNotOpened, RequestID, ServerErrorMetadata(Index), {});
         return;
     }
     const TPlaybackBufferedData cached = Buffer_->GetData(Index);
@@ -218,7 +218,7 @@ void TPlaybackCommDriverKestrova::GetFrame(std::int32_t RequestID, std::int64_t 
 
 void TPlaybackCommDriverKestrova::GetFrameMetadata(std::int32_t RequestID, std::int64_t Index) {
     if (!sessionOpen_) {
-        PlaybackFrameMetadataReceivedEvent(peSessionNotOpened, RequestID, ErrorMetadata(Index));
+        PlaybackFrameMetadataReceivedEvent(peSessionNotOpened, RequestID, ServerErrorMetadata(Index));
         return;
     }
     const TPlaybackMetadata cached = Buffer_->GetMetadata(Index);
@@ -234,7 +234,7 @@ void TPlaybackCommDriverKestrova::GetFrameIndexMetadata(std::int32_t RequestID, 
                                                         TPlaybackRecordLocateMethod Method,
                                                         bool KeyFrameOnly) {
     if (!sessionOpen_) {
-        PlaybackFrameIndexMetadataReceivedEvent(peSessionNotOpened, RequestID, ErrorMetadata(-1));
+        PlaybackFrameIndexMetadataReceivedEvent(peSessionNotOpened, RequestID, ServerErrorMetadata(-1));
         return;
     }
     TCommParams params;
@@ -340,7 +340,7 @@ void TPlaybackCommDriverKestrova::ProcessNamedCommand(const QString& Command, TC
     } else if (Command == u"PLAYBACK_FRAME_INDEX_METADATA") {
         const std::int32_t requestID = Params.ReadIntegerParam(u"RID", rmStrict, 0);
         const std::int32_t error = Params.ReadIntegerParam(u"ERR", rmStrict, 0);
-        TPlaybackMetadata metadata = ErrorMetadata(Params.ReadInt64Param(u"FNO", rmStrict, 0));
+        TPlaybackMetadata metadata = ServerErrorMetadata(Params.ReadInt64Param(u"FNO", rmStrict, 0));
         if (error == 0) {
             metadata.Watermark = Params.ReadBooleanParam(u"WTM", rmUseDefaultOnException, false);
             metadata.FrameType = Params.ReadIntegerParam(u"FTY", rmStrict, 0);

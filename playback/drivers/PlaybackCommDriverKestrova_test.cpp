@@ -28,12 +28,12 @@
 
 namespace {
 
-const TDateTime Ten = EncodeDateTime(2021, 3, 1, 10, 0, 0, 0);
+const TDateTime ServerTen = EncodeDateTime(2021, 3, 1, 10, 0, 0, 0);
 
-TPlaybackSessionData SessionOf(const QString& Camera) {
+TPlaybackSessionData ServerSessionOf(const QString& Camera) {
     TPlaybackSessionData Data;
     Data.Camera = Camera;
-    Data.TimePeriod = PeriodOf(IncMilliSecond(Ten, -60000), IncMilliSecond(Ten, 600000));
+    Data.TimePeriod = PeriodOf(IncMilliSecond(ServerTen, -60000), IncMilliSecond(ServerTen, 600000));
     return Data;
 }
 
@@ -134,11 +134,11 @@ protected:
     // Opens a session of RecordCount frames of camera "Cam1".
     void Open(std::int32_t RecordCount) {
         const int Asked = int(Received<TCommCommandPlaybackOpenSession>(Peer).size());
-        Driver->OpenPlaybackSession(SessionOf(QStringLiteral("Cam1")));
+        Driver->OpenPlaybackSession(ServerSessionOf(QStringLiteral("Cam1")));
         ASSERT_TRUE(Peer.WaitForFrames(int(Peer.Frames().size()) + 1));
         ASSERT_EQ(int(Received<TCommCommandPlaybackOpenSession>(Peer).size()), Asked + 1);
         TPlaybackSessionInfo Info;
-        Info.Data = SessionOf(QStringLiteral("Cam1"));
+        Info.Data = ServerSessionOf(QStringLiteral("Cam1"));
         Info.RecordCount = RecordCount;
         TCommCommandPlaybackSessionOpened Opened(Info);
         const int Before = Count(u'O');
@@ -166,7 +166,7 @@ protected:
         Frame.FrameIndex = Index;
         Frame.Metadata.FrameNum = Index;
         Frame.Metadata.FrameType = 300;
-        Frame.Metadata.Timestamp = IncMilliSecond(Ten, Index * 40);
+        Frame.Metadata.Timestamp = IncMilliSecond(ServerTen, Index * 40);
         Frame.Metadata.FPS = 25;
         if (!MetadataOnly && Code == peNone)
             Frame.Data = QByteArray("frame ") + QByteArray::number(qlonglong(Index));
@@ -181,7 +181,7 @@ protected:
 
 TEST_F(PlaybackCommDriverKestrovaTest, LogsInAsAPlaybackClientAndOpensASessionOnlyOnceLoggedIn) {
     try {
-        Driver->OpenPlaybackSession(SessionOf(QStringLiteral("Cam1")));
+        Driver->OpenPlaybackSession(ServerSessionOf(QStringLiteral("Cam1")));
         ADD_FAILURE() << "opened without a login";
     } catch (const Exception& E) {
         EXPECT_EQ(E.Message(), QStringLiteral("Not logged"));
@@ -281,10 +281,10 @@ TEST_F(PlaybackCommDriverKestrovaTest, ReadsTheNamedAnswersAndDropsThoseMissingA
             Params.ReadIntegerParam(u"ERR", rmUseDefaultOnException, 1) == 0) {
             Params.CreateBooleanParam(QStringLiteral("WTM"), true);
             Params.CreateIntegerParam(QStringLiteral("FTY"), 300);
-            Params.CreateDateTimeParam(QStringLiteral("TSP"), Ten);
+            Params.CreateDateTimeParam(QStringLiteral("TSP"), ServerTen);
             Params.CreateIntegerParam(QStringLiteral("FPS"), 25);
             Params.CreateDateTimeParam(QStringLiteral("PTM"), -1.0);
-            Params.CreateDateTimeParam(QStringLiteral("NTM"), IncMilliSecond(Ten, 40));
+            Params.CreateDateTimeParam(QStringLiteral("NTM"), IncMilliSecond(ServerTen, 40));
         }
         Peer.SendFrame(QString::fromLatin1(Name), &Params);
     };
@@ -330,9 +330,9 @@ TEST_F(PlaybackCommDriverKestrovaTest, ReadsTheNamedAnswersAndDropsThoseMissingA
     const TPlaybackMetadata& Found = Log->Answers.front().Metadata;
     EXPECT_TRUE(Found.Watermark);
     EXPECT_EQ(Found.FrameType, 300);
-    EXPECT_DOUBLE_EQ(Found.Timestamp, Ten);
+    EXPECT_DOUBLE_EQ(Found.Timestamp, ServerTen);
     EXPECT_EQ(Found.FPS, 25);
-    EXPECT_DOUBLE_EQ(Found.NextTimestamp, IncMilliSecond(Ten, 40));
+    EXPECT_DOUBLE_EQ(Found.NextTimestamp, IncMilliSecond(ServerTen, 40));
     EXPECT_EQ(Log->Answers[1].Metadata.FrameType, -1) << "an error carries cleared metadata";
     EXPECT_TRUE(Driver->Connected()) << "nothing raised out of the handlers";
 }
@@ -341,8 +341,8 @@ TEST_F(PlaybackCommDriverKestrovaTest, MotionSearchDataIsAnsweredWithAResumeWhet
     LogIn();
     Open(10);
     TPlaybackMotionSearchConfigData Config;
-    Config.InitialTime = Ten;
-    Config.FinalTime = IncMilliSecond(Ten, 60000);
+    Config.InitialTime = ServerTen;
+    Config.FinalTime = IncMilliSecond(ServerTen, 60000);
     Config.Sensitivity = 7;
     Config.KeyFrameOnly = true;
     Driver->StartMotionSearch(QStringLiteral("areas"), Config);
@@ -353,14 +353,14 @@ TEST_F(PlaybackCommDriverKestrovaTest, MotionSearchDataIsAnsweredWithAResumeWhet
     });
     ASSERT_NE(Start, Frames.end());
     EXPECT_EQ(Start->Params->ReadStringParam(u"ARE", rmStrict, {}), QStringLiteral("areas"));
-    EXPECT_DOUBLE_EQ(Start->Params->ReadDateTimeParam(u"INT", rmStrict, 0), Ten);
+    EXPECT_DOUBLE_EQ(Start->Params->ReadDateTimeParam(u"INT", rmStrict, 0), ServerTen);
     EXPECT_DOUBLE_EQ(Start->Params->ReadDateTimeParam(u"FIT", rmStrict, 0), Config.FinalTime);
     EXPECT_EQ(Start->Params->ReadIntegerParam(u"SEN", rmStrict, 0), 7);
     EXPECT_TRUE(Start->Params->ReadBooleanParam(u"KFO", rmStrict, false));
 
     TPlaybackMotionSearchDataList Spans(2);
-    Spans[0].StartTime = Ten;
-    Spans[0].EndTime = IncMilliSecond(Ten, 1000);
+    Spans[0].StartTime = ServerTen;
+    Spans[0].EndTime = IncMilliSecond(ServerTen, 1000);
     Spans[0].MotionFrames = QStringLiteral("first");
     Spans[1].MotionFrames = QStringLiteral("second");
     TCommParams Data;
@@ -402,8 +402,8 @@ TEST_F(PlaybackCommDriverKestrovaTest, TheTimelineContinuesUntilItsEndAndAFailed
     for (int i = 0; i < 2; ++i) {
         auto Item = std::make_unique<TPlaybackTimelineRecordingData>();
         Item->FrameType = 300 + i;
-        Item->StartTime = IncMilliSecond(Ten, i * 1000);
-        Item->EndTime = IncMilliSecond(Ten, i * 1000 + 500);
+        Item->StartTime = IncMilliSecond(ServerTen, i * 1000);
+        Item->EndTime = IncMilliSecond(ServerTen, i * 1000 + 500);
         Items.push_back(std::move(Item));
     }
     TCommCommandPlaybackTimelineData Data(peNone, tdrContainsData, std::move(Items), 0);
@@ -415,7 +415,7 @@ TEST_F(PlaybackCommDriverKestrovaTest, TheTimelineContinuesUntilItsEndAndAFailed
     ASSERT_TRUE(PumpUntil([&] { return Count(u'E') == 1; }));
     ASSERT_EQ(Log->Ranges.size(), 2u);
     EXPECT_EQ(Log->Ranges[1].FrameType, 301);
-    EXPECT_DOUBLE_EQ(Log->Ranges[1].EndTime, IncMilliSecond(Ten, 1500));
+    EXPECT_DOUBLE_EQ(Log->Ranges[1].EndTime, IncMilliSecond(ServerTen, 1500));
     EXPECT_EQ(Log->TimelineProgresses, std::vector<std::int32_t>{40});
     SyncWithPeer();
     Asked = Received<TCommCommandPlaybackGetTimelineData>(Peer);
@@ -440,7 +440,7 @@ TEST_F(PlaybackCommDriverKestrovaTest, RaisesTheSessionCommandsOfTheServer) {
     Send(Updated);
     TCommCommandPlaybackSessionMessage Message(pmWarning, QStringLiteral("disco cheio"));
     Send(Message);
-    TCommCommandPlaybackSnapshot Snapshot(srSnapshotNotFound, 77, Ten, QByteArray("jpeg"));
+    TCommCommandPlaybackSnapshot Snapshot(srSnapshotNotFound, 77, ServerTen, QByteArray("jpeg"));
     Send(Snapshot);
     TCommCommandBookmarkPlayback Bookmarks;
     Bookmarks.List.Add(TBookmarkData());
@@ -486,9 +486,9 @@ TEST_F(PlaybackCommDriverKestrovaTest, WithoutASessionRequestsAnswerAtOnceOrSend
     LogIn();
     Driver->GetFrame(1, 3);
     Driver->GetFrameMetadata(2, 4);
-    Driver->GetFrameIndexMetadata(3, Ten, rlmNext, false);
+    Driver->GetFrameIndexMetadata(3, ServerTen, rlmNext, false);
     Driver->GetNextKeyFrameIndex(4, 5, rlmPrior);
-    Driver->GetSnapshot(5, Ten, 320, 240);
+    Driver->GetSnapshot(5, ServerTen, 320, 240);
     Driver->ExtendPlaybackSession(true, 0);
     Driver->ClosePlaybackSession();
     Driver->GetPlaybackTimelineData(false);
@@ -616,7 +616,7 @@ protected:
     void SetUp() override {
         DriverTestBase::SetUp();
         ASSERT_TRUE(Recordings.isValid());
-        ASSERT_TRUE(WriteFrames(Recordings.filePath(QStringLiteral("Cam1")), mkVideo, Frames, Ten, 25));
+        ASSERT_TRUE(WriteFrames(Recordings.filePath(QStringLiteral("Cam1")), mkVideo, Frames, ServerTen, 25));
         Server = std::make_unique<TLoopbackPlaybackServer>(Recordings.path());
         MakeDriver(Server->ConnectionData());
     }
@@ -630,7 +630,7 @@ protected:
             Driver->Connect();
         ASSERT_TRUE(PumpUntil([&] { return Count(u'L') >= Logins; })) << Log->States.toStdString();
         const int Opened = Count(u'O');
-        Driver->OpenPlaybackSession(SessionOf(QStringLiteral("Cam1")));
+        Driver->OpenPlaybackSession(ServerSessionOf(QStringLiteral("Cam1")));
         ASSERT_TRUE(PumpUntil([&] { return Count(u'O') > Opened; }));
     }
     TFrameAnswer Ask(const std::function<void(std::int32_t RequestID)>& Request) {
@@ -663,7 +663,7 @@ TEST_F(LoopbackServerTest, ServesWhatTheLocalDriverReadsFromTheSameVault) {
     Local.SetConnectionData(Folder);
     Local.Connect();
     ASSERT_TRUE(PumpUntil([&] { return Local.Connected(); }));
-    Local.OpenPlaybackSession(SessionOf(QStringLiteral("Cam1")));
+    Local.OpenPlaybackSession(ServerSessionOf(QStringLiteral("Cam1")));
     ASSERT_TRUE(PumpUntil([&] { return Local.SessionOpen(); }));
     const auto LocalAnswer = [&](const std::function<void()>& Request) {
         const std::size_t Before = LocalLog.Answers.size();
@@ -687,7 +687,7 @@ TEST_F(LoopbackServerTest, ServesWhatTheLocalDriverReadsFromTheSameVault) {
                    LocalAnswer([&] { Local.GetFrameMetadata(1, i + 1); }), "metadata");
     }
     EXPECT_EQ(Log->Answers[0].Data, Frames[0].Bytes);
-    const TDateTime Between = IncMilliSecond(Ten, 7 * 40 + 10);
+    const TDateTime Between = IncMilliSecond(ServerTen, 7 * 40 + 10);
     for (const auto Method : {rlmPrior, rlmNext}) {
         for (const bool Key : {false, true})
             ExpectSame(Ask([&](std::int32_t ID) { Driver->GetFrameIndexMetadata(ID, Between, Method, Key); }),
@@ -733,7 +733,7 @@ TEST_F(LoopbackServerTest, AHostileServerCrashesNothingWritesOnlyBelowTheBufferR
 
     // Answers without a request ID are dropped; garbage frames are delivered as they came.
     const std::size_t Before = Log->Answers.size();
-    Driver->GetFrameIndexMetadata(Driver->GetNewRequestID(), Ten, rlmNext, false);
+    Driver->GetFrameIndexMetadata(Driver->GetNewRequestID(), ServerTen, rlmNext, false);
     Driver->GetNextKeyFrameIndex(Driver->GetNewRequestID(), 3, rlmNext);
     for (std::int64_t i = 0; i < 4; ++i) {
         const TFrameAnswer Garbage = Ask([&](std::int32_t ID) { Driver->GetFrame(ID, i); });
@@ -776,9 +776,10 @@ protected:
     void SetUp() override {
         DriverTestBase::SetUp();
         ASSERT_TRUE(Export.isValid());
-        Cameras = {{QStringLiteral("Cam1"), NumberedFrames(96, 64, 60, 10), Ten, 25},
-                   {QStringLiteral("Cam2"), NumberedFrames(96, 64, 40, 0), IncMilliSecond(Ten, 1300), 10},
-                   {QStringLiteral("Cam3"), NumberedFrames(96, 64, 30, 7), IncMilliSecond(Ten, -700), 12}};
+        Cameras = {
+            {QStringLiteral("Cam1"), NumberedFrames(96, 64, 60, 10), ServerTen, 25},
+            {QStringLiteral("Cam2"), NumberedFrames(96, 64, 40, 0), IncMilliSecond(ServerTen, 1300), 10},
+            {QStringLiteral("Cam3"), NumberedFrames(96, 64, 30, 7), IncMilliSecond(ServerTen, -700), 12}};
         for (const TExportedCamera& Camera : Cameras) {
             ASSERT_FALSE(Camera.Frames.empty()) << "no encoder for " << Camera.Name.toStdString();
             ASSERT_TRUE(WriteFrames(Export.filePath(Camera.Name), mkVideo, Camera.Frames, Camera.Start,
@@ -838,8 +839,8 @@ TEST_F(LoopbackExportTest, EveryCameraReadsBackFrameByFrameAsTheLocalDriverReads
     for (std::size_t i = 0; i < Cameras.size(); ++i) {
         ASSERT_TRUE(
             PumpUntil([&] { return Remote[i].Log->States.contains(u'L') && Local[i].Driver->Connected(); }));
-        Remote[i].Driver->OpenPlaybackSession(SessionOf(Cameras[i].Name));
-        Local[i].Driver->OpenPlaybackSession(SessionOf(Cameras[i].Name));
+        Remote[i].Driver->OpenPlaybackSession(ServerSessionOf(Cameras[i].Name));
+        Local[i].Driver->OpenPlaybackSession(ServerSessionOf(Cameras[i].Name));
     }
     for (std::size_t i = 0; i < Cameras.size(); ++i)
         ASSERT_TRUE(

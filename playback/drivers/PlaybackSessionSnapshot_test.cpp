@@ -17,7 +17,7 @@
 
 namespace {
 
-const TDateTime Ten = EncodeDateTime(2021, 3, 1, 10, 0, 0, 0);
+const TDateTime SnapshotTen = EncodeDateTime(2021, 3, 1, 10, 0, 0, 0);
 
 struct TSnapshotAnswer {
     TPlaybackSessionSnapshotErrorCode Code;
@@ -30,7 +30,8 @@ struct TSnapshotAnswer {
 class TSnapshotFixture {
 public:
     explicit TSnapshotFixture(const QString& Folder) : Vault(mkVideo, Folder, nullptr) {
-        Vault.Reader().Open(PeriodOf(IncMilliSecond(Ten, -600000), IncMilliSecond(Ten, 600000)));
+        Vault.Reader().Open(
+            PeriodOf(IncMilliSecond(SnapshotTen, -600000), IncMilliSecond(SnapshotTen, 600000)));
         Service.OnSnapshot = [this](TPlaybackSessionSnapshotErrorCode Code, std::int32_t ID, TDateTime Time,
                                     const QByteArray& Data) {
             std::lock_guard guard(lock_);
@@ -87,17 +88,17 @@ TEST(PlaybackSessionSnapshot, ShowsTheFirstFrameAtOrAfterTheTimeDecodedFromItsKe
     QTemporaryDir Dir;
     const std::vector<TTestFrame> Frames = NumberedFrames(160, 96, 30, 10);
     ASSERT_EQ(Frames.size(), 30u) << "no H.264 encoder";
-    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, Frames, Ten, 10));
+    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, Frames, SnapshotTen, 10));
     TSnapshotFixture Fixture(Dir.path());
 
     const std::vector<std::pair<int, int>> Cases = {{0, 0}, {1450, 15}, {2000, 20}, {2900, 29}, {-1500, 0}};
     for (const auto& [OffsetMs, Frame] : Cases) {
         SCOPED_TRACE(OffsetMs);
-        const TSnapshotAnswer Answer = Fixture.Take(IncMilliSecond(Ten, OffsetMs), 160, 96);
+        const TSnapshotAnswer Answer = Fixture.Take(IncMilliSecond(SnapshotTen, OffsetMs), 160, 96);
         ASSERT_EQ(Answer.Code, srNone);
         EXPECT_EQ(Answer.ID, 7);
         EXPECT_EQ(ReadFrameNumber(Answer.Jpeg), Frame);
-        EXPECT_EQ(MilliSecondsBetween(Answer.Time, IncMilliSecond(Ten, Frame * 100)), 0);
+        EXPECT_EQ(MilliSecondsBetween(Answer.Time, IncMilliSecond(SnapshotTen, Frame * 100)), 0);
     }
 }
 
@@ -114,11 +115,11 @@ TEST(PlaybackSessionSnapshot, ShowsTheLocatedRecordsOwnPictureWhenTheDecoderReor
     const std::vector<int> Shown = MPEG4DisplayPositions(Bytes);
     ASSERT_EQ(MPEG4PictureType(Bytes[10]), 'B');
     QTemporaryDir Dir;
-    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, Frames, Ten, 10));
+    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, Frames, SnapshotTen, 10));
     TSnapshotFixture Fixture(Dir.path());
     for (int Index = 0; Index < 20; ++Index) {
         SCOPED_TRACE(Index);
-        const TSnapshotAnswer Answer = Fixture.Take(IncMilliSecond(Ten, Index * 100), 160, 96);
+        const TSnapshotAnswer Answer = Fixture.Take(IncMilliSecond(SnapshotTen, Index * 100), 160, 96);
         if (Index == 10) {
             EXPECT_EQ(Answer.Code, srError);
             continue;
@@ -130,9 +131,9 @@ TEST(PlaybackSessionSnapshot, ShowsTheLocatedRecordsOwnPictureWhenTheDecoderReor
 
 TEST(PlaybackSessionSnapshot, KeepsTheAspectRatioWhenOnlyTheWidthIsGiven) {
     QTemporaryDir Dir;
-    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, NumberedFrames(1280, 720, 1, 0, 41), Ten, 1));
+    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, NumberedFrames(1280, 720, 1, 0, 41), SnapshotTen, 1));
     TSnapshotFixture Fixture(Dir.path());
-    const TSnapshotAnswer Answer = Fixture.Take(Ten, 320, -1);
+    const TSnapshotAnswer Answer = Fixture.Take(SnapshotTen, 320, -1);
     ASSERT_EQ(Answer.Code, srNone);
     QImage Image;
     ASSERT_TRUE(Image.loadFromData(Answer.Jpeg, "JPEG"));
@@ -142,7 +143,7 @@ TEST(PlaybackSessionSnapshot, KeepsTheAspectRatioWhenOnlyTheWidthIsGiven) {
 
 TEST(PlaybackSessionSnapshot, AnswersNotFoundMoreThanTwoSecondsAwayAndErrorForAnUnreadableFrame) {
     QTemporaryDir Dir;
-    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, NumberedFrames(64, 32, 10, 0), Ten, 10));
+    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, NumberedFrames(64, 32, 10, 0), SnapshotTen, 10));
     // The data of the last frames is cut off, as on a copy that did not finish.
     const QStringList Data = QDir(Dir.path() + QStringLiteral("/Dados")).entryList({QStringLiteral("*.dar")});
     ASSERT_EQ(Data.size(), 1);
@@ -163,7 +164,7 @@ TEST(PlaybackSessionSnapshot, AnswersNotFoundMoreThanTwoSecondsAwayAndErrorForAn
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.OffsetMs);
-        const TDateTime Time = IncMilliSecond(Ten, Case.OffsetMs);
+        const TDateTime Time = IncMilliSecond(SnapshotTen, Case.OffsetMs);
         const TSnapshotAnswer Answer = Fixture.Take(Time, 64, 32);
         EXPECT_EQ(int(Answer.Code), int(Case.Code));
         if (Case.Code != srNone) {
@@ -171,20 +172,20 @@ TEST(PlaybackSessionSnapshot, AnswersNotFoundMoreThanTwoSecondsAwayAndErrorForAn
             EXPECT_EQ(Answer.Time, Time) << "a failed read answers with the requested time";
         }
     }
-    EXPECT_THROW(Fixture.Service.GetSnapshot(nullptr, 1, Ten, 10, 10), Exception);
+    EXPECT_THROW(Fixture.Service.GetSnapshot(nullptr, 1, SnapshotTen, 10, 10), Exception);
 }
 
 TEST(PlaybackSessionSnapshot, ANegativeTimeStopsQueuedJobsAndReturnsWhenAllHaveEnded) {
     QTemporaryDir Dir;
     const std::vector<TTestFrame> Frames = NumberedFrames(320, 192, 30, 30);
     ASSERT_EQ(Frames.size(), 30u);
-    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, Frames, Ten, 10));
+    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, Frames, SnapshotTen, 10));
     for (TDateTime Cancel : {-1.0, std::numeric_limits<double>::quiet_NaN()}) {
         TSnapshotFixture Fixture(Dir.path());
         // Each job decodes 30 frames; the pool runs two at a time, so most are still queued.
         const int Requested = 40;
         for (int i = 0; i < Requested; ++i)
-            Fixture.Service.GetSnapshot(&Fixture.Vault, i, IncMilliSecond(Ten, 2900), 320, 192);
+            Fixture.Service.GetSnapshot(&Fixture.Vault, i, IncMilliSecond(SnapshotTen, 2900), 320, 192);
         Fixture.Service.GetSnapshot(&Fixture.Vault, 99, Cancel, 0, 0);
         EXPECT_EQ(Fixture.Service.PendingJobCount(), 0) << "returns only when every job has ended";
         const std::size_t Answered = Fixture.Count();
@@ -196,16 +197,16 @@ TEST(PlaybackSessionSnapshot, ANegativeTimeStopsQueuedJobsAndReturnsWhenAllHaveE
 
 TEST(PlaybackSessionSnapshot, ThousandsOfSnapshotsLeaveNoFileOpen) {
     QTemporaryDir Dir;
-    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, NumberedFrames(64, 32, 20, 0), Ten, 10));
+    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, NumberedFrames(64, 32, 20, 0), SnapshotTen, 10));
     TSnapshotFixture Fixture(Dir.path());
-    Fixture.Take(Ten, 64, 32); // the vault's own reader opens what it needs once
+    Fixture.Take(SnapshotTen, 64, 32); // the vault's own reader opens what it needs once
     // A job answers before it ends and releases its sub-reader: count once none is left.
     ASSERT_TRUE(Eventually([&] { return Fixture.Service.PendingJobCount() == 0; }));
     const int Before = OpenFileCount(Dir.path());
     ASSERT_GT(Before, 0) << "the count must see the vault's own open files";
     const int Requests = 2000;
     for (int i = 0; i < Requests; ++i) {
-        Fixture.Service.GetSnapshot(&Fixture.Vault, i, IncMilliSecond(Ten, (i % 20) * 100), 64, 32);
+        Fixture.Service.GetSnapshot(&Fixture.Vault, i, IncMilliSecond(SnapshotTen, (i % 20) * 100), 64, 32);
         if (i % 100 == 99)
             Fixture.Await(std::size_t(i) + 2); // keep the queue short
     }

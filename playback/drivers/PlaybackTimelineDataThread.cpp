@@ -13,7 +13,7 @@ namespace {
 std::unique_ptr<TWorkerThreadsScheduler> gTimelineScheduler;
 std::atomic<TWorkerThreadsScheduler*> gTimelineSchedulerPtr{nullptr};
 
-const bool kRegistered = [] {
+const bool kPlaybackTimelineDataThreadRegistered = [] {
     RegisterLibraryInitProc(&CreateTimelineScheduler);
     RegisterLibraryFinalizeProc(&FreeTimelineScheduler);
     return true;

@@ -90,16 +90,17 @@ std::vector<TTestFrame> TinyFrames(const std::vector<std::int32_t>& Types) {
     return Frames;
 }
 
-const TDateTime Ten = EncodeDateTime(2021, 3, 1, 10, 0, 0, 0);
+const TDateTime TimelineTen = EncodeDateTime(2021, 3, 1, 10, 0, 0, 0);
 
 TEST(PlaybackTimelineDataThread, ContinuousSecondsGiveOneRangeAndTheEndReportsHundredOnce) {
     QTemporaryDir Dir;
     std::vector<TDateTime> Times;
     for (int i = 0; i < 10; ++i)
-        Times.push_back(IncMilliSecond(Ten, i * 1000));
+        Times.push_back(IncMilliSecond(TimelineTen, i * 1000));
     ASSERT_TRUE(WriteFramesAt(Dir.path(), mkVideo, TinyFrames(std::vector<std::int32_t>(10, 300)), Times));
     TSteppingClock Clock(std::chrono::milliseconds(0));
-    TTimelineScan Scan(Dir.path(), IncMilliSecond(Ten, -60000), IncMilliSecond(Ten, 60000), false, Clock);
+    TTimelineScan Scan(Dir.path(), IncMilliSecond(TimelineTen, -60000), IncMilliSecond(TimelineTen, 60000),
+                       false, Clock);
     ASSERT_TRUE(Scan.RunToEnd());
 
     ASSERT_EQ(Scan.Ranges.size(), 1u);
@@ -128,11 +129,12 @@ TEST(PlaybackTimelineDataThread, RangesAreCutAtGapsAndAfterOneSecondOfScanning) 
         QTemporaryDir Dir;
         std::vector<TDateTime> Times;
         for (int Offset : Case.OffsetsMs)
-            Times.push_back(IncMilliSecond(Ten, Offset));
+            Times.push_back(IncMilliSecond(TimelineTen, Offset));
         ASSERT_TRUE(WriteFramesAt(Dir.path(), mkVideo,
                                   TinyFrames(std::vector<std::int32_t>(Times.size(), 300)), Times));
         TSteppingClock Clock{std::chrono::milliseconds(Case.StepMs)};
-        TTimelineScan Scan(Dir.path(), IncMilliSecond(Ten, -60000), IncMilliSecond(Ten, 60000), false, Clock);
+        TTimelineScan Scan(Dir.path(), IncMilliSecond(TimelineTen, -60000),
+                           IncMilliSecond(TimelineTen, 60000), false, Clock);
         ASSERT_TRUE(Scan.RunToEnd());
         ASSERT_EQ(Scan.Ranges.size(), Case.Expected.size());
         for (std::size_t i = 0; i < Case.Expected.size(); ++i) {
@@ -151,10 +153,11 @@ TEST(PlaybackTimelineDataThread, IdentifyingFrameTypesSplitsAtEveryChange) {
     QTemporaryDir Dir;
     std::vector<TDateTime> Times;
     for (int i = 0; i < 6; ++i)
-        Times.push_back(IncMilliSecond(Ten, i * 200));
+        Times.push_back(IncMilliSecond(TimelineTen, i * 200));
     ASSERT_TRUE(WriteFramesAt(Dir.path(), mkVideo, TinyFrames({300, 300, 1, 1, 1, 300}), Times));
     TSteppingClock Clock(std::chrono::milliseconds(0));
-    TTimelineScan Scan(Dir.path(), IncMilliSecond(Ten, -60000), IncMilliSecond(Ten, 60000), true, Clock);
+    TTimelineScan Scan(Dir.path(), IncMilliSecond(TimelineTen, -60000), IncMilliSecond(TimelineTen, 60000),
+                       true, Clock);
     ASSERT_TRUE(Scan.RunToEnd());
     ASSERT_EQ(Scan.Ranges.size(), 3u);
     EXPECT_EQ(Scan.Ranges[0].FrameType, 300);
@@ -166,15 +169,18 @@ TEST(PlaybackTimelineDataThread, IdentifyingFrameTypesSplitsAtEveryChange) {
 
 TEST(PlaybackTimelineDataThread, AnEndedScanResumesAtTheFirstNewRecordWhenTheReaderOpensAgain) {
     QTemporaryDir Dir;
-    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, TinyFrames(std::vector<std::int32_t>(5, 300)), Ten, 5));
+    ASSERT_TRUE(
+        WriteFrames(Dir.path(), mkVideo, TinyFrames(std::vector<std::int32_t>(5, 300)), TimelineTen, 5));
     TSteppingClock Clock(std::chrono::milliseconds(0));
-    TTimelineScan Scan(Dir.path(), IncMilliSecond(Ten, -60000), IncMilliSecond(Ten, 600000), false, Clock);
+    TTimelineScan Scan(Dir.path(), IncMilliSecond(TimelineTen, -60000), IncMilliSecond(TimelineTen, 600000),
+                       false, Clock);
     ASSERT_TRUE(Scan.RunToEnd());
     ASSERT_EQ(Scan.Ranges.size(), 1u);
 
-    const TDateTime Later = IncMilliSecond(Ten, 120000);
+    const TDateTime Later = IncMilliSecond(TimelineTen, 120000);
     ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, TinyFrames(std::vector<std::int32_t>(3, 300)), Later, 5));
-    Scan.Vault().Reader().Open(PeriodOf(IncMilliSecond(Ten, -60000), IncMilliSecond(Ten, 600000)));
+    Scan.Vault().Reader().Open(
+        PeriodOf(IncMilliSecond(TimelineTen, -60000), IncMilliSecond(TimelineTen, 600000)));
     ASSERT_TRUE(Scan.RunToEnd(2));
     ASSERT_EQ(Scan.Ranges.size(), 2u);
     EXPECT_EQ(Scan.Ranges[1].Start, Later) << "the second scan starts at the first new record";
@@ -203,22 +209,23 @@ TEST(PlaybackTimelineDataThread, RecordsAddedWhileTheLastPassRunsAreScannedToo) 
     // The reader opens again with new records while the pass that reaches the old end runs:
     // the job, still searching, is not resumed by the opening, so the pass must go on by itself.
     QTemporaryDir Dir;
-    const TDateTime From = IncMilliSecond(Ten, -60000);
-    const TDateTime To = IncMilliSecond(Ten, 3600000);
-    ASSERT_TRUE(WriteFrames(Dir.path(), mkVideo, TinyFrames(std::vector<std::int32_t>(3, 300)), Ten, 5));
+    const TDateTime From = IncMilliSecond(TimelineTen, -60000);
+    const TDateTime To = IncMilliSecond(TimelineTen, 3600000);
+    ASSERT_TRUE(
+        WriteFrames(Dir.path(), mkVideo, TinyFrames(std::vector<std::int32_t>(3, 300)), TimelineTen, 5));
     TTriggerClock Clock;
     TTimelineScan Scan(Dir.path(), From, To, false, Clock);
     // Readings: one at creation, then one per record; the fourth comes with the last old record.
     Clock.TriggerAt = 4;
     Clock.Trigger = [&] {
         WriteFrames(Dir.path(), mkVideo, TinyFrames(std::vector<std::int32_t>(2, 300)),
-                    IncMilliSecond(Ten, 10000), 5);
+                    IncMilliSecond(TimelineTen, 10000), 5);
         Scan.Vault().Reader().Open(PeriodOf(From, To));
     };
     ASSERT_TRUE(Scan.RunToEnd());
     EXPECT_EQ(Scan.Job().Position(), 5);
     ASSERT_EQ(Scan.Ranges.size(), 2u);
-    EXPECT_EQ(Scan.Ranges[1].Start, IncMilliSecond(Ten, 10000));
+    EXPECT_EQ(Scan.Ranges[1].Start, IncMilliSecond(TimelineTen, 10000));
 }
 
 TEST(PlaybackTimelineDataThread, PoolSizesAreClamped) {

@@ -26,7 +26,7 @@ void WriteFile(const QString& path, qint64 size, char fill = 'x') {
     ASSERT_EQ(file.write(QByteArray(size, fill)), size);
 }
 
-QByteArray ReadFile(const QString& path) {
+QByteArray ReadCopiedFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -177,8 +177,8 @@ TEST(MediaPlayerFilesCopy, CopiesIntoSubfoldersKeepsTheRunBitAndReplacesTargets)
     EXPECT_EQ(calls[1].Position, 2);
     EXPECT_EQ(calls[1].Count, 2);
 
-    EXPECT_EQ(ReadFile(target + "/Player.exe"), QByteArray(4096, 'p'));
-    EXPECT_EQ(ReadFile(target + "/Fisheye/32bit/d3dx9_33.dll"), QByteArray(300, 'd'));
+    EXPECT_EQ(ReadCopiedFile(target + "/Player.exe"), QByteArray(4096, 'p'));
+    EXPECT_EQ(ReadCopiedFile(target + "/Fisheye/32bit/d3dx9_33.dll"), QByteArray(300, 'd'));
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(target + "/Player.exe").constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
@@ -214,7 +214,7 @@ TEST(MediaPlayerFilesCopy, AFailedCopyIsReportedAndTheOthersAreStillCopied) {
         EXPECT_EQ(calls[2].Position, 3);
         EXPECT_EQ(calls[2].Count, 3);
     }
-    EXPECT_EQ(ReadFile(root.path() + "/out/codec.dll"), QByteArray(30, 'x'));
+    EXPECT_EQ(ReadCopiedFile(root.path() + "/out/codec.dll"), QByteArray(30, 'x'));
     EXPECT_FALSE(QFileInfo::exists(root.path() + "/out/KSV32Localization.dll"));
 
     // No destination at all: nothing lands in the working folder.

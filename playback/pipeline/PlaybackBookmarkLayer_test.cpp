@@ -10,7 +10,7 @@
 
 namespace {
 
-TDateTime At(int hour, int minute, int second) {
+TDateTime BookmarkAt(int hour, int minute, int second) {
     return EncodeDateTime(2024, 5, 6, hour, minute, second, 0);
 }
 
@@ -21,14 +21,22 @@ TEST(PlaybackBookmarkLayerTest, ExportsBookmarksThatTouchThePeriod) {
         bool Exported;
     };
     const TCase cases[] = {
-        {"span covering the period", At(10, 0, 0), At(10, 5, 0), At(10, 2, 0), At(10, 3, 0), true},
-        {"span starting inside", At(10, 2, 30), At(11, 0, 0), At(10, 2, 0), At(10, 3, 0), true},
-        {"span ending inside", At(9, 0, 0), At(10, 2, 30), At(10, 2, 0), At(10, 3, 0), true},
-        {"span before", At(9, 0, 0), At(10, 1, 59), At(10, 2, 0), At(10, 3, 0), false},
-        {"instant at the start", At(10, 0, 0), At(10, 0, 0), At(10, 0, 0), At(10, 1, 0), true},
-        {"instant one second early", At(10, 0, 0), At(10, 0, 0), At(10, 0, 1), At(10, 1, 0), false},
-        {"open bookmark starting inside", At(10, 0, 30), -1.0, At(10, 0, 0), At(10, 1, 0), true},
-        {"open bookmark starting before", At(9, 0, 0), -1.0, At(10, 0, 0), At(10, 1, 0), false},
+        {"span covering the period", BookmarkAt(10, 0, 0), BookmarkAt(10, 5, 0), BookmarkAt(10, 2, 0),
+         BookmarkAt(10, 3, 0), true},
+        {"span starting inside", BookmarkAt(10, 2, 30), BookmarkAt(11, 0, 0), BookmarkAt(10, 2, 0),
+         BookmarkAt(10, 3, 0), true},
+        {"span ending inside", BookmarkAt(9, 0, 0), BookmarkAt(10, 2, 30), BookmarkAt(10, 2, 0),
+         BookmarkAt(10, 3, 0), true},
+        {"span before", BookmarkAt(9, 0, 0), BookmarkAt(10, 1, 59), BookmarkAt(10, 2, 0),
+         BookmarkAt(10, 3, 0), false},
+        {"instant at the start", BookmarkAt(10, 0, 0), BookmarkAt(10, 0, 0), BookmarkAt(10, 0, 0),
+         BookmarkAt(10, 1, 0), true},
+        {"instant one second early", BookmarkAt(10, 0, 0), BookmarkAt(10, 0, 0), BookmarkAt(10, 0, 1),
+         BookmarkAt(10, 1, 0), false},
+        {"open bookmark starting inside", BookmarkAt(10, 0, 30), -1.0, BookmarkAt(10, 0, 0),
+         BookmarkAt(10, 1, 0), true},
+        {"open bookmark starting before", BookmarkAt(9, 0, 0), -1.0, BookmarkAt(10, 0, 0),
+         BookmarkAt(10, 1, 0), false},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(BookmarkTouchesPeriod(c.Start, c.End, c.Initial, c.Final), c.Exported) << c.Name;
@@ -49,22 +57,22 @@ TEST(PlaybackBookmarkLayerTest, WritesTheFileOnlyAfterBookmarksWereReported) {
     pipeline.Layer->Camera = QStringLiteral("Entrance");
     const QString file = folder.filePath(QStringLiteral("Entrance.bkm"));
 
-    EXPECT_TRUE(pipeline.Layer->ExportBookmarks(folder.path(), At(10, 0, 0), At(11, 0, 0)));
+    EXPECT_TRUE(pipeline.Layer->ExportBookmarks(folder.path(), BookmarkAt(10, 0, 0), BookmarkAt(11, 0, 0)));
     EXPECT_FALSE(QFile::exists(file)) << "no bookmark was ever reported";
 
     TSerializableBookmarkDataList reported;
-    reported.Add(Bookmark(QStringLiteral("inside"), At(10, 30, 0), At(10, 31, 0)));
-    reported.Add(Bookmark(QStringLiteral("outside"), At(12, 0, 0), At(12, 1, 0)));
+    reported.Add(Bookmark(QStringLiteral("inside"), BookmarkAt(10, 30, 0), BookmarkAt(10, 31, 0)));
+    reported.Add(Bookmark(QStringLiteral("outside"), BookmarkAt(12, 0, 0), BookmarkAt(12, 1, 0)));
     pipeline.Driver->PlaybackBookmarkEvent(reported);
     Settle();
-    ASSERT_TRUE(pipeline.Layer->ExportBookmarks(folder.path(), At(10, 0, 0), At(11, 0, 0)));
+    ASSERT_TRUE(pipeline.Layer->ExportBookmarks(folder.path(), BookmarkAt(10, 0, 0), BookmarkAt(11, 0, 0)));
     TBookmarkExportFile written;
     ASSERT_TRUE(written.LoadFromFile(file));
     ASSERT_EQ(written.Bookmarks.Count(), 1);
     EXPECT_EQ(written.Bookmarks.GetItem(0).Bookmark.Title, QStringLiteral("inside"));
 
     // All bookmarks outside the period still give a file, with none in it.
-    ASSERT_TRUE(pipeline.Layer->ExportBookmarks(folder.path(), At(20, 0, 0), At(21, 0, 0)));
+    ASSERT_TRUE(pipeline.Layer->ExportBookmarks(folder.path(), BookmarkAt(20, 0, 0), BookmarkAt(21, 0, 0)));
     TBookmarkExportFile empty;
     ASSERT_TRUE(empty.LoadFromFile(file));
     EXPECT_EQ(empty.Bookmarks.Count(), 0);
@@ -76,12 +84,12 @@ TEST(PlaybackBookmarkLayerTest, KeepsTheFileOfAHostileCameraNameInsideTheExportF
     ASSERT_TRUE(QDir().mkpath(folder));
     auto pipeline = NewFakePipeline<TPlaybackBookmarkLayer>({}, mkVideo, false);
     TSerializableBookmarkDataList reported;
-    reported.Add(Bookmark(QStringLiteral("b"), At(10, 0, 0), At(10, 1, 0)));
+    reported.Add(Bookmark(QStringLiteral("b"), BookmarkAt(10, 0, 0), BookmarkAt(10, 1, 0)));
     pipeline.Driver->PlaybackBookmarkEvent(reported);
     Settle();
     for (const QString& camera : {QStringLiteral("../escaped"), QStringLiteral("a/../../escaped")}) {
         pipeline.Layer->Camera = camera;
-        EXPECT_TRUE(pipeline.Layer->ExportBookmarks(folder, At(9, 0, 0), At(11, 0, 0)))
+        EXPECT_TRUE(pipeline.Layer->ExportBookmarks(folder, BookmarkAt(9, 0, 0), BookmarkAt(11, 0, 0)))
             << camera.toStdString();
     }
     EXPECT_TRUE(QDir(root.path()).entryList({QStringLiteral("*.bkm")}, QDir::Files).isEmpty());

@@ -11,7 +11,7 @@ namespace {
 constexpr std::int32_t DefaultBufferSize = 100;
 std::atomic<std::int32_t> bufferSize{DefaultBufferSize};
 
-const bool registered = [] {
+const bool kPlaybackBufferingLayerRegistered = [] {
     RegisterLibraryInitProc(&ReadBufferSize);
     return true;
 }();

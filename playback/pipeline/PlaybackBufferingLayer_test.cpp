@@ -48,7 +48,7 @@ public:
     ~TBufferSizeScope() { SetBufferSize(100); }
 };
 
-std::vector<std::int64_t> Range(std::int64_t from, std::int64_t to) {
+std::vector<std::int64_t> FrameRange(std::int64_t from, std::int64_t to) {
     std::vector<std::int64_t> values;
     for (std::int64_t i = from; from <= to ? i <= to : i >= to; i += from <= to ? 1 : -1)
         values.push_back(i);
@@ -65,8 +65,8 @@ TEST(PlaybackBufferingLayerTest, ReadsAheadWithinTheSessionInTheDirectionOfPlay)
     };
     const TCase cases[] = {
         {"window of one reads nothing ahead", 1, {0, 1}, {1}},
-        {"forward stops before the record count", 100, {0}, Range(0, 49)},
-        {"backward stops at frame 0", 100, {10, 9}, Range(9, 0)},
+        {"forward stops before the record count", 100, {0}, FrameRange(0, 49)},
+        {"backward stops at frame 0", 100, {10, 9}, FrameRange(9, 0)},
         {"a window of five tops up one frame per step", 5, {20, 21}, {25}},
     };
     for (const TCase& c : cases) {

@@ -168,7 +168,7 @@ TPicturePreparer& Preparer() {
 std::mutex buffersLock;
 std::vector<TPlaybackDecodedBuffer*> buffers;
 
-const bool registered = [] {
+const bool kPlaybackDecodedBufferRegistered = [] {
     RegisterLibraryInitProc(&ReadDecodedPicturesBudget);
     return true;
 }();

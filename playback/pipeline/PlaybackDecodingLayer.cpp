@@ -11,7 +11,7 @@ namespace {
 
 std::unique_ptr<TWorkerThreadsScheduler> playbackScheduler;
 
-const bool registered = [] {
+const bool kPlaybackDecodingLayerRegistered = [] {
     RegisterLibraryInitProc(&CreatePlaybackScheduler);
     RegisterLibraryFinalizeProc(&FreePlaybackScheduler);
     return true;

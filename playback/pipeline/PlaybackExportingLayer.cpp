@@ -25,7 +25,7 @@ TMediaFrame MediaFrameOf(const TPlaybackExportData& Item) {
     return frame;
 }
 
-const bool registered = [] {
+const bool kPlaybackExportingLayerRegistered = [] {
     RegisterLibraryInitProc(&CreateExportScheduler);
     RegisterLibraryFinalizeProc(&FreeExportScheduler);
     return true;

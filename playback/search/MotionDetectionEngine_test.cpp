@@ -21,8 +21,8 @@ protected:
     TMotionDetectionEngine Engine;
 };
 
-constexpr std::uint8_t Base = 100;
-constexpr std::uint8_t Changed = 200;
+constexpr std::uint8_t kBaseLevel = 100;
+constexpr std::uint8_t kChangedLevel = 200;
 
 TEST_F(MotionDetectionEngineTest, LevelFollowsTheChangedSamplesOfA640x480Picture) {
     // Minimum is Round(307200 x 0.0014) = 430 changed pixels; a sample stands for 4 pixels.
@@ -33,16 +33,16 @@ TEST_F(MotionDetectionEngineTest, LevelFollowsTheChangedSamplesOfA640x480Picture
         int Level;
     };
     const Case Cases[] = {
-        {{100, 100, 24, 18, Changed}, 108, mrMotion, 12},  // Count 432
-        {{100, 100, 214, 2, Changed}, 107, mrNoMotion, 0}, // Count 428
-        {{100, 100, 100, 86, Changed}, 2150, mrMotion, 255},
-        {{10, 100, 614, 14, Changed}, 2149, mrMotion, 254},
-        {{0, 0, 640, 480, Changed}, 76800, mrMotion, 255},
+        {{100, 100, 24, 18, kChangedLevel}, 108, mrMotion, 12},  // Count 432
+        {{100, 100, 214, 2, kChangedLevel}, 107, mrNoMotion, 0}, // Count 428
+        {{100, 100, 100, 86, kChangedLevel}, 2150, mrMotion, 255},
+        {{10, 100, 614, 14, kChangedLevel}, 2149, mrMotion, 254},
+        {{0, 0, 640, 480, kChangedLevel}, 76800, mrMotion, 255},
     };
-    const QByteArray Plain = GreyJpeg(640, 480, Base);
+    const QByteArray Plain = GreyJpeg(640, 480, kBaseLevel);
     for (const Case& C : Cases) {
         TMotionDetectionEngine Fresh;
-        const QByteArray Moved = GreyJpeg(640, 480, Base, {C.Block});
+        const QByteArray Moved = GreyJpeg(640, 480, kBaseLevel, {C.Block});
         EXPECT_FALSE(Fresh.DetectMotion(VideoFrame(Plain, JpegFrame, At(10, 0, 0))).HasMotion());
         const TMotionDetectionResult R = Fresh.DetectMotion(VideoFrame(Moved, JpegFrame, At(10, 0, 1)));
         EXPECT_EQ(R.ResultCode, C.Code) << C.Samples;
@@ -73,8 +73,8 @@ TEST_F(MotionDetectionEngineTest, SensitivitySetsTheChannelThreshold) {
 }
 
 TEST_F(MotionDetectionEngineTest, FramesWithinTheIntervalAreNeitherComparedNorDecoded) {
-    const QByteArray Plain = GreyJpeg(640, 480, Base);
-    const QByteArray Moved = GreyJpeg(640, 480, Base, {{0, 0, 320, 240, Changed}});
+    const QByteArray Plain = GreyJpeg(640, 480, kBaseLevel);
+    const QByteArray Moved = GreyJpeg(640, 480, kBaseLevel, {{0, 0, 320, 240, kChangedLevel}});
     const QByteArray Broken = Moved.left(Moved.size() / 3);
     EXPECT_FALSE(Feed(Plain, JpegFrame, At(10, 0, 0, 0)).HasMotion());
     // A frame compared (or decoded) here would become the picture the next one is compared with.
@@ -91,8 +91,8 @@ TEST_F(MotionDetectionEngineTest, FramesWithinTheIntervalAreNeitherComparedNorDe
 TEST_F(MotionDetectionEngineTest, InterFrameStreamsDecodeEveryFrameAndCompareEveryHalfSecond) {
     // Motion builds up over inter frames that are decoded but not compared: the frame at 500 ms is
     // compared with the key frame and sees the block only if every frame reached the decoder.
-    const TFastDIB Plain = GreyPicture(640, 480, Base);
-    const TFastDIB Moved = GreyPicture(640, 480, Base, {{160, 160, 160, 160, Changed}});
+    const TFastDIB Plain = GreyPicture(640, 480, kBaseLevel);
+    const TFastDIB Moved = GreyPicture(640, 480, kBaseLevel, {{160, 160, 160, 160, kChangedLevel}});
     const std::vector<TCodedFrame> Stream =
         H264Stream({&Plain, &Moved, &Moved, &Moved, &Moved, &Moved, &Moved}, 100);
     ASSERT_EQ(Stream.size(), 7u);
@@ -107,8 +107,8 @@ TEST_F(MotionDetectionEngineTest, InterFrameStreamsDecodeEveryFrameAndCompareEve
 }
 
 TEST_F(MotionDetectionEngineTest, KeyFrameOnlyRepeatsTheLastKeyFrameResultForInterFrames) {
-    const TFastDIB Plain = GreyPicture(640, 480, Base);
-    const TFastDIB Moved = GreyPicture(640, 480, Base, {{160, 160, 160, 160, Changed}});
+    const TFastDIB Plain = GreyPicture(640, 480, kBaseLevel);
+    const TFastDIB Moved = GreyPicture(640, 480, kBaseLevel, {{160, 160, 160, 160, kChangedLevel}});
     // Key frames at 0, 2 and 4.
     const std::vector<TCodedFrame> Stream = H264Stream({&Plain, &Moved, &Moved, &Moved, &Moved, &Plain}, 2);
     ASSERT_EQ(Stream.size(), 6u);
@@ -134,8 +134,8 @@ TEST_F(MotionDetectionEngineTest, KeyFrameOnlyRepeatsTheLastKeyFrameResultForInt
 TEST_F(MotionDetectionEngineTest, AreaModeSelectsWhereChangesCount) {
     // The block covers half-size cells 10..11 (columns) and 2..3 (rows) of a 32 x 24 grid; the
     // mirrored rows 20..21 catch areas tested on memory rows instead of picture rows.
-    const QByteArray Plain = GreyJpeg(640, 480, Base);
-    const QByteArray Moved = GreyJpeg(640, 480, Base, {{200, 40, 40, 40, Changed}});
+    const QByteArray Plain = GreyJpeg(640, 480, kBaseLevel);
+    const QByteArray Moved = GreyJpeg(640, 480, kBaseLevel, {{200, 40, 40, 40, kChangedLevel}});
     const QString Covering = QStringLiteral("32x24,10,12,2,4-");
     const QString Mirrored = QStringLiteral("32x24,10,12,20,22-");
     struct Case {
@@ -168,10 +168,10 @@ TEST_F(MotionDetectionEngineTest, AreaModeSelectsWhereChangesCount) {
 }
 
 TEST_F(MotionDetectionEngineTest, UndecodableFramesGiveNoMotionAndStartANewPair) {
-    const QByteArray Plain = GreyJpeg(640, 480, Base);
-    const QByteArray Moved = GreyJpeg(640, 480, Base, {{0, 0, 320, 240, Changed}});
-    const QByteArray Small = GreyJpeg(320, 240, Changed, {{0, 0, 160, 120, Base}});
-    const QByteArray SmallMoved = GreyJpeg(320, 240, Changed, {{0, 0, 320, 240, Base}});
+    const QByteArray Plain = GreyJpeg(640, 480, kBaseLevel);
+    const QByteArray Moved = GreyJpeg(640, 480, kBaseLevel, {{0, 0, 320, 240, kChangedLevel}});
+    const QByteArray Small = GreyJpeg(320, 240, kChangedLevel, {{0, 0, 160, 120, kBaseLevel}});
+    const QByteArray SmallMoved = GreyJpeg(320, 240, kChangedLevel, {{0, 0, 320, 240, kBaseLevel}});
     struct Step {
         QByteArray Data;
         std::uint16_t Type;
@@ -197,9 +197,9 @@ TEST_F(MotionDetectionEngineTest, UndecodableFramesGiveNoMotionAndStartANewPair)
 }
 
 TEST_F(MotionDetectionEngineTest, DrawingPaintsTheChangedCellsAndTheBanner) {
-    const TFastDIB Plain = GreyPicture(640, 480, Base);
+    const TFastDIB Plain = GreyPicture(640, 480, kBaseLevel);
     const QByteArray PlainJpeg = Jpeg(Plain);
-    const QByteArray Moved = GreyJpeg(640, 480, Base, {{100, 100, 40, 40, Changed}});
+    const QByteArray Moved = GreyJpeg(640, 480, kBaseLevel, {{100, 100, 40, 40, kChangedLevel}});
     constexpr std::uint32_t Colour = 0x00FF8000; // $00BBGGRR: blue FF, green 80, red 00
 
     // A drawing twice the picture's size: each sample's cell is 4 x 4 pixels.
@@ -236,9 +236,9 @@ TEST_F(MotionDetectionEngineTest, TinyPicturesHaveNoMotionScale) {
     // 16 x 16 = 256 pixels: Minimum rounds to 0, so any change fails the comparison and the pair
     // is discarded instead of dividing by zero.
     TMotionDetectionEngine Fresh;
-    Fresh.DetectMotion(VideoFrame(GreyJpeg(16, 16, Base), JpegFrame, At(10, 0, 0)));
+    Fresh.DetectMotion(VideoFrame(GreyJpeg(16, 16, kBaseLevel), JpegFrame, At(10, 0, 0)));
     EXPECT_FALSE(
-        Fresh.DetectMotion(VideoFrame(GreyJpeg(16, 16, Changed), JpegFrame, At(10, 0, 1))).HasMotion());
+        Fresh.DetectMotion(VideoFrame(GreyJpeg(16, 16, kChangedLevel), JpegFrame, At(10, 0, 1))).HasMotion());
     EXPECT_EQ(Fresh.PreviousPicture(), nullptr);
 }
 

@@ -1,3 +1,4 @@
+#include "foundation/params/testing/ParamsInspection.h"
 #include "playback/types/PlaybackCommands.h"
 
 #include "foundation/params/TestCommandFrames.h"
@@ -8,13 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList NamesAndTypes(const TCommParams& Params) {
-    QStringList Out;
-    for (int i = 0; i < Params.Count(); ++i)
-        Out << QStringLiteral("%1:%2").arg(Params.Param(i).Name()).arg(int(Params.Param(i).ParamType()));
-    return Out;
-}
 
 TCommParams& Nested(const TCommParams& Params, QStringView Name, TCommParams& Out) {
     EXPECT_TRUE(Out.Deserialize(Params.ReadBytesParam(Name, rmStrict, {})));
@@ -80,17 +74,17 @@ TEST_F(CommandRegistry, SessionRecordsTravelAsNestedBlobsWithEnumerationsByName)
     const TCommParams& Params = Opened.GetParams();
     TCommParams Info;
     Nested(Params, u"SessionInfo", Info);
-    EXPECT_EQ(NamesAndTypes(Info),
+    EXPECT_EQ(ParamNamesAndTypes(Info),
               QStringList({"Data:9", "RecordCount:1", "FirstTimestamp:4", "LastTimestamp:4"}));
     TCommParams Data;
     Nested(Info, u"Data", Data);
-    EXPECT_EQ(NamesAndTypes(Data),
+    EXPECT_EQ(ParamNamesAndTypes(Data),
               QStringList({"ID:8", "Camera:8", "MediaKind:8", "TimePeriod:9", "SourceStorage:8"}));
     EXPECT_EQ(Data.ReadStringParam(u"MediaKind", rmStrict, {}), QStringLiteral("mkAudio"));
     EXPECT_EQ(Data.ReadStringParam(u"SourceStorage", rmStrict, {}), QStringLiteral("psEdgeStorage"));
     TCommParams Period;
     Nested(Data, u"TimePeriod", Period);
-    EXPECT_EQ(NamesAndTypes(Period),
+    EXPECT_EQ(ParamNamesAndTypes(Period),
               QStringList({"SecondsAgo:1", "InitialDate:4", "InitialTime:4", "FinalDate:4", "FinalTime:4"}));
 
     TReceived<TCommCommandPlaybackSessionOpened> Received = RoundTrip(Opened);
@@ -120,13 +114,14 @@ TEST_F(CommandRegistry, FrameAnswerRepeatsTheRequestAfterItsOwnFields) {
     Frame.Metadata.FPS = 30;
     Frame.Data = QByteArray("\x00\x00\x00\x01\x65", 5);
     const TCommParams& Params = Frame.GetParams();
-    EXPECT_EQ(NamesAndTypes(Params), QStringList({"ErrorCode:8", "Metadata:9", "Data:9", "RequestID:1",
-                                                  "FrameIndex:3", "MetadataOnly:8"}));
+    EXPECT_EQ(ParamNamesAndTypes(Params), QStringList({"ErrorCode:8", "Metadata:9", "Data:9", "RequestID:1",
+                                                       "FrameIndex:3", "MetadataOnly:8"}));
     EXPECT_EQ(Params.ReadStringParam(u"ErrorCode", rmStrict, {}), QStringLiteral("peDecryptionError"));
     TCommParams Metadata;
     Nested(Params, u"Metadata", Metadata);
-    EXPECT_EQ(NamesAndTypes(Metadata), QStringList({"FrameNum:3", "Watermark:8", "FrameType:1", "Timestamp:4",
-                                                    "FPS:1", "PriorTimestamp:4", "NextTimestamp:4"}));
+    EXPECT_EQ(ParamNamesAndTypes(Metadata),
+              QStringList({"FrameNum:3", "Watermark:8", "FrameType:1", "Timestamp:4", "FPS:1",
+                           "PriorTimestamp:4", "NextTimestamp:4"}));
 
     TReceived<TCommCommandPlaybackFrame> Received = RoundTrip(Frame);
     ASSERT_TRUE(Received.Object);
@@ -201,7 +196,8 @@ TEST_F(CommandRegistry, TimelineAnswerCarriesOrdinalsAndADeflatedList) {
     TCommCommandPlaybackTimelineData Answer(peInternalDatabaseError, tdrContainsProgress, SampleTimeline(),
                                             42);
     const TCommParams& Params = Answer.GetParams();
-    EXPECT_EQ(NamesAndTypes(Params), QStringList({"ErrorCode:1", "ResponseType:1", "Data:9", "Progress:1"}));
+    EXPECT_EQ(ParamNamesAndTypes(Params),
+              QStringList({"ErrorCode:1", "ResponseType:1", "Data:9", "Progress:1"}));
     EXPECT_EQ(Params.ReadIntegerParam(u"ResponseType", rmStrict, 0), 1);
     EXPECT_EQ(DecompressBytes(Params.ReadBytesParam(u"Data", rmStrict, {})),
               SerializeTimelineDataList(SampleTimeline(), TBlobCompression::bcNone));
@@ -250,7 +246,7 @@ TEST_F(CommandRegistry, ExportNoticesRequireTheirRangePathAndSize) {
     Cameras.Items = {QStringLiteral("Portaria"), QStringLiteral("Garagem")};
     TCommCommandPlaybackExportEnd End(Cameras, 44088.25, 44088.5, QStringLiteral("D:\\Exportações\\Caso 12"),
                                       std::int64_t(5) << 32);
-    EXPECT_EQ(NamesAndTypes(End.GetParams()),
+    EXPECT_EQ(ParamNamesAndTypes(End.GetParams()),
               QStringList({"Cameras:9", "RangeStart:5", "RangeEnd:5", "ExportPath:8", "ExportSize:3"}));
     TReceived<TCommCommandPlaybackExportEnd> Received = RoundTrip(End);
     ASSERT_TRUE(Received.Object);

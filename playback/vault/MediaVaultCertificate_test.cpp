@@ -12,7 +12,7 @@ namespace {
 
 const QString GoldenIndex = QStringLiteral(KESTROVA_FIXTURES_DIR "/vault/golden_two_records.dix");
 
-QByteArray ReadAll(const QString& Path) {
+QByteArray ReadCertificateFile(const QString& Path) {
     QFile File(Path);
     File.open(QIODevice::ReadOnly);
     return File.readAll();
@@ -74,7 +74,7 @@ TEST(MediaVaultCertificate, RequiresAVault) {
 // The golden index was certified by an independent script; matching it fixes the digest byte
 // order and the framing of the certified text.
 TEST(MediaVaultCertificate, GoldenIndexChecks) {
-    const QByteArray Index = ReadAll(GoldenIndex);
+    const QByteArray Index = ReadCertificateFile(GoldenIndex);
     ASSERT_EQ(Index.size(), 26 + 2 * 69);
     TMemoryRecordSource Source;
     TMediaVaultCertificate Certificate(&Source);
@@ -85,7 +85,7 @@ TEST(MediaVaultCertificate, GoldenIndexChecks) {
 }
 
 TEST(MediaVaultCertificate, ChangedBlockFailsOnlyItsRecord) {
-    const QByteArray Index = ReadAll(GoldenIndex);
+    const QByteArray Index = ReadCertificateFile(GoldenIndex);
     TMemoryRecordSource Source;
     TMediaVaultCertificate Certificate(&Source);
     EXPECT_EQ(CheckChain(Certificate, Index, {"ABCDF", "xyz"}), (std::vector<bool>{false, true}));
@@ -93,7 +93,7 @@ TEST(MediaVaultCertificate, ChangedBlockFailsOnlyItsRecord) {
 }
 
 TEST(MediaVaultCertificate, ChangedIndexFieldFailsItsRecordAndTheNext) {
-    const QByteArray Golden = ReadAll(GoldenIndex);
+    const QByteArray Golden = ReadCertificateFile(GoldenIndex);
     struct Case {
         const char* Field;
         int Offset;
@@ -113,7 +113,7 @@ TEST(MediaVaultCertificate, ChangedIndexFieldFailsItsRecordAndTheNext) {
 }
 
 TEST(MediaVaultCertificate, ChainChoosesItsPrior) {
-    const QByteArray Index = ReadAll(GoldenIndex);
+    const QByteArray Index = ReadCertificateFile(GoldenIndex);
     TMemoryRecordSource Source;
     Source.Index = Index;
     TMediaVaultCertificate Certificate(&Source);

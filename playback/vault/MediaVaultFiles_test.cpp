@@ -12,7 +12,7 @@
 
 namespace {
 
-TDateTime At(int Y, int Mo, int D, int H, int Mi, int S, int Ms) {
+TDateTime FilesAt(int Y, int Mo, int D, int H, int Mi, int S, int Ms) {
     return EncodeDateTime(Y, Mo, D, H, Mi, S, Ms);
 }
 
@@ -23,21 +23,21 @@ TEST(MediaVaultFilenames, SlotsAndNames) {
         const char* Name;
     };
     const Case Cases[] = {
-        {At(2020, 9, 14, 0, 0, 0, 0), 1, "20200914_01.dix"},
-        {At(2020, 9, 14, 0, 29, 59, 999), 1, "20200914_01.dix"},
-        {At(2020, 9, 14, 0, 30, 0, 0), 2, "20200914_02.dix"},
-        {At(2020, 9, 14, 13, 47, 12, 0), 28, "20200914_28.dix"},
-        {At(2020, 9, 14, 23, 59, 59, 0), 48, "20200914_48.dix"},
-        {At(1999, 1, 2, 23, 30, 0, 0), 48, "19990102_48.dix"},
+        {FilesAt(2020, 9, 14, 0, 0, 0, 0), 1, "20200914_01.dix"},
+        {FilesAt(2020, 9, 14, 0, 29, 59, 999), 1, "20200914_01.dix"},
+        {FilesAt(2020, 9, 14, 0, 30, 0, 0), 2, "20200914_02.dix"},
+        {FilesAt(2020, 9, 14, 13, 47, 12, 0), 28, "20200914_28.dix"},
+        {FilesAt(2020, 9, 14, 23, 59, 59, 0), 48, "20200914_48.dix"},
+        {FilesAt(1999, 1, 2, 23, 30, 0, 0), 48, "19990102_48.dix"},
     };
     for (const Case& C : Cases) {
         EXPECT_EQ(TMediaVaultFilenameUtils::FilenameTimeIndex(C.Timestamp), C.Slot) << C.Name;
         EXPECT_EQ(TMediaVaultFilenameUtils::MakeFilename(C.Timestamp, mftIndex, 0, 0),
                   QString::fromLatin1(C.Name));
     }
-    EXPECT_EQ(TMediaVaultFilenameUtils::MakeFilename(At(2020, 9, 14, 13, 47, 12, 0), mftData, 0, 0),
+    EXPECT_EQ(TMediaVaultFilenameUtils::MakeFilename(FilesAt(2020, 9, 14, 13, 47, 12, 0), mftData, 0, 0),
               QStringLiteral("20200914_28.dar"));
-    EXPECT_EQ(TMediaVaultFilenameUtils::MakeFilename(At(2020, 9, 14, 13, 47, 12, 0), mftIndex, 1, 0),
+    EXPECT_EQ(TMediaVaultFilenameUtils::MakeFilename(FilesAt(2020, 9, 14, 13, 47, 12, 0), mftIndex, 1, 0),
               QStringLiteral("20200914_28_01_00.dix"));
 }
 
@@ -74,7 +74,7 @@ TEST(MediaVaultFilenames, ParsedDatesAndSlotStarts) {
     }
 }
 
-TPlaybackTimePeriod Period(TDateTime From, TDateTime To) {
+TPlaybackTimePeriod FilesPeriod(TDateTime From, TDateTime To) {
     TPlaybackTimePeriod P;
     P.InitialDate = From;
     P.InitialTime = From;
@@ -97,13 +97,13 @@ TEST(MediaVaultFilenames, FilesInTimeRange) {
     DaysOnly.InitialDate = EncodeDate(2020, 9, 14);
     DaysOnly.FinalDate = EncodeDate(2020, 9, 14);
     const Case Cases[] = {
-        {Period(At(2020, 9, 14, 13, 59, 59, 0), At(2020, 9, 14, 14, 10, 0, 0)), true, true},
+        {FilesPeriod(FilesAt(2020, 9, 14, 13, 59, 59, 0), FilesAt(2020, 9, 14, 14, 10, 0, 0)), true, true},
         // The last second of a slot still belongs to it.
-        {Period(At(2020, 9, 14, 13, 59, 59, 500), At(2020, 9, 14, 14, 10, 0, 0)), true, true},
-        {Period(At(2020, 9, 14, 13, 59, 59, 999), At(2020, 9, 14, 14, 10, 0, 0)), true, true},
-        {Period(At(2020, 9, 14, 14, 0, 0, 0), At(2020, 9, 14, 14, 10, 0, 0)), false, true},
-        {Period(At(2020, 9, 14, 13, 0, 0, 0), At(2020, 9, 14, 13, 30, 0, 0)), true, false},
-        {Period(At(2020, 9, 14, 13, 0, 0, 0), At(2020, 9, 14, 13, 29, 59, 999)), false, false},
+        {FilesPeriod(FilesAt(2020, 9, 14, 13, 59, 59, 500), FilesAt(2020, 9, 14, 14, 10, 0, 0)), true, true},
+        {FilesPeriod(FilesAt(2020, 9, 14, 13, 59, 59, 999), FilesAt(2020, 9, 14, 14, 10, 0, 0)), true, true},
+        {FilesPeriod(FilesAt(2020, 9, 14, 14, 0, 0, 0), FilesAt(2020, 9, 14, 14, 10, 0, 0)), false, true},
+        {FilesPeriod(FilesAt(2020, 9, 14, 13, 0, 0, 0), FilesAt(2020, 9, 14, 13, 30, 0, 0)), true, false},
+        {FilesPeriod(FilesAt(2020, 9, 14, 13, 0, 0, 0), FilesAt(2020, 9, 14, 13, 29, 59, 999)), false, false},
         {Open, true, true},
         {DaysOnly, true, true},
     };
@@ -171,7 +171,7 @@ TEST(MediaVaultIndexFile, HeaderOnDiskRoundTripAndMissingFile) {
     QFile(Path).open(QIODevice::WriteOnly);
     {
         TDFSFileHandle Handle(Path, fmOpenReadWrite | fmShareDenyNone);
-        EXPECT_TRUE(WriteVaultIndexHeader(Handle, At(2020, 9, 14, 13, 47, 12, 0)));
+        EXPECT_TRUE(WriteVaultIndexHeader(Handle, FilesAt(2020, 9, 14, 13, 47, 12, 0)));
     }
     const TMediaVaultIndexHeaderInfo Info = ReadVaultIndexHeader(Path, nullptr);
     EXPECT_EQ(Info.Version, 120);

@@ -12,7 +12,7 @@ namespace {
 
 std::unique_ptr<TWorkerThreadsScheduler> renderScheduler;
 
-const bool registered = [] {
+const bool kPlaybackCameraRegistered = [] {
     RegisterLibraryInitProc(&CreateRenderScheduler);
     RegisterLibraryFinalizeProc(&FreeRenderScheduler);
     return true;

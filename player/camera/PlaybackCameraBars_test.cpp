@@ -1,4 +1,5 @@
 #include "player/camera/PlaybackCameraBars.h"
+#include "player/camera/PlaybackCameraTestSupport.h"
 
 #include <QFontMetrics>
 
@@ -8,15 +9,10 @@
 
 namespace {
 
-std::uint32_t Pixel(const TFastDIB& picture, int x, int y) {
-    const std::uint8_t* p = picture.Line(y) + x * picture.BytesPerPixel();
-    return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-}
-
 bool HasRed(const TFastDIB& picture) {
     for (int y = 0; y < picture.AbsHeight(); ++y)
         for (int x = 0; x < picture.Width(); ++x) {
-            const std::uint32_t c = Pixel(picture, x, y);
+            const std::uint32_t c = CameraPixel(picture, x, y);
             if ((c >> 16) > 200 && ((c >> 8) & 0xFF) < 60 && (c & 0xFF) < 60)
                 return true;
         }
@@ -94,7 +90,7 @@ TEST(PlaybackCameraBars, BarsAreBlackWhenOpaqueKeyColouredWhenNotAndOnlyAFailedV
             EXPECT_EQ(bar.Width(), 640);
             EXPECT_EQ(bar.AbsHeight(), kInformationBarHeight);
             // The right end holds no text.
-            EXPECT_EQ(Pixel(bar, 639, 6), opaque ? 0x000000u : 0xFF00FFu) << opaque;
+            EXPECT_EQ(CameraPixel(bar, 639, 6), opaque ? 0x000000u : 0xFF00FFu) << opaque;
             EXPECT_EQ(HasRed(bar), !valid) << opaque << valid;
         }
 
@@ -115,7 +111,7 @@ TEST(PlaybackCameraBars, NoVideoBandIsBlackWithItsTextCentred) {
     int right = -1;
     for (int y = 0; y < band.AbsHeight(); ++y)
         for (int x = 0; x < band.Width(); ++x)
-            if (Pixel(band, x, y) != 0) {
+            if (CameraPixel(band, x, y) != 0) {
                 left = std::min(left, x);
                 right = std::max(right, x);
             }

@@ -24,21 +24,17 @@
 namespace {
 
 // The pane shows the frame one to one: metadata of the frame's size lands on the same pixels.
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kPaneWidth = 320;
+constexpr int kPaneHeight = 240;
 constexpr TDateTime kSecond = 1.0 / 86400.0;
 
-std::uint32_t Pixel(const TFastDIB& picture, int x, int y) {
-    const std::uint8_t* p = picture.Line(y) + x * picture.BytesPerPixel();
-    return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-}
 bool Near(std::uint32_t colour, std::uint32_t expected, int tolerance) {
     for (int shift : {0, 8, 16})
         if (std::abs(int((colour >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance)
             return false;
     return true;
 }
-bool IsRed(std::uint32_t c) {
+bool NearRed(std::uint32_t c) {
     return Near(c, 0xFF0000, 60);
 }
 
@@ -47,8 +43,8 @@ bool IsRed(std::uint32_t c) {
 QByteArray AnalyticsPayload() {
     TRecordingMetadataTokenList tokens;
     auto zones = std::make_unique<TRecordingMetadataTokenAnalyticsZones>();
-    zones->Items.Width = kWidth;
-    zones->Items.Height = kHeight;
+    zones->Items.Width = kPaneWidth;
+    zones->Items.Height = kPaneHeight;
     auto* zone = new TAnalyticsZone;
     zone->ZoneStyle = azsPolygon;
     zone->Color = 0xFF0000;
@@ -56,8 +52,8 @@ QByteArray AnalyticsPayload() {
     zones->Items.Add(zone);
     tokens.Add(std::move(zones));
     auto objects = std::make_unique<TRecordingMetadataTokenAnalyticsObjects>();
-    objects->Items.Width = kWidth;
-    objects->Items.Height = kHeight;
+    objects->Items.Width = kPaneWidth;
+    objects->Items.Height = kPaneHeight;
     auto* object = new TAnalyticsObject;
     object->Alarmed = true;
     object->Position = {180, 130, 300, 220};
@@ -68,8 +64,8 @@ QByteArray AnalyticsPayload() {
 
 bool ShowsZoneAndBox(const TFastDIB& picture) {
     // White under the zone's alpha 80: blue full, red and green at 175.
-    return Near(Pixel(picture, 80, 200), 0xAFAFFF, 6) && IsRed(Pixel(picture, 180, 175)) &&
-           IsRed(Pixel(picture, 240, 131)) && !IsRed(Pixel(picture, 240, 175));
+    return Near(CameraPixel(picture, 80, 200), 0xAFAFFF, 6) && NearRed(CameraPixel(picture, 180, 175)) &&
+           NearRed(CameraPixel(picture, 240, 131)) && !NearRed(CameraPixel(picture, 240, 175));
 }
 
 class TMenuCamera final : public TPlaybackCamera {
@@ -147,7 +143,7 @@ TEST_F(PlaybackCameraMetadataTest, MenuOffersTheOptionsOnlyOnceAnalyticsWereDraw
     ASSERT_NE(zones, nullptr);
     zones->trigger();
     EXPECT_TRUE(ComposedUntil([](const TFastDIB& picture) {
-        return Near(Pixel(picture, 80, 200), 0xFFFFFF, 6) && IsRed(Pixel(picture, 180, 175));
+        return Near(CameraPixel(picture, 80, 200), 0xFFFFFF, 6) && NearRed(CameraPixel(picture, 180, 175));
     }));
     camera->ContextMenu()->hide();
     OpenMenu();
@@ -177,7 +173,7 @@ TEST_F(PlaybackCameraMetadataTest, StaleOrOtherMetadataKeepsOrClearsTheOverlayAs
     camera->MetadataSyncTime(info.Timestamp - 10 * kSecond);
     EXPECT_EQ(camera->RecordingMetadata().Metadata().Count(), 0);
     EXPECT_TRUE(ComposedUntil([](const TFastDIB& picture) {
-        return Near(Pixel(picture, 80, 200), 0xFFFFFF, 6) && !IsRed(Pixel(picture, 180, 175));
+        return Near(CameraPixel(picture, 80, 200), 0xFFFFFF, 6) && !NearRed(CameraPixel(picture, 180, 175));
     }));
     EXPECT_EQ(camera->RecordingMetadata().MetaRenderOverlayCount(), 0);
 }
@@ -191,7 +187,8 @@ TEST_F(PlaybackCameraMetadataTest, SavedImageIsTheFilteredFrameWithoutOverlays) 
     camera->SetSnapshotFolder(folder.path());
     ShowVideoFrame(1);
     ReceiveMetadata();
-    ASSERT_TRUE(ComposedUntil([](const TFastDIB& picture) { return IsRed(Pixel(picture, 180, 175)); }));
+    ASSERT_TRUE(
+        ComposedUntil([](const TFastDIB& picture) { return NearRed(CameraPixel(picture, 180, 175)); }));
 
     const QString target = folder.filePath(QStringLiteral("saved.jpg"));
     QString offered;
@@ -210,15 +207,15 @@ TEST_F(PlaybackCameraMetadataTest, SavedImageIsTheFilteredFrameWithoutOverlays) 
 
     QImage saved(target, "JPEG");
     ASSERT_FALSE(saved.isNull());
-    EXPECT_EQ(saved.size(), QSize(kWidth, kHeight));
+    EXPECT_EQ(saved.size(), QSize(kPaneWidth, kPaneHeight));
     saved = saved.convertToFormat(QImage::Format_RGB32);
     int red = 0;
     int notBlack = 0;
     // Below the information stamp in the top-left corner.
-    for (int y = 60; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 60; y < kPaneHeight; ++y)
+        for (int x = 0; x < kPaneWidth; ++x) {
             const std::uint32_t c = saved.pixel(x, y) & 0xFFFFFF;
-            red += IsRed(c) ? 1 : 0;
+            red += NearRed(c) ? 1 : 0;
             notBlack += Near(c, 0, 24) ? 0 : 1;
         }
     EXPECT_EQ(red, 0);

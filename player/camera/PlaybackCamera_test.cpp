@@ -24,11 +24,6 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-std::uint32_t Pixel(const TFastDIB& picture, int x, int y) {
-    const std::uint8_t* p = picture.Line(y) + x * picture.BytesPerPixel();
-    return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-}
-
 bool IsBlack(std::uint32_t c) {
     return (c >> 16) < 16 && ((c >> 8) & 0xFF) < 16 && (c & 0xFF) < 16;
 }
@@ -46,7 +41,7 @@ bool IsRed(std::uint32_t c) {
 bool RedInRows(const TFastDIB& picture, int top, int bottom) {
     for (int y = top; y < bottom; ++y)
         for (int x = 0; x < picture.Width(); ++x)
-            if (IsRed(Pixel(picture, x, y)))
+            if (IsRed(CameraPixel(picture, x, y)))
                 return true;
     return false;
 }
@@ -56,7 +51,7 @@ int BarsNumber(const TFastDIB& picture, int row) {
     int number = 0;
     for (int bit = 0; bit < FrameNumberBits; ++bit) {
         const int x = (2 * bit + 1) * picture.Width() / (2 * FrameNumberBits);
-        number = (number << 1) | (((Pixel(picture, x, row) >> 8) & 0xFF) > 127 ? 1 : 0);
+        number = (number << 1) | (((CameraPixel(picture, x, row) >> 8) & 0xFF) > 127 ? 1 : 0);
     }
     return number;
 }
@@ -222,10 +217,10 @@ TEST_F(PlaybackCameraTest, ASessionWithoutRecordsShowsTheBandAtOnce) {
     EXPECT_TRUE(ComposedUntil([](const TFastDIB& picture) {
         bool text = false;
         for (int y = kHeight / 2 - kNoVideoBandHeight / 2; y < kHeight / 2 + kNoVideoBandHeight / 2; ++y) {
-            if (!IsBlack(Pixel(picture, 0, y)) || !IsBlack(Pixel(picture, kWidth - 1, y)))
+            if (!IsBlack(CameraPixel(picture, 0, y)) || !IsBlack(CameraPixel(picture, kWidth - 1, y)))
                 return false;
             for (int x = 0; x < kWidth; ++x)
-                text = text || IsWhite(Pixel(picture, x, y));
+                text = text || IsWhite(CameraPixel(picture, x, y));
         }
         return text;
     }));
@@ -312,10 +307,10 @@ TEST_F(PlaybackCameraTest, BarsAndBandSitWhereTheyBelongOverTheComposedFrame) {
         camera->SetNoVideo(c.NoVideo, true);
         const bool matched = ComposedUntil([&](const TFastDIB& picture) {
             for (int row : c.BlackRows)
-                if (!IsBlack(Pixel(picture, right, row)))
+                if (!IsBlack(CameraPixel(picture, right, row)))
                     return false;
             for (int row : c.WhiteRows)
-                if (!IsWhite(Pixel(picture, right, row)))
+                if (!IsWhite(CameraPixel(picture, right, row)))
                     return false;
             return true;
         });
@@ -382,7 +377,7 @@ protected:
     static bool ShowsBar(const TFastDIB& picture, const TFastDIB& bar, int top = kNameBarHeight) {
         for (int y = 0; y < bar.AbsHeight(); ++y)
             for (int x = 0; x < bar.Width(); ++x)
-                if (Pixel(picture, x, top + y) != Pixel(bar, x, y))
+                if (CameraPixel(picture, x, top + y) != CameraPixel(bar, x, y))
                     return false;
         return true;
     }

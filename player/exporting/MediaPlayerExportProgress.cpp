@@ -14,7 +14,7 @@ constexpr int kBarMaximum = 100;
 constexpr int kHeight = 13;
 constexpr std::int64_t kEstimateIntervalMs = 1000;
 
-QString Text(const char* key) {
+QString ProgressText(const char* key) {
     return GetLocalizedText(QString::fromLatin1(key));
 }
 
@@ -117,16 +117,16 @@ void TMediaPlayerExportProgress::Refresh() {
     switch (mode_) {
     case epExportingFrames: {
         const QString remaining =
-            remainingSeconds_ < 0 ? Text("IDS_111000")
+            remainingSeconds_ < 0 ? ProgressText("IDS_111000")
                                   : SecondsToDurationText(TDurationTextStyle::dsSentence, remainingSeconds_);
-        status = Format(Text("IDS_111001"), {current_, total_, remaining});
+        status = Format(ProgressText("IDS_111001"), {current_, total_, remaining});
         break;
     }
     case epCopyingPlayerFiles:
-        status = Text("IDS_111002");
+        status = ProgressText("IDS_111002");
         break;
     case epFinished:
-        status = Text("IDS_111003");
+        status = ProgressText("IDS_111003");
         break;
     case epNone:
         break;

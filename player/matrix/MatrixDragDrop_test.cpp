@@ -13,9 +13,10 @@
 
 namespace {
 
-const QString kFourPanes = QStringLiteral("2,1,2,3,4");
+const QString kDragFourPanes = QStringLiteral("2,1,2,3,4");
 
-void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+void SendDragMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+                   Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &event);
 }
@@ -42,8 +43,8 @@ protected:
         }
         window.resize(802, 301);
         window.show();
-        left.LoadScreenStyle(12, kFourPanes);
-        right.LoadScreenStyle(12, kFourPanes);
+        left.LoadScreenStyle(12, kDragFourPanes);
+        right.LoadScreenStyle(12, kDragFourPanes);
     }
     void TearDown() override { ObjectDragManager().Cancel(); }
 
@@ -88,10 +89,10 @@ TEST_F(MatrixDrag, TheDragStartsOnlyBeyondTheThresholdAndEscapeCancelsIt) {
     const int threshold = QApplication::startDragDistance();
     int ownReleases = 0;
     left.OnObjectMouseUp = [&ownReleases](TScreenObjectsMatrix*, QWidget*, QMouseEvent*) { ++ownReleases; };
-    SendMouse(a, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(a, QEvent::MouseMove, {10 + threshold, 10 - threshold}, Qt::NoButton, Qt::LeftButton);
+    SendDragMouse(a, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+    SendDragMouse(a, QEvent::MouseMove, {10 + threshold, 10 - threshold}, Qt::NoButton, Qt::LeftButton);
     EXPECT_FALSE(ObjectDragManager().Dragging()) << "not beyond the threshold yet";
-    SendMouse(a, QEvent::MouseMove, {10, 11 + threshold}, Qt::NoButton, Qt::LeftButton);
+    SendDragMouse(a, QEvent::MouseMove, {10, 11 + threshold}, Qt::NoButton, Qt::LeftButton);
     ASSERT_TRUE(ObjectDragManager().Dragging());
     EXPECT_EQ(ObjectDragManager().Source(), a);
     EXPECT_EQ(ownReleases, 1) << "the object ended its press";
@@ -108,14 +109,14 @@ TEST_F(MatrixDrag, ThePointerDragsAnObjectOntoAnotherAndTheyChangeCells) {
     Add(left, "b", 3);
     left.SetSelectedIndex(0);
     log.clear();
-    SendMouse(a, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(a, QEvent::MouseMove, {40, 40}, Qt::NoButton, Qt::LeftButton);
+    SendDragMouse(a, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+    SendDragMouse(a, QEvent::MouseMove, {40, 40}, Qt::NoButton, Qt::LeftButton);
     ASSERT_TRUE(ObjectDragManager().Dragging());
     // Once the drag runs, input goes to it whichever widget it was meant for.
     const QPoint target = left.mapFromGlobal(PaneCentre(left, 3));
-    SendMouse(&left, QEvent::MouseMove, target, Qt::NoButton, Qt::LeftButton);
+    SendDragMouse(&left, QEvent::MouseMove, target, Qt::NoButton, Qt::LeftButton);
     EXPECT_TRUE(ObjectDragManager().Accepted());
-    SendMouse(&left, QEvent::MouseButtonRelease, target, Qt::LeftButton, Qt::NoButton);
+    SendDragMouse(&left, QEvent::MouseButtonRelease, target, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(ObjectDragManager().Dragging());
     EXPECT_EQ(Names(left), (std::vector<std::string>{"b", ".", ".", "a"}));
     EXPECT_EQ(left.SelectedIndex(), 3) << "the selection follows the moved object";

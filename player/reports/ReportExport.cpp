@@ -27,7 +27,7 @@
 
 namespace {
 
-const QString kReportsKey = QStringLiteral("Software\\Kestrova\\Global\\Reports");
+const QString kExportReportsKey = QStringLiteral("Software\\Kestrova\\Global\\Reports");
 const QString kLogoValue = QStringLiteral("Logo");
 const QString kLogoFilter =
     QStringLiteral("All (*.jpg *.jpeg);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg)");
@@ -35,7 +35,7 @@ const QString kLogoFilter =
 QString ReadLogoSetting() {
     TConfig config(ctRegistry);
     config.SetRootKey(HKEY_CURRENT_USER);
-    if (!config.Open(kReportsKey, TConfigCreation::ccOpenExisting))
+    if (!config.Open(kExportReportsKey, TConfigCreation::ccOpenExisting))
         return {};
     return config.ReadString(kLogoValue, QString());
 }
@@ -43,7 +43,7 @@ QString ReadLogoSetting() {
 void WriteLogoSetting(const QString& Value) {
     TConfig config(ctRegistry);
     config.SetRootKey(HKEY_CURRENT_USER);
-    if (config.Open(kReportsKey, TConfigCreation::ccCreate))
+    if (config.Open(kExportReportsKey, TConfigCreation::ccCreate))
         config.WriteString(kLogoValue, Value);
 }
 

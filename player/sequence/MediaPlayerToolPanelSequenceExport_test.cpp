@@ -14,7 +14,7 @@
 
 namespace {
 
-const TDateTime T0 = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
+const TDateTime PanelT0 = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
 
 struct TEvents {
     int startRecording = 0;
@@ -93,18 +93,18 @@ TEST(SequenceExportPanel, ExportIsOfferedOnlyForAFinishedRecordingWithALog) {
 // "Inicialização" and comes first.
 TEST(SequenceExportPanel, TheLogListsActionsByTimeThenByID) {
     TF_MediaPlayerToolPanelSequenceExport panel;
-    const TDateTime later = IncMilliSecond(T0, 2000);
+    const TDateTime later = IncMilliSecond(PanelT0, 2000);
     panel.AddLog(5, QStringLiteral("Câmera adicionada"), QStringLiteral("B"), later);
-    panel.AddLog(4, QStringLiteral("Câmera removida"), QStringLiteral("B"), T0);
+    panel.AddLog(4, QStringLiteral("Câmera removida"), QStringLiteral("B"), PanelT0);
     panel.AddLog(1, QStringLiteral("Câmera adicionada"), QStringLiteral("A"), 0);
-    panel.AddLog(3, QStringLiteral("Câmera removida"), QStringLiteral("C"), T0);
+    panel.AddLog(3, QStringLiteral("Câmera removida"), QStringLiteral("C"), PanelT0);
     panel.AddLog(0, QStringLiteral("Estilo de Tela alterado"), QStringLiteral("0"), 0);
     ASSERT_EQ(panel.LogCount(), 5);
     const QStringList expected[] = {
         {QStringLiteral("Inicialização"), QStringLiteral("Estilo de Tela alterado"), QStringLiteral("0")},
         {QStringLiteral("Inicialização"), QStringLiteral("Câmera adicionada"), QStringLiteral("A")},
-        {DateTimeToStr(T0), QStringLiteral("Câmera removida"), QStringLiteral("C")},
-        {DateTimeToStr(T0), QStringLiteral("Câmera removida"), QStringLiteral("B")},
+        {DateTimeToStr(PanelT0), QStringLiteral("Câmera removida"), QStringLiteral("C")},
+        {DateTimeToStr(PanelT0), QStringLiteral("Câmera removida"), QStringLiteral("B")},
         {DateTimeToStr(later), QStringLiteral("Câmera adicionada"), QStringLiteral("B")},
     };
     for (int i = 0; i < 5; ++i)

@@ -45,7 +45,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const TDateTime T0 = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
+const TDateTime ExportT0 = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
 // Eight seconds at 25 pictures a second.
 constexpr int kFrames = 200;
 constexpr int kWidth = 160;
@@ -54,11 +54,11 @@ constexpr int kHeight = 120;
 const QString kMasks[] = {QStringLiteral("4x4,0,2,0,2-"), QStringLiteral("4x4,2,4,0,2-"),
                           QStringLiteral("4x4,0,2,2,4-")};
 
-const testing::Environment* const kEnvironment =
+const testing::Environment* const kExportEnvironment =
     testing::AddGlobalTestEnvironment(new TExportingWindowEnvironment);
 
-TDateTime At(double Seconds) {
-    return IncMilliSecond(T0, std::int64_t(Seconds * 1000));
+TDateTime ExportAt(double Seconds) {
+    return IncMilliSecond(ExportT0, std::int64_t(Seconds * 1000));
 }
 
 // The mean grey level of the middle of one quarter (0 top left, 1 top right, 2 bottom left,
@@ -96,8 +96,8 @@ protected:
         ASSERT_EQ(stream.size(), std::size_t(kFrames)) << "no H.264 encoder";
         std::vector<TExportTestFrame> frames;
         for (int i = 0; i < kFrames; ++i)
-            frames.push_back({IncMilliSecond(T0, std::int64_t(i) * 40), stream[std::size_t(i)].FrameType,
-                              stream[std::size_t(i)].Data});
+            frames.push_back({IncMilliSecond(ExportT0, std::int64_t(i) * 40),
+                              stream[std::size_t(i)].FrameType, stream[std::size_t(i)].Data});
         for (int i = 0; i < 3; ++i) {
             TMediaPlayerPlaybackLocalCameraData camera;
             camera.Name = QStringLiteral("Cam%1").arg(i + 1);
@@ -220,22 +220,22 @@ TEST_F(SequenceExportEndToEnd, TheExportedPlayerReplaysTheRecordedScreen) {
     window->OpenToolPanel(mtSequenceExport);
     TF_MediaPlayerToolPanelSequenceExport& panel = handler->GetPanel();
 
-    ASSERT_TRUE(SeekTo(T0));
+    ASSERT_TRUE(SeekTo(ExportT0));
     ASSERT_TRUE(panel.btnStartStop->isEnabled());
     QTest::mouseClick(panel.btnStartStop, Qt::LeftButton);
     ASSERT_TRUE(panel.Recording());
-    ASSERT_TRUE(SeekTo(At(2)));
+    ASSERT_TRUE(SeekTo(ExportAt(2)));
     window->Matrix().RemoveObject(1);
-    ASSERT_TRUE(SeekTo(At(4)));
+    ASSERT_TRUE(SeekTo(ExportAt(4)));
     window->Matrix().AddObject(
         soCamera, EncodeObjectReference(TDUID(), QStringLiteral("Cam2"), QStringLiteral("S1")), {}, {}, -1);
     EXPECT_EQ(Names(), (QStringList{"Cam1", "Cam3", "Cam2"}));
-    ASSERT_TRUE(SeekTo(At(6)));
+    ASSERT_TRUE(SeekTo(ExportAt(6)));
     EXPECT_FALSE(panel.btnExport->isEnabled());
     QTest::mouseClick(panel.btnStartStop, Qt::LeftButton);
     ASSERT_EQ(panel.LogCount(), 6);
     EXPECT_EQ(panel.LogLine(4).mid(1), (QStringList{"Câmera removida", "Cam2"}));
-    EXPECT_EQ(panel.LogLine(5).first(), DateTimeToStr(At(4)));
+    EXPECT_EQ(panel.LogLine(5).first(), DateTimeToStr(ExportAt(4)));
 
     // Export: the recorded cameras back in place, the recorded period, the script beside the player.
     ASSERT_TRUE(panel.btnExport->isEnabled());
@@ -247,7 +247,8 @@ TEST_F(SequenceExportEndToEnd, TheExportedPlayerReplaysTheRecordedScreen) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(Names(), (QStringList{"Cam1", "Cam2", "Cam3"}));
-    const QString media = target_.path() + u'/' + TPlaybackExportManager::PeriodFolderName(T0, At(6)) +
+    const QString media = target_.path() + u'/' +
+                          TPlaybackExportManager::PeriodFolderName(ExportT0, ExportAt(6)) +
                           QStringLiteral("/Media 1/");
     ASSERT_TRUE(QFileInfo(media + QString::fromUtf16(PlaybackScriptFileName)).isFile());
     TMediaPlayerExportInformation information;
@@ -276,7 +277,7 @@ TEST_F(SequenceExportEndToEnd, TheExportedPlayerReplaysTheRecordedScreen) {
     };
     for (const auto& moment : moments) {
         SCOPED_TRACE(moment.seconds);
-        ASSERT_TRUE(Until([&] { return window->GetCurrentTime() >= At(moment.seconds); }));
+        ASSERT_TRUE(Until([&] { return window->GetCurrentTime() >= ExportAt(moment.seconds); }));
         window->Pause();
         // Grabbing the panes is slow: they are looked at every 50 steps.
         int steps = 0;

@@ -15,7 +15,7 @@ namespace {
 // Tests run in the build folder.
 const char kBuiltPlayer[] = "player/app/Player.exe";
 
-TMediaPlayerExportInformation Info(const QString& company) {
+TMediaPlayerExportInformation ExecutableInfo(const QString& company) {
     TMediaPlayerExportInformation info;
     info.CompanyName = company;
     info.Responsible = QStringLiteral("Ana");
@@ -54,8 +54,8 @@ TEST(PlayerExecutable, ExportedCopyStartsAndReadsItsRecordAndReExportReplacesIt)
     ASSERT_TRUE(QFile::copy(QString::fromLatin1(kBuiltPlayer), copy));
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("S1_Gate")));
 
-    ASSERT_TRUE(SaveExportInformationToExecutable(Info(QStringLiteral("First export")), copy));
-    ASSERT_TRUE(SaveExportInformationToExecutable(Info(QStringLiteral("Second export")), copy));
+    ASSERT_TRUE(SaveExportInformationToExecutable(ExecutableInfo(QStringLiteral("First export")), copy));
+    ASSERT_TRUE(SaveExportInformationToExecutable(ExecutableInfo(QStringLiteral("Second export")), copy));
     QList<TAppendedResource> table;
     ASSERT_EQ(ReadAppendedResources(copy, table), TResourceTableResult::rtOK);
     EXPECT_EQ(table.size(), 1);

@@ -38,8 +38,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kCameras = 4;
-const TDateTime T0 = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
+constexpr int kPaneCameras = 4;
+const TDateTime PanesT0 = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
 
 // The pool that composes the panes' pictures, for this program's tests.
 class TRenderEnvironment final : public testing::Environment {
@@ -135,7 +135,7 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         const std::vector<TTestFrame> frames = NumberedFrames(320, 240, 50, 10);
         ASSERT_EQ(frames.size(), 50u) << "no H.264 encoder";
-        ASSERT_TRUE(AddRecordedCameras(objects_, folder_, kCameras, frames, T0, 10));
+        ASSERT_TRUE(AddRecordedCameras(objects_, folder_, kPaneCameras, frames, PanesT0, 10));
         Open();
     }
 };
@@ -160,7 +160,7 @@ protected:
             camera.ServerID = QStringLiteral("S1");
             camera.Path = folder_.filePath(camera.Name);
             camera.PrivacyMask.MaskType = pmOpaque;
-            ASSERT_TRUE(WriteFrames(camera.Path, mkVideo, frames, T0, 10));
+            ASSERT_TRUE(WriteFrames(camera.Path, mkVideo, frames, PanesT0, 10));
             objects_.Cameras.append(camera);
         }
         objects_.Cameras[0].PrivacyMask.Mask = QStringLiteral("4x3,0,1,1,2-");
@@ -262,7 +262,7 @@ TEST_F(MediaPlayerWindowPanes, TheIntegrityVerdictStaysVisibleWithFourPanes) {
     ASSERT_EQ(window_->size(), QSize(1000, 700));
     Run(50);
     const QImage screen = Screen();
-    for (int i = 0; i < kCameras; ++i) {
+    for (int i = 0; i < kPaneCameras; ++i) {
         TPlaybackCamera& pane = Pane(i);
         // What the pane's bar shows (as the camera fills it).
         const TPlaybackMetadata frame = pane.FrameInfo();

@@ -7,7 +7,7 @@
 
 namespace {
 
-QImage Picture(T360DewarpToolbarButton button, bool pressed) {
+QImage ButtonPicture(T360DewarpToolbarButton button, bool pressed) {
     const QString name =
         DewarpToolbarResourceName(button) + (pressed ? QStringLiteral("_PRESSED") : QString());
     return QImage(QStringLiteral(":/") + name).convertToFormat(QImage::Format_RGB32);
@@ -54,25 +54,25 @@ TEST_F(DewarpToolbarOnRender, ClicksOnTheDrawnButtonsSwitchViewAndDewarping) {
     Attach(engine);
 
     const int top = kYOffset + 4;
-    EXPECT_TRUE(Shows(8, top, Picture(ibSingle, true)));
-    EXPECT_TRUE(Shows(32, top, Picture(ibQuad, false)));
-    EXPECT_TRUE(Shows(292, top, Picture(ibOpenClose, true)));
+    EXPECT_TRUE(Shows(8, top, ButtonPicture(ibSingle, true)));
+    EXPECT_TRUE(Shows(32, top, ButtonPicture(ibQuad, false)));
+    EXPECT_TRUE(Shows(292, top, ButtonPicture(ibOpenClose, true)));
     EXPECT_EQ(PixelAt(Composed(), 200, top + 5), 0x204060u); // the video through the colour key
 
     QTest::mouseClick(render, Qt::LeftButton, {}, QPoint(40, top + 10));
     EXPECT_EQ(engine.Toolbar()->ViewType, ibQuad);
-    EXPECT_TRUE(Shows(32, top, Picture(ibQuad, true)));
-    EXPECT_TRUE(Shows(104, top, Picture(ibVirtualCamera1, true)));
+    EXPECT_TRUE(Shows(32, top, ButtonPicture(ibQuad, true)));
+    EXPECT_TRUE(Shows(104, top, ButtonPicture(ibVirtualCamera1, true)));
     EXPECT_TRUE(engine.DewarpEnabled());
 
     QTest::mouseClick(render, Qt::LeftButton, {}, QPoint(40, top + 10));
     EXPECT_FALSE(engine.DewarpEnabled());
-    EXPECT_TRUE(Shows(32, top, Picture(ibQuad, false)));
+    EXPECT_TRUE(Shows(32, top, ButtonPicture(ibQuad, false)));
     EXPECT_EQ(changes, 2);
 
     // Closing hides every button but its own.
     QTest::mouseClick(render, Qt::LeftButton, {}, QPoint(300, top + 10));
-    EXPECT_TRUE(Shows(292, top, Picture(ibOpenClose, false)));
+    EXPECT_TRUE(Shows(292, top, ButtonPicture(ibOpenClose, false)));
     EXPECT_EQ(PixelAt(Composed(), 15, top + 5), 0x204060u);
 }
 

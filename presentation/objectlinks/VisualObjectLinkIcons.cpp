@@ -23,7 +23,7 @@ void FreeVisualObjectLinkIconFileManager() {
     globalManager.reset();
 }
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kVisualObjectLinkIconsRegistered = [] {
     RegisterLibraryFinalizeProc(&FreeVisualObjectLinkIconFileManager);
     return true;
 }();

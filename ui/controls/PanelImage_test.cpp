@@ -4,7 +4,7 @@
 
 namespace {
 
-QImage Solid(int w, int h, QRgb colour) {
+QImage SolidImage(int w, int h, QRgb colour) {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
     return image;
@@ -30,9 +30,9 @@ protected:
 
 TEST_F(PanelImage, ToolPanelSettingStretchesCentreAndSideBordersAtEverySize) {
     panel->SetStretch(true);
-    panel->SetPicture(ppCenter, Solid(4, 4, 0xFF0000));
-    panel->SetPicture(ppLeftBorder, Solid(3, 2, 0x00FF00));
-    panel->SetPicture(ppRightBorder, Solid(2, 2, 0x0000FF));
+    panel->SetPicture(ppCenter, SolidImage(4, 4, 0xFF0000));
+    panel->SetPicture(ppLeftBorder, SolidImage(3, 2, 0x00FF00));
+    panel->SetPicture(ppRightBorder, SolidImage(2, 2, 0x0000FF));
     for (QSize size : {QSize(50, 20), QSize(80, 30)}) {
         panel->resize(size);
         const int w = size.width(), h = size.height();
@@ -49,7 +49,7 @@ TEST_F(PanelImage, ToolPanelSettingStretchesCentreAndSideBordersAtEverySize) {
 
 TEST_F(PanelImage, MaskedPictureIsBlendedAtItsSizeAndAutoSizesToItsUpperHalf) {
     // 100 x 60: the image above, a black mask below (the picture covers the background).
-    QImage picture = Solid(100, 60, 0);
+    QImage picture = SolidImage(100, 60, 0);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 100; ++x)
             picture.setPixel(x, y, 0xFFFF0000u);
@@ -76,7 +76,7 @@ TEST_F(PanelImage, EmptyBordersDrawNothingAndUnstretchedBordersKeepTheirSize) {
     EXPECT_EQ(At(0, 0), 0x808080u);
     EXPECT_EQ(At(19, 9), 0x808080u);
     panel->SetStretchBorderPictures(false);
-    panel->SetPicture(ppBottomBorder, Solid(4, 2, 0x00FF00));
+    panel->SetPicture(ppBottomBorder, SolidImage(4, 2, 0x00FF00));
     EXPECT_EQ(At(0, 8), 0x00FF00u);
     EXPECT_EQ(At(3, 9), 0x00FF00u);
     EXPECT_EQ(At(4, 9), 0x808080u);

@@ -18,7 +18,7 @@ namespace {
 
 std::unique_ptr<TMapImageRepository> globalRepository;
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kMapImageRepositoryRegistered = [] {
     RegisterLibraryInitProc(&CreateMapImageRepository);
     RegisterLibraryFinalizeProc(&FreeMapImageRepository);
     return true;

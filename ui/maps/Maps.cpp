@@ -6,7 +6,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kMapsRegistered = [] {
     RegisterCommandRegistrationProc(&RegisterMapCommands);
     return true;
 }();

@@ -1,4 +1,5 @@
 #include "ui/screens/ScreenObjectSelectionList.h"
+#include "ui/screens/testing/NumberedIds.h"
 
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/controls/KestSearchEdit.h"
@@ -10,10 +11,6 @@
 #include <QRadioButton>
 
 namespace {
-
-TDUID Id(int n) {
-    return TDUID::CreateNew(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
 
 const TDUID kGroupA = Id(100);
 const TDUID kGroupB = Id(101);

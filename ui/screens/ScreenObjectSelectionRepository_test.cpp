@@ -1,4 +1,5 @@
 #include "ui/screens/ScreenObjectSelectionRepository.h"
+#include "ui/screens/testing/NumberedIds.h"
 
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/screens/ScreenViewID.h"
@@ -13,10 +14,6 @@
 #include <QTimer>
 
 namespace {
-
-TDUID Id(int n) {
-    return TDUID::CreateNew(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
 
 const TDUID kGroup = Id(100);
 
@@ -48,11 +45,11 @@ TScreenObjectSelectionRepositoryData Sample() {
     return data;
 }
 
-TVirtualNode* FindNode(TVirtualNode* parent, const QString& text) {
+TVirtualNode* FindChildNode(TVirtualNode* parent, const QString& text) {
     for (int i = 0; i < parent->ChildCount(); ++i) {
         if (parent->Child(i)->Data()->NodeText == text)
             return parent->Child(i);
-        if (TVirtualNode* found = FindNode(parent->Child(i), text))
+        if (TVirtualNode* found = FindChildNode(parent->Child(i), text))
             return found;
     }
     return nullptr;
@@ -88,7 +85,7 @@ TEST_F(ScreenObjectSelectionRepository, LoadsTheCallersDataAndFocusesItsObjectOn
     TScreenObjectsTreeView& tree = *dialog.frmScreenObjects->tvObjects;
     EXPECT_EQ(TopLevel(tree), (QStringList{"Câmeras", "Mosaicos", "Mapas"}))
         << "users are not screen objects";
-    EXPECT_NE(FindNode(tree.RootNode(), QStringLiteral("Entrance")), nullptr);
+    EXPECT_NE(FindChildNode(tree.RootNode(), QStringLiteral("Entrance")), nullptr);
 
     TScreenObjectSelectionObjectData current;
     current.SetData(soCamera, Id(2), QStringLiteral("Cam 2"), QStringLiteral("s1"));
@@ -123,7 +120,7 @@ TEST_F(ScreenObjectSelectionRepository, OKWantsAnObjectAndGivesGroups) {
         EXPECT_FALSE(dialog.Result().OK);
 
         TScreenObjectsTreeView& tree = *dialog.frmScreenObjects->tvObjects;
-        tree.SetFocusedNode(FindNode(tree.RootNode(), QStringLiteral("Entrance")));
+        tree.SetFocusedNode(FindChildNode(tree.RootNode(), QStringLiteral("Entrance")));
         EXPECT_EQ(PressOK(dialog), QString());
         ASSERT_TRUE(dialog.Result().OK);
         EXPECT_EQ(dialog.Result().Data.ObjectType, soCameraGroup);
@@ -150,7 +147,7 @@ TEST_F(ScreenObjectSelectionRepository, DoubleClickReportsAnObjectAndStaysOpen) 
     Run(10);
     TScreenObjectsTreeView& tree = *dialog.frmScreenObjects->tvObjects;
     for (const QString& text : {QStringLiteral("Plant (Floor)"), QStringLiteral("Mapas")}) {
-        const QPoint at = tree.visualRect(tree.IndexOfNode(FindNode(tree.RootNode(), text))).center();
+        const QPoint at = tree.visualRect(tree.IndexOfNode(FindChildNode(tree.RootNode(), text))).center();
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, at);

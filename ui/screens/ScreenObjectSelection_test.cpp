@@ -1,4 +1,5 @@
 #include "ui/screens/ScreenObjectSelection.h"
+#include "ui/screens/testing/NumberedIds.h"
 
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/controls/FadeButton.h"
@@ -15,10 +16,6 @@
 #include <QWheelEvent>
 
 namespace {
-
-TDUID Id(int n) {
-    return TDUID::CreateNew(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
 
 class ScreenObjectSelection : public FakeTimeTest {
 protected:

@@ -12,7 +12,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kScreenViewsRegistered = [] {
     RegisterCommandRegistrationProc(&RegisterScreenViewCommands);
     return true;
 }();

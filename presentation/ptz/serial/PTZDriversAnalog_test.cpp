@@ -12,7 +12,7 @@
 
 namespace {
 
-QByteArray Hex(const char* text) {
+QByteArray SpacedHex(const char* text) {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
 
@@ -58,7 +58,7 @@ protected:
     std::vector<TSentFrame> sent;
 };
 
-using Frames = std::vector<QByteArray>;
+using FrameList = std::vector<QByteArray>;
 
 } // namespace
 
@@ -67,10 +67,10 @@ TEST_F(PTZDriversAnalog, PelcoDSimpleMoveSendsTheMoveAndTheStopHalfASecondLater)
     driver->SimplePTZ(4, ptzsLeft, 100);
     Run(600);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].Msg, Hex("FF 01 00 04 40 00 45"));
+    EXPECT_EQ(sent[0].Msg, SpacedHex("FF 01 00 04 40 00 45"));
     EXPECT_EQ(sent[0].AtMs, 0);
     EXPECT_EQ(sent[0].VCam, 4);
-    EXPECT_EQ(sent[1].Msg, Hex("FF 01 00 00 00 00 01"));
+    EXPECT_EQ(sent[1].Msg, SpacedHex("FF 01 00 00 00 00 01"));
     EXPECT_EQ(sent[1].AtMs, 500);
     EXPECT_EQ(sent[1].VCam, 4);
 }
@@ -118,7 +118,7 @@ TEST_F(PTZDriversAnalog, ASpeedOutsideTheRangeStopsAtOnce) {
     auto driver = Make("Pelco-D");
     driver->SimplePTZ(0, ptzsZoomWide, 0);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].Msg, Hex("FF 01 00 00 00 00 01"));
+    EXPECT_EQ(sent[1].Msg, SpacedHex("FF 01 00 00 00 00 01"));
     EXPECT_EQ(sent[1].AtMs, 0);
     EXPECT_EQ(driver->PendingMessageCount(), 0);
 }
@@ -135,12 +135,12 @@ TEST_F(PTZDriversAnalog, JoystickSendsOnlyChangesAndItsReleaseStopsOnce) {
     auto driver = Make("Pelco-D");
     driver->JoystickPTZ(0, Joystick(100, 0));
     driver->JoystickPTZ(0, Joystick(100, 0));
-    EXPECT_EQ(Take(), Frames({"FF 01 00 02 40 00 43"}));
+    EXPECT_EQ(Take(), FrameList({"FF 01 00 02 40 00 43"}));
     driver->JoystickPTZ(0, Joystick(50, -100));
-    EXPECT_EQ(Take(), Frames({"FF 01 00 0A 20 40 6B"}));
+    EXPECT_EQ(Take(), FrameList({"FF 01 00 0A 20 40 6B"}));
     driver->JoystickPTZ(0, Joystick(0, 0));
     driver->JoystickPTZ(0, Joystick(0, 0));
-    EXPECT_EQ(Take(), Frames({"FF 01 00 00 00 00 01"}));
+    EXPECT_EQ(Take(), FrameList({"FF 01 00 00 00 00 01"}));
     Run(1000);
     EXPECT_TRUE(sent.empty());
 }
@@ -155,34 +155,34 @@ TEST_F(PTZDriversAnalog, JoystickZoomSpeedCountsWhereTheProtocolCarriesIt) {
     auto pelco = Make("Pelco-D");
     pelco->JoystickPTZ(0, Joystick(0, 0, 50));
     pelco->JoystickPTZ(0, Joystick(0, 0, 100));
-    EXPECT_EQ(Take(), Frames({"FF 01 00 20 00 00 21"}));
+    EXPECT_EQ(Take(), FrameList({"FF 01 00 20 00 00 21"}));
 }
 
 TEST_F(PTZDriversAnalog, ElbexJoystickSendsOneAxisGroupPerCall) {
     auto driver = Make("Elbex", 3);
     driver->JoystickPTZ(0, Joystick(-100, 0, 100));
-    EXPECT_EQ(Take(), Frames({"18 00 08 40 18 00 0D 40"}));
+    EXPECT_EQ(Take(), FrameList({"18 00 08 40 18 00 0D 40"}));
     driver->JoystickPTZ(0, Joystick(-100, 0, 100));
-    EXPECT_EQ(Take(), Frames({"18 00 00 40 18 00 AD 40"}));
+    EXPECT_EQ(Take(), FrameList({"18 00 00 40 18 00 AD 40"}));
     driver->JoystickPTZ(0, Joystick(-100, 0, 100));
     EXPECT_TRUE(Take().empty());
     driver->JoystickPTZ(0, Joystick(-100, 100, 100));
-    EXPECT_EQ(Take(), Frames({"18 00 08 40 18 00 18 40 18 00 0D 40 18 00 1D 40"}));
+    EXPECT_EQ(Take(), FrameList({"18 00 08 40 18 00 18 40 18 00 0D 40 18 00 1D 40"}));
     driver->JoystickPTZ(0, Joystick(0, 0, 100));
-    EXPECT_EQ(Take(), Frames({"18 00 00 40 18 00 00 40 18 00 1F 40 18 00 0F 40"}));
+    EXPECT_EQ(Take(), FrameList({"18 00 00 40 18 00 00 40 18 00 1F 40 18 00 0F 40"}));
     driver->JoystickPTZ(0, Joystick(0, 0, 0));
-    EXPECT_EQ(Take(), Frames({"18 00 00 40 18 00 AF 40"}));
+    EXPECT_EQ(Take(), FrameList({"18 00 00 40 18 00 AF 40"}));
 }
 
 TEST_F(PTZDriversAnalog, ElbexJoystickReleasedFromASlowMoveStopsTheCamera) {
     auto driver = Make("Elbex", 3);
     // The slowest deflection has the speed of the centre: only its side of the centre changes.
     driver->JoystickPTZ(0, Joystick(0, 1));
-    EXPECT_EQ(Take(), Frames({"18 00 11 40 18 00 1D 40"}));
+    EXPECT_EQ(Take(), FrameList({"18 00 11 40 18 00 1D 40"}));
     driver->JoystickPTZ(0, Joystick(0, 0));
-    EXPECT_EQ(Take(), Frames({"18 00 00 40 18 00 1F 40"}));
+    EXPECT_EQ(Take(), FrameList({"18 00 00 40 18 00 1F 40"}));
     driver->JoystickPTZ(0, Joystick(0, 1));
-    EXPECT_EQ(Take(), Frames({"18 00 11 40 18 00 1D 40"}));
+    EXPECT_EQ(Take(), FrameList({"18 00 11 40 18 00 1D 40"}));
 }
 
 TEST_F(PTZDriversAnalog, ElbexMovesStopTheirOwnAxisAndHomeGoesToPresetOne) {
@@ -190,12 +190,13 @@ TEST_F(PTZDriversAnalog, ElbexMovesStopTheirOwnAxisAndHomeGoesToPresetOne) {
     driver->SimplePTZ(0, ptzsUpLeft, 100);
     driver->SimplePTZ(0, ptzsZoomTele, 100);
     Run(1100);
-    EXPECT_EQ(Take(), Frames({"18 00 08 40 18 00 18 40 18 00 0D 40 18 00 1E 40", "18 00 00 40 18 00 AD 40",
-                              "18 00 00 40 18 00 00 40 18 00 0F 40 18 00 1F 40", "18 00 00 40 18 00 AF 40"}));
+    EXPECT_EQ(Take(),
+              FrameList({"18 00 08 40 18 00 18 40 18 00 0D 40 18 00 1E 40", "18 00 00 40 18 00 AD 40",
+                         "18 00 00 40 18 00 00 40 18 00 0F 40 18 00 1F 40", "18 00 00 40 18 00 AF 40"}));
     driver->SimplePTZ(0, ptzsHome, 100);
     driver->DelPreset(0, 3);
     Run(1100);
-    EXPECT_EQ(Take(), Frames({"18 00 01 41"}));
+    EXPECT_EQ(Take(), FrameList({"18 00 01 41"}));
 }
 
 TEST_F(PTZDriversAnalog, LGMultixStopsEveryOperationEvenNone) {
@@ -203,8 +204,8 @@ TEST_F(PTZDriversAnalog, LGMultixStopsEveryOperationEvenNone) {
     driver->SimplePTZ(0, ptzsNone, 100);
     driver->SimplePTZ(0, ptzsHome, 100);
     Run(600);
-    EXPECT_EQ(Take(),
-              Frames({"", "E5 01 05 D2 00 00 00 BD", "E5 01 05 00 00 00 00 EB", "E5 01 05 00 00 00 00 EB"}));
+    EXPECT_EQ(Take(), FrameList({"", "E5 01 05 D2 00 00 00 BD", "E5 01 05 00 00 00 00 EB",
+                                 "E5 01 05 00 00 00 00 EB"}));
 }
 
 TEST_F(PTZDriversAnalog, PresetsCountFromOneOrZeroByProtocol) {
