@@ -1,9 +1,9 @@
 // Milliseconds per composition of a 1920 x 1080 frame in a 1920 x 1080 render with 20 polygon and
 // 10 icon object links shown over it at their idle level, beside the same composition without
 // links, in one run: compare the "WithLinks" row with the "WithoutLinks" one (goal: at most 1.2
-// times). Every composition redraws every link: each polygon is filled into its bitmap (about
-// 250 x 160 pixels here) and its alpha pass repeated, each icon copied, and the render blends all
-// of them, while the composition without links is a plain copy of the frame.
+// times). The links stand still at one level, as they do between mouse movements: each keeps the
+// picture it drew (a polygon about 250 x 160 pixels here, an icon), and the composition blends the
+// pixels the engine kept of it, while the composition without links is a plain copy of the frame.
 #include "foundation/threads/FakeClock.h"
 #include "foundation/threads/SharedTimer.h"
 #include "presentation/objectlinks/VisualObjectLinksRender.h"

@@ -165,14 +165,28 @@ void TVisualObjectLinksRenderObject::AttachOverlay() {
 bool TVisualObjectLinksRenderObject::RenderObject() {
     if (!overlay_)
         return false;
-    TOverlayBitmapUpdate update(*overlay_);
-    TFastDIB& bitmap = update.Bitmap();
     // Links that cannot be scaled to the shown image are never drawn.
-    if (!link_.HasReferenceSize() || !Draw(bitmap)) {
+    if (!link_.HasReferenceSize()) {
+        drawn_.reset();
         overlay_->SetVisible(false);
         return false;
     }
-    TOverlayZoom::Of(*videoRender_, videoRender_->GetRectBitmap()).Project(*overlay_, bitmap);
+    const TOverlayZoom zoom = TOverlayZoom::Of(*videoRender_, videoRender_->GetRectBitmap());
+    const TDrawnPicture wanted{transparency_, zoom.Image, zoom.Zoomed, zoom.Zoomed ? zoom.Shown : QRect()};
+    // The overlay still holds the picture, position and visibility drawn for the same state, and
+    // the engine composes it from the pixels it kept of that picture.
+    if (drawn_ && *drawn_ == wanted)
+        return true;
+    drawn_.reset();
+    TOverlayBitmapUpdate update(*overlay_);
+    TFastDIB& bitmap = update.Bitmap();
+    if (!Draw(bitmap)) {
+        overlay_->SetVisible(false);
+        return false;
+    }
+    zoom.Project(*overlay_, bitmap);
+    // A newer transparency than the one read above was drawn: the next composition draws again.
+    drawn_ = wanted;
     return true;
 }
 

@@ -55,11 +55,13 @@
 #include "presentation/render/VideoRenderOverlay.h"
 
 #include <QByteArray>
+#include <QRect>
 #include <Qt>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -158,7 +160,19 @@ private:
     void FadeTimerTick(TObject*);
     void HintTimerTick(TObject*);
 
+    // What the overlay's picture was last drawn for: the link's transparency and the image
+    // rectangle and zoom it was scaled and cut to (the link itself never changes). Compositions
+    // only, which the control runs one at a time.
+    struct TDrawnPicture {
+        int Transparency;
+        QRect Image;
+        bool Zoomed;
+        QRect Shown;
+        bool operator==(const TDrawnPicture&) const = default;
+    };
+
     TVideoRenderOverlay* overlay_ = nullptr;
+    std::optional<TDrawnPicture> drawn_;
     // Main thread only.
     bool doubleClicked_ = false;
     TClockTime lastDblClick_{};

@@ -350,3 +350,43 @@ TEST_F(ObjectLinksRenderTest, DescriptionShowsAfterASecondUnderTheMouseForFiveSe
     Run(1000);
     EXPECT_EQ(polygon.HintWindow(), nullptr);
 }
+
+// A link keeps its picture between compositions: each change of level, zoom or link list must
+// still show in what the next composition paints.
+TEST_F(ObjectLinksRenderTest, AKeptPictureFollowsLevelZoomAndReload) {
+    ASSERT_TRUE(Load({Square(140, 100)}));
+    render->SetAOIAnimationTime(0);
+    ShowLinks();
+    for (int composition = 0; composition < 3; ++composition)
+        EXPECT_TRUE(Near(Pixel(160, 120), Blend(kRed, kGrey, 37))) << composition;
+
+    TVideoRenderAreaOfInterest left;
+    left.Rect = {0, 0, 160, 240};
+    left.ProportionalWidth = 320;
+    left.ProportionalHeight = 240;
+    render->SetAreaOfInterest(left);
+    for (int composition = 0; composition < 3; ++composition) {
+        const TFastDIB composed = Composed();
+        EXPECT_TRUE(Near(PixelAt(composed, 160, 120), kGrey)) << composition;
+        EXPECT_TRUE(Near(PixelAt(composed, 300, 120), Blend(kRed, kGrey, 37))) << composition;
+    }
+
+    // Lit under the mouse while zoomed: the cut picture is drawn again at the new level.
+    Move(300, 120);
+    Run(250);
+    EXPECT_TRUE(Near(Pixel(300, 120), Blend(kRed, kGrey, 218)));
+
+    TVideoRenderAreaOfInterest whole;
+    whole.Rect = {0, 0, 320, 240};
+    whole.ProportionalWidth = 320;
+    whole.ProportionalHeight = 240;
+    render->SetAreaOfInterest(whole);
+    const TFastDIB unzoomed = Composed();
+    EXPECT_TRUE(Near(PixelAt(unzoomed, 160, 120), Blend(kRed, kGrey, 218)));
+    EXPECT_TRUE(Near(PixelAt(unzoomed, 300, 120), kGrey));
+
+    // The same place, now without colour: nothing of the red square is left.
+    ASSERT_TRUE(Load({Square(140, 100, lcNone)}));
+    ShowLinks();
+    EXPECT_TRUE(Near(Pixel(160, 120), kGrey));
+}
