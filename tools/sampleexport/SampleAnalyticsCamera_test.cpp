@@ -16,6 +16,7 @@
 #include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
 #include "tools/sampleexport/SampleExport.h"
+#include "tools/sampleexport/SampleExportWindowTestSupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -34,14 +35,7 @@ namespace {
 using namespace std::chrono_literals;
 
 THarnessExport AnalyticsExport(const QString& Folder) {
-    THarnessExport e;
-    e.Folder = Folder;
-    e.Cameras = 1;
-    e.Width = 320;
-    e.Height = 240;
-    e.Frames = 10 * e.FramesPerSecond;
-    e.Start = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
-    return e;
+    return SampleTestExport(Folder, 320, 240);
 }
 
 QStringList CameraNames(const TMediaPlayerPlaybackLocalCameraDataList& Cameras) {
@@ -81,70 +75,11 @@ TEST(SampleAnalyticsCamera, IsListedWithItsOwnFolderOnceWritten) {
 }
 
 // The window over the sample export on a fake clock, as a person meets it.
-class SampleAnalyticsCameraWindow : public testing::Test {
+class SampleAnalyticsCameraWindow : public TSampleExportWindowTest {
 protected:
-    void SetUp() override {
-        // The pools of decoding, the timeline scan and composition.
-        RebindCodecLibraries();
-        CreatePlaybackScheduler();
-        CreateTimelineScheduler();
-        CreateRenderScheduler();
-        ASSERT_TRUE(folder_.isValid());
-        const THarnessExport e = AnalyticsExport(folder_.path());
-        QString error;
-        ASSERT_TRUE(WriteSampleRecordings(e, error)) << error.toStdString();
-        ASSERT_TRUE(WriteSampleAnalyticsCamera(e, error)) << error.toStdString();
-        const TMediaPlayerExportInformation info = SampleExportInformation(e);
-        objects_.Cameras = BuildLocalCameraList(info, folder_.path() + u'/');
-        objects_.StartTime = info.StartTime;
-        objects_.EndTime = info.EndTime;
-        ASSERT_EQ(objects_.Cameras.size(), 2);
+    void SetUp() override { Open(AnalyticsExport(folder_.path()), &WriteSampleAnalyticsCamera, 800, 600); }
 
-        CreateWindowTimerEngines(clock_);
-        window_ =
-            new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerPlaybackCamera::Create, clock_);
-        window_->resize(800, 600);
-        window_->show();
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (window_->Matrix().GetObjectCount() < 2 && std::chrono::steady_clock::now() < deadline)
-            Run(10);
-        ASSERT_EQ(window_->Matrix().GetObjectCount(), 2);
-    }
-
-    void TearDown() override {
-        if (window_) {
-            delete window_.data();
-            Run(20);
-            FreeWindowTimerEngines();
-        }
-        FreeRenderScheduler();
-        FreeTimelineScheduler();
-        FreePlaybackScheduler();
-    }
-
-    TPlaybackCamera* AnalyticsPane() const {
-        for (int i = 0; i < window_->Matrix().GetObjectCount(); ++i)
-            if (auto* pane = dynamic_cast<TPlaybackCamera*>(window_->Matrix().Objects(i));
-                pane && pane->GetCameraName() == QStringLiteral("Analytics"))
-                return pane;
-        return nullptr;
-    }
-
-    void Run(int Ms) { RunWindowTimers(clock_, elapsed_, Ms); }
-
-    // What the window put on the screen inside the pane.
-    QImage PaneOnScreen(const TPlaybackCamera& Pane) const {
-        const QImage screen =
-            window_->screen()->grabWindow(window_->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        return screen.copy(QRect(Pane.mapTo(window_.data(), QPoint(0, 0)), Pane.size()));
-    }
-
-    TScopedSettingsStores settings_;
-    QTemporaryDir folder_;
-    TMediaPlayerLocalObjectsList objects_;
-    TFakeClock clock_;
-    std::int64_t elapsed_ = 0;
-    QPointer<TF_MediaPlayer> window_;
+    TPlaybackCamera* AnalyticsPane() const { return PaneOf(QStringLiteral("Analytics")); }
 };
 
 TEST_F(SampleAnalyticsCameraWindow, PaneShowsZoneAndBoxAndItsMenuSavesTheImage) {

@@ -1,6 +1,7 @@
 #include "tools/sampleexport/SampleExport.h"
 
 #include "tools/sampleexport/SampleAnalyticsCamera.h"
+#include "tools/sampleexport/SampleFisheyeCamera.h"
 
 #include "foundation/l10n/Localization.h"
 #include "playback/export/MediaPlayerFilesCopy.h"
@@ -55,6 +56,7 @@ TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Expo
         info.Cameras.append(entry);
     }
     AddSampleAnalyticsCamera(Export, info);
+    AddSampleFisheyeCamera(Export, info);
     return info;
 }
 

@@ -3,9 +3,10 @@
 // A complete export, as the receiver of an export gets it (generated cameras "Cam1".."CamN" with
 // recordings, a copy of the player's files and the export information inside that copy of
 // "Player.exe"; every camera shows the same pictures, and the folders of all but the first link to
-// the first's; and the camera "Analytics", recorded with analytics metadata in a folder of its
-// own): the recordings are written once, when the folder has none yet; the player copy and its
-// record are written on every call, so that the folder follows the built player.
+// the first's; the camera "Analytics", recorded with analytics metadata in a folder of its own;
+// and the camera "Fisheye", a generated fisheye chart with its lens): the recordings are written once, when
+// the folder has none yet; the player copy and its record are written on every call, so that the folder
+// follows the built player.
 //   kestrova_sampleexport --player <built Player.exe> <output folder> [--cameras N] [--size WxH]
 //                         [--seconds S]
 //
@@ -18,6 +19,7 @@
 #include "playback/vault/MediaVault.h"
 #include "tools/sampleexport/SampleAnalyticsCamera.h"
 #include "tools/sampleexport/SampleExport.h"
+#include "tools/sampleexport/SampleFisheyeCamera.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -224,6 +226,12 @@ int WriteCompleteExport(const QStringList& Args, const QString& Player, const QS
     // A folder written before the analytics camera existed gains it.
     if (!QDir(SampleAnalyticsCameraFolder(*Export)).exists() && !WriteSampleAnalyticsCamera(*Export, Error)) {
         QDir(SampleAnalyticsCameraFolder(*Export)).removeRecursively();
+        std::fprintf(stderr, "%s\n", qPrintable(Error));
+        return 1;
+    }
+    // And the fisheye camera.
+    if (!QDir(SampleFisheyeCameraFolder(*Export)).exists() && !WriteSampleFisheyeCamera(*Export, Error)) {
+        QDir(SampleFisheyeCameraFolder(*Export)).removeRecursively();
         std::fprintf(stderr, "%s\n", qPrintable(Error));
         return 1;
     }

@@ -1,0 +1,115 @@
+// Test support of this folder: the player window over a generated sample export of one recorded
+// camera and the extra camera a test writes, on a fake clock, as a person meets it. The test
+// program creates nothing itself: the fixture sets up and frees the playback, timeline and render
+// pools and the window's timer engines.
+#pragma once
+
+#include "media/codecs/CodecLibrariesTestSupport.h"
+#include "platform/base/DateTime.h"
+#include "platform/registry/ScopedSettingsStores.h"
+#include "playback/drivers/PlaybackTimelineDataThread.h"
+#include "playback/pipeline/PlaybackDecodingLayer.h"
+#include "player/camera/PlaybackCamera.h"
+#include "player/matrix/ScreenObjectsMatrix.h"
+#include "player/start/PlayerStartUp.h"
+#include "player/window/MediaPlayerPlaybackCamera.h"
+#include "player/window/MediaPlayerTimersTestSupport.h"
+#include "player/window/MediaPlayerWindow.h"
+#include "tools/sampleexport/SampleExport.h"
+
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+// A sample export of Width x Height pictures, ten seconds long, in Folder.
+inline THarnessExport SampleTestExport(const QString& Folder, int Width, int Height) {
+    THarnessExport e;
+    e.Folder = Folder;
+    e.Cameras = 1;
+    e.Width = Width;
+    e.Height = Height;
+    e.Frames = 10 * e.FramesPerSecond;
+    e.Start = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
+    return e;
+}
+
+class TSampleExportWindowTest : public testing::Test {
+protected:
+    using TCameraWriter = std::function<bool(const THarnessExport&, QString&)>;
+
+    // Writes the export with the extra camera and opens a window of Width x Height with Parts over
+    // it, once both cameras are placed.
+    void Open(const THarnessExport& Export, const TCameraWriter& WriteCamera, int Width, int Height,
+              const TMediaPlayerWindowPartMakers& Parts = {}) {
+        using namespace std::chrono_literals;
+        // The pools of decoding, the timeline scan and composition.
+        RebindCodecLibraries();
+        CreatePlaybackScheduler();
+        CreateTimelineScheduler();
+        CreateRenderScheduler();
+        pools_ = true;
+        ASSERT_TRUE(folder_.isValid());
+        QString error;
+        ASSERT_TRUE(WriteSampleRecordings(Export, error)) << error.toStdString();
+        ASSERT_TRUE(WriteCamera(Export, error)) << error.toStdString();
+        const TMediaPlayerExportInformation info = SampleExportInformation(Export);
+        objects_.Cameras = BuildLocalCameraList(info, folder_.path() + u'/');
+        objects_.StartTime = info.StartTime;
+        objects_.EndTime = info.EndTime;
+        ASSERT_EQ(objects_.Cameras.size(), 2);
+
+        CreateWindowTimerEngines(clock_);
+        window_ = new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerPlaybackCamera::Create,
+                                     clock_, Parts);
+        window_->resize(Width, Height);
+        window_->show();
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (window_->Matrix().GetObjectCount() < 2 && std::chrono::steady_clock::now() < deadline)
+            Run(10);
+        ASSERT_EQ(window_->Matrix().GetObjectCount(), 2);
+    }
+
+    void TearDown() override {
+        if (window_) {
+            delete window_.data();
+            Run(20);
+            FreeWindowTimerEngines();
+        }
+        if (pools_) {
+            FreeRenderScheduler();
+            FreeTimelineScheduler();
+            FreePlaybackScheduler();
+        }
+    }
+
+    // The pane of the camera of that name; nullptr when it is not placed.
+    TPlaybackCamera* PaneOf(const QString& Name) const {
+        for (int i = 0; i < window_->Matrix().GetObjectCount(); ++i)
+            if (auto* pane = dynamic_cast<TPlaybackCamera*>(window_->Matrix().Objects(i));
+                pane && pane->GetCameraName() == Name)
+                return pane;
+        return nullptr;
+    }
+
+    void Run(int Ms) { RunWindowTimers(clock_, elapsed_, Ms); }
+
+    // What the window put on the screen inside the pane.
+    QImage PaneOnScreen(const TPlaybackCamera& Pane) const {
+        const QImage screen =
+            window_->screen()->grabWindow(window_->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        return screen.copy(QRect(Pane.mapTo(window_.data(), QPoint(0, 0)), Pane.size()));
+    }
+
+    TScopedSettingsStores settings_;
+    QTemporaryDir folder_;
+    TMediaPlayerLocalObjectsList objects_;
+    TFakeClock clock_;
+    std::int64_t elapsed_ = 0;
+    QPointer<TF_MediaPlayer> window_;
+    bool pools_ = false;
+};
