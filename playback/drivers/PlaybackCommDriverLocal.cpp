@@ -379,32 +379,26 @@ void TPlaybackCommDriverLocal::GetSnapshot(std::int32_t RequestID, TDateTime Tim
 void TPlaybackCommDriverLocal::StartMotionSearch(const QString& Areas,
                                                  const TPlaybackMotionSearchConfigData& Data) {
     Queue([this, Areas, Data] {
-        // A search that cannot run answers a read error: left unanswered, the one who asked would
-        // wait for its end forever.
-        if (!Vault) {
-            PlaybackMotionSearchErrorEvent(std::uint8_t(MotionSearchReadError));
-            return;
-        }
         MotionSearch.reset();
         TPlaybackLocalMotionSearchCreator Creator;
         {
             std::lock_guard guard(gMotionSearchLock);
             Creator = MotionSearchCreator();
         }
-        if (!Creator) {
-            PlaybackMotionSearchErrorEvent(std::uint8_t(MotionSearchReadError));
-            return;
+        if (Vault && Creator) {
+            TPlaybackMotionSearchHandlers Handlers;
+            Handlers.OnData = [this](const TPlaybackMotionSearchData& Found) {
+                PlaybackMotionSearchDataEvent(Found);
+            };
+            Handlers.OnProgress = [this](const TPlaybackMotionSearchProgress& Progress) {
+                PlaybackMotionSearchProgressEvent(Progress);
+            };
+            Handlers.OnError = [this](std::uint8_t Code) { PlaybackMotionSearchErrorEvent(Code); };
+            Handlers.OnEnded = [this] { PlaybackMotionSearchEndedEvent(); };
+            MotionSearch = Creator(*Vault, Areas, Data, std::move(Handlers));
         }
-        TPlaybackMotionSearchHandlers Handlers;
-        Handlers.OnData = [this](const TPlaybackMotionSearchData& Found) {
-            PlaybackMotionSearchDataEvent(Found);
-        };
-        Handlers.OnProgress = [this](const TPlaybackMotionSearchProgress& Progress) {
-            PlaybackMotionSearchProgressEvent(Progress);
-        };
-        Handlers.OnError = [this](std::uint8_t Code) { PlaybackMotionSearchErrorEvent(Code); };
-        Handlers.OnEnded = [this] { PlaybackMotionSearchEndedEvent(); };
-        MotionSearch = Creator(*Vault, Areas, Data, std::move(Handlers));
+        // A search that cannot run (no recording open, no search engine, or one that refused)
+        // answers a read error: left unanswered, the one who asked would wait for its end forever.
         if (MotionSearch)
             MotionSearch->Start();
         else
