@@ -797,13 +797,22 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
     bool ppsMayFollow = false;
     int pos = FindH264StartCode(Data, Len, 0);
     while (pos >= 0) {
-        const int next = FindH264StartCode(Data, Len, pos + 3);
-        const int end = next < 0 ? Len : next;
+        // The end of a unit is searched for only when it is needed: a picture's slice goes out
+        // with the rest of the frame, unsearched.
+        int next = -2;
+        const auto nextStart = [&] {
+            if (next == -2)
+                next = FindH264StartCode(Data, Len, pos + 3);
+            return next;
+        };
+        const auto unitEnd = [&] { return nextStart() < 0 ? Len : next; };
         const std::uint8_t header = Data[pos + 3];
         const int type = header & 0x1F;
-        const auto unit = [&] { return QByteArray(reinterpret_cast<const char*>(Data + pos), end - pos); };
+        const auto unit = [&] {
+            return QByteArray(reinterpret_cast<const char*>(Data + pos), unitEnd() - pos);
+        };
         if (referenceOnly_ && !IsH264ReferenceNal(header)) {
-            pos = next;
+            pos = nextStart();
             continue;
         }
         if (type == 7) {
@@ -813,7 +822,7 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
             ppsMayFollow = true;
             TH264ParsingCoreSps sps;
             int id = 0;
-            if (ParseH264Sps(Data + pos, end - pos, sps, id) == H264StatusOk)
+            if (ParseH264Sps(Data + pos, unitEnd() - pos, sps, id) == H264StatusOk)
                 sps_ = sps;
         } else if (type == 8) {
             if (ppsMayFollow) {
@@ -822,7 +831,7 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
             }
         } else if (type == 1 || type == 5) {
             ppsMayFollow = false;
-            const int parity = GetFieldParity(Data + pos, end - pos);
+            const int parity = sps_.FrameMbsOnlyFlag ? 0 : GetFieldParity(Data + pos, unitEnd() - pos);
             if (parity < 0)
                 return false;
             if (parity == 0 || pendingParity_ == 255) {
@@ -857,7 +866,7 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
                 return true;
             }
         }
-        pos = next;
+        pos = nextStart();
     }
     return true;
 }

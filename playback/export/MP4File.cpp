@@ -5,6 +5,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <turbojpeg.h>
 
 namespace {
@@ -24,10 +25,18 @@ bool IsValidDateTime(TDateTime value) {
 // zero bytes that may pad a unit before the next start code.
 template <typename Fn>
 void ForEachNalUnit(const std::uint8_t* data, int len, Fn&& fn) {
+    // A start code ends in the byte 1, which the coded bytes rarely hold: the search jumps from one
+    // such byte to the next (memchr compares many bytes a step) and looks back at the two before.
     const auto nextStart = [&](int from) {
-        for (int i = from; i + 2 < len; ++i)
-            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1)
-                return i;
+        for (int one = from + 2; one < len;) {
+            const void* found = std::memchr(data + one, 1, static_cast<std::size_t>(len - one));
+            if (!found)
+                return -1;
+            one = static_cast<int>(static_cast<const std::uint8_t*>(found) - data);
+            if (data[one - 1] == 0 && data[one - 2] == 0)
+                return one - 2;
+            ++one;
+        }
         return -1;
     };
     int start = nextStart(0);
@@ -54,17 +63,18 @@ QByteArray ExtractNALUnit(const QByteArray& data) {
     return unit;
 }
 
-// Every NAL unit as a four-byte big-endian length followed by the unit.
-QByteArray ToLengthPrefixed(const std::uint8_t* data, int len) {
-    QByteArray out;
-    out.reserve(len + 16);
+// Every NAL unit as a four-byte big-endian length followed by the unit, in one pass into `out`,
+// whose memory is reused.
+void ToLengthPrefixed(const std::uint8_t* data, int len, QByteArray& out) {
+    out.resize(0);
+    // Each unit trades a start code of at least three bytes for a length of four.
+    out.reserve(len + len / 3 + 4);
     ForEachNalUnit(data, len, [&](const std::uint8_t* nal, int n) {
         const char size[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16),
                               static_cast<char>(n >> 8), static_cast<char>(n)};
         out.append(size, 4).append(reinterpret_cast<const char*>(nal), n);
         return true;
     });
-    return out;
 }
 
 } // namespace
@@ -93,7 +103,15 @@ bool TMP4TrackWritter::WriteSample(std::uint64_t Duration, std::int32_t& BytesWr
 
 bool TMP4TrackWritter::HoldSample(const std::uint8_t* Data, std::int32_t Len, TDateTime Time, bool Sync,
                                   std::int32_t& BytesWritten) {
-    if (!Data || Len <= 0 || Time <= 0 || !IsValidDateTime(Time))
+    if (!Data || Len <= 0)
+        return true;
+    nextSample_.resize(Len);
+    std::memcpy(nextSample_.data(), Data, static_cast<std::size_t>(Len));
+    return HoldNextSample(Time, Sync, BytesWritten);
+}
+
+bool TMP4TrackWritter::HoldNextSample(TDateTime Time, bool Sync, std::int32_t& BytesWritten) {
+    if (nextSample_.isEmpty() || Time <= 0 || !IsValidDateTime(Time))
         return true;
     bool ok = true;
     if (heldTime_ <= 0) {
@@ -104,7 +122,8 @@ bool TMP4TrackWritter::HoldSample(const std::uint8_t* Data, std::int32_t Len, TD
                          BytesWritten);
         heldTime_ = Time;
     }
-    heldSample_ = QByteArray(reinterpret_cast<const char*>(Data), Len);
+    // The buffer of the sample just written makes the next one.
+    heldSample_.swap(nextSample_);
     heldSync_ = Sync;
     return ok;
 }
@@ -255,10 +274,8 @@ void TMP4VideoTrackH264Writter::WriteParsedFrame(const TVideoFrame& Frame) {
         return;
     if (writeFailed_ || parser_.GetWidth() != trackWidth_ || parser_.GetHeight() != trackHeight_)
         return;
-    const QByteArray sample = ToLengthPrefixed(Frame.Data, Frame.Len);
-    HoldSample(reinterpret_cast<const std::uint8_t*>(sample.constData()),
-               static_cast<std::int32_t>(sample.size()), Frame.Timestamp, IsVideoKeyFrame(Frame.FrameType),
-               bytesWritten_);
+    ToLengthPrefixed(Frame.Data, Frame.Len, NextSample());
+    HoldNextSample(Frame.Timestamp, IsVideoKeyFrame(Frame.FrameType), bytesWritten_);
 }
 
 TWriteMediaFrameResult TMP4VideoTrackH264Writter::WriteVideoFrame(const TVideoFrame& Frame,

@@ -96,6 +96,10 @@ protected:
     // bytes written to BytesWritten; false only when a write failed.
     bool HoldSample(const std::uint8_t* Data, std::int32_t Len, TDateTime Time, bool Sync,
                     std::int32_t& BytesWritten);
+    // The same for the sample made in NextSample(), whose buffer the writer takes; an empty one is
+    // not held. NextSample() then holds the memory of the sample written before, to be reused.
+    bool HoldNextSample(TDateTime Time, bool Sync, std::int32_t& BytesWritten);
+    QByteArray& NextSample() { return nextSample_; }
 
     TMP4FileHandle fileHandle_ = nullptr;
     TMP4TrackId trackId_ = MP4InvalidTrackId;
@@ -105,6 +109,7 @@ private:
     bool WriteSample(std::uint64_t Duration, std::int32_t& BytesWritten);
 
     QByteArray heldSample_;
+    QByteArray nextSample_;
     TDateTime heldTime_ = 0;
     bool heldSync_ = false;
     std::uint64_t lastDuration_ = 0;

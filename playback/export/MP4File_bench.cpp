@@ -6,16 +6,17 @@
 // library's by its own reader), write the same 15,000 frames at 25 frames a second into a file in
 // the same folder, on one thread, and close it. The stream is made with the ffmpeg command in the
 // benchmark's own folder the first time it runs. Each side runs three times, in turns; the best
-// (the shortest time) and the range are printed with the load and their ratio.
+// (the shortest time) and the range are printed with the load and their ratio, for the elapsed
+// time and for the processor time (which other work on a shared machine disturbs less).
 #include "media/codecs/ElementaryStream.h"
 #include "playback/export/MP4File.h"
+#include "tools/bench/BenchTimes.h"
 #include "tools/bench/CameraClip.h"
 #include "tools/bench/LibavReference.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -54,15 +55,16 @@ int main() {
 
     TBenchFigure writer;
     TBenchFigure reference;
+    TBenchFigure writerProcessor;
+    TBenchFigure referenceProcessor;
     const TDateTime start = EncodeDateTime(2026, 3, 1, 10, 0, 0, 0);
     const QString base = QString::fromStdString((folder / "mp4_bench_writer.mp4").string());
     for (int run = 0; run < 3; ++run) {
-        const auto t0 = std::chrono::steady_clock::now();
-        {
+        bool ok = true;
+        const TTimes ours = Timed(RUSAGE_SELF, [&] {
             TMP4File mp4;
-            if (!mp4.New(base, 1))
-                return 1;
-            for (std::size_t i = 0; i < frames.size(); ++i) {
+            ok = mp4.New(base, 1);
+            for (std::size_t i = 0; ok && i < frames.size(); ++i) {
                 TMediaFrame frame;
                 frame.Data = reinterpret_cast<const std::uint8_t*>(frames[i].Data.constData());
                 frame.Len = static_cast<std::int32_t>(frames[i].Data.size());
@@ -72,20 +74,23 @@ int main() {
                 std::int32_t bytes = 0;
                 if (mp4.WriteMediaFrame(frame, bytes) != wrOK) {
                     std::fprintf(stderr, "frame %zu was not written\n", i);
-                    return 1;
+                    ok = false;
                 }
             }
-            if (!mp4.Close())
-                return 1;
-        }
-        writer.Add(SecondsSince(t0));
+            ok = mp4.Close() && ok;
+        });
+        if (!ok)
+            return 1;
+        writer.Add(ours.Wall);
+        writerProcessor.Add(ours.Processor);
 
-        const auto t1 = std::chrono::steady_clock::now();
-        if (!WriteLibavMP4(packets, copy)) {
+        const TTimes theirs = Timed(RUSAGE_SELF, [&] { ok = WriteLibavMP4(packets, copy); });
+        if (!ok) {
             std::fprintf(stderr, "the media library's MP4 writer failed\n");
             return 1;
         }
-        reference.Add(SecondsSince(t1));
+        reference.Add(theirs.Wall);
+        referenceProcessor.Add(theirs.Processor);
     }
     std::printf("10-minute 1080p H.264 (%d frames, %.0f MB) from memory into an MP4 file, one thread, three "
                 "runs each, best = shortest; load before %s, after %s\n",
@@ -96,6 +101,11 @@ int main() {
                 reference.Best, reference.Best, reference.Worst, reference.Best / Frames * 1e6);
     std::printf("  speed of the writer beside the library's: %.2fx (goal at least 0.80x)\n",
                 reference.Best / writer.Best);
+    std::printf(
+        "  processor time: writer best %.3f s (range %.3f to %.3f s), library best %.3f s (range %.3f "
+        "to %.3f s), ratio %.2fx\n",
+        writerProcessor.Best, writerProcessor.Best, writerProcessor.Worst, referenceProcessor.Best,
+        referenceProcessor.Best, referenceProcessor.Worst, referenceProcessor.Best / writerProcessor.Best);
     std::filesystem::remove(copy);
     std::filesystem::remove((folder / "mp4_bench_writer_1.mp4").string());
     return 0;

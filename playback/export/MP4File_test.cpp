@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <vector>
 
@@ -370,6 +372,115 @@ TEST_F(MP4FileTest, KeepsEveryFrameOfEachCodecWithTheConfigurationPlayersRead) {
         }
         EXPECT_EQ(entries[1].Format, QByteArray("mp4a"));
         EXPECT_EQ(entries[1].Config, QByteArray(1, '\x66'));
+    }
+}
+
+// The NAL units of an Annex B run, each without its start code and without the zero bytes that
+// pad it before the next one; empty units are left out.
+std::vector<QByteArray> NalUnits(const QByteArray& data) {
+    const QByteArray code("\x00\x00\x01", 3);
+    std::vector<QByteArray> units;
+    for (qsizetype at = data.indexOf(code); at >= 0;) {
+        const qsizetype next = data.indexOf(code, at + 3);
+        QByteArray unit = data.mid(at + 3, next < 0 ? -1 : next - at - 3);
+        while (unit.endsWith('\0'))
+            unit.chop(1);
+        if (!unit.isEmpty())
+            units.push_back(unit);
+        at = next;
+    }
+    return units;
+}
+
+QByteArray LengthPrefixed(const QByteArray& data) {
+    QByteArray out;
+    for (const QByteArray& unit : NalUnits(data)) {
+        const auto n = static_cast<std::uint32_t>(unit.size());
+        out += static_cast<char>(n >> 24);
+        out += static_cast<char>(n >> 16);
+        out += static_cast<char>(n >> 8);
+        out += static_cast<char>(n);
+        out += unit;
+    }
+    return out;
+}
+
+TEST_F(MP4FileTest, WritesEachH264PictureAsItsUnitsWithFourByteLengths) {
+    const auto h264 =
+        Pictures(vcH264, Generate(dir_, "in.h264",
+                                  {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-frames:v", "30",
+                                   "-c:v", "libx264", "-bf", "2", "-g", "10", "-slices", "2", "-f", "h264"}));
+    ASSERT_EQ(h264.size(), 30u);
+    const QByteArray code("\x00\x00\x01", 3);
+    // The parameter sets of the first picture, which the writer puts in front of a key picture
+    // that comes without them.
+    const auto firstUnits = NalUnits(h264.front().Data);
+    QByteArray parameterSets;
+    for (const QByteArray& unit : firstUnits)
+        if ((unit[0] & 0x1F) == 7 || (unit[0] & 0x1F) == 8)
+            parameterSets += code + unit;
+    ASSERT_FALSE(parameterSets.isEmpty());
+    // A unit whose bytes hold many ones and pairs of zeros before them, without a start code.
+    const QByteArray ones = code + QByteArray("\x06\x05\x04\x01\x00\x01\x01\x01\x00\x00\x03\x01\x01\x80", 14);
+
+    struct Case {
+        const char* Name;
+        std::function<QByteArray(const QByteArray&, std::size_t)> Frame;
+        std::function<QByteArray(const QByteArray&, std::size_t)> Sample;
+    };
+    const auto same = [](const QByteArray& data, std::size_t) { return data; };
+    const auto prefixed = [](const QByteArray& data, std::size_t) { return LengthPrefixed(data); };
+    const auto withoutSets = [&](const QByteArray& data, std::size_t i) {
+        if (i == 0)
+            return data;
+        QByteArray out;
+        for (const QByteArray& unit : NalUnits(data))
+            if ((unit[0] & 0x1F) != 7 && (unit[0] & 0x1F) != 8)
+                out += code + unit;
+        return out;
+    };
+    const Case cases[] = {
+        {"as the encoder made them", same, prefixed},
+        {"four-byte start codes",
+         [&](const QByteArray& data, std::size_t) {
+             return QByteArray(data).replace(code, QByteArray("\x00\x00\x00\x01", 4));
+         },
+         prefixed},
+        {"zero bytes after every unit",
+         [&](const QByteArray& data, std::size_t) {
+             return QByteArray(data).replace(code, QByteArray("\x00\x00\x00\x00\x00\x01", 6)) +
+                    QByteArray(3, '\0');
+         },
+         prefixed},
+        {"a unit full of ones first", [&](const QByteArray& data, std::size_t) { return ones + data; },
+         [&](const QByteArray& data, std::size_t) { return LengthPrefixed(ones + data); }},
+        {"key pictures without their parameter sets", withoutSets,
+         [&](const QByteArray& data, std::size_t i) {
+             const QByteArray frame = withoutSets(data, i);
+             const auto units = NalUnits(frame);
+             const bool key = std::any_of(units.begin(), units.end(),
+                                          [](const QByteArray& unit) { return (unit[0] & 0x1F) == 5; });
+             return LengthPrefixed(i > 0 && key ? parameterSets + frame : frame);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray expected;
+        {
+            TMP4File file;
+            ASSERT_TRUE(file.New(Base(), 1));
+            for (std::size_t i = 0; i < h264.size(); ++i) {
+                TTestFrame frame = h264[i];
+                frame.Data = c.Frame(frame.Data, i);
+                ASSERT_EQ(Write(file, frame), wrOK) << i;
+                expected += c.Sample(h264[i].Data, i);
+            }
+            EXPECT_TRUE(file.Close());
+        }
+        // A file of one track holds its samples one after the other in the media data.
+        const auto mdat = Boxes(ReadFile(Numbered(1)), "mdat");
+        ASSERT_EQ(mdat.size(), 1u);
+        EXPECT_EQ(mdat.front(), expected);
     }
 }
 
