@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #if defined(__x86_64__) || defined(__i386__)
@@ -156,8 +157,8 @@ std::vector<int> NearestPositions(int in, int out) {
 // its neighbour's first byte (dropped, or replaced by the opaque fourth byte). Neither may pass
 // the end of a row, so the last output pixel, and those taken from a 3-byte source's last
 // column, move byte by byte. A 32-bit row doubled across into 24 bits goes by byte shuffles.
-template <int In, int Out>
-void ResizeNearestOf(const TFastDIB& source, TFastDIB& dest) {
+template <int In, int Out, typename TSource>
+void ResizeNearestOf(const TSource& source, TFastDIB& dest) {
     std::vector<int> xs = NearestPositions(source.Width(), dest.Width());
     int words = 0;
     if constexpr (In > 1) {
@@ -205,7 +206,21 @@ void ResizeNearestOf(const TFastDIB& source, TFastDIB& dest) {
     }
 }
 
-void ResizeNearest(const TFastDIB& source, TFastDIB& dest) {
+// Pixels a caller lends (StretchLentPixels), read as a TFastDIB's.
+struct TLentPixels {
+    const std::uint8_t* Bits;
+    int PixelWidth, PixelHeight, RowBytes, Bpp;
+
+    int Width() const { return PixelWidth; }
+    int AbsHeight() const { return PixelHeight < 0 ? -PixelHeight : PixelHeight; }
+    int BytesPerPixel() const { return Bpp / 8; }
+    const std::uint8_t* Line(int y) const {
+        return Bits + std::size_t(PixelHeight < 0 ? y : AbsHeight() - 1 - y) * std::size_t(RowBytes);
+    }
+};
+
+template <typename TSource>
+void ResizeNearest(const TSource& source, TFastDIB& dest) {
     const int in = source.BytesPerPixel(), out = dest.BytesPerPixel();
     if (in == 1 && out == 1)
         ResizeNearestOf<1, 1>(source, dest);
@@ -655,6 +670,16 @@ void ResizeDIB(const TFastDIB& source, TFastDIB& dest, TResampleMode mode) {
         return;
     }
     ResizeSameDepth(source, dest, mode);
+}
+
+bool StretchLentPixels(const std::uint8_t* bits, int width, int height, int bpp, int bytesPerLine,
+                       TFastDIB& dest) {
+    if (!bits || width <= 0 || height == 0 || height == INT_MIN || (bpp != 24 && bpp != 32) ||
+        std::int64_t(bytesPerLine) < std::int64_t(width) * (bpp / 8) || dest.IsEmpty() ||
+        (dest.Bpp() != 24 && dest.Bpp() != 32))
+        return false;
+    ResizeNearest(TLentPixels{bits, width, height, bytesPerLine, bpp}, dest);
+    return true;
 }
 
 void ResizeDIBInPlace(TFastDIB& dib, int width, int height, TResampleMode mode) {

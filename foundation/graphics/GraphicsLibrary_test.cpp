@@ -217,6 +217,28 @@ TEST(GraphicsLibrary, NearestResizeAndDepthChangesTakeEachPixelWhole) {
         }
 }
 
+TEST(GraphicsLibrary, LentPixelsStretchAsTheBitmapHoldingThemOrNotAtAll) {
+    for (const int bpp : {24, 32})
+        for (const int sign : {1, -1}) {
+            SCOPED_TRACE(testing::Message() << bpp << ", " << sign);
+            TFastDIB held(13, sign * 7, bpp);
+            FillPattern(held);
+            for (const int outBpp : {24, 32}) {
+                TFastDIB expected(26, -14, outBpp), out(26, -14, outBpp);
+                ResizeDIB(held, expected, TResampleMode::rmNearest);
+                ASSERT_TRUE(StretchLentPixels(held.Bits(), 13, sign * 7, bpp, held.BytesPerLine(), out));
+                EXPECT_EQ(std::memcmp(out.Bits(), expected.Bits(), out.SizeImage()), 0);
+            }
+        }
+    TFastDIB held(13, 7, 32), out(26, 14, 24);
+    std::memset(out.Bits(), 0x5A, out.SizeImage());
+    EXPECT_FALSE(StretchLentPixels(held.Bits(), 13, 7, 8, held.BytesPerLine(), out));
+    EXPECT_FALSE(StretchLentPixels(held.Bits(), 13, 7, 32, 13 * 4 - 1, out));
+    EXPECT_FALSE(StretchLentPixels(held.Bits(), 13, 0, 32, held.BytesPerLine(), out));
+    EXPECT_FALSE(StretchLentPixels(nullptr, 13, 7, 32, held.BytesPerLine(), out));
+    EXPECT_EQ(out.Bits()[0], 0x5A);
+}
+
 TEST(GraphicsLibrary, MaskBlendBlendsOnlyTheOverlapWithTheMaskOfEachChannel) {
     QImage dest = Solid(4, 3, QImage::Format_BGR888, qRgb(100, 100, 100));
     const QImage source = Solid(3, 3, QImage::Format_BGR888, qRgb(20, 20, 20));
