@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #if defined(__x86_64__) || defined(__i386__)
@@ -69,35 +70,63 @@ __attribute__((target("ssse3"))) int Convert24To32Ssse3(const std::uint8_t* src,
     return x;
 }
 
+// Four pixels per step: the fourth bytes dropped by one shuffle. The 16-byte store writes 4 bytes
+// past the 12 it fills, so it stops while those bytes still lie inside the row (the next step
+// writes them again).
+__attribute__((target("ssse3"))) int Convert32To24Ssse3(const std::uint8_t* src, std::uint8_t* dst,
+                                                        int width) {
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 6 <= width; x += 4, src += 16, dst += 12)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), pack));
+    return x;
+}
+
+// A row of 32-bit pixels doubled across into 24-bit ones (each source pixel twice), four source
+// pixels (eight output pixels, 24 bytes) a step; returns how many source pixels it did.
+__attribute__((target("ssse3"))) int Double32To24Ssse3(const std::uint8_t* src, std::uint8_t* dst,
+                                                       int width) {
+    const __m128i first = _mm_setr_epi8(0, 1, 2, 0, 1, 2, 4, 5, 6, 4, 5, 6, 8, 9, 10, 8);
+    const __m128i second = _mm_setr_epi8(9, 10, 12, 13, 14, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 4 <= width; x += 4, src += 16, dst += 24) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(in, first));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm_shuffle_epi8(in, second));
+    }
+    return x;
+}
+
 const bool hasSsse3 = __builtin_cpu_supports("ssse3");
 #endif
 
-void Convert24To32(const std::uint8_t* src, std::uint8_t* dst, int width) {
+// Converts `width` pixels of 3 or 4 bytes (`In`) to pixels of 4 or 3 bytes (`Out`), a 32-bit
+// result opaque: by byte shuffles where the processor has them, the rest pixel by pixel.
+template <int In, int Out>
+void ConvertColours(const std::uint8_t* src, std::uint8_t* dst, int width) {
     int x = 0;
 #ifdef KESTROVA_HAS_SSSE3_PATH
-    if (hasSsse3) {
-        x = Convert24To32Ssse3(src, dst, width);
-        src += std::size_t(x) * 3;
-        dst += std::size_t(x) * 4;
-    }
+    if (hasSsse3)
+        x = In == 3 ? Convert24To32Ssse3(src, dst, width) : Convert32To24Ssse3(src, dst, width);
 #endif
-    // Four pixels (three 32-bit words in, four out) per step. Bytes in memory:
-    // B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
-    for (; x + 4 <= width; x += 4, src += 12, dst += 16) {
-        std::uint32_t a, b, c;
-        std::memcpy(&a, src, 4);
-        std::memcpy(&b, src + 4, 4);
-        std::memcpy(&c, src + 8, 4);
-        const std::uint32_t out[4] = {a | 0xFF000000u, (a >> 24) | (b << 8) | 0xFF000000u,
-                                      (b >> 16) | (c << 16) | 0xFF000000u, (c >> 8) | 0xFF000000u};
-        std::memcpy(dst, out, 16);
+    for (; x < width; ++x) {
+        std::memcpy(dst + std::size_t(x) * Out, src + std::size_t(x) * In, 3);
+        if constexpr (Out == 4)
+            dst[std::size_t(x) * 4 + 3] = 255;
     }
-    for (; x < width; ++x, src += 3, dst += 4) {
-        dst[0] = src[0];
-        dst[1] = src[1];
-        dst[2] = src[2];
-        dst[3] = 255;
-    }
+}
+
+// Converts one row of pixels between depths: 24 and 32 bits by ConvertColours, others by
+// ConvertRow.
+void ConvertAnyRow(const std::uint8_t* src, int srcBpp, const std::array<std::uint32_t, 256>& palette,
+                   std::uint8_t* dst, int dstBpp, int width) {
+    if (srcBpp == 24 && dstBpp == 32)
+        ConvertColours<3, 4>(src, dst, width);
+    else if (srcBpp == 32 && dstBpp == 24)
+        ConvertColours<4, 3>(src, dst, width);
+    else
+        ConvertRow(src, srcBpp, palette, dst, dstBpp, width);
 }
 
 int QImageDepth(const QImage& image) {
@@ -123,12 +152,24 @@ std::vector<int> NearestPositions(int in, int out) {
 
 // Source pixels of `In` bytes to output pixels of `Out` bytes (24- and 32-bit pictures: three
 // colour bytes, and an opaque fourth byte for a 32-bit output of a 24-bit source), so that each
-// copy is a fixed-size move.
-template <int In, int Out>
-void ResizeNearestOf(const TFastDIB& source, TFastDIB& dest) {
+// copy is a fixed-size move. Colour pixels move as one 4-byte word: a 3-byte output pixel takes
+// the next one's first byte as well (written again with that pixel), a 3-byte source pixel gives
+// its neighbour's first byte (dropped, or replaced by the opaque fourth byte). Neither may pass
+// the end of a row, so the last output pixel, and those taken from a 3-byte source's last
+// column, move byte by byte. A 32-bit row doubled across into 24 bits goes by byte shuffles.
+template <int In, int Out, typename TSource>
+void ResizeNearestOf(const TSource& source, TFastDIB& dest) {
     std::vector<int> xs = NearestPositions(source.Width(), dest.Width());
+    int words = 0;
+    if constexpr (In > 1) {
+        words = Out == 3 ? dest.Width() - 1 : dest.Width();
+        if (In == 3)
+            words = int(std::lower_bound(xs.begin(), xs.begin() + std::max(words, 0), source.Width() - 1) -
+                        xs.begin());
+    }
     for (int& x : xs)
         x *= In;
+    [[maybe_unused]] const bool doubled = dest.Width() == 2 * source.Width();
     const std::vector<int> ys = NearestPositions(source.AbsHeight(), dest.AbsHeight());
     for (int y = 0; y < dest.AbsHeight(); ++y) {
         // A row the previous output row took from the same source row is the same row again.
@@ -138,20 +179,48 @@ void ResizeNearestOf(const TFastDIB& source, TFastDIB& dest) {
         }
         const std::uint8_t* src = source.Line(ys[std::size_t(y)]);
         std::uint8_t* dst = dest.Line(y);
-        for (const int x : xs) {
+        int done = 0; // output pixels
+#ifdef KESTROVA_HAS_SSSE3_PATH
+        if constexpr (In == 4 && Out == 3)
+            if (doubled && hasSsse3)
+                done = std::min(2 * Double32To24Ssse3(src, dst, source.Width()), words);
+#endif
+        dst += std::size_t(done) * Out;
+        const int* x = xs.data() + done;
+        for (const int* end = xs.data() + words; x < end; ++x, dst += Out) {
+            std::uint32_t word;
+            std::memcpy(&word, src + *x, 4);
+            if constexpr (In == 3 && Out == 4)
+                word |= 0xFF000000u;
+            std::memcpy(dst, &word, 4);
+        }
+        for (const int* end = xs.data() + xs.size(); x < end; ++x, dst += Out) {
             if constexpr (In == Out) {
-                std::memcpy(dst, src + x, Out);
+                std::memcpy(dst, src + *x, Out);
             } else {
-                std::memcpy(dst, src + x, 3);
+                std::memcpy(dst, src + *x, 3);
                 if constexpr (Out == 4)
                     dst[3] = 255;
             }
-            dst += Out;
         }
     }
 }
 
-void ResizeNearest(const TFastDIB& source, TFastDIB& dest) {
+// Pixels a caller lends (StretchLentPixels), read as a TFastDIB's.
+struct TLentPixels {
+    const std::uint8_t* Bits;
+    int PixelWidth, PixelHeight, RowBytes, Bpp;
+
+    int Width() const { return PixelWidth; }
+    int AbsHeight() const { return PixelHeight < 0 ? -PixelHeight : PixelHeight; }
+    int BytesPerPixel() const { return Bpp / 8; }
+    const std::uint8_t* Line(int y) const {
+        return Bits + std::size_t(PixelHeight < 0 ? y : AbsHeight() - 1 - y) * std::size_t(RowBytes);
+    }
+};
+
+template <typename TSource>
+void ResizeNearest(const TSource& source, TFastDIB& dest) {
     const int in = source.BytesPerPixel(), out = dest.BytesPerPixel();
     if (in == 1 && out == 1)
         ResizeNearestOf<1, 1>(source, dest);
@@ -199,12 +268,103 @@ BlendRowsDown(const std::uint16_t* __restrict upper, const std::uint16_t* __rest
         dst[i] = std::uint8_t((upper[i] * upperWeight + lower[i] * lowerWeight + 32768) >> 16);
 }
 
+// One output row of a picture doubled both ways (ResizeBilinearDoubled): the two source rows
+// blended down with weights of 4 in all, then across into the even and the odd output pixels of
+// the row, kept apart. Every sum fits in 16 bits, so that the loops run on 16-bit values.
+__attribute__((target_clones("avx2", "default"))) void
+BlendDoubledRow(const std::uint8_t* __restrict upper, const std::uint8_t* __restrict lower,
+                std::uint16_t upperWeight, std::uint16_t lowerWeight, int channels, int rowBytes,
+                std::uint16_t* __restrict down, std::uint8_t* __restrict even, std::uint8_t* __restrict odd) {
+    for (int j = 0; j < rowBytes; ++j)
+        down[j] = std::uint16_t(upper[j] * upperWeight + lower[j] * lowerWeight);
+    for (int j = 0; j < channels; ++j) {
+        even[j] = std::uint8_t(std::uint16_t(4 * down[j] + 8) >> 4);
+        const int last = rowBytes - channels + j;
+        odd[last] = std::uint8_t(std::uint16_t(4 * down[last] + 8) >> 4);
+    }
+    for (int j = channels; j < rowBytes; ++j)
+        even[j] = std::uint8_t(std::uint16_t(down[j - channels] + 3 * down[j] + 8) >> 4);
+    for (int j = 0; j < rowBytes - channels; ++j)
+        odd[j] = std::uint8_t(std::uint16_t(3 * down[j] + down[j + channels] + 8) >> 4);
+}
+
+#ifdef KESTROVA_HAS_SSSE3_PATH
+// Lays even and odd pixels out alternately, four of each a step; returns how many pairs it did.
+// Loads read 16 bytes where a step uses 12 (3-byte pixels): the rows carry 16 bytes of padding.
+__attribute__((target("ssse3"))) int InterleavePixelsSsse3(const std::uint8_t* even, const std::uint8_t* odd,
+                                                           int channels, int width, std::uint8_t* dst) {
+    int x = 0;
+    if (channels == 4) {
+        for (; x + 4 <= width; x += 4, even += 16, odd += 16, dst += 32) {
+            const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(even));
+            const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(odd));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi32(e, o));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm_unpackhi_epi32(e, o));
+        }
+        return x;
+    }
+    // Output: e0 e1 e2 o0 o1 o2 e3 e4 e5 o3 o4 o5 e6 e7 e8 o6 | o7 o8 e9 e10 e11 o9 o10 o11.
+    const __m128i evenFirst = _mm_setr_epi8(0, 1, 2, -1, -1, -1, 3, 4, 5, -1, -1, -1, 6, 7, 8, -1);
+    const __m128i oddFirst = _mm_setr_epi8(-1, -1, -1, 0, 1, 2, -1, -1, -1, 3, 4, 5, -1, -1, -1, 6);
+    const __m128i evenSecond = _mm_setr_epi8(-1, -1, 9, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i oddSecond = _mm_setr_epi8(7, 8, -1, -1, -1, 9, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1);
+    for (; x + 4 <= width; x += 4, even += 12, odd += 12, dst += 24) {
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(even));
+        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(odd));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                         _mm_or_si128(_mm_shuffle_epi8(e, evenFirst), _mm_shuffle_epi8(o, oddFirst)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16),
+                         _mm_or_si128(_mm_shuffle_epi8(e, evenSecond), _mm_shuffle_epi8(o, oddSecond)));
+    }
+    return x;
+}
+#endif
+
+// Bilinear resampling to twice the width and twice the height. Each output byte is then the
+// four nearest source bytes weighed 9, 3, 3 and 1 sixteenths (at the picture's edges 12 and 4, or
+// 16), rounded: the bytes ResizeBilinear gives, whose weights are then all multiples of 64.
+template <int Channels>
+void ResizeBilinearDoubled(const TFastDIB& source, TFastDIB& dest) {
+    const int width = source.Width(), rows = source.AbsHeight();
+    const int rowBytes = width * Channels;
+    std::vector<std::uint16_t> down(static_cast<std::size_t>(rowBytes));
+    std::vector<std::uint8_t> evens(std::size_t(rowBytes) + 16), odds(evens.size());
+    for (int y = 0; y < dest.AbsHeight(); ++y) {
+        // Output row 2k + 1 lies a quarter below source row k, row 2k + 2 three quarters; the first
+        // and the last rows take the first and the last source rows whole.
+        const int k = (y - 1) / 2;
+        const bool edge = y == 0 || y == dest.AbsHeight() - 1;
+        const int upper = edge ? (y == 0 ? 0 : rows - 1) : k;
+        const int lower = edge ? upper : k + 1;
+        const std::uint16_t lowerWeight = edge ? 0 : (y % 2 ? 1 : 3);
+        BlendDoubledRow(source.Line(upper), source.Line(lower), std::uint16_t(4 - lowerWeight), lowerWeight,
+                        Channels, rowBytes, down.data(), evens.data(), odds.data());
+        std::uint8_t* dst = dest.Line(y);
+        int x = 0;
+#ifdef KESTROVA_HAS_SSSE3_PATH
+        if (hasSsse3)
+            x = InterleavePixelsSsse3(evens.data(), odds.data(), Channels, width, dst);
+#endif
+        for (; x < width; ++x) {
+            std::memcpy(dst + std::size_t(x) * 2 * Channels, evens.data() + std::size_t(x) * Channels,
+                        Channels);
+            std::memcpy(dst + std::size_t(x) * 2 * Channels + Channels,
+                        odds.data() + std::size_t(x) * Channels, Channels);
+        }
+    }
+}
+
 // Bilinear resampling in two passes that give the same bytes as blending the four source pixels
 // of each output pixel at once: each source row a picture needs is blended across once (into 16-bit
 // sums of weight 256) and kept while the output rows use it, then each output row blends its two
 // source rows down, a loop the compiler runs on whole vectors.
 template <int Channels>
 void ResizeBilinear(const TFastDIB& source, TFastDIB& dest) {
+    if (dest.Width() == 2 * source.Width() && dest.AbsHeight() == 2 * source.AbsHeight() &&
+        source.Width() >= 2) {
+        ResizeBilinearDoubled<Channels>(source, dest);
+        return;
+    }
     const std::vector<TTap> xs = BilinearTaps(source.Width(), dest.Width());
     const std::vector<TTap> ys = BilinearTaps(source.AbsHeight(), dest.AbsHeight());
     const int lastColumn = source.Width() - 1;
@@ -326,13 +486,9 @@ void ConvertDIBDepth(const TFastDIB& source, TFastDIB& dest, int bpp) {
     dest.SetSize(source.Width(), source.Height(), bpp);
     if (source.Bpp() == bpp)
         dest.Palette() = source.Palette();
-    for (int row = 0; row < source.AbsHeight(); ++row) {
-        if (source.Bpp() == 24 && bpp == 32)
-            Convert24To32(source.ScanLine(row), dest.ScanLine(row), source.Width());
-        else
-            ConvertRow(source.ScanLine(row), source.Bpp(), source.Palette(), dest.ScanLine(row), bpp,
-                       source.Width());
-    }
+    for (int row = 0; row < source.AbsHeight(); ++row)
+        ConvertAnyRow(source.ScanLine(row), source.Bpp(), source.Palette(), dest.ScanLine(row), bpp,
+                      source.Width());
 }
 
 void CopyDIBToBitmap(const TFastDIB& dib, QImage& bitmap) {
@@ -491,13 +647,9 @@ void ResizeDIB(const TFastDIB& source, TFastDIB& dest, TResampleMode mode) {
     const bool sameSize = source.Width() == dest.Width() && source.AbsHeight() == dest.AbsHeight();
     if (source.Bpp() != dest.Bpp() && sameSize && dest.Bpp() != 8) {
         // A change of depth alone: each row converted straight into its place.
-        for (int y = 0; y < source.AbsHeight(); ++y) {
-            if (source.Bpp() == 24 && dest.Bpp() == 32)
-                Convert24To32(source.Line(y), dest.Line(y), source.Width());
-            else
-                ConvertRow(source.Line(y), source.Bpp(), source.Palette(), dest.Line(y), dest.Bpp(),
-                           source.Width());
-        }
+        for (int y = 0; y < source.AbsHeight(); ++y)
+            ConvertAnyRow(source.Line(y), source.Bpp(), source.Palette(), dest.Line(y), dest.Bpp(),
+                          source.Width());
         return;
     }
     const bool colours = source.Bpp() != 8 && dest.Bpp() != 8;
@@ -518,6 +670,16 @@ void ResizeDIB(const TFastDIB& source, TFastDIB& dest, TResampleMode mode) {
         return;
     }
     ResizeSameDepth(source, dest, mode);
+}
+
+bool StretchLentPixels(const std::uint8_t* bits, int width, int height, int bpp, int bytesPerLine,
+                       TFastDIB& dest) {
+    if (!bits || width <= 0 || height == 0 || height == INT_MIN || (bpp != 24 && bpp != 32) ||
+        std::int64_t(bytesPerLine) < std::int64_t(width) * (bpp / 8) || dest.IsEmpty() ||
+        (dest.Bpp() != 24 && dest.Bpp() != 32))
+        return false;
+    ResizeNearest(TLentPixels{bits, width, height, bytesPerLine, bpp}, dest);
+    return true;
 }
 
 void ResizeDIBInPlace(TFastDIB& dib, int width, int height, TResampleMode mode) {

@@ -93,6 +93,12 @@ void DrawShadowedText(TFastDIB& dib, const QString& text, const TRect& rect, int
 // sizes and depths are equal, else nearest-pixel or bilinear resampling (8-bit pictures are
 // always resampled by nearest pixel, their indexes having no order).
 void ResizeDIB(const TFastDIB& source, TFastDIB& dest, TResampleMode mode);
+// Stretches `width` x `height` pixels of 24 or 32 bits that the caller lends (rows of
+// `bytesPerLine` bytes, stored top-down for a negative height) over Dest by nearest pixel, as
+// ResizeDIB would from a bitmap holding them, converting to Dest's depth. False, Dest untouched,
+// for another depth of either, an empty picture or rows shorter than their pixels.
+bool StretchLentPixels(const std::uint8_t* bits, int width, int height, int bpp, int bytesPerLine,
+                       TFastDIB& dest);
 // Resizes the DIB to width x height keeping orientation and depth; nothing for the same size or a
 // side of 0 or less.
 void ResizeDIBInPlace(TFastDIB& dib, int width, int height, TResampleMode mode);

@@ -152,8 +152,9 @@ int BilinearByte(const TFastDIB& source, int outWidth, int outHeight, int x, int
 TEST(GraphicsLibrary, BilinearResizeGivesTheBytesOfBlendingTheFourNearestPixels) {
     const struct {
         int Width, Height, OutWidth, OutHeight;
-    } cases[] = {{48, 27, 96, 54}, {5, 3, 10, 6}, {2, 2, 4, 4}, {7, 5, 16, 11},
-                 {33, 17, 10, 9},  {1, 3, 4, 7},  {5, 1, 3, 2}, {9, 9, 9, 20}};
+    } cases[] = {{48, 27, 96, 54}, {5, 3, 10, 6},    {2, 2, 4, 4},    {7, 5, 16, 11},
+                 {33, 17, 10, 9},  {1, 3, 4, 7},     {5, 1, 3, 2},    {9, 9, 9, 20},
+                 {5, 1, 10, 2},    {101, 6, 202, 9}, {100, 4, 200, 8}};
     std::uint32_t seed = 12345;
     for (const auto& c : cases)
         for (const int bpp : {24, 32})
@@ -187,8 +188,10 @@ TEST(GraphicsLibrary, NearestResizeAndDepthChangesTakeEachPixelWhole) {
     };
     const struct {
         int Width, Height, InBpp, OutWidth, OutHeight, OutBpp;
-    } cases[] = {{13, 7, 24, 29, 15, 24}, {13, 7, 32, 5, 3, 32},  {9, 4, 8, 20, 9, 8},
-                 {13, 7, 24, 13, 7, 32},  {13, 7, 32, 13, 7, 24}, {13, 7, 24, 26, 14, 32}};
+    } cases[] = {{13, 7, 24, 29, 15, 24}, {13, 7, 32, 5, 3, 32},   {9, 4, 8, 20, 9, 8},
+                 {13, 7, 24, 13, 7, 32},  {13, 7, 32, 13, 7, 24},  {13, 7, 24, 26, 14, 32},
+                 {13, 7, 32, 26, 14, 24}, {16, 5, 32, 32, 10, 24}, {13, 7, 24, 7, 4, 24},
+                 {13, 7, 24, 40, 3, 32}};
     for (const auto& c : cases)
         for (const int sign : {1, -1}) {
             SCOPED_TRACE(testing::Message()
@@ -212,6 +215,28 @@ TEST(GraphicsLibrary, NearestResizeAndDepthChangesTakeEachPixelWhole) {
                 }
             EXPECT_EQ(wrong, 0);
         }
+}
+
+TEST(GraphicsLibrary, LentPixelsStretchAsTheBitmapHoldingThemOrNotAtAll) {
+    for (const int bpp : {24, 32})
+        for (const int sign : {1, -1}) {
+            SCOPED_TRACE(testing::Message() << bpp << ", " << sign);
+            TFastDIB held(13, sign * 7, bpp);
+            FillPattern(held);
+            for (const int outBpp : {24, 32}) {
+                TFastDIB expected(26, -14, outBpp), out(26, -14, outBpp);
+                ResizeDIB(held, expected, TResampleMode::rmNearest);
+                ASSERT_TRUE(StretchLentPixels(held.Bits(), 13, sign * 7, bpp, held.BytesPerLine(), out));
+                EXPECT_EQ(std::memcmp(out.Bits(), expected.Bits(), out.SizeImage()), 0);
+            }
+        }
+    TFastDIB held(13, 7, 32), out(26, 14, 24);
+    std::memset(out.Bits(), 0x5A, out.SizeImage());
+    EXPECT_FALSE(StretchLentPixels(held.Bits(), 13, 7, 8, held.BytesPerLine(), out));
+    EXPECT_FALSE(StretchLentPixels(held.Bits(), 13, 7, 32, 13 * 4 - 1, out));
+    EXPECT_FALSE(StretchLentPixels(held.Bits(), 13, 0, 32, held.BytesPerLine(), out));
+    EXPECT_FALSE(StretchLentPixels(nullptr, 13, 7, 32, held.BytesPerLine(), out));
+    EXPECT_EQ(out.Bits()[0], 0x5A);
 }
 
 TEST(GraphicsLibrary, MaskBlendBlendsOnlyTheOverlapWithTheMaskOfEachChannel) {

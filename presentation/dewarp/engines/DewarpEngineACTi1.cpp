@@ -115,13 +115,16 @@ void T360DewarpInterfaceACTi1::RelativePTZ(int Pan, int Tilt, int Zoom) {
 
 void T360DewarpInterfaceACTi1::Prepare(const TFastDIB& Source) {
     preparedMode_ = mode_;
+    preparedWidth_ = Source.Width();
+    preparedHeight_ = Source.AbsHeight();
+    preparedBpp_ = Source.Bpp();
     const int s = dewarpMode_ == 0 ? 2 : dewarpMode_ == 2 ? 4 : 1;
     const int w = std::min(Source.Width(), 1920);
     const int h = std::min(Source.AbsHeight(), 1080);
-    // Our own bitmaps are top-down whatever the frame's row order, as the library reads them.
-    input_.SetSize(Source.Width(), -Source.AbsHeight(), Source.Bpp());
+    // Our own output is top-down whatever the frame's row order, as the library writes it. The
+    // input is set for every frame (Dewarp).
     output_.SetSize(std::max(w / s, 1), -std::max(h / s, 1), Source.Bpp());
-    image_ = {input_.Bits(),   output_.Bits(),      input_.Width(), input_.AbsHeight(),
+    image_ = {nullptr,         output_.Bits(),      Source.Width(), Source.AbsHeight(),
               output_.Width(), output_.AbsHeight(), Source.Bpp(),   0};
     work_ = {};
     work_.Buffer1 = buffer1_.data();
@@ -206,12 +209,20 @@ void T360DewarpInterfaceACTi1::SetPositionWords() {
 bool T360DewarpInterfaceACTi1::Dewarp(const TFastDIB& Source, TFastDIB& Target) {
     if (!IsInitialized())
         return false;
-    if (Source.Width() != input_.Width() || Source.AbsHeight() != input_.AbsHeight() ||
-        Source.Bpp() != input_.Bpp() || mode_ != preparedMode_)
+    if (Source.Width() != preparedWidth_ || Source.AbsHeight() != preparedHeight_ ||
+        Source.Bpp() != preparedBpp_ || mode_ != preparedMode_)
         Prepare(Source);
     SetPositionWords();
-    for (int y = 0; y < Source.AbsHeight(); ++y)
-        std::memcpy(input_.Line(y), Source.Line(y), std::size_t(Source.Width()) * Source.BytesPerPixel());
+    // The library reads top-down rows padded as ours and never writes them: a top-down frame is
+    // read where it lies, one stored bottom-up through a top-down copy.
+    if (Source.IsTopDown()) {
+        image_.Input = const_cast<std::uint8_t*>(Source.Bits());
+    } else {
+        input_.SetSize(Source.Width(), -Source.AbsHeight(), Source.Bpp());
+        for (int y = 0; y < Source.AbsHeight(); ++y)
+            std::memcpy(input_.Line(y), Source.Line(y), std::size_t(Source.BytesPerLine()));
+        image_.Input = input_.Bits();
+    }
     switch (mode_) {
     case 4:
     case 7:

@@ -68,11 +68,12 @@ private:
 
     const TACTi1EntryPoints* library_ = nullptr;
     TACTi1Handle handle_ = 0;
-    TFastDIB input_;
+    TFastDIB input_; // a top-down copy of a frame stored bottom-up
     TFastDIB output_;
     int mode_ = 0;
     int virtualCamera_ = 0;
     int preparedMode_ = -1;
+    int preparedWidth_ = 0, preparedHeight_ = 0, preparedBpp_ = 0; // of the frame (rows)
     int cameraPosition_ = 0;
     int dewarpMode_ = 0;
     TACTi1ImageBlock image_;

@@ -278,4 +278,36 @@ TEST_F(ACTi1Engine, TheSingleViewShowsTheChartSectorOfItsPosition) {
     }
 }
 
+TEST_F(ACTi1Engine, AFrameStoredBottomUpShowsTheViewOfTheSamePictureStoredTopDown) {
+    // The library reads a top-down frame where it lies and a bottom-up one through a copy; in the
+    // single view and the quad, at half and full size.
+    TFastDIB chart;
+    DrawFisheyeChart(chart, 640, 480);
+    for (const int dewarpMode : {0, 1})
+        for (const T360DewarpToolbarButton view : {ibSingle, ibQuad}) {
+            SCOPED_TRACE(testing::Message() << "mode " << dewarpMode << ", view " << int(view));
+            TFastDIB shown[2];
+            for (const int sign : {-1, 1}) {
+                T360DewarpEngineACTi1 engine(Lens(0, dewarpMode));
+                engine.Toolbar()->OnViewChange(engine.Toolbar(), view, 1);
+                engine.Interface().AbsolutePTZ(20480, 8192, 64);
+                TFastDIB& frame = shown[sign > 0];
+                frame.SetSize(640, sign * 480, 24);
+                for (int y = 0; y < 480; ++y)
+                    std::memcpy(frame.Line(y), chart.Line(y), 640 * 3);
+                // The second frame is drawn over the memory the first one left.
+                ASSERT_TRUE(engine.Dewarp({}, frame, 640, 480));
+                for (int y = 0; y < 480; ++y)
+                    std::memcpy(frame.Line(y), chart.Line(y), 640 * 3);
+                ASSERT_TRUE(engine.Dewarp({}, frame, 640, 480));
+                ASSERT_EQ(frame.Height(), sign * 480);
+            }
+            int differ = 0;
+            for (int y = 0; y < 480; ++y)
+                differ += std::memcmp(shown[0].Line(y), shown[1].Line(y), 640 * 3) != 0;
+            EXPECT_EQ(differ, 0);
+            EXPECT_NE(std::memcmp(shown[0].Line(240), chart.Line(240), 640 * 3), 0); // a view was drawn
+        }
+}
+
 } // namespace

@@ -84,12 +84,13 @@ bool T360DewarpInterfaceAxis2::Dewarp(const TFastDIB& Source, TFastDIB& Target) 
     if (result == 0 || !pixels || header.Width <= 0 || header.Height == 0 ||
         (header.BitCount != 24 && header.BitCount != 32))
         return false;
-    output_.SetSize(header.Width, header.Height, header.BitCount);
-    if (size < 0 || std::size_t(size) > output_.SizeImage())
+    // The answer is stretched where the library keeps it, so it must hold exactly the rows its
+    // header describes (fewer bytes would leave part of the view unread).
+    const std::int64_t rowBytes = (std::int64_t(header.Width) * header.BitCount + 31) / 32 * 4;
+    const std::int64_t rows = header.Height < 0 ? -std::int64_t(header.Height) : header.Height;
+    if (rowBytes > INT32_MAX || std::int64_t(size) != rowBytes * rows)
         return false;
-    std::memcpy(output_.Bits(), pixels, std::size_t(size));
-    ResizeDIB(output_, Target, TResampleMode::rmNearest);
-    return true;
+    return StretchLentPixels(pixels, header.Width, header.Height, header.BitCount, int(rowBytes), Target);
 }
 
 // ----- engine -----

@@ -49,7 +49,6 @@ private:
     TAxisHandle handle_ = 0;
     int dewarpMode_ = 0;
     TFastDIB input_;
-    TFastDIB output_;
 };
 
 class T360DewarpEngineAxis2 final : public T360DewarpEngine {

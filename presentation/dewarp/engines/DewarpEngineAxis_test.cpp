@@ -201,4 +201,26 @@ TEST_F(AxisEngines, TheViewShowsTheChartSectorOfItsPosition) {
     EXPECT_EQ(centre().Ring, expected.Ring);
 }
 
+TEST_F(AxisEngines, SecondGenerationAnswerShorterOrLongerThanItsHeaderLeavesTheFrame) {
+    for (const int change : {-4, 4, 0}) {
+        SCOPED_TRACE(change);
+        static int sizeChange;
+        sizeChange = change;
+        spy.Second.Dewarp = [](TAxisHandle h, const std::uint8_t* in, int bytes, int w, int height,
+                               std::uint8_t** out, int* outBytes, TBitmapInfoHeader* header) {
+            const int result =
+                FisheyeAxis2EntryPoints().Dewarp(h, in, bytes, w, height, out, outBytes, header);
+            *outBytes += sizeChange;
+            return result;
+        };
+        T360DewarpEngineAxis2 engine(Lens(0));
+        TFastDIB chart, frame;
+        DrawFisheyeChart(chart, 320, 240);
+        DrawFisheyeChart(frame, 320, 240);
+        EXPECT_EQ(engine.Dewarp({}, frame, 320, 240), change == 0);
+        EXPECT_EQ(frame.Width(), 320);
+        EXPECT_EQ(std::memcmp(frame.Bits(), chart.Bits(), chart.SizeImage()) == 0, change != 0);
+    }
+}
+
 } // namespace

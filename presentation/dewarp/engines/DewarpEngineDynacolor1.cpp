@@ -72,26 +72,31 @@ bool T360DewarpInterfaceDynacolor1::Dewarp(const TFastDIB& Source, TFastDIB& Tar
                             float(Data.CenterY), float(Data.Diameter), float(Data.FocalLength), 0, 1,
                             &header);
     std::uint8_t result[44] = {};
-    std::vector<std::uint8_t> output;
     int height = 600;
     if (view_ == vwPanorama) {
         library_->F360StandardGetOutImgH(object_, 360, &height, 800, 950, 50);
         if (height <= 0 || height > 65536)
             return false;
-        output.resize(std::size_t(height) * 2400);
-        if (wall_)
-            library_->FWall180Panorama(object_, &header, height, 800, output.data(), result, Source.Bits());
-        else
-            library_->F360Standard(object_, 1, height, 800, output.data(), result, Source.Bits(), &header,
-                                   950, 50, 0, 360);
-    } else {
-        output.resize(std::size_t(1440000));
-        const auto dewarp = wall_ ? library_->FWallDewarp : library_->Dewarp;
-        dewarp(object_, 1, 600, 800, output.data(), result, Source.Bits(), &header, 1.0f, 1);
     }
-    // The view keeps the frame's row order.
+    // The view keeps the frame's row order. Its rows of 800 pixels of 24 bits (2400 bytes) need no
+    // padding, so the library writes them straight into the target.
     Target.SetSize(800, Source.Height() < 0 ? -height : height, 24);
-    std::memcpy(Target.Bits(), output.data(), output.size());
+    std::uint8_t* output = Target.Bits();
+    int drawn;
+    if (view_ == vwPanorama) {
+        if (wall_)
+            drawn = library_->FWall180Panorama(object_, &header, height, 800, output, result, Source.Bits());
+        else
+            drawn = library_->F360Standard(object_, 1, height, 800, output, result, Source.Bits(), &header,
+                                           950, 50, 0, 360);
+    } else {
+        const auto dewarp = wall_ ? library_->FWallDewarp : library_->Dewarp;
+        drawn = dewarp(object_, 1, 600, 800, output, result, Source.Bits(), &header, 1.0f, 1);
+    }
+    // A library that answers a failure may have drawn nothing: the view is then black, never the
+    // pixels of an earlier frame that the target still holds.
+    if (drawn != 0)
+        std::memset(output, 0, Target.SizeImage());
     return true;
 }
 

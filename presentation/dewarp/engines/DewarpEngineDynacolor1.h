@@ -13,7 +13,6 @@
 #include "presentation/dewarp/fisheye/Dynacolor1Library.h"
 
 #include <mutex>
-#include <vector>
 
 class T360DewarpEngineConfigDynacolor1 final : public T360DewarpEngineConfig {
 public:

@@ -1,10 +1,13 @@
 #include "presentation/dewarp/engines/DewarpEngineDynacolor1.h"
 
+#include "foundation/graphics/GraphicsLibrary.h"
 #include "foundation/l10n/DTraducao.h"
 #include "presentation/dewarp/engines/DewarpEngines.h"
 #include "presentation/dewarp/fisheye/FisheyeChart.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -162,6 +165,33 @@ TEST(Dynacolor1Engine, TheSingleViewShowsTheChartUnderTheCeilingOrAheadOnTheWall
         EXPECT_EQ(shown.Ring, ExpectedPlace(c.Mount, c.Pan, c.Tilt).Ring);
         EXPECT_GE(shown.Sector, 0);
     }
+}
+
+TEST(Dynacolor1Engine, TheFrameBecomesTheLibraryViewOrBlackWhenTheLibraryDrawsNothing) {
+    TFastDIB chart;
+    DrawFisheyeChart(chart, 1280, 720);
+    const TFastDIB expected = DrawBareChartView(chart, TFisheyeMount::Ceiling, {0, 45, 90}, 800, 600);
+    ASSERT_FALSE(expected.IsEmpty());
+
+    TDynacolor1Spy spy;
+    T360DewarpEngineDynacolor1 engine(Lens(0));
+    TFastDIB frame;
+    // Twice, so that the second view is drawn over the memory of an earlier frame.
+    for (int round = 0; round < 2; ++round) {
+        CopyDIB(chart, frame);
+        ASSERT_TRUE(engine.Dewarp({}, frame, 1280, 720));
+        ASSERT_EQ(frame.Height(), -600);
+        EXPECT_EQ(std::memcmp(frame.Bits(), expected.Bits(), expected.SizeImage()), 0);
+    }
+
+    // A library that answers a failure without drawing leaves a black view, not earlier pixels.
+    spy.Table.Dewarp = [](int, int, int, int, std::uint8_t*, std::uint8_t*, const std::uint8_t*,
+                          const TDynacolorBitmapHeader*, float, int) { return -1; };
+    CopyDIB(chart, frame);
+    ASSERT_TRUE(engine.Dewarp({}, frame, 1280, 720));
+    ASSERT_EQ(frame.Height(), -600);
+    EXPECT_EQ(std::count(frame.Bits(), frame.Bits() + frame.SizeImage(), 0),
+              std::ptrdiff_t(frame.SizeImage()));
 }
 
 } // namespace

@@ -1,11 +1,17 @@
-// Cost of each built-in dewarp engine's steady view of a 1080p frame at its default scale, beside
-// the bare library view the engines build on (one 960 x 540 perspective view of the same frame),
-// in the same run, one thread: goal at least 0.9 of the bare view's frame rate. The ACTi quad
-// stands beside four bare views of a quarter each. The Vivotek quad (four views of 480 x 270,
-// stretched back over the frame) stands beside the one bare view of the same area and beside one
-// bare view of the frame's full size: goal at most 1.2 times the frame time. Each figure is the best
-// of three runs of 30 frames, taken in turn with its reference's; the range shows the load, and
-// the figures by this thread's processor time show less of it.
+// Cost of each built-in dewarp engine's steady view of a 1080p frame at its default scale, in the
+// same run, one thread, beside the bare library view of the same view: the same lens, mount,
+// angles, interpolation and output size, drawn by one FisheyeView (four for a quad) from the same
+// 24-bit frame into a 24-bit picture. Goal: at least 0.9 of that view's frame rate. The engines
+// whose contract stretches a view of half size back over the frame (ACTi, Axis second generation)
+// are also shown beside the bare view followed by the same stretch, the least work such an engine
+// can do; each engine's frame is compared byte for byte with its reference's picture, so that a
+// reference that drew another view would show. The Axis engines, whose libraries work on 32-bit
+// pixels, are also shown beside the same bare view drawn from and into 32-bit pictures. The Immervision
+// single view and the Vivotek quad (four views of 480 x 270, stretched back over the frame; goal at most 1.2
+// times the frame time of the bare 960 x 540 view and of the bare full-size view) keep a generic bare view as
+// their reference. Each figure is the best of three runs of 30 frames, taken in turn with its reference's;
+// the range shows the load, and the figures by this thread's processor time show less of it. An engine whose
+// view replaces the frame gets a new copy of the frame before each frame, outside the timing.
 #include "presentation/dewarp/engines/DewarpEngineACTi1.h"
 #include "presentation/dewarp/engines/DewarpEngineAxis1.h"
 #include "presentation/dewarp/engines/DewarpEngineAxis2.h"
@@ -13,6 +19,8 @@
 #include "presentation/dewarp/engines/DewarpEngineGrandEye1.h"
 #include "presentation/dewarp/engines/DewarpEngineImmervision1.h"
 #include "presentation/dewarp/engines/DewarpEngineVivotek1.h"
+
+#include "foundation/graphics/GraphicsLibrary.h"
 #include "presentation/dewarp/fisheye/FisheyeView.h"
 
 #include <benchmark/benchmark.h>
@@ -52,19 +60,41 @@ double ThreadSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Time of work that is no part of the measured frames (a new copy of the frame for an engine whose
+// view replaced it), left out of the figures.
+double untimedWall = 0, untimedProcessor = 0;
+
+class TUntimed {
+public:
+    TUntimed() : wall_(WallSeconds()), processor_(ThreadSeconds()) {}
+    ~TUntimed() {
+        untimedWall += WallSeconds() - wall_;
+        untimedProcessor += ThreadSeconds() - processor_;
+    }
+    TUntimed(const TUntimed&) = delete;
+    TUntimed& operator=(const TUntimed&) = delete;
+
+private:
+    double wall_, processor_;
+};
+
 // Three runs of `Frames` frames of each, taken in turn so that both see the same load.
 std::pair<TFigure, TFigure> Measure(const std::function<void()>& first, const std::function<void()>& second) {
     std::vector<double> fps[2], processor[2];
     for (int run = 0; run < 3; ++run)
         for (int k = 0; k < 2; ++k) {
             const std::function<void()>& frame = k == 0 ? first : second;
-            const auto start = std::chrono::steady_clock::now();
+            untimedWall = untimedProcessor = 0;
+            const double start = WallSeconds();
             const double startProcessor = ThreadSeconds();
             for (int i = 0; i < Frames; ++i)
                 frame();
-            processor[k].push_back(Frames / (ThreadSeconds() - startProcessor));
-            fps[k].push_back(Frames /
-                             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            processor[k].push_back(Frames / (ThreadSeconds() - startProcessor - untimedProcessor));
+            fps[k].push_back(Frames / (WallSeconds() - start - untimedWall));
         }
     const auto figure = [&](int k) {
         return TFigure{*std::max_element(fps[k].begin(), fps[k].end()),
@@ -88,6 +118,83 @@ void Report(const char* name, const TFigure& figure, const TFigure& reference, b
                 figure.Processor, ratio(figure.Processor, reference.Processor));
 }
 
+// The bare library view of one engine's view: the same lens, mount, angles, interpolation and
+// output size, drawn from the same 24-bit frame into a 24-bit picture.
+struct TBareView {
+    TFisheyeMount Mount = TFisheyeMount::Ceiling;
+    TFisheyePerspective View;
+    int Width = 960, Height = 540;
+    TFisheyeInterpolation Interpolation = TFisheyeInterpolation::Bilinear;
+    int Bpp = 24; // of the frame it reads and of its picture
+};
+
+// Draws one or four (a quad: one per quarter) bare views into `Out`, which has the views' size.
+class TBareDrawing {
+public:
+    TBareDrawing(const TBareView& View, bool Quad) : quad_(Quad), out_(View.Width, -View.Height, View.Bpp) {
+        for (TFisheyeView& view : views_) {
+            view.SetLens(DefaultFisheyeLens(1920, 1080), View.Mount);
+            view.SetPerspective(View.View);
+            view.SetInterpolation(View.Interpolation);
+        }
+    }
+    void Draw(const TFastDIB& Source) {
+        if (!quad_) {
+            views_[0].Render(Source, out_, QRect(0, 0, out_.Width(), out_.AbsHeight()));
+            return;
+        }
+        const int w = out_.Width() / 2, h = out_.AbsHeight() / 2;
+        for (int k = 0; k < 4; ++k)
+            views_[k].Render(Source, out_, QRect(k % 2 * w, k / 2 * h, w, h));
+    }
+    const TFastDIB& Out() const { return out_; }
+
+private:
+    bool quad_;
+    TFisheyeView views_[4];
+    TFastDIB out_;
+};
+
+// How many bytes of two pictures of one size differ (-1: the sizes differ).
+long Differences(const TFastDIB& A, const TFastDIB& B) {
+    if (A.Width() != B.Width() || A.AbsHeight() != B.AbsHeight() || A.Bpp() != B.Bpp())
+        return -1;
+    long count = 0;
+    for (int y = 0; y < A.AbsHeight(); ++y)
+        for (int x = 0; x < A.Width() * A.BytesPerPixel(); ++x)
+            count += A.Line(y)[x] != B.Line(y)[x];
+    return count;
+}
+
+// One engine dewarping copies of the 1080p frame; a view of its own size gets a new copy.
+class TEngineFrames {
+public:
+    TEngineFrames(const TFastDIB& Source, std::unique_ptr<T360DewarpEngine> Engine,
+                  const std::function<void(T360DewarpEngine&)>& Setup)
+        : source_(Source), engine_(std::move(Engine)) {
+        if (Setup)
+            Setup(*engine_);
+        Reload();
+    }
+    void Dewarp() {
+        if (frame_.Width() != 1920) {
+            const TUntimed untimed;
+            Reload();
+        }
+        engine_->Dewarp({}, frame_, 1920, 1080);
+    }
+    const TFastDIB& Frame() const { return frame_; }
+
+private:
+    void Reload() {
+        frame_.SetSize(1920, -1080, 24);
+        std::memcpy(frame_.Bits(), source_.Bits(), source_.SizeImage());
+    }
+    const TFastDIB& source_;
+    std::unique_ptr<T360DewarpEngine> engine_;
+    TFastDIB frame_;
+};
+
 void BM_DewarpEngines_1080p(benchmark::State& state) {
     const TFastDIB source = Picture();
     for (auto _ : state) {
@@ -96,15 +203,6 @@ void BM_DewarpEngines_1080p(benchmark::State& state) {
         bare.SetPerspective({20, 45, 90});
         TFastDIB out(960, -540, 24);
         const std::function<void()> reference = [&] { bare.Render(source, out, QRect(0, 0, 960, 540)); };
-        TFisheyeView quarters[4];
-        for (int k = 0; k < 4; ++k) {
-            quarters[k].SetLens(DefaultFisheyeLens(1920, 1080), TFisheyeMount::Ceiling);
-            quarters[k].SetPerspective({90.0 * k, 45, 90});
-        }
-        const std::function<void()> four = [&] {
-            for (int k = 0; k < 4; ++k)
-                quarters[k].Render(source, out, QRect(k % 2 * 480, k / 2 * 270, 480, 270));
-        };
         TFisheyeView whole;
         whole.SetLens(DefaultFisheyeLens(1920, 1080), TFisheyeMount::Ceiling);
         whole.SetPerspective({20, 45, 90});
@@ -112,59 +210,109 @@ void BM_DewarpEngines_1080p(benchmark::State& state) {
         const std::function<void()> fullSize = [&] {
             whole.Render(source, wholeOut, QRect(0, 0, 1920, 1080));
         };
-        const auto [bareFigure, fourFigure] = Measure(reference, four);
-        std::printf("bare view %.1f fps (%.2f ms; range %.1f to %.1f; by processor time %.1f), four quarter "
-                    "views %.1f fps (by processor time %.1f); each engine's reference is measured again "
-                    "in turn with it\n",
-                    bareFigure.Best, 1000 / bareFigure.Best, bareFigure.Worst, bareFigure.Best,
-                    bareFigure.Processor, fourFigure.Best, fourFigure.Processor);
+        std::printf("Each engine beside the bare library view of its own view (same lens, mount, angles, "
+                    "interpolation and output size, 24-bit frame to a 24-bit picture), measured in turn "
+                    "with it. Engines whose contract stretches a smaller view back over the frame are "
+                    "also shown beside the bare view followed by the same stretch (ResizeDIB), which is "
+                    "the least such an engine can do; \"same bytes\" compares the engine's frame with "
+                    "that reference's picture.\n");
 
+        // The engine's steady view of the frame beside its bare view; `stretch` (bilinear or
+        // nearest) when the contract stretches the view back over the frame.
         const auto engine = [&](const char* name, std::unique_ptr<T360DewarpEngine> dewarp,
-                                const std::function<void(T360DewarpEngine&)>& setup,
-                                const std::function<void()>& against, bool asTime = false) {
-            if (setup)
-                setup(*dewarp);
-            TFastDIB frame(1920, -1080, 24);
-            const auto reload = [&] {
-                frame.SetSize(1920, -1080, 24);
-                std::memcpy(frame.Bits(), source.Bits(), source.SizeImage());
+                                const std::function<void(T360DewarpEngine&)>& setup, const TBareView& view,
+                                bool quad, const TResampleMode* stretch, bool thirtyTwo = false) {
+            TEngineFrames frames(source, std::move(dewarp), setup);
+            const std::function<void()> dewarpFrame = [&] { frames.Dewarp(); };
+            TBareDrawing drawing(view, quad);
+            const std::function<void()> bareView = [&] { drawing.Draw(source); };
+            // A library that works on 32-bit pixels is also shown beside its view of them.
+            TBareView wide = view;
+            wide.Bpp = 32;
+            TBareDrawing wideDrawing(wide, quad);
+            TFastDIB wideSource;
+            ConvertDIBDepth(source, wideSource, 32);
+            TFastDIB stretched(1920, -1080, 24);
+            const std::function<void()> bareAndStretch = [&] {
+                drawing.Draw(source);
+                ResizeDIB(drawing.Out(), stretched, *stretch);
             };
-            reload();
-            const auto [figure, reference] = Measure(
-                [&] {
-                    if (frame.Width() != 1920) // a view of its own size
-                        reload();
-                    dewarp->Dewarp({}, frame, 1920, 1080);
-                },
-                against);
-            Report(name, figure, reference, asTime);
+            dewarpFrame();
+            if (stretch)
+                bareAndStretch();
+            else
+                bareView();
+            const long differences = Differences(frames.Frame(), stretch ? stretched : drawing.Out());
+            std::printf(
+                "%s: same bytes as its reference: %s\n", name,
+                differences == 0
+                    ? "yes"
+                    : (differences < 0
+                           ? "no (size)"
+                           : QByteArray::number(qlonglong(differences)).append(" bytes differ").constData()));
+            const auto [figure, against] = Measure(dewarpFrame, bareView);
+            Report("  beside its bare view", figure, against, false);
+            if (thirtyTwo) {
+                const auto [again, wideFigure] = Measure(dewarpFrame, [&] { wideDrawing.Draw(wideSource); });
+                Report("  beside it in 32 bits", again, wideFigure, false);
+            }
+            if (!stretch)
+                return;
+            const auto [again, floor] = Measure(dewarpFrame, bareAndStretch);
+            Report("  beside bare view + stretch", again, floor, false);
         };
+        const TResampleMode smooth = TResampleMode::rmSmooth, nearest = TResampleMode::rmNearest;
         T360DewarpEngineConfigACTi1 acti;
-        engine("ACTi single", std::make_unique<T360DewarpEngineACTi1>(acti.Save()), nullptr, reference);
+        // Mode 2 (a ceiling), every virtual camera at pan 0, tilt 0 (down the lens axis), zoom 128
+        // (90°), at half size.
+        const TBareView actiView{TFisheyeMount::Ceiling, {0, 90, 90}, 960, 540};
+        engine("ACTi single (960 x 540)", std::make_unique<T360DewarpEngineACTi1>(acti.Save()), nullptr,
+               actiView, false, &smooth);
         engine(
-            "ACTi quad (beside 4 views)", std::make_unique<T360DewarpEngineACTi1>(acti.Save()),
-            [](T360DewarpEngine& e) { e.Toolbar()->OnViewChange(e.Toolbar(), ibQuad, 1); }, four);
+            "ACTi quad (4 x 480 x 270)", std::make_unique<T360DewarpEngineACTi1>(acti.Save()),
+            [](T360DewarpEngine& e) { e.Toolbar()->OnViewChange(e.Toolbar(), ibQuad, 1); }, actiView, true,
+            &smooth);
         T360DewarpEngineConfigAxis1 axis1;
-        engine("Axis first generation", std::make_unique<T360DewarpEngineAxis1>(axis1.Save()), nullptr,
-               reference);
+        // A new instance on a ceiling: pan 0, tilt 45, 90° wide, at the frame's size.
+        engine("Axis first generation (1920 x 1080)", std::make_unique<T360DewarpEngineAxis1>(axis1.Save()),
+               nullptr, {TFisheyeMount::Ceiling, {0, 45, 90}, 1920, 1080}, false, nullptr, true);
         T360DewarpEngineConfigAxis2 axis2;
-        engine("Axis second generation", std::make_unique<T360DewarpEngineAxis2>(axis2.Save()), nullptr,
-               reference);
+        // Camera position 0 is a wall: pan 0, tilt 0, 90° wide, at half size.
+        engine("Axis second generation (960 x 540)", std::make_unique<T360DewarpEngineAxis2>(axis2.Save()),
+               nullptr, {TFisheyeMount::Wall, {0, 0, 90}, 960, 540}, false, &nearest, true);
         T360DewarpEngineConfigDynacolor1 dynacolor;
         dynacolor.Resolution = 1;
+        // The fixed circle does not fit a 1080p frame: the default circle, looked at 45° down.
         engine("Dynacolor (800 x 600)", std::make_unique<T360DewarpEngineDynacolor1>(dynacolor.Save()),
-               nullptr, reference);
+               nullptr, {TFisheyeMount::Ceiling, {0, 45, 90}, 800, 600}, false, nullptr);
         T360DewarpEngineConfigGrandEye1 grandEye;
-        engine("GrandEye", std::make_unique<T360DewarpEngineGrandEyeV1>(grandEye.Save()), nullptr, reference);
+        // Wall angle 0 is a ceiling; the first view at pan 50, tilt 50 (65° down), 50° wide,
+        // medium quality (bilinear), at the frame's size.
+        engine("GrandEye (1920 x 1080)", std::make_unique<T360DewarpEngineGrandEyeV1>(grandEye.Save()),
+               nullptr, {TFisheyeMount::Ceiling, {50, 65, 50}, 1920, 1080}, false, nullptr);
+
+        // The engines that keep their earlier references.
+        const auto [bareFigure, fullFigure] = Measure(reference, fullSize);
+        std::printf("bare view (960 x 540, pan 20, tilt 45, 90°) %.1f fps (%.2f ms; range %.1f to %.1f; by "
+                    "processor time %.1f), the same at 1920 x 1080 %.1f fps (by processor time %.1f)\n",
+                    bareFigure.Best, 1000 / bareFigure.Best, bareFigure.Worst, bareFigure.Best,
+                    bareFigure.Processor, fullFigure.Best, fullFigure.Processor);
+        const auto other = [&](const char* name, std::unique_ptr<T360DewarpEngine> dewarp,
+                               const std::function<void(T360DewarpEngine&)>& setup,
+                               const std::function<void()>& against, bool asTime) {
+            TEngineFrames frames(source, std::move(dewarp), setup);
+            const auto [figure, reference] = Measure([&] { frames.Dewarp(); }, against);
+            Report(name, figure, reference, asTime);
+        };
         T360DewarpEngineConfigImmervision1 immervision;
-        engine("Immervision single", std::make_unique<T360DewarpEngineImmervision1>(immervision.Save()),
-               nullptr, reference);
+        other("Immervision single", std::make_unique<T360DewarpEngineImmervision1>(immervision.Save()),
+              nullptr, reference, false);
         T360DewarpEngineConfigVivotek1 vivotek;
         vivotek.CameraPosition = 1;
-        engine(
+        other(
             "Vivotek quad (beside 1 view)", std::make_unique<T360DewarpEngineVivotek1>(vivotek.Save()),
             [](T360DewarpEngine& e) { e.Toolbar()->OnViewChange(e.Toolbar(), ibQuad, 1); }, reference, true);
-        engine(
+        other(
             "Vivotek quad (beside 1 full)", std::make_unique<T360DewarpEngineVivotek1>(vivotek.Save()),
             [](T360DewarpEngine& e) { e.Toolbar()->OnViewChange(e.Toolbar(), ibQuad, 1); }, fullSize, true);
     }

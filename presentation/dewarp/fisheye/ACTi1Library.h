@@ -10,6 +10,7 @@
 //
 // Contract:
 //  1. Pictures are passed top-down, rows padded to a multiple of 4 bytes, 24 or 32 bits a pixel.
+//     `Transform` only reads the input picture and writes only its part of the output.
 //  2. A handle is used by one thread at a time; handles share nothing.
 //  3. `Transform` draws the view block's part of the output and answers 0; it answers -1 and
 //     draws nothing for a handle of 0, missing pixels, a depth other than 24 or 32, or a part

@@ -13,7 +13,7 @@
 //     bytes in the same row order.
 //  2. Object numbers are 0 or more; any thread may make and free them, an object is used by one
 //     thread at a time. Calls with an unknown object, missing pixels or another depth answer -1
-//     and draw nothing.
+//     and draw nothing; a drawing call that answers 0 has written every pixel of its output.
 #pragma once
 
 #include "presentation/dewarp/fisheye/BitmapHeader.h"

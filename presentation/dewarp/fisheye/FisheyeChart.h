@@ -6,6 +6,7 @@
 
 #include "foundation/graphics/FastDIB.h"
 #include "presentation/dewarp/fisheye/FisheyeLens.h"
+#include "presentation/dewarp/fisheye/FisheyeView.h"
 
 #include <cmath>
 #include <cstdint>
@@ -78,4 +79,17 @@ inline TChartPlace ReadChartPlace(const std::uint8_t* Pixel) {
     if (Pixel[2] != 128 || (Pixel[0] - 16) % 32 != 0 || (Pixel[1] - 40) % 80 != 0)
         return {};
     return {(Pixel[0] - 16) / 32, (Pixel[1] - 40) / 80};
+}
+
+// The bilinear view of a chart of the default lens drawn by one view, into a top-down 24-bit
+// picture of Width x Height (empty when the view cannot draw).
+inline TFastDIB DrawBareChartView(const TFastDIB& Chart, TFisheyeMount Mount, const TFisheyePerspective& View,
+                                  int Width, int Height) {
+    TFisheyeView view;
+    view.SetLens(DefaultFisheyeLens(Chart.Width(), Chart.AbsHeight()), Mount);
+    view.SetPerspective(View);
+    TFastDIB picture(Width, -Height, 24);
+    if (!view.Render(Chart, picture, QRect(0, 0, Width, Height)))
+        picture.SetSize(0, 0, 24);
+    return picture;
 }

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 void TFisheyeView::SetLens(const TFisheyeLens& Lens, TFisheyeMount Mount) {
     if (Lens == lens_ && Mount == mount_)
@@ -161,6 +164,55 @@ void Draw(const std::uint8_t* source, std::int32_t rowStep, const auto* tap, con
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define KESTROVA_HAS_SSE41_PATH 1
+
+const bool hasSse41 = __builtin_cpu_supports("sse4.1");
+
+// Draw's bilinear pixels of a 32-bit source, all four bytes of a pixel at once: each 2 x 2 block
+// is read as two 8-byte rows, its columns blended across as 16-bit pairs and its rows down in 32
+// bits, top * 256 + (bottom - top) * fy being top * (256 - fy) + bottom * fy. The same bytes as
+// Draw; the source's fourth byte is blended and dropped.
+__attribute__((target("sse4.1"))) void DrawBilinear32(const std::uint8_t* source, std::int32_t rowStep,
+                                                      const auto* tap, const TFisheyePixels& Target,
+                                                      const QRect& Rect) {
+    // Each row's left and right pixels, channel by channel: B0 B1 G0 G1 R0 R1 A0 A1.
+    const __m128i pairs = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi32(32768);
+    const int out = Target.Bpp / 8;
+    for (int j = 0; j < Rect.height(); ++j) {
+        std::uint8_t* pixel = Target.Line(Rect.top() + j) + std::size_t(Rect.left()) * out;
+        for (int i = 0; i < Rect.width(); ++i, ++tap, pixel += out) {
+            std::uint32_t word = 0;
+            if (tap->Offset >= 0) {
+                const std::uint8_t* p = source + tap->Offset;
+                const __m128i block = _mm_shuffle_epi8(
+                    _mm_castpd_si128(
+                        _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                                     reinterpret_cast<const double*>(p + rowStep))),
+                    pairs);
+                const __m128i across = _mm_set1_epi32(int((std::uint32_t(tap->FX) << 16) | (256u - tap->FX)));
+                const __m128i top = _mm_madd_epi16(_mm_unpacklo_epi8(block, zero), across);
+                const __m128i bottom = _mm_madd_epi16(_mm_unpackhi_epi8(block, zero), across);
+                const __m128i down = _mm_add_epi32(
+                    _mm_add_epi32(_mm_slli_epi32(top, 8),
+                                  _mm_mullo_epi32(_mm_sub_epi32(bottom, top), _mm_set1_epi32(tap->FY))),
+                    half);
+                const __m128i words = _mm_packus_epi32(_mm_srli_epi32(down, 16), zero);
+                word = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
+            }
+            if (out == 4) {
+                word |= 0xFF000000u;
+                std::memcpy(pixel, &word, 4);
+            } else {
+                std::memcpy(pixel, &word, 3);
+            }
+        }
+    }
+}
+#endif
+
 } // namespace
 
 TFisheyePixels TFisheyePixels::Of(const TFastDIB& Picture) {
@@ -188,6 +240,12 @@ bool TFisheyeView::Render(const TFisheyePixels& Source, const TFisheyePixels& Ta
         dirty_ = false;
     }
     const auto* table = table_.data();
+#ifdef KESTROVA_HAS_SSE41_PATH
+    if (Source.Bpp == 32 && !nearest_ && hasSse41) {
+        DrawBilinear32(Source.Bits, rowStep_, table, Target, Rect);
+        return true;
+    }
+#endif
     if (Source.Bpp == 24 && Target.Bpp == 24)
         Draw<3, 3>(Source.Bits, rowStep_, table, Target, Rect, nearest_);
     else if (Source.Bpp == 24)

@@ -184,24 +184,32 @@ TEST(FisheyeView, DrawsEveryDepthAndRowOrderAlikeAndOnlyInsideItsRectangle) {
 }
 
 TEST(FisheyeView, PaintsBlackWhereTheLensSeesNothing) {
-    TFastDIB chart;
-    DrawFisheyeChart(chart, 320, 240);
-    TFisheyeView view;
-    // A wall lens of 180° looking 80° to the right: the right half of a 90° view lies behind it.
-    view.SetLens(DefaultFisheyeLens(320, 240), TFisheyeMount::Wall);
-    view.SetPerspective({80, 0, 90});
-    TFastDIB out(160, -120, 24);
-    ASSERT_TRUE(view.Render(chart, out, QRect(0, 0, 160, 120)));
-    EXPECT_EQ(ReadChartPlace(Pixel(out, 20, 40)).Ring, 1);
-    const std::uint8_t* behind = Pixel(out, 150, 60);
-    EXPECT_EQ(behind[0] | behind[1] | behind[2], 0);
+    for (const int bpp : {24, 32})
+        for (const int targetBpp : {24, 32}) {
+            SCOPED_TRACE(testing::Message() << bpp << " to " << targetBpp);
+            TFastDIB chart;
+            DrawFisheyeChart(chart, 320, 240, bpp);
+            TFisheyeView view;
+            // A wall lens of 180° looking 80° to the right: the right half of a 90° view lies behind it.
+            view.SetLens(DefaultFisheyeLens(320, 240), TFisheyeMount::Wall);
+            view.SetPerspective({80, 0, 90});
+            TFastDIB out(160, -120, targetBpp);
+            std::memset(out.Bits(), 0x77, out.SizeImage());
+            ASSERT_TRUE(view.Render(chart, out, QRect(0, 0, 160, 120)));
+            EXPECT_EQ(ReadChartPlace(Pixel(out, 20, 40)).Ring, 1);
+            const std::uint8_t* behind = Pixel(out, 150, 60);
+            EXPECT_EQ(behind[0] | behind[1] | behind[2], 0);
+            if (targetBpp == 32) {
+                EXPECT_EQ(behind[3], 0xFF);
+            }
 
-    // A circle reaching beyond the picture: what falls outside the picture is black too.
-    view.SetLens({160, 120, 300, 180}, TFisheyeMount::Ceiling);
-    view.SetPerspective({0, 10, 60});
-    ASSERT_TRUE(view.Render(chart, out, QRect(0, 0, 160, 120)));
-    const std::uint8_t* outside = Pixel(out, 80, 60);
-    EXPECT_EQ(outside[0] | outside[1] | outside[2], 0);
+            // A circle reaching beyond the picture: what falls outside the picture is black too.
+            view.SetLens({160, 120, 300, 180}, TFisheyeMount::Ceiling);
+            view.SetPerspective({0, 10, 60});
+            ASSERT_TRUE(view.Render(chart, out, QRect(0, 0, 160, 120)));
+            const std::uint8_t* outside = Pixel(out, 80, 60);
+            EXPECT_EQ(outside[0] | outside[1] | outside[2], 0);
+        }
 }
 
 TEST(FisheyeView, RefusesWhatItCannotDrawAndBuildsItsTableOnlyOnChange) {
