@@ -241,7 +241,7 @@ void TPlaybackDecodedBuffer::Add(const TFastDIB& Bitmap, const QByteArray& Frame
         heldBytes += change;
     } else {
         auto record = std::make_unique<TPlaybackDecodingRecord>();
-        record->Bitmap = TakeSpare(Bitmap);
+        record->Bitmap = TakeSpare(Bitmap, Metadata.FrameNum);
         CopyDIB(Bitmap, record->Bitmap);
         record->FrameData = FrameData;
         record->Data = Metadata;
@@ -460,7 +460,26 @@ void TPlaybackDecodedBuffer::KeepSpare(TFastDIB&& bitmap) {
     }
 }
 
-TFastDIB TPlaybackDecodedBuffer::TakeSpare(const TFastDIB& picture) {
+TFastDIB TPlaybackDecodedBuffer::TakeShown(const TFastDIB& Picture, std::int64_t Frame) {
+    if (position_ < 0)
+        return TFastDIB();
+    const std::int64_t above = std::max(position_, Frame);
+    std::ptrdiff_t farthest = -1;
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        const TPlaybackDecodingRecord& record = *records_[i];
+        if (record.Data.FrameNum > above && TPicturePool::SameShape(record.Bitmap, Picture) &&
+            (farthest < 0 || record.Data.FrameNum > records_[std::size_t(farthest)]->Data.FrameNum))
+            farthest = std::ptrdiff_t(i);
+    }
+    if (farthest < 0)
+        return TFastDIB();
+    TFastDIB bitmap = Uncount(*records_[std::size_t(farthest)]);
+    records_.erase(records_.begin() + farthest);
+    UpdateProtected();
+    return bitmap;
+}
+
+TFastDIB TPlaybackDecodedBuffer::TakeSpare(const TFastDIB& picture, std::int64_t Frame) {
     const auto spare = std::find_if(spares_.begin(), spares_.end(), [&](const TFastDIB& candidate) {
         return TPicturePool::SameShape(candidate, picture);
     });
@@ -469,26 +488,29 @@ TFastDIB TPlaybackDecodedBuffer::TakeSpare(const TFastDIB& picture) {
         spares_.erase(spare);
         return taken;
     }
+    if (TFastDIB shown = TakeShown(picture, Frame); !shown.IsEmpty())
+        return shown;
     TFastDIB taken = pool.Take(picture);
     if (taken.IsEmpty() && heldBytes.load() + std::int64_t(picture.SizeImage()) > budgetBytes.load())
         taken = TakeFromOthers(picture);
     return taken;
 }
 
-void TPlaybackDecodedBuffer::Reserve(const TFastDIB& Picture) {
+void TPlaybackDecodedBuffer::Reserve(const TFastDIB& Picture, std::int64_t Frame) {
     if (Picture.IsEmpty())
         return;
     {
         std::lock_guard guard(lock_);
-        TFastDIB bitmap = TakeSpare(Picture);
+        TFastDIB bitmap = TakeSpare(Picture, Frame);
         if (!bitmap.IsEmpty()) {
             spares_.push_front(std::move(bitmap));
             return;
         }
     }
-    // The cache grows into new memory: the rest of its growth is prepared ahead while this picture
-    // is written for the first time, without the lock (see the contract).
-    Preparer().Prepare(Picture, Capacity - GetCount() - 1);
+    // The cache grows into new memory: as much again as it holds is prepared ahead while this
+    // picture is written for the first time, without the lock (see the contract).
+    const int count = GetCount();
+    Preparer().Prepare(Picture, std::min(Capacity - count - 1, count + 1));
     TFastDIB fresh(Picture.Width(), Picture.Height(), Picture.Bpp());
     std::lock_guard guard(lock_);
     KeepSpare(std::move(fresh));
