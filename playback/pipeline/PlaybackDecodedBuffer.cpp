@@ -479,21 +479,27 @@ TFastDIB TPlaybackDecodedBuffer::TakeShown(const TFastDIB& Picture, std::int64_t
     return bitmap;
 }
 
-TFastDIB TPlaybackDecodedBuffer::TakeSpare(const TFastDIB& picture, std::int64_t Frame) {
+TFastDIB TPlaybackDecodedBuffer::TakeOwn(const TFastDIB& picture, std::int64_t Frame) {
     const auto spare = std::find_if(spares_.begin(), spares_.end(), [&](const TFastDIB& candidate) {
         return TPicturePool::SameShape(candidate, picture);
     });
-    if (spare != spares_.end()) {
-        TFastDIB taken = std::move(*spare);
-        spares_.erase(spare);
-        return taken;
-    }
-    if (TFastDIB shown = TakeShown(picture, Frame); !shown.IsEmpty())
-        return shown;
+    if (spare == spares_.end())
+        return TakeShown(picture, Frame);
+    TFastDIB taken = std::move(*spare);
+    spares_.erase(spare);
+    return taken;
+}
+
+TFastDIB TPlaybackDecodedBuffer::TakeOthers(const TFastDIB& picture) {
     TFastDIB taken = pool.Take(picture);
     if (taken.IsEmpty() && heldBytes.load() + std::int64_t(picture.SizeImage()) > budgetBytes.load())
         taken = TakeFromOthers(picture);
     return taken;
+}
+
+TFastDIB TPlaybackDecodedBuffer::TakeSpare(const TFastDIB& picture, std::int64_t Frame) {
+    TFastDIB taken = TakeOwn(picture, Frame);
+    return taken.IsEmpty() ? TakeOthers(picture) : std::move(taken);
 }
 
 void TPlaybackDecodedBuffer::Reserve(const TFastDIB& Picture, std::int64_t Frame) {
@@ -501,17 +507,22 @@ void TPlaybackDecodedBuffer::Reserve(const TFastDIB& Picture, std::int64_t Frame
         return;
     {
         std::lock_guard guard(lock_);
-        TFastDIB bitmap = TakeSpare(Picture, Frame);
+        TFastDIB bitmap = TakeOwn(Picture, Frame);
         if (!bitmap.IsEmpty()) {
             spares_.push_front(std::move(bitmap));
             return;
         }
     }
-    // The cache grows into new memory: as much again as it holds is prepared ahead while this
-    // picture is written for the first time, without the lock (see the contract).
-    const int count = GetCount();
-    Preparer().Prepare(Picture, std::min(Capacity - count - 1, count + 1));
-    TFastDIB fresh(Picture.Width(), Picture.Height(), Picture.Bpp());
+    // The cache grows: this picture takes a pooled bitmap or new memory, and the next one's bitmap
+    // is written ahead on the playback pool meanwhile, without the lock (see the contract).
+    TFastDIB bitmap;
+    {
+        std::lock_guard guard(lock_);
+        bitmap = TakeOthers(Picture);
+    }
+    Preparer().Prepare(Picture, 1);
+    if (bitmap.IsEmpty())
+        bitmap = TFastDIB(Picture.Width(), Picture.Height(), Picture.Bpp());
     std::lock_guard guard(lock_);
-    KeepSpare(std::move(fresh));
+    KeepSpare(std::move(bitmap));
 }

@@ -47,14 +47,14 @@
 //     memory of the process is reused, not handed back to the system and faulted in again.
 //     Buffers that are busy at that moment are passed over, never waited for.
 //  7. New memory is written for the first time ahead where the caller lets it: `Reserve` gets
-//     the bitmap for the next picture as `Add` would, and when that needs new memory it asks two
-//     jobs on the "Playback Scheduler" pool to write bitmaps of that shape into the process's
-//     pool: as many as the cache holds (at least one, at most what it can still grow by), while
-//     the pool and every picture fit in the budget. So the cost of first touching new memory
-//     (several ms per 6 MB picture, far more on a virtual machine) is paid beside decoding
-//     instead of by it, and since later groups take the memory of pictures shown (3), no more
-//     is written than the cache comes to hold, at most twice that: the first group's pictures
-//     and the group decoded ahead, not the cache's whole count.
+//     the bitmap for the next picture as `Add` would, and when the cache grows (no spare and no
+//     shown picture of that shape) it asks a job on the "Playback Scheduler" pool to write one
+//     bitmap of that shape into the process's pool for the picture after it, while the pool and
+//     every picture fit in the budget. So the cost of first touching new memory (several ms per
+//     6 MB picture, far more on a virtual machine) is paid beside decoding instead of by it, and
+//     since later groups take the memory of pictures shown (3), no more is written than the
+//     cache comes to hold and one picture: the first group's pictures and the group decoded
+//     ahead, not the cache's whole count.
 //  8. Running out of memory while copying a picture raises std::bad_alloc to the caller of `Add`;
 //     the buffer keeps what it held. Nothing else raises.
 #pragma once
@@ -170,9 +170,13 @@ private:
     // The bitmap of a shown picture of the shape given above Frame, taken out of the list; an
     // empty bitmap when there is none (see the contract).
     TFastDIB TakeShown(const TFastDIB& Picture, std::int64_t Frame);
-    // A bitmap of the picture's width, height and depth for a picture of a frame up to Frame:
-    // the buffer's own spare, else a shown picture's, else the pool's, else at the budget another
-    // buffer's (see the contract); or an empty bitmap.
+    // A bitmap of the picture's width, height and depth for a picture of a frame up to Frame: the
+    // buffer's own spare, else a shown picture's (see the contract); or an empty bitmap.
+    TFastDIB TakeOwn(const TFastDIB& picture, std::int64_t Frame);
+    // The pool's bitmap of the picture's shape, else at the budget another buffer's; or an empty
+    // bitmap.
+    TFastDIB TakeOthers(const TFastDIB& picture);
+    // TakeOwn, else TakeOthers.
     TFastDIB TakeSpare(const TFastDIB& picture, std::int64_t Frame);
 
     // The following fields are protected by lock_.

@@ -1036,33 +1036,26 @@ TEST(PlaybackDecodedBufferTest, APictureAtTheBudgetTakesTheMemoryOfAnotherBuffer
     EXPECT_EQ(growing.Locate(101)->Bitmap.Line(0)[0], 101);
 }
 
-TEST(PlaybackDecodedBufferTest, MemoryTheCacheGrowsIntoIsPreparedAheadAsMuchAgainAsItHoldsWithinTheBudget) {
-    TBudgetScope budget(40 * 768);
+TEST(PlaybackDecodedBufferTest,
+     TheMemoryOfThePictureAfterEachOneTheCacheGrowsByIsPreparedAheadWithinTheBudget) {
+    TBudgetScope budget(4 * 768);
     TPlaybackDecodedBuffer buffer;
     TFastDIB picture(16, 16, 24);
-    // Each time the cache needs new memory, jobs on the playback pool write as many bitmaps as it
-    // holds (at least one) into the process's pool, as much as the budget lets them: never the
-    // cache's whole count at once, since later groups of backward play take the memory of
-    // pictures shown.
-    struct TStep {
-        int Holds;             // pictures held when the next one needs new memory
-        std::int64_t Prepared; // pictures written ahead into the pool
-    };
-    const TStep steps[] = {{0, 1}, {10, 11}, {30, 10}};
-    int held = 0;
-    for (const TStep& step : steps) {
-        SCOPED_TRACE(step.Holds);
-        // The reserved bitmap and the pooled ones are taken, the rest is new memory.
-        if (step.Holds > held)
-            AddPictures(buffer, held, step.Holds - 1);
-        held = step.Holds;
-        ASSERT_EQ(PooledPicturesBytes(), 0);
-        buffer.Reserve(picture, held);
-        ASSERT_TRUE(SettleUntil([&] { return PooledPicturesBytes() == step.Prepared * 768; }));
+    // Each time the cache grows, a job on the playback pool writes one bitmap into the process's
+    // pool for the picture after it, which the next growth takes: one ahead, never more, since
+    // later groups of backward play take the memory of pictures shown. At the budget (four
+    // pictures held) nothing more is written.
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        buffer.Reserve(picture, i);
+        const std::int64_t ahead = i < 4 ? 768 : 0;
+        ASSERT_TRUE(SettleUntil([&] { return PooledPicturesBytes() == ahead; }))
+            << PooledPicturesBytes() << " pooled, " << DecodedPicturesBytes() << " held";
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(PooledPicturesBytes(), step.Prepared * 768);
+        EXPECT_EQ(PooledPicturesBytes(), ahead);
+        AddPictures(buffer, i, i);
     }
-    EXPECT_EQ(Held(buffer, 29), Range(0, 29));
+    EXPECT_EQ(Held(buffer, 4), Range(0, 4));
 }
 
 TEST(PlaybackDecodedBufferTest, ReadsTheBudgetSettingInMebibytes) {
