@@ -241,7 +241,7 @@ void TPlaybackDecodedBuffer::Add(const TFastDIB& Bitmap, const QByteArray& Frame
         heldBytes += change;
     } else {
         auto record = std::make_unique<TPlaybackDecodingRecord>();
-        record->Bitmap = TakeSpare(Bitmap);
+        record->Bitmap = TakeSpare(Bitmap, Metadata.FrameNum);
         CopyDIB(Bitmap, record->Bitmap);
         record->FrameData = FrameData;
         record->Data = Metadata;
@@ -460,36 +460,69 @@ void TPlaybackDecodedBuffer::KeepSpare(TFastDIB&& bitmap) {
     }
 }
 
-TFastDIB TPlaybackDecodedBuffer::TakeSpare(const TFastDIB& picture) {
+TFastDIB TPlaybackDecodedBuffer::TakeShown(const TFastDIB& Picture, std::int64_t Frame) {
+    if (position_ < 0)
+        return TFastDIB();
+    const std::int64_t above = std::max(position_, Frame);
+    std::ptrdiff_t farthest = -1;
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        const TPlaybackDecodingRecord& record = *records_[i];
+        if (record.Data.FrameNum > above && TPicturePool::SameShape(record.Bitmap, Picture) &&
+            (farthest < 0 || record.Data.FrameNum > records_[std::size_t(farthest)]->Data.FrameNum))
+            farthest = std::ptrdiff_t(i);
+    }
+    if (farthest < 0)
+        return TFastDIB();
+    TFastDIB bitmap = Uncount(*records_[std::size_t(farthest)]);
+    records_.erase(records_.begin() + farthest);
+    UpdateProtected();
+    return bitmap;
+}
+
+TFastDIB TPlaybackDecodedBuffer::TakeOwn(const TFastDIB& picture, std::int64_t Frame) {
     const auto spare = std::find_if(spares_.begin(), spares_.end(), [&](const TFastDIB& candidate) {
         return TPicturePool::SameShape(candidate, picture);
     });
-    if (spare != spares_.end()) {
-        TFastDIB taken = std::move(*spare);
-        spares_.erase(spare);
-        return taken;
-    }
+    if (spare == spares_.end())
+        return TakeShown(picture, Frame);
+    TFastDIB taken = std::move(*spare);
+    spares_.erase(spare);
+    return taken;
+}
+
+TFastDIB TPlaybackDecodedBuffer::TakeOthers(const TFastDIB& picture) {
     TFastDIB taken = pool.Take(picture);
     if (taken.IsEmpty() && heldBytes.load() + std::int64_t(picture.SizeImage()) > budgetBytes.load())
         taken = TakeFromOthers(picture);
     return taken;
 }
 
-void TPlaybackDecodedBuffer::Reserve(const TFastDIB& Picture) {
+TFastDIB TPlaybackDecodedBuffer::TakeSpare(const TFastDIB& picture, std::int64_t Frame) {
+    TFastDIB taken = TakeOwn(picture, Frame);
+    return taken.IsEmpty() ? TakeOthers(picture) : std::move(taken);
+}
+
+void TPlaybackDecodedBuffer::Reserve(const TFastDIB& Picture, std::int64_t Frame) {
     if (Picture.IsEmpty())
         return;
     {
         std::lock_guard guard(lock_);
-        TFastDIB bitmap = TakeSpare(Picture);
+        TFastDIB bitmap = TakeOwn(Picture, Frame);
         if (!bitmap.IsEmpty()) {
             spares_.push_front(std::move(bitmap));
             return;
         }
     }
-    // The cache grows into new memory: the rest of its growth is prepared ahead while this picture
-    // is written for the first time, without the lock (see the contract).
-    Preparer().Prepare(Picture, Capacity - GetCount() - 1);
-    TFastDIB fresh(Picture.Width(), Picture.Height(), Picture.Bpp());
+    // The cache grows: this picture takes a pooled bitmap or new memory, and the next one's bitmap
+    // is written ahead on the playback pool meanwhile, without the lock (see the contract).
+    TFastDIB bitmap;
+    {
+        std::lock_guard guard(lock_);
+        bitmap = TakeOthers(Picture);
+    }
+    Preparer().Prepare(Picture, 1);
+    if (bitmap.IsEmpty())
+        bitmap = TFastDIB(Picture.Width(), Picture.Height(), Picture.Bpp());
     std::lock_guard guard(lock_);
-    KeepSpare(std::move(fresh));
+    KeepSpare(std::move(bitmap));
 }

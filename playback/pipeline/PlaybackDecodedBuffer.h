@@ -21,6 +21,12 @@
 //     faulting in) several MiB per frame. A bitmap serves one picture at a time and never one of
 //     another size. These spares lie outside the byte budget: each buffer holds at most two
 //     pictures more than it counts (12 MiB for 1080p at 24 bits).
+//     A picture that finds no spare takes, before any other memory, the bitmap of a picture of
+//     its shape that backward play showed already (a frame above the position of 5, and above
+//     the new picture's own frame, so never one of the run being decoded), the farthest from the
+//     position first. So backward play holds about the group being shown and the group decoded
+//     ahead, and after its first groups copies every picture into memory it used before instead
+//     of growing the cache to its count into new memory.
 //  4. Bitmaps beyond a buffer's two spares go to one pool of the process, which keeps them while
 //     the pictures of every buffer and the pool together stay within the byte budget, and frees
 //     the oldest as soon as they would not. Any buffer takes a bitmap of its picture's size from
@@ -41,11 +47,14 @@
 //     memory of the process is reused, not handed back to the system and faulted in again.
 //     Buffers that are busy at that moment are passed over, never waited for.
 //  7. New memory is written for the first time ahead where the caller lets it: `Reserve` gets
-//     the bitmap for the next picture as `Add` would, and when that needs new memory it asks two
-//     jobs on the "Playback Scheduler" pool to write bitmaps of that shape into the process's
-//     pool, as many as the cache can still grow by, while the pool and every picture fit in the
-//     budget. So the cost of first touching new memory (several ms per 6 MB picture, far more
-//     on a virtual machine) is paid beside decoding instead of by it.
+//     the bitmap for the next picture as `Add` would, and when the cache grows (no spare and no
+//     shown picture of that shape) it asks a job on the "Playback Scheduler" pool to write one
+//     bitmap of that shape into the process's pool for the picture after it, while the pool and
+//     every picture fit in the budget. So the cost of first touching new memory (several ms per
+//     6 MB picture, far more on a virtual machine) is paid beside decoding instead of by it, and
+//     since later groups take the memory of pictures shown (3), no more is written than the
+//     cache comes to hold and one picture: the first group's pictures and the group decoded
+//     ahead, not the cache's whole count.
 //  8. Running out of memory while copying a picture raises std::bad_alloc to the caller of `Add`;
 //     the buffer keeps what it held. Nothing else raises.
 #pragma once
@@ -129,9 +138,10 @@ public:
     // The lowest frame of the run of consecutive frames held from Index down; -1 when Index is
     // not held.
     std::int64_t RunStart(std::int64_t Index);
-    // Makes sure a bitmap of the picture's shape is at hand for the next `Add`, taking it like
-    // `Add` would or else allocating it while the buffer is not locked (see the contract).
-    void Reserve(const TFastDIB& Picture);
+    // Makes sure a bitmap of the picture's shape is at hand for the next `Add` of a frame up to
+    // Frame, taking it like `Add` would or else allocating it while the buffer is not locked (see
+    // the contract).
+    void Reserve(const TFastDIB& Picture, std::int64_t Frame);
 
     static constexpr std::int32_t Capacity = 90;
     static constexpr std::int32_t SpareCapacity = 2;
@@ -157,9 +167,17 @@ private:
     // Keeps the bitmap of a dropped picture as a spare, handing the oldest spare beyond the limit
     // to the process's pool.
     void KeepSpare(TFastDIB&& bitmap);
-    // A bitmap of the picture's width, height and depth: the buffer's own spare, else the pool's,
-    // else at the budget another buffer's (see the contract); or an empty bitmap.
-    TFastDIB TakeSpare(const TFastDIB& picture);
+    // The bitmap of a shown picture of the shape given above Frame, taken out of the list; an
+    // empty bitmap when there is none (see the contract).
+    TFastDIB TakeShown(const TFastDIB& Picture, std::int64_t Frame);
+    // A bitmap of the picture's width, height and depth for a picture of a frame up to Frame: the
+    // buffer's own spare, else a shown picture's (see the contract); or an empty bitmap.
+    TFastDIB TakeOwn(const TFastDIB& picture, std::int64_t Frame);
+    // The pool's bitmap of the picture's shape, else at the budget another buffer's; or an empty
+    // bitmap.
+    TFastDIB TakeOthers(const TFastDIB& picture);
+    // TakeOwn, else TakeOthers.
+    TFastDIB TakeSpare(const TFastDIB& picture, std::int64_t Frame);
 
     // The following fields are protected by lock_.
     std::recursive_mutex lock_;

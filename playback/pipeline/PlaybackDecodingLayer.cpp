@@ -440,7 +440,7 @@ bool TPlaybackDecodingLayer::DecodeVideo(const TQueuedFrame& Item, TLockableFast
         // Playing backward the picture goes to the cache: memory for it is found first, and new
         // memory the cache grows into is prepared ahead from here on.
         if (backward && decoded == drOK)
-            decodedBuffer_.Reserve(Output);
+            decodedBuffer_.Reserve(Output, Item.Metadata.FrameNum);
         if (Item.Aside)
             caches.Lock();
         const THeldFrame taken{tag, Item.Metadata, Item.Data, Item.Epoch};

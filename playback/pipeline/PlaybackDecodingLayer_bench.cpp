@@ -4,7 +4,9 @@
 // of a backward frame after the first group of pictures beside a forward frame (goal: at most
 // 1.2x), the same once the picture cache is full and reuses the memory of the pictures it drops,
 // backward again after one forward step has emptied the cache, and the resident memory one
-// camera takes while playing backward. Then forward play of a 1080p
+// camera takes while playing backward. Beside each wall-clock figure the processor time of the
+// process and its minor page faults (memory touched for the first time) are counted, since on a
+// shared machine the wall time measures the other work too. Then forward play of a 1080p
 // MPEG-4 clip with two B-frames between reference frames, per frame beside decoding the same
 // frames straight through one decoder. The clips are made with the ffmpeg command in a temporary
 // folder. Every figure is measured in three passes; the load is printed with each pass, and the
@@ -16,6 +18,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,8 +49,23 @@ double ResidentMiB() {
     return 0;
 }
 
+// The processor seconds of the process and its minor page faults so far.
+struct TUsage {
+    double Seconds = 0;
+    long Faults = 0;
+    static TUsage Now() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return {double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+                usage.ru_minflt};
+    }
+};
+
 struct TRun {
     double Seconds = 0;
+    double ProcessorSeconds = 0;
+    long Faults = 0;
     int Frames = 0;
     int Wrong = 0;      // reports of success whose picture was not the frame asked for
     int Failed = 0;     // reports of an error, or of another frame than the one asked for
@@ -69,6 +88,7 @@ public:
     // seconds after the previous request (0: as fast as possible).
     TRun Play(TPlaybackDirection direction, const std::vector<std::int64_t>& indexes, double interval) {
         TRun run;
+        const TUsage usage = TUsage::Now();
         const auto start = TClock::now();
         auto next = start;
         for (const std::int64_t index : indexes) {
@@ -91,6 +111,9 @@ public:
             run.PeakMiB = std::max(run.PeakMiB, ResidentMiB());
         }
         run.Seconds = SecondsSince(start);
+        const TUsage used = TUsage::Now();
+        run.ProcessorSeconds = used.Seconds - usage.Seconds;
+        run.Faults = used.Faults - usage.Faults;
         run.Frames = int(indexes.size());
         return run;
     }
@@ -130,6 +153,8 @@ private:
 // Appends `other`, played after `run`, to it.
 void Append(TRun& run, const TRun& other) {
     run.Seconds += other.Seconds;
+    run.ProcessorSeconds += other.ProcessorSeconds;
+    run.Faults += other.Faults;
     run.Frames += other.Frames;
     run.Wrong += other.Wrong;
     run.Failed += other.Failed;
@@ -163,13 +188,20 @@ struct TRatio {
     }
 };
 
+// The cost of a backward frame after the first group beside a forward frame, in wall time and in
+// processor time.
+struct TBackwardCost {
+    double Wall = 0;
+    double Processor = 0;
+};
+
 // Plays the clip of `frames` with a key frame every `gop` frames; returns the cost of a backward
 // frame after the first group beside a forward frame, or 0 when the clip is missing.
-double Measure(const std::vector<TFakePlaybackCommDriver::TFrame>& frames, int gop) {
+TBackwardCost Measure(const std::vector<TFakePlaybackCommDriver::TFrame>& frames, int gop) {
     const int count = gop * 4;
     if (int(frames.size()) != count) {
         std::printf("GOP %d: the ffmpeg command could not make the clip\n", gop);
-        return 0;
+        return {};
     }
     const double before = ResidentMiB();
     TRun forward, backward, backwardAfterFirst, backwardFull, backwardAgain, forward1x, backward1x;
@@ -215,6 +247,15 @@ double Measure(const std::vector<TFakePlaybackCommDriver::TFrame>& frames, int g
     std::printf("  per frame after the first group: backward %.2f ms beside forward %.2f ms = %.2fx (goal <= "
                 "1.20x)\n",
                 backwardCost * 1000, forwardCost * 1000, backwardCost / forwardCost);
+    const double forwardProcessor = forward.ProcessorSeconds / forward.Frames;
+    const double backwardProcessor = backwardAfterFirst.ProcessorSeconds / backwardAfterFirst.Frames;
+    std::printf(
+        "  the same in processor time: backward %.2f ms beside forward %.2f ms = %.2fx; minor page faults "
+        "per frame: backward %.0f (first group %.0f) beside forward %.0f\n",
+        backwardProcessor * 1000, forwardProcessor * 1000, backwardProcessor / forwardProcessor,
+        double(backwardAfterFirst.Faults) / backwardAfterFirst.Frames,
+        double(backward.Faults - backwardAfterFirst.Faults) / (backward.Frames - backwardAfterFirst.Frames),
+        double(forward.Faults) / forward.Frames);
     if (backwardFull.Frames > 0) {
         const double fullCost = backwardFull.Seconds / backwardFull.Frames;
         std::printf("  of which once the cache is full (%d frames): backward %.2f ms = %.2fx forward\n",
@@ -236,7 +277,7 @@ double Measure(const std::vector<TFakePlaybackCommDriver::TFrame>& frames, int g
         forward.Failed + backward.Failed + backwardAgain.Failed + forward1x.Failed + backward1x.Failed,
         forward.Unanswered + backward.Unanswered + backwardAgain.Unanswered + forward1x.Unanswered +
             backward1x.Unanswered);
-    return backwardCost / forwardCost;
+    return {backwardCost / forwardCost, backwardProcessor / forwardProcessor};
 }
 
 // Seconds one decoder takes for `frames` in order, every picture taken out; the second of two
@@ -310,19 +351,24 @@ int main(int argc, char** argv) {
         NumberedStream(folder, 1920, 1080, 200, 50, true);
     const std::vector<TFakePlaybackCommDriver::TFrame> bFrames =
         NumberedStream(folder, 1920, 1080, BFramesCount, BFramesGop, true, 2);
-    TRatio backward25, backward50, pipeline;
+    TRatio backward25, backward50, processor25, processor50, pipeline;
     for (int pass = 1; pass <= 3; ++pass) {
         std::printf("pass %d of 3\n", pass);
-        for (auto [gop, frames, ratio] :
-             {std::tuple{25, &gop25, &backward25}, std::tuple{50, &gop50, &backward50}})
-            if (const double value = Measure(*frames, gop); value > 0)
-                ratio->Values.push_back(value);
+        for (auto [gop, frames, ratio, processor] : {std::tuple{25, &gop25, &backward25, &processor25},
+                                                     std::tuple{50, &gop50, &backward50, &processor50}}) {
+            if (const TBackwardCost value = Measure(*frames, gop); value.Wall > 0) {
+                ratio->Values.push_back(value.Wall);
+                processor->Values.push_back(value.Processor);
+            }
+        }
         if (const double value = MeasureBFrames(bFrames); value > 0)
             pipeline.Values.push_back(value);
     }
     std::printf("summary (load %s):\n", Load().c_str());
     backward25.Print("GOP 25, backward beside forward per frame after the first group (goal <= 1.20x)");
     backward50.Print("GOP 50, backward beside forward per frame after the first group (goal <= 1.20x)");
+    processor25.Print("GOP 25, the same in processor time");
+    processor50.Print("GOP 50, the same in processor time");
     pipeline.Print("MPEG-4 with B-frames, pipeline beside one decoder per frame");
     FreePlaybackScheduler();
     return 0;

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -562,6 +563,63 @@ TEST_F(PlaybackDecodingLayerTest, KeepsTheCachesMemoryAcrossForwardPlayAndSessio
     EXPECT_EQ(PooledPicturesBytes(), 0);
 }
 
+TEST_F(PlaybackDecodingLayerTest, BackwardPlayCopiesEachGroupIntoTheMemoryOfPicturesShownBefore) {
+    // Once a group was shown, the group decoded ahead takes its pictures' memory: the cache holds
+    // the group being shown and the one decoded ahead, never the whole recording played.
+    TPlaybackDecodedBuffer& buffer = pipeline_.Layer->DecodedBuffer();
+    int most = 0;
+    for (std::int64_t index = 39; index >= 0; --index) {
+        Request(pdBackward, index);
+        ASSERT_EQ(Last().ErrorCode, peNone) << index;
+        ASSERT_EQ(Last().Picture, index);
+        most = std::max(most, buffer.GetCount());
+        // The group decoded ahead settles first, so that its memory counts at every step.
+        ASSERT_TRUE(SettleUntil([&] { return !pipeline_.Layer->DecodingAhead(); }));
+        most = std::max(most, buffer.GetCount());
+    }
+    EXPECT_LE(most, 20) << "two groups of ten";
+    EXPECT_EQ(pipeline_.Driver->RequestedFrames().size(), 40u) << "each frame decoded once";
+}
+
+TEST_F(PlaybackDecodingLayerTest, APictureInReusedMemoryNeverShowsThePixelsOfThePictureBefore) {
+    // Two recordings of another size one after the other (the camera's resolution changed), the
+    // first black under its number, the second a moving pattern: no picture of the first is shown
+    // in memory of the second or the other way round, neither in the larger memory of a larger
+    // picture nor in the smaller memory of a smaller one.
+    struct TSize {
+        int Width, Height;
+    };
+    const std::pair<TSize, TSize> cases[] = {{{96, 64}, {64, 48}}, {{64, 48}, {96, 64}}};
+    for (const auto& [first, second] : cases) {
+        SCOPED_TRACE(testing::Message() << first.Width << "x" << first.Height << " then " << second.Width
+                                        << "x" << second.Height);
+        std::vector<TFakePlaybackCommDriver::TFrame> frames =
+            NumberedStream(*folder_, first.Width, first.Height, 20, 10);
+        const std::vector<TFakePlaybackCommDriver::TFrame> after =
+            NumberedStream(*folder_, second.Width, second.Height, 20, 10, true);
+        ASSERT_EQ(frames.size() + after.size(), 40u) << "the ffmpeg command could not encode the streams";
+        frames.insert(frames.end(), after.begin(), after.end());
+        Open(frames);
+        for (std::int64_t index = 39; index >= 0; --index) {
+            Request(pdBackward, index);
+            ASSERT_EQ(Last().ErrorCode, peNone) << index;
+            EXPECT_EQ(Last().Picture, index % 20) << index;
+            const TSize shown = index < 20 ? first : second;
+            TLockableFastDIB::TGuard guard(bitmap_);
+            EXPECT_EQ(bitmap_.Width(), shown.Width) << index;
+            EXPECT_EQ(bitmap_.AbsHeight(), shown.Height) << index;
+            if (index >= 20)
+                continue;
+            // Below the number squares the first recording is black: no pixel of the second.
+            int lit = 0;
+            for (int y = NumberSquare(shown.Width) + 2; y < shown.Height; ++y)
+                for (int x = 0; x < shown.Width * 3; ++x)
+                    lit += bitmap_.Line(y)[x] > 64 ? 1 : 0;
+            EXPECT_EQ(lit, 0) << index;
+        }
+    }
+}
+
 // MPEG-4 with one B-frame between reference frames: 20 frames with a key frame every 10. The
 // decoder shows a reference frame's picture only after the next reference frame, and a frame's
 // number in the recording (decode order) is not the number its picture shows (display order).
@@ -897,6 +955,56 @@ TEST(PlaybackDecodedBufferTest, ShownPicturesGoFirstAndTheRunStillToBeShownStays
     }
 }
 
+TEST(PlaybackDecodedBufferTest, ANewPictureTakesTheMemoryOfAShownPictureBeforeAnyOther) {
+    struct TCase {
+        const char* Name;
+        std::int64_t Position;
+        int AddFrom, AddTo;
+        int Width; // of the pictures added
+        std::vector<std::int64_t> Held;
+        std::vector<std::int64_t> Reused; // the frames whose memory the added pictures took, in order
+    };
+    std::vector<std::int64_t> allKept = Range(10, 14);
+    for (const std::int64_t index : Range(20, 39))
+        allKept.push_back(index);
+    std::vector<std::int64_t> shownGone = Range(10, 14);
+    for (const std::int64_t index : Range(20, 34))
+        shownGone.push_back(index);
+    const TCase cases[] = {
+        {"the farthest shown first", 30, 10, 14, 16, shownGone, {39, 38, 37, 36, 35}},
+        {"nothing shown without a position", -1, 10, 14, 16, allKept, {}},
+        // Frames above the position but below the picture added belong to the run being decoded.
+        {"a run above the position keeps its own pictures", 5, 40, 44, 16, Range(20, 44), {}},
+        {"never a shown picture of another size", 30, 10, 14, 8, allKept, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPlaybackDecodedBuffer buffer;
+        AddPictures(buffer, 20, 39);
+        std::map<const std::uint8_t*, std::int64_t> memory;
+        for (int i = 20; i <= 39; ++i)
+            memory[buffer.Locate(i)->Bitmap.Bits()] = i;
+        buffer.SetPosition(c.Position);
+        TFastDIB picture(c.Width, 16, 24);
+        std::vector<std::int64_t> reused;
+        for (int i = c.AddFrom; i <= c.AddTo; ++i) {
+            TPlaybackMetadata metadata;
+            metadata.FrameNum = i;
+            metadata.FrameType = 301;
+            picture.Line(0)[0] = std::uint8_t(i);
+            buffer.Add(picture, QByteArray(), metadata);
+            const PPlaybackDecodingRecord record = buffer.Locate(i);
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->Bitmap.Width(), c.Width);
+            EXPECT_EQ(record->Bitmap.Line(0)[0], std::uint8_t(i));
+            if (const auto found = memory.find(record->Bitmap.Bits()); found != memory.end())
+                reused.push_back(found->second);
+        }
+        EXPECT_EQ(Held(buffer, 100), c.Held);
+        EXPECT_EQ(reused, c.Reused);
+    }
+}
+
 TEST(PlaybackDecodedBufferTest, APictureAtTheBudgetTakesTheMemoryOfAnotherBuffersShownPicture) {
     TBudgetScope budget(10 * 768);
     TPlaybackDecodedBuffer shown;
@@ -928,21 +1036,26 @@ TEST(PlaybackDecodedBufferTest, APictureAtTheBudgetTakesTheMemoryOfAnotherBuffer
     EXPECT_EQ(growing.Locate(101)->Bitmap.Line(0)[0], 101);
 }
 
-TEST(PlaybackDecodedBufferTest, MemoryTheCacheGrowsIntoIsPreparedAheadWithinTheBudget) {
-    TBudgetScope budget(40 * 768);
+TEST(PlaybackDecodedBufferTest,
+     TheMemoryOfThePictureAfterEachOneTheCacheGrowsByIsPreparedAheadWithinTheBudget) {
+    TBudgetScope budget(4 * 768);
     TPlaybackDecodedBuffer buffer;
     TFastDIB picture(16, 16, 24);
-    buffer.Reserve(picture);
-    // Jobs on the playback pool write the rest of the cache's growth into the process's pool,
-    // as much as the budget lets them.
-    ASSERT_TRUE(SettleUntil([] { return PooledPicturesBytes() == 40 * 768; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(PooledPicturesBytes(), 40 * 768);
-    AddPictures(buffer, 0, 29);
-    // One picture took the reserved bitmap and the others pooled ones; the pool gave up one
-    // more so that it and the pictures stay within the budget.
-    EXPECT_EQ(PooledPicturesBytes(), 10 * 768);
-    EXPECT_EQ(Held(buffer, 29), Range(0, 29));
+    // Each time the cache grows, a job on the playback pool writes one bitmap into the process's
+    // pool for the picture after it, which the next growth takes: one ahead, never more, since
+    // later groups of backward play take the memory of pictures shown. At the budget (four
+    // pictures held) nothing more is written.
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        buffer.Reserve(picture, i);
+        const std::int64_t ahead = i < 4 ? 768 : 0;
+        ASSERT_TRUE(SettleUntil([&] { return PooledPicturesBytes() == ahead; }))
+            << PooledPicturesBytes() << " pooled, " << DecodedPicturesBytes() << " held";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(PooledPicturesBytes(), ahead);
+        AddPictures(buffer, i, i);
+    }
+    EXPECT_EQ(Held(buffer, 4), Range(0, 4));
 }
 
 TEST(PlaybackDecodedBufferTest, ReadsTheBudgetSettingInMebibytes) {

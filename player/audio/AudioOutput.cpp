@@ -11,6 +11,12 @@ std::int32_t ClampBufferTime(std::int32_t Value) {
     return std::clamp(Value, TAudioOutputEngine::kMinBufferTime, TAudioOutputEngine::kMaxBufferTime);
 }
 
+std::int64_t MachineClockUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 TAudioSinkFormat SinkFormat(const TPCMAudioInfo& Info) {
     return {Info.Channels, Info.SamplesPerSecond, Info.BitsPerSample};
 }
@@ -34,9 +40,10 @@ TAudioSinkFactory DefaultAudioSinkFactory() {
 }
 
 TAudioOutputEngine::TAudioOutputEngine(TAudioSinkFactory SinkFactory, std::int32_t BufferTime,
-                                       TEngineDrive Drive)
+                                       TEngineDrive Drive, TAudioClock Clock)
     : TSimpleThread(QStringLiteral("Audio output thread")),
       sinkFactory_(SinkFactory ? std::move(SinkFactory) : DefaultAudioSinkFactory()), drive_(Drive),
+      clock_(Clock ? std::move(Clock) : TAudioClock(&MachineClockUs)),
       bufferTime_(ClampBufferTime(BufferTime)) {
     if (drive_ == edOwnThread)
         Start();
@@ -76,12 +83,36 @@ std::int64_t TAudioOutputEngine::DurationMs(std::int64_t Bytes) const {
 }
 
 void TAudioOutputEngine::InputData(const void* Data, std::int32_t Len) {
-    buffer_.Lock();
+    TBufferLock guard(buffer_);
     const std::int64_t buffered = DurationMs(buffer_.GetSize());
     if (buffered < 0 || buffered > kMaxBufferedMs)
         buffer_.ClearBuffer(rmKeepMemory);
+    else
+        DropLateAudio();
     buffer_.AppendBuffer(Data, Len);
-    buffer_.Unlock();
+}
+
+void TAudioOutputEngine::DropLateAudio() {
+    const TAudioSinkFormat format = SinkFormat(format_);
+    const std::int64_t frame = format.FrameBytes();
+    // Only while playing: what is gathered before playing starts waits for its start.
+    if (!active_ || state_ != apsPlaying || frame <= 0 || blockSize_ <= 0)
+        return;
+    const std::int64_t bytesPerSecond = frame * format.SamplesPerSecond;
+    // What the device still holds: its last report less what it played since.
+    const std::int64_t played =
+        std::max<std::int64_t>(0, clock_() - deviceReportUs_) * bytesPerSecond / 1000000;
+    const std::int64_t device = std::max<std::int64_t>(0, deviceBytes_ - played);
+    // The bytes handed over now are heard after everything ahead of them; one buffer time is the
+    // promise, and within one block of it nothing is dropped (the device's report may be a block
+    // out).
+    const std::int64_t ahead = device + (filling_ ? fillOffset_ : 0) + buffer_.GetSize();
+    const std::int64_t late = ahead - bytesPerSecond * bufferTime_ / 1000;
+    if (late <= blockSize_)
+        return;
+    const std::int64_t drop = std::min<std::int64_t>(late, buffer_.GetSize()) / frame * frame;
+    if (drop > 0)
+        buffer_.DeleteBuffer(std::int32_t(drop));
 }
 
 bool TAudioOutputEngine::Open() {
@@ -188,6 +219,7 @@ void TAudioOutputEngine::Pass() {
     }
     QString error;
     TAudioSinkStatus status = sink_->Status(error);
+    const std::int64_t reportUs = clock_();
     if (!status.Ok) {
         ReportError(error);
         return;
@@ -212,7 +244,7 @@ void TAudioOutputEngine::Pass() {
             std::memcpy(block_.data() + fillOffset_, buffer_.Data(), std::size_t(size));
             fillOffset_ += size;
             buffer_.ClearBuffer(rmKeepMemory);
-            return;
+            break;
         }
         std::memcpy(block_.data() + fillOffset_, buffer_.Data(), std::size_t(rest));
         buffer_.DeleteBuffer(rest);
@@ -221,10 +253,12 @@ void TAudioOutputEngine::Pass() {
             ReportError(error);
         status.FreeBytes -= blockSize_;
     }
+    deviceBytes_ = ringBytes - status.FreeBytes;
+    deviceReportUs_ = reportUs;
 }
 
-TAudioOutput::TAudioOutput(TAudioSinkFactory SinkFactory, TEngineDrive Drive)
-    : sinkFactory_(std::move(SinkFactory)), drive_(Drive) {}
+TAudioOutput::TAudioOutput(TAudioSinkFactory SinkFactory, TEngineDrive Drive, TAudioClock Clock)
+    : sinkFactory_(std::move(SinkFactory)), drive_(Drive), clock_(std::move(Clock)) {}
 
 TAudioOutput::~TAudioOutput() = default;
 
@@ -239,10 +273,11 @@ void TAudioOutput::Flush() {
         engine_->Flush();
 }
 
-void TAudioOutput::SetSinkFactory(TAudioSinkFactory SinkFactory, TEngineDrive Drive) {
+void TAudioOutput::SetSinkFactory(TAudioSinkFactory SinkFactory, TEngineDrive Drive, TAudioClock Clock) {
     engine_.reset();
     sinkFactory_ = std::move(SinkFactory);
     drive_ = Drive;
+    clock_ = std::move(Clock);
 }
 
 std::int32_t TAudioOutput::LatencyOf(std::int32_t BufferTime) {
@@ -251,6 +286,6 @@ std::int32_t TAudioOutput::LatencyOf(std::int32_t BufferTime) {
 
 void TAudioOutput::InputPCMData(const TPCMAudioData& Data) {
     if (!engine_)
-        engine_ = std::make_unique<TAudioOutputEngine>(sinkFactory_, bufferTime_, drive_);
+        engine_ = std::make_unique<TAudioOutputEngine>(sinkFactory_, bufferTime_, drive_, clock_);
     engine_->InputPCMData(Data);
 }

@@ -18,9 +18,16 @@
 //  5. Lock: the buffer's own lock guards the buffer, the sink and the block being filled; the
 //     pass holds it throughout, `Close` and `Flush` while they stop the device.
 //  6. Latency: a block is heard one buffer time after it was handed over, provided blocks are
-//     handed over at least that long before they are due (the synchronisation of the player
-//     releases sound that much ahead of its pictures). A `Flush` (pause, seek, mute) silences
-//     the device at once and starts gathering anew.
+//     handed over that long before they are due (the synchronisation of the player releases sound
+//     that much ahead of its pictures, never earlier). The engine holds itself to it: when,
+//     while playing, a block is handed over behind more than one buffer time and one block of the
+//     device (a late start, or the device ran dry while the engine thread was held up and playing
+//     waited for a buffer time again), the excess is dropped from the front of the audio not yet
+//     written, so that sound never lags its pictures by more than a block for the rest of the
+//     play. What the
+//     device holds is told from its last report on the engine's clock (the monotonic clock unless
+//     the owner gives another: tests pass the fake device's). A `Flush` (pause, seek, mute)
+//     silences the device at once and starts gathering anew.
 #pragma once
 
 #include "foundation/graphics/Buffer.h"
@@ -44,6 +51,9 @@ TAudioSinkFactory DefaultAudioSinkFactory();
 
 enum TAudioPlaybackState : std::int32_t { apsClosed, apsBuffering, apsStarting, apsPlaying };
 
+// Microseconds of a monotonic clock; empty means the machine's.
+using TAudioClock = std::function<std::int64_t()>;
+
 class TAudioOutputEngine final : public TSimpleThread {
 public:
     static constexpr std::int32_t kBlockCount = 10;
@@ -52,7 +62,7 @@ public:
     static constexpr std::int64_t kMaxBufferedMs = 5000;
 
     explicit TAudioOutputEngine(TAudioSinkFactory SinkFactory, std::int32_t BufferTime = 100,
-                                TEngineDrive Drive = edOwnThread);
+                                TEngineDrive Drive = edOwnThread, TAudioClock Clock = {});
     ~TAudioOutputEngine() override;
 
     std::int32_t BufferTime() const { return bufferTime_; }
@@ -63,7 +73,8 @@ public:
     // gathers the samples.
     void InputPCMData(const TPCMAudioData& Data);
     // Gathers bytes of the current format, dropping the gathered audio first when it is longer
-    // than 5000 ms (or its length cannot be told).
+    // than 5000 ms (or its length cannot be told), and the part that would make the bytes late
+    // (contract item 6).
     void InputData(const void* Data, std::int32_t Len);
     // Closes, then opens the device for the current format; false when it does not open.
     bool Open();
@@ -92,9 +103,13 @@ private:
     void SetEvent(bool Signalled);
     // Milliseconds of audio in Bytes of the current format; -1 when the format has no length.
     std::int64_t DurationMs(std::int64_t Bytes) const;
+    // Buffer lock held: drops from the front of the gathered audio what would make audio handed
+    // over now late (contract item 6).
+    void DropLateAudio();
 
     TAudioSinkFactory sinkFactory_;
     const TEngineDrive drive_;
+    const TAudioClock clock_;
     std::int32_t bufferTime_;
     TPCMAudioInfo format_;
 
@@ -108,6 +123,9 @@ private:
     std::vector<std::uint8_t> block_;
     bool filling_ = false;
     std::int32_t fillOffset_ = 0;
+    // The device's last report while playing: bytes it held after the pass wrote, and when.
+    std::int64_t deviceBytes_ = 0;
+    std::int64_t deviceReportUs_ = 0;
 
     std::atomic<bool> active_{false};
     std::atomic<TAudioPlaybackState> state_{apsClosed};
@@ -117,8 +135,9 @@ private:
 
 class TAudioOutput {
 public:
-    // An empty factory plays on the ALSA "default" device.
-    explicit TAudioOutput(TAudioSinkFactory SinkFactory = {}, TEngineDrive Drive = edOwnThread);
+    // An empty factory plays on the ALSA "default" device; an empty clock is the machine's.
+    explicit TAudioOutput(TAudioSinkFactory SinkFactory = {}, TEngineDrive Drive = edOwnThread,
+                          TAudioClock Clock = {});
     ~TAudioOutput();
     TAudioOutput(const TAudioOutput&) = delete;
     TAudioOutput& operator=(const TAudioOutput&) = delete;
@@ -128,8 +147,10 @@ public:
     void InputPCMData(const TPCMAudioData& Data);
     // Silences the device at once (see the engine's `Flush`); nothing before the first block.
     void Flush();
-    // Frees the engine; the next block creates one on this device (tests pass the fake sink).
-    void SetSinkFactory(TAudioSinkFactory SinkFactory, TEngineDrive Drive = edOwnThread);
+    // Frees the engine; the next block creates one on this device (tests pass the fake sink and
+    // its clock).
+    void SetSinkFactory(TAudioSinkFactory SinkFactory, TEngineDrive Drive = edOwnThread,
+                        TAudioClock Clock = {});
     // Milliseconds from handing a block over to hearing it (contract item 6): the buffer time
     // the output has, or would have with BufferTime.
     std::int32_t Latency() const { return bufferTime_; }
@@ -140,6 +161,7 @@ public:
 private:
     TAudioSinkFactory sinkFactory_;
     TEngineDrive drive_;
+    TAudioClock clock_;
     std::int32_t bufferTime_ = 100;
     std::unique_ptr<TAudioOutputEngine> engine_;
 };

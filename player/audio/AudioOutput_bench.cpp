@@ -1,10 +1,12 @@
-// Audio against video: a generated camera plays for ten seconds at 1x with a click in its audio and
-// a flash in its video at every whole second. Audio blocks of 40 ms reach the audio output the
+// Audio against video: a generated camera plays at 1x (ten seconds by default;
+// KESTROVA_AUDIO_BENCH_SECONDS changes it) with a click in its audio and a flash in its video at
+// every whole second. Audio blocks of 40 ms reach the audio output the
 // output's latency before their time, as the player's synchronisation releases sound (the first
 // ones at once, as after a seek); each flash is shown on its second.
 // The fake device plays at the sample rate on the real clock and tells when each click sounds;
 // the offset is that time minus the flash's. The reference is the goal: within one audio period
-// (the device's block, a tenth of the buffer time).
+// (the device's block, a tenth of the buffer time), with no underrun while the camera plays (the
+// device running dry after the last block is the end of the sound, not an underrun).
 #include "player/audio/AudioOutput.h"
 #include "player/audio/AudioTestSupport.h"
 
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -20,10 +23,16 @@ namespace {
 
 constexpr int kRate = 8000;
 constexpr int kBlockMs = 40;
-constexpr int kSeconds = 10;
 constexpr std::int16_t kClick = 30000;
 
+int Seconds() {
+    const char* value = std::getenv("KESTROVA_AUDIO_BENCH_SECONDS");
+    const int seconds = value ? std::atoi(value) : 10;
+    return seconds > 0 ? seconds : 10;
+}
+
 void AudioVideoOffset(benchmark::State& state) {
+    const int kSeconds = Seconds();
     for (auto _ : state) {
         const auto origin = std::chrono::steady_clock::now();
         auto nowUs = [origin] {
@@ -33,6 +42,7 @@ void AudioVideoOffset(benchmark::State& state) {
         };
         auto records = std::make_shared<TFakeAudioSink::TRecords>();
         std::vector<std::int64_t> flashes;
+        int underruns = 0;
         {
             TAudioOutput output(
                 [records, nowUs] { return std::make_unique<TFakeAudioSink>(records, nowUs); });
@@ -50,6 +60,12 @@ void AudioVideoOffset(benchmark::State& state) {
                 if (mediaUs % 1'000'000 == 0)
                     samples[0] = kClick;
                 output.InputPCMData(PCMBlock(samples, {1, kRate, 16}));
+            }
+            // Underruns while the camera plays: until the middle of its last block.
+            std::this_thread::sleep_until(origin + std::chrono::milliseconds(kSeconds * 1000 - kBlockMs / 2));
+            {
+                std::lock_guard guard(records->Lock);
+                underruns = records->Underruns;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
             state.counters["period_ms"] = output.Engine()->BlockSize() * 1000.0 / (kRate * 2);
@@ -78,12 +94,12 @@ void AudioVideoOffset(benchmark::State& state) {
         state.counters["offset_mean_ms"] = sum / double(offsets.size());
         state.counters["offset_min_ms"] = *low;
         state.counters["offset_max_ms"] = *high;
-        state.counters["underruns"] = records->Underruns;
+        state.counters["underruns"] = underruns;
         std::printf(
             "clicks %zu of %d  offset mean %.1f ms  min %.1f  max %.1f  spread %.1f ms  underruns %d  "
             "(goal: within one audio period, %.1f ms)\n",
-            offsets.size(), kSeconds, sum / double(offsets.size()), *low, *high, *high - *low,
-            records->Underruns, period);
+            offsets.size(), kSeconds, sum / double(offsets.size()), *low, *high, *high - *low, underruns,
+            period);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <numeric>
@@ -14,7 +15,10 @@ namespace {
 class AudioOutputTest : public testing::Test {
 protected:
     TAudioSinkFactory FakeFactory() {
-        return [this] { return std::make_unique<TFakeAudioSink>(records, [this] { return nowUs.load(); }); };
+        return [this] { return std::make_unique<TFakeAudioSink>(records, FakeClock()); };
+    }
+    TAudioClock FakeClock() {
+        return [this] { return nowUs.load(); };
     }
     void AdvanceMs(int ms) { nowUs += std::int64_t(ms) * 1000; }
 
@@ -240,6 +244,77 @@ TEST_F(AudioOutputTest, SoundHandedOverItsLatencyAheadIsHeardOnItsTime) {
     for (std::size_t n = 0; n < clicksMs.size(); ++n) {
         EXPECT_GE(clicksMs[n], std::int64_t(n) * 1000) << n;
         EXPECT_LE(clicksMs[n], std::int64_t(n) * 1000 + 10) << n;
+    }
+}
+
+// Sound handed over its latency ahead stays within one device block (10 ms) of its time after
+// whatever made it late: the engine thread passing first 30 ms after the first block, or held up
+// 150 ms while playing (the device runs dry once, and playing waits for a buffer time again).
+// The late part is dropped at the next block handed over, without another underrun.
+TEST_F(AudioOutputTest, SoundIsBackOnItsTimeAfterALateStartOrAHeldUpEngine) {
+    constexpr int kBlockMs = 40;
+    constexpr int kEndMs = 4000;
+    constexpr std::int16_t kClick = 30000;
+    struct TCase {
+        const char* Name;
+        int FirstPassMs;
+        int HeldFromMs, HeldMs;
+        int Underruns; // while the sound plays
+    };
+    const TCase cases[] = {
+        {"on time", 0, 0, 0, 0},
+        {"late start", 30, 0, 0, 0},
+        {"held up", 0, 1500, 150, 1},
+        {"held up twice as long as the latency", 0, 2300, 200, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        records = std::make_shared<TFakeAudioSink::TRecords>();
+        const std::int64_t startUs = nowUs;
+        TAudioOutput output(FakeFactory(), edCaller, FakeClock());
+        const int latency = output.Latency();
+        std::vector<std::int16_t> samples(8000 * kBlockMs / 1000);
+        int block = 0;
+        int underruns = -1;
+        for (int ms = 0; ms < kEndMs + 500; ++ms) {
+            // Released as the synchronisation does: once the clock reaches its time less the latency.
+            while (block * kBlockMs - latency <= ms && block * kBlockMs < kEndMs) {
+                std::fill(samples.begin(), samples.end(), std::int16_t(0));
+                if (block * kBlockMs % 1000 == 0)
+                    samples[0] = kClick;
+                output.InputPCMData(PCMBlock(samples));
+                ++block;
+            }
+            if (ms >= c.FirstPassMs && (ms < c.HeldFromMs || ms >= c.HeldFromMs + c.HeldMs))
+                output.Engine()->Pass();
+            if (ms == kEndMs - kBlockMs / 2) {
+                std::lock_guard guard(records->Lock);
+                underruns = records->Underruns;
+            }
+            AdvanceMs(1);
+        }
+        EXPECT_EQ(underruns, c.Underruns);
+        std::vector<std::int64_t> clicksMs;
+        std::lock_guard guard(records->Lock);
+        for (const auto& write : records->Writes) {
+            for (std::size_t i = 0; i + 1 < write.Data.size(); i += 2) {
+                if (std::int16_t(write.Data[i] | (write.Data[i + 1] << 8)) == kClick)
+                    clicksMs.push_back((write.PlayTimeUs + std::int64_t(i / 2) * 1000000 / 8000 - startUs) /
+                                       1000);
+            }
+        }
+        // The click of the first second may be late or dropped (the first blocks come at once);
+        // every later one sounds within a block of its second.
+        for (int second = 1; second * 1000 < kEndMs; ++second) {
+            const auto heard = std::find_if(clicksMs.begin(), clicksMs.end(), [&](std::int64_t ms) {
+                return ms >= second * 1000 - 10 && ms <= second * 1000 + 10;
+            });
+            if (heard == clicksMs.end()) {
+                ADD_FAILURE() << "second " << second << " not heard within a block of its time";
+                continue;
+            }
+            EXPECT_GE(*heard, second * 1000 - 1) << "never ahead of its picture";
+        }
     }
 }
 
