@@ -16,6 +16,12 @@ cmake --build "$build" -j "$(nproc)"
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
 fi
+# AddressSanitizer holds freed memory back (256 MB by default) before it reuses it, so that an
+# allocation lands on a page not touched yet (a page fault) until that much has been freed, and on
+# memory long out of the processor's caches after that.
+# A smaller quarantine still catches a use after free unless more than 16 MB is freed in between,
+# which a single input rarely does. Options the caller sets come later and override this one.
+export ASAN_OPTIONS="quarantine_size_mb=16${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 status=0
 while IFS= read -r target; do
   name="$(basename "$target")"

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -23,20 +24,23 @@ void Load(const TCommParams& params, int limit) {
 
 } // namespace
 
+// The first byte picks the list, so that each payload is inflated and read once.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    static constexpr void (*Loads[])(const TCommParams&, int) = {
+        &Load<TUserDataList>,           &Load<TUserGroupDataList>,
+        &Load<TDomainUserDataList>,     &Load<TAuditList>,
+        &Load<TClientObjectStatusList>, &Load<TMobileCameraServerDeviceConnectionInfoList>,
+    };
+    if (size == 0)
+        return 0;
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    const auto load = Loads[data[0] % std::size(Loads)];
     for (const QByteArray& payload : {bytes, CompressBytes(bytes)}) {
         TCommParams params;
         params.CreateBytesParam(QStringLiteral("List"), payload);
         TCommParams blob;
         blob.Deserialize(DecompressBytes(payload));
-        const int limit = blob.Count();
-        Load<TUserDataList>(params, limit);
-        Load<TUserGroupDataList>(params, limit);
-        Load<TDomainUserDataList>(params, limit);
-        Load<TAuditList>(params, limit);
-        Load<TClientObjectStatusList>(params, limit);
-        Load<TMobileCameraServerDeviceConnectionInfoList>(params, limit);
+        load(params, blob.Count());
     }
     return 0;
 }

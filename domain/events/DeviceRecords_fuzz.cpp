@@ -9,14 +9,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    FuzzReadAndWriteBack<TIODeviceData>(bytes);
-    FuzzReadAndWriteBack<TIODeviceStatusData>(bytes);
-    FuzzReadAndWriteBack<TFailoverServerMonitorData>(bytes);
-    FuzzReadAndWriteBack<TGlobalEventData>(bytes);
+namespace {
+
+void ReadStatusList(const QByteArray& bytes) {
     TIODeviceStatusDataList statuses;
     statuses.Deserialize(bytes);
+}
+
+} // namespace
+
+// The first byte picks the reader, so that each input is read once.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static constexpr void (*Readers[])(const QByteArray&) = {
+        &FuzzReadAndWriteBack<TIODeviceData>,
+        &FuzzReadAndWriteBack<TIODeviceStatusData>,
+        &FuzzReadAndWriteBack<TFailoverServerMonitorData>,
+        &FuzzReadAndWriteBack<TGlobalEventData>,
+        &ReadStatusList,
+    };
+    if (size == 0)
+        return 0;
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    Readers[data[0] % std::size(Readers)](bytes);
     return 0;
 }

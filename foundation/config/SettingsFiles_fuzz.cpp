@@ -1,6 +1,8 @@
 // Fuzz target: settings files as a person or another program may leave them: a key's value file in
 // the settings store and an INI file. Reading either must never crash or leak, whatever the bytes;
 // a value written into a damaged INI file must read back after the file is saved and read again.
+// The first byte picks the file, and for a value file the name asked for, so that each input is
+// written and read as one file: every read of a value file opens and parses it anew.
 #include "foundation/config/IniFile.h"
 #include "platform/registry/Registry.h"
 
@@ -33,36 +35,48 @@ QString ValueFile(const QString& storeRoot) {
     return files.next();
 }
 
+void ReadValueFile(const QString& name) {
+    TRegistry registry(KEY_READ);
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    if (!registry.OpenKey(QStringLiteral("Software\\Fuzz"), TKeyCreation::kcOpenExisting))
+        return;
+    registry.ValueType(name);
+    registry.ReadString(name);
+    registry.ReadInteger(name);
+    registry.ReadInt64(name);
+    registry.ReadBinary(name);
+}
+
+void ReadAndUpdateIni(const QString& path) {
+    TIniFile ini(path);
+    ini.ReadValue(QStringLiteral("Global"), QStringLiteral("Language"));
+    ini.ReadValue(QString(), QStringLiteral("A"));
+    ini.WriteValue(QStringLiteral("Global"), QStringLiteral("Language"), QStringLiteral("pt=BR"));
+    if (!ini.UpdateFile())
+        std::abort();
+    if (TIniFile(path).ReadValue(QStringLiteral("Global"), QStringLiteral("Language")) !=
+        QStringLiteral("pt=BR"))
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QTemporaryDir Folder;
     static const QString Values = ValueFile(Folder.filePath(QStringLiteral("settings")));
     static const QString Ini = Folder.filePath(QStringLiteral("settings.ini"));
-    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-
-    WriteAll(Values, bytes);
-    TRegistry registry(KEY_READ);
-    registry.SetRootKey(HKEY_CURRENT_USER);
-    if (registry.OpenKey(QStringLiteral("Software\\Fuzz"), TKeyCreation::kcOpenExisting)) {
-        for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("%41")}) {
-            registry.ValueType(name);
-            registry.ReadString(name);
-            registry.ReadInteger(name);
-            registry.ReadInt64(name);
-            registry.ReadBinary(name);
-        }
+    if (size == 0)
+        return 0;
+    const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
+    // Names are matched without regard to case and stored percent-encoded: "%41" is a name of its own.
+    static const QString Names[] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("%41")};
+    const std::uint8_t pick = data[0] % 4;
+    if (pick < 3) {
+        WriteAll(Values, bytes);
+        ReadValueFile(Names[pick]);
+    } else {
+        WriteAll(Ini, bytes);
+        ReadAndUpdateIni(Ini);
     }
-
-    WriteAll(Ini, bytes);
-    TIniFile ini(Ini);
-    ini.ReadValue(QStringLiteral("Global"), QStringLiteral("Language"));
-    ini.ReadValue(QString(), QStringLiteral("A"));
-    ini.WriteValue(QStringLiteral("Global"), QStringLiteral("Language"), QStringLiteral("pt=BR"));
-    if (!ini.UpdateFile())
-        std::abort();
-    if (TIniFile(Ini).ReadValue(QStringLiteral("Global"), QStringLiteral("Language")) !=
-        QStringLiteral("pt=BR"))
-        std::abort();
     return 0;
 }

@@ -217,8 +217,12 @@ QByteArray DeriveKeyPBKDF2(const AnsiString& Password, const AnsiString& Salt, i
             QByteArray next = Hmac(*h, u, Password);
             Wipe(u);
             u = std::move(next);
+            // Through plain pointers: an indexed write to the array would check per byte whether
+            // it is shared.
+            char* const sum = t.data();
+            const char* const term = u.constData();
             for (int k = 0; k < digestSize; ++k)
-                t[k] = static_cast<char>(t[k] ^ u[k]);
+                sum[k] = static_cast<char>(sum[k] ^ term[k]);
         }
         result.append(t.constData(), std::min(digestSize, Length - static_cast<int>(result.size())));
         Wipe(u);

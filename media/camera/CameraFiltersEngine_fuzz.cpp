@@ -1,5 +1,5 @@
 // Fuzz target: a camera's image settings and privacy mask as an export carries them, run through
-// the filters engine on small frames of every depth and both orientations. Every image value, the
+// the filters engine on a small frame of any depth and either orientation. Every image value, the
 // stored crop area and the mask text come from the bytes. The camera record's reader, which takes
 // every integer and flag of these records as stored, has a target of its own (CameraData_fuzz):
 // here the values go straight to the engine. Filtering must never crash, leak or overflow,
@@ -46,19 +46,20 @@ TFilterRecords MadeRecords(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
+    // One picture per input, its depth and orientation chosen by the input: the search reaches each
+    // depth's code of every filter, and an input runs the filters once rather than six times.
+    const std::uint8_t shape = input.ConsumeIntegral<std::uint8_t>();
     const TFilterRecords records = MadeRecords(input);
     TCameraFiltersEngine engine;
     engine.SetSettings(records.Image, records.Mask);
-    // Pictures just large enough for every filter to have inner and edge pixels; an odd width, so
+    // A picture just large enough for every filter to have inner and edge pixels; an odd width, so
     // that rows of 8 and 24 bits end in padding.
-    for (const int bpp : {8, 24, 32})
-        for (const int height : {7, -7}) {
-            TFastDIB frame(13, height, bpp);
-            std::uint8_t* bits = frame.Bits();
-            const std::size_t length = frame.SizeImage();
-            for (std::size_t i = 0; i < length; ++i)
-                bits[i] = std::uint8_t(i * 7);
-            engine.ApplyFilters(&frame);
-        }
+    constexpr int kDepths[] = {8, 24, 32};
+    TFastDIB frame(13, shape & 0x80 ? -7 : 7, kDepths[(shape & 0x7F) % 3]);
+    std::uint8_t* bits = frame.Bits();
+    const std::size_t length = frame.SizeImage();
+    for (std::size_t i = 0; i < length; ++i)
+        bits[i] = std::uint8_t(i * 7);
+    engine.ApplyFilters(&frame);
     return 0;
 }

@@ -26,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<T360DewarpEngine> engine = CreateLensDewarpEngine(lensType, engineType, lens);
     if (!engine)
         return 0;
-    TFastDIB frame(96, -64, bpp);
-    engine->Dewarp({}, frame, 96, 64);
+    // Small enough that an input's cost is the engine's set-up, not its pixels; every view still
+    // has rows and columns of both edge and inner pixels.
+    TFastDIB frame(24, -16, bpp);
+    engine->Dewarp({}, frame, 24, 16);
     engine->SaveEngineData();
     return 0;
 }
