@@ -19,8 +19,10 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_INODECACHE=true
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 jobs="$(nproc)"
+# Each folder's sources compile in batches (KESTROVA_UNITY): under the sanitizers the tree then
+# compiles in well under half the processor time it takes file by file.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON -DKESTROVA_WERROR=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
+  -DKESTROVA_UNITY=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
 cmake --build "$build" -j "$jobs"
 source "$root/scripts/test-environment.sh"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600

@@ -81,8 +81,11 @@ void LoadSRTPLibrary() {
     if (IsSRTPLibraryLoaded())
         return;
     TLibraryHandle* handle = LoadLibraryFromModuleDir(QString::fromLatin1(kSRTPLibraryFileName));
+    // The system's libsrtp 2 starts the runtime of its crypto library, whose locks and tables
+    // its stop leaves allocated: the library stays mapped, so that they stay reachable.
     if (!handle)
-        handle = LoadSystemLibrary(QString::fromLatin1(kSRTPSystemLibraryName));
+        handle = LoadSystemLibrary(QString::fromLatin1(kSRTPSystemLibraryName),
+                                   TSystemLibraryRelease::slStaysMapped);
     if (!handle)
         return;
     std::array<TLibraryEntry, 48> entries{};

@@ -9,7 +9,9 @@
 //  1. `LoadSRTPLibrary` keeps the library only when every one of the 48 entry points is found and
 //     srtp_init answers 0; otherwise the library is released and the binding stays unloaded,
 //     without any message. Loading twice does nothing.
-//  2. `UnloadSRTPLibrary` calls srtp_shutdown and releases the library when it is loaded.
+//  2. `UnloadSRTPLibrary` calls srtp_shutdown and releases the library when it is loaded. The
+//     system's library stays mapped after its release: its start leaves the runtime of its
+//     crypto library allocated, which its stop does not end.
 //  3. Load and unload run on the main thread during start and stop; `IsSRTPLibraryLoaded` and
 //     `SRTPEntry` may be read from any thread in between.
 #pragma once

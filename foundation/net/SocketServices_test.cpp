@@ -6,6 +6,10 @@
 
 #include <QUdpSocket>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,6 +127,21 @@ TEST(SocketServices, TheSrtpBindingNeedsEveryEntryAndASuccessfulStart) {
     for (const char* name : kSRTPEntryNames)
         EXPECT_NE(GetLibraryEntry(system, name), nullptr) << name;
     ReleaseLibrary(system);
+}
+
+// The system's libsrtp 2 started and stopped as the library start and stop do. Its start leaves
+// the runtime of its crypto library allocated; with the library unmapped at the stop, nothing
+// would point to that memory any more and the leak checker would report it.
+TEST(SocketServices, TheSystemSrtpLibraryStopsWithoutStrandingWhatItsStartAllocated) {
+    ASSERT_FALSE(IsSRTPLibraryLoaded());
+    LoadSRTPLibrary();
+    ASSERT_TRUE(IsSRTPLibraryLoaded()) << "the package list installs libsrtp2-1";
+    EXPECT_NE(SRTPEntry("srtp_protect"), nullptr);
+    UnloadSRTPLibrary();
+    EXPECT_FALSE(IsSRTPLibraryLoaded());
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 } // namespace

@@ -100,10 +100,17 @@ TEST(WorkerThreadsScheduler, TerminateWaitsForTheRunningPassAndStopsFurtherWork)
     unit.hold = true;
     unit.Work();
     ASSERT_TRUE(Eventually([&] { return unit.inside.load(); }));
-    auto terminated = std::async(std::launch::async, [&] { unit.Terminate(); });
-    EXPECT_EQ(terminated.wait_for(20ms), std::future_status::timeout);
+    // The pass is let go only once Terminate has begun, so a Terminate that did not wait for the
+    // running pass would return while the unit is still held inside it.
+    std::atomic<bool> passEndedFirst{false};
+    auto terminated = std::async(std::launch::async, [&] {
+        unit.Terminate();
+        passEndedFirst = unit.runs == 1 && !unit.inside;
+    });
+    EXPECT_TRUE(Eventually([&] { return unit.Terminated(); }));
     unit.hold = false;
     terminated.get();
+    EXPECT_TRUE(passEndedFirst);
     EXPECT_EQ(unit.runs, 1);
     EXPECT_FALSE(unit.Running());
 

@@ -97,12 +97,13 @@ TLibraryHandle* LoadBoundLibrary(const QString& fileName) {
     return Track(handle.release());
 }
 
-TLibraryHandle* LoadSystemLibrary(const QString& name) {
+TLibraryHandle* LoadSystemLibrary(const QString& name, TSystemLibraryRelease release) {
     // A bare name is searched only in the system's library folders; a name with a separator
     // would load whatever file lies at that path, for example in an export folder.
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return nullptr;
-    void* system = ::dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    const int keep = release == TSystemLibraryRelease::slStaysMapped ? RTLD_NODELETE : 0;
+    void* system = ::dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL | keep);
     if (!system)
         return nullptr;
     auto* handle = new TLibraryHandle;

@@ -20,7 +20,11 @@
 //     give or that was already released.
 //  4. A handle keeps the binding it was given: replacing or hiding the binding later does not
 //     change handles already given.
-//  5. Every function may be called from any thread; the registry guards itself with one lock,
+//  5. A system library opened with `slStaysMapped` stays in the process after its handle is
+//     released, until the process ends: for a library whose start leaves state behind that its
+//     stop does not free (a runtime it starts in a library of its own, with locks and tables
+//     that only that library points to), which unmapping would strand as unreachable memory.
+//  6. Every function may be called from any thread; the registry guards itself with one lock,
 //     which is never held while entry points run.
 #pragma once
 
@@ -60,7 +64,11 @@ std::optional<TLibraryBinding> UnregisterLibraryBinding(const QString& fileName)
 void SetLibraryAvailability(const QString& fileName, TLibraryAvailability availability);
 
 TLibraryHandle* LoadBoundLibrary(const QString& fileName);
-TLibraryHandle* LoadSystemLibrary(const QString& name);
+// What releasing the last handle of a system library does to the library (contract 5).
+enum class TSystemLibraryRelease { slUnmapped, slStaysMapped };
+
+TLibraryHandle* LoadSystemLibrary(const QString& name,
+                                  TSystemLibraryRelease release = TSystemLibraryRelease::slUnmapped);
 bool ReleaseLibrary(TLibraryHandle* handle);
 
 // The entry point `name`, or nullptr when the library does not export it.

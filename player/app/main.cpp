@@ -10,11 +10,14 @@
 // shows (AutomatedRun.h) and ends after that time; error boxes of the start-up are written to
 // standard output instead of waiting for a click.
 #include "domain/commands/DomainCommandSets.h"
+#include "foundation/net/PortPool.h"
+#include "foundation/net/SRTPLibrary.h"
 #include "foundation/net/ServerInfoLibrary.h"
 #include "foundation/net/UserAuthenticationLibrary.h"
 #include "foundation/util/ModuleUtils.h"
 #include "media/camera/CameraCommands.h"
 #include "media/codecs/AudioOutputDeviceGroups.h"
+#include "media/codecs/MediaDriverMessages.h"
 #include "playback/search/LocalMotionSearch.h"
 #include "playback/types/BookmarkLibrary.h"
 #include "playback/types/BookmarkQueryLibrary.h"
@@ -30,6 +33,7 @@
 #include "player/start/WindowStyles.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "presentation/objectlinks/VisualObjectLinkCommands.h"
 #include "ui/maps/MapImageRepository.h"
 #include "ui/maps/Maps.h"
 #include "ui/maps/OperationalMaps.h"
@@ -123,12 +127,23 @@ int RunExport(int argc, char** argv, const QByteArray& exportInformation) {
     RegisterUserAuthenticationCommandClasses, RegisterAudioOutputDeviceGroupCommands,
 };
 
-// The same for the screen-style, screen-view, map and operational-map command sets of the
-// interface components, and for the map image repository, which the library start makes and its
-// stop frees.
+// The same for the screen-style, screen-view, map, operational-map and visual-object-link command
+// sets of the interface components, and for the map image repository, which the library start
+// makes and its stop frees.
 [[gnu::used]] void (*const kLinkedInterfaceUnits[])() = {
-    RegisterScreenStyleCommands,    RegisterScreenViewCommands, RegisterMapCommands,
-    RegisterOperationalMapCommands, CreateMapImageRepository,
+    RegisterScreenStyleCommands,    RegisterScreenViewCommands,       RegisterMapCommands,
+    RegisterOperationalMapCommands, RegisterVisualObjectLinkCommands, CreateMapImageRepository,
+};
+
+// Units that the library start starts although nothing else in the program calls them: the port
+// pools and the SRTP library of the media transport, and the media-driver message table, which
+// follows the language. Without a name here a unit is linked only when it happens to share an
+// object file with code the program uses, so the program would start them or not depending on
+// how its libraries were compiled.
+[[gnu::used]] void (*const kLinkedStartedUnits[])() = {
+    CreatePortPools,
+    LoadSRTPLibrary,
+    BuildMediaDriverMessageTable,
 };
 
 } // namespace
