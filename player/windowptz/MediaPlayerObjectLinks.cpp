@@ -205,7 +205,8 @@ TExternalDragObjectDecoder& ExternalDragObjectDecoder() {
 
 TMediaPlayerExternalObjectDragDropProcessor::TMediaPlayerExternalObjectDragDropProcessor(
     TF_MediaPlayer* AMediaPlayer)
-    : mediaPlayer_(AMediaPlayer) {
+    : Cameras(&MediaPlayerCamerasList()), Groups(&MediaPlayerSystemObjectGroupsList()),
+      mediaPlayer_(AMediaPlayer) {
     if (!AMediaPlayer)
         throw Exception(kNoMediaPlayer);
     deferred_ = std::make_unique<TDeferredExecute>();
@@ -253,8 +254,8 @@ bool TMediaPlayerExternalObjectDragDropProcessor::DragDrop(QWidget* SenderObj, Q
         DecodeObjectReference(id, group, name, server);
         TDUIDArray groups{group};
         if (QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier))
-            groups += MediaPlayerSystemObjectGroupsList().GetSubGroups(group);
-        const TMediaPlayerCamerasList& cameras = MediaPlayerCamerasList();
+            groups += Groups->GetSubGroups(group);
+        const TMediaPlayerCamerasList& cameras = *Cameras;
         for (int i = 0; i < cameras.Count(); ++i) {
             const TMediaPlayerPlaybackCameraData camera = cameras.GetItem(i);
             if (!camera.GroupID.IsEmpty() && groups.contains(camera.GroupID) &&

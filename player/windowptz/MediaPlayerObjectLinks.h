@@ -37,6 +37,7 @@ class TDeferredExecute;
 class TPlaybackCameraPTZ;
 class TVisualObjectLinksRender;
 class TMediaPlayerCamerasList;
+class TMediaPlayerSystemObjectGroupsList;
 class TMediaPlayerViewsList;
 struct TMediaPlayerPlaybackCameraData;
 struct TVisualObjectLink;
@@ -92,6 +93,11 @@ public:
 
     bool DragOver(QWidget* SenderObj, QWidget* SourceObj, int X, int Y, bool& Accept);
     bool DragDrop(QWidget* SenderObj, QWidget* SourceObj, int X, int Y);
+
+    // The player's camera and camera-group lookups that a dropped group's cameras come from (the
+    // stand-alone player's are empty); tests replace them.
+    const TMediaPlayerCamerasList* Cameras;
+    const TMediaPlayerSystemObjectGroupsList* Groups;
 
 private:
     // The Screen panel takes drops only while it is enabled (no export or motion search runs).

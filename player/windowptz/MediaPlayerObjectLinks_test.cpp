@@ -5,6 +5,8 @@
 #include "player/windowptz/MediaPlayerObjectLinks.h"
 
 #include "foundation/util/PackedStrings.h"
+#include "player/screenpanel/MediaPlayerToolPanelHandlerScreen.h"
+#include "player/screenpanel/MediaPlayerToolPanelScreen.h"
 #include "player/start/PlayerStartUp.h"
 #include "player/windowptz/WindowPartsTestSupport.h"
 #include "presentation/objectlinks/VisualObjectLinksRender.h"
@@ -209,6 +211,140 @@ TEST_F(MediaPlayerObjectLinksTest,
     EXPECT_FALSE(hooks.DragDrop(nullptr, &outside, 10, 10));
     ExternalDragObjectDecoder() = nullptr;
     EXPECT_EQ(CellOf(QStringLiteral("Cam3")), -1);
+}
+
+// A camera lookup of the cameras a group holds, and the camera groups: G with the sub-group S.
+class TTestGroupCamerasList final : public TMediaPlayerCamerasList {
+public:
+    struct TEntry {
+        QString Name;
+        TDUID Group;
+        bool Showing;
+    };
+    int Count() const override { return int(Entries.size()); }
+    TMediaPlayerPlaybackCameraData GetItem(int Index) const override {
+        TMediaPlayerPlaybackCameraData data;
+        data.SetDefaults();
+        data.Name = Entries[std::size_t(Index)].Name;
+        data.Server = QStringLiteral("S1");
+        data.GroupID = Entries[std::size_t(Index)].Group;
+        return data;
+    }
+    bool IsShowingInVisualList(int Index) const override { return Entries[std::size_t(Index)].Showing; }
+    std::vector<TEntry> Entries;
+};
+
+class TTestGroupsList final : public TMediaPlayerSystemObjectGroupsList {
+public:
+    int Count() const override { return int(Groups.size()); }
+    TSystemObjectGroupData GetItem(int Index) const override { return Groups[std::size_t(Index)]; }
+    std::vector<TSystemObjectGroupData> Groups;
+};
+
+// The window with its Screen panel, so that drops from outside are taken.
+class MediaPlayerExternalDropTest : public TWindowPartsTest {
+protected:
+    void SetUp() override {
+        Open({{}, {}, {}}, {&MakeMediaPlayerToolPanelScreen, &MakeMediaPlayerExternalDragDrop,
+                            &MakeMediaPlayerObjectLinks});
+        for (const auto& part : window_->Parts())
+            if (auto* drops = dynamic_cast<TMediaPlayerExternalObjectDragDropProcessor*>(part.get()))
+                drops_ = drops;
+        ASSERT_NE(drops_, nullptr);
+        drops_->Cameras = &cameras_;
+        drops_->Groups = &groups_;
+        for (const QString& name : {QStringLiteral("Cam2"), QStringLiteral("Cam3")}) {
+            window_->Matrix().RemoveObject(&Pane(CellOf(name)));
+            Run(1);
+        }
+        ASSERT_EQ(window_->Matrix().GetObjectCount(), 1);
+    }
+    void TearDown() override {
+        ExternalDragObjectDecoder() = nullptr;
+        TWindowPartsTest::TearDown();
+    }
+    // The decoder knows one outside object, `Source`, as the given object.
+    void Decodes(QObject* Source, const QString& ObjectID, TSystemObjectType ObjectType) {
+        ExternalDragObjectDecoder() = [=](QObject*, QObject* Dragged, QString& ID, TSystemObjectType& Type) {
+            if (Dragged != Source)
+                return false;
+            ID = ObjectID;
+            Type = ObjectType;
+            return true;
+        };
+    }
+    int PanesOf(const QString& Name) const {
+        int count = 0;
+        for (int i = 0; i < window_->Matrix().CellCount(); ++i)
+            if (auto* camera = dynamic_cast<TPlaybackCamera*>(window_->Matrix().Objects(i));
+                camera && camera->GetCameraName() == Name)
+                ++count;
+        return count;
+    }
+    // Drops the group from outside onto the matrix's background, Shift held or not.
+    bool DropGroup(QWidget& Source, bool Shift) {
+        QWindow* handle = window_->windowHandle();
+        if (Shift)
+            QTest::keyPress(handle, Qt::Key_Shift, Qt::ShiftModifier);
+        const bool dropped = window_->Collaborators.DragDrop(nullptr, &Source, 10, 10);
+        if (Shift)
+            QTest::keyRelease(handle, Qt::Key_Shift, Qt::NoModifier);
+        Run(5);
+        return dropped;
+    }
+
+    TTestGroupCamerasList cameras_;
+    TTestGroupsList groups_;
+    TMediaPlayerExternalObjectDragDropProcessor* drops_ = nullptr;
+};
+
+TEST_F(MediaPlayerExternalDropTest, ADroppedCameraGroupPlacesItsShownCamerasAndWithShiftThoseOfItsSubGroups) {
+    const TDUID g = TDUID{1, 0, 0, {}}, s = TDUID{2, 0, 0, {}}, other = TDUID{3, 0, 0, {}};
+    groups_.Groups = {
+        {g, QStringLiteral("G"), {}}, {s, QStringLiteral("S"), g}, {other, QStringLiteral("O"), {}}};
+    cameras_.Entries = {{QStringLiteral("Cam1"), g, false},
+                        {QStringLiteral("Cam2"), g, true},
+                        {QStringLiteral("Cam3"), s, true},
+                        {QStringLiteral("Cam1"), other, true},
+                        {QStringLiteral("Cam1"), {}, true}};
+    QWidget group;
+    Decodes(&group, EncodeObjectReference(g, QStringLiteral("G"), QString()), soCameraGroup);
+    TMediaPlayerCollaborators& hooks = window_->Collaborators;
+    bool accept = false;
+    EXPECT_TRUE(hooks.DragOver(nullptr, &group, 10, 10, accept));
+    EXPECT_TRUE(accept);
+
+    // Without Shift only the group's own cameras that are shown in the list.
+    EXPECT_TRUE(DropGroup(group, false));
+    EXPECT_EQ(PanesOf(QStringLiteral("Cam2")), 1);
+    EXPECT_EQ(PanesOf(QStringLiteral("Cam3")), 0);
+    EXPECT_EQ(PanesOf(QStringLiteral("Cam1")), 1);
+    window_->Matrix().RemoveObject(&Pane(CellOf(QStringLiteral("Cam2"))));
+    Run(1);
+
+    // With Shift also the cameras of its sub-groups.
+    EXPECT_TRUE(DropGroup(group, true));
+    EXPECT_EQ(PanesOf(QStringLiteral("Cam2")), 1);
+    EXPECT_EQ(PanesOf(QStringLiteral("Cam3")), 1);
+    EXPECT_EQ(PanesOf(QStringLiteral("Cam1")), 1);
+    EXPECT_EQ(QApplication::keyboardModifiers(), Qt::NoModifier);
+
+    // A group reference without an identifier brings no camera without a group.
+    window_->Matrix().RemoveObject(&Pane(CellOf(QStringLiteral("Cam2"))));
+    window_->Matrix().RemoveObject(&Pane(CellOf(QStringLiteral("Cam3"))));
+    Run(1);
+    Decodes(&group, EncodeObjectReference(TDUID(), QStringLiteral("G"), QString()), soCameraGroup);
+    EXPECT_TRUE(DropGroup(group, false));
+    EXPECT_EQ(window_->Matrix().GetObjectCount(), 1);
+
+    // While the Screen panel is disabled (an export or a motion search runs) drops are refused.
+    Decodes(&group, EncodeObjectReference(g, QStringLiteral("G"), QString()), soCameraGroup);
+    MediaPlayerScreenPanel(*window_)->setEnabled(false);
+    accept = true;
+    EXPECT_FALSE(hooks.DragOver(nullptr, &group, 10, 10, accept));
+    EXPECT_FALSE(accept);
+    EXPECT_FALSE(DropGroup(group, false));
+    EXPECT_EQ(window_->Matrix().GetObjectCount(), 1);
 }
 
 } // namespace

@@ -1,10 +1,17 @@
 #include "presentation/render/VideoRenderOverlay.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#define KESTROVA_OVERLAY_AVX2 1
+#include <immintrin.h>
+#else
+#define KESTROVA_OVERLAY_AVX2 0
 #endif
 
 void TVideoRenderOverlay::SetDados(int x, int y, TTipoOverlay layer, std::uint32_t colorKey, bool alphaBlend,
@@ -138,57 +145,162 @@ inline void BlendPremultipliedFour(std::uint8_t* d, const std::uint8_t* s) {
     std::memcpy(d + 8, &tail, 4);
 }
 
-// 24-bit target pixels under one 32-bit source pixel, sixteen at a time as 48 bytes whose colour
-// bytes repeat every three. Made once for each source pixel value a composition meets.
-class TUniformBlend {
+#endif
+
+// Whether a 32-bit source pixel is premultiplied (no colour byte above its alpha): blending it
+// over a 24-bit pixel then keeps every sum to a byte, as the vector paths below require.
+inline bool Premultiplied(const std::uint8_t* s) {
+    return s[0] <= s[3] && s[1] <= s[3] && s[2] <= s[3];
+}
+
+// floor(d * keep / 255) for every d in 0..255 is (d * KeepFactor(keep)) >> 16, keep 0..254: the
+// factor exceeds 65536 * keep / 255 by less than 1, so the product exceeds d * keep / 255 by
+// less than 255 / 65536 < 1 / 255, and a fraction of d * keep / 255 is at most 254 / 255.
+inline unsigned KeepFactor(unsigned keep) {
+    return (keep * 65536u + 254u) / 255u;
+}
+
+std::atomic<TOverlayBlendPath> blendPath{WidestOverlayBlendPath()};
+
+// The colour bytes of one 32-bit pixel repeated over 96 bytes, made again only for another pixel:
+// the rows of a shape mostly draw the same pixel.
+class TUniformColours {
 public:
-    void Draw(std::uint8_t* d, const std::uint8_t* s, int count) {
+    const std::uint8_t* For(const std::uint8_t* s) {
         std::uint32_t pixel;
         std::memcpy(&pixel, s, 4);
-        if (!made_ || pixel != pixel_)
-            Make(s, pixel);
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i one = _mm_set1_epi16(1);
-        const __m128i full = _mm_set1_epi16(255);
-        const auto blend = [&](__m128i d16, __m128i s16) {
-            const __m128i x = _mm_mullo_epi16(d16, keep_);
-            const __m128i quotient =
-                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
-            return _mm_and_si128(_mm_add_epi16(quotient, s16), full);
-        };
-        int column = 0;
-        for (; column + 16 <= count; column += 16, d += 48)
-            for (int block = 0; block < 3; ++block) {
-                __m128i* at = reinterpret_cast<__m128i*>(d + 16 * block);
-                const __m128i bytes = _mm_loadu_si128(at);
-                _mm_storeu_si128(
-                    at, _mm_packus_epi16(blend(_mm_unpacklo_epi8(bytes, zero), pattern_[2 * block]),
-                                         blend(_mm_unpackhi_epi8(bytes, zero), pattern_[2 * block + 1])));
-            }
-        for (; column < count; ++column, d += 3)
-            BlendPremultiplied(d, s);
+        if (!made_ || pixel != pixel_) {
+            for (int i = 0; i < 96; i += 3)
+                std::memcpy(bytes_ + i, s, 3);
+            pixel_ = pixel;
+            made_ = true;
+        }
+        return bytes_;
     }
 
 private:
-    void Make(const std::uint8_t* s, std::uint32_t pixel) {
-        std::uint8_t colours[48];
-        for (int i = 0; i < 48; i += 3)
-            std::memcpy(colours + i, s, 3);
-        const __m128i zero = _mm_setzero_si128();
-        for (int block = 0; block < 3; ++block) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + 16 * block));
-            pattern_[2 * block] = _mm_unpacklo_epi8(bytes, zero);
-            pattern_[2 * block + 1] = _mm_unpackhi_epi8(bytes, zero);
-        }
-        keep_ = _mm_set1_epi16(short(255 - s[3]));
-        pixel_ = pixel;
-        made_ = true;
-    }
     bool made_ = false;
     std::uint32_t pixel_ = 0;
-    __m128i pattern_[6]{};
-    __m128i keep_{};
+    alignas(32) std::uint8_t bytes_[96];
 };
+
+// One constant premultiplied source pixel s (alpha 1..255) at overlay Alpha 255 over 24-bit
+// pixels: d = s + floor(d * (255 - a) / 255), here bytes [from, bytes) of them, fewer than 94,
+// their colour bytes repeating every three as in `colours`.
+void BlendUniformBytes(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* colours, std::size_t from,
+                       std::size_t bytes) {
+    const unsigned factor = KeepFactor(255u - s[3]);
+    const std::uint8_t* colour = colours + from % 3;
+    for (std::size_t i = from; i < bytes; ++i)
+        d[i] = std::uint8_t(colour[i - from] + ((d[i] * factor) >> 16));
+}
+
+#if defined(__SSE2__)
+void BlendUniformSse2(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* colours, int count) {
+    const std::size_t bytes = std::size_t(count) * 3;
+    const __m128i pattern[3] = {_mm_load_si128(reinterpret_cast<const __m128i*>(colours)),
+                                _mm_load_si128(reinterpret_cast<const __m128i*>(colours + 16)),
+                                _mm_load_si128(reinterpret_cast<const __m128i*>(colours + 32))};
+    const __m128i factor = _mm_set1_epi16(short(KeepFactor(255u - s[3])));
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (int block = 0; i + 16 <= bytes; i += 16, block = block == 2 ? 0 : block + 1) {
+        __m128i* at = reinterpret_cast<__m128i*>(d + i);
+        const __m128i x = _mm_loadu_si128(at);
+        const __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(x, zero), factor);
+        const __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(x, zero), factor);
+        _mm_storeu_si128(at, _mm_add_epi8(_mm_packus_epi16(low, high), pattern[block]));
+    }
+    BlendUniformBytes(d, s, colours, i, bytes);
+}
+#endif
+
+#if KESTROVA_OVERLAY_AVX2
+__attribute__((target("avx2"))) void BlendUniformAvx2(std::uint8_t* d, const std::uint8_t* s,
+                                                      const std::uint8_t* colours, int count) {
+    const std::size_t bytes = std::size_t(count) * 3;
+    const __m256i pattern[3] = {_mm256_load_si256(reinterpret_cast<const __m256i*>(colours)),
+                                _mm256_load_si256(reinterpret_cast<const __m256i*>(colours + 32)),
+                                _mm256_load_si256(reinterpret_cast<const __m256i*>(colours + 64))};
+    const __m256i factor = _mm256_set1_epi16(short(KeepFactor(255u - s[3])));
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (int block = 0; i + 32 <= bytes; i += 32, block = block == 2 ? 0 : block + 1) {
+        __m256i* at = reinterpret_cast<__m256i*>(d + i);
+        const __m256i x = _mm256_loadu_si256(at);
+        // Unpacking and packing pair the same bytes in each 128-bit half.
+        const __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(x, zero), factor);
+        const __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(x, zero), factor);
+        _mm256_storeu_si256(at, _mm256_add_epi8(_mm256_packus_epi16(low, high), pattern[block]));
+    }
+    BlendUniformBytes(d, s, colours, i, bytes);
+}
+
+// floor(x / 255) in each 16-bit lane, exact for 0 <= x <= 65535.
+__attribute__((target("avx2"))) inline __m256i Div255Avx2(__m256i x) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(short(0x8081))), 7);
+}
+
+// Colour c of a pixel with alpha a at overlay Alpha over d, in 16-bit lanes:
+// floor((c * Alpha + d * (255 - floor(a * Alpha / 255))) / 255).
+__attribute__((target("avx2"))) inline __m256i BlendLanesAvx2(__m256i c, __m256i a, __m256i d,
+                                                              __m256i alpha) {
+    const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), Div255Avx2(_mm256_mullo_epi16(a, alpha)));
+    return Div255Avx2(_mm256_add_epi16(_mm256_mullo_epi16(c, alpha), _mm256_mullo_epi16(d, keep)));
+}
+
+// 32-bit premultiplied source pixels (s, or the one pixel at s for all when Uniform) at overlay
+// Alpha over 24-bit pixels, eight at a time while ten remain, so that the 28 bytes read at d lie
+// in them. The sums stay within 255 * 255 + 254; it stops before eight pixels of which one is not
+// premultiplied. Returns how many pixels it drew.
+template <bool Uniform>
+__attribute__((target("avx2"))) int BlendAvx2(std::uint8_t* d, const std::uint8_t* s, int count,
+                                              std::uint8_t alpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i overlayAlpha = _mm256_set1_epi16(alpha);
+    // Byte 3 of each pixel into all four of its bytes; four 24-bit pixels into 32 bits each and
+    // back; the two halves' twelve bytes together.
+    const __m256i alphas = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3,
+                                            3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
+                                            3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i gather = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
+                                            4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    __m256i source = zero;
+    if constexpr (Uniform) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, s, 4);
+        source = _mm256_set1_epi32(int(pixel));
+    }
+    int column = 0;
+    for (; column + 10 <= count; column += 8, d += 24) {
+        if constexpr (!Uniform) {
+            source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + std::size_t(column) * 4));
+            // Pixels of four zero bytes leave the target alone.
+            if (_mm256_testz_si256(source, source))
+                continue;
+        }
+        const __m256i sourceAlpha = _mm256_shuffle_epi8(source, alphas);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(source, sourceAlpha), sourceAlpha)) != -1)
+            break;
+        const __m256i raw = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 12)), 1);
+        const __m256i dest = _mm256_shuffle_epi8(raw, spread);
+        const __m256i low =
+            BlendLanesAvx2(_mm256_unpacklo_epi8(source, zero), _mm256_unpacklo_epi8(sourceAlpha, zero),
+                           _mm256_unpacklo_epi8(dest, zero), overlayAlpha);
+        const __m256i high =
+            BlendLanesAvx2(_mm256_unpackhi_epi8(source, zero), _mm256_unpackhi_epi8(sourceAlpha, zero),
+                           _mm256_unpackhi_epi8(dest, zero), overlayAlpha);
+        const __m256i packed =
+            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packus_epi16(low, high), gather), close);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    return column;
+}
 #endif
 
 // Eight 24-bit pixels of the key colour, as three 64-bit words.
@@ -289,11 +401,19 @@ void DrawPixels(std::uint8_t* d, const std::uint8_t* s, int count, int sourceSte
         // Premultiplied colours: d = s * Alpha + d * (1 - a * Alpha). A pixel of four zero
         // bytes leaves d as it is, whatever Alpha.
         int column = 0;
+        const TOverlayBlendPath path = blendPath.load(std::memory_order_relaxed);
+#if KESTROVA_OVERLAY_AVX2
+        if (destStep == 3 && path == TOverlayBlendPath::Avx2) {
+            column = BlendAvx2<false>(d, s, count, alpha);
+            s += std::size_t(column) * 4;
+            d += std::size_t(column) * 3;
+        }
+#endif
         if (alpha == 255) {
 #if defined(__SSE2__)
             // Four pixels at a time while six remain, so that the 16 bytes read at d lie in the
             // pixels drawn.
-            if (destStep == 3)
+            if (destStep == 3 && path != TOverlayBlendPath::Scalar)
                 for (; column + 6 <= count; column += 4, s += 16, d += 12)
                     BlendPremultipliedFour(d, s);
 #endif
@@ -338,6 +458,67 @@ void DrawPixels(std::uint8_t* d, const std::uint8_t* s, int count, int sourceSte
     }
 }
 
+// One premultiplied 32-bit pixel at overlay Alpha over `count` 24-bit pixels.
+void BlendUniform(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t alpha,
+                  const TKeyBlock& keyBlock, TUniformColours& colours) {
+    // Four zero bytes leave the target alone.
+    if (s[3] == 0)
+        return;
+    const TOverlayBlendPath path = blendPath.load(std::memory_order_relaxed);
+    if (alpha == 255) {
+        switch (path) {
+#if KESTROVA_OVERLAY_AVX2
+        case TOverlayBlendPath::Avx2:
+            BlendUniformAvx2(d, s, colours.For(s), count);
+            return;
+#endif
+#if defined(__SSE2__)
+        case TOverlayBlendPath::Sse2:
+            BlendUniformSse2(d, s, colours.For(s), count);
+            return;
+#endif
+        default:
+            for (int column = 0; column < count; column += 31, d += 93)
+                BlendUniformBytes(d, s, colours.For(s), 0, std::size_t(std::min(count - column, 31)) * 3);
+            return;
+        }
+    }
+    int column = 0;
+#if KESTROVA_OVERLAY_AVX2
+    if (path == TOverlayBlendPath::Avx2)
+        column = BlendAvx2<true>(d, s, count, alpha);
+#endif
+    for (d += std::size_t(column) * 3; column < count; ++column, d += 3)
+        DrawPixels(d, s, 1, 4, 3, false, 0, 0, 0, true, alpha, keyBlock);
+}
+
+} // namespace
+
+TOverlayBlendPath WidestOverlayBlendPath() {
+#if KESTROVA_OVERLAY_AVX2
+    if (__builtin_cpu_supports("avx2"))
+        return TOverlayBlendPath::Avx2;
+#endif
+#if defined(__SSE2__)
+    return TOverlayBlendPath::Sse2;
+#else
+    return TOverlayBlendPath::Scalar;
+#endif
+}
+
+TOverlayBlendPath OverlayBlendPath() {
+    return blendPath.load();
+}
+
+void SetOverlayBlendPath(TOverlayBlendPath path) {
+    blendPath = std::min(path, WidestOverlayBlendPath());
+}
+
+namespace {
+
+// How many rows ahead drawing through runs asks for the target's pixels.
+constexpr int kPrefetchRows = 12;
+
 } // namespace
 
 void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, std::uint32_t colorKey,
@@ -361,9 +542,7 @@ void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, 
     const TKeyBlock keyBlock(keyB, keyG, keyR);
     if (runs && int(runs->RowStarts.size()) != overlay.AbsHeight() + 1)
         runs = nullptr;
-#if defined(__SSE2__)
-    TUniformBlend uniform;
-#endif
+    TUniformColours colours;
     for (int row = 0; row < height; ++row) {
         std::uint8_t* d = target.Line(destY + row) + std::size_t(destX) * destStep;
         if (!runs) {
@@ -373,6 +552,23 @@ void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, 
             continue;
         }
         const std::size_t line = std::size_t(sourceY + row);
+        // The target of a row a few rows on is asked for now: the picture under an overlay has
+        // mostly left the processor's caches, and a row's short runs would each wait for it.
+        if (row + kPrefetchRows < height) {
+            const std::size_t ahead = line + kPrefetchRows;
+            if (runs->RowStarts[ahead] < runs->RowStarts[ahead + 1]) {
+                const int begin = std::max(runs->Runs[runs->RowStarts[ahead]].Begin, sourceX);
+                const int end = std::min(runs->Runs[runs->RowStarts[ahead + 1] - 1].End, sourceX + width);
+                const std::uint8_t* at =
+                    target.Line(destY + row + kPrefetchRows) + std::size_t(destX) * destStep;
+                const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(at) +
+                                             std::uintptr_t(begin - sourceX) * std::uintptr_t(destStep);
+                const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(at) +
+                                            std::uintptr_t(end - sourceX) * std::uintptr_t(destStep);
+                for (std::uintptr_t address = first & ~std::uintptr_t(63); address < last; address += 64)
+                    __builtin_prefetch(reinterpret_cast<const void*>(address), 1);
+            }
+        }
         for (std::size_t index = runs->RowStarts[line]; index < runs->RowStarts[line + 1]; ++index) {
             const TOverlayRuns::TRun& run = runs->Runs[index];
             const int begin = std::max(run.Begin, sourceX);
@@ -382,12 +578,10 @@ void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, 
             std::uint8_t* to = d + std::size_t(begin - sourceX) * destStep;
             const std::uint8_t* from = runs->Pixels.data() + run.Offset;
             if (run.Uniform) {
-#if defined(__SSE2__)
-                if (alphaBlend && alpha == 255 && sourceStep == 4 && destStep == 3) {
-                    uniform.Draw(to, from, end - begin);
+                if (alphaBlend && sourceStep == 4 && destStep == 3 && Premultiplied(from)) {
+                    BlendUniform(to, from, end - begin, alpha, keyBlock, colours);
                     continue;
                 }
-#endif
                 if (!alphaBlend && destStep == 3) {
                     for (int column = begin; column < end; ++column, to += 3)
                         std::memcpy(to, from, 3);

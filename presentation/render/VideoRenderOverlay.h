@@ -155,3 +155,11 @@ private:
 // (of this bitmap and drawing mode) only the columns they name are read.
 void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, std::uint32_t colorKey,
                        bool alphaBlend, std::uint8_t alpha, const TOverlayRuns* runs = nullptr);
+
+// The widest vector instructions that drawing overlays uses: the widest the processor has, unless
+// narrowed. Every path draws the same pixels; tests narrow it to compare them.
+enum class TOverlayBlendPath : std::uint8_t { Scalar, Sse2, Avx2 };
+TOverlayBlendPath WidestOverlayBlendPath();
+TOverlayBlendPath OverlayBlendPath();
+// Takes the narrower of `path` and the widest the processor has; for all threads at once.
+void SetOverlayBlendPath(TOverlayBlendPath path);

@@ -242,4 +242,107 @@ TEST_F(Overlays, EveryWayOfDrawingFollowsTheBlendingRulesAtTheEdgesToo) {
     EXPECT_EQ(PixelAt(picture, 7, 0), 0x000000u);
 }
 
+// Premultiplied 32-bit overlays (no colour byte above its alpha, as links and marks are drawn)
+// over 24-bit pictures through every vector path the processor has, and without vectors, give
+// the pixels of the plain rule: a picture whose rows are one colour at each alpha 1..255 over
+// every target value at overlay alpha 255 (as steady links are composed), every pixel alpha over
+// every target value at several overlay alphas, and random pictures with pixels of nothing, a
+// few that are not premultiplied, at random places and overlay alphas.
+TEST(OverlayBlending, EveryVectorPathDrawsThePixelsOfThePlainRule) {
+    struct TRestore {
+        TOverlayBlendPath Path = OverlayBlendPath();
+        ~TRestore() { SetOverlayBlendPath(Path); }
+    } restore;
+    std::mt19937 random(11);
+    const auto byte = [&](unsigned most) { return std::uint8_t(random() % (most + 1)); };
+    // Draws `overlay` at (x, y) over `background` through each path, pixel by pixel and through its
+    // runs, and compares with the plain rule.
+    const auto check = [&](const TFastDIB& overlay, const TFastDIB& background, int x, int y,
+                           std::uint8_t alpha) {
+        TFastDIB expected;
+        CopyDIB(background, expected);
+        for (int row = std::max(0, -y); row < overlay.AbsHeight() && y + row < background.AbsHeight(); ++row)
+            for (int column = std::max(0, -x); column < overlay.Width() && x + column < background.Width();
+                 ++column)
+                ReferencePixel(expected.Line(y + row) + (x + column) * 3, overlay.Line(row) + column * 4, 4,
+                               kNoColorKey, true, alpha);
+        TOverlayRuns runs;
+        runs.For(overlay, 1, kNoColorKey, true);
+        const TOverlayRuns* found = runs.For(overlay, 1, kNoColorKey, true);
+        for (const TOverlayBlendPath path :
+             {TOverlayBlendPath::Scalar, TOverlayBlendPath::Sse2, TOverlayBlendPath::Avx2}) {
+            SetOverlayBlendPath(path);
+            for (const TOverlayRuns* with : {static_cast<const TOverlayRuns*>(nullptr), found}) {
+                TFastDIB drawn;
+                CopyDIB(background, drawn);
+                DrawOverlayBitmap(drawn, overlay, x, y, kNoColorKey, true, alpha, with);
+                for (int row = 0; row < drawn.AbsHeight(); ++row)
+                    if (std::memcmp(drawn.Line(row), expected.Line(row), std::size_t(drawn.Width()) * 3) !=
+                        0) {
+                        int column = 0;
+                        while (std::memcmp(drawn.Line(row) + column * 3, expected.Line(row) + column * 3,
+                                           3) == 0)
+                            ++column;
+                        ADD_FAILURE() << "path " << int(OverlayBlendPath()) << (with ? " through runs" : "")
+                                      << ", alpha " << int(alpha) << ", pixel " << column << "," << row;
+                        return;
+                    }
+            }
+        }
+    };
+
+    // One colour per row, its alpha the row's number, over the target values 0..255 in every
+    // colour byte.
+    TFastDIB rows(300, -256, 32);
+    for (int row = 0; row < 256; ++row) {
+        const std::uint8_t a = std::uint8_t(row);
+        const std::uint8_t pixel[4] = {a, byte(a), std::uint8_t(a / 3), a};
+        for (int column = 0; column < 300; ++column)
+            std::memcpy(rows.Line(row) + column * 4, pixel, 4);
+    }
+    TFastDIB values(300, -256, 24);
+    for (int row = 0; row < 256; ++row)
+        for (int i = 0; i < 900; ++i)
+            values.Line(row)[i] = std::uint8_t(i / 3 + row + i % 3 * 85);
+    check(rows, values, 0, 0, 255);
+    check(rows, values, -3, 0, 90);
+
+    // Each pixel alpha (row) over each target value (column) at the overlay alphas of the edges,
+    // the middle, the links' icons and a few others.
+    TFastDIB ramps(256, -256, 32);
+    for (int row = 0; row < 256; ++row)
+        for (int column = 0; column < 256; ++column) {
+            std::uint8_t* p = ramps.Line(row) + column * 4;
+            p[0] = std::uint8_t(row), p[1] = byte(std::uint8_t(row)), p[2] = std::uint8_t(row / 2),
+            p[3] = std::uint8_t(row);
+        }
+    TFastDIB ramp(256, -256, 24);
+    for (int row = 0; row < 256; ++row)
+        for (int i = 0; i < 768; ++i)
+            ramp.Line(row)[i] = std::uint8_t(i / 3 + i % 3 * 101);
+    for (const int alpha : {0, 1, 2, 37, 90, 127, 128, 218, 254, 255})
+        check(ramps, ramp, 0, 0, std::uint8_t(alpha));
+
+    // Random pictures.
+    for (int round = 0; round < 300; ++round) {
+        TFastDIB overlay(1 + int(random() % 70), -(1 + int(random() % 4)), 32);
+        for (int row = 0; row < overlay.AbsHeight(); ++row)
+            for (int column = 0; column < overlay.Width(); ++column) {
+                std::uint8_t* p = overlay.Line(row) + column * 4;
+                const std::uint8_t a = byte(255);
+                p[0] = byte(a), p[1] = byte(a), p[2] = byte(a), p[3] = a;
+                if ((column / 11 + row) % 3 == 0)
+                    std::memset(p, 0, 4);
+                else if (random() % 97 == 0)
+                    p[1] = std::uint8_t(a + 1 + byte(254 - std::min<unsigned>(a, 254)));
+            }
+        TFastDIB background(80, -5, 24);
+        for (int row = 0; row < 5; ++row)
+            for (int i = 0; i < 240; ++i)
+                background.Line(row)[i] = byte(255);
+        const std::uint8_t alpha = random() % 3 == 0 ? 255 : byte(255);
+        check(overlay, background, int(random() % 40) - 20, int(random() % 7) - 3, alpha);
+    }
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 // The sample export's fisheye camera: listed with its lens once its folder is there, and in the
 // player window its pane plays the chart dewarped, with the engine's toolbar, and shows the
-// camera's object links when the mouse moves over it.
+// camera's object links when the mouse moves over it, lit under the pointer.
 #include "tools/sampleexport/SampleFisheyeCamera.h"
 
 #include "player/cameraptz/CameraPTZServices.h"
@@ -108,7 +108,7 @@ protected:
     }
 };
 
-TEST_F(SampleFisheyeCameraWindow, PaneShowsTheToolbarAndTheCentreSectorThenTheLinkOnAMouseMove) {
+TEST_F(SampleFisheyeCameraWindow, PaneShowsTheToolbarAndTheCentreSectorThenTheLinkIdleAndLitUnderThePointer) {
     TPlaybackCameraPTZ* pane = FisheyePane();
     ASSERT_NE(pane, nullptr);
     ASSERT_NE(pane->DewarpEngine(), nullptr) << "the lens made no engine";
@@ -148,7 +148,8 @@ TEST_F(SampleFisheyeCameraWindow, PaneShowsTheToolbarAndTheCentreSectorThenTheLi
     EXPECT_GT(foreign, onPane.width() * onPane.height() / 4) << "of " << onPane.width() * onPane.height();
 
     // Exported cameras carry no links: the camera's links render is given a blue polygon over
-    // the picture's middle, which stays hidden until the mouse moves over the pane.
+    // the picture's middle, which stays hidden until the mouse moves over the pane. The links are
+    // loaded while the camera stands paused, so nothing has drawn them yet.
     window_->HandleOnPlaybackControlClick(window_->btnPause);
     Run(100);
     TVisualObjectLink link;
@@ -165,22 +166,37 @@ TEST_F(SampleFisheyeCameraWindow, PaneShowsTheToolbarAndTheCentreSectorThenTheLi
     ASSERT_EQ(pane->ObjectLinksRender().Count(), 1);
     Run(300);
     const QImage before = PaneOnScreen(*pane);
-    // Around a place inside the polygon's middle half, away from the pointer's own place.
-    const QPoint probe = pane->rect().center() + QPoint(pane->width() / 10, 0);
+    // The pointer comes onto the pane outside the polygon: the links show at their idle level.
+    // Then it moves to a place inside the polygon's middle half: the polygon is lit.
+    QTest::mouseMove(pane, QPoint(pane->width() / 20, pane->height() / 2));
+    Run(300);
+    const QImage idle = PaneOnScreen(*pane);
     QTest::mouseMove(pane, pane->rect().center() + QPoint(-pane->width() / 10, pane->height() / 20));
     Run(300);
-    const QImage after = PaneOnScreen(*pane);
-    // The polygon is blended over the picture: its pixels come nearer to the link's blue.
-    const QRgb linkBlue = qRgb(0, 0, 255);
-    int bluer = 0;
+    const QImage lit = PaneOnScreen(*pane);
+    EXPECT_TRUE(pane->ObjectLinksRender().Object(0).Hovered());
+    // The polygon is blended over the picture with the link's colour at the idle alpha, then at
+    // the lit one, around a place away from the pointer's own place.
+    const QPoint probe = pane->rect().center() + QPoint(pane->width() / 10, 0);
+    const QRgb blue = qRgb(8, 91, 140);
+    const auto blended = [&](QRgb under, int transparency) {
+        const int alpha = TransparencyToAlpha(transparency);
+        const auto mix = [&](int link, int picture) {
+            return (link * alpha + picture * (255 - alpha)) / 255;
+        };
+        return qRgb(mix(qRed(blue), qRed(under)), mix(qGreen(blue), qGreen(under)),
+                    mix(qBlue(blue), qBlue(under)));
+    };
+    int idleMatches = 0;
+    int litMatches = 0;
     for (int y = probe.y() - 5; y <= probe.y() + 5; ++y)
-        for (int x = probe.x() - 5; x <= probe.x() + 5; ++x)
-            bluer += ColourDistance(after.pixel(x, y), linkBlue) <
-                             ColourDistance(before.pixel(x, y), linkBlue) - 25
-                         ? 1
-                         : 0;
-    EXPECT_GT(bluer, 11 * 11 / 2) << std::hex << before.pixel(probe) << " -> " << after.pixel(probe);
+        for (int x = probe.x() - 5; x <= probe.x() + 5; ++x) {
+            idleMatches += ColourDistance(idle.pixel(x, y), blended(before.pixel(x, y), 86)) <= 6 ? 1 : 0;
+            litMatches += ColourDistance(lit.pixel(x, y), blended(before.pixel(x, y), 15)) <= 6 ? 1 : 0;
+        }
+    EXPECT_GT(idleMatches, 11 * 11 * 3 / 4) << std::hex << before.pixel(probe) << " -> " << idle.pixel(probe);
+    EXPECT_GT(litMatches, 11 * 11 * 3 / 4) << std::hex << before.pixel(probe) << " -> " << lit.pixel(probe);
     // Outside the polygon the picture is left as it was.
     const QPoint outside(pane->width() / 20, pane->height() - 4);
-    EXPECT_LT(ColourDistance(after.pixel(outside), before.pixel(outside)), 30);
+    EXPECT_LT(ColourDistance(lit.pixel(outside), before.pixel(outside)), 30);
 }
