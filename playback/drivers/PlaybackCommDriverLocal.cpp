@@ -304,8 +304,11 @@ void TPlaybackCommDriverLocal::DoGetFrame(std::int32_t RequestID, std::int64_t I
         }
         if (Result == rrErrorReading)
             return PlaybackFrameReceivedEvent(peInternalDatabaseError, RequestID, ErrorMetadata(Index), {});
-        PlaybackFrameReceivedEvent(MediaVaultReadResultToErrorCode(Result), RequestID,
-                                   RecordMetadata(Index, Record, Record.IsValidWatermark()),
+        TPlaybackMetadata Metadata = RecordMetadata(Index, Record, Record.IsValidWatermark());
+        // Whoever stores these very bytes again takes the check's digest instead of hashing them.
+        if (Result == rrOK)
+            Metadata.StoredDigest = TPlaybackFrameDigest(Record.DataDigest, Record.DataStream);
+        PlaybackFrameReceivedEvent(MediaVaultReadResultToErrorCode(Result), RequestID, Metadata,
                                    Record.DataStream);
     } catch (...) {
         PlaybackFrameReceivedEvent(peErrorReadingFrame, RequestID, ErrorMetadata(Index), {});

@@ -43,8 +43,9 @@ bool TPlaybackExportingEngineNative::ExportPreparedMediaFrame(const TMediaFrame&
 
 TMediaVaultStoredBlock TPlaybackExportingEngineNative::MakeStoredBlock(TMediaVaultBlockMaker& Maker,
                                                                        const TMediaFrame& MediaFrame,
-                                                                       const QString& Key) {
-    return Maker.Make(MediaFrame, Key, ciAES, hiSHA256);
+                                                                       const QString& Key,
+                                                                       const AnsiString& PlainDigest) {
+    return Maker.Make(MediaFrame, Key, ciAES, hiSHA256, PlainDigest);
 }
 
 bool TPlaybackExportingEngineNative::Write(const TMediaFrame& MediaFrame, const TMediaVaultStoredBlock* Block,

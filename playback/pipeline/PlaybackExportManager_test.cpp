@@ -293,6 +293,43 @@ TEST_F(PlaybackExportManagerTest, NativeExportOfSeveralCamerasReadsBackFrameByFr
     }
 }
 
+// A plain native export writes the files the vault writer makes of the same frames when it hashes
+// each one itself, whether the source was plain (the read's digest is the digest of the frame)
+// or enciphered (the read hashed the container, not the frame).
+TEST_F(PlaybackExportManagerTest, NativeExportFilesAreThoseTheHashingWriterMakes) {
+    for (const QString& SourcePassword : {QString(), QStringLiteral("source key")}) {
+        SCOPED_TRACE(SourcePassword.toStdString());
+        Manager.ClearExportingLayers();
+        Cameras.clear();
+        Errors.clear();
+        const QString Folder =
+            SourcePassword.isEmpty() ? QStringLiteral("plain") : QStringLiteral("protected");
+        auto& P =
+            AddCamera("S", "A", mkVideo, TestFrames("A", At(29, 50), 300, 40, 12), Folder, SourcePassword);
+        Attach();
+        const TDateTime From = At(29, 55);
+        const TDateTime To = At(30, 1);
+        Export(Period(From, To));
+        EXPECT_TRUE(Errors.empty());
+        const QString Reference = Source.filePath(Folder + QStringLiteral("-reference"));
+        ASSERT_TRUE(WriteTestVault(Reference, mkVideo, Expected(P.Frames, From, To)));
+        const QString Exported = TMediaVaultPathUtils::GetPath(mkVideo, CameraDir(P));
+        const QString Wanted = TMediaVaultPathUtils::GetPath(mkVideo, Reference);
+        QStringList Files;
+        for (QDirIterator It(Wanted, QDir::Files, QDirIterator::Subdirectories); It.hasNext();)
+            Files.push_back(QDir(Wanted).relativeFilePath(It.next()));
+        // The period crosses a half-hour: two slots, each a data and an index file.
+        ASSERT_EQ(Files.size(), 4);
+        for (const QString& File : Files) {
+            QFile A(QDir(Exported).filePath(File));
+            QFile B(QDir(Wanted).filePath(File));
+            ASSERT_TRUE(A.open(QIODevice::ReadOnly)) << File.toStdString();
+            ASSERT_TRUE(B.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(A.readAll() == B.readAll()) << File.toStdString();
+        }
+    }
+}
+
 // Locating clamps to the session's first or last frame: a camera that recorded nothing inside the
 // period must export nothing rather than that frame; one that recorded a single frame inside it
 // exports that frame.

@@ -129,6 +129,21 @@ void TPlaybackSessionInfo::Clear() {
     *this = TPlaybackSessionInfo();
 }
 
+TPlaybackFrameDigest::TPlaybackFrameDigest(AnsiString Digest, const QByteArray& Bytes) : bytes_(Bytes) {
+    // A buffer made over raw data has no owner that keeps it unchanged.
+    if (Digest.isEmpty() || bytes_.isEmpty() || bytes_.data_ptr().d_ptr() == nullptr) {
+        bytes_.clear();
+        return;
+    }
+    digest_ = std::move(Digest);
+}
+
+AnsiString TPlaybackFrameDigest::For(const QByteArray& Data) const {
+    if (digest_.isEmpty() || Data.size() != bytes_.size() || Data.constData() != bytes_.constData())
+        return {};
+    return digest_;
+}
+
 void TPlaybackMetadata::Clear() {
     *this = TPlaybackMetadata();
 }

@@ -18,6 +18,7 @@
 #include "foundation/util/MediaKind.h"
 #include "media/frames/MediaFrame.h"
 #include "media/frames/Types.h"
+#include "platform/base/AnsiText.h"
 #include "platform/base/DateTime.h"
 
 #include <QByteArray>
@@ -110,6 +111,23 @@ KESTROVA_RECORD_FIELDS(TPlaybackSessionInfo, KFIELD(Data), KFIELD(RecordCount), 
                        KFIELD(LastTimestamp));
 
 // The description of one frame that travels up the pipeline beside its bytes.
+// The digest a vault read computed of a frame's stored bytes, kept together with those very bytes
+// (shared, not copied) so that whoever later stores the same bytes need not hash them again. The
+// digest answers only for a buffer that is still the one it was computed from: writing to either
+// copy gives that copy a buffer of its own, so changed bytes never come with this digest.
+class TPlaybackFrameDigest {
+public:
+    TPlaybackFrameDigest() = default;
+    // Bytes must be a buffer of its own (not raw data it does not own); otherwise nothing is kept.
+    TPlaybackFrameDigest(AnsiString Digest, const QByteArray& Bytes);
+    // The digest when Data is the buffer it was computed from; empty otherwise.
+    AnsiString For(const QByteArray& Data) const;
+
+private:
+    AnsiString digest_;
+    QByteArray bytes_;
+};
+
 struct TPlaybackMetadata {
     std::int64_t FrameNum = -1;
     bool Watermark = false;
@@ -118,6 +136,9 @@ struct TPlaybackMetadata {
     std::int32_t FPS = 0;
     TDateTime PriorTimestamp = -1.0;
     TDateTime NextTimestamp = -1.0;
+    // Set by a reader whose watermark check hashed the frame's stored bytes, when those are the
+    // frame's bytes as delivered (not deciphered); in process only, never serialized.
+    TPlaybackFrameDigest StoredDigest;
 
     void Clear();
     std::uint16_t VideoFrameType() const { return static_cast<std::uint16_t>(FrameType & 0xFFFF); }

@@ -256,4 +256,32 @@ TEST(PlaybackBlobs, MotionListStopsAtFirstBadEntry) {
     EXPECT_EQ(List[2].StartTime, 0.0);
 }
 
+// A digest answers only for the very bytes it was taken of: a copy that is written to, other
+// bytes that happen to be equal, bytes the buffer does not own and a cleared metadata get none.
+TEST(PlaybackFrameDigest, AnswersOnlyForTheBytesItWasTakenOf) {
+    const AnsiString Digest("0123456789ABCDEF0123456789ABCDEF");
+    const QByteArray Bytes("frame bytes");
+    TPlaybackMetadata Metadata;
+    Metadata.StoredDigest = TPlaybackFrameDigest(Digest, Bytes);
+    const QByteArray Shared = Bytes;
+    EXPECT_EQ(Metadata.StoredDigest.For(Shared), Digest);
+
+    QByteArray Written = Bytes;
+    Written[0] = 'F';
+    EXPECT_TRUE(Metadata.StoredDigest.For(Written).isEmpty());
+    // Written to in place while the digest holds the bytes: the writer's copy moves away.
+    QByteArray Only = QByteArray("other bytes!");
+    TPlaybackFrameDigest Held(Digest, Only);
+    Only.data()[0] = 'O';
+    EXPECT_TRUE(Held.For(Only).isEmpty());
+    EXPECT_TRUE(Metadata.StoredDigest.For(QByteArray("frame bytes")).isEmpty());
+    EXPECT_TRUE(Metadata.StoredDigest.For(Bytes.left(5)).isEmpty());
+
+    static const char Raw[] = "raw frame";
+    const QByteArray Borrowed = QByteArray::fromRawData(Raw, sizeof(Raw) - 1);
+    EXPECT_TRUE(TPlaybackFrameDigest(Digest, Borrowed).For(Borrowed).isEmpty());
+    Metadata.Clear();
+    EXPECT_TRUE(Metadata.StoredDigest.For(Shared).isEmpty());
+}
+
 } // namespace

@@ -15,6 +15,10 @@
 
 namespace {
 
+// A slot file holds half an hour; a day holds whole slots.
+constexpr std::int64_t MSecsPerSlot = 30 * 60 * 1000;
+static_assert(MSecsPerDay % MSecsPerSlot == 0);
+
 std::int64_t RecordOffset(std::int64_t Position) {
     return MediaVaultIndexHeaderSize + MediaVaultIndexRecordSize * Position;
 }
@@ -501,6 +505,7 @@ TMediaVaultReadResult TMediaVaultReader::RetrieveRecord(std::int64_t Index, TCou
 
 TMediaVaultReadResult TMediaVaultReader::ReadRecordData(std::int64_t N, TMediaVaultRecord& Record,
                                                         TCheckWatermark CheckWatermark) {
+    Record.DataDigest.clear();
     TDFSFileHandle* Data = files_.Open(vault_->Directories(), mftData, Record.StorageFileName);
     if (Data == nullptr)
         return rrErrorReading;
@@ -534,17 +539,21 @@ TMediaVaultReadResult TMediaVaultReader::ReadRecordData(std::int64_t N, TMediaVa
         }
         TMediaVaultCertificate& Certificate = vault_->Certificate();
         const AnsiString Stored = Record.Watermark;
-        Record.Watermark = Certificate.HashData(Record.DataStream.constData(), Record.DataStream.size());
+        Record.DataDigest = Certificate.HashData(Record.DataStream.constData(), Record.DataStream.size());
+        Record.Watermark = Record.DataDigest;
         Record.ValidWatermark = Certificate.MakeRecordCertificate(Record, Prior) == Stored;
         Record.Watermark = Stored;
     }
     QByteArray Plain;
     switch (vault_->Encryption().DecryptData(Record.DataStream.constData(), Record.FrameSize, Plain)) {
     case vdrDecrypted:
+        // The digest was of the stored container, not of the bytes delivered.
+        Record.DataDigest.clear();
         Record.DataStream = std::move(Plain);
         Record.FrameSize = std::int32_t(Record.DataStream.size());
         return rrOK;
     case vdrFailed:
+        Record.DataDigest.clear();
         return rrErrorDecrypting;
     case vdrPlainWithoutKey:
     case vdrPlainWithKey:
@@ -735,13 +744,15 @@ TMediaVaultBlockMaker::~TMediaVaultBlockMaker() {
 }
 
 TMediaVaultStoredBlock TMediaVaultBlockMaker::Make(const TMediaFrame& Frame, const QString& Key,
-                                                   TCipherId Cipher, THashId Hash) {
+                                                   TCipherId Cipher, THashId Hash,
+                                                   const AnsiString& PlainDigest) {
     TMediaVaultStoredBlock Block;
     Block.Key = Key;
     Block.Cipher = Cipher;
     Block.Hash = Hash;
     if (Key.isEmpty()) {
-        Block.Digest = TMediaVaultCertificate::DigestOf(Frame.Data, Frame.Len);
+        Block.Digest =
+            PlainDigest.isEmpty() ? TMediaVaultCertificate::DigestOf(Frame.Data, Frame.Len) : PlainDigest;
         return Block;
     }
     // As the vault's own encipherment makes it: the key's crypter, reset before every frame.
@@ -776,7 +787,17 @@ TMediaVaultWritter::~TMediaVaultWritter() = default;
 
 bool TMediaVaultWritter::OpenFiles(TDateTime T) {
     vault_->SyncDirectories();
-    return OpenIndexFile(T) && OpenDataFile(T);
+    // A slot file's name is a function of the millisecond's half-hour: a frame of the open slot
+    // needs no name made.
+    const bool Finite = std::isfinite(T) && T >= 0;
+    const std::int64_t Slot = Finite ? DateTimeToMilliseconds(T) / MSecsPerSlot : -1;
+    if (Finite && indexFile_ && dataFile_ && Slot == openSlot_)
+        return true;
+    openSlot_ = -1;
+    if (!OpenIndexFile(T) || !OpenDataFile(T))
+        return false;
+    openSlot_ = Slot;
+    return true;
 }
 
 bool TMediaVaultWritter::OpenIndexFile(TDateTime T) {
@@ -805,6 +826,7 @@ bool TMediaVaultWritter::OpenIndexFile(TDateTime T) {
             return false;
     }
     indexFile_ = std::move(File);
+    indexEnd_ = -1;
     return true;
 }
 
@@ -828,6 +850,7 @@ bool TMediaVaultWritter::OpenDataFile(TDateTime T) {
     if (dataFile_ && SameTextNoCase(dataFile_->GetFileName(), Name))
         return true;
     dataFile_.reset();
+    dataEnd_ = -1;
     const QString Folder = vault_->Directories().GetDir(0).Data;
     const QString Path = Folder + Name;
     DFSForceDirectories(vault_->FileSystem(), Folder, TDFSSubdirectorySync::ssNone);
@@ -845,7 +868,9 @@ std::int64_t TMediaVaultWritter::SeekIndexAppendPosition() {
     // Records sit at fixed places, so a cut last record is overwritten from its own start, and a
     // file of whole records (even one whose last record header is damaged) is appended to at its
     // end: no intact record is ever overwritten.
-    const std::int64_t Size = indexFile_->GetSize();
+    if (indexEnd_ < 0)
+        indexEnd_ = indexFile_->GetSize();
+    const std::int64_t Size = indexEnd_;
     if (Size < MediaVaultIndexHeaderSize)
         return -1;
     return RecordOffset((Size - MediaVaultIndexHeaderSize) / MediaVaultIndexRecordSize);
@@ -879,19 +904,27 @@ bool TMediaVaultWritter::WriteIndexRecords(std::vector<TMediaVaultIndexRecordDat
             Prior.Watermark = Certificate_;
             Block.append(reinterpret_cast<const char*>(&Records[i]), sizeof(TMediaVaultIndexRecordData));
         }
-        return WriteBlockAt(*indexFile_, P, Block.constData(), Block.size());
+        indexEnd_ = -1;
+        if (!WriteBlockAt(*indexFile_, P, Block.constData(), Block.size()))
+            return false;
+        indexEnd_ = P + Block.size();
+        return true;
     } catch (const std::exception&) {
+        indexEnd_ = -1;
         return false;
     }
 }
 
 std::int64_t TMediaVaultWritter::AppendData(const void* Bytes, std::int64_t Count) {
     try {
-        const std::int64_t End = dataFile_->GetSize();
+        const std::int64_t End = dataEnd_ < 0 ? dataFile_->GetSize() : dataEnd_;
+        dataEnd_ = -1;
         if (End < 0 || (Count > 0 && !WriteBlockAt(*dataFile_, End, Bytes, Count)))
             return -1;
+        dataEnd_ = End + Count;
         return End;
     } catch (const std::exception&) {
+        dataEnd_ = -1;
         return -1;
     }
 }
@@ -1017,6 +1050,7 @@ bool TMediaVaultWritter::FlushMediaBuffer() {
 void TMediaVaultWritter::CloseFiles() {
     indexFile_.reset();
     dataFile_.reset();
+    openSlot_ = indexEnd_ = dataEnd_ = -1;
     frameBuffer_.ClearBuffer();
 }
 

@@ -279,8 +279,10 @@ public:
     TMediaVaultBlockMaker(const TMediaVaultBlockMaker&) = delete;
     TMediaVaultBlockMaker& operator=(const TMediaVaultBlockMaker&) = delete;
 
-    // An empty key makes plain blocks.
-    TMediaVaultStoredBlock Make(const TMediaFrame& Frame, const QString& Key, TCipherId Cipher, THashId Hash);
+    // An empty key makes plain blocks. PlainDigest: the digest of the frame's bytes when it is
+    // already known (a plain block takes it instead of hashing them), or empty.
+    TMediaVaultStoredBlock Make(const TMediaFrame& Frame, const QString& Key, TCipherId Cipher, THashId Hash,
+                                const AnsiString& PlainDigest = {});
 
 private:
     std::unique_ptr<TCrypterWithCheck> crypter_;
@@ -323,6 +325,12 @@ private:
     TMediaVault* vault_;
     std::unique_ptr<TDFSFileHandle> indexFile_;
     std::unique_ptr<TDFSFileHandle> dataFile_;
+    // The half-hour slot both open files belong to, and where each file ends: this writer is the
+    // only one appending to them, so their sizes are measured once when they open (and again
+    // after a failed write) rather than for every frame. -1: not known.
+    std::int64_t openSlot_ = -1;
+    std::int64_t indexEnd_ = -1;
+    std::int64_t dataEnd_ = -1;
     TMediaFrameBuffer frameBuffer_;
     QByteArray runBuffer_;
     std::vector<TMediaVaultIndexRecordData> pending_;

@@ -2,10 +2,14 @@
 
 #include "foundation/crypto/Crypt.h"
 #include "foundation/util/GeneralFunctions.h"
+#include "platform/base/AnsiText.h"
+#include "platform/base/DateTime.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Rounding.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -18,22 +22,69 @@ bool InCalendar(double Value) {
     return std::isfinite(Value) && std::fabs(Value) < MaxCalendarDay;
 }
 
-QString DayText(double C, double P) {
-    if (!InCalendar(C) || !InCalendar(P))
-        return QStringLiteral("-1");
-    return QString::number(static_cast<std::int64_t>(std::trunc(C) + std::trunc(P)));
+void AppendNumber(AnsiString& Text, std::int64_t Value) {
+    char Digits[24];
+    Text.append(Digits, std::to_chars(std::begin(Digits), std::end(Digits), Value).ptr - Digits);
 }
 
-QString TimeText(double C, double P) {
-    if (!InCalendar(C) || !InCalendar(P))
-        return QStringLiteral("-1");
-    return FormatTimeHHMMSS(Frac(C) + Frac(P));
+void AppendTwoDigits(AnsiString& Text, std::int64_t Value) {
+    Text.append(char('0' + Value / 10)).append(char('0' + Value % 10));
 }
 
-AnsiString Reversed(const AnsiString& Text) {
-    AnsiString Result(Text.size(), Qt::Uninitialized);
-    std::reverse_copy(Text.begin(), Text.end(), Result.begin());
-    return Result;
+// The sum of the days, as a decimal number.
+void AppendDayText(AnsiString& Text, double C, double P) {
+    if (!InCalendar(C) || !InCalendar(P))
+        Text.append("-1");
+    else
+        AppendNumber(Text, static_cast<std::int64_t>(std::trunc(C) + std::trunc(P)));
+}
+
+// The sum of the times of day as "hh:mm:ss" (the hour counted within one day), "-1" below zero.
+void AppendTimeText(AnsiString& Text, double C, double P) {
+    const double Time = InCalendar(C) && InCalendar(P) ? Frac(C) + Frac(P) : -1;
+    if (Time < 0) {
+        Text.append("-1");
+        return;
+    }
+    const std::int64_t Seconds = std::llround(Time * double(MSecsPerDay)) % MSecsPerDay / 1000;
+    AppendTwoDigits(Text, Seconds / 3600);
+    Text.append(':');
+    AppendTwoDigits(Text, Seconds / 60 % 60);
+    Text.append(':');
+    AppendTwoDigits(Text, Seconds % 60);
+}
+
+// Whether a watermark byte is written unchanged in the record's text: every byte but those of
+// 0x80..0x9F that the text's code page gives another character.
+bool KeepsItsByte(char Byte) {
+    const auto B = static_cast<std::uint8_t>(Byte);
+    return B < 0x80 || B >= 0xA0 || B == 0x81 || B == 0x8D || B == 0x8F || B == 0x90 || B == 0x9D;
+}
+
+// The two watermarks interleaved character by character (one alone when the other is empty;
+// nothing when their lengths differ), each byte taken as a Latin-1 character and written in the
+// text's code page.
+void AppendMarks(AnsiString& Text, const AnsiString& C, const AnsiString& P) {
+    const auto Plain = [](const AnsiString& Mark) {
+        return std::all_of(Mark.begin(), Mark.end(), KeepsItsByte);
+    };
+    if (!Plain(C) || !Plain(P)) {
+        Text.append(ToAnsi(InterleaveStrings(QString::fromLatin1(C), QString::fromLatin1(P))));
+        return;
+    }
+    if (C.isEmpty() || P.isEmpty()) {
+        Text.append(C.isEmpty() ? P : C);
+        return;
+    }
+    if (C.size() != P.size())
+        return;
+    for (qsizetype i = 0; i < C.size(); ++i)
+        Text.append(C[i]).append(P[i]);
+}
+
+void AppendReversed(AnsiString& Text, const char* Begin, qsizetype Count) {
+    for (qsizetype i = Count; i > 0; --i)
+        Text.append(Begin[i - 1]);
 }
 
 } // namespace
@@ -85,15 +136,23 @@ AnsiString TMediaVaultCertificate::MakeRecordCertificate(const TMediaVaultRecord
     const auto Type = static_cast<std::int32_t>(std::uint32_t(C.FrameType) + std::uint32_t(P.FrameType));
     const auto Offset = static_cast<std::int64_t>(std::uint64_t(C.DataOffset) + std::uint64_t(P.DataOffset));
     const auto Size = static_cast<std::int32_t>(std::uint32_t(C.FrameSize) + std::uint32_t(P.FrameSize));
-    const QString Marks =
-        InterleaveStrings(QString::fromLatin1(C.Watermark), QString::fromLatin1(P.Watermark));
-    const QString Text = DayText(C.Timestamp, P.Timestamp) + TimeText(C.Timestamp, P.Timestamp) +
-                         QString::number(Type) + QString::number(Offset) + QString::number(Size) + Marks;
-    const AnsiString TextBytes = ToAnsi(Text);
-    const AnsiString Length = QByteArray::number(TextBytes.size());
-    framingBuffer_.clear();
-    framingBuffer_.reserve(2 * (Length.size() + TextBytes.size()));
-    framingBuffer_.append(Length).append(Reversed(TextBytes)).append(TextBytes).append(Reversed(Length));
+    // The text: the day, the time, the type, offset and size and the watermarks.
+    textBuffer_.resize(0);
+    AppendDayText(textBuffer_, C.Timestamp, P.Timestamp);
+    AppendTimeText(textBuffer_, C.Timestamp, P.Timestamp);
+    AppendNumber(textBuffer_, Type);
+    AppendNumber(textBuffer_, Offset);
+    AppendNumber(textBuffer_, Size);
+    AppendMarks(textBuffer_, C.Watermark, P.Watermark);
+    // Framed: its length, the text reversed, the text, the length reversed.
+    char Length[24];
+    const qsizetype LengthDigits =
+        std::to_chars(std::begin(Length), std::end(Length), std::int64_t(textBuffer_.size())).ptr - Length;
+    framingBuffer_.resize(0);
+    framingBuffer_.append(Length, LengthDigits);
+    AppendReversed(framingBuffer_, textBuffer_.constData(), textBuffer_.size());
+    framingBuffer_.append(textBuffer_);
+    AppendReversed(framingBuffer_, Length, LengthDigits);
     return HashData(framingBuffer_.constData(), framingBuffer_.size());
 }
 

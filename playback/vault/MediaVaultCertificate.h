@@ -69,6 +69,7 @@ private:
 
     TMediaVaultRecordSource* vault_;
     std::unique_ptr<TMD5SafeHash> hash_;
+    AnsiString textBuffer_;
     AnsiString framingBuffer_;
     TMediaVaultRecord lastRecord_;
     QString lastIndexFile_;

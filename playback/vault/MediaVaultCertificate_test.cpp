@@ -1,11 +1,17 @@
 #include "playback/vault/MediaVaultCertificate.h"
 
+#include "foundation/crypto/Crypt.h"
+#include "foundation/util/GeneralFunctions.h"
+#include "platform/base/AnsiText.h"
 #include "platform/base/Exception.h"
+#include "platform/base/Rounding.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace {
@@ -154,6 +160,88 @@ TEST(MediaVaultCertificate, EmptyBlockStillGivesAFullCertificate) {
     Record.Clear();
     Record.Timestamp = 44088.5;
     EXPECT_EQ(Certificate.MakeRecordCertificate(Record, Record).size(), 32);
+}
+
+// The record text as the general string formatting writes it: the day sum, the time sum as
+// "hh:mm:ss", type, offset and size, and the watermarks interleaved as Latin-1 text, framed by
+// its length and both reversed.
+AnsiString FormattedFraming(const TMediaVaultRecord& C, const TMediaVaultRecord& P) {
+    const auto InCalendar = [](double V) { return std::isfinite(V) && std::fabs(V) < 2958466.0; };
+    const bool Dated = InCalendar(C.Timestamp) && InCalendar(P.Timestamp);
+    const QString Day = Dated
+                            ? QString::number(std::int64_t(std::trunc(C.Timestamp) + std::trunc(P.Timestamp)))
+                            : QStringLiteral("-1");
+    const QString Time =
+        Dated ? FormatTimeHHMMSS(Frac(C.Timestamp) + Frac(P.Timestamp)) : QStringLiteral("-1");
+    const QString Text =
+        Day + Time + QString::number(std::int32_t(std::uint32_t(C.FrameType) + std::uint32_t(P.FrameType))) +
+        QString::number(std::int64_t(std::uint64_t(C.DataOffset) + std::uint64_t(P.DataOffset))) +
+        QString::number(std::int32_t(std::uint32_t(C.FrameSize) + std::uint32_t(P.FrameSize))) +
+        InterleaveStrings(QString::fromLatin1(C.Watermark), QString::fromLatin1(P.Watermark));
+    const AnsiString Bytes = ToAnsi(Text);
+    const AnsiString Length = QByteArray::number(Bytes.size());
+    AnsiString Reversed = Bytes;
+    std::reverse(Reversed.begin(), Reversed.end());
+    AnsiString LengthReversed = Length;
+    std::reverse(LengthReversed.begin(), LengthReversed.end());
+    return Length + Reversed + Bytes + LengthReversed;
+}
+
+TEST(MediaVaultCertificate, RecordTextIsTheFormattedTextByteForByte) {
+    constexpr auto I32 = std::numeric_limits<std::int32_t>::max();
+    constexpr auto I64 = std::numeric_limits<std::int64_t>::max();
+    const double Nan = std::numeric_limits<double>::quiet_NaN();
+    const double Inf = std::numeric_limits<double>::infinity();
+    const AnsiString Digest = TMediaVaultCertificate::DigestOf("frame", 5);
+    const AnsiString Other = TMediaVaultCertificate::DigestOf("other", 5);
+    // Watermarks read from a damaged file may hold any byte, the code page's odd ones included.
+    const AnsiString Odd("\x80\x81\x8d\x9f\xa0\xff\x01z", 8);
+    const AnsiString Odd2("\x90\x9d\x8f\x7f\xc3\xa9\x99!", 8);
+    struct TSide {
+        double Timestamp;
+        std::int32_t FrameType;
+        std::int64_t DataOffset;
+        std::int32_t FrameSize;
+        AnsiString Watermark;
+    };
+    struct TCase {
+        const char* Name;
+        TSide C;
+        TSide P;
+    };
+    const TCase Cases[] = {
+        {"cleared", {0, 0, 0, 0, {}}, {0, 0, 0, 0, {}}},
+        {"chained", {44088.5803, 300, 123456, 81920, Digest}, {44088.58025, 301, 41234, 6144, Other}},
+        {"first of a file", {44088.999999, 301, 0, 1, Digest}, {0, 0, 0, 0, {}}},
+        {"times summing past a day", {44088.75, 1, 2, 3, Digest}, {44088.75, 4, 5, 6, Other}},
+        {"a millisecond rounding up to the next day", {0.9999999999, 0, 0, 0, {}}, {0, 0, 0, 0, {}}},
+        {"maxima wrapping", {2958465.99, I32, I64, I32, Digest}, {2958465.99, I32, I64, I32, Other}},
+        {"minima", {-2958465.5, -I32 - 1, -I64 - 1, -I32 - 1, {}}, {-0.25, -1, -1, -1, Digest}},
+        {"negative time sum", {10.25, 0, 0, 0, {}}, {-3.5, 0, 0, 0, {}}},
+        {"outside every calendar", {Nan, 1, 1, 1, Digest}, {Inf, 1, 1, 1, Other}},
+        {"beyond the last day", {2958466.0, 1, 1, 1, {}}, {0, 0, 0, 0, {}}},
+        {"marks of unequal length", {1, 1, 1, 1, Digest}, {1, 1, 1, 1, "ABC"}},
+        {"odd bytes in marks", {1, 1, 1, 1, Odd}, {1, 1, 1, 1, Odd2}},
+        {"odd bytes alone", {1, 1, 1, 1, {}}, {1, 1, 1, 1, Odd}},
+    };
+    TMemoryRecordSource Source;
+    TMediaVaultCertificate Certificate(&Source);
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const auto Record = [](const TSide& Side) {
+            TMediaVaultRecord R;
+            R.Clear();
+            R.Timestamp = Side.Timestamp;
+            R.FrameType = Side.FrameType;
+            R.DataOffset = Side.DataOffset;
+            R.FrameSize = Side.FrameSize;
+            R.Watermark = Side.Watermark;
+            return R;
+        };
+        const AnsiString Framing = FormattedFraming(Record(Case.C), Record(Case.P));
+        EXPECT_EQ(Certificate.MakeRecordCertificate(Record(Case.C), Record(Case.P)),
+                  TMediaVaultCertificate::DigestOf(Framing.constData(), Framing.size()));
+    }
 }
 
 } // namespace

@@ -226,6 +226,7 @@ void TMediaVaultRecord::Clear() {
     IndexFileName.clear();
     StorageFileName.clear();
     Watermark.clear();
+    DataDigest.clear();
     DataOffset = 0;
     FrameSize = 0;
     FrameType = 0;

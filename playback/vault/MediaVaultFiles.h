@@ -115,6 +115,9 @@ struct TMediaVaultRecord {
     std::int32_t FrameSize = 0;
     std::int32_t FrameType = 0;
     QByteArray DataStream;
+    // The digest of DataStream when a watermark check hashed it and DataStream still holds the
+    // bytes it hashed (nothing was deciphered); empty otherwise.
+    AnsiString DataDigest;
     std::int32_t FPS = 0;
     TDateTime PriorRecordTimestamp = 0;
     TDateTime NextRecordTimestamp = 0;
