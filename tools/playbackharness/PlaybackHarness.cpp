@@ -180,11 +180,16 @@ TPlaybackSynchronizationManager& TPlaybackHarness::Sync() {
 }
 
 bool TPlaybackHarness::WaitForOpen(const std::function<bool()>& Condition) {
-    if (!server_)
-        return RunUntil(Condition, 10000);
-    // Logging in and opening sessions on the server happen in real time, and no camera plays yet:
-    // the harness clock stands still meanwhile.
-    const auto limit = std::chrono::steady_clock::now() + 10s;
+    // Connecting and opening sessions happen on the drivers' threads in real time, however fast
+    // the harness clock runs meanwhile, so the wait is bounded in real time: a generous safety
+    // limit that only a hung open reaches, not a verdict on how fast the machine is.
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    if (!server_) {
+        while (!Condition() && std::chrono::steady_clock::now() < limit)
+            Step();
+        return Condition();
+    }
+    // Logging in on the server: no camera plays yet, so the harness clock stands still meanwhile.
     while (!Condition() && std::chrono::steady_clock::now() < limit)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     return Condition();
