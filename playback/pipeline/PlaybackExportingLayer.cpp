@@ -332,6 +332,16 @@ bool TPlaybackExportingLayer::QueueFrame(TPlaybackExportingLayer* Forwarder, TPl
     // A part moves on at a frame it may start with.
     const bool switching = pendingPart_ > 0 && !Forwarder && ErrorCode == peNone && Metadata.Watermark &&
                            StartsPart(kind, Metadata);
+    // A plain block whose digest the read handed on with these very bytes is that digest: it
+    // is ready as it is queued, without a turn of the prepare job.
+    std::shared_ptr<const TMediaVaultStoredBlock> ready;
+    if (prepare && exportEncryptionKey_.isEmpty()) {
+        if (AnsiString digest = Metadata.StoredDigest.For(Data); !digest.isEmpty()) {
+            auto block = std::make_shared<TMediaVaultStoredBlock>();
+            block->Digest = std::move(digest);
+            ready = std::move(block);
+        }
+    }
     std::lock_guard queue(queueLock_);
     if (switching) {
         TQueuedFrame marker;
@@ -340,14 +350,15 @@ bool TPlaybackExportingLayer::QueueFrame(TPlaybackExportingLayer* Forwarder, TPl
         exportQueue_.push_back(std::move(marker));
         pendingPart_ = 0;
     }
+    const bool waiting = prepare && !ready;
     exportQueue_.push_back({{ErrorCode, kind, Forwarder, Metadata, Data},
                             0,
                             ++queuedFrames_,
-                            !prepare,
+                            !waiting,
                             exportEncryptionKey_,
-                            nullptr});
+                            std::move(ready)});
     // A job already queued or running handles this frame too, before its pass ends.
-    if (prepare) {
+    if (waiting) {
         if (!prepareQueued_) {
             prepareQueued_ = true;
             prepareJob_->Work();

@@ -11,7 +11,8 @@
 //     elsewhere, on "Export Scheduler" threads below normal priority, each never on two at once:
 //     the export job (ExportNext) writes the frames in order, and for a native export the prepare
 //     job (PrepareNext) first enciphers and digests each frame's stored block, beside the writes
-//     of the frames before it. The jobs are made by the first PrepareExport, so a pipeline that
+//     of the frames before it (a plain block whose digest came with the frame's bytes from the
+//     read is ready as it is queued). The jobs are made by the first PrepareExport, so a pipeline that
 //     never exports needs no pool; the pool must exist (CreateExportScheduler) by then and outlive
 //     the layer. PrepareExport without it raises Exception "Export scheduler not created".
 //  2. The engine lock is held by the export job for a whole write and by the calls that create,
@@ -188,7 +189,8 @@ private:
                     const TPlaybackMetadata& Metadata);
     void ExportNext(TObject* Sender);
     // A frame in the export queue. A native export's frames to be written have their stored block
-    // made (enciphered and digested) by the prepare job before the export job writes them. An
+    // made (enciphered and digested) by the prepare job before the export job writes them, but for
+    // a plain block with the read's digest, made as it is queued. An
     // item with a SwitchToPart above 0 is no frame: the engine moves to that part there.
     struct TQueuedFrame {
         TPlaybackExportData Item;

@@ -876,7 +876,7 @@ std::int64_t TMediaVaultWritter::SeekIndexAppendPosition() {
     return RecordOffset((Size - MediaVaultIndexHeaderSize) / MediaVaultIndexRecordSize);
 }
 
-bool TMediaVaultWritter::WriteIndexRecords(std::vector<TMediaVaultIndexRecordData>& Records) {
+bool TMediaVaultWritter::WriteIndexRecords(TMediaVaultIndexRecordData* Records, std::size_t Count) {
     try {
         const std::int64_t P = SeekIndexAppendPosition();
         if (P < 0)
@@ -884,10 +884,8 @@ bool TMediaVaultWritter::WriteIndexRecords(std::vector<TMediaVaultIndexRecordDat
         const std::int64_t K = (P - MediaVaultIndexHeaderSize) / MediaVaultIndexRecordSize;
         const QString Path = indexFile_->GetFullPath();
         TMediaVaultCertificate& Certificate = vault_->Certificate();
-        QByteArray Block;
-        Block.reserve(qsizetype(Records.size()) * MediaVaultIndexRecordSize);
         TMediaVaultRecord Prior;
-        for (std::size_t i = 0; i < Records.size(); ++i) {
+        for (std::size_t i = 0; i < Count; ++i) {
             TMediaVaultRecord Current;
             Records[i].ToMediaVaultRecord(vault_->MediaKind(), Current,
                                           TMediaVaultIndexRecordData::ctClearFirst);
@@ -900,14 +898,17 @@ bool TMediaVaultWritter::WriteIndexRecords(std::vector<TMediaVaultIndexRecordDat
             if (!Records[i].SetWatermark(Certificate_))
                 return false;
             Records[i].PrepareHeader();
-            Prior = Current;
-            Prior.Watermark = Certificate_;
-            Block.append(reinterpret_cast<const char*>(&Records[i]), sizeof(TMediaVaultIndexRecordData));
+            if (i + 1 < Count) {
+                Prior = std::move(Current);
+                Prior.Watermark = Certificate_;
+            }
         }
+        // The records lie in memory exactly as stored, one after the other: they go in one write.
+        const std::int64_t Bytes = std::int64_t(Count) * std::int64_t(sizeof(TMediaVaultIndexRecordData));
         indexEnd_ = -1;
-        if (!WriteBlockAt(*indexFile_, P, Block.constData(), Block.size()))
+        if (!WriteBlockAt(*indexFile_, P, Records, Bytes))
             return false;
-        indexEnd_ = P + Block.size();
+        indexEnd_ = P + Bytes;
         return true;
     } catch (const std::exception&) {
         indexEnd_ = -1;
@@ -981,9 +982,9 @@ bool TMediaVaultWritter::Record(const TMediaFrame& MediaFrame, const TMediaVault
         vault_->Close();
         return false;
     }
-    std::vector<TMediaVaultIndexRecordData> Records{
-        NewIndexRecord(MediaFrame.Timestamp, Offset, Block.Len, MediaFrame.FrameType(), Digest)};
-    if (!WriteIndexRecords(Records)) {
+    TMediaVaultIndexRecordData Index =
+        NewIndexRecord(MediaFrame.Timestamp, Offset, Block.Len, MediaFrame.FrameType(), Digest);
+    if (!WriteIndexRecords(&Index, 1)) {
         vault_->Close();
         return false;
     }
@@ -999,7 +1000,7 @@ bool TMediaVaultWritter::FlushPendingRecords() {
     if (Start >= 0) {
         for (TMediaVaultIndexRecordData& Record : pending_)
             Record.DataOffset += Start;
-        Ok = WriteIndexRecords(pending_);
+        Ok = WriteIndexRecords(pending_.data(), pending_.size());
         if (Ok)
             CountStored(std::int64_t(pending_.size()));
     }

@@ -312,7 +312,8 @@ private:
     bool OpenDataFile(TDateTime T);
     bool CreateIndexFile(const QString& Path, TDateTime T);
     std::int64_t SeekIndexAppendPosition();
-    bool WriteIndexRecords(std::vector<TMediaVaultIndexRecordData>& Records);
+    // Certifies Count records in place and writes them in one piece after the last whole record.
+    bool WriteIndexRecords(TMediaVaultIndexRecordData* Records, std::size_t Count);
     std::int64_t AppendData(const void* Bytes, std::int64_t Count);
     bool FlushPendingRecords();
     void CountStored(std::int64_t Frames);

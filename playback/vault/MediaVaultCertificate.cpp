@@ -78,13 +78,19 @@ void AppendMarks(AnsiString& Text, const AnsiString& C, const AnsiString& P) {
     }
     if (C.size() != P.size())
         return;
-    for (qsizetype i = 0; i < C.size(); ++i)
-        Text.append(C[i]).append(P[i]);
+    const qsizetype At = Text.size();
+    Text.resize(At + 2 * C.size());
+    char* Out = Text.data() + At;
+    for (qsizetype i = 0; i < C.size(); ++i) {
+        *Out++ = C[i];
+        *Out++ = P[i];
+    }
 }
 
 void AppendReversed(AnsiString& Text, const char* Begin, qsizetype Count) {
-    for (qsizetype i = Count; i > 0; --i)
-        Text.append(Begin[i - 1]);
+    const qsizetype At = Text.size();
+    Text.resize(At + Count);
+    std::reverse_copy(Begin, Begin + Count, Text.data() + At);
 }
 
 } // namespace
@@ -162,7 +168,7 @@ AnsiString TMediaVaultCertificate::MakeRecordCertificate(const QString& IndexFil
                                                          TCertificateChain Chain) {
     TMediaVaultRecord Prior;
     Prior.Clear();
-    if (Chain == TCertificateChain::ccSequential && lastIndexFile_ == QFileInfo(IndexFile).fileName())
+    if (Chain == TCertificateChain::ccSequential && lastIndexFile_ == FileNameOf(IndexFile))
         Prior = lastRecord_;
     if (PriorRecordNum >= 0 && !(Prior.Timestamp > 0)) {
         if (!vault_->ReadChainRecord(IndexFile, PriorRecordNum, Prior))
@@ -182,8 +188,17 @@ AnsiString TMediaVaultCertificate::Remember(const QString& IndexFile, const TMed
     lastRecord_ = CurrentRecord;
     lastRecord_.DataStream.clear();
     lastRecord_.Watermark = Certificate;
-    lastIndexFile_ = QFileInfo(IndexFile).fileName();
+    lastIndexFile_ = FileNameOf(IndexFile);
     return Certificate;
+}
+
+const QString& TMediaVaultCertificate::FileNameOf(const QString& IndexFile) {
+    // A writer names the same file for every record of a slot.
+    if (IndexFile != namedPath_) {
+        namedPath_ = IndexFile;
+        namedFile_ = QFileInfo(IndexFile).fileName();
+    }
+    return namedFile_;
 }
 
 void TMediaVaultCertificate::Reset() {

@@ -66,6 +66,8 @@ private:
                         AnsiString Certificate);
 
     static AnsiString Digest(TMD5SafeHash& Hash, const void* Data, std::int64_t Len);
+    // The bare name of an index file's path, kept for the last path asked about.
+    const QString& FileNameOf(const QString& IndexFile);
 
     TMediaVaultRecordSource* vault_;
     std::unique_ptr<TMD5SafeHash> hash_;
@@ -73,4 +75,6 @@ private:
     AnsiString framingBuffer_;
     TMediaVaultRecord lastRecord_;
     QString lastIndexFile_;
+    QString namedPath_;
+    QString namedFile_;
 };

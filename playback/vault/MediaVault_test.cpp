@@ -669,6 +669,59 @@ TEST_F(MediaVaultTest, BlocksMadeAheadWriteTheSameFilesAndOthersAreMadeAgain) {
     }
 }
 
+// Frames flushed from the writer's buffer go into each slot file in one piece with their records,
+// and give the very files that writing them one by one gives, the frames written after the flush
+// chaining on from the last flushed record.
+TEST_F(MediaVaultTest, FlushedFramesWriteTheSameFilesAsFramesWrittenOneByOne) {
+    const std::vector<QByteArray> Frames{QByteArray("key frame"), QByteArray("p1"),
+                                         QByteArray(5000, 'q'),   QByteArray("key after the slot boundary"),
+                                         QByteArray("p2"),        QByteArray("written after the flush")};
+    // The fourth frame starts the next half-hour slot.
+    const std::vector<TDateTime> Times{At(10, 29, 59, 0), At(10, 29, 59, 40), At(10, 29, 59, 80),
+                                       At(10, 30, 0, 0),  At(10, 30, 0, 40),  At(10, 30, 0, 80)};
+    const QString OneByOne = Dir.filePath(QStringLiteral("one"));
+    const QString Flushed = Dir.filePath(QStringLiteral("flushed"));
+    {
+        TMediaVault OneVault(mkVideo, OneByOne, nullptr);
+        TMediaVault FlushedVault(mkVideo, Flushed, nullptr);
+        for (std::size_t i = 0; i < Frames.size(); ++i) {
+            const std::int32_t Type = i % 3 == 0 ? H264Key : H264P;
+            ASSERT_TRUE(Record(OneVault, Times[i], Type, Frames[i]));
+            if (i + 1 == Frames.size()) {
+                ASSERT_TRUE(FlushedVault.Writer().FlushMediaBuffer());
+                ASSERT_TRUE(Record(FlushedVault, Times[i], Type, Frames[i]));
+                continue;
+            }
+            TMediaFrame Queued;
+            Queued.Data = reinterpret_cast<const std::uint8_t*>(Frames[i].constData());
+            Queued.Len = std::int32_t(Frames[i].size());
+            Queued.Timestamp = Times[i];
+            Queued.RawFrameType = Type;
+            FlushedVault.Writer().FrameBuffer().AddFrame(Queued);
+        }
+    }
+    for (const char* Folder : {"/Dados/", "/Indices/"}) {
+        const QStringList Names = QDir(OneByOne + QString::fromLatin1(Folder)).entryList(QDir::Files);
+        ASSERT_EQ(Names.size(), 2) << Folder;
+        for (const QString& Name : Names) {
+            const QString File = QString::fromLatin1(Folder) + Name;
+            EXPECT_EQ(ReadAll(Flushed + File).toHex().toStdString(),
+                      ReadAll(OneByOne + File).toHex().toStdString())
+                << File.toStdString();
+        }
+    }
+    TMediaVault Vault(mkVideo, Flushed, nullptr);
+    ASSERT_EQ(Vault.Reader().Open(Everything()), std::int64_t(Frames.size()));
+    for (std::size_t i = 0; i < Frames.size(); ++i) {
+        TMediaVaultRecord R;
+        ASSERT_EQ(Vault.Reader().RetrieveRecord(std::int64_t(i), TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                                TCheckWatermark::cwYes, R, rmRecordAndData),
+                  rrOK);
+        EXPECT_EQ(R.DataStream, Frames[i]) << i;
+        EXPECT_TRUE(R.ValidWatermark) << i;
+    }
+}
+
 // A reader without a data window reads each frame straight from the file, with the same answers.
 TEST_F(MediaVaultTest, ReaderWithoutADataWindowReadsTheSameFrames) {
     const QByteArray Frames[] = {"key frame", QByteArray(3000, 'p'), "", "last"};
