@@ -388,18 +388,20 @@ QList<TStoredValue> LoadValuesOnce(const QString& folder) {
     const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
-    // The facts are taken from the file that is read, which may have been replaced since the look.
+    // The facts are taken from the file that is read (which may have been replaced since the look),
+    // before its bytes: a change while they are read then shows as new facts at the next read.
     struct stat st {};
     QByteArray text;
     bool ok = ::fstat(fd, &st) == 0;
     char chunk[4096];
-    for (ssize_t got = 1; ok && got > 0;) {
-        got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        ok = got >= 0;
+    while (ok) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got == 0)
+            break;
         if (got > 0)
             text.append(chunk, got);
+        else
+            ok = errno == EINTR;
     }
     ::close(fd);
     if (!ok)
