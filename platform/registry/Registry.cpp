@@ -228,9 +228,10 @@ private:
     TMap<QList<TStoredValue>> values_;
 };
 
+// Never destroyed, so that a thread still reading settings while the process ends finds it.
 TStoreCache& Cache() {
-    static TStoreCache cache;
-    return cache;
+    static auto* const cache = new TStoreCache;
+    return *cache;
 }
 
 // The folder of `path` in the store of `root`; empty when the path is not a valid key path.
