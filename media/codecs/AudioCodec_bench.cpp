@@ -4,12 +4,14 @@
 // decoding or encoding the same stream in the same run ("-threads 1 ... -f null -"). The ffmpeg
 // figure is the time its own "-benchmark" report gives for the work, without the start of the
 // process. Each side runs three times; the best (the shortest time) and the range are printed
-// with the load. The clips are made with the ffmpeg command in the benchmark's own folder the first
-// time the benchmark runs.
+// with the load, for the elapsed time and for the processor time (user and system, which other
+// work on a shared machine disturbs less). The clips are made with the ffmpeg command in the benchmark's own
+// folder the first time the benchmark runs.
 #include "media/codecs/AudioDecoder.h"
 #include "media/codecs/AudioEncoder.h"
 #include "media/codecs/BuiltInCodecLibraries.h"
 #include "media/parsers/AACFraming.h"
+#include "tools/bench/BenchTimes.h"
 #include "tools/bench/LibavReference.h"
 
 #include <benchmark/benchmark.h>
@@ -46,16 +48,23 @@ struct TRange {
     }
 };
 
-// The "rtime" of three runs of the ffmpeg command with "-benchmark"; Best 0 when it fails.
-TRange FFmpegSeconds(const std::string& arguments) {
-    TRange range;
+// The elapsed ("rtime") and processor ("utime" + "stime") seconds of three runs of the ffmpeg
+// command with "-benchmark"; Best 0 when it fails.
+struct TRanges {
+    TRange Wall;
+    TRange Processor;
+};
+
+TRanges FFmpegSeconds(const std::string& arguments) {
+    TRanges range;
     for (int run = 0; run < 3; ++run) {
         const std::string command =
             "ffmpeg -hide_banner -nostats -benchmark -loglevel info -threads 1 " + arguments + " -f null -";
         double seconds = 0, processor = 0;
         if (!FFmpegBenchmarked(command, seconds, processor) || seconds <= 0)
             return {};
-        range.Add(seconds);
+        range.Wall.Add(seconds);
+        range.Processor.Add(processor);
     }
     return range;
 }
@@ -127,24 +136,25 @@ std::vector<QByteArray> Frames(const TCodecCase& c, const QByteArray& clip) {
     return frames;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BindLibraries() {
     RegisterBuiltInCodecLibraries();
     CodecLibraries().BindAll();
 }
 
-void Report(benchmark::State& state, const char* name, const TRange& ours, const TRange& reference) {
-    state.counters["ms"] = ours.Best * 1000;
-    state.counters["ffmpeg_ms"] = reference.Best * 1000;
-    state.counters["ratio"] = reference.Best / ours.Best;
-    std::printf("%-22s ours best %8.2f ms (range %.2f to %.2f)   ffmpeg best %8.2f ms (range %.2f to %.2f)   "
-                "speed ratio %.2f (goal: at least 0.90); load %s\n",
-                name, ours.Best * 1000, ours.Best * 1000, ours.Worst * 1000, reference.Best * 1000,
-                reference.Best * 1000, reference.Worst * 1000, reference.Best / ours.Best,
-                MachineLoad().c_str());
+void Report(benchmark::State& state, const char* name, const TRanges& ours, const TRanges& reference) {
+    state.counters["ms"] = ours.Wall.Best * 1000;
+    state.counters["ffmpeg_ms"] = reference.Wall.Best * 1000;
+    state.counters["ratio"] = reference.Wall.Best / ours.Wall.Best;
+    state.counters["processor_ratio"] = reference.Processor.Best / ours.Processor.Best;
+    const auto line = [&](const char* measure, const TRange& a, const TRange& b) {
+        std::printf(
+            "%-22s %-9s ours best %8.2f ms (range %.2f to %.2f)   ffmpeg best %8.2f ms (range %.2f to "
+            "%.2f)   speed ratio %.2f (goal: at least 0.90); load %s\n",
+            name, measure, a.Best * 1000, a.Best * 1000, a.Worst * 1000, b.Best * 1000, b.Best * 1000,
+            b.Worst * 1000, b.Best / a.Best, MachineLoad().c_str());
+    };
+    line("elapsed", ours.Wall, reference.Wall);
+    line("processor", ours.Processor, reference.Processor);
 }
 
 void DecodeMinute(benchmark::State& state, const TCodecCase& c) {
@@ -153,31 +163,36 @@ void DecodeMinute(benchmark::State& state, const TCodecCase& c) {
         return;
     }
     const std::vector<QByteArray> frames = Frames(c, ReadFile(ClipPath(c)));
-    const TRange reference = FFmpegSeconds(std::string(c.input) + " -i '" + ClipPath(c) + "'");
-    if (frames.empty() || reference.Best <= 0) {
+    const TRanges reference = FFmpegSeconds(std::string(c.input) + " -i '" + ClipPath(c) + "'");
+    if (frames.empty() || reference.Wall.Best <= 0) {
         state.SkipWithError("the clip could not be read or decoded by the ffmpeg command");
         return;
     }
     BindLibraries();
-    TRange best;
+    TRanges best;
     for (auto _ : state) {
         TDynamicAudioDecoder decoder;
         std::int64_t bytes = 0;
-        const auto start = std::chrono::steady_clock::now();
-        for (const QByteArray& data : frames) {
-            TAudioFrame frame;
-            frame.Data = reinterpret_cast<const std::uint8_t*>(data.constData());
-            frame.Len = int(data.size());
-            frame.FrameType = c.code;
-            TPCMAudioData output;
-            if (!decoder.DecodeAudioFrame(frame, output)) {
-                state.SkipWithError("a frame failed to decode");
-                return;
+        bool decoded = true;
+        const TTimes times = Timed(RUSAGE_SELF, [&] {
+            for (const QByteArray& data : frames) {
+                TAudioFrame frame;
+                frame.Data = reinterpret_cast<const std::uint8_t*>(data.constData());
+                frame.Len = int(data.size());
+                frame.FrameType = c.code;
+                TPCMAudioData output;
+                decoded = decoder.DecodeAudioFrame(frame, output);
+                if (!decoded)
+                    return;
+                bytes += output.Len;
             }
-            bytes += output.Len;
+        });
+        if (!decoded) {
+            state.SkipWithError("a frame failed to decode");
+            return;
         }
-        const double seconds = SecondsSince(start);
-        best.Add(seconds);
+        best.Wall.Add(times.Wall);
+        best.Processor.Add(times.Processor);
         benchmark::DoNotOptimize(bytes);
     }
     Report(state, c.name, best, reference);
@@ -193,15 +208,15 @@ void EncodeAACMinute(benchmark::State& state) {
         return;
     }
     const QByteArray pcm = ReadFile(path);
-    const TRange reference = FFmpegSeconds("-f s16le -ar 44100 -ac 2 -i '" + path + "' -c:a aac -b:a 128k");
-    if (pcm.isEmpty() || reference.Best <= 0) {
+    const TRanges reference = FFmpegSeconds("-f s16le -ar 44100 -ac 2 -i '" + path + "' -c:a aac -b:a 128k");
+    if (pcm.isEmpty() || reference.Wall.Best <= 0) {
         state.SkipWithError("the clip could not be read or encoded by the ffmpeg command");
         return;
     }
     BindLibraries();
     const TPCMAudioInfo info{2, 44100, 16};
     constexpr int BlockBytes = 44100 / 50 * 4; // 20 ms blocks
-    TRange best;
+    TRanges best;
     for (auto _ : state) {
         const std::unique_ptr<TAudioEncoder> encoder = CreateAudioEncoder(actAAC);
         encoder->Initialize(info, {alNone, 128000});
@@ -210,18 +225,19 @@ void EncodeAACMinute(benchmark::State& state) {
             return;
         }
         std::int64_t bytes = 0;
-        const auto start = std::chrono::steady_clock::now();
-        for (qsizetype p = 0; p < pcm.size(); p += BlockBytes) {
-            TPCMAudioData block;
-            block.Info = info;
-            block.Data = reinterpret_cast<const std::uint8_t*>(pcm.constData()) + p;
-            block.Len = int(std::min<qsizetype>(BlockBytes, pcm.size() - p));
-            TAudioFrame frame;
-            if (encoder->EncodePCMData(block, frame))
-                bytes += frame.Len;
-        }
-        const double seconds = SecondsSince(start);
-        best.Add(seconds);
+        const TTimes times = Timed(RUSAGE_SELF, [&] {
+            for (qsizetype p = 0; p < pcm.size(); p += BlockBytes) {
+                TPCMAudioData block;
+                block.Info = info;
+                block.Data = reinterpret_cast<const std::uint8_t*>(pcm.constData()) + p;
+                block.Len = int(std::min<qsizetype>(BlockBytes, pcm.size() - p));
+                TAudioFrame frame;
+                if (encoder->EncodePCMData(block, frame))
+                    bytes += frame.Len;
+            }
+        });
+        best.Wall.Add(times.Wall);
+        best.Processor.Add(times.Processor);
         benchmark::DoNotOptimize(bytes);
     }
     Report(state, "AAC encoding 44100 Hz", best, reference);

@@ -7,6 +7,12 @@
 #include <QList>
 #include <QUrl>
 
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -38,18 +44,13 @@ QString EncodeKeyName(const QString& name) {
     return QString::fromLatin1(QUrl::toPercentEncoding(name.toLower(), QByteArray(), QByteArray(".~")));
 }
 
-// The folder of `path` in the store of `root`; empty when the path is not a valid key path.
-QString KeyFolder(HKEY root, const QString& path) {
-    const QString store = RegistryStoreFolder(root);
-    if (store.isEmpty())
-        return {};
-    QString folder = store;
-    int parts = 0;
-    for (const QString& part : path.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
-        folder += QLatin1Char('/') + EncodeKeyName(part);
-        ++parts;
-    }
-    return parts == 0 ? QString() : folder;
+// The encoded form of a key path below its store ("/software/kestrova"); empty when the path
+// names no key.
+QString EncodeKeyPath(const QString& path) {
+    QString encoded;
+    for (const QString& part : path.split(QLatin1Char('\\'), Qt::SkipEmptyParts))
+        encoded += QLatin1Char('/') + EncodeKeyName(part);
+    return encoded;
 }
 
 bool CanWriteFolder(const QString& folder) {
@@ -109,6 +110,143 @@ private:
     int fd_ = -1;
 };
 
+// What identifies one state of a file or folder on disk: any write, replacement, change of rights
+// or of entries (for a folder) changes at least one of these facts.
+struct TFileIdentity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    mode_t Mode = 0;
+    uid_t Owner = 0;
+    gid_t Group = 0;
+    off_t Size = 0;
+    timespec Modified{};
+    timespec Changed{};
+
+    bool operator==(const TFileIdentity& other) const {
+        return Device == other.Device && Inode == other.Inode && Mode == other.Mode && Owner == other.Owner &&
+               Group == other.Group && Size == other.Size && Modified.tv_sec == other.Modified.tv_sec &&
+               Modified.tv_nsec == other.Modified.tv_nsec && Changed.tv_sec == other.Changed.tv_sec &&
+               Changed.tv_nsec == other.Changed.tv_nsec;
+    }
+};
+
+TFileIdentity IdentityOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_mode, st.st_uid, st.st_gid, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+std::optional<TFileIdentity> IdentityOf(const QByteArray& path) {
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return std::nullopt;
+    return IdentityOf(st);
+}
+
+timespec Now() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+// File times come from a clock that advances in ticks (and in whole seconds on some file
+// systems), so two changes within one tick can leave the same times behind. A state is trusted
+// only once both its times lie well before the moment it was looked at; a younger one is looked at
+// again at every read.
+std::atomic<std::int64_t> SettleNanoseconds{RegistryDefaultSettleTime.count()};
+
+bool IsSettled(const TFileIdentity& identity, const timespec& checkedAt) {
+    const auto nanoseconds = [](const timespec& t) {
+        return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+    };
+    const std::int64_t settle = SettleNanoseconds.load(std::memory_order_relaxed);
+    const auto before = [&](const timespec& t) { return nanoseconds(t) < nanoseconds(checkedAt) - settle; };
+    return before(identity.Modified) && before(identity.Changed);
+}
+
+// What the stores' files said when they were last read, each answer kept with the identity of the
+// file or folder it came from and given again only while that identity is unchanged. Shared by
+// every registry object of the process; the mutex guards all of it.
+class TStoreCache {
+public:
+    std::optional<bool> Writable(const QString& store, const TFileIdentity& identity) {
+        return Find(writable_, store, identity);
+    }
+    void RememberWritable(const QString& store, const TFileIdentity& identity, bool writable) {
+        Remember(writable_, store, {identity, writable});
+    }
+
+    std::optional<QList<TStoredValue>> Values(const QString& file, const TFileIdentity& identity) {
+        return Find(values_, file, identity);
+    }
+    void RememberValues(const QString& file, const TFileIdentity& identity,
+                        const QList<TStoredValue>& values) {
+        Remember(values_, file, {identity, values});
+    }
+    void ForgetValues(const QString& file) {
+        const std::lock_guard lock(mutex_);
+        values_.erase(file);
+    }
+
+    // The encoded key paths depend on the text alone: they are kept without identity.
+    std::optional<QString> Folder(const QString& path) { return Find(folders_, path, {}); }
+    void RememberFolder(const QString& path, const QString& encoded) {
+        Remember(folders_, path, {{}, encoded});
+    }
+
+private:
+    template <typename T>
+    struct TKept {
+        TFileIdentity Identity;
+        T Value;
+    };
+    struct THash {
+        std::size_t operator()(const QString& text) const { return qHash(text); }
+    };
+    template <typename T>
+    using TMap = std::unordered_map<QString, TKept<T>, THash>;
+
+    template <typename T>
+    std::optional<T> Find(const TMap<T>& map, const QString& key, const TFileIdentity& identity) {
+        const std::lock_guard lock(mutex_);
+        const auto it = map.find(key);
+        if (it == map.end() || !(it->second.Identity == identity))
+            return std::nullopt;
+        return it->second.Value;
+    }
+    // A process reads a few dozen keys; a map that grows past its limit is started again.
+    template <typename T>
+    void Remember(TMap<T>& map, const QString& key, TKept<T> kept) {
+        constexpr std::size_t Limit = 256;
+        const std::lock_guard lock(mutex_);
+        if (map.size() >= Limit)
+            map.clear();
+        map[key] = std::move(kept);
+    }
+
+    std::mutex mutex_;
+    TMap<bool> writable_;
+    TMap<QString> folders_;
+    TMap<QList<TStoredValue>> values_;
+};
+
+// Never destroyed, so that a thread still reading settings while the process ends finds it.
+TStoreCache& Cache() {
+    static auto* const cache = new TStoreCache;
+    return *cache;
+}
+
+// The folder of `path` in the store of `root`; empty when the path is not a valid key path.
+QString KeyFolder(HKEY root, const QString& path) {
+    const QString store = RegistryStoreFolder(root);
+    if (store.isEmpty())
+        return {};
+    std::optional<QString> encoded = Cache().Folder(path);
+    if (!encoded) {
+        encoded = EncodeKeyPath(path);
+        Cache().RememberFolder(path, *encoded);
+    }
+    return encoded->isEmpty() ? QString() : store + *encoded;
+}
+
 } // namespace
 
 QString RegistryStoreFolder(HKEY root) {
@@ -126,14 +264,29 @@ QString RegistryStoreFolder(HKEY root) {
     return config + QStringLiteral("/kestrova/registry");
 }
 
+void SetRegistrySettleTime(std::chrono::nanoseconds settle) {
+    SettleNanoseconds.store(settle.count(), std::memory_order_relaxed);
+}
+
 bool IsRegistryStoreWritable(HKEY root) {
     const QString store = RegistryStoreFolder(root);
     if (store.isEmpty())
         return false;
-    if (root == HKEY_LOCAL_MACHINE &&
-        QFileInfo::exists(store + QLatin1Char('/') + QLatin1String(kReadOnlyMarker)))
-        return false;
-    return CanWriteFolder(store);
+    // The answer depends only on the store's folder: its entries (the marker) and its owner and
+    // rights. While the folder is the same, unchanged and settled, the answer is too.
+    const QByteArray encoded = QFile::encodeName(store);
+    const timespec checkedAt = Now();
+    const std::optional<TFileIdentity> identity = IdentityOf(encoded);
+    const QString cacheKey = QString::number(root) + QLatin1Char('|') + store;
+    if (identity)
+        if (const std::optional<bool> known = Cache().Writable(cacheKey, *identity))
+            return *known;
+    const bool writable = !(root == HKEY_LOCAL_MACHINE &&
+                            QFileInfo::exists(store + QLatin1Char('/') + QLatin1String(kReadOnlyMarker))) &&
+                          CanWriteFolder(store);
+    if (identity && IsSettled(*identity, checkedAt))
+        Cache().RememberWritable(cacheKey, *identity, writable);
+    return writable;
 }
 
 TRegistry::TRegistry(std::uint32_t access) : access_(access) {}
@@ -152,7 +305,8 @@ bool TRegistry::OpenKey(const QString& path, TKeyCreation creation) {
     const bool storeWritable = IsRegistryStoreWritable(root_);
     if (wantsWrite && !storeWritable)
         return false;
-    if (!QFileInfo(folder).isDir()) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         if (creation != TKeyCreation::kcCreateIfMissing || !storeWritable || !QDir().mkpath(folder))
             return false;
     }
@@ -177,14 +331,11 @@ QString ValuesPath(const QString& folder) {
     return folder + QLatin1Char('/') + QLatin1String(kValuesFile);
 }
 
-// Reads the value file of a key; a missing file is a key without values, and lines that do not
-// parse (a file damaged by hand) are skipped rather than failing the whole key.
-QList<TStoredValue> LoadValues(const QString& folder) {
+// The values of a value file's text; lines that do not parse (a file damaged by hand) are skipped
+// rather than failing the whole key.
+QList<TStoredValue> ParseValues(const QByteArray& text) {
     QList<TStoredValue> values;
-    QFile file(ValuesPath(folder));
-    if (!file.open(QIODevice::ReadOnly))
-        return values;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = text.split('\n');
     if (lines.isEmpty() || lines.first() != kHeader)
         return values;
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -216,6 +367,53 @@ QList<TStoredValue> LoadValues(const QString& folder) {
     return values;
 }
 
+// Reads the value file of a key as it is on disk; a missing file is a key without values.
+QList<TStoredValue> LoadValues(const QString& folder) {
+    QFile file(ValuesPath(folder));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return ParseValues(file.readAll());
+}
+
+// The same, answered from the values last read from the file while the file is that same file,
+// unchanged and settled: one look at the file's facts instead of reading it.
+QList<TStoredValue> LoadValuesOnce(const QString& folder) {
+    const QString path = ValuesPath(folder);
+    const QByteArray encoded = QFile::encodeName(path);
+    const std::optional<TFileIdentity> seen = IdentityOf(encoded);
+    if (!seen)
+        return {};
+    if (std::optional<QList<TStoredValue>> known = Cache().Values(path, *seen))
+        return *std::move(known);
+    const timespec checkedAt = Now();
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    // The facts are taken from the file that is read (which may have been replaced since the look),
+    // before its bytes: a change while they are read then shows as new facts at the next read.
+    struct stat st {};
+    QByteArray text;
+    bool ok = ::fstat(fd, &st) == 0;
+    char chunk[4096];
+    while (ok) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got == 0)
+            break;
+        if (got > 0)
+            text.append(chunk, got);
+        else
+            ok = errno == EINTR;
+    }
+    ::close(fd);
+    if (!ok)
+        return {};
+    QList<TStoredValue> values = ParseValues(text);
+    const TFileIdentity identity = IdentityOf(st);
+    if (IsSettled(identity, checkedAt))
+        Cache().RememberValues(path, identity, values);
+    return values;
+}
+
 QByteArray SerializeValues(const QList<TStoredValue>& values) {
     QByteArray out = kHeader + '\n';
     for (const TStoredValue& v : values) {
@@ -240,7 +438,7 @@ qsizetype IndexOf(const QList<TStoredValue>& values, const QString& name) {
 std::optional<TRegValueType> TRegistry::ValueType(const QString& name) const {
     if (keyFolder_.isEmpty())
         return std::nullopt;
-    const QList<TStoredValue> values = LoadValues(keyFolder_);
+    const QList<TStoredValue> values = LoadValuesOnce(keyFolder_);
     const qsizetype i = IndexOf(values, name);
     if (i < 0)
         return std::nullopt;
@@ -254,7 +452,7 @@ bool TRegistry::ValueExists(const QString& name) const {
 std::optional<QByteArray> TRegistry::Read(const QString& name, TRegValueType type) const {
     if (keyFolder_.isEmpty())
         return std::nullopt;
-    const QList<TStoredValue> values = LoadValues(keyFolder_);
+    const QList<TStoredValue> values = LoadValuesOnce(keyFolder_);
     const qsizetype i = IndexOf(values, name);
     if (i < 0 || values[i].type != type)
         return std::nullopt;
@@ -305,7 +503,10 @@ bool TRegistry::Write(const QString& name, std::optional<TRegValueType> type, co
         values[i].type = *type;
         values[i].data = data;
     }
-    return ReplaceFileAtomically(ValuesPath(keyFolder_), SerializeValues(values));
+    const bool written = ReplaceFileAtomically(ValuesPath(keyFolder_), SerializeValues(values));
+    // The new file has a new identity anyway; this frees what the old one said.
+    Cache().ForgetValues(ValuesPath(keyFolder_));
+    return written;
 }
 
 bool TRegistry::WriteString(const QString& name, const QString& value) {

@@ -22,13 +22,20 @@
 //  5. Every write replaces the key's value file atomically (temporary file, flush, rename) under
 //     an advisory lock of the key, so concurrent writers in this or other processes never lose
 //     each other's values and a reader never sees half a file. Reads always see the file as it
-//     is on disk.
+//     is on disk: the process keeps what it last read of a value file, and of a store's
+//     writability, together with the identity of the file or folder it came from (device, inode,
+//     size, rights, owner, modification and change times in nanoseconds), and looks at those facts
+//     at every read; any change, by this process or another, means a fresh read. States younger
+//     than three seconds are never kept, since two changes within one tick of the file clock may
+//     leave the same times. A store's writability is known again when its folder changes; a change
+//     of the process's own credentials or a remount of the file system alone does not count.
 //  6. An object belongs to the thread that uses it; separate objects may be used on separate
-//     threads at the same time.
+//     threads at the same time (what the process keeps of the files is shared and locked).
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -56,6 +63,12 @@ enum class TKeyCreation { kcOpenExisting, kcCreateIfMissing };
 QString RegistryStoreFolder(HKEY root);
 // Whether keys of `root` may be opened with write rights (see the contract, item 3).
 bool IsRegistryStoreWritable(HKEY root);
+
+// How old the times of a file or folder must be before what was read from it is kept (item 5).
+inline constexpr std::chrono::nanoseconds RegistryDefaultSettleTime = std::chrono::seconds(3);
+// For tests: a negative time keeps every state at once, so that a test sees the kept answers
+// checked against the files' facts without waiting for its files to age.
+void SetRegistrySettleTime(std::chrono::nanoseconds settle);
 
 class TRegistry {
 public:

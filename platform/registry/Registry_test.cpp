@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -143,6 +148,143 @@ TEST_F(RegistryStores, DamagedLinesOfAValueFileAreSkipped) {
     EXPECT_FALSE(reg.ValueExists("Bad"));
     EXPECT_FALSE(reg.ValueExists("Half"));
     EXPECT_EQ(reg.ReadInt64("Other"), 5);
+}
+
+// Keeps every state read at once, so each read answers from what was kept unless the facts of the
+// files tell it that something changed. The times are set by hand where two changes could fall in
+// one tick of the file clock (which the normal settle time covers).
+class RegistryKeptStates : public RegistryStores {
+protected:
+    RegistryKeptStates() { SetRegistrySettleTime(-std::chrono::hours(24)); }
+    ~RegistryKeptStates() override { SetRegistrySettleTime(RegistryDefaultSettleTime); }
+
+    static QString ValuesFile() { return RegistryStoreFolder(HKEY_LOCAL_MACHINE) + "/software/k/#values"; }
+
+    // Gives `path` a modification time `secondsAgo` in the past.
+    static bool SetModified(const QString& path, int secondsAgo) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - secondsAgo, 0}};
+        return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    }
+
+    static ino_t Inode(const QString& path) {
+        struct stat st {};
+        return stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+    }
+};
+
+TEST_F(RegistryKeptStates, ReadsSeeEveryChangeOfTheValueFile) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\K", TKeyCreation::kcCreateIfMissing));
+    ASSERT_TRUE(reg.WriteInteger("V", 1));
+    ASSERT_TRUE(SetModified(ValuesFile(), 3600));
+    EXPECT_EQ(reg.ReadInteger("V"), 1);
+
+    // Another store object (as another process would) replaces the file.
+    {
+        TRegistry other;
+        ASSERT_TRUE(other.OpenKey("Software\\K", TKeyCreation::kcOpenExisting));
+        ASSERT_TRUE(other.WriteInteger("V", 2));
+    }
+    EXPECT_EQ(reg.ReadInteger("V"), 2);
+    ASSERT_TRUE(SetModified(ValuesFile(), 3600));
+    EXPECT_EQ(reg.ReadInteger("V"), 2);
+
+    // A plain write over the same file: same inode, same size, another modification time.
+    const ino_t inode = Inode(ValuesFile());
+    {
+        QFile file(ValuesFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray text = file.readAll();
+        ASSERT_TRUE(text.contains("dword V 2\n"));
+        text.replace("dword V 2\n", "dword V 3\n");
+        ASSERT_TRUE(file.seek(0));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+    ASSERT_TRUE(SetModified(ValuesFile(), 1800));
+    ASSERT_EQ(Inode(ValuesFile()), inode);
+    EXPECT_EQ(reg.ReadInteger("V"), 3);
+
+    // A file put in its place by a rename.
+    const QString replacement = RegistryStoreFolder(HKEY_LOCAL_MACHINE) + "/software/k/replacement";
+    {
+        QFile file(replacement);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("KESTROVA SETTINGS 1\ndword V 4\n");
+    }
+    ASSERT_TRUE(SetModified(replacement, 1800));
+    ASSERT_EQ(
+        std::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(ValuesFile()).constData()),
+        0);
+    EXPECT_EQ(reg.ReadInteger("V"), 4);
+
+    ASSERT_TRUE(QFile::remove(ValuesFile()));
+    EXPECT_FALSE(reg.ReadInteger("V").has_value());
+}
+
+TEST_F(RegistryKeptStates, AMarkerPutIntoTheMachineStoreLaterLocksItAtTheNextOpen) {
+    const QString store = RegistryStoreFolder(HKEY_LOCAL_MACHINE);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\K", TKeyCreation::kcCreateIfMissing));
+    }
+    ASSERT_TRUE(SetModified(store, 3600));
+    EXPECT_TRUE(IsRegistryStoreWritable(HKEY_LOCAL_MACHINE));
+    EXPECT_TRUE(IsRegistryStoreWritable(HKEY_LOCAL_MACHINE));
+
+    ASSERT_TRUE(TScopedSettingsStores::MakeMachineStoreReadOnly());
+    EXPECT_FALSE(IsRegistryStoreWritable(HKEY_LOCAL_MACHINE));
+    TRegistry writer(KEY_ALL_ACCESS);
+    EXPECT_FALSE(writer.OpenKey("Software\\K", TKeyCreation::kcOpenExisting));
+
+    ASSERT_TRUE(SetModified(store, 1800));
+    EXPECT_FALSE(IsRegistryStoreWritable(HKEY_LOCAL_MACHINE));
+    ASSERT_TRUE(QFile::remove(store + "/#read-only"));
+    ASSERT_TRUE(SetModified(store, 900));
+    EXPECT_TRUE(writer.OpenKey("Software\\K", TKeyCreation::kcOpenExisting));
+}
+
+// The files change faster than the file clock ticks here, so nothing read is kept: the readers
+// share the process's lookups while the writer replaces the file under them.
+TEST_F(RegistryStores, ThreadsReadingWhileAnotherWritesNeverGoBackToAnOlderValue) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\K", TKeyCreation::kcCreateIfMissing));
+        ASSERT_TRUE(reg.WriteInteger("V", 0));
+    }
+    constexpr int kWrites = 50;
+    std::thread writer([] {
+        TRegistry reg;
+        if (!reg.OpenKey("Software\\K", TKeyCreation::kcOpenExisting))
+            return;
+        for (int i = 1; i <= kWrites; ++i)
+            reg.WriteInteger("V", i);
+    });
+    std::vector<std::thread> readers;
+    std::atomic<int> bad{0};
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&bad] {
+            TRegistry reg(KEY_READ);
+            if (!reg.OpenKey("Software\\K", TKeyCreation::kcOpenExisting)) {
+                ++bad;
+                return;
+            }
+            int last = 0;
+            for (int i = 0; i < 200; ++i) {
+                const std::optional<std::int32_t> v = reg.ReadInteger("V");
+                // Values only grow; a reader never goes back to an older one.
+                if (!v || *v < last || *v > kWrites)
+                    ++bad;
+                last = v.value_or(last);
+            }
+        });
+    }
+    writer.join();
+    for (std::thread& th : readers)
+        th.join();
+    EXPECT_EQ(bad.load(), 0);
+    TRegistry reg(KEY_READ);
+    ASSERT_TRUE(reg.OpenKey("Software\\K", TKeyCreation::kcOpenExisting));
+    EXPECT_EQ(reg.ReadInteger("V"), kWrites);
 }
 
 } // namespace

@@ -151,6 +151,9 @@ bool TMP4Container::Create(const QString& fileName) {
     Close();
     tracks_.clear();
     writeFailed_ = false;
+    block_.resize(0);
+    block_.reserve(BlockSize);
+    blockSamples_.clear();
     lastTrackWritten_ = 0;
     videoProfileLevel_ = 0xFF;
     audioProfileLevel_ = 0xFF;
@@ -176,6 +179,8 @@ bool TMP4Container::Create(const QString& fileName) {
 bool TMP4Container::Close() {
     if (!file_.isOpen())
         return true;
+    if (!writeFailed_)
+        WriteBlock();
     const QByteArray movie = BuildMovie();
     TBytes mdatSize;
     mdatSize.U64(writePos_ - mdatStart_);
@@ -184,7 +189,8 @@ bool TMP4Container::Close() {
               file_.resize(static_cast<qint64>(writePos_) + movie.size()) &&
               file_.seek(static_cast<qint64>(mdatStart_ + 8)) && file_.write(mdatSize.Bytes()) == 8;
     file_.close();
-    ok = ok && file_.error() == QFileDevice::NoError;
+    // A file that lacks samples handed in (a failed write) is written readable but reported.
+    ok = ok && !writeFailed_ && file_.error() == QFileDevice::NoError;
     tracks_.clear();
     return ok;
 }
@@ -261,39 +267,68 @@ bool TMP4Container::WriteSample(std::uint32_t TrackId, const std::uint8_t* Data,
     if (!file_.isOpen() || writeFailed_ || !track || (Len > 0 && !Data) ||
         track->Sizes.size() >= std::numeric_limits<std::uint32_t>::max())
         return false;
-    if (Len > 0 && file_.write(reinterpret_cast<const char*>(Data), Len) != static_cast<qint64>(Len)) {
-        writeFailed_ = true;
+    // A block never reaches its full size, so that a sample of that size or more always finds it
+    // written before it.
+    if (block_.size() + Len >= BlockSize && !WriteBlock())
         return false;
+    if (Len >= BlockSize) {
+        // A sample as large as a block goes into the file on its own, behind the block before it.
+        if (file_.write(reinterpret_cast<const char*>(Data), Len) != static_cast<qint64>(Len)) {
+            writeFailed_ = true;
+            return false;
+        }
+        AddToIndex(*track, Len, Duration, Sync);
+        return true;
     }
-    if (lastTrackWritten_ == TrackId && !track->ChunkSamples.empty()) {
-        ++track->ChunkSamples.back();
+    block_.append(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Len));
+    blockSamples_.push_back({track, Len, Duration, Sync});
+    return true;
+}
+
+bool TMP4Container::WriteBlock() {
+    const bool written = block_.isEmpty() || file_.write(block_) == block_.size();
+    if (written) {
+        for (const TBlockSample& sample : blockSamples_)
+            AddToIndex(*sample.Track, sample.Len, sample.Duration, sample.Sync);
     } else {
-        track->ChunkOffsets.push_back(writePos_);
-        track->ChunkSamples.push_back(1);
+        // The samples of the block stay out of the index: it then describes the file as written
+        // before the block, and the container refuses every further sample.
+        writeFailed_ = true;
     }
-    lastTrackWritten_ = TrackId;
+    block_.resize(0);
+    blockSamples_.clear();
+    return written;
+}
+
+void TMP4Container::AddToIndex(TTrack& track, std::uint32_t Len, std::uint64_t Duration, bool Sync) {
+    if (lastTrackWritten_ == track.Id && !track.ChunkSamples.empty()) {
+        ++track.ChunkSamples.back();
+    } else {
+        track.ChunkOffsets.push_back(writePos_);
+        track.ChunkSamples.push_back(1);
+    }
+    lastTrackWritten_ = track.Id;
     writePos_ += Len;
 
     const auto delta = static_cast<std::uint32_t>(std::min<std::uint64_t>(Duration, Max32));
-    if (!track->Durations.empty() && track->Durations.back().second == delta)
-        ++track->Durations.back().first;
+    if (!track.Durations.empty() && track.Durations.back().second == delta)
+        ++track.Durations.back().first;
     else
-        track->Durations.emplace_back(1, delta);
-    track->Sizes.push_back(Len);
+        track.Durations.emplace_back(1, delta);
+    track.Sizes.push_back(Len);
     if (Sync)
-        track->SyncSamples.push_back(static_cast<std::uint32_t>(track->Sizes.size()));
+        track.SyncSamples.push_back(static_cast<std::uint32_t>(track.Sizes.size()));
 
-    const std::uint64_t second = track->Duration / track->TimeScale;
-    if (second != track->Second) {
-        track->Second = second;
-        track->BytesInSecond = 0;
+    const std::uint64_t second = track.Duration / track.TimeScale;
+    if (second != track.Second) {
+        track.Second = second;
+        track.BytesInSecond = 0;
     }
-    track->BytesInSecond += Len;
-    track->MaxBytesPerSecond = std::max(track->MaxBytesPerSecond, track->BytesInSecond);
-    track->Duration += delta;
-    track->TotalBytes += Len;
-    track->MaxSampleSize = std::max(track->MaxSampleSize, Len);
-    return true;
+    track.BytesInSecond += Len;
+    track.MaxBytesPerSecond = std::max(track.MaxBytesPerSecond, track.BytesInSecond);
+    track.Duration += delta;
+    track.TotalBytes += Len;
+    track.MaxSampleSize = std::max(track.MaxSampleSize, Len);
 }
 
 QByteArray TMP4Container::BuildMovie() const {

@@ -11,9 +11,14 @@
 //  2. Nothing raises: `Create` and `WriteSample` answer false when the file cannot be created or
 //     written, `Close` answers false when the index could not be written. A track call with an
 //     unknown track id does nothing (and answers false or 0).
-//  3. Every sample is written to the file (unbuffered) before `WriteSample` returns, so a write
-//     failure is reported by the call that caused it. After a failed write the container refuses
-//     every further sample: the offsets of the index would no longer match the file.
+//  3. Samples are gathered into blocks of `BlockSize` bytes and each block goes into the file with
+//     one write (a sample of a block's size or more goes on its own), as the kernel takes large
+//     writes at a fraction of the cost of many small ones. A failed write is reported by the call
+//     whose sample could not join a block because the block before could not be written, or by
+//     `Close` for the last block; the samples of a failed block stay out of the index, so the
+//     index never names bytes the file lacks. After a failed write the container refuses every
+//     further sample: the offsets of the index would no longer match the file. Nothing is flushed
+//     to the device: a written block is in the kernel's cache, as any write.
 //  4. Sample durations are in the track's time scale; a duration that does not fit the 32-bit
 //     field of the index is cut to its largest value. Header durations switch to the 64-bit box
 //     versions when they need them.
@@ -39,8 +44,10 @@ public:
 
     // Creates (or truncates) the file and writes the file-type box and the media data header.
     bool Create(const QString& fileName);
-    // Writes the index and closes the file; false when the index or the media data size could
-    // not be written (the file is then unreadable). Closing a closed container answers true.
+    // Writes the last block and the index and closes the file; false when a write of samples
+    // failed (the file then holds the samples before the failed block) or when the index or the
+    // media data size could not be written (the file is then unreadable). Closing a closed
+    // container answers true.
     bool Close();
     bool IsOpen() const { return file_.isOpen(); }
 
@@ -61,10 +68,23 @@ public:
     bool WriteSample(std::uint32_t TrackId, const std::uint8_t* Data, std::uint32_t Len,
                      std::uint64_t Duration, bool Sync);
 
+    // Samples are written into the file in blocks of this size (contract item 3).
+    static constexpr std::uint32_t BlockSize = 1u << 20;
+
 private:
     struct TTrack;
+    struct TBlockSample {
+        TTrack* Track;
+        std::uint32_t Len;
+        std::uint64_t Duration;
+        bool Sync;
+    };
 
     TTrack* Track(std::uint32_t TrackId);
+    // Writes the gathered block and indexes its samples; false (and the container refuses further
+    // samples) when the write failed.
+    bool WriteBlock();
+    void AddToIndex(TTrack& Track, std::uint32_t Len, std::uint64_t Duration, bool Sync);
     QByteArray BuildMovie() const;
     QByteArray BuildTrack(const TTrack& Track) const;
     QByteArray BuildSampleTable(const TTrack& Track) const;
@@ -78,4 +98,7 @@ private:
     std::uint8_t videoProfileLevel_ = 0xFF;
     std::uint8_t audioProfileLevel_ = 0xFF;
     std::vector<std::unique_ptr<TTrack>> tracks_;
+    // The samples not written yet, and what the index needs of each.
+    QByteArray block_;
+    std::vector<TBlockSample> blockSamples_;
 };

@@ -7,9 +7,11 @@
 #include "media/parsers/AACFraming.h"
 #include "media/parsers/NalTestWriter.h"
 #include "playback/export/ExportReadBackTestSupport.h"
+#include "playback/export/MP4Container.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -695,30 +697,51 @@ TEST_F(MP4FileTest, WithoutTheLibraryNothingIsWritten) {
     EXPECT_FALSE(QFile::exists(Numbered(1)));
 }
 
+// Frames go into the file in blocks; a block that cannot be written fails the frame that finds it
+// full and every frame after, the close reports the file as not finished, and the file keeps an
+// index of exactly the samples written before the failed block (or none at all when even the index
+// finds no room).
 TEST_F(MP4FileTest, AFullDiskIsAWriteErrorAndNeverAFinishedFile) {
     const QByteArray jpeg = ReadFile(QStringLiteral(KESTROVA_FIXTURES_DIR "/media/jpeg_30x20_yuv444.jpg"));
     ASSERT_FALSE(jpeg.isEmpty());
-    // Files of this process may not grow past 16 KiB; a write beyond fails with EFBIG.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old;
-    limit.rlim_cur = 16384;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    TMP4File file;
-    ASSERT_TRUE(file.New(Base(), 1));
-    std::vector<TWriteMediaFrameResult> results;
-    for (int i = 0; i < 40; ++i)
-        results.push_back(Write(file, {mkVideo, 1, i * 40, jpeg}));
-    const bool closed = file.Close();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    // Enough frames for more than two blocks.
+    const int frames = static_cast<int>(2 * TMP4Container::BlockSize / jpeg.size()) + 100;
+    struct TCase {
+        rlim_t Limit;
+        bool Readable; // whether the index still finds room behind the samples written
+    };
+    for (const TCase& c : {TCase{16384, false}, TCase{TMP4Container::BlockSize * 3 / 2, true}}) {
+        SCOPED_TRACE(c.Limit);
+        // Files of this process may not grow past the limit; a write beyond fails with EFBIG.
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old;
+        limit.rlim_cur = c.Limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        TMP4File file;
+        ASSERT_TRUE(file.New(Base(), 1));
+        std::vector<TWriteMediaFrameResult> results;
+        for (int i = 0; i < frames; ++i)
+            results.push_back(Write(file, {mkVideo, 1, i * 40, jpeg}));
+        const bool closed = file.Close();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
 
-    const auto failed = std::find(results.begin(), results.end(), wrWriteError);
-    ASSERT_NE(failed, results.end());
-    EXPECT_TRUE(std::all_of(results.begin(), failed, [](auto r) { return r == wrOK; }));
-    EXPECT_TRUE(std::all_of(failed, results.end(), [](auto r) { return r == wrWriteError; }));
-    EXPECT_FALSE(closed);
+        const auto failed = std::find(results.begin(), results.end(), wrWriteError);
+        ASSERT_NE(failed, results.end());
+        EXPECT_TRUE(std::all_of(results.begin(), failed, [](auto r) { return r == wrOK; }));
+        EXPECT_TRUE(std::all_of(failed, results.end(), [](auto r) { return r == wrWriteError; }));
+        EXPECT_FALSE(closed);
+        if (!c.Readable)
+            continue;
+        // The first block went in whole; the samples of the second are in no index.
+        const std::size_t written = Probe(Numbered(1)).PacketsOf("video").size();
+        EXPECT_GT(written, 0u);
+        EXPECT_LT(written, static_cast<std::size_t>(failed - results.begin()));
+        EXPECT_EQ(SampleDurations(ReadFile(Numbered(1)), 0).size(), written);
+        EXPECT_LE(QFileInfo(Numbered(1)).size(), static_cast<qint64>(c.Limit));
+    }
 }
 
 } // namespace
