@@ -157,6 +157,35 @@ void Report(benchmark::State& state, const char* name, const TRanges& ours, cons
     line("processor", ours.Processor, reference.Processor);
 }
 
+// The share of the decoding that goes to reading the decoder's on/off switch, which the decoder
+// does at every frame: as many reads as the minute has frames, three times, best and range of the
+// processor time.
+void ReportSwitchReads(const TCodecCase& c, const std::vector<QByteArray>& clip) {
+    // The decoder is chosen by its first frame.
+    TDynamicAudioDecoder decoder;
+    TAudioFrame first;
+    first.Data = reinterpret_cast<const std::uint8_t*>(clip.front().constData());
+    first.Len = int(clip.front().size());
+    first.FrameType = c.code;
+    TPCMAudioData output;
+    if (!decoder.DecodeAudioFrame(first, output) || !decoder.Decoder())
+        return;
+    const std::size_t frames = clip.size();
+    TRange reads;
+    for (int run = 0; run < 3; ++run) {
+        bool activated = true;
+        const TTimes times = Timed(RUSAGE_SELF, [&] {
+            for (std::size_t i = 0; i < frames; ++i)
+                activated = decoder.Decoder()->GetDecoderActivated() && activated;
+        });
+        benchmark::DoNotOptimize(activated);
+        reads.Add(times.Processor);
+    }
+    std::printf("%-22s switch    %zu reads best %8.2f ms (range %.2f to %.2f) of processor time; load %s\n",
+                c.name, frames, reads.Best * 1000, reads.Best * 1000, reads.Worst * 1000,
+                MachineLoad().c_str());
+}
+
 void DecodeMinute(benchmark::State& state, const TCodecCase& c) {
     if (!MakeClip(c)) {
         state.SkipWithError("the clip could not be made");
@@ -196,6 +225,7 @@ void DecodeMinute(benchmark::State& state, const TCodecCase& c) {
         benchmark::DoNotOptimize(bytes);
     }
     Report(state, c.name, best, reference);
+    ReportSwitchReads(c, frames);
 }
 
 void EncodeAACMinute(benchmark::State& state) {

@@ -12,10 +12,13 @@
 #include <ctime>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -162,11 +165,118 @@ bool IsSettled(const TFileIdentity& identity, const timespec& checkedAt) {
     return before(identity.Modified) && before(identity.Changed);
 }
 
-// What the stores' files said when they were last read, each answer kept with the identity of the
-// file or folder it came from and given again only while that identity is unchanged. Shared by
-// every registry object of the process; the mutex guards all of it.
+// Whether changes below `folder` reach the process's change notifications: only on the local file
+// systems listed here. Network file systems (NFS, SMB, CIFS, 9P, Ceph) and user-space ones (FUSE)
+// may change without a word to this machine's kernel, so they, and every type not listed, are
+// looked at at every read instead.
+bool ReportsEveryChange(const QByteArray& folder) {
+    struct statfs fs {};
+    if (::statfs(folder.constData(), &fs) != 0)
+        return false;
+    switch (static_cast<std::uint32_t>(fs.f_type)) {
+    case 0xEF53u:     // ext2, ext3, ext4
+    case 0x58465342u: // XFS
+    case 0x9123683Eu: // Btrfs
+    case 0x01021994u: // tmpfs
+    case 0x858458F6u: // ramfs
+    case 0xF2F52010u: // F2FS
+    case 0x2FC12FC1u: // ZFS
+    case 0x794C7630u: // overlay (changes made through the overlay)
+    case 0x4D44u:     // FAT
+    case 0x2011BAB0u: // exFAT
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The folders from `store` down to `folder` (which lies below it or is it), outermost first.
+QList<QString> FolderChain(const QString& store, const QString& folder) {
+    QList<QString> chain{store};
+    for (qsizetype at = store.size(); at < folder.size();) {
+        const qsizetype slash = folder.indexOf(QLatin1Char('/'), at + 1);
+        at = slash < 0 ? folder.size() : slash;
+        chain.append(folder.left(at));
+    }
+    return chain;
+}
+
+// What the stores' files said when they were last read, shared by every registry object of the
+// process; the mutex guards all of it.
+//
+// An answer is kept in one of two ways. Where the folders from the store down to the key can be
+// watched, the watches are put in place before the file is read and the answer is kept without
+// anything else: the process's one change-notification descriptor is drained at every read, and
+// any report (or a lost report) forgets every watched answer and every watch. Elsewhere an answer
+// is kept with the identity of the file or folder it came from and given again only while a look at
+// that identity finds it unchanged (and settled, see IsSettled).
 class TStoreCache {
 public:
+    // The generation of the watched answers after watching every folder from `store` down to
+    // `folder`; none when one of them cannot be watched (missing, on a file system whose changes may
+    // go unreported, no watch left, no notifications at all), so the caller looks at identities.
+    std::optional<std::uint64_t> Watch(const QString& store, const QString& folder) {
+        const std::lock_guard lock(mutex_);
+        DrainLocked();
+        if (!watchAllowed_)
+            return std::nullopt;
+        if (notify_ < 0) {
+            notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (notify_ < 0)
+                return std::nullopt;
+        }
+        constexpr std::size_t WatchLimit = 256;
+        for (const QString& path : FolderChain(store, folder)) {
+            if (watched_.contains(path))
+                continue;
+            if (unwatchable_.contains(path) || watched_.size() >= WatchLimit)
+                return std::nullopt;
+            const QByteArray encoded = QFile::encodeName(path);
+            if (!ReportsEveryChange(encoded)) {
+                // Missing folders may appear later; a folder on such a file system stays there.
+                if (QFileInfo(path).isDir())
+                    unwatchable_.insert(path);
+                return std::nullopt;
+            }
+            constexpr std::uint32_t Changes = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                              IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+            if (::inotify_add_watch(notify_, encoded.constData(), Changes | IN_ONLYDIR) < 0) {
+                if (errno == ENOSPC && unwatchable_.size() < WatchLimit)
+                    unwatchable_.insert(path);
+                return std::nullopt;
+            }
+            watched_.insert(path);
+        }
+        return generation_;
+    }
+
+    // The answers kept while their folders are watched; an open takes both with one look at the
+    // reports.
+    struct TWatchedOpen {
+        std::optional<bool> Writable;
+        bool FolderExists = false;
+    };
+    TWatchedOpen WatchedOpen(const QString& store, const QString& folder) {
+        const std::lock_guard lock(mutex_);
+        DrainLocked();
+        return {FindWatchedLocked(writable_, store), FindWatchedLocked(folderExists_, folder).has_value()};
+    }
+    std::optional<bool> WatchedWritable(const QString& store) { return FindWatched(writable_, store); }
+    std::optional<QList<TStoredValue>> WatchedValues(const QString& file) {
+        return FindWatched(values_, file);
+    }
+    // Keeps an answer read after Watch returned `generation`, unless a change was reported since.
+    void RememberWatchedWritable(const QString& store, std::uint64_t generation, bool writable) {
+        RememberWatched(writable_, store, generation, writable);
+    }
+    void RememberWatchedValues(const QString& file, std::uint64_t generation,
+                               const QList<TStoredValue>& values) {
+        RememberWatched(values_, file, generation, values);
+    }
+    void RememberWatchedFolder(const QString& folder, std::uint64_t generation) {
+        RememberWatched(folderExists_, folder, generation, true);
+    }
+
     std::optional<bool> Writable(const QString& store, const TFileIdentity& identity) {
         return Find(writable_, store, identity);
     }
@@ -189,13 +299,22 @@ public:
     // The encoded key paths depend on the text alone: they are kept without identity.
     std::optional<QString> Folder(const QString& path) { return Find(folders_, path, {}); }
     void RememberFolder(const QString& path, const QString& encoded) {
-        Remember(folders_, path, {{}, encoded});
+        Remember(folders_, path, {TFileIdentity{}, encoded});
+    }
+
+    // Whether answers may be kept by watching folders; a change forgets everything kept.
+    void AllowWatching(bool allowed) {
+        const std::lock_guard lock(mutex_);
+        watchAllowed_ = allowed;
+        ForgetAllLocked();
+        unwatchable_.clear();
     }
 
 private:
     template <typename T>
     struct TKept {
-        TFileIdentity Identity;
+        // None for an answer kept while its folders are watched.
+        std::optional<TFileIdentity> Identity;
         T Value;
     };
     struct THash {
@@ -208,24 +327,80 @@ private:
     std::optional<T> Find(const TMap<T>& map, const QString& key, const TFileIdentity& identity) {
         const std::lock_guard lock(mutex_);
         const auto it = map.find(key);
-        if (it == map.end() || !(it->second.Identity == identity))
+        if (it == map.end() || !it->second.Identity || !(*it->second.Identity == identity))
             return std::nullopt;
         return it->second.Value;
     }
-    // A process reads a few dozen keys; a map that grows past its limit is started again.
+    template <typename T>
+    std::optional<T> FindWatched(TMap<T>& map, const QString& key) {
+        const std::lock_guard lock(mutex_);
+        DrainLocked();
+        return FindWatchedLocked(map, key);
+    }
+    template <typename T>
+    std::optional<T> FindWatchedLocked(const TMap<T>& map, const QString& key) const {
+        const auto it = map.find(key);
+        if (it == map.end() || it->second.Identity)
+            return std::nullopt;
+        return it->second.Value;
+    }
+    template <typename T>
+    void RememberWatched(TMap<T>& map, const QString& key, std::uint64_t generation, T value) {
+        const std::lock_guard lock(mutex_);
+        DrainLocked();
+        if (generation != generation_)
+            return;
+        RememberLocked(map, key, {std::nullopt, std::move(value)});
+    }
     template <typename T>
     void Remember(TMap<T>& map, const QString& key, TKept<T> kept) {
-        constexpr std::size_t Limit = 256;
         const std::lock_guard lock(mutex_);
+        RememberLocked(map, key, std::move(kept));
+    }
+    // A process reads a few dozen keys; a map that grows past its limit is started again.
+    template <typename T>
+    void RememberLocked(TMap<T>& map, const QString& key, TKept<T> kept) {
+        constexpr std::size_t Limit = 256;
         if (map.size() >= Limit)
             map.clear();
         map[key] = std::move(kept);
+    }
+
+    // Takes what the watches reported since the last look, with one read that does not wait. Any
+    // report, a lost one (overflow) or a failed read forgets every answer and every watch.
+    void DrainLocked() {
+        if (notify_ < 0)
+            return;
+        alignas(inotify_event) char events[4096];
+        const ssize_t got = ::read(notify_, events, sizeof events);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        ForgetAllLocked();
+    }
+    // Closing the descriptor removes its watches and drops whatever it still held.
+    void ForgetAllLocked() {
+        if (notify_ >= 0)
+            ::close(notify_);
+        notify_ = -1;
+        watched_.clear();
+        writable_.clear();
+        values_.clear();
+        folderExists_.clear();
+        ++generation_;
     }
 
     std::mutex mutex_;
     TMap<bool> writable_;
     TMap<QString> folders_;
     TMap<QList<TStoredValue>> values_;
+    TMap<bool> folderExists_;
+    // The change-notification descriptor (-1 when none is open), the folders it watches and those
+    // that cannot be watched; `generation_` counts the times everything watched was forgotten.
+    int notify_ = -1;
+    std::unordered_set<QString, THash> watched_;
+    std::unordered_set<QString, THash> unwatchable_;
+    std::uint64_t generation_ = 0;
+    bool watchAllowed_ = true;
 };
 
 // Never destroyed, so that a thread still reading settings while the process ends finds it.
@@ -234,9 +409,20 @@ TStoreCache& Cache() {
     return *cache;
 }
 
-// The folder of `path` in the store of `root`; empty when the path is not a valid key path.
-QString KeyFolder(HKEY root, const QString& path) {
-    const QString store = RegistryStoreFolder(root);
+// Whether the key folder `folder` of the store `store` exists; the answer is kept while the folders
+// down to it are watched.
+bool KeyFolderExists(const QString& store, const QString& folder) {
+    const std::optional<std::uint64_t> generation = Cache().Watch(store, folder);
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (generation)
+        Cache().RememberWatchedFolder(folder, *generation);
+    return true;
+}
+
+// The folder of `path` in the store folder `store`; empty when the path is not a valid key path.
+QString KeyFolder(const QString& store, const QString& path) {
     if (store.isEmpty())
         return {};
     std::optional<QString> encoded = Cache().Folder(path);
@@ -245,6 +431,11 @@ QString KeyFolder(HKEY root, const QString& path) {
         Cache().RememberFolder(path, *encoded);
     }
     return encoded->isEmpty() ? QString() : store + *encoded;
+}
+
+// What the store's writability is kept under.
+QString WritableKey(HKEY root, const QString& store) {
+    return QString::number(root) + QLatin1Char('|') + store;
 }
 
 } // namespace
@@ -268,22 +459,36 @@ void SetRegistrySettleTime(std::chrono::nanoseconds settle) {
     SettleNanoseconds.store(settle.count(), std::memory_order_relaxed);
 }
 
+void SetRegistryFolderWatching(bool allowed) {
+    Cache().AllowWatching(allowed);
+}
+
 bool IsRegistryStoreWritable(HKEY root) {
     const QString store = RegistryStoreFolder(root);
     if (store.isEmpty())
         return false;
     // The answer depends only on the store's folder: its entries (the marker) and its owner and
-    // rights. While the folder is the same, unchanged and settled, the answer is too.
+    // rights. While the folder is watched, or the same, unchanged and settled, the answer is too.
+    const QString cacheKey = WritableKey(root, store);
+    if (const std::optional<bool> known = Cache().WatchedWritable(cacheKey))
+        return *known;
+    const auto lookAtStore = [&] {
+        return !(root == HKEY_LOCAL_MACHINE &&
+                 QFileInfo::exists(store + QLatin1Char('/') + QLatin1String(kReadOnlyMarker))) &&
+               CanWriteFolder(store);
+    };
+    if (const std::optional<std::uint64_t> generation = Cache().Watch(store, store)) {
+        const bool writable = lookAtStore();
+        Cache().RememberWatchedWritable(cacheKey, *generation, writable);
+        return writable;
+    }
     const QByteArray encoded = QFile::encodeName(store);
     const timespec checkedAt = Now();
     const std::optional<TFileIdentity> identity = IdentityOf(encoded);
-    const QString cacheKey = QString::number(root) + QLatin1Char('|') + store;
     if (identity)
         if (const std::optional<bool> known = Cache().Writable(cacheKey, *identity))
             return *known;
-    const bool writable = !(root == HKEY_LOCAL_MACHINE &&
-                            QFileInfo::exists(store + QLatin1Char('/') + QLatin1String(kReadOnlyMarker))) &&
-                          CanWriteFolder(store);
+    const bool writable = lookAtStore();
     if (identity && IsSettled(*identity, checkedAt))
         Cache().RememberWritable(cacheKey, *identity, writable);
     return writable;
@@ -298,30 +503,33 @@ void TRegistry::SetRootKey(HKEY root) {
 
 bool TRegistry::OpenKey(const QString& path, TKeyCreation creation) {
     // A failed open leaves the current key as it was.
-    const QString folder = KeyFolder(root_, path);
+    const QString store = RegistryStoreFolder(root_);
+    const QString folder = KeyFolder(store, path);
     if (folder.isEmpty())
         return false;
     const bool wantsWrite = (access_ & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != 0;
-    const bool storeWritable = IsRegistryStoreWritable(root_);
+    const TStoreCache::TWatchedOpen known = Cache().WatchedOpen(WritableKey(root_, store), folder);
+    const bool storeWritable = known.Writable ? *known.Writable : IsRegistryStoreWritable(root_);
     if (wantsWrite && !storeWritable)
         return false;
-    struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (!known.FolderExists && !KeyFolderExists(store, folder)) {
         if (creation != TKeyCreation::kcCreateIfMissing || !storeWritable || !QDir().mkpath(folder))
             return false;
     }
+    storeFolder_ = store;
     keyFolder_ = folder;
     writable_ = wantsWrite;
     return true;
 }
 
 void TRegistry::CloseKey() {
+    storeFolder_.clear();
     keyFolder_.clear();
     writable_ = false;
 }
 
 bool TRegistry::KeyExists(const QString& path) const {
-    const QString folder = KeyFolder(root_, path);
+    const QString folder = KeyFolder(RegistryStoreFolder(root_), path);
     return !folder.isEmpty() && QFileInfo(folder).isDir();
 }
 
@@ -375,40 +583,69 @@ QList<TStoredValue> LoadValues(const QString& folder) {
     return ParseValues(file.readAll());
 }
 
-// The same, answered from the values last read from the file while the file is that same file,
-// unchanged and settled: one look at the file's facts instead of reading it.
-QList<TStoredValue> LoadValuesOnce(const QString& folder) {
-    const QString path = ValuesPath(folder);
-    const QByteArray encoded = QFile::encodeName(path);
-    const std::optional<TFileIdentity> seen = IdentityOf(encoded);
-    if (!seen)
-        return {};
-    if (std::optional<QList<TStoredValue>> known = Cache().Values(path, *seen))
-        return *std::move(known);
-    const timespec checkedAt = Now();
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    // The facts are taken from the file that is read (which may have been replaced since the look),
-    // before its bytes: a change while they are read then shows as new facts at the next read.
-    struct stat st {};
-    QByteArray text;
-    bool ok = ::fstat(fd, &st) == 0;
+// The bytes of the file at `path` and its facts, taken from the file that is read (which may have
+// been replaced since its path was looked at) before its bytes, so that a change while they are
+// read shows as new facts; none when it cannot be read, with `missing` telling whether it is not
+// there.
+struct TReadFile {
+    QByteArray Text;
+    struct stat Facts {};
+};
+
+std::optional<TReadFile> ReadWhole(const QByteArray& path, bool& missing) {
+    missing = false;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        missing = errno == ENOENT;
+        return std::nullopt;
+    }
+    TReadFile file;
+    bool ok = ::fstat(fd, &file.Facts) == 0;
     char chunk[4096];
     while (ok) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got == 0)
             break;
         if (got > 0)
-            text.append(chunk, got);
+            file.Text.append(chunk, got);
         else
             ok = errno == EINTR;
     }
     ::close(fd);
     if (!ok)
+        return std::nullopt;
+    return file;
+}
+
+// The same as LoadValues, answered from the values last read from the file without a look at the
+// disk while the folders from `store` down to the key are watched, or otherwise while the file is
+// that same file, unchanged and settled: one look at the file's facts instead of reading it.
+QList<TStoredValue> LoadValuesOnce(const QString& store, const QString& folder) {
+    const QString path = ValuesPath(folder);
+    if (std::optional<QList<TStoredValue>> known = Cache().WatchedValues(path))
+        return *std::move(known);
+    const QByteArray encoded = QFile::encodeName(path);
+    bool missing = false;
+    // The watches come first, so that a change racing the read is reported.
+    if (const std::optional<std::uint64_t> generation = Cache().Watch(store, folder)) {
+        const std::optional<TReadFile> file = ReadWhole(encoded, missing);
+        if (!file && !missing)
+            return {};
+        const QList<TStoredValue> values = file ? ParseValues(file->Text) : QList<TStoredValue>();
+        Cache().RememberWatchedValues(path, *generation, values);
+        return values;
+    }
+    const std::optional<TFileIdentity> seen = IdentityOf(encoded);
+    if (!seen)
         return {};
-    QList<TStoredValue> values = ParseValues(text);
-    const TFileIdentity identity = IdentityOf(st);
+    if (std::optional<QList<TStoredValue>> known = Cache().Values(path, *seen))
+        return *std::move(known);
+    const timespec checkedAt = Now();
+    const std::optional<TReadFile> file = ReadWhole(encoded, missing);
+    if (!file)
+        return {};
+    QList<TStoredValue> values = ParseValues(file->Text);
+    const TFileIdentity identity = IdentityOf(file->Facts);
     if (IsSettled(identity, checkedAt))
         Cache().RememberValues(path, identity, values);
     return values;
@@ -438,7 +675,7 @@ qsizetype IndexOf(const QList<TStoredValue>& values, const QString& name) {
 std::optional<TRegValueType> TRegistry::ValueType(const QString& name) const {
     if (keyFolder_.isEmpty())
         return std::nullopt;
-    const QList<TStoredValue> values = LoadValuesOnce(keyFolder_);
+    const QList<TStoredValue> values = LoadValuesOnce(storeFolder_, keyFolder_);
     const qsizetype i = IndexOf(values, name);
     if (i < 0)
         return std::nullopt;
@@ -452,7 +689,7 @@ bool TRegistry::ValueExists(const QString& name) const {
 std::optional<QByteArray> TRegistry::Read(const QString& name, TRegValueType type) const {
     if (keyFolder_.isEmpty())
         return std::nullopt;
-    const QList<TStoredValue> values = LoadValuesOnce(keyFolder_);
+    const QList<TStoredValue> values = LoadValuesOnce(storeFolder_, keyFolder_);
     const qsizetype i = IndexOf(values, name);
     if (i < 0 || values[i].type != type)
         return std::nullopt;

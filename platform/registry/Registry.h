@@ -22,12 +22,23 @@
 //  5. Every write replaces the key's value file atomically (temporary file, flush, rename) under
 //     an advisory lock of the key, so concurrent writers in this or other processes never lose
 //     each other's values and a reader never sees half a file. Reads always see the file as it
-//     is on disk: the process keeps what it last read of a value file, and of a store's
-//     writability, together with the identity of the file or folder it came from (device, inode,
-//     size, rights, owner, modification and change times in nanoseconds), and looks at those facts
-//     at every read; any change, by this process or another, means a fresh read. States younger
-//     than three seconds are never kept, since two changes within one tick of the file clock may
-//     leave the same times. A store's writability is known again when its folder changes; a change
+//     is on disk: any change, by this process or another, means a fresh read. The process keeps
+//     what it last read of a value file, of a key folder's existence and of a store's
+//     writability, in one of two ways:
+//     - Where the folders from the store folder down to the key folder lie on a local file system
+//       whose changes the kernel reports, the process watches them (one change-notification
+//       descriptor for the whole process; watches are put in place before the file is read, so a
+//       change racing the read is reported). A read first takes the reports with one system call
+//       that does not wait; any report, or reports lost to an overflow, forgets everything kept,
+//       and otherwise the kept answer is given with no look at the disk.
+//     - Elsewhere (network and user-space file systems, file systems not known to report every
+//       change, no watch left, no notifications) the kept answer comes with the identity of the
+//       file or folder it came from (device, inode, size, rights, owner, modification and change
+//       times in nanoseconds), looked at at every read. States younger than three seconds are
+//       never kept this way, since two changes within one tick of the file clock may leave the
+//       same times.
+//     Moving or replacing a folder above the store folder is not seen while the store folder
+//     itself is watched. A store's writability is known again when its folder changes; a change
 //     of the process's own credentials or a remount of the file system alone does not count.
 //  6. An object belongs to the thread that uses it; separate objects may be used on separate
 //     threads at the same time (what the process keeps of the files is shared and locked).
@@ -69,6 +80,10 @@ inline constexpr std::chrono::nanoseconds RegistryDefaultSettleTime = std::chron
 // For tests: a negative time keeps every state at once, so that a test sees the kept answers
 // checked against the files' facts without waiting for its files to age.
 void SetRegistrySettleTime(std::chrono::nanoseconds settle);
+// For tests: false keeps every state with the identity of its file, looked at at every read, as
+// on file systems whose changes are not reported (item 5); true (the default) watches the folders
+// where it can. Either forgets everything kept.
+void SetRegistryFolderWatching(bool allowed);
 
 class TRegistry {
 public:
@@ -111,6 +126,7 @@ private:
 
     HKEY root_ = HKEY_LOCAL_MACHINE;
     std::uint32_t access_;
+    QString storeFolder_;
     QString keyFolder_;
     bool writable_ = false;
 };

@@ -150,18 +150,33 @@ TEST_F(RegistryStores, DamagedLinesOfAValueFileAreSkipped) {
     EXPECT_EQ(reg.ReadInt64("Other"), 5);
 }
 
-// Keeps every state read at once, so each read answers from what was kept unless the facts of the
-// files tell it that something changed. The times are set by hand where two changes could fall in
-// one tick of the file clock (which the normal settle time covers).
-class RegistryKeptStates : public RegistryStores {
+// Runs each case twice: with the stores' folders watched, where what was read is kept from the
+// first read on and every change must be reported before the next read; and with the files' facts
+// looked at at every read (as on file systems whose changes are not reported), keeping every state
+// at once so each read answers from what was kept unless the facts tell that something changed.
+// On that second path the times are set by hand where two changes could fall in one tick of the
+// file clock (which the normal settle time covers); with watches no time is needed, so the cases
+// run with the files' own times, within moments of each change.
+class RegistryKeptStates : public RegistryStores, public ::testing::WithParamInterface<bool> {
 protected:
-    RegistryKeptStates() { SetRegistrySettleTime(-std::chrono::hours(24)); }
-    ~RegistryKeptStates() override { SetRegistrySettleTime(RegistryDefaultSettleTime); }
+    RegistryKeptStates() {
+        SetRegistryFolderWatching(Watching());
+        if (!Watching())
+            SetRegistrySettleTime(-std::chrono::hours(24));
+    }
+    ~RegistryKeptStates() override {
+        SetRegistrySettleTime(RegistryDefaultSettleTime);
+        SetRegistryFolderWatching(true);
+    }
+
+    static bool Watching() { return GetParam(); }
 
     static QString ValuesFile() { return RegistryStoreFolder(HKEY_LOCAL_MACHINE) + "/software/k/#values"; }
 
-    // Gives `path` a modification time `secondsAgo` in the past.
+    // Gives `path` a modification time `secondsAgo` in the past, where the files' facts decide.
     static bool SetModified(const QString& path, int secondsAgo) {
+        if (Watching())
+            return QFileInfo::exists(path);
         const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - secondsAgo, 0}};
         return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
     }
@@ -172,7 +187,7 @@ protected:
     }
 };
 
-TEST_F(RegistryKeptStates, ReadsSeeEveryChangeOfTheValueFile) {
+TEST_P(RegistryKeptStates, ReadsSeeEveryChangeOfTheValueFile) {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\K", TKeyCreation::kcCreateIfMissing));
     ASSERT_TRUE(reg.WriteInteger("V", 1));
@@ -221,7 +236,7 @@ TEST_F(RegistryKeptStates, ReadsSeeEveryChangeOfTheValueFile) {
     EXPECT_FALSE(reg.ReadInteger("V").has_value());
 }
 
-TEST_F(RegistryKeptStates, AMarkerPutIntoTheMachineStoreLaterLocksItAtTheNextOpen) {
+TEST_P(RegistryKeptStates, AMarkerPutIntoTheMachineStoreLaterLocksItAtTheNextOpen) {
     const QString store = RegistryStoreFolder(HKEY_LOCAL_MACHINE);
     {
         TRegistry reg;
@@ -243,8 +258,40 @@ TEST_F(RegistryKeptStates, AMarkerPutIntoTheMachineStoreLaterLocksItAtTheNextOpe
     EXPECT_TRUE(writer.OpenKey("Software\\K", TKeyCreation::kcOpenExisting));
 }
 
-// The files change faster than the file clock ticks here, so nothing read is kept: the readers
-// share the process's lookups while the writer replaces the file under them.
+TEST_P(RegistryKeptStates, AKeyFolderPutInPlaceOfAnotherIsSeenAtTheNextReadAndOpen) {
+    const QString key = RegistryStoreFolder(HKEY_LOCAL_MACHINE) + "/software/k";
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\K", TKeyCreation::kcCreateIfMissing));
+    ASSERT_TRUE(reg.WriteInteger("V", 1));
+    ASSERT_TRUE(SetModified(ValuesFile(), 3600));
+    EXPECT_EQ(reg.ReadInteger("V"), 1);
+    EXPECT_EQ(reg.ReadInteger("V"), 1);
+
+    ASSERT_TRUE(QDir().rename(key, key + "-old"));
+    ASSERT_TRUE(QDir().mkpath(key));
+    {
+        QFile file(ValuesFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("KESTROVA SETTINGS 1\ndword V 5\n");
+    }
+    ASSERT_TRUE(SetModified(ValuesFile(), 3600));
+    EXPECT_EQ(reg.ReadInteger("V"), 5);
+
+    // An open that found the folder does not find it once it is gone.
+    TRegistry reader(KEY_READ);
+    ASSERT_TRUE(reader.OpenKey("Software\\K", TKeyCreation::kcOpenExisting));
+    EXPECT_EQ(reader.ReadInteger("V"), 5);
+    ASSERT_TRUE(QDir(key).removeRecursively());
+    EXPECT_FALSE(reader.OpenKey("Software\\K", TKeyCreation::kcOpenExisting));
+    EXPECT_FALSE(reg.ReadInteger("V").has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, RegistryKeptStates, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Watched" : "LookedAt";
+                         });
+
+// The readers share what the process keeps while the writer replaces the file under them.
 TEST_F(RegistryStores, ThreadsReadingWhileAnotherWritesNeverGoBackToAnOlderValue) {
     {
         TRegistry reg;
