@@ -522,17 +522,22 @@ constexpr int kPrefetchRows = 12;
 } // namespace
 
 void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, std::uint32_t colorKey,
-                       bool alphaBlend, std::uint8_t alpha, const TOverlayRuns* runs) {
+                       bool alphaBlend, std::uint8_t alpha, const TOverlayRuns* runs, TOverlayRowBand band) {
     if (target.IsEmpty() || overlay.IsEmpty() || target.Bpp() == 8 || overlay.Bpp() == 8)
         return;
+    const int firstRow = std::max(band.First, 0);
+    const int endRow = std::min(band.End, target.AbsHeight());
     const int sourceX = std::max(0, -x);
-    const int sourceY = std::max(0, -y);
+    const int sourceY = std::max({0, -y, firstRow - y});
     const int destX = std::max(0, x);
-    const int destY = std::max(0, y);
+    const int destY = y + sourceY;
     const int width = std::min(overlay.Width() - sourceX, target.Width() - destX);
-    const int height = std::min(overlay.AbsHeight() - sourceY, target.AbsHeight() - destY);
+    const int height = std::min(overlay.AbsHeight() - sourceY, endRow - destY);
     if (width <= 0 || height <= 0)
         return;
+    // Within a band narrower than the target the rows a few rows on may not hold their picture
+    // yet: the caller has them in the caches.
+    const bool prefetch = firstRow == 0 && endRow == target.AbsHeight();
     const int sourceStep = overlay.BytesPerPixel();
     const int destStep = target.BytesPerPixel();
     // 0x00BBGGRR against pixel bytes B, G, R.
@@ -554,7 +559,7 @@ void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, 
         const std::size_t line = std::size_t(sourceY + row);
         // The target of a row a few rows on is asked for now: the picture under an overlay has
         // mostly left the processor's caches, and a row's short runs would each wait for it.
-        if (row + kPrefetchRows < height) {
+        if (prefetch && row + kPrefetchRows < height) {
             const std::size_t ahead = line + kPrefetchRows;
             if (runs->RowStarts[ahead] < runs->RowStarts[ahead + 1]) {
                 const int begin = std::max(runs->Runs[runs->RowStarts[ahead]].Begin, sourceX);

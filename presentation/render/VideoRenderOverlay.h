@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -150,11 +151,19 @@ private:
     TFastDIB& bitmap_;
 };
 
+// Target rows [First, End) that a drawing touches; the default is every row.
+struct TOverlayRowBand {
+    int First = 0;
+    int End = std::numeric_limits<int>::max();
+};
+
 // Draws one overlay bitmap into a 24- or 32-bit target with its top-left at (x, y), clipped to the
-// target, by the rules of contract point 4. 8-bit targets and bitmaps are left alone. With `runs`
-// (of this bitmap and drawing mode) only the columns they name are read.
+// target and to `band`, by the rules of contract point 4. 8-bit targets and bitmaps are left alone.
+// With `runs` (of this bitmap and drawing mode) only the columns they name are read. Drawing the
+// bands of a target one after the other gives the pixels of one drawing of the whole.
 void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, std::uint32_t colorKey,
-                       bool alphaBlend, std::uint8_t alpha, const TOverlayRuns* runs = nullptr);
+                       bool alphaBlend, std::uint8_t alpha, const TOverlayRuns* runs = nullptr,
+                       TOverlayRowBand band = {});
 
 // The widest vector instructions that drawing overlays uses: the widest the processor has, unless
 // narrowed. Every path draws the same pixels; tests narrow it to compare them.
