@@ -330,15 +330,10 @@ void TVideoRenderEngine::RenderizarImagem(QPainter&, const QRect&) {}
 void TVideoRenderEngine::Screenshot(TFastDIB&) {}
 
 void TVideoRenderEngine::DrawOverlays(TFastDIB& target, TTipoOverlay layer, const TFastDIB* copyFrom) {
-    struct TDrawing {
-        const TVideoRenderOverlay* Overlay;
-        const TFastDIB* Bitmap;
-        const TOverlayRuns* Runs;
-    };
     std::lock_guard guard(overlaysLock_);
     // The overlays are opened in list order and stay open until every band is drawn.
     TOverlaysReading reading(overlays_.size());
-    std::vector<TDrawing> drawings;
+    std::vector<TOverlaySpans::TOverlay> drawings;
     drawings.reserve(overlays_.size());
     for (const auto& overlay : overlays_) {
         std::lock_guard overlayGuard(overlay->Lock);
@@ -351,20 +346,34 @@ void TVideoRenderEngine::DrawOverlays(TFastDIB& target, TTipoOverlay layer, cons
             overlay->ColorKey != kNoColorKey || perPixelAlpha
                 ? overlay->Runs.For(bitmap, overlay->Generation, overlay->ColorKey, perPixelAlpha)
                 : nullptr;
-        drawings.push_back({overlay.get(), &bitmap, runs});
+        drawings.push_back({overlay->Generation, &bitmap, runs, overlay->X, overlay->Y, overlay->ColorKey,
+                            overlay->AlphaBlend, overlay->Alpha});
     }
     const int height = target.AbsHeight();
+    // A 24-bit copy blends the overlays' lone one-colour runs as it goes, reading each pixel
+    // beneath them once.
+    const bool spans = copyFrom && target.Bpp() == 24 && copyFrom->Bpp() == 24 && !drawings.empty();
+    if (spans)
+        spans_.Update(drawings, target.Width(), height);
     const int bandRows = copyFrom ? kBandRows : std::max(height, 1);
     for (int top = 0; top < height; top += bandRows) {
-        const TOverlayRowBand band{top, std::min(height, top + bandRows)};
-        if (copyFrom)
-            CopyDIBBlock(*copyFrom, 0, top, target.Width(), band.End - top, target, 0, top);
-        for (const TDrawing& drawing : drawings) {
-            const TVideoRenderOverlay& overlay = *drawing.Overlay;
-            if (overlay.Y >= band.End || overlay.Y + drawing.Bitmap->AbsHeight() <= band.First)
+        const int bottom = std::min(height, top + bandRows);
+        if (spans) {
+            for (int row = top; row < bottom; ++row) {
+                std::size_t count = 0;
+                const TBlendedSpan* rowSpans = spans_.Row(row, count);
+                ComposeRowWithSpans(target.Line(row), copyFrom->Line(row), target.Width(), rowSpans, count);
+            }
+        } else if (copyFrom) {
+            CopyDIBBlock(*copyFrom, 0, top, target.Width(), bottom - top, target, 0, top);
+        }
+        for (std::size_t i = 0; i < drawings.size(); ++i) {
+            const TOverlaySpans::TOverlay& drawing = drawings[i];
+            if (drawing.Y >= bottom || drawing.Y + drawing.Bitmap->AbsHeight() <= top)
                 continue;
-            DrawOverlayBitmap(target, *drawing.Bitmap, overlay.X, overlay.Y, overlay.ColorKey,
-                              overlay.AlphaBlend, overlay.Alpha, drawing.Runs, band);
+            DrawOverlayBitmap(target, *drawing.Bitmap, drawing.X, drawing.Y, drawing.ColorKey,
+                              drawing.AlphaBlend, drawing.Alpha, drawing.Runs,
+                              {top, bottom, spans ? spans_.Drawn(i) : nullptr});
         }
     }
 }

@@ -119,7 +119,8 @@ protected:
     // Draws the visible overlays of `layer` into `target` in list order, under OverlaysLock,
     // holding every drawn overlay's lock until all are drawn. With `copyFrom` (a picture of the
     // target's size and depth) it first copies it into the target, band by band, each band's
-    // overlays drawn right after its copy.
+    // overlays drawn right after its copy; into a 24-bit target the overlays' lone one-colour runs
+    // (TOverlaySpans) are blended during the copy, from the pixels of `copyFrom`.
     void DrawOverlays(TFastDIB& target, TTipoOverlay layer, const TFastDIB* copyFrom = nullptr);
     std::recursive_mutex& EngineLock() { return engineLock_; }
     std::uint32_t BackgroundColor() const { return backgroundColor_; }
@@ -136,6 +137,8 @@ private:
     bool smoothResize_ = false;
     // Guarded by overlaysLock_; creation order.
     std::vector<std::shared_ptr<TVideoRenderOverlay>> overlays_;
+    // Guarded by overlaysLock_.
+    TOverlaySpans spans_;
 };
 
 // The software engine: composes into a control-sized bitmap in memory and paints it with Qt.

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -300,28 +301,49 @@ TEST_F(Overlays, OverlappingOverlaysOverATallFrameComposeInListOrder) {
     }
     placed[3].Overlay->SetVisible(false);
 
-    render->BloquearBitmap();
-    TFastDIB expected;
-    CopyDIB(render->Bitmap, expected);
-    render->DesbloquearBitmap();
-    for (const TPlaced& p : placed) {
-        if (!p.Overlay->Visible)
-            continue;
-        const TFastDIB& bitmap = p.Overlay->Bitmap;
-        for (int y = 0; y < bitmap.AbsHeight(); ++y)
-            for (int x = 0; x < bitmap.Width(); ++x) {
-                const int tx = p.Overlay->X + x;
-                const int ty = p.Overlay->Y + y;
-                if (tx >= 0 && ty >= 0 && tx < kWidth && ty < kHeight)
-                    ReferencePixel(expected.Line(ty) + tx * 3, bitmap.Line(y) + x * bitmap.BytesPerPixel(),
-                                   bitmap.BytesPerPixel(), p.Key, p.AlphaBlend, p.Alpha);
-            }
-    }
-    for (int composition = 0; composition < 3; ++composition) {
+    const auto expected = [&] {
+        render->BloquearBitmap();
+        TFastDIB picture;
+        CopyDIB(render->Bitmap, picture);
+        render->DesbloquearBitmap();
+        for (const TPlaced& p : placed) {
+            if (!p.Overlay->Visible)
+                continue;
+            const TFastDIB& bitmap = p.Overlay->Bitmap;
+            for (int y = 0; y < bitmap.AbsHeight(); ++y)
+                for (int x = 0; x < bitmap.Width(); ++x) {
+                    const int tx = p.Overlay->X + x;
+                    const int ty = p.Overlay->Y + y;
+                    if (tx >= 0 && ty >= 0 && tx < kWidth && ty < kHeight)
+                        ReferencePixel(picture.Line(ty) + tx * 3, bitmap.Line(y) + x * bitmap.BytesPerPixel(),
+                                       bitmap.BytesPerPixel(), p.Key, p.AlphaBlend, p.Alpha);
+                }
+        }
+        return picture;
+    };
+    const auto compare = [&](const char* when) {
+        const TFastDIB wanted = expected();
         const TFastDIB picture = Composed();
         for (int row = 0; row < kHeight; ++row)
-            ASSERT_EQ(std::memcmp(picture.Line(row), expected.Line(row), kWidth * 3), 0)
-                << "composition " << composition << ", row " << row;
+            ASSERT_EQ(std::memcmp(picture.Line(row), wanted.Line(row), kWidth * 3), 0)
+                << when << ", row " << row;
+    };
+    compare("first composition");
+    compare("second composition");
+    compare("third composition");
+    // Moved across, moved down, shown, hidden and drawn anew, one at a time: the compositions after
+    // each change show it.
+    const std::function<void()> changes[] = {
+        [&] { placed[0].Overlay->SetPos(placed[0].Overlay->X + 7, placed[0].Overlay->Y); },
+        [&] { placed[0].Overlay->SetPos(placed[0].Overlay->X, placed[0].Overlay->Y - 9); },
+        [&] { placed[3].Overlay->SetVisible(true); },
+        [&] { placed[4].Overlay->SetVisible(false); },
+        [&] { FillOverlay(*placed[6].Overlay, 30, 40, 0xC0402010u, 32); },
+    };
+    for (const auto& change : changes) {
+        change();
+        compare("after a change");
+        compare("again after a change");
     }
 }
 
@@ -389,6 +411,34 @@ TEST(OverlayBlending, EveryVectorPathDrawsThePixelsOfThePlainRule) {
             values.Line(row)[i] = std::uint8_t(i / 3 + row + i % 3 * 85);
     check(rows, values, 0, 0, 255);
     check(rows, values, -3, 0, 90);
+
+    // The same rows as spans blended while the row beneath is copied, as a still composition
+    // draws its overlays' lone one-colour runs: lengths about the vectors' widths, side by side and
+    // at both ends, with the colours made beforehand or not.
+    const TBlendedSpan places[] = {{0, 1, 0},    {2, 33, 0},    {40, 72, 0},
+                                   {75, 108, 0}, {110, 205, 0}, {205, 300, 0}};
+    for (const TOverlayBlendPath path :
+         {TOverlayBlendPath::Scalar, TOverlayBlendPath::Sse2, TOverlayBlendPath::Avx2}) {
+        SetOverlayBlendPath(path);
+        for (int row = 1; row < 256; ++row) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, rows.Line(row), 4);
+            const TRunColours colours(pixel);
+            std::vector<TBlendedSpan> spans;
+            for (TBlendedSpan span : places) {
+                span.Pixel = pixel;
+                span.Colours = row % 2 == 0 ? &colours : nullptr;
+                spans.push_back(span);
+            }
+            std::vector<std::uint8_t> wanted(values.Line(row), values.Line(row) + 900);
+            for (const TBlendedSpan& span : spans)
+                for (int column = span.Begin; column < span.End; ++column)
+                    ReferencePixel(wanted.data() + column * 3, rows.Line(row), 4, kNoColorKey, true, 255);
+            std::vector<std::uint8_t> composed(900);
+            ComposeRowWithSpans(composed.data(), values.Line(row), 300, spans.data(), spans.size());
+            ASSERT_EQ(composed, wanted) << "path " << int(OverlayBlendPath()) << ", spans of alpha " << row;
+        }
+    }
 
     // Each pixel alpha (row) over each target value (column) at the overlay alphas of the edges,
     // the middle, the links' icons and a few others.
