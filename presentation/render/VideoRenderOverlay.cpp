@@ -15,8 +15,11 @@
 #endif
 
 TRunColours::TRunColours(std::uint32_t pixel) {
-    for (int i = 0; i < 96; i += 3)
+    // Four pixels, then that block eight times.
+    for (int i = 0; i < 12; i += 3)
         std::memcpy(Bytes + i, &pixel, 3);
+    for (int i = 12; i < 96; i += 12)
+        std::memcpy(Bytes + i, Bytes, 12);
 }
 
 void TVideoRenderOverlay::SetDados(int x, int y, TTipoOverlay layer, std::uint32_t colorKey, bool alphaBlend,
@@ -186,7 +189,7 @@ public:
 private:
     bool made_ = false;
     std::uint32_t pixel_ = 0;
-    TRunColours colours_{0};
+    TRunColours colours_;
 };
 
 // One constant premultiplied source pixel s (alpha 1..255) at overlay Alpha 255 over the 24-bit
@@ -674,6 +677,7 @@ void TOverlaySpans::Update(const std::vector<TOverlay>& overlays, int width, int
     rowStarts_.assign(1, 0);
     spans_.clear();
     drawn_.assign(overlays.size(), {});
+    besides_.assign(overlays.size(), false);
     // What draws over the columns [Begin, End) of a row: a run of overlay Index (Run), or the
     // whole overlay when it has no runs; a candidate may be blended as a span.
     struct TCover {
@@ -735,6 +739,8 @@ void TOverlaySpans::Update(const std::vector<TOverlay>& overlays, int width, int
                 if (drawn.empty())
                     drawn.assign(overlays[cover.Index].Runs->Runs.size(), 0);
                 drawn[cover.Run] = 1;
+            } else {
+                besides_[cover.Index] = true;
             }
             reach = std::max(reach, cover.End);
         }

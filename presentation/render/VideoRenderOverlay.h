@@ -171,6 +171,8 @@ void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, 
 // The colour bytes of a 32-bit pixel repeated over 96 bytes, as blending a run of that pixel reads
 // them.
 struct TRunColours {
+    // Bytes not set.
+    TRunColours() = default;
     explicit TRunColours(std::uint32_t pixel);
     alignas(32) std::uint8_t Bytes[96];
 };
@@ -217,6 +219,8 @@ public:
     }
     // For overlay i of the last Update, its runs blended as spans (TOverlayRowBand::Drawn).
     const std::uint8_t* Drawn(std::size_t i) const { return drawn_[i].empty() ? nullptr : drawn_[i].data(); }
+    // Whether overlay i of the last Update draws anything over the target besides its spans.
+    bool DrawsBesides(std::size_t i) const { return besides_[i]; }
 
 private:
     struct TKey {
@@ -237,6 +241,7 @@ private:
     std::vector<TBlendedSpan> spans_;
     std::vector<TRunColours> colours_;
     std::vector<std::vector<std::uint8_t>> drawn_;
+    std::vector<bool> besides_;
 };
 
 // The widest vector instructions that drawing overlays uses: the widest the processor has, unless
