@@ -369,7 +369,7 @@ void TVideoRenderEngine::DrawOverlays(TFastDIB& target, TTipoOverlay layer, cons
         }
         for (std::size_t i = 0; i < drawings.size(); ++i) {
             const TOverlaySpans::TOverlay& drawing = drawings[i];
-            if (drawing.Y >= bottom || drawing.Y + drawing.Bitmap->AbsHeight() <= top ||
+            if (drawing.Y >= bottom || std::int64_t(drawing.Y) + drawing.Bitmap->AbsHeight() <= top ||
                 (spans && !spans_.DrawsBesides(i)))
                 continue;
             DrawOverlayBitmap(target, *drawing.Bitmap, drawing.X, drawing.Y, drawing.ColorKey,

@@ -671,9 +671,10 @@ void TOverlaySpans::Update(const std::vector<TOverlay>& overlays, int width, int
     // The colours of each pixel blended, and where the spans' pointers to them go once all are made.
     std::vector<std::uint32_t> pixels;
     std::vector<std::size_t> colourOf;
-    keys_ = std::move(keys);
-    width_ = width;
-    height_ = height;
+    // Until found whole the spans belong to nothing: a failed search is made again.
+    keys_.clear();
+    width_ = -1;
+    height_ = -1;
     rowStarts_.assign(1, 0);
     spans_.clear();
     drawn_.assign(overlays.size(), {});
@@ -694,7 +695,7 @@ void TOverlaySpans::Update(const std::vector<TOverlay>& overlays, int width, int
         for (std::size_t i = 0; i < overlays.size(); ++i) {
             const TOverlay& overlay = overlays[i];
             const TFastDIB& bitmap = *overlay.Bitmap;
-            const int line = row - overlay.Y;
+            const std::int64_t line = std::int64_t(row) - overlay.Y;
             if (bitmap.IsEmpty() || bitmap.Bpp() == 8 || line < 0 || line >= bitmap.AbsHeight())
                 continue;
             const int left = std::max(overlay.X, 0);
@@ -752,4 +753,7 @@ void TOverlaySpans::Update(const std::vector<TOverlay>& overlays, int width, int
         colours_.emplace_back(pixel);
     for (std::size_t i = 0; i < spans_.size(); ++i)
         spans_[i].Colours = &colours_[colourOf[i]];
+    keys_ = std::move(keys);
+    width_ = width;
+    height_ = height;
 }

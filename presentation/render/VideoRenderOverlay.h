@@ -197,7 +197,8 @@ void ComposeRowWithSpans(std::uint8_t* row, const std::uint8_t* under, int width
 // overlay draws over in their row and that are drawn at overlay Alpha 255: ComposeRowWithSpans
 // blends them while it copies the picture beneath, and drawing the overlays passes over them.
 // Found again only when the overlays' pictures, places or modes or the target's size change. Owned
-// by an engine and used under its OverlaysLock.
+// by an engine and used under its OverlaysLock. Update raises only std::bad_alloc, and then
+// searches again at its next call.
 class TOverlaySpans {
 public:
     // One overlay of the composition, in list order, as the engine reads it under its lock.
