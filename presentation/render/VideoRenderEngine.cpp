@@ -185,20 +185,32 @@ void CopyDIBBlock(const TFastDIB& source, int sourceX, int sourceY, int width, i
                     source.Line(sourceY + row) + std::size_t(sourceX) * step, std::size_t(width) * step);
 }
 
-// Takes an overlay's lock for reading and always gives it back.
-class TOverlayReading {
+// Holds overlays open for reading (each with its lock) and gives them back in the reverse order,
+// also when drawing raises.
+class TOverlaysReading {
 public:
-    explicit TOverlayReading(TVideoRenderOverlay& overlay)
-        : overlay_(overlay), bitmap_(overlay.IniciarLeituraBitmap()) {}
-    ~TOverlayReading() { overlay_.FinalizarLeituraBitmap(); }
-    TOverlayReading(const TOverlayReading&) = delete;
-    TOverlayReading& operator=(const TOverlayReading&) = delete;
-    const TFastDIB& Bitmap() const { return bitmap_; }
+    explicit TOverlaysReading(std::size_t most) { open_.reserve(most); }
+    ~TOverlaysReading() {
+        for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+            (*it)->FinalizarLeituraBitmap();
+    }
+    TOverlaysReading(const TOverlaysReading&) = delete;
+    TOverlaysReading& operator=(const TOverlaysReading&) = delete;
+
+    // At most `most` overlays.
+    const TFastDIB& Open(TVideoRenderOverlay& overlay) {
+        const TFastDIB& bitmap = overlay.IniciarLeituraBitmap();
+        open_.push_back(&overlay);
+        return bitmap;
+    }
 
 private:
-    TVideoRenderOverlay& overlay_;
-    TFastDIB& bitmap_;
+    std::vector<TVideoRenderOverlay*> open_;
 };
+
+// Rows composed at a time when the frame is copied into the control's picture: the overlays over
+// them are drawn while the rows are still in the processor's caches.
+constexpr int kBandRows = 32;
 
 } // namespace
 
@@ -317,22 +329,53 @@ void TVideoRenderEngine::RenderizarImagem(QPainter&, const QRect&) {}
 
 void TVideoRenderEngine::Screenshot(TFastDIB&) {}
 
-void TVideoRenderEngine::DrawOverlays(TFastDIB& target, TTipoOverlay layer) {
+void TVideoRenderEngine::DrawOverlays(TFastDIB& target, TTipoOverlay layer, const TFastDIB* copyFrom) {
     std::lock_guard guard(overlaysLock_);
+    // The overlays are opened in list order and stay open until every band is drawn.
+    TOverlaysReading reading(overlays_.size());
+    std::vector<TOverlaySpans::TOverlay> drawings;
+    drawings.reserve(overlays_.size());
     for (const auto& overlay : overlays_) {
         std::lock_guard overlayGuard(overlay->Lock);
         if (overlay->Layer != layer || !overlay->Visible)
             continue;
-        const TOverlayReading reading(*overlay);
-        const TFastDIB& bitmap = reading.Bitmap();
+        const TFastDIB& bitmap = reading.Open(*overlay);
         // Only a keyed or per-pixel alpha bitmap has columns to pass over.
         const bool perPixelAlpha = overlay->AlphaBlend && bitmap.Bpp() == 32;
         const TOverlayRuns* runs =
             overlay->ColorKey != kNoColorKey || perPixelAlpha
                 ? overlay->Runs.For(bitmap, overlay->Generation, overlay->ColorKey, perPixelAlpha)
                 : nullptr;
-        DrawOverlayBitmap(target, bitmap, overlay->X, overlay->Y, overlay->ColorKey, overlay->AlphaBlend,
-                          overlay->Alpha, runs);
+        drawings.push_back({overlay->Generation, &bitmap, runs, overlay->X, overlay->Y, overlay->ColorKey,
+                            overlay->AlphaBlend, overlay->Alpha});
+    }
+    const int height = target.AbsHeight();
+    // A 24-bit copy blends the overlays' lone one-colour runs as it goes, reading each pixel
+    // beneath them once.
+    const bool spans = copyFrom && target.Bpp() == 24 && copyFrom->Bpp() == 24 && !drawings.empty();
+    if (spans)
+        spans_.Update(drawings, target.Width(), height);
+    const int bandRows = copyFrom ? kBandRows : std::max(height, 1);
+    for (int top = 0; top < height; top += bandRows) {
+        const int bottom = std::min(height, top + bandRows);
+        if (spans) {
+            for (int row = top; row < bottom; ++row) {
+                std::size_t count = 0;
+                const TBlendedSpan* rowSpans = spans_.Row(row, count);
+                ComposeRowWithSpans(target.Line(row), copyFrom->Line(row), target.Width(), rowSpans, count);
+            }
+        } else if (copyFrom) {
+            CopyDIBBlock(*copyFrom, 0, top, target.Width(), bottom - top, target, 0, top);
+        }
+        for (std::size_t i = 0; i < drawings.size(); ++i) {
+            const TOverlaySpans::TOverlay& drawing = drawings[i];
+            if (drawing.Y >= bottom || std::int64_t(drawing.Y) + drawing.Bitmap->AbsHeight() <= top ||
+                (spans && !spans_.DrawsBesides(i)))
+                continue;
+            DrawOverlayBitmap(target, *drawing.Bitmap, drawing.X, drawing.Y, drawing.ColorKey,
+                              drawing.AlphaBlend, drawing.Alpha, drawing.Runs,
+                              {top, bottom, spans ? spans_.Drawn(i) : nullptr});
+        }
     }
 }
 
@@ -372,33 +415,35 @@ void TVideoRenderEngineGDI::AtualizarBitmap(TFastDIB& frame, const TVideoRenderA
     const int width = source->Width();
     const int height = source->AbsHeight();
     const TResampleMode mode = smooth ? TResampleMode::rmSmooth : TResampleMode::rmNearest;
+    // The frame at the control's size is copied band by band, each band's overlays drawn over it
+    // while its rows are still in the caches.
     if (width == size.width() && height == size.height()) {
-        CopyDIBBlock(*source, 0, 0, width, height, composedBitmap_, 0, 0);
-    } else {
-        switch (ResizeType()) {
-        case trdCenter:
-            if (width < size.width() || height < size.height())
-                ClearDIB(composedBitmap_);
-            CopyDIBBlock(*source, 0, 0, width, height, composedBitmap_, (size.width() - width) / 2,
-                         (size.height() - height) / 2);
-            break;
-        case trdStretch:
-            ResizeDIB(*source, composedBitmap_, mode);
-            break;
-        case trdResize: {
-            const QRect fitted = GetRectBitmap(trdResize, size.width(), size.height(), width, height);
-            if (fitted.width() <= 0 || fitted.height() <= 0)
-                return;
-            EnsureDIB(scaledBitmap_, fitted.width(), rowSign * fitted.height(), source->Bpp());
-            if (source->Bpp() == 8)
-                scaledBitmap_.Palette() = source->Palette();
-            ResizeDIB(*source, scaledBitmap_, mode);
+        DrawOverlays(composedBitmap_, ovControle, source);
+        return;
+    }
+    switch (ResizeType()) {
+    case trdCenter:
+        if (width < size.width() || height < size.height())
             ClearDIB(composedBitmap_);
-            CopyDIBBlock(scaledBitmap_, 0, 0, fitted.width(), fitted.height(), composedBitmap_,
-                         (size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2);
-            break;
-        }
-        }
+        CopyDIBBlock(*source, 0, 0, width, height, composedBitmap_, (size.width() - width) / 2,
+                     (size.height() - height) / 2);
+        break;
+    case trdStretch:
+        ResizeDIB(*source, composedBitmap_, mode);
+        break;
+    case trdResize: {
+        const QRect fitted = GetRectBitmap(trdResize, size.width(), size.height(), width, height);
+        if (fitted.width() <= 0 || fitted.height() <= 0)
+            return;
+        EnsureDIB(scaledBitmap_, fitted.width(), rowSign * fitted.height(), source->Bpp());
+        if (source->Bpp() == 8)
+            scaledBitmap_.Palette() = source->Palette();
+        ResizeDIB(*source, scaledBitmap_, mode);
+        ClearDIB(composedBitmap_);
+        CopyDIBBlock(scaledBitmap_, 0, 0, fitted.width(), fitted.height(), composedBitmap_,
+                     (size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2);
+        break;
+    }
     }
     DrawOverlays(composedBitmap_, ovControle);
 }

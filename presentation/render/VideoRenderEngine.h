@@ -4,9 +4,10 @@
 //
 // Contract:
 //  1. An engine lives as long as its render and belongs to it. Lock order: the render's
-//     BitmapLock, then EngineLock, then OverlaysLock, then one overlay's Lock. All of them may be
-//     taken again by the thread that holds them; Bloquear/Desbloquear and BloquearOverlays/
-//     DesbloquearOverlays hold a lock across two calls.
+//     BitmapLock, then EngineLock, then OverlaysLock, then one overlay's Lock; only a composition
+//     holds several overlays' Locks at once, taken in list order while it holds OverlaysLock. All
+//     of them may be taken again by the thread that holds them; Bloquear/Desbloquear and
+//     BloquearOverlays/DesbloquearOverlays hold a lock across two calls.
 //  2. AtualizarBitmap may run on any thread (the render holds its BitmapLock around it) and
 //     composes into a control-sized bitmap; RenderizarImagem and Screenshot only read that picture
 //     (main thread, on paint). Composition reads the control's size through
@@ -115,8 +116,12 @@ public:
     virtual void Screenshot(TFastDIB& bitmap);
 
 protected:
-    // Draws the visible overlays of `layer` into `target` in list order, under OverlaysLock.
-    void DrawOverlays(TFastDIB& target, TTipoOverlay layer);
+    // Draws the visible overlays of `layer` into `target` in list order, under OverlaysLock,
+    // holding every drawn overlay's lock until all are drawn. With `copyFrom` (a picture of the
+    // target's size and depth) it first copies it into the target, band by band, each band's
+    // overlays drawn right after its copy; into a 24-bit target the overlays' lone one-colour runs
+    // (TOverlaySpans) are blended during the copy, from the pixels of `copyFrom`.
+    void DrawOverlays(TFastDIB& target, TTipoOverlay layer, const TFastDIB* copyFrom = nullptr);
     std::recursive_mutex& EngineLock() { return engineLock_; }
     std::uint32_t BackgroundColor() const { return backgroundColor_; }
 
@@ -132,6 +137,8 @@ private:
     bool smoothResize_ = false;
     // Guarded by overlaysLock_; creation order.
     std::vector<std::shared_ptr<TVideoRenderOverlay>> overlays_;
+    // Guarded by overlaysLock_.
+    TOverlaySpans spans_;
 };
 
 // The software engine: composes into a control-sized bitmap in memory and paints it with Qt.

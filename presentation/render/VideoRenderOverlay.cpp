@@ -14,6 +14,14 @@
 #define KESTROVA_OVERLAY_AVX2 0
 #endif
 
+TRunColours::TRunColours(std::uint32_t pixel) {
+    // Four pixels, then that block eight times.
+    for (int i = 0; i < 12; i += 3)
+        std::memcpy(Bytes + i, &pixel, 3);
+    for (int i = 12; i < 96; i += 12)
+        std::memcpy(Bytes + i, Bytes, 12);
+}
+
 void TVideoRenderOverlay::SetDados(int x, int y, TTipoOverlay layer, std::uint32_t colorKey, bool alphaBlend,
                                    std::uint8_t alpha) {
     std::lock_guard guard(Lock);
@@ -50,7 +58,8 @@ void TVideoRenderOverlay::FinalizarAtualizacaoBitmap() {
     Width = Bitmap.Width();
     Height = Bitmap.AbsHeight();
     Updated = true;
-    ++Generation;
+    static std::atomic<std::uint64_t> updates{0};
+    Generation = ++updates;
     Lock.unlock();
 }
 
@@ -170,33 +179,34 @@ public:
         std::uint32_t pixel;
         std::memcpy(&pixel, s, 4);
         if (!made_ || pixel != pixel_) {
-            for (int i = 0; i < 96; i += 3)
-                std::memcpy(bytes_ + i, s, 3);
+            colours_ = TRunColours(pixel);
             pixel_ = pixel;
             made_ = true;
         }
-        return bytes_;
+        return colours_.Bytes;
     }
 
 private:
     bool made_ = false;
     std::uint32_t pixel_ = 0;
-    alignas(32) std::uint8_t bytes_[96];
+    TRunColours colours_;
 };
 
-// One constant premultiplied source pixel s (alpha 1..255) at overlay Alpha 255 over 24-bit
-// pixels: d = s + floor(d * (255 - a) / 255), here bytes [from, bytes) of them, fewer than 94,
-// their colour bytes repeating every three as in `colours`.
-void BlendUniformBytes(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* colours, std::size_t from,
-                       std::size_t bytes) {
+// One constant premultiplied source pixel s (alpha 1..255) at overlay Alpha 255 over the 24-bit
+// pixels `under`, into d (which may be `under`): d = s + floor(under * (255 - a) / 255), here
+// bytes [from, bytes) of them, fewer than 94, their colour bytes repeating every three as in
+// `colours`.
+void BlendUniformBytes(std::uint8_t* d, const std::uint8_t* under, const std::uint8_t* s,
+                       const std::uint8_t* colours, std::size_t from, std::size_t bytes) {
     const unsigned factor = KeepFactor(255u - s[3]);
     const std::uint8_t* colour = colours + from % 3;
     for (std::size_t i = from; i < bytes; ++i)
-        d[i] = std::uint8_t(colour[i - from] + ((d[i] * factor) >> 16));
+        d[i] = std::uint8_t(colour[i - from] + ((under[i] * factor) >> 16));
 }
 
 #if defined(__SSE2__)
-void BlendUniformSse2(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* colours, int count) {
+void BlendUniformSse2(std::uint8_t* d, const std::uint8_t* under, const std::uint8_t* s,
+                      const std::uint8_t* colours, int count) {
     const std::size_t bytes = std::size_t(count) * 3;
     const __m128i pattern[3] = {_mm_load_si128(reinterpret_cast<const __m128i*>(colours)),
                                 _mm_load_si128(reinterpret_cast<const __m128i*>(colours + 16)),
@@ -205,35 +215,47 @@ void BlendUniformSse2(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t
     const __m128i zero = _mm_setzero_si128();
     std::size_t i = 0;
     for (int block = 0; i + 16 <= bytes; i += 16, block = block == 2 ? 0 : block + 1) {
-        __m128i* at = reinterpret_cast<__m128i*>(d + i);
-        const __m128i x = _mm_loadu_si128(at);
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
         const __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(x, zero), factor);
         const __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(x, zero), factor);
-        _mm_storeu_si128(at, _mm_add_epi8(_mm_packus_epi16(low, high), pattern[block]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_add_epi8(_mm_packus_epi16(low, high), pattern[block]));
     }
-    BlendUniformBytes(d, s, colours, i, bytes);
+    BlendUniformBytes(d, under, s, colours, i, bytes);
 }
 #endif
 
 #if KESTROVA_OVERLAY_AVX2
-__attribute__((target("avx2"))) void BlendUniformAvx2(std::uint8_t* d, const std::uint8_t* s,
-                                                      const std::uint8_t* colours, int count) {
+// 32 bytes of BlendUniformAvx2: d = pattern + under * factor / 65536 in each byte.
+__attribute__((target("avx2"))) inline void BlendUniformBlockAvx2(std::uint8_t* d, const std::uint8_t* under,
+                                                                  __m256i factor, __m256i pattern) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under));
+    // Unpacking and packing pair the same bytes in each 128-bit half.
+    const __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(x, zero), factor);
+    const __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(x, zero), factor);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                        _mm256_add_epi8(_mm256_packus_epi16(low, high), pattern));
+}
+
+__attribute__((target("avx2"))) void BlendUniformAvx2(std::uint8_t* d, const std::uint8_t* under,
+                                                      const std::uint8_t* s, const std::uint8_t* colours,
+                                                      int count) {
     const std::size_t bytes = std::size_t(count) * 3;
     const __m256i pattern[3] = {_mm256_load_si256(reinterpret_cast<const __m256i*>(colours)),
                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(colours + 32)),
                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(colours + 64))};
     const __m256i factor = _mm256_set1_epi16(short(KeepFactor(255u - s[3])));
-    const __m256i zero = _mm256_setzero_si256();
     std::size_t i = 0;
-    for (int block = 0; i + 32 <= bytes; i += 32, block = block == 2 ? 0 : block + 1) {
-        __m256i* at = reinterpret_cast<__m256i*>(d + i);
-        const __m256i x = _mm256_loadu_si256(at);
-        // Unpacking and packing pair the same bytes in each 128-bit half.
-        const __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(x, zero), factor);
-        const __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(x, zero), factor);
-        _mm256_storeu_si256(at, _mm256_add_epi8(_mm256_packus_epi16(low, high), pattern[block]));
+    // The three blocks of a pattern at a time, so that more reads are under way at once.
+    for (; i + 96 <= bytes; i += 96) {
+        BlendUniformBlockAvx2(d + i, under + i, factor, pattern[0]);
+        BlendUniformBlockAvx2(d + i + 32, under + i + 32, factor, pattern[1]);
+        BlendUniformBlockAvx2(d + i + 64, under + i + 64, factor, pattern[2]);
     }
-    BlendUniformBytes(d, s, colours, i, bytes);
+    for (int block = 0; i + 32 <= bytes; i += 32, ++block)
+        BlendUniformBlockAvx2(d + i, under + i, factor, pattern[block]);
+    BlendUniformBytes(d, under, s, colours, i, bytes);
 }
 
 // floor(x / 255) in each 16-bit lane, exact for 0 <= x <= 65535.
@@ -458,31 +480,39 @@ void DrawPixels(std::uint8_t* d, const std::uint8_t* s, int count, int sourceSte
     }
 }
 
+// One premultiplied 32-bit pixel s (alpha 1..255) at overlay Alpha 255 over `count` 24-bit pixels
+// `under`, into d (which may be `under`).
+void BlendUniformOpaque(std::uint8_t* d, const std::uint8_t* under, const std::uint8_t* s, int count,
+                        const std::uint8_t* colours) {
+    switch (blendPath.load(std::memory_order_relaxed)) {
+#if KESTROVA_OVERLAY_AVX2
+    case TOverlayBlendPath::Avx2:
+        BlendUniformAvx2(d, under, s, colours, count);
+        return;
+#endif
+#if defined(__SSE2__)
+    case TOverlayBlendPath::Sse2:
+        BlendUniformSse2(d, under, s, colours, count);
+        return;
+#endif
+    default:
+        for (int column = 0; column < count; column += 31, d += 93, under += 93)
+            BlendUniformBytes(d, under, s, colours, 0, std::size_t(std::min(count - column, 31)) * 3);
+        return;
+    }
+}
+
 // One premultiplied 32-bit pixel at overlay Alpha over `count` 24-bit pixels.
 void BlendUniform(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t alpha,
                   const TKeyBlock& keyBlock, TUniformColours& colours) {
     // Four zero bytes leave the target alone.
     if (s[3] == 0)
         return;
-    const TOverlayBlendPath path = blendPath.load(std::memory_order_relaxed);
     if (alpha == 255) {
-        switch (path) {
-#if KESTROVA_OVERLAY_AVX2
-        case TOverlayBlendPath::Avx2:
-            BlendUniformAvx2(d, s, colours.For(s), count);
-            return;
-#endif
-#if defined(__SSE2__)
-        case TOverlayBlendPath::Sse2:
-            BlendUniformSse2(d, s, colours.For(s), count);
-            return;
-#endif
-        default:
-            for (int column = 0; column < count; column += 31, d += 93)
-                BlendUniformBytes(d, s, colours.For(s), 0, std::size_t(std::min(count - column, 31)) * 3);
-            return;
-        }
+        BlendUniformOpaque(d, d, s, count, colours.For(s));
+        return;
     }
+    const TOverlayBlendPath path = blendPath.load(std::memory_order_relaxed);
     int column = 0;
 #if KESTROVA_OVERLAY_AVX2
     if (path == TOverlayBlendPath::Avx2)
@@ -522,17 +552,22 @@ constexpr int kPrefetchRows = 12;
 } // namespace
 
 void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, std::uint32_t colorKey,
-                       bool alphaBlend, std::uint8_t alpha, const TOverlayRuns* runs) {
+                       bool alphaBlend, std::uint8_t alpha, const TOverlayRuns* runs, TOverlayRowBand band) {
     if (target.IsEmpty() || overlay.IsEmpty() || target.Bpp() == 8 || overlay.Bpp() == 8)
         return;
+    const int firstRow = std::max(band.First, 0);
+    const int endRow = std::min(band.End, target.AbsHeight());
     const int sourceX = std::max(0, -x);
-    const int sourceY = std::max(0, -y);
+    const int sourceY = std::max({0, -y, firstRow - y});
     const int destX = std::max(0, x);
-    const int destY = std::max(0, y);
+    const int destY = y + sourceY;
     const int width = std::min(overlay.Width() - sourceX, target.Width() - destX);
-    const int height = std::min(overlay.AbsHeight() - sourceY, target.AbsHeight() - destY);
+    const int height = std::min(overlay.AbsHeight() - sourceY, endRow - destY);
     if (width <= 0 || height <= 0)
         return;
+    // Within a band narrower than the target the rows a few rows on may not hold their picture
+    // yet: the caller has them in the caches.
+    const bool prefetch = firstRow == 0 && endRow == target.AbsHeight();
     const int sourceStep = overlay.BytesPerPixel();
     const int destStep = target.BytesPerPixel();
     // 0x00BBGGRR against pixel bytes B, G, R.
@@ -554,7 +589,7 @@ void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, 
         const std::size_t line = std::size_t(sourceY + row);
         // The target of a row a few rows on is asked for now: the picture under an overlay has
         // mostly left the processor's caches, and a row's short runs would each wait for it.
-        if (row + kPrefetchRows < height) {
+        if (prefetch && row + kPrefetchRows < height) {
             const std::size_t ahead = line + kPrefetchRows;
             if (runs->RowStarts[ahead] < runs->RowStarts[ahead + 1]) {
                 const int begin = std::max(runs->Runs[runs->RowStarts[ahead]].Begin, sourceX);
@@ -570,6 +605,8 @@ void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, 
             }
         }
         for (std::size_t index = runs->RowStarts[line]; index < runs->RowStarts[line + 1]; ++index) {
+            if (band.Drawn && band.Drawn[index])
+                continue;
             const TOverlayRuns::TRun& run = runs->Runs[index];
             const int begin = std::max(run.Begin, sourceX);
             const int end = std::min(run.End, sourceX + width);
@@ -602,4 +639,121 @@ void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, 
                        alpha, keyBlock);
         }
     }
+}
+
+void ComposeRowWithSpans(std::uint8_t* row, const std::uint8_t* under, int width, const TBlendedSpan* spans,
+                         std::size_t count) {
+    TUniformColours colours;
+    int column = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TBlendedSpan& span = spans[i];
+        std::memcpy(row + std::size_t(column) * 3, under + std::size_t(column) * 3,
+                    std::size_t(span.Begin - column) * 3);
+        std::uint8_t pixel[4];
+        std::memcpy(pixel, &span.Pixel, 4);
+        const std::size_t at = std::size_t(span.Begin) * 3;
+        BlendUniformOpaque(row + at, under + at, pixel, span.End - span.Begin,
+                           span.Colours ? span.Colours->Bytes : colours.For(pixel));
+        column = span.End;
+    }
+    std::memcpy(row + std::size_t(column) * 3, under + std::size_t(column) * 3,
+                std::size_t(width - column) * 3);
+}
+
+void TOverlaySpans::Update(const std::vector<TOverlay>& overlays, int width, int height) {
+    std::vector<TKey> keys;
+    keys.reserve(overlays.size());
+    for (const TOverlay& overlay : overlays)
+        keys.push_back({overlay.Bitmap, overlay.Generation, overlay.Runs != nullptr, overlay.X, overlay.Y,
+                        overlay.ColorKey, overlay.AlphaBlend, overlay.Alpha});
+    if (keys == keys_ && width == width_ && height == height_)
+        return;
+    // The colours of each pixel blended, and where the spans' pointers to them go once all are made.
+    std::vector<std::uint32_t> pixels;
+    std::vector<std::size_t> colourOf;
+    // Until found whole the spans belong to nothing: a failed search is made again.
+    keys_.clear();
+    width_ = -1;
+    height_ = -1;
+    rowStarts_.assign(1, 0);
+    spans_.clear();
+    drawn_.assign(overlays.size(), {});
+    besides_.assign(overlays.size(), false);
+    // What draws over the columns [Begin, End) of a row: a run of overlay Index (Run), or the
+    // whole overlay when it has no runs; a candidate may be blended as a span.
+    struct TCover {
+        int Begin;
+        int End;
+        std::size_t Index;
+        std::size_t Run;
+        bool Candidate;
+        std::uint32_t Pixel;
+    };
+    std::vector<TCover> covers;
+    for (int row = 0; row < height; ++row) {
+        covers.clear();
+        for (std::size_t i = 0; i < overlays.size(); ++i) {
+            const TOverlay& overlay = overlays[i];
+            const TFastDIB& bitmap = *overlay.Bitmap;
+            const std::int64_t line = std::int64_t(row) - overlay.Y;
+            if (bitmap.IsEmpty() || bitmap.Bpp() == 8 || line < 0 || line >= bitmap.AbsHeight())
+                continue;
+            const int left = std::max(overlay.X, 0);
+            const int right = int(std::min<std::int64_t>(std::int64_t(overlay.X) + bitmap.Width(), width));
+            if (left >= right)
+                continue;
+            if (!overlay.Runs || overlay.Runs->RowStarts.size() != std::size_t(bitmap.AbsHeight()) + 1) {
+                covers.push_back({left, right, i, 0, false, 0});
+                continue;
+            }
+            const TOverlayRuns& runs = *overlay.Runs;
+            const bool blendable = overlay.AlphaBlend && overlay.Alpha == 255 && bitmap.Bpp() == 32;
+            for (std::size_t index = runs.RowStarts[std::size_t(line)];
+                 index < runs.RowStarts[std::size_t(line) + 1]; ++index) {
+                const TOverlayRuns::TRun& run = runs.Runs[index];
+                const int begin = std::max(run.Begin + overlay.X, left);
+                const int end = std::min(run.End + overlay.X, right);
+                if (begin >= end)
+                    continue;
+                const std::uint8_t* pixel = runs.Pixels.data() + run.Offset;
+                std::uint32_t value = 0;
+                if (blendable)
+                    std::memcpy(&value, pixel, 4);
+                covers.push_back({begin, end, i, index,
+                                  blendable && run.Uniform && pixel[3] != 0 && Premultiplied(pixel), value});
+            }
+        }
+        std::sort(covers.begin(), covers.end(),
+                  [](const TCover& a, const TCover& b) { return a.Begin < b.Begin; });
+        int reach = 0;
+        for (std::size_t k = 0; k < covers.size(); ++k) {
+            const TCover& cover = covers[k];
+            const bool alone =
+                reach <= cover.Begin && (k + 1 == covers.size() || covers[k + 1].Begin >= cover.End);
+            if (cover.Candidate && alone) {
+                spans_.push_back({cover.Begin, cover.End, cover.Pixel});
+                const auto known = std::find(pixels.begin(), pixels.end(), cover.Pixel);
+                colourOf.push_back(std::size_t(known - pixels.begin()));
+                if (known == pixels.end())
+                    pixels.push_back(cover.Pixel);
+                std::vector<std::uint8_t>& drawn = drawn_[cover.Index];
+                if (drawn.empty())
+                    drawn.assign(overlays[cover.Index].Runs->Runs.size(), 0);
+                drawn[cover.Run] = 1;
+            } else {
+                besides_[cover.Index] = true;
+            }
+            reach = std::max(reach, cover.End);
+        }
+        rowStarts_.push_back(spans_.size());
+    }
+    colours_.clear();
+    colours_.reserve(pixels.size());
+    for (const std::uint32_t pixel : pixels)
+        colours_.emplace_back(pixel);
+    for (std::size_t i = 0; i < spans_.size(); ++i)
+        spans_[i].Colours = &colours_[colourOf[i]];
+    keys_ = std::move(keys);
+    width_ = width;
+    height_ = height;
 }

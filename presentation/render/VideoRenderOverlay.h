@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -100,7 +101,8 @@ public:
     std::uint8_t Alpha = 255;
     // True from a finished update until the engine has read the bitmap once.
     bool Updated = false;
-    // Counts the finished updates; the engine's runs of the bitmap belong to one of them.
+    // Numbers the finished updates, no two alike among all overlays; the engine's runs of the
+    // bitmap and its plan of a composition belong to one of them.
     std::uint64_t Generation = 0;
     TOverlayRuns Runs;
     std::recursive_mutex Lock;
@@ -150,11 +152,98 @@ private:
     TFastDIB& bitmap_;
 };
 
+// Target rows [First, End) that a drawing touches; the default is every row. With runs, the runs
+// whose index has a non-zero byte in Drawn are passed over: the caller drew them already.
+struct TOverlayRowBand {
+    int First = 0;
+    int End = std::numeric_limits<int>::max();
+    const std::uint8_t* Drawn = nullptr;
+};
+
 // Draws one overlay bitmap into a 24- or 32-bit target with its top-left at (x, y), clipped to the
-// target, by the rules of contract point 4. 8-bit targets and bitmaps are left alone. With `runs`
-// (of this bitmap and drawing mode) only the columns they name are read.
+// target and to `band`, by the rules of contract point 4. 8-bit targets and bitmaps are left alone.
+// With `runs` (of this bitmap and drawing mode) only the columns they name are read. Drawing the
+// bands of a target one after the other gives the pixels of one drawing of the whole.
 void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, std::uint32_t colorKey,
-                       bool alphaBlend, std::uint8_t alpha, const TOverlayRuns* runs = nullptr);
+                       bool alphaBlend, std::uint8_t alpha, const TOverlayRuns* runs = nullptr,
+                       TOverlayRowBand band = {});
+
+// The colour bytes of a 32-bit pixel repeated over 96 bytes, as blending a run of that pixel reads
+// them.
+struct TRunColours {
+    // Bytes not set.
+    TRunColours() = default;
+    explicit TRunColours(std::uint32_t pixel);
+    alignas(32) std::uint8_t Bytes[96];
+};
+
+// A run of one premultiplied 32-bit pixel (alpha 1..255) drawn at overlay Alpha 255 over a 24-bit
+// row, columns [Begin, End); Colours, when given, are those of Pixel.
+struct TBlendedSpan {
+    std::int32_t Begin;
+    std::int32_t End;
+    std::uint32_t Pixel;
+    const TRunColours* Colours = nullptr;
+};
+
+// Fills the 24-bit row `row` of `width` pixels from the row `under` of the picture beneath it:
+// its pixels, but those of the spans (in column order, apart from each other, within the row)
+// blended as DrawOverlayBitmap blends a run of one pixel over them. Each byte of `under` is read
+// once.
+void ComposeRowWithSpans(std::uint8_t* row, const std::uint8_t* under, int width, const TBlendedSpan* spans,
+                         std::size_t count);
+
+// The one-colour runs of a composition's overlays over a 24-bit picture that no other run or
+// overlay draws over in their row and that are drawn at overlay Alpha 255: ComposeRowWithSpans
+// blends them while it copies the picture beneath, and drawing the overlays passes over them.
+// Found again only when the overlays' pictures, places or modes or the target's size change. Owned
+// by an engine and used under its OverlaysLock. Update raises only std::bad_alloc, and then
+// searches again at its next call.
+class TOverlaySpans {
+public:
+    // One overlay of the composition, in list order, as the engine reads it under its lock.
+    struct TOverlay {
+        std::uint64_t Generation;
+        const TFastDIB* Bitmap;
+        const TOverlayRuns* Runs;
+        int X;
+        int Y;
+        std::uint32_t ColorKey;
+        bool AlphaBlend;
+        std::uint8_t Alpha;
+    };
+    void Update(const std::vector<TOverlay>& overlays, int width, int height);
+    // The spans of a target row, in column order.
+    const TBlendedSpan* Row(int row, std::size_t& count) const {
+        count = rowStarts_[std::size_t(row) + 1] - rowStarts_[std::size_t(row)];
+        return spans_.data() + rowStarts_[std::size_t(row)];
+    }
+    // For overlay i of the last Update, its runs blended as spans (TOverlayRowBand::Drawn).
+    const std::uint8_t* Drawn(std::size_t i) const { return drawn_[i].empty() ? nullptr : drawn_[i].data(); }
+    // Whether overlay i of the last Update draws anything over the target besides its spans.
+    bool DrawsBesides(std::size_t i) const { return besides_[i]; }
+
+private:
+    struct TKey {
+        const TFastDIB* Bitmap;
+        std::uint64_t Generation;
+        bool Runs;
+        int X;
+        int Y;
+        std::uint32_t ColorKey;
+        bool AlphaBlend;
+        std::uint8_t Alpha;
+        bool operator==(const TKey&) const = default;
+    };
+    std::vector<TKey> keys_;
+    int width_ = -1;
+    int height_ = -1;
+    std::vector<std::size_t> rowStarts_;
+    std::vector<TBlendedSpan> spans_;
+    std::vector<TRunColours> colours_;
+    std::vector<std::vector<std::uint8_t>> drawn_;
+    std::vector<bool> besides_;
+};
 
 // The widest vector instructions that drawing overlays uses: the widest the processor has, unless
 // narrowed. Every path draws the same pixels; tests narrow it to compare them.

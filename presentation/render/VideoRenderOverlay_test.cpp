@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <cstring>
+#include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -149,6 +151,17 @@ void ReferencePixel(std::uint8_t* d, const std::uint8_t* s, int sourceStep, std:
         d[c] = alphaBlend ? std::uint8_t((s[c] * alpha + d[c] * (255 - alpha)) / 255) : s[c];
 }
 
+// Draws an overlay as DrawOverlayBitmap does, whole (bandRows 0) or band by band.
+void DrawInBands(TFastDIB& target, const TFastDIB& overlay, int x, int y, std::uint32_t key, bool alphaBlend,
+                 std::uint8_t alpha, const TOverlayRuns* runs, int bandRows) {
+    if (bandRows == 0) {
+        DrawOverlayBitmap(target, overlay, x, y, key, alphaBlend, alpha, runs);
+        return;
+    }
+    for (int top = 0; top < target.AbsHeight(); top += bandRows)
+        DrawOverlayBitmap(target, overlay, x, y, key, alphaBlend, alpha, runs, {top, top + bandRows});
+}
+
 // Overlays of every mode, partly outside the target, drawn pixel by pixel, through their runs
 // (as a steady overlay is drawn from its second composition on) and by the engine give the same
 // pixels; an overlay updated after its runs were found shows its new picture.
@@ -204,15 +217,16 @@ TEST_F(Overlays, EveryWayOfDrawingFollowsTheBlendingRulesAtTheEdgesToo) {
         const bool perPixelAlpha = mode.AlphaBlend && mode.Bpp == 32;
         EXPECT_EQ(runs.For(overlay, 1, mode.Key, perPixelAlpha), nullptr);
         for (const TOverlayRuns* with :
-             {static_cast<const TOverlayRuns*>(nullptr), runs.For(overlay, 1, mode.Key, perPixelAlpha)}) {
-            TFastDIB drawn;
-            CopyDIB(background, drawn);
-            DrawOverlayBitmap(drawn, overlay, x, y, mode.Key, mode.AlphaBlend, mode.Alpha, with);
-            for (int row = 0; row < 5; ++row)
-                ASSERT_EQ(std::memcmp(drawn.Line(row), expected.Line(row), 30 * std::size_t(targetBpp / 8)),
-                          0)
-                    << "row " << row << (with ? " through runs" : "");
-        }
+             {static_cast<const TOverlayRuns*>(nullptr), runs.For(overlay, 1, mode.Key, perPixelAlpha)})
+            for (const int bandRows : {0, 1, 2}) {
+                TFastDIB drawn;
+                CopyDIB(background, drawn);
+                DrawInBands(drawn, overlay, x, y, mode.Key, mode.AlphaBlend, mode.Alpha, with, bandRows);
+                for (int row = 0; row < 5; ++row)
+                    ASSERT_EQ(
+                        std::memcmp(drawn.Line(row), expected.Line(row), 30 * std::size_t(targetBpp / 8)), 0)
+                        << "row " << row << (with ? " through runs" : "") << ", bands of " << bandRows;
+            }
     }
 
     // Composed three times (its runs are found at the second), then drawn anew with other holes.
@@ -240,6 +254,97 @@ TEST_F(Overlays, EveryWayOfDrawingFollowsTheBlendingRulesAtTheEdgesToo) {
     const TFastDIB picture = Composed();
     EXPECT_EQ(PixelAt(picture, 1, 0), 0x00FF00u);
     EXPECT_EQ(PixelAt(picture, 7, 0), 0x000000u);
+}
+
+// A frame as tall as several of the bands the composition copies at a time, under overlapping
+// overlays of each mode that cross the bands' edges and the picture's: every composition (the runs
+// are found at the second) gives the pixels of the plain rules applied in list order.
+TEST_F(Overlays, OverlappingOverlaysOverATallFrameComposeInListOrder) {
+    std::mt19937 random(5);
+    const auto byte = [&](unsigned most) { return std::uint8_t(random() % (most + 1)); };
+    constexpr int kWidth = 70;
+    constexpr int kHeight = 150;
+    MakeRender(kWidth, kHeight);
+    SetFrame(kWidth, kHeight, [&](int, int) { return std::uint32_t(random() & 0xFFFFFF); });
+    struct TPlaced {
+        TVideoRenderOverlay* Overlay;
+        std::uint32_t Key;
+        bool AlphaBlend;
+        std::uint8_t Alpha;
+    };
+    std::vector<TPlaced> placed;
+    for (int i = 0; i < 12; ++i) {
+        const int bpp = i % 3 == 2 ? 24 : 32;
+        const TPlaced p{render->CriarOverlay(), bpp == 24 ? kRenderColorKey : kNoColorKey,
+                        bpp == 32 || i == 5, std::uint8_t(i % 4 == 1 ? 140 : 255)};
+        TFastDIB& bitmap = p.Overlay->IniciarAtualizacaoBitmap();
+        bitmap.SetSize(10 + int(random() % 50), -(10 + int(random() % 70)), bpp);
+        // A one-colour shape with holes and a rim of other pixels, as links and marks draw.
+        const std::uint8_t a = byte(255);
+        const std::uint8_t fill[4] = {byte(a), byte(a), byte(a), a};
+        for (int y = 0; y < bitmap.AbsHeight(); ++y)
+            for (int x = 0; x < bitmap.Width(); ++x) {
+                std::uint8_t* q = bitmap.Line(y) + x * (bpp / 8);
+                const int edge = std::min({x, y, bitmap.Width() - 1 - x, bitmap.AbsHeight() - 1 - y});
+                const std::uint8_t rim = byte(255);
+                const std::uint8_t other[4] = {byte(rim), byte(rim), byte(rim), rim};
+                std::memcpy(q, edge < 2 ? other : fill, std::size_t(bpp / 8));
+                if ((x + 2 * y) % 13 == 0 && bpp == 32)
+                    std::memset(q, 0, 4);
+                else if ((x + 2 * y) % 13 == 0)
+                    q[0] = 0xFF, q[1] = 0x00, q[2] = 0xFF;
+            }
+        p.Overlay->FinalizarAtualizacaoBitmap();
+        p.Overlay->SetDados(int(random() % (kWidth + 20)) - 20, int(random() % (kHeight + 40)) - 40,
+                            ovControle, p.Key, p.AlphaBlend, p.Alpha);
+        placed.push_back(p);
+    }
+    placed[3].Overlay->SetVisible(false);
+
+    const auto expected = [&] {
+        render->BloquearBitmap();
+        TFastDIB picture;
+        CopyDIB(render->Bitmap, picture);
+        render->DesbloquearBitmap();
+        for (const TPlaced& p : placed) {
+            if (!p.Overlay->Visible)
+                continue;
+            const TFastDIB& bitmap = p.Overlay->Bitmap;
+            for (int y = 0; y < bitmap.AbsHeight(); ++y)
+                for (int x = 0; x < bitmap.Width(); ++x) {
+                    const int tx = p.Overlay->X + x;
+                    const int ty = p.Overlay->Y + y;
+                    if (tx >= 0 && ty >= 0 && tx < kWidth && ty < kHeight)
+                        ReferencePixel(picture.Line(ty) + tx * 3, bitmap.Line(y) + x * bitmap.BytesPerPixel(),
+                                       bitmap.BytesPerPixel(), p.Key, p.AlphaBlend, p.Alpha);
+                }
+        }
+        return picture;
+    };
+    const auto compare = [&](const char* when) {
+        const TFastDIB wanted = expected();
+        const TFastDIB picture = Composed();
+        for (int row = 0; row < kHeight; ++row)
+            ASSERT_EQ(std::memcmp(picture.Line(row), wanted.Line(row), kWidth * 3), 0)
+                << when << ", row " << row;
+    };
+    compare("first composition");
+    compare("second composition");
+    compare("third composition");
+    // Moved across, moved down, shown, hidden and drawn anew, one at a time: the compositions after
+    // each change show it.
+    const std::function<void()> changes[] = {
+        [&] { placed[0].Overlay->SetPos(placed[0].Overlay->X + 7, placed[0].Overlay->Y); },
+        [&] { placed[0].Overlay->SetPos(placed[0].Overlay->X, placed[0].Overlay->Y - 9); },
+        [&] { placed[3].Overlay->SetVisible(true); },
+        [&] { placed[4].Overlay->SetVisible(false); },
+        [&] { FillOverlay(*placed[6].Overlay, 30, 40, 0xC0402010u, 32); },
+    };
+    for (const auto& change : changes) {
+        change();
+        compare("after a change");
+        compare("again after a change");
+    }
 }
 
 // Premultiplied 32-bit overlays (no colour byte above its alpha, as links and marks are drawn)
@@ -275,7 +380,7 @@ TEST(OverlayBlending, EveryVectorPathDrawsThePixelsOfThePlainRule) {
             for (const TOverlayRuns* with : {static_cast<const TOverlayRuns*>(nullptr), found}) {
                 TFastDIB drawn;
                 CopyDIB(background, drawn);
-                DrawOverlayBitmap(drawn, overlay, x, y, kNoColorKey, true, alpha, with);
+                DrawInBands(drawn, overlay, x, y, kNoColorKey, true, alpha, with, with ? 3 : 0);
                 for (int row = 0; row < drawn.AbsHeight(); ++row)
                     if (std::memcmp(drawn.Line(row), expected.Line(row), std::size_t(drawn.Width()) * 3) !=
                         0) {
@@ -306,6 +411,34 @@ TEST(OverlayBlending, EveryVectorPathDrawsThePixelsOfThePlainRule) {
             values.Line(row)[i] = std::uint8_t(i / 3 + row + i % 3 * 85);
     check(rows, values, 0, 0, 255);
     check(rows, values, -3, 0, 90);
+
+    // The same rows as spans blended while the row beneath is copied, as a still composition
+    // draws its overlays' lone one-colour runs: lengths about the vectors' widths, side by side and
+    // at both ends, with the colours made beforehand or not.
+    const TBlendedSpan places[] = {{0, 1, 0},    {2, 33, 0},    {40, 72, 0},
+                                   {75, 108, 0}, {110, 205, 0}, {205, 300, 0}};
+    for (const TOverlayBlendPath path :
+         {TOverlayBlendPath::Scalar, TOverlayBlendPath::Sse2, TOverlayBlendPath::Avx2}) {
+        SetOverlayBlendPath(path);
+        for (int row = 1; row < 256; ++row) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, rows.Line(row), 4);
+            const TRunColours colours(pixel);
+            std::vector<TBlendedSpan> spans;
+            for (TBlendedSpan span : places) {
+                span.Pixel = pixel;
+                span.Colours = row % 2 == 0 ? &colours : nullptr;
+                spans.push_back(span);
+            }
+            std::vector<std::uint8_t> wanted(values.Line(row), values.Line(row) + 900);
+            for (const TBlendedSpan& span : spans)
+                for (int column = span.Begin; column < span.End; ++column)
+                    ReferencePixel(wanted.data() + column * 3, rows.Line(row), 4, kNoColorKey, true, 255);
+            std::vector<std::uint8_t> composed(900);
+            ComposeRowWithSpans(composed.data(), values.Line(row), 300, spans.data(), spans.size());
+            ASSERT_EQ(composed, wanted) << "path " << int(OverlayBlendPath()) << ", spans of alpha " << row;
+        }
+    }
 
     // Each pixel alpha (row) over each target value (column) at the overlay alphas of the edges,
     // the middle, the links' icons and a few others.
