@@ -3,6 +3,9 @@
 // Each cipher and hash pair a header names has a crypter of its own, keyed once (the key
 // derivation is what a container costs when its pair changes): an input's outcome never depends
 // on the inputs before it, and the search spends its time on the container, not on deriving keys.
+// The header's cipher and hash numbers are taken modulo 8: every number past the known ones (0 to
+// 3) selects the same cipher or hash, so 4 to 7 stand for all of them, and the crypters (two key
+// derivations each) stay 64 instead of one for each of the 65,536 byte pairs the search tries.
 #include "foundation/crypto/Crypt.h"
 
 #include <cstddef>
@@ -38,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TCrypterWithCheck* keyed = CrypterFor(ciAES, hiSHA256);
         keyed->Reset();
         container = keyed->Encrypt(QByteArray()) + container.mid(1);
+    }
+    if (container.size() >= TCrypterWithCheck::HeaderSize) {
+        container[24] = char(container[24] & 7);
+        container[25] = char(container[25] & 7);
     }
     TCrypterWithCheck* crypter = container.size() >= TCrypterWithCheck::HeaderSize
                                      ? CrypterFor(std::uint8_t(container[24]), std::uint8_t(container[25]))

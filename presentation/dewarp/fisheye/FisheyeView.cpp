@@ -1,8 +1,11 @@
 #include "presentation/dewarp/fisheye/FisheyeView.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <numbers>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -57,23 +60,75 @@ bool TFisheyeView::MapToAngles(double X, double Y, int Width, int Height, TFishe
     return true;
 }
 
-void TFisheyeView::Build(const TKey& Key) {
-    const TFisheyeGeometry geometry(lens_, mount_);
-    const bool panorama = IsPanorama();
-    const TFisheyePerspective perspective = Perspective();
-    const TFisheyePanorama band = Panorama();
+namespace {
+
+// Tables kept after their views are gone: the last few built, up to this many bytes.
+constexpr std::size_t KeptTables = 64;
+constexpr std::size_t KeptTableBytes = 32 << 20;
+
+std::atomic<int> tablesBuilt{0};
+
+} // namespace
+
+int TFisheyeView::TablesBuilt() {
+    return tablesBuilt.load();
+}
+
+std::shared_ptr<const TFisheyeView::TTable> TFisheyeView::SharedTable(const TSettings& Settings) {
+    struct TShared {
+        std::mutex Lock;
+        // Every table a view may still hold, and the last ones built, newest first.
+        std::vector<std::pair<TSettings, std::weak_ptr<const TTable>>> Known;
+        std::deque<std::shared_ptr<const TTable>> Kept;
+    };
+    static TShared shared;
+    {
+        std::lock_guard<std::mutex> guard(shared.Lock);
+        std::erase_if(shared.Known, [](const auto& known) { return known.second.expired(); });
+        for (const auto& [settings, table] : shared.Known)
+            if (settings == Settings)
+                if (std::shared_ptr<const TTable> held = table.lock())
+                    return held;
+    }
+    // Built outside the lock: another view may build the same table meanwhile, and both are alike.
+    auto built = std::make_shared<const TTable>(Build(Settings));
+    ++tablesBuilt;
+    std::lock_guard<std::mutex> guard(shared.Lock);
+    shared.Known.emplace_back(Settings, built);
+    shared.Kept.push_front(built);
+    std::size_t bytes = 0;
+    std::size_t kept = 0;
+    for (; kept < shared.Kept.size() && kept < KeptTables; ++kept) {
+        bytes += shared.Kept[kept]->Taps.size() * sizeof(TTap);
+        if (bytes > KeptTableBytes)
+            break;
+    }
+    shared.Kept.resize(kept);
+    return built;
+}
+
+TFisheyeView::TTable TFisheyeView::Build(const TSettings& Settings) {
+    const TKey& Key = Settings.Key;
+    const TFisheyeLens& lens = Settings.Lens;
+    const TFisheyeGeometry geometry(lens, Settings.Mount);
+    const auto* perspectiveView = std::get_if<TFisheyePerspective>(&Settings.View);
+    const bool panorama = perspectiveView == nullptr;
+    const TFisheyePerspective perspective = panorama ? TFisheyePerspective{} : *perspectiveView;
+    const TFisheyePanorama band = panorama ? std::get<TFisheyePanorama>(Settings.View) : TFisheyePanorama{};
+    TTable table;
     const int bytes = Key.SourceBpp / 8;
     const bool topDown = Key.SourceHeight < 0;
     const int rows = std::abs(Key.SourceHeight);
-    rowStep_ = topDown ? Key.SourceBytesPerLine : -Key.SourceBytesPerLine;
+    table.RowStep = topDown ? Key.SourceBytesPerLine : -Key.SourceBytesPerLine;
     const auto offset = [&](int x, int y) {
         const int memoryRow = topDown ? y : rows - 1 - y;
         return std::int32_t(memoryRow * Key.SourceBytesPerLine + x * bytes);
     };
-    const bool nearest = interpolation_ == TFisheyeInterpolation::Nearest || Key.SourceWidth < 2 || rows < 2;
-    nearest_ = nearest;
-    const double half = lens_.FieldOfView * std::numbers::pi / 360;
-    const double scale = lens_.Radius / half;
+    const bool nearest =
+        Settings.Interpolation == TFisheyeInterpolation::Nearest || Key.SourceWidth < 2 || rows < 2;
+    table.Nearest = nearest;
+    const double half = lens.FieldOfView * std::numbers::pi / 360;
+    const double scale = lens.Radius / half;
 
     // A perspective ray is linear in the output position: origin + X * stepX + Y * stepY.
     TFisheyeVector origin{}, stepX{}, stepY{};
@@ -87,8 +142,8 @@ void TFisheyeView::Build(const TKey& Key) {
         }
     }
 
-    table_.resize(std::size_t(Key.Width) * std::size_t(Key.Height));
-    TTap* tap = table_.data();
+    table.Taps.resize(std::size_t(Key.Width) * std::size_t(Key.Height));
+    TTap* tap = table.Taps.data();
     for (int j = 0; j < Key.Height; ++j) {
         for (int i = 0; i < Key.Width; ++i, ++tap) {
             TFisheyeVector d;
@@ -105,8 +160,8 @@ void TFisheyeView::Build(const TKey& Key) {
                 continue;
             const double rho = side > 0 ? angle * scale / side : 0;
             // Continuous source position, pixel centres at whole numbers.
-            const double sx = lens_.CenterX + d[0] * rho - 0.5;
-            const double sy = lens_.CenterY + d[1] * rho - 0.5;
+            const double sx = lens.CenterX + d[0] * rho - 0.5;
+            const double sy = lens.CenterY + d[1] * rho - 0.5;
             if (!(sx >= -0.5 && sx <= Key.SourceWidth - 0.5 && sy >= -0.5 && sy <= rows - 0.5))
                 continue;
             if (nearest) {
@@ -128,7 +183,7 @@ void TFisheyeView::Build(const TKey& Key) {
             *tap = {offset(x, y), std::uint16_t(fx), std::uint16_t(fy)};
         }
     }
-    ++builds_;
+    return table;
 }
 
 namespace {
@@ -234,25 +289,28 @@ bool TFisheyeView::Render(const TFisheyePixels& Source, const TFisheyePixels& Ta
     if (std::int64_t(Source.BytesPerLine) * Source.AbsHeight() > INT32_MAX)
         return false;
     const TKey key{Source.Width, Source.Height, Source.BytesPerLine, Source.Bpp, Rect.width(), Rect.height()};
-    if (dirty_ || !(key == key_)) {
-        Build(key);
+    if (dirty_ || !(key == key_) || !table_) {
+        table_ = SharedTable({lens_, mount_, view_, interpolation_, key});
+        ++builds_;
         key_ = key;
         dirty_ = false;
     }
-    const auto* table = table_.data();
+    const auto* table = table_->Taps.data();
+    const std::int32_t rowStep = table_->RowStep;
+    const bool nearest = table_->Nearest;
 #ifdef KESTROVA_HAS_SSE41_PATH
-    if (Source.Bpp == 32 && !nearest_ && hasSse41) {
-        DrawBilinear32(Source.Bits, rowStep_, table, Target, Rect);
+    if (Source.Bpp == 32 && !nearest && hasSse41) {
+        DrawBilinear32(Source.Bits, rowStep, table, Target, Rect);
         return true;
     }
 #endif
     if (Source.Bpp == 24 && Target.Bpp == 24)
-        Draw<3, 3>(Source.Bits, rowStep_, table, Target, Rect, nearest_);
+        Draw<3, 3>(Source.Bits, rowStep, table, Target, Rect, nearest);
     else if (Source.Bpp == 24)
-        Draw<3, 4>(Source.Bits, rowStep_, table, Target, Rect, nearest_);
+        Draw<3, 4>(Source.Bits, rowStep, table, Target, Rect, nearest);
     else if (Target.Bpp == 24)
-        Draw<4, 3>(Source.Bits, rowStep_, table, Target, Rect, nearest_);
+        Draw<4, 3>(Source.Bits, rowStep, table, Target, Rect, nearest);
     else
-        Draw<4, 4>(Source.Bits, rowStep_, table, Target, Rect, nearest_);
+        Draw<4, 4>(Source.Bits, rowStep, table, Target, Rect, nearest);
     return true;
 }

@@ -3,11 +3,15 @@
 // output pixel, which source pixels it is made of.
 //
 // Contract:
-//  1. A view is used by one thread at a time (an engine calls it under its lock); views share
-//     nothing, so each virtual camera owns one.
-//  2. `Render` builds its table the first time and again only when the lens, the mount, the view,
+//  1. A view is used by one thread at a time (an engine calls it under its lock); each virtual
+//     camera owns one. Views share only their read-only tables, found and kept under a lock of
+//     their own.
+//  2. `Render` takes its table the first time and again only when the lens, the mount, the view,
 //     the interpolation, the rectangle's size or the source's size, depth or row layout changed;
-//     a steady view costs only the table's reading.
+//     a steady view costs only the table's reading. A table is built once for the same settings
+//     and shared, read-only, by every view that asks for them while one of them holds it; the last
+//     few built (32 MB at most) are also kept after their views are gone, so that a view made
+//     again for a camera it was made for before costs no new table.
 //  3. `Render` fails (False, nothing written) when the lens is not valid, a picture is not of 24
 //     or 32 bits, or the rectangle is empty or leaves the target. A 32-bit target gets an opaque
 //     fourth byte from a 24-bit source; a 24-bit target takes three bytes of a 32-bit source. Output
@@ -22,6 +26,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -64,8 +69,10 @@ public:
     // point lies outside the output.
     bool MapToAngles(double X, double Y, int Width, int Height, TFisheyeAngles& Angles) const;
 
-    // How many times the table was built (for tests of the steady path).
+    // How many times this view took a new table, built or shared (for tests of the steady path).
     int TableBuilds() const { return builds_; }
+    // How many tables every view of the process has built (for tests of the sharing).
+    static int TablesBuilt();
 
 private:
     struct TTap {
@@ -79,7 +86,24 @@ private:
         bool operator==(const TKey&) const = default;
     };
 
-    void Build(const TKey& Key);
+    struct TTable {
+        std::vector<TTap> Taps;
+        std::int32_t RowStep = 0; // from a source row to the next one down
+        bool Nearest = false;     // the table holds single pixels
+    };
+    // All that a table depends on.
+    struct TSettings {
+        TFisheyeLens Lens;
+        TFisheyeMount Mount = TFisheyeMount::Ceiling;
+        std::variant<TFisheyePerspective, TFisheyePanorama> View;
+        TFisheyeInterpolation Interpolation = TFisheyeInterpolation::Bilinear;
+        TKey Key;
+        bool operator==(const TSettings&) const = default;
+    };
+
+    // The table of Settings: shared when a view holds it or it was built lately, built otherwise.
+    static std::shared_ptr<const TTable> SharedTable(const TSettings& Settings);
+    static TTable Build(const TSettings& Settings);
 
     TFisheyeLens lens_;
     TFisheyeMount mount_ = TFisheyeMount::Ceiling;
@@ -87,8 +111,6 @@ private:
     TFisheyeInterpolation interpolation_ = TFisheyeInterpolation::Bilinear;
     bool dirty_ = true;
     TKey key_;
-    std::int32_t rowStep_ = 0; // from a source row to the next one down
-    bool nearest_ = false;     // the table holds single pixels
-    std::vector<TTap> table_;
+    std::shared_ptr<const TTable> table_;
     int builds_ = 0;
 };

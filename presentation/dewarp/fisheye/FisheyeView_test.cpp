@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -252,6 +253,48 @@ TEST(FisheyeView, RefusesWhatItCannotDrawAndBuildsItsTableOnlyOnChange) {
     view.SetInterpolation(TFisheyeInterpolation::Nearest);
     ASSERT_TRUE(view.Render(chart, target, QRect(0, 0, 80, 60)));
     EXPECT_EQ(view.TableBuilds(), 4);
+}
+
+TEST(FisheyeView, SharesOneTableAmongViewsOfTheSameSettingsAndDrawsAsABuiltOne) {
+    TFastDIB chart;
+    DrawFisheyeChart(chart, 320, 240);
+    // Angles no other test asks for, so that no table of an earlier test is shared.
+    const TFisheyePerspective first{33.25, 41.5, 77};
+    const TFisheyePerspective second{-12.75, 20.5, 65};
+    const auto render = [&](TFisheyeView& view, const TFisheyePerspective& angles, TFastDIB& out) {
+        view.SetLens(DefaultFisheyeLens(320, 240), TFisheyeMount::Wall);
+        view.SetPerspective(angles);
+        ASSERT_TRUE(view.Render(chart, out, QRect(0, 0, 160, 120)));
+    };
+    const auto same = [](const TFastDIB& a, const TFastDIB& b) {
+        return a.SizeImage() == b.SizeImage() && std::memcmp(a.Bits(), b.Bits(), a.SizeImage()) == 0;
+    };
+
+    const int before = TFisheyeView::TablesBuilt();
+    TFastDIB outA(160, -120, 24), outB(160, -120, 24), outC(160, -120, 24);
+    auto a = std::make_unique<TFisheyeView>();
+    render(*a, first, outA);
+    EXPECT_EQ(TFisheyeView::TablesBuilt(), before + 1);
+    TFisheyeView b;
+    render(b, first, outB);
+    EXPECT_EQ(TFisheyeView::TablesBuilt(), before + 1); // shared
+    EXPECT_EQ(b.TableBuilds(), 1);
+    EXPECT_TRUE(same(outA, outB));
+
+    // The first view moving on leaves the shared table as it was for the other.
+    render(*a, second, outA);
+    EXPECT_EQ(TFisheyeView::TablesBuilt(), before + 2);
+    EXPECT_FALSE(same(outA, outB));
+    render(b, first, outC);
+    EXPECT_TRUE(same(outB, outC));
+
+    // A view made again after every view of its settings is gone finds the table kept.
+    a.reset();
+    TFisheyeView again;
+    TFastDIB outD(160, -120, 24);
+    render(again, second, outD);
+    EXPECT_EQ(TFisheyeView::TablesBuilt(), before + 2);
+    EXPECT_TRUE(same(outA, outD));
 }
 
 TEST(FisheyeView, DrawsFromAPictureOnePixelWide) {
