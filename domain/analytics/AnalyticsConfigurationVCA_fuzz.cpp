@@ -1,6 +1,7 @@
 // Fuzz target: the VCA engine's configuration blob, as a server or a stored configuration sends
 // it. Reading must never crash, leak or make more zones, counters, classes or points than the
 // blob has bytes for; writing it again must work.
+// Seeds: tests/fixtures/analytics/vca
 #include "domain/analytics/AnalyticsConfiguration.h"
 
 #include <cstdlib>

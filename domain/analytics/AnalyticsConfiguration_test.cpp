@@ -25,6 +25,33 @@ QString OlderActionText() {
 
 } // namespace
 
+// A nested record missing from a blob takes its defaults without its own blob being written and
+// read: that holds only while every record's defaults read back from their blob unchanged.
+template <typename T>
+class TaggedRecordDefaults : public testing::Test {};
+using TaggedRecords =
+    testing::Types<TAnalyticsVCAFeatures, TAnalyticsVCATracker, TAnalyticsVCAEvents, TAnalyticsVCAAdvanced,
+                   TAnalyticsVCATamper, TAnalyticsVCACalibration, TAnalyticsVCARuleBasic,
+                   TAnalyticsVCARuleStopped, TAnalyticsVCARuleDirectionFilter, TAnalyticsVCARuleSpeedFilter,
+                   TAnalyticsVCARuleLoitering, TAnalyticsVCARuleTailgating, TAnalyticsVCARuleAbandonedObjects,
+                   TAnalyticsVCARuleRemovedObjects, TAnalyticsVCARuleCountingLine, TAnalyticsVCARules,
+                   TAnalyticsVCAObjectsClass, TAnalyticsVCAZone, TAnalyticsVCAZones, TAnalyticsVCASubCounter,
+                   TAnalyticsVCASubCounters, TAnalyticsVCACounter, TAnalyticsVCACounters, TAnalyticsVCAArea,
+                   TAnalyticsVCASpeed, TAnalyticsVCAClassObject, TAnalyticsVCAClassObjects,
+                   TAnalyticsConfigurationDataVCA, TAnalyticsKestrovaFaceDetect,
+                   TKestrovaAnalyticsSizeObjects, TAnalyticsKestrovaRuleAbandonedObjects,
+                   TAnalyticsKestrovaRuleRemovedObjects, TAnalyticsKestrovaRules, TAnalyticsKestrovaZone,
+                   TAnalyticsKestrovaZones, TAnalyticsConfigurationDataKestrova>;
+TYPED_TEST_SUITE(TaggedRecordDefaults, TaggedRecords);
+
+TYPED_TEST(TaggedRecordDefaults, ReadBackFromTheirOwnBlobUnchanged) {
+    const TypeParam defaults;
+    TypeParam read;
+    ASSERT_TRUE(read.Deserialize(defaults.Serialize()));
+    EXPECT_EQ(read, defaults);
+    EXPECT_EQ(read.Serialize(), defaults.Serialize());
+}
+
 TEST(AnalyticsConfigurationVCA, AnEmptyBlobGivesEveryDefault) {
     TAnalyticsConfigurationDataVCA vca;
     vca.Tamper.TamperTime = 99;

@@ -257,17 +257,17 @@ struct TRecord {
             return true;
         M& nested = record.*Member;
         const TCommParam* param = params.FindParam(Tag);
-        QByteArray blob;
-        if (param != nullptr && param->ParamType() == ptBytes) {
-            blob = params.ReadBytesParam(Tag, rmStrict, {});
-        } else if (Required) {
-            ok = false;
-            return false;
-        } else {
+        if (param == nullptr || param->ParamType() != ptBytes) {
+            if (Required) {
+                ok = false;
+                return false;
+            }
+            // The defaults read back from their own blob as they are (the records' tests check
+            // each record), so they are set without writing and reading that blob.
             nested.SetDefaults();
-            blob = nested.Serialize();
+            return true;
         }
-        if (nested.Deserialize(blob))
+        if (nested.Deserialize(static_cast<const TCommParamBytes*>(param)->Value))
             return true;
         ok = false;
         return false;

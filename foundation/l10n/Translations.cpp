@@ -3,6 +3,10 @@
 #include "foundation/l10n/PackStream.h"
 #include "foundation/util/GeneralFunctions.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 const QByteArray ResourceMagic = QByteArrayLiteral("KLTR");
@@ -32,6 +36,37 @@ bool ReadSection(TPackReader& reader, int languageCount, TTranslationSection& se
 }
 
 } // namespace
+
+// The positions of a list's entries ordered by the hash of their keys (letter case folded), and
+// within one hash by position, so that the first entry of a key is the first that matches.
+struct TTranslations::KeyIndex {
+    // The list the index describes; holding it keeps its entries as they were. Const, so that no
+    // access copies it away from the list it shares.
+    const TTranslationList List;
+    std::vector<std::pair<uint32_t, qsizetype>> ByHash;
+
+    explicit KeyIndex(const TTranslationList& list) : List(list) {
+        ByHash.reserve(size_t(List.size()));
+        for (qsizetype i = 0; i < List.size(); ++i)
+            ByHash.emplace_back(HashTextNoCase(List[i].Key), i);
+        std::sort(ByHash.begin(), ByHash.end());
+    }
+
+    bool Describes(const TTranslationList& list) const {
+        return List.constData() == list.constData() && List.size() == list.size();
+    }
+
+    const TTranslationEntry* Find(const QString& key) const {
+        const uint32_t hash = HashTextNoCase(key);
+        auto it = std::lower_bound(ByHash.cbegin(), ByHash.cend(), std::pair<uint32_t, qsizetype>(hash, 0));
+        for (; it != ByHash.cend() && it->first == hash; ++it) {
+            const TTranslationEntry& entry = List[it->second];
+            if (SameTranslationKey(entry.Key, key))
+                return &entry;
+        }
+        return nullptr;
+    }
+};
 
 bool SameTranslationKey(const QString& a, const QString& b) {
     return SameTextAscii(a, b);
@@ -128,17 +163,22 @@ QString TTranslations::TextOf(const TTranslationEntry& entry, int language) cons
 }
 
 QString TTranslations::GetText(TTranslationListKind kind, const QString& key) const {
-    for (const TTranslationEntry& entry : Lists[kind]) {
-        if (!SameTranslationKey(entry.Key, key))
-            continue;
-        QString text = TextOf(entry, ActiveLanguage);
-        if (text.isEmpty() && UseDefaultLanguage)
-            text = TextOf(entry, DefaultLanguage);
-        if (text.isEmpty())
-            text = TextOf(entry, 1);
-        return text;
-    }
-    return {};
+    const TTranslationList& list = Lists[kind];
+    if (list.isEmpty())
+        return {};
+    const std::lock_guard<std::mutex> guard(indexLock_);
+    std::unique_ptr<const KeyIndex>& index = indexes_[size_t(kind)];
+    if (!index || !index->Describes(list))
+        index = std::make_unique<const KeyIndex>(list);
+    const TTranslationEntry* entry = index->Find(key);
+    if (entry == nullptr)
+        return {};
+    QString text = TextOf(*entry, ActiveLanguage);
+    if (text.isEmpty() && UseDefaultLanguage)
+        text = TextOf(*entry, DefaultLanguage);
+    if (text.isEmpty())
+        text = TextOf(*entry, 1);
+    return text;
 }
 
 void TTranslations::ApplyToOwner() const {

@@ -20,6 +20,10 @@
 //     Other threads may call `GetText` and `GetTextOrDefault` while the owner thread changes the
 //     active language; loading or merging texts happens on the owner thread before the component
 //     is shared.
+//  7. `GetText` finds its key through an index of each list by key, built on the first lookup
+//     after the list changed and guarded by a lock of its own. The index holds a reference to
+//     the list it was built from, so that any later change of the list, which then copies it
+//     first, is seen as a list the index does not describe.
 #pragma once
 
 #include <QByteArray>
@@ -31,6 +35,8 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 enum TTranslationListKind {
     tlCaptions,
@@ -123,6 +129,10 @@ private:
 
     QStringList ownerClassChain_;
     TTranslationDispatcher* dispatcher_ = nullptr;
+
+    struct KeyIndex;
+    mutable std::mutex indexLock_;
+    mutable std::array<std::unique_ptr<const KeyIndex>, TranslationListKindCount> indexes_;
 };
 
 class TTranslationDispatcher {

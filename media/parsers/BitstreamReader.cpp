@@ -1,6 +1,7 @@
 #include "media/parsers/BitstreamReader.h"
 
 #include <bit>
+#include <cstring>
 
 namespace {
 
@@ -170,9 +171,34 @@ void TH26XBitstreamReader::SkipBits(int Num) {
 }
 
 void TH26XBitstreamReader::FillCache() {
-    while (bitsInCache_ <= 56) {
+    // The common case at once: the bytes that fill the cache, not the last of the range, hold no
+    // 0x00 and follow fewer than two 0x00, so none of them can be an emulation-prevention byte.
+    const int take = (64 - bitsInCache_) / 8;
+    if (take > 0 && zeroRun_ < 2 && end_ - next_ > 8) {
+        std::uint64_t word;
+        std::memcpy(&word, next_, sizeof word);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        const int unused = 64 - 8 * take;
+        const std::uint64_t bytes = unused == 0 ? word : word >> unused;
+        const std::uint64_t padded = unused == 0 ? bytes : bytes | (~std::uint64_t{0} << (8 * take));
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        constexpr std::uint64_t highs = 0x8080808080808080;
+        if (((padded - ones) & ~padded & highs) == 0) {
+            cache_ = unused == 0 ? bytes : (cache_ << (8 * take)) | bytes;
+            bitsInCache_ += 8 * take;
+            next_ += take;
+            zeroRun_ = 0;
+            return;
+        }
+    }
+    for (bool took = false; bitsInCache_ <= 56; took = true) {
         if (end_ - next_ <= 1) {
-            FillCacheByte();
+            // The last byte is read unchanged. A fill that took bytes and dropped an escape just
+            // before the end has none left: it ends there, and only a fill that can take nothing
+            // fails.
+            if (next_ < end_ || !took)
+                FillCacheByte();
             return;
         }
         if (zeroRun_ >= 2 && next_[0] == 0x03 && next_[1] < 0x04) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -28,6 +29,8 @@ TEST(BitstreamReader, DropsEmulationPreventionBytesOnlyWhereTheyEscape) {
         {{0x01, 0x00, 0x03, 0x01, 0xAA}, {0x01, 0x00, 0x03, 0x01, 0xAA}},
         // The last byte of a range is kept even when it looks like an escape.
         {{0x11, 0x00, 0x00, 0x03}, {0x11, 0x00, 0x00, 0x03}},
+        // An escape just before the last byte leaves that byte to read, and nothing after it.
+        {{0xAA, 0x00, 0x00, 0x03, 0x01}, {0xAA, 0x00, 0x00, 0x01}},
     };
     for (const Case& c : cases) {
         TH26XBitstreamReader reader(c.input.data(), static_cast<std::uint32_t>(c.input.size()));
@@ -128,19 +131,26 @@ std::vector<std::int64_t> Codes(TBitstreamReader& reader) {
     return codes;
 }
 
+// `size` bytes, each `byteOf` a step of a small linear congruential generator that `state` carries.
+Bytes PseudoRandomBytes(std::uint32_t& state, std::size_t size, std::uint8_t (*byteOf)(std::uint32_t)) {
+    Bytes data(size);
+    for (std::uint8_t& byte : data) {
+        state = state * 1103515245u + 12345u;
+        byte = byteOf(state >> 16);
+    }
+    return data;
+}
+
 TEST(BitstreamReader, ExpGolombCodesReadAsTheSyntaxDefinesThemAcrossEveryCacheBoundary) {
     // Streams of mostly zero bits with a one here and there, zero runs of every length across the
     // cache's edges, with and without emulation-prevention bytes.
     std::uint32_t state = 12345;
     for (int round = 0; round < 400; ++round) {
-        Bytes data(1 + round % 40);
-        for (std::uint8_t& byte : data) {
-            state = state * 1103515245u + 12345u;
-            const std::uint32_t r = state >> 16;
-            byte = r % 4 == 0 ? std::uint8_t(r >> 4) : r % 4 == 1 ? std::uint8_t(1u << (r >> 8) % 8) : 0;
+        const Bytes data = PseudoRandomBytes(state, 1 + round % 40, [](std::uint32_t r) {
             if (r % 16 == 3)
-                byte = 3;
-        }
+                return std::uint8_t(3);
+            return std::uint8_t(r % 4 == 0 ? r >> 4 : r % 4 == 1 ? 1u << (r >> 8) % 8 : 0);
+        });
         SCOPED_TRACE(round);
         const auto len = std::uint32_t(data.size());
         TBitstreamReader plain(data.data(), len);
@@ -149,6 +159,49 @@ TEST(BitstreamReader, ExpGolombCodesReadAsTheSyntaxDefinesThemAcrossEveryCacheBo
         TH26XBitstreamReader escaped(data.data(), len);
         TH26XBitstreamReader escapedReference(data.data(), len);
         EXPECT_EQ(Codes(escaped), ReferenceCodes(escapedReference));
+    }
+}
+
+// The payload of an escaped range as the syntax defines it, byte by byte.
+Bytes Unescaped(const Bytes& data) {
+    Bytes payload;
+    int zeros = 0;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (zeros >= 2 && data[i] == 0x03 && i + 1 < data.size() && data[i + 1] < 0x04) {
+            zeros = 0;
+            continue;
+        }
+        zeros = data[i] == 0x00 ? zeros + 1 : 0;
+        payload.push_back(data[i]);
+    }
+    return payload;
+}
+
+TEST(BitstreamReader, FieldsOfEveryWidthReadThePayloadWhereverTheEscapesLie) {
+    // Mostly bytes that are not zero, so that whole cache fills happen, with escapes, zero runs
+    // and bytes below 4 at every position relative to the cache's fills.
+    std::uint32_t state = 777;
+    for (int round = 0; round < 300; ++round) {
+        Bytes data = PseudoRandomBytes(state, 9 + round % 31, [](std::uint32_t r) {
+            return r % 8 == 0   ? std::uint8_t(0x00)
+                   : r % 8 == 1 ? std::uint8_t(0x03)
+                                : std::uint8_t(0x04 + r % 252);
+        });
+        const std::size_t at = round % data.size();
+        if (round % 3 == 0 && at + 3 <= data.size())
+            std::copy_n(Bytes{0x00, 0x00, 0x03}.begin(), 3, data.begin() + std::ptrdiff_t(at));
+        const Bytes payload = Unescaped(data);
+        for (int lead = 0; lead < 8; ++lead) {
+            for (int width : {1, 3, 8, 13, 32, 56}) {
+                SCOPED_TRACE(testing::Message() << round << " " << lead << " " << width);
+                TH26XBitstreamReader reader(data.data(), std::uint32_t(data.size()));
+                TBitstreamReader reference(payload.data(), std::uint32_t(payload.size()));
+                EXPECT_EQ(reader.GetBits(lead), reference.GetBits(lead));
+                for (std::int64_t left = std::int64_t(payload.size()) * 8 - lead; left >= width;
+                     left -= width)
+                    ASSERT_EQ(reader.GetBits(width), reference.GetBits(width)) << left;
+            }
+        }
     }
 }
 
