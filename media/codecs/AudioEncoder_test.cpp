@@ -11,6 +11,11 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+}
+
 #include <cmath>
 #include <vector>
 
@@ -178,6 +183,92 @@ TEST_F(AudioEncoderTest, EncodesAACUnitsWithTheTimeOfTheirOwnSoundAndDrainsAtThe
     const QByteArray delayed = decoded.mid(2048);
     EXPECT_GT(SignalToNoise(pcm, delayed, 512, 7000), 15.0);
     EXPECT_FALSE(encoder->EncodePCMData(Block(pcm.mid(0, 2048), Speech, start), frame));
+}
+
+namespace {
+
+// The access units libavcodec's AAC encoder gives for 16-bit interleaved `pcm` handed to it
+// directly: whole blocks of 1024 sample frames (the last completed with silence) turned into
+// planar float by plain arithmetic, then the end of the stream.
+std::vector<QByteArray> LibraryAACUnits(const QByteArray& pcm, int rate, int channels, int bitRate) {
+    std::vector<QByteArray> units;
+    AVCodecContext* context = avcodec_alloc_context3(avcodec_find_encoder(AV_CODEC_ID_AAC));
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    context->sample_rate = rate;
+    context->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    context->bit_rate = bitRate;
+    context->time_base = AVRational{1, rate};
+    av_channel_layout_default(&context->ch_layout, channels);
+    const auto drain = [&] {
+        while (avcodec_receive_packet(context, packet) >= 0) {
+            units.emplace_back(reinterpret_cast<const char*>(packet->data), packet->size);
+            av_packet_unref(packet);
+        }
+    };
+    EXPECT_GE(avcodec_open2(context, context->codec, nullptr), 0);
+    const qsizetype frames = pcm.size() / (2 * channels);
+    for (qsizetype first = 0; first < frames; first += 1024) {
+        frame->format = AV_SAMPLE_FMT_FLTP;
+        frame->nb_samples = 1024;
+        frame->sample_rate = rate;
+        frame->pts = first;
+        av_channel_layout_copy(&frame->ch_layout, &context->ch_layout);
+        EXPECT_GE(av_frame_get_buffer(frame, 0), 0);
+        for (int c = 0; c < channels; ++c)
+            for (qsizetype i = 0; i < 1024; ++i)
+                reinterpret_cast<float*>(frame->extended_data[c])[i] =
+                    first + i < frames ? SampleAt(pcm, (first + i) * channels + c) / 32768.0f : 0.0f;
+        EXPECT_GE(avcodec_send_frame(context, frame), 0);
+        av_frame_unref(frame);
+        drain();
+    }
+    avcodec_send_frame(context, nullptr);
+    drain();
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&context);
+    return units;
+}
+
+} // namespace
+
+// However the samples are cut into calls, the units are byte for byte those the library's
+// encoder gives for the same samples, in order, none lost or repeated, the end included.
+TEST_F(AudioEncoderTest, EncodesAACUnitsByteForByteAsTheLibraryForAnyCutOfTheInput) {
+    const TPCMAudioInfo stereo{2, 44100, 16};
+    constexpr qsizetype Frames = 5000;
+    const QByteArray left = Sine(Frames, 44100, 1, 440.0);
+    const QByteArray right = Sine(Frames, 44100, 1, 1000.0);
+    QByteArray pcm;
+    for (qsizetype i = 0; i < Frames; ++i)
+        pcm += left.mid(2 * i, 2) + right.mid(2 * i, 2);
+    const std::vector<QByteArray> expected = LibraryAACUnits(pcm, 44100, 2, 128000);
+    ASSERT_EQ(expected.size(), 6u);
+    // Sample frames per call: 20 ms, all at once, an odd cut.
+    for (const qsizetype cut : {qsizetype(882), Frames, qsizetype(333)}) {
+        const std::unique_ptr<TAudioEncoder> encoder = CreateAudioEncoder(actAAC);
+        encoder->Initialize(stereo, {alNone, 128000});
+        ASSERT_TRUE(encoder->Initialized());
+        std::vector<QByteArray> units;
+        const auto take = [&](const TAudioFrame& frame) {
+            TAACFrameData data;
+            ASSERT_TRUE(ReadPackagedAACFrame(frame, data));
+            units.emplace_back(reinterpret_cast<const char*>(data.Data), data.Len);
+        };
+        for (qsizetype fed = 0; fed < Frames; fed += cut) {
+            TAudioFrame frame;
+            bool produced = encoder->EncodePCMData(Block(pcm.mid(4 * fed, 4 * cut), stereo), frame);
+            while (produced) {
+                take(frame);
+                produced = encoder->EncodePCMData(Block(QByteArray(), stereo), frame);
+            }
+        }
+        TAudioFrame frame;
+        while (encoder->Flush(frame))
+            take(frame);
+        EXPECT_EQ(units, expected) << cut;
+    }
 }
 
 TEST_F(AudioEncoderTest, StaysUninitialisedWhenSwitchedOffOrRefused) {
