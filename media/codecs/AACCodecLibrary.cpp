@@ -199,6 +199,17 @@ bool AACInitEncoder(void* handle, int32_t sampleRate, int32_t channels, int32_t 
         codec->Close();
         return false;
     }
+    // One frame serves every block: the codec takes a reference while it reads the samples and
+    // lets it go before the next block, so the buffer is written again in place.
+    AVFrame* frame = codec->Frame;
+    frame->format = AV_SAMPLE_FMT_FLTP;
+    frame->nb_samples = AACFrameSamples;
+    frame->sample_rate = sampleRate;
+    if (av_channel_layout_copy(&frame->ch_layout, &context->ch_layout) < 0 ||
+        av_frame_get_buffer(frame, 0) < 0) {
+        codec->Close();
+        return false;
+    }
     codec->Channels = channels;
     codec->SampleRate = sampleRate;
     *blockSize = AACFrameSamples * channels * 2;
@@ -212,25 +223,14 @@ int32_t SendAndReceive(TAACCodec& codec, const uint8_t* input) {
     AVFrame* frame = nullptr;
     if (input) {
         frame = codec.Frame;
-        frame->format = AV_SAMPLE_FMT_FLTP;
-        frame->nb_samples = AACFrameSamples;
-        frame->sample_rate = codec.SampleRate;
+        // A new buffer only should the codec still hold this one.
+        if (av_frame_make_writable(frame) < 0 ||
+            swr_convert(codec.Resampler, frame->extended_data, AACFrameSamples, &input, AACFrameSamples) !=
+                AACFrameSamples)
+            return AACFailure;
         frame->pts = codec.NextPts;
-        if (av_channel_layout_copy(&frame->ch_layout, &codec.Context->ch_layout) < 0 ||
-            av_frame_get_buffer(frame, 0) < 0) {
-            av_frame_unref(frame);
-            return AACFailure;
-        }
-        const int converted =
-            swr_convert(codec.Resampler, frame->extended_data, AACFrameSamples, &input, AACFrameSamples);
-        if (converted != AACFrameSamples) {
-            av_frame_unref(frame);
-            return AACFailure;
-        }
     }
     int result = avcodec_send_frame(codec.Context, frame);
-    if (frame)
-        av_frame_unref(frame);
     if (result < 0)
         return AACFailure;
     if (input)

@@ -55,17 +55,23 @@ struct TRanges {
     TRange Processor;
 };
 
+// One run of the ffmpeg command added to `range`; false when it fails.
+bool AddFFmpegRun(const std::string& arguments, TRanges& range) {
+    const std::string command =
+        "ffmpeg -hide_banner -nostats -benchmark -loglevel info -threads 1 " + arguments + " -f null -";
+    double seconds = 0, processor = 0;
+    if (!FFmpegBenchmarked(command, seconds, processor) || seconds <= 0)
+        return false;
+    range.Wall.Add(seconds);
+    range.Processor.Add(processor);
+    return true;
+}
+
 TRanges FFmpegSeconds(const std::string& arguments) {
     TRanges range;
-    for (int run = 0; run < 3; ++run) {
-        const std::string command =
-            "ffmpeg -hide_banner -nostats -benchmark -loglevel info -threads 1 " + arguments + " -f null -";
-        double seconds = 0, processor = 0;
-        if (!FFmpegBenchmarked(command, seconds, processor) || seconds <= 0)
+    for (int run = 0; run < 3; ++run)
+        if (!AddFFmpegRun(arguments, range))
             return {};
-        range.Wall.Add(seconds);
-        range.Processor.Add(processor);
-    }
     return range;
 }
 
@@ -228,6 +234,14 @@ void DecodeMinute(benchmark::State& state, const TCodecCase& c) {
     ReportSwitchReads(c, frames);
 }
 
+// Both sides encode the same minute of 16-bit interleaved stereo PCM into AAC LC at 128 kbit/s,
+// one thread each, to the end of the stream (what the codec holds back included), turning the
+// samples into the codec's planar float with libswresample on the way. Ours takes the samples
+// from memory in 20 ms blocks and packages every unit; the command reads them from the file
+// (from the page cache after the first run) and hands the units to the null muxer; neither
+// counts the start of its encoder. Each of our
+// runs is followed by one of the command, so that the load of a shared machine falls alike on
+// both sides.
 void EncodeAACMinute(benchmark::State& state) {
     const std::string path = Folder() + "/audio_minute_44100_stereo.s16";
     if (!std::filesystem::exists(path) && !Run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
@@ -238,15 +252,23 @@ void EncodeAACMinute(benchmark::State& state) {
         return;
     }
     const QByteArray pcm = ReadFile(path);
-    const TRanges reference = FFmpegSeconds("-f s16le -ar 44100 -ac 2 -i '" + path + "' -c:a aac -b:a 128k");
-    if (pcm.isEmpty() || reference.Wall.Best <= 0) {
-        state.SkipWithError("the clip could not be read or encoded by the ffmpeg command");
+    // "-threads 1" before the input sets the reading side; this one the encoder's.
+    const std::string arguments = "-f s16le -ar 44100 -ac 2 -i '" + path + "' -threads 1 -c:a aac -b:a 128k";
+    if (pcm.isEmpty()) {
+        state.SkipWithError("the clip could not be read");
         return;
     }
+    // The first pass over the samples just read faults their pages in; that is no work of the
+    // encoder (the command's own reading of the file is in its figure), so it is done untimed.
+    std::int64_t touched = 0;
+    for (qsizetype p = 0; p < pcm.size(); p += 4096)
+        touched += pcm[p];
+    benchmark::DoNotOptimize(touched);
     BindLibraries();
     const TPCMAudioInfo info{2, 44100, 16};
     constexpr int BlockBytes = 44100 / 50 * 4; // 20 ms blocks
     TRanges best;
+    TRanges reference;
     for (auto _ : state) {
         const std::unique_ptr<TAudioEncoder> encoder = CreateAudioEncoder(actAAC);
         encoder->Initialize(info, {alNone, 128000});
@@ -256,19 +278,28 @@ void EncodeAACMinute(benchmark::State& state) {
         }
         std::int64_t bytes = 0;
         const TTimes times = Timed(RUSAGE_SELF, [&] {
+            TAudioFrame frame;
             for (qsizetype p = 0; p < pcm.size(); p += BlockBytes) {
                 TPCMAudioData block;
                 block.Info = info;
                 block.Data = reinterpret_cast<const std::uint8_t*>(pcm.constData()) + p;
                 block.Len = int(std::min<qsizetype>(BlockBytes, pcm.size() - p));
-                TAudioFrame frame;
                 if (encoder->EncodePCMData(block, frame))
                     bytes += frame.Len;
             }
+            while (encoder->Flush(frame))
+                bytes += frame.Len;
         });
         best.Wall.Add(times.Wall);
         best.Processor.Add(times.Processor);
         benchmark::DoNotOptimize(bytes);
+        state.PauseTiming();
+        const bool referenced = AddFFmpegRun(arguments, reference);
+        state.ResumeTiming();
+        if (!referenced) {
+            state.SkipWithError("the clip could not be encoded by the ffmpeg command");
+            return;
+        }
     }
     Report(state, "AAC encoding 44100 Hz", best, reference);
 }

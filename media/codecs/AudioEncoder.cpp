@@ -158,6 +158,11 @@ void TAudioEncoderAACIPP::Initialize(const TPCMAudioInfo& PCMInfo, const TAudioB
               PCMInfo.Channels == 2, &blockSize_, &maxBlockOutput_) ||
         blockSize_ <= 0 || blockSize_ % BlockSamples != 0)
         return;
+    TAACAudioSpecificConfig config;
+    config.AudioObjectType = 2;
+    config.SamplingRate = PCMInfo.SamplesPerSecond;
+    config.ChannelConfiguration = PCMInfo.Channels;
+    BuildAudioSpecificConfig(config, config_);
     input_.ClearBuffer(rmKeepMemory);
     marks_.clear();
     samplesTaken_ = 0;
@@ -235,13 +240,7 @@ bool TAudioEncoderAACIPP::Package(std::int32_t Bytes, TAudioFrame& Output) {
     // The marks before the next unit's first sample are no longer asked for.
     while (marks_.size() > 1 && marks_[1].Sample <= first + BlockSamples)
         marks_.pop_front();
-    TAACAudioSpecificConfig config;
-    config.AudioObjectType = 2;
-    config.SamplingRate = samplesPerSecond_;
-    config.ChannelConfiguration = channels_;
-    QByteArray configBytes;
-    BuildAudioSpecificConfig(config, configBytes);
-    BuildPackagedAACFrame(packaged_, configBytes, encoded_.data(), Output, time, Bytes);
+    BuildPackagedAACFrame(packaged_, config_, encoded_.data(), Output, time, Bytes);
     return true;
 }
 

@@ -27,6 +27,8 @@
 #include "media/codecs/CodecLibraries.h"
 #include "media/frames/MediaFrame.h"
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -164,6 +166,8 @@ private:
     std::int32_t blockSize_ = 0;
     std::int32_t maxBlockOutput_ = 0;
     TBuffer packaged_;
+    // The AudioSpecificConfig of AAC LC at the format of Initialize, packaged with every unit.
+    QByteArray config_;
     // Where each block of samples taken in begins in the stream, with its time.
     std::deque<TMark> marks_;
     std::int64_t samplesTaken_ = 0;
