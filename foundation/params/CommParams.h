@@ -9,8 +9,8 @@
 // Contract:
 //  1. Ownership: the set owns its parameters and frees them in `ClearParams` and on
 //     destruction. Whoever creates a set owns it.
-//  2. Threads: no lock. A set belongs to one thread at a time; even reads change the lazy name
-//     index and the cached blob, so concurrent reads are not allowed either.
+//  2. Threads: no lock. A set belongs to one thread at a time; even reads fill lazy caches (name
+//     index, blob, second form of an ASCII name or text), so concurrent reads are not allowed.
 //  3. Names are compared without regard to the case of the letters A to Z. Parameter names are
 //     cut to their first 255 characters. Adding never checks for an existing name; when two
 //     parameters share a name, lookups find the first of them while the list and the blob keep
