@@ -20,6 +20,16 @@ void Bounded(qsizetype entries, size_t size) {
         std::abort();
 }
 
+// A record that reads must write a blob that reads back to an equal record.
+template <typename Record>
+void ReadAndCompareBack(Record& record, const QByteArray& bytes) {
+    if (!record.Deserialize(bytes))
+        return;
+    Record again;
+    if (!again.Deserialize(record.Serialize()) || !(again == record))
+        std::abort();
+}
+
 } // namespace
 
 // The last byte picks the reader, so that each input is read once. The blob is the whole input, so
@@ -32,11 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (data[size - 1] % 4) {
     case 0: {
         TLPRCustomLicensePlateData plate;
-        if (plate.Deserialize(bytes)) {
-            TLPRCustomLicensePlateData again;
-            if (!again.Deserialize(plate.Serialize()) || !(again == plate))
-                std::abort();
-        }
+        ReadAndCompareBack(plate, bytes);
         Bounded(plate.Tips.size(), size);
         break;
     }
@@ -58,11 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     default: {
         TLPRPlateCategoryGroupData group;
-        if (group.Deserialize(bytes)) {
-            TLPRPlateCategoryGroupData again;
-            if (!again.Deserialize(group.Serialize()) || !(again == group))
-                std::abort();
-        }
+        ReadAndCompareBack(group, bytes);
         Bounded(group.Categories.size(), size);
         break;
     }
