@@ -20,37 +20,54 @@ void Bounded(qsizetype entries, size_t size) {
         std::abort();
 }
 
+// A record that reads must write a blob that reads back to an equal record.
+template <typename Record>
+void ReadAndCompareBack(Record& record, const QByteArray& bytes) {
+    if (!record.Deserialize(bytes))
+        return;
+    Record again;
+    if (!again.Deserialize(record.Serialize()) || !(again == record))
+        std::abort();
+}
+
 } // namespace
 
+// The last byte picks the reader, so that each input is read once. The blob is the whole input, so
+// that a stored record given as a seed is read whole.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
-    TLPRCustomLicensePlateData plate;
-    if (plate.Deserialize(bytes)) {
-        TLPRCustomLicensePlateData again;
-        if (!again.Deserialize(plate.Serialize()) || !(again == plate))
-            std::abort();
+    switch (data[size - 1] % 4) {
+    case 0: {
+        TLPRCustomLicensePlateData plate;
+        ReadAndCompareBack(plate, bytes);
+        Bounded(plate.Tips.size(), size);
+        break;
     }
-    Bounded(plate.Tips.size(), size);
-
-    TLPRListDataList lists;
-    lists.Deserialize(bytes);
-    Bounded(lists.Count(), size);
-    for (int i = 0; i < lists.Count(); ++i)
-        Bounded(lists.GetItem(i).LicensePlates.Count() + lists.GetItem(i).Masks.Count(), size);
-    lists.Serialize(true);
-
-    TLPRPlateImportFromFileList imports;
-    imports.Deserialize(bytes);
-    Bounded(imports.Count(), size);
-    imports.Serialize();
-
-    TLPRPlateCategoryGroupData group;
-    if (group.Deserialize(bytes)) {
-        TLPRPlateCategoryGroupData again;
-        if (!again.Deserialize(group.Serialize()) || !(again == group))
-            std::abort();
+    case 1: {
+        TLPRListDataList lists;
+        lists.Deserialize(bytes);
+        Bounded(lists.Count(), size);
+        for (int i = 0; i < lists.Count(); ++i)
+            Bounded(lists.GetItem(i).LicensePlates.Count() + lists.GetItem(i).Masks.Count(), size);
+        lists.Serialize(true);
+        break;
     }
-    Bounded(group.Categories.size(), size);
+    case 2: {
+        TLPRPlateImportFromFileList imports;
+        imports.Deserialize(bytes);
+        Bounded(imports.Count(), size);
+        imports.Serialize();
+        break;
+    }
+    default: {
+        TLPRPlateCategoryGroupData group;
+        ReadAndCompareBack(group, bytes);
+        Bounded(group.Categories.size(), size);
+        break;
+    }
+    }
     return 0;
 }

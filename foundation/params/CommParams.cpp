@@ -13,20 +13,61 @@ constexpr int kMaxNameLength = 255;
 constexpr uint8_t kBlobVersion = 1;
 constexpr int32_t kBlobHeaderSize = 5;
 
+bool IsAscii(QStringView text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool IsAscii(const uint8_t* bytes, uint32_t length) {
+    for (uint32_t i = 0; i < length; ++i) {
+        if (bytes[i] >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Writes the characters of an ASCII text as its bytes.
+void WriteAscii(QStringView text, uint8_t* out) {
+    for (const QChar c : text)
+        *out++ = uint8_t(c.unicode());
+}
+
 } // namespace
 
 // ---- TCommParam and the typed parameters ------------------------------------------------------
 
 TCommParam::TCommParam(const QString& name)
-    : name_(name.size() > kMaxNameLength ? name.left(kMaxNameLength) : name), ansiName_(ToAnsi(name_)),
-      hash_(HashTextNoCase(name_)) {
+    : name_(name.size() > kMaxNameLength ? name.left(kMaxNameLength) : name), hash_(HashTextNoCase(name_)),
+      asciiName_(IsAscii(name_)) {
+    if (asciiName_)
+        return;
+    ansiName_ = ToAnsi(name_);
     // Every character of the code page is one byte; the guard keeps the length byte exact even so.
     if (ansiName_.size() > kMaxNameLength)
         ansiName_.truncate(kMaxNameLength);
 }
 
 TCommParam::TCommParam(FromBlob, const QString& name, const AnsiString& ansiName)
-    : name_(name), ansiName_(ansiName), hash_(HashTextNoCase(name_)) {}
+    : name_(name), hash_(HashTextNoCase(name_)), asciiName_(IsAscii(name_)) {
+    if (!asciiName_)
+        ansiName_ = ansiName;
+}
+
+const AnsiString& TCommParam::AnsiName() const {
+    if (asciiName_ && ansiName_.size() != name_.size())
+        ansiName_ = name_.toLatin1();
+    return ansiName_;
+}
+
+void TCommParam::WriteAnsiName(uint8_t* out) const {
+    if (asciiName_)
+        WriteAscii(name_, out);
+    else
+        std::memcpy(out, ansiName_.constData(), size_t(ansiName_.size()));
+}
 
 bool TCommParam::WriteData(uint8_t*, uint32_t) const {
     return false;
@@ -95,42 +136,75 @@ TCommParamString::TCommParamString(const QString& name, const QString& value) : 
     SetValue(value);
 }
 
+TCommParamString::TCommParamString(const QString& name, std::string_view staticAscii)
+    : TCommParam(name), utf8_(QByteArray::fromRawData(staticAscii.data(), qsizetype(staticAscii.size()))),
+      forms_(kUtf8) {}
+
+const QString& TCommParamString::Value() const {
+    if ((forms_ & kText) == 0) {
+        value_ = QString::fromLatin1(utf8_);
+        forms_ |= kText;
+    }
+    return value_;
+}
+
+const QByteArray& TCommParamString::Utf8() const {
+    if ((forms_ & kUtf8) == 0) {
+        utf8_ = value_.toLatin1();
+        forms_ |= kUtf8;
+    }
+    return utf8_;
+}
+
 void TCommParamString::SetValue(const QString& value) {
     value_ = value;
-    utf8_ = value.toUtf8();
+    if (IsAscii(value)) {
+        utf8_.clear();
+        forms_ = kText;
+    } else {
+        utf8_ = value.toUtf8();
+        forms_ = kText | kUtf8;
+    }
+}
+
+uint32_t TCommParamString::DataSize() const {
+    return uint32_t((forms_ & kUtf8) != 0 ? utf8_.size() : value_.size());
 }
 
 bool TCommParamString::WriteData(uint8_t* buffer, uint32_t length) const {
     if (length < DataSize())
         return false;
-    if (!utf8_.isEmpty())
+    if ((forms_ & kUtf8) == 0)
+        WriteAscii(value_, buffer);
+    else if (!utf8_.isEmpty())
         std::memcpy(buffer, utf8_.constData(), size_t(utf8_.size()));
     return true;
 }
 
 bool TCommParamString::ReadData(const uint8_t* buffer, uint32_t length) {
-    utf8_ = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(length));
-    value_ = QString::fromUtf8(utf8_);
+    const auto* text = reinterpret_cast<const char*>(buffer);
+    if (IsAscii(buffer, length)) {
+        value_ = QString::fromLatin1(text, qsizetype(length));
+        utf8_.clear();
+        forms_ = kText;
+    } else {
+        utf8_ = QByteArray(text, qsizetype(length));
+        value_ = QString::fromUtf8(utf8_);
+        forms_ = kText | kUtf8;
+    }
     return true;
 }
 
 // ---- The name index ----------------------------------------------------------------------------
 
-// Open addressing over the parameters' precomputed name hashes; a slot holds a list index or -1.
-// Built from the list in list order, so the first of two equal names is the one found.
-struct TCommParams::NameIndex {
-    std::vector<int32_t> Slots;
-    uint32_t Mask = 0;
-};
-
-TCommParams::TCommParams() : index_(std::make_unique<NameIndex>()) {}
+TCommParams::TCommParams() = default;
 
 TCommParams::~TCommParams() = default;
 
 void TCommParams::ClearParams() {
     params_.clear();
-    index_->Slots.clear();
-    index_->Mask = 0;
+    slots_.clear();
+    mask_ = 0;
     indexValid_ = true;
     blob_.clear();
 }
@@ -141,26 +215,27 @@ void TCommParams::AddParam(std::unique_ptr<TCommParam> param) {
     blob_.clear();
 }
 
+// Built from the list in list order, so the first of two equal names is the one found.
 void TCommParams::RebuildIndex() const {
     uint32_t capacity = 8;
     while (capacity < params_.size() * 2)
         capacity *= 2;
-    index_->Slots.assign(capacity, -1);
-    index_->Mask = capacity - 1;
+    slots_.assign(capacity, -1);
+    mask_ = capacity - 1;
     for (int32_t i = 0; i < int32_t(params_.size()); ++i) {
         const TCommParam& param = *params_[size_t(i)];
-        uint32_t slot = param.hash_ & index_->Mask;
+        uint32_t slot = param.hash_ & mask_;
         bool duplicate = false;
-        while (index_->Slots[slot] >= 0) {
-            const TCommParam& held = *params_[size_t(index_->Slots[slot])];
+        while (slots_[slot] >= 0) {
+            const TCommParam& held = *params_[size_t(slots_[slot])];
             if (held.hash_ == param.hash_ && SameTextAscii(held.name_, param.name_)) {
                 duplicate = true;
                 break;
             }
-            slot = (slot + 1) & index_->Mask;
+            slot = (slot + 1) & mask_;
         }
         if (!duplicate)
-            index_->Slots[slot] = i;
+            slots_[slot] = i;
     }
     indexValid_ = true;
 }
@@ -171,12 +246,12 @@ const TCommParam* TCommParams::FindParam(QStringView name) const {
     if (!indexValid_)
         RebuildIndex();
     const uint32_t hash = HashTextNoCase(name);
-    uint32_t slot = hash & index_->Mask;
-    while (index_->Slots[slot] >= 0) {
-        const TCommParam* param = params_[size_t(index_->Slots[slot])].get();
+    uint32_t slot = hash & mask_;
+    while (slots_[slot] >= 0) {
+        const TCommParam* param = params_[size_t(slots_[slot])].get();
         if (param->hash_ == hash && SameTextAscii(param->name_, name))
             return param;
-        slot = (slot + 1) & index_->Mask;
+        slot = (slot + 1) & mask_;
     }
     return nullptr;
 }
@@ -217,6 +292,9 @@ void TCommParams::CreateStringParam(const QString& name, const QString& value) {
 }
 void TCommParams::CreateBytesParam(const QString& name, const QByteArray& value) {
     Create<TCommParamBytes>(name, value);
+}
+void TCommParams::CreateStaticAsciiStringParam(const QString& name, std::string_view value) {
+    AddParam(std::unique_ptr<TCommParam>(new TCommParamString(name, value)));
 }
 
 template <typename P>
@@ -287,7 +365,7 @@ QByteArray TCommParams::Serialize() const {
         return blob_;
     qsizetype size = kBlobHeaderSize;
     for (const auto& param : params_)
-        size += 6 + param->ansiName_.size() + qsizetype(param->DataSize());
+        size += 6 + param->AnsiNameSize() + qsizetype(param->DataSize());
     QByteArray blob(size, Qt::Uninitialized);
     auto* out = reinterpret_cast<uint8_t*>(blob.data());
     const auto* end = out + size;
@@ -295,9 +373,9 @@ QByteArray TCommParams::Serialize() const {
     qToLittleEndian(int32_t(params_.size()), out);
     out += 4;
     for (const auto& param : params_) {
-        const auto nameLength = uint8_t(param->ansiName_.size());
+        const auto nameLength = uint8_t(param->AnsiNameSize());
         *out++ = nameLength;
-        std::memcpy(out, param->ansiName_.constData(), nameLength);
+        param->WriteAnsiName(out);
         out += nameLength;
         *out++ = uint8_t(param->ParamType());
         const uint32_t dataSize = param->DataSize();
@@ -323,7 +401,10 @@ bool TCommParams::Deserialize(const uint8_t* data, int32_t length) {
         const uint8_t nameLength = data[p];
         if (nameLength > length - p - 1)
             break;
-        const AnsiString ansiName(reinterpret_cast<const char*>(data + p + 1), nameLength);
+        const auto* nameBytes = reinterpret_cast<const char*>(data + p + 1);
+        // An ASCII name is read as characters only; other bytes are kept as they came.
+        const bool asciiName = IsAscii(data + p + 1, nameLength);
+        const AnsiString ansiName = asciiName ? AnsiString() : AnsiString(nameBytes, nameLength);
         p += nameLength + 1;
         if (p >= length)
             break;
@@ -335,7 +416,8 @@ bool TCommParams::Deserialize(const uint8_t* data, int32_t length) {
         p += 4;
         if (dataSize > uint64_t(length - p))
             break;
-        std::unique_ptr<TCommParam> param = NewParam(type, FromAnsi(ansiName), ansiName);
+        std::unique_ptr<TCommParam> param = NewParam(
+            type, asciiName ? QString::fromLatin1(nameBytes, nameLength) : FromAnsi(ansiName), ansiName);
         if (!param || !param->ReadData(data + p, dataSize))
             break;
         AddParam(std::move(param));

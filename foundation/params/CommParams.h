@@ -9,8 +9,8 @@
 // Contract:
 //  1. Ownership: the set owns its parameters and frees them in `ClearParams` and on
 //     destruction. Whoever creates a set owns it.
-//  2. Threads: no lock. A set belongs to one thread at a time; even reads change the lazy name
-//     index and the cached blob, so concurrent reads are not allowed either.
+//  2. Threads: no lock. A set belongs to one thread at a time; even reads fill lazy caches (name
+//     index, blob, second form of an ASCII name or text), so concurrent reads are not allowed.
 //  3. Names are compared without regard to the case of the letters A to Z. Parameter names are
 //     cut to their first 255 characters. Adding never checks for an existing name; when two
 //     parameters share a name, lookups find the first of them while the list and the blob keep
@@ -30,6 +30,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 KESTROVA_DECLARE_EXCEPTION(EParamNotFound, Exception);
@@ -62,7 +63,7 @@ public:
 
     const QString& Name() const { return name_; }
     // The name in Windows-1252, as the blob carries it (at most 255 bytes).
-    const AnsiString& AnsiName() const { return ansiName_; }
+    const AnsiString& AnsiName() const;
 
     virtual TCommParamType ParamType() const { return ptInvalid; }
     // Number of value bytes on the wire.
@@ -79,9 +80,17 @@ protected:
 
 private:
     friend class TCommParams;
+    // Number of name bytes on the wire.
+    qsizetype AnsiNameSize() const { return asciiName_ ? name_.size() : ansiName_.size(); }
+    // Writes the AnsiNameSize() name bytes.
+    void WriteAnsiName(uint8_t* out) const;
+
     QString name_;
-    AnsiString ansiName_;
+    // An ASCII name is its own wire form: the bytes are made from `name_` only when asked for, so
+    // that a parameter costs no second copy of its name.
+    mutable AnsiString ansiName_;
     uint32_t hash_;
+    bool asciiName_;
 };
 
 // The numeric parameters: a fixed-size little-endian value. A longer value on the wire is read
@@ -159,20 +168,21 @@ private:
 using TCommParamAnsiString = TCommParamByteData<ptAnsiString>;
 using TCommParamBytes = TCommParamByteData<ptBytes>;
 
-// UTF-16 text that travels as UTF-8 without byte-order mark; both forms are kept, so the text is
-// converted once, when the parameter is made or read.
+// UTF-16 text that travels as UTF-8 without byte-order mark. A text with a character outside ASCII
+// keeps both forms, converted once when the parameter is made or read; an ASCII text is the same
+// characters in either form, so it keeps the one it came in and makes the other when asked for.
 class TCommParamString final : public TCommParam {
 public:
     using ValueType = QString;
     static constexpr TCommParamType kType = ptString;
     explicit TCommParamString(const QString& name, const QString& value = {});
 
-    const QString& Value() const { return value_; }
-    const QByteArray& Utf8() const { return utf8_; }
+    const QString& Value() const;
+    const QByteArray& Utf8() const;
     void SetValue(const QString& value);
 
     TCommParamType ParamType() const override { return ptString; }
-    uint32_t DataSize() const override { return uint32_t(utf8_.size()); }
+    uint32_t DataSize() const override;
     bool WriteData(uint8_t* buffer, uint32_t length) const override;
     bool ReadData(const uint8_t* buffer, uint32_t length) override;
 
@@ -180,8 +190,14 @@ private:
     friend class TCommParams;
     TCommParamString(FromBlob tag, const QString& name, const AnsiString& ansiName)
         : TCommParam(tag, name, ansiName) {}
-    QString value_;
-    QByteArray utf8_;
+    // An ASCII value held by static text (an enumeration's identifier): no copy is made.
+    TCommParamString(const QString& name, std::string_view staticAscii);
+
+    enum Form : uint8_t { kText = 1, kUtf8 = 2 };
+    mutable QString value_;
+    mutable QByteArray utf8_;
+    // Which of the two forms are filled in; at least one, both unless the text is ASCII.
+    mutable uint8_t forms_ = kText | kUtf8;
 };
 
 // How a read treats a missing or differently typed parameter.
@@ -217,6 +233,9 @@ public:
     void CreateAnsiStringParam(const QString& name, const AnsiString& value);
     void CreateStringParam(const QString& name, const QString& value);
     void CreateBytesParam(const QString& name, const QByteArray& value);
+    // A String parameter whose ASCII value is static text that outlives the set (an identifier
+    // from a name table); the value is not copied.
+    void CreateStaticAsciiStringParam(const QString& name, std::string_view value);
 
     int32_t ReadIntegerParam(QStringView name, TParamReadMode mode, int32_t defaultValue) const;
     uint32_t ReadCardinalParam(QStringView name, TParamReadMode mode, uint32_t defaultValue) const;
@@ -254,8 +273,10 @@ private:
                                                 const AnsiString& ansiName);
 
     std::vector<std::unique_ptr<TCommParam>> params_;
-    struct NameIndex;
-    std::unique_ptr<NameIndex> index_;
+    // The name index: open addressing over the parameters' name hashes; a slot holds a list index
+    // or -1. Built on the first lookup after a change.
+    mutable std::vector<int32_t> slots_;
+    mutable uint32_t mask_ = 0;
     mutable bool indexValid_ = true;
     mutable QByteArray blob_;
     bool dottedParamNames_ = false;

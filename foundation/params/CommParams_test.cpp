@@ -248,3 +248,55 @@ TEST(CommParams, DottedPrefixOnlyWhenSwitchedOn) {
     params.DottedParamPrefix(empty);
     EXPECT_EQ(empty, QString());
 }
+
+// ASCII names and texts keep one form and make the other when asked for; anything else keeps the
+// bytes it came with. Either way the wire bytes, the name bytes and the UTF-8 bytes read back.
+TEST(CommParams, NamesAndTextsKeepTheirWireBytesInEitherForm) {
+    struct Case {
+        QByteArray NameBytes;
+        QString Name;
+        QByteArray Utf8;
+        QString Text;
+    };
+    const Case cases[] = {
+        {"Name", QStringLiteral("Name"), "plain", QStringLiteral("plain")},
+        {"", {}, "", {}},
+        {"A\xE7\xE3o", QStringLiteral("Ação"), "C\xC3\xA2mera", QStringLiteral("Câmera")},
+        // Bytes the code page leaves undefined, and UTF-8 that does not decode.
+        {"x\x81y", QStringView(u"x\u0081y").toString(), "a\xFF", QStringView(u"a\uFFFD").toString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.NameBytes.toHex().toStdString());
+        QByteArray body;
+        body.append(char(c.NameBytes.size())).append(c.NameBytes).append(char(ptString));
+        const auto size = int32_t(c.Utf8.size());
+        body.append(reinterpret_cast<const char*>(&size), 4).append(c.Utf8);
+        const QByteArray blob = Blob(1, body);
+
+        TCommParams read;
+        ASSERT_TRUE(read.Deserialize(blob));
+        const auto& param = static_cast<const TCommParamString&>(read.Param(0));
+        EXPECT_EQ(param.Name(), c.Name);
+        EXPECT_EQ(param.AnsiName(), c.NameBytes);
+        EXPECT_EQ(param.Value(), c.Text);
+        EXPECT_EQ(param.Utf8(), c.Utf8);
+        EXPECT_EQ(param.DataSize(), uint32_t(c.Utf8.size()));
+        EXPECT_EQ(read.Serialize(), blob);
+
+        if (c.Text.toUtf8() != c.Utf8)
+            continue;
+        TCommParams made;
+        made.CreateStringParam(c.Name, c.Text);
+        EXPECT_EQ(made.Serialize(), blob);
+        EXPECT_EQ(made.Param(0).AnsiName(), c.NameBytes);
+        EXPECT_EQ(static_cast<const TCommParamString&>(made.Param(0)).Utf8(), c.Utf8);
+    }
+
+    static constexpr std::string_view kIdentifier = "msMaster";
+    TCommParams made;
+    made.CreateStaticAsciiStringParam(QStringLiteral("Role"), kIdentifier);
+    TCommParams expected;
+    expected.CreateStringParam(QStringLiteral("Role"), QStringLiteral("msMaster"));
+    EXPECT_EQ(made.Serialize(), expected.Serialize());
+    EXPECT_EQ(made.ReadStringParam(u"role", rmStrict, {}), QStringLiteral("msMaster"));
+}

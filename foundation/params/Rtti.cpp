@@ -7,6 +7,10 @@
 
 namespace {
 
+char16_t FoldAscii(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
 std::recursive_mutex& SerializationLock() {
     static std::recursive_mutex lock;
     return lock;
@@ -76,7 +80,10 @@ int TEnumInfo::OrdinalOf(QStringView name) const {
         const std::string_view candidate = Names[i];
         if (qsizetype(candidate.size()) != name.size())
             continue;
-        if (SameTextAscii(QString::fromLatin1(candidate.data(), qsizetype(candidate.size())), name))
+        bool same = true;
+        for (qsizetype k = 0; same && k < name.size(); ++k)
+            same = FoldAscii(char16_t(uint8_t(candidate[size_t(k)]))) == FoldAscii(name[k].unicode());
+        if (same)
             return i;
     }
     return -1;

@@ -111,6 +111,7 @@ public:                                                                         
 // ---- Enumerations -------------------------------------------------------------------------------
 
 struct TEnumInfo {
+    // Static ASCII identifiers: parameters written from them refer to them without a copy.
     const std::string_view* Names;
     int Count;
 

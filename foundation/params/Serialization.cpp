@@ -3,7 +3,11 @@
 namespace serialization_detail {
 
 void SaveEnum(TCommParams& params, const QString& name, const TEnumInfo& info, int ordinal) {
-    params.CreateStringParam(name, info.NameOf(ordinal));
+    // The identifiers are static ASCII text, so the parameter refers to them instead of copying.
+    if (ordinal >= 0 && ordinal < info.Count)
+        params.CreateStaticAsciiStringParam(name, info.Names[ordinal]);
+    else
+        params.CreateStringParam(name, {});
 }
 
 int LoadEnum(TCommParams& params, const QString& name, const TEnumInfo& info) {

@@ -7,15 +7,18 @@
 
 #include <cstdlib>
 
-// The first byte picks the reader, so that each input is read once.
+// The first byte picks the reader, so that each input is read once and makes only the record
+// it reads.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     const uint8_t reader = data[0] % 3;
 
-    TCameraData camera;
-    if (reader == 0 && camera.Deserialize(bytes)) {
+    if (reader == 0) {
+        TCameraData camera;
+        if (!camera.Deserialize(bytes))
+            return 0;
         // Blobs, not records, are compared: a stored NaN is equal to itself only as bytes.
         const QByteArray blob = camera.Serialize(cdsFull);
         TCameraData again;
@@ -23,18 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         camera.Serialize(cdsView);
         camera.Privacy.PrivacyMask.HasMask();
+        return 0;
     }
 
-    TCameraConnectionData connection;
-    if (reader == 1 && connection.Deserialize(bytes)) {
+    if (reader == 1) {
+        TCameraConnectionData connection;
+        if (!connection.Deserialize(bytes))
+            return 0;
         const QByteArray blob = connection.Serialize();
         TCameraConnectionData again;
         if (!again.Deserialize(blob) || again.Serialize() != blob)
             std::abort();
+        return 0;
     }
 
-    if (reader != 2)
-        return 0;
     TImageAreasSelection areas;
     areas.LoadAreas(QString::fromUtf8(bytes));
     areas.ImageWidth = 1920;
