@@ -258,6 +258,40 @@ __attribute__((target("avx2"))) void BlendUniformAvx2(std::uint8_t* d, const std
     BlendUniformBytes(d, under, s, colours, i, bytes);
 }
 
+// 64 bytes of BlendUniformAvx512 (those of `mask`): d = pattern + under * factor / 65536 in each
+// byte. Bytes outside the mask are neither read nor written.
+__attribute__((target("avx512bw"))) inline void BlendUniformBlockAvx512(std::uint8_t* d,
+                                                                        const std::uint8_t* under,
+                                                                        __m512i factor, __m512i pattern,
+                                                                        __mmask64 mask) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i x = _mm512_maskz_loadu_epi8(mask, under);
+    const __m512i low = _mm512_mulhi_epu16(_mm512_unpacklo_epi8(x, zero), factor);
+    const __m512i high = _mm512_mulhi_epu16(_mm512_unpackhi_epi8(x, zero), factor);
+    _mm512_mask_storeu_epi8(d, mask, _mm512_add_epi8(_mm512_packus_epi16(low, high), pattern));
+}
+
+// BlendUniformAvx2 64 bytes at a time, the last bytes of the run under a mask.
+__attribute__((target("avx512bw"))) void BlendUniformAvx512(std::uint8_t* d, const std::uint8_t* under,
+                                                            const std::uint8_t* s,
+                                                            const std::uint8_t* colours, int count) {
+    const std::size_t bytes = std::size_t(count) * 3;
+    // Block k of 64 bytes starts at colour byte k % 3: the colours from there on.
+    const __m512i pattern[3] = {_mm512_loadu_si512(colours), _mm512_loadu_si512(colours + 1),
+                                _mm512_loadu_si512(colours + 2)};
+    const __m512i factor = _mm512_set1_epi16(short(KeepFactor(255u - s[3])));
+    const __mmask64 all = ~__mmask64(0);
+    std::size_t i = 0;
+    for (; i + 192 <= bytes; i += 192) {
+        BlendUniformBlockAvx512(d + i, under + i, factor, pattern[0], all);
+        BlendUniformBlockAvx512(d + i + 64, under + i + 64, factor, pattern[1], all);
+        BlendUniformBlockAvx512(d + i + 128, under + i + 128, factor, pattern[2], all);
+    }
+    for (int block = 0; i < bytes; i += 64, ++block)
+        BlendUniformBlockAvx512(d + i, under + i, factor, pattern[block],
+                                bytes - i >= 64 ? all : (__mmask64(1) << (bytes - i)) - 1);
+}
+
 // floor(x / 255) in each 16-bit lane, exact for 0 <= x <= 65535.
 __attribute__((target("avx2"))) inline __m256i Div255Avx2(__m256i x) {
     return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(short(0x8081))), 7);
@@ -425,7 +459,7 @@ void DrawPixels(std::uint8_t* d, const std::uint8_t* s, int count, int sourceSte
         int column = 0;
         const TOverlayBlendPath path = blendPath.load(std::memory_order_relaxed);
 #if KESTROVA_OVERLAY_AVX2
-        if (destStep == 3 && path == TOverlayBlendPath::Avx2) {
+        if (destStep == 3 && path >= TOverlayBlendPath::Avx2) {
             column = BlendAvx2<false>(d, s, count, alpha);
             s += std::size_t(column) * 4;
             d += std::size_t(column) * 3;
@@ -486,6 +520,9 @@ void BlendUniformOpaque(std::uint8_t* d, const std::uint8_t* under, const std::u
                         const std::uint8_t* colours) {
     switch (blendPath.load(std::memory_order_relaxed)) {
 #if KESTROVA_OVERLAY_AVX2
+    case TOverlayBlendPath::Avx512:
+        BlendUniformAvx512(d, under, s, colours, count);
+        return;
     case TOverlayBlendPath::Avx2:
         BlendUniformAvx2(d, under, s, colours, count);
         return;
@@ -515,7 +552,7 @@ void BlendUniform(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_
     const TOverlayBlendPath path = blendPath.load(std::memory_order_relaxed);
     int column = 0;
 #if KESTROVA_OVERLAY_AVX2
-    if (path == TOverlayBlendPath::Avx2)
+    if (path >= TOverlayBlendPath::Avx2)
         column = BlendAvx2<true>(d, s, count, alpha);
 #endif
     for (d += std::size_t(column) * 3; column < count; ++column, d += 3)
@@ -526,6 +563,8 @@ void BlendUniform(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_
 
 TOverlayBlendPath WidestOverlayBlendPath() {
 #if KESTROVA_OVERLAY_AVX2
+    if (__builtin_cpu_supports("avx512bw"))
+        return TOverlayBlendPath::Avx512;
     if (__builtin_cpu_supports("avx2"))
         return TOverlayBlendPath::Avx2;
 #endif
