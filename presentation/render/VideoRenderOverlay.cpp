@@ -357,6 +357,81 @@ __attribute__((target("avx2"))) int BlendAvx2(std::uint8_t* d, const std::uint8_
     }
     return column;
 }
+
+// floor(x / 255) in each 16-bit lane, exact for 0 <= x <= 65535.
+__attribute__((target("avx512bw"))) inline __m512i Div255Avx512(__m512i x) {
+    return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(short(0x8081))), 7);
+}
+
+// BlendLanesAvx2 over 32 lanes.
+__attribute__((target("avx512bw"))) inline __m512i BlendLanesAvx512(__m512i c, __m512i a, __m512i d,
+                                                                    __m512i alpha) {
+    const __m512i keep = _mm512_sub_epi16(_mm512_set1_epi16(255), Div255Avx512(_mm512_mullo_epi16(a, alpha)));
+    return Div255Avx512(_mm512_add_epi16(_mm512_mullo_epi16(c, alpha), _mm512_mullo_epi16(d, keep)));
+}
+
+// BlendAvx2 sixteen pixels at a time, the last ones under a mask: only the pixels drawn are read
+// and written. Returns how many pixels it drew: all of them, unless it stops before sixteen of
+// which one is not premultiplied.
+template <bool Uniform>
+__attribute__((target("avx512bw,avx512vbmi"))) int BlendAvx512(std::uint8_t* d, const std::uint8_t* s,
+                                                               int count, std::uint8_t alpha) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i overlayAlpha = _mm512_set1_epi16(alpha);
+    // Byte 3 of each pixel into all four of its bytes; sixteen 24-bit pixels into 32 bits each and
+    // back.
+    struct TIndices {
+        std::uint8_t Alphas[64];
+        std::uint8_t Spread[64];
+        std::uint8_t Gather[64];
+    };
+    alignas(64) static constexpr TIndices indices = [] {
+        TIndices made{};
+        for (int i = 0; i < 64; ++i) {
+            made.Alphas[i] = std::uint8_t(i % 16 / 4 * 4 + 3);
+            made.Spread[i] = std::uint8_t(i / 4 * 3 + std::min(i % 4, 2));
+            made.Gather[i] = std::uint8_t(i < 48 ? i / 3 * 4 + i % 3 : 0);
+        }
+        return made;
+    }();
+    const __m512i alphaIndex = _mm512_loadu_si512(indices.Alphas);
+    const __m512i spreadIndex = _mm512_loadu_si512(indices.Spread);
+    const __m512i gatherIndex = _mm512_loadu_si512(indices.Gather);
+    __m512i source = zero;
+    if constexpr (Uniform) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, s, 4);
+        source = _mm512_set1_epi32(int(pixel));
+    }
+    for (int column = 0; column < count; column += 16, d += 48) {
+        const int pixels = std::min(count - column, 16);
+        const __mmask64 sourceMask = pixels == 16 ? ~__mmask64(0) : (__mmask64(1) << (pixels * 4)) - 1;
+        const __mmask64 destMask = (__mmask64(1) << (pixels * 3)) - 1;
+        if constexpr (!Uniform) {
+            source = _mm512_maskz_loadu_epi8(sourceMask, s + std::size_t(column) * 4);
+            // Pixels of four zero bytes leave the target alone.
+            if (_mm512_test_epi8_mask(source, source) == 0)
+                continue;
+        }
+        const __m512i sourceAlpha = _mm512_shuffle_epi8(source, alphaIndex);
+        if (_mm512_cmpneq_epi8_mask(_mm512_max_epu8(source, sourceAlpha), sourceAlpha) != 0)
+            return column;
+        // (The masked forms of the byte permutes: the plain ones leave the compiler warning of an
+        // unset register.)
+        const __mmask64 all = ~__mmask64(0);
+        const __m512i dest =
+            _mm512_maskz_permutexvar_epi8(all, spreadIndex, _mm512_maskz_loadu_epi8(destMask, d));
+        const __m512i low =
+            BlendLanesAvx512(_mm512_unpacklo_epi8(source, zero), _mm512_unpacklo_epi8(sourceAlpha, zero),
+                             _mm512_unpacklo_epi8(dest, zero), overlayAlpha);
+        const __m512i high =
+            BlendLanesAvx512(_mm512_unpackhi_epi8(source, zero), _mm512_unpackhi_epi8(sourceAlpha, zero),
+                             _mm512_unpackhi_epi8(dest, zero), overlayAlpha);
+        _mm512_mask_storeu_epi8(
+            d, destMask, _mm512_maskz_permutexvar_epi8(all, gatherIndex, _mm512_packus_epi16(low, high)));
+    }
+    return count;
+}
 #endif
 
 // Eight 24-bit pixels of the key colour, as three 64-bit words.
@@ -460,7 +535,8 @@ void DrawPixels(std::uint8_t* d, const std::uint8_t* s, int count, int sourceSte
         const TOverlayBlendPath path = blendPath.load(std::memory_order_relaxed);
 #if KESTROVA_OVERLAY_AVX2
         if (destStep == 3 && path >= TOverlayBlendPath::Avx2) {
-            column = BlendAvx2<false>(d, s, count, alpha);
+            column = path == TOverlayBlendPath::Avx512 ? BlendAvx512<false>(d, s, count, alpha)
+                                                       : BlendAvx2<false>(d, s, count, alpha);
             s += std::size_t(column) * 4;
             d += std::size_t(column) * 3;
         }
@@ -553,7 +629,8 @@ void BlendUniform(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_
     int column = 0;
 #if KESTROVA_OVERLAY_AVX2
     if (path >= TOverlayBlendPath::Avx2)
-        column = BlendAvx2<true>(d, s, count, alpha);
+        column = path == TOverlayBlendPath::Avx512 ? BlendAvx512<true>(d, s, count, alpha)
+                                                   : BlendAvx2<true>(d, s, count, alpha);
 #endif
     for (d += std::size_t(column) * 3; column < count; ++column, d += 3)
         DrawPixels(d, s, 1, 4, 3, false, 0, 0, 0, true, alpha, keyBlock);
@@ -563,7 +640,7 @@ void BlendUniform(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_
 
 TOverlayBlendPath WidestOverlayBlendPath() {
 #if KESTROVA_OVERLAY_AVX2
-    if (__builtin_cpu_supports("avx512bw"))
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"))
         return TOverlayBlendPath::Avx512;
     if (__builtin_cpu_supports("avx2"))
         return TOverlayBlendPath::Avx2;
