@@ -427,8 +427,17 @@ __attribute__((target("avx512bw,avx512vbmi"))) int BlendAvx512(std::uint8_t* d, 
         const __m512i high =
             BlendLanesAvx512(_mm512_unpackhi_epi8(source, zero), _mm512_unpackhi_epi8(sourceAlpha, zero),
                              _mm512_unpackhi_epi8(dest, zero), overlayAlpha);
-        _mm512_mask_storeu_epi8(
-            d, destMask, _mm512_maskz_permutexvar_epi8(all, gatherIndex, _mm512_packus_epi16(low, high)));
+        const __m512i packed =
+            _mm512_maskz_permutexvar_epi8(all, gatherIndex, _mm512_packus_epi16(low, high));
+        // Whole blocks as plain stores: a masked store costs more.
+        if (pixels == 16) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                _mm512_maskz_extracti64x4_epi64(0xF, packed, 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32),
+                             _mm512_maskz_extracti32x4_epi32(0xF, packed, 2));
+        } else {
+            _mm512_mask_storeu_epi8(d, destMask, packed);
+        }
     }
     return count;
 }
