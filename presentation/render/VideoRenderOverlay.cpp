@@ -258,6 +258,40 @@ __attribute__((target("avx2"))) void BlendUniformAvx2(std::uint8_t* d, const std
     BlendUniformBytes(d, under, s, colours, i, bytes);
 }
 
+// 64 bytes of BlendUniformAvx512 (those of `mask`): d = pattern + under * factor / 65536 in each
+// byte. Bytes outside the mask are neither read nor written.
+__attribute__((target("avx512bw"))) inline void BlendUniformBlockAvx512(std::uint8_t* d,
+                                                                        const std::uint8_t* under,
+                                                                        __m512i factor, __m512i pattern,
+                                                                        __mmask64 mask) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i x = _mm512_maskz_loadu_epi8(mask, under);
+    const __m512i low = _mm512_mulhi_epu16(_mm512_unpacklo_epi8(x, zero), factor);
+    const __m512i high = _mm512_mulhi_epu16(_mm512_unpackhi_epi8(x, zero), factor);
+    _mm512_mask_storeu_epi8(d, mask, _mm512_add_epi8(_mm512_packus_epi16(low, high), pattern));
+}
+
+// BlendUniformAvx2 64 bytes at a time, the last bytes of the run under a mask.
+__attribute__((target("avx512bw"))) void BlendUniformAvx512(std::uint8_t* d, const std::uint8_t* under,
+                                                            const std::uint8_t* s,
+                                                            const std::uint8_t* colours, int count) {
+    const std::size_t bytes = std::size_t(count) * 3;
+    // Block k of 64 bytes starts at colour byte k % 3: the colours from there on.
+    const __m512i pattern[3] = {_mm512_loadu_si512(colours), _mm512_loadu_si512(colours + 1),
+                                _mm512_loadu_si512(colours + 2)};
+    const __m512i factor = _mm512_set1_epi16(short(KeepFactor(255u - s[3])));
+    const __mmask64 all = ~__mmask64(0);
+    std::size_t i = 0;
+    for (; i + 192 <= bytes; i += 192) {
+        BlendUniformBlockAvx512(d + i, under + i, factor, pattern[0], all);
+        BlendUniformBlockAvx512(d + i + 64, under + i + 64, factor, pattern[1], all);
+        BlendUniformBlockAvx512(d + i + 128, under + i + 128, factor, pattern[2], all);
+    }
+    for (int block = 0; i < bytes; i += 64, ++block)
+        BlendUniformBlockAvx512(d + i, under + i, factor, pattern[block],
+                                bytes - i >= 64 ? all : (__mmask64(1) << (bytes - i)) - 1);
+}
+
 // floor(x / 255) in each 16-bit lane, exact for 0 <= x <= 65535.
 __attribute__((target("avx2"))) inline __m256i Div255Avx2(__m256i x) {
     return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(short(0x8081))), 7);
@@ -322,6 +356,90 @@ __attribute__((target("avx2"))) int BlendAvx2(std::uint8_t* d, const std::uint8_
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
     }
     return column;
+}
+
+// floor(x / 255) in each 16-bit lane, exact for 0 <= x <= 65535.
+__attribute__((target("avx512bw"))) inline __m512i Div255Avx512(__m512i x) {
+    return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(short(0x8081))), 7);
+}
+
+// BlendLanesAvx2 over 32 lanes.
+__attribute__((target("avx512bw"))) inline __m512i BlendLanesAvx512(__m512i c, __m512i a, __m512i d,
+                                                                    __m512i alpha) {
+    const __m512i keep = _mm512_sub_epi16(_mm512_set1_epi16(255), Div255Avx512(_mm512_mullo_epi16(a, alpha)));
+    return Div255Avx512(_mm512_add_epi16(_mm512_mullo_epi16(c, alpha), _mm512_mullo_epi16(d, keep)));
+}
+
+// BlendAvx2 sixteen pixels at a time, the last ones under a mask: only the pixels drawn are read
+// and written. Returns how many pixels it drew: all of them, unless it stops before sixteen of
+// which one is not premultiplied.
+template <bool Uniform>
+__attribute__((target("avx512bw,avx512vbmi"))) int BlendAvx512(std::uint8_t* d, const std::uint8_t* s,
+                                                               int count, std::uint8_t alpha) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i overlayAlpha = _mm512_set1_epi16(alpha);
+    // Byte 3 of each pixel into all four of its bytes; sixteen 24-bit pixels into 32 bits each and
+    // back.
+    struct TIndices {
+        std::uint8_t Alphas[64];
+        std::uint8_t Spread[64];
+        std::uint8_t Gather[64];
+    };
+    alignas(64) static constexpr TIndices indices = [] {
+        TIndices made{};
+        for (int i = 0; i < 64; ++i) {
+            made.Alphas[i] = std::uint8_t(i % 16 / 4 * 4 + 3);
+            made.Spread[i] = std::uint8_t(i / 4 * 3 + std::min(i % 4, 2));
+            made.Gather[i] = std::uint8_t(i < 48 ? i / 3 * 4 + i % 3 : 0);
+        }
+        return made;
+    }();
+    const __m512i alphaIndex = _mm512_loadu_si512(indices.Alphas);
+    const __m512i spreadIndex = _mm512_loadu_si512(indices.Spread);
+    const __m512i gatherIndex = _mm512_loadu_si512(indices.Gather);
+    __m512i source = zero;
+    if constexpr (Uniform) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, s, 4);
+        source = _mm512_set1_epi32(int(pixel));
+    }
+    for (int column = 0; column < count; column += 16, d += 48) {
+        const int pixels = std::min(count - column, 16);
+        const __mmask64 sourceMask = pixels == 16 ? ~__mmask64(0) : (__mmask64(1) << (pixels * 4)) - 1;
+        const __mmask64 destMask = (__mmask64(1) << (pixels * 3)) - 1;
+        if constexpr (!Uniform) {
+            source = _mm512_maskz_loadu_epi8(sourceMask, s + std::size_t(column) * 4);
+            // Pixels of four zero bytes leave the target alone.
+            if (_mm512_test_epi8_mask(source, source) == 0)
+                continue;
+        }
+        const __m512i sourceAlpha = _mm512_shuffle_epi8(source, alphaIndex);
+        if (_mm512_cmpneq_epi8_mask(_mm512_max_epu8(source, sourceAlpha), sourceAlpha) != 0)
+            return column;
+        // (The masked forms of the byte permutes: the plain ones leave the compiler warning of an
+        // unset register.)
+        const __mmask64 all = ~__mmask64(0);
+        const __m512i dest =
+            _mm512_maskz_permutexvar_epi8(all, spreadIndex, _mm512_maskz_loadu_epi8(destMask, d));
+        const __m512i low =
+            BlendLanesAvx512(_mm512_unpacklo_epi8(source, zero), _mm512_unpacklo_epi8(sourceAlpha, zero),
+                             _mm512_unpacklo_epi8(dest, zero), overlayAlpha);
+        const __m512i high =
+            BlendLanesAvx512(_mm512_unpackhi_epi8(source, zero), _mm512_unpackhi_epi8(sourceAlpha, zero),
+                             _mm512_unpackhi_epi8(dest, zero), overlayAlpha);
+        const __m512i packed =
+            _mm512_maskz_permutexvar_epi8(all, gatherIndex, _mm512_packus_epi16(low, high));
+        // Whole blocks as plain stores: a masked store costs more.
+        if (pixels == 16) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                _mm512_maskz_extracti64x4_epi64(0xF, packed, 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32),
+                             _mm512_maskz_extracti32x4_epi32(0xF, packed, 2));
+        } else {
+            _mm512_mask_storeu_epi8(d, destMask, packed);
+        }
+    }
+    return count;
 }
 #endif
 
@@ -425,8 +543,9 @@ void DrawPixels(std::uint8_t* d, const std::uint8_t* s, int count, int sourceSte
         int column = 0;
         const TOverlayBlendPath path = blendPath.load(std::memory_order_relaxed);
 #if KESTROVA_OVERLAY_AVX2
-        if (destStep == 3 && path == TOverlayBlendPath::Avx2) {
-            column = BlendAvx2<false>(d, s, count, alpha);
+        if (destStep == 3 && path >= TOverlayBlendPath::Avx2) {
+            column = path == TOverlayBlendPath::Avx512 ? BlendAvx512<false>(d, s, count, alpha)
+                                                       : BlendAvx2<false>(d, s, count, alpha);
             s += std::size_t(column) * 4;
             d += std::size_t(column) * 3;
         }
@@ -486,6 +605,9 @@ void BlendUniformOpaque(std::uint8_t* d, const std::uint8_t* under, const std::u
                         const std::uint8_t* colours) {
     switch (blendPath.load(std::memory_order_relaxed)) {
 #if KESTROVA_OVERLAY_AVX2
+    case TOverlayBlendPath::Avx512:
+        BlendUniformAvx512(d, under, s, colours, count);
+        return;
     case TOverlayBlendPath::Avx2:
         BlendUniformAvx2(d, under, s, colours, count);
         return;
@@ -515,8 +637,9 @@ void BlendUniform(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_
     const TOverlayBlendPath path = blendPath.load(std::memory_order_relaxed);
     int column = 0;
 #if KESTROVA_OVERLAY_AVX2
-    if (path == TOverlayBlendPath::Avx2)
-        column = BlendAvx2<true>(d, s, count, alpha);
+    if (path >= TOverlayBlendPath::Avx2)
+        column = path == TOverlayBlendPath::Avx512 ? BlendAvx512<true>(d, s, count, alpha)
+                                                   : BlendAvx2<true>(d, s, count, alpha);
 #endif
     for (d += std::size_t(column) * 3; column < count; ++column, d += 3)
         DrawPixels(d, s, 1, 4, 3, false, 0, 0, 0, true, alpha, keyBlock);
@@ -526,6 +649,8 @@ void BlendUniform(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_
 
 TOverlayBlendPath WidestOverlayBlendPath() {
 #if KESTROVA_OVERLAY_AVX2
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"))
+        return TOverlayBlendPath::Avx512;
     if (__builtin_cpu_supports("avx2"))
         return TOverlayBlendPath::Avx2;
 #endif

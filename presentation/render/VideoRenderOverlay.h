@@ -247,7 +247,7 @@ private:
 
 // The widest vector instructions that drawing overlays uses: the widest the processor has, unless
 // narrowed. Every path draws the same pixels; tests narrow it to compare them.
-enum class TOverlayBlendPath : std::uint8_t { Scalar, Sse2, Avx2 };
+enum class TOverlayBlendPath : std::uint8_t { Scalar, Sse2, Avx2, Avx512 };
 TOverlayBlendPath WidestOverlayBlendPath();
 TOverlayBlendPath OverlayBlendPath();
 // Takes the narrower of `path` and the widest the processor has; for all threads at once.

@@ -354,6 +354,8 @@ TEST_F(Overlays, OverlappingOverlaysOverATallFrameComposeInListOrder) {
 // every target value at several overlay alphas, and random pictures with pixels of nothing, a
 // few that are not premultiplied, at random places and overlay alphas.
 TEST(OverlayBlending, EveryVectorPathDrawsThePixelsOfThePlainRule) {
+    constexpr TOverlayBlendPath kEveryPath[] = {TOverlayBlendPath::Scalar, TOverlayBlendPath::Sse2,
+                                                TOverlayBlendPath::Avx2, TOverlayBlendPath::Avx512};
     struct TRestore {
         TOverlayBlendPath Path = OverlayBlendPath();
         ~TRestore() { SetOverlayBlendPath(Path); }
@@ -374,8 +376,7 @@ TEST(OverlayBlending, EveryVectorPathDrawsThePixelsOfThePlainRule) {
         TOverlayRuns runs;
         runs.For(overlay, 1, kNoColorKey, true);
         const TOverlayRuns* found = runs.For(overlay, 1, kNoColorKey, true);
-        for (const TOverlayBlendPath path :
-             {TOverlayBlendPath::Scalar, TOverlayBlendPath::Sse2, TOverlayBlendPath::Avx2}) {
+        for (const TOverlayBlendPath path : kEveryPath) {
             SetOverlayBlendPath(path);
             for (const TOverlayRuns* with : {static_cast<const TOverlayRuns*>(nullptr), found}) {
                 TFastDIB drawn;
@@ -413,12 +414,11 @@ TEST(OverlayBlending, EveryVectorPathDrawsThePixelsOfThePlainRule) {
     check(rows, values, -3, 0, 90);
 
     // The same rows as spans blended while the row beneath is copied, as a still composition
-    // draws its overlays' lone one-colour runs: lengths about the vectors' widths, side by side and
-    // at both ends, with the colours made beforehand or not.
-    const TBlendedSpan places[] = {{0, 1, 0},    {2, 33, 0},    {40, 72, 0},
-                                   {75, 108, 0}, {110, 205, 0}, {205, 300, 0}};
-    for (const TOverlayBlendPath path :
-         {TOverlayBlendPath::Scalar, TOverlayBlendPath::Sse2, TOverlayBlendPath::Avx2}) {
+    // draws its overlays' lone one-colour runs: lengths about the vectors' widths and their multiples, side
+    // by side and at both ends, with the colours made beforehand or not.
+    const TBlendedSpan places[] = {{0, 1, 0},     {2, 33, 0},    {40, 72, 0},  {75, 108, 0},
+                                   {110, 174, 0}, {174, 205, 0}, {205, 300, 0}};
+    for (const TOverlayBlendPath path : kEveryPath) {
         SetOverlayBlendPath(path);
         for (int row = 1; row < 256; ++row) {
             std::uint32_t pixel;
