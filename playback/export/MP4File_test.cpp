@@ -701,6 +701,25 @@ TEST_F(MP4FileTest, WithoutTheLibraryNothingIsWritten) {
 // full and every frame after, the close reports the file as not finished, and the file keeps an
 // index of exactly the samples written before the failed block (or none at all when even the index
 // finds no room).
+TEST_F(MP4FileTest, AFileOfSeveralBlocksPlaysEveryPictureItWasGiven) {
+    const QByteArray jpeg = ReadFile(QStringLiteral(KESTROVA_FIXTURES_DIR "/media/jpeg_30x20_yuv444.jpg"));
+    ASSERT_FALSE(jpeg.isEmpty());
+    // Two and a half blocks of pictures: whole blocks written while the file grows, and the rest
+    // at the close.
+    const int frames = static_cast<int>(5 * TMP4Container::BlockSize / 2 / jpeg.size());
+    TMP4File file;
+    ASSERT_TRUE(file.New(Base(), 1));
+    for (int i = 0; i < frames; ++i)
+        ASSERT_EQ(Write(file, {mkVideo, 1, i * 40, jpeg}), wrOK) << i;
+    ASSERT_TRUE(file.Close());
+
+    const std::vector<QJsonObject> packets = Probe(Numbered(1)).PacketsOf("video");
+    ASSERT_EQ(packets.size(), static_cast<std::size_t>(frames));
+    for (const QJsonObject& packet : packets)
+        EXPECT_EQ(packet["size"].toString().toLongLong(), jpeg.size());
+    EXPECT_EQ(DecodedPictures(Numbered(1)), frames);
+}
+
 TEST_F(MP4FileTest, AFullDiskIsAWriteErrorAndNeverAFinishedFile) {
     const QByteArray jpeg = ReadFile(QStringLiteral(KESTROVA_FIXTURES_DIR "/media/jpeg_30x20_yuv444.jpg"));
     ASSERT_FALSE(jpeg.isEmpty());
