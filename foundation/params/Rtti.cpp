@@ -7,10 +7,6 @@
 
 namespace {
 
-char16_t FoldAscii(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-}
-
 std::recursive_mutex& SerializationLock() {
     static std::recursive_mutex lock;
     return lock;
@@ -76,16 +72,9 @@ QString TEnumInfo::NameOf(int ordinal) const {
 int TEnumInfo::OrdinalOf(QStringView name) const {
     if (name.isEmpty())
         return -1;
-    for (int i = 0; i < Count; ++i) {
-        const std::string_view candidate = Names[i];
-        if (qsizetype(candidate.size()) != name.size())
-            continue;
-        bool same = true;
-        for (qsizetype k = 0; same && k < name.size(); ++k)
-            same = FoldAscii(char16_t(uint8_t(candidate[size_t(k)]))) == FoldAscii(name[k].unicode());
-        if (same)
+    for (int i = 0; i < Count; ++i)
+        if (SameTextAscii(Names[i], name))
             return i;
-    }
     return -1;
 }
 

@@ -205,6 +205,16 @@ bool SameTextAscii(QStringView a, QStringView b) {
     return true;
 }
 
+bool SameTextAscii(std::string_view a, QStringView b) {
+    if (qsizetype(a.size()) != b.size())
+        return false;
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        if (FoldAscii(char16_t(std::uint8_t(a[std::size_t(i)]))) != FoldAscii(b[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
 uint32_t HashTextNoCase(QStringView text) {
     uint32_t h = uint32_t(text.size());
     for (const QChar c : text)

@@ -22,6 +22,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <string_view>
 
 using TDateTime = double;
 
@@ -59,6 +60,8 @@ QString TrimBlanks(const QString& text);
 int CompareTextNoCase(const QString& a, const QString& b);
 bool SameTextNoCase(const QString& a, const QString& b);
 bool SameTextAscii(QStringView a, QStringView b);
+// The same, with `a` in single bytes (each byte one code unit of that value).
+bool SameTextAscii(std::string_view a, QStringView b);
 // h = number of UTF-16 code units; per code unit c (A-Z folded to a-z): h = (h xor c) * 16777619.
 uint32_t HashTextNoCase(QStringView text);
 

@@ -575,14 +575,6 @@ QList<TStoredValue> ParseValues(const QByteArray& text) {
     return values;
 }
 
-// Reads the value file of a key as it is on disk; a missing file is a key without values.
-QList<TStoredValue> LoadValues(const QString& folder) {
-    QFile file(ValuesPath(folder));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return ParseValues(file.readAll());
-}
-
 // The bytes of the file at `path` and its facts, taken from the file that is read (which may have
 // been replaced since its path was looked at) before its bytes, so that a change while they are
 // read shows as new facts; none when it cannot be read, with `missing` telling whether it is not
@@ -615,6 +607,13 @@ std::optional<TReadFile> ReadWhole(const QByteArray& path, bool& missing) {
     if (!ok)
         return std::nullopt;
     return file;
+}
+
+// Reads the value file of a key as it is on disk; a missing file is a key without values.
+QList<TStoredValue> LoadValues(const QString& folder) {
+    bool missing = false;
+    const std::optional<TReadFile> file = ReadWhole(QFile::encodeName(ValuesPath(folder)), missing);
+    return file ? ParseValues(file->Text) : QList<TStoredValue>{};
 }
 
 // The same as LoadValues, answered from the values last read from the file without a look at the

@@ -43,9 +43,8 @@ bool TPlaybackExportingEngineNative::ExportPreparedMediaFrame(const TMediaFrame&
 
 TMediaVaultStoredBlock TPlaybackExportingEngineNative::MakeStoredBlock(TMediaVaultBlockMaker& Maker,
                                                                        const TMediaFrame& MediaFrame,
-                                                                       const QString& Key,
-                                                                       const AnsiString& PlainDigest) {
-    return Maker.Make(MediaFrame, Key, ciAES, hiSHA256, PlainDigest);
+                                                                       const QString& Key) {
+    return Maker.Make(MediaFrame, Key, ciAES, hiSHA256);
 }
 
 bool TPlaybackExportingEngineNative::Write(const TMediaFrame& MediaFrame, const TMediaVaultStoredBlock* Block,

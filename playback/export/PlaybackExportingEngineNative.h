@@ -36,10 +36,9 @@ public:
     void SetEncryption(bool Active, const QString& Key) override;
 
     // The block a native engine with export key Key (empty: none) stores for the frame; any
-    // thread, with a maker that thread owns. PlainDigest: the digest of the frame's bytes when
-    // already known, or empty.
+    // thread, with a maker that thread owns.
     static TMediaVaultStoredBlock MakeStoredBlock(TMediaVaultBlockMaker& Maker, const TMediaFrame& MediaFrame,
-                                                  const QString& Key, const AnsiString& PlainDigest = {});
+                                                  const QString& Key);
 
 private:
     // Creates the vault of the frame's media kind; false when its folder cannot be named.

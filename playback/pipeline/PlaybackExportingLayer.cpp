@@ -393,10 +393,10 @@ void TPlaybackExportingLayer::PrepareNext(TObject*) {
             item = waiting->Item;
             key = waiting->Key;
         }
-        // The read's digest serves only while the frame's bytes are those it was taken of.
-        auto block =
-            std::make_shared<const TMediaVaultStoredBlock>(TPlaybackExportingEngineNative::MakeStoredBlock(
-                *blockMaker_, MediaFrameOf(item), key, item.Metadata.StoredDigest.For(item.Data)));
+        // A plain block with the read's digest was made as it was queued; this one is hashed or
+        // enciphered here.
+        auto block = std::make_shared<const TMediaVaultStoredBlock>(
+            TPlaybackExportingEngineNative::MakeStoredBlock(*blockMaker_, MediaFrameOf(item), key));
         std::lock_guard queue(queueLock_);
         // The export may have ended meanwhile and taken the frame away.
         const auto made =

@@ -110,7 +110,6 @@ struct TPlaybackSessionInfo {
 KESTROVA_RECORD_FIELDS(TPlaybackSessionInfo, KFIELD(Data), KFIELD(RecordCount), KFIELD(FirstTimestamp),
                        KFIELD(LastTimestamp));
 
-// The description of one frame that travels up the pipeline beside its bytes.
 // The digest a vault read computed of a frame's stored bytes, kept together with those very bytes
 // (shared, not copied) so that whoever later stores the same bytes need not hash them again. The
 // digest answers only for a buffer that is still the one it was computed from: writing to either
@@ -128,6 +127,7 @@ private:
     QByteArray bytes_;
 };
 
+// The description of one frame that travels up the pipeline beside its bytes.
 struct TPlaybackMetadata {
     std::int64_t FrameNum = -1;
     bool Watermark = false;

@@ -744,15 +744,13 @@ TMediaVaultBlockMaker::~TMediaVaultBlockMaker() {
 }
 
 TMediaVaultStoredBlock TMediaVaultBlockMaker::Make(const TMediaFrame& Frame, const QString& Key,
-                                                   TCipherId Cipher, THashId Hash,
-                                                   const AnsiString& PlainDigest) {
+                                                   TCipherId Cipher, THashId Hash) {
     TMediaVaultStoredBlock Block;
     Block.Key = Key;
     Block.Cipher = Cipher;
     Block.Hash = Hash;
     if (Key.isEmpty()) {
-        Block.Digest =
-            PlainDigest.isEmpty() ? TMediaVaultCertificate::DigestOf(Frame.Data, Frame.Len) : PlainDigest;
+        Block.Digest = TMediaVaultCertificate::DigestOf(Frame.Data, Frame.Len);
         return Block;
     }
     // As the vault's own encipherment makes it: the key's crypter, reset before every frame.

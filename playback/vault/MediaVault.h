@@ -279,10 +279,8 @@ public:
     TMediaVaultBlockMaker(const TMediaVaultBlockMaker&) = delete;
     TMediaVaultBlockMaker& operator=(const TMediaVaultBlockMaker&) = delete;
 
-    // An empty key makes plain blocks. PlainDigest: the digest of the frame's bytes when it is
-    // already known (a plain block takes it instead of hashing them), or empty.
-    TMediaVaultStoredBlock Make(const TMediaFrame& Frame, const QString& Key, TCipherId Cipher, THashId Hash,
-                                const AnsiString& PlainDigest = {});
+    // An empty key makes plain blocks.
+    TMediaVaultStoredBlock Make(const TMediaFrame& Frame, const QString& Key, TCipherId Cipher, THashId Hash);
 
 private:
     std::unique_ptr<TCrypterWithCheck> crypter_;

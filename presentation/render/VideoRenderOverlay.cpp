@@ -700,7 +700,7 @@ void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, 
     const std::uint8_t keyB = std::uint8_t(colorKey >> 16), keyG = std::uint8_t(colorKey >> 8),
                        keyR = std::uint8_t(colorKey);
     const TKeyBlock keyBlock(keyB, keyG, keyR);
-    if (runs && int(runs->RowStarts.size()) != overlay.AbsHeight() + 1)
+    if (runs && !runs->Fits(overlay))
         runs = nullptr;
     TUniformColours colours;
     for (int row = 0; row < height; ++row) {
@@ -786,12 +786,7 @@ void ComposeRowWithSpans(std::uint8_t* row, const std::uint8_t* under, int width
 }
 
 void TOverlaySpans::Update(const std::vector<TOverlay>& overlays, int width, int height) {
-    std::vector<TKey> keys;
-    keys.reserve(overlays.size());
-    for (const TOverlay& overlay : overlays)
-        keys.push_back({overlay.Bitmap, overlay.Generation, overlay.Runs != nullptr, overlay.X, overlay.Y,
-                        overlay.ColorKey, overlay.AlphaBlend, overlay.Alpha});
-    if (keys == keys_ && width == width_ && height == height_)
+    if (overlays == keys_ && width == width_ && height == height_)
         return;
     // The colours of each pixel blended, and where the spans' pointers to them go once all are made.
     std::vector<std::uint32_t> pixels;
@@ -827,7 +822,7 @@ void TOverlaySpans::Update(const std::vector<TOverlay>& overlays, int width, int
             const int right = int(std::min<std::int64_t>(std::int64_t(overlay.X) + bitmap.Width(), width));
             if (left >= right)
                 continue;
-            if (!overlay.Runs || overlay.Runs->RowStarts.size() != std::size_t(bitmap.AbsHeight()) + 1) {
+            if (!overlay.Runs || !overlay.Runs->Fits(bitmap)) {
                 covers.push_back({left, right, i, 0, false, 0});
                 continue;
             }
@@ -878,7 +873,7 @@ void TOverlaySpans::Update(const std::vector<TOverlay>& overlays, int width, int
         colours_.emplace_back(pixel);
     for (std::size_t i = 0; i < spans_.size(); ++i)
         spans_[i].Colours = &colours_[colourOf[i]];
-    keys_ = std::move(keys);
+    keys_ = overlays;
     width_ = width;
     height_ = height;
 }

@@ -63,6 +63,10 @@ public:
     // The runs of `bitmap` for that update generation and drawing mode; nullptr while unknown.
     const TOverlayRuns* For(const TFastDIB& bitmap, std::uint64_t generation, std::uint32_t colorKey,
                             bool perPixelAlpha);
+    // Whether these runs have one row list for each row of `bitmap`.
+    bool Fits(const TFastDIB& bitmap) const {
+        return RowStarts.size() == std::size_t(bitmap.AbsHeight()) + 1;
+    }
     // The runs of row r are Runs[RowStarts[r]] up to Runs[RowStarts[r + 1]].
     std::vector<std::size_t> RowStarts;
     std::vector<TRun> Runs;
@@ -211,6 +215,7 @@ public:
         std::uint32_t ColorKey;
         bool AlphaBlend;
         std::uint8_t Alpha;
+        bool operator==(const TOverlay&) const = default;
     };
     void Update(const std::vector<TOverlay>& overlays, int width, int height);
     // The spans of a target row, in column order.
@@ -224,18 +229,8 @@ public:
     bool DrawsBesides(std::size_t i) const { return besides_[i]; }
 
 private:
-    struct TKey {
-        const TFastDIB* Bitmap;
-        std::uint64_t Generation;
-        bool Runs;
-        int X;
-        int Y;
-        std::uint32_t ColorKey;
-        bool AlphaBlend;
-        std::uint8_t Alpha;
-        bool operator==(const TKey&) const = default;
-    };
-    std::vector<TKey> keys_;
+    // The overlays of the last complete Update.
+    std::vector<TOverlay> keys_;
     int width_ = -1;
     int height_ = -1;
     std::vector<std::size_t> rowStarts_;
