@@ -42,6 +42,11 @@ const TDynacolor1EntryPoints*& Dynacolor1Library() {
     return library;
 }
 
+TDynacolorViewSize& Dynacolor1ViewSize() {
+    static TDynacolorViewSize size;
+    return size;
+}
+
 T360DewarpInterfaceDynacolor1::T360DewarpInterfaceDynacolor1(const TDynacolor1EntryPoints* Library, bool Wall)
     : wall_(Wall) {
     if (Library && Library->Complete()) {
@@ -72,26 +77,30 @@ bool T360DewarpInterfaceDynacolor1::Dewarp(const TFastDIB& Source, TFastDIB& Tar
                             float(Data.CenterY), float(Data.Diameter), float(Data.FocalLength), 0, 1,
                             &header);
     std::uint8_t result[44] = {};
-    int height = 600;
+    const TDynacolorViewSize size = Dynacolor1ViewSize();
+    const int width = size.Width;
+    int height = size.Height;
     if (view_ == vwPanorama) {
-        library_->F360StandardGetOutImgH(object_, 360, &height, 800, 950, 50);
+        library_->F360StandardGetOutImgH(object_, 360, &height, width, 950, 50);
         if (height <= 0 || height > 65536)
             return false;
     }
-    // The view keeps the frame's row order. Its rows of 800 pixels of 24 bits (2400 bytes) need no
-    // padding, so the library writes them straight into the target.
-    Target.SetSize(800, Source.Height() < 0 ? -height : height, 24);
+    // The view keeps the frame's row order. Its rows of 800 pixels of 24 bits (2400 bytes), as any
+    // row of whole 4-pixel groups, need no padding, so the library writes them straight into the
+    // target.
+    Target.SetSize(width, Source.Height() < 0 ? -height : height, 24);
     std::uint8_t* output = Target.Bits();
     int drawn;
     if (view_ == vwPanorama) {
         if (wall_)
-            drawn = library_->FWall180Panorama(object_, &header, height, 800, output, result, Source.Bits());
+            drawn =
+                library_->FWall180Panorama(object_, &header, height, width, output, result, Source.Bits());
         else
-            drawn = library_->F360Standard(object_, 1, height, 800, output, result, Source.Bits(), &header,
+            drawn = library_->F360Standard(object_, 1, height, width, output, result, Source.Bits(), &header,
                                            950, 50, 0, 360);
     } else {
         const auto dewarp = wall_ ? library_->FWallDewarp : library_->Dewarp;
-        drawn = dewarp(object_, 1, 600, 800, output, result, Source.Bits(), &header, 1.0f, 1);
+        drawn = dewarp(object_, 1, height, width, output, result, Source.Bits(), &header, 1.0f, 1);
     }
     // A library that answers a failure may have drawn nothing: the view is then black, never the
     // pixels of an earlier frame that the target still holds.

@@ -38,6 +38,16 @@ struct TDynacolorDewarpImageData {
 
 const TDynacolor1EntryPoints*& Dynacolor1Library();
 
+// The size of the views the engine asks the library for: the single view Width x Height, the
+// panorama Width wide. The library draws 800 x 600; tests that need no such picture set a smaller
+// size before they make an engine, of a width of whole groups of 4 pixels so that 24-bit rows need
+// no padding.
+struct TDynacolorViewSize {
+    int Width = 800;
+    int Height = 600;
+};
+TDynacolorViewSize& Dynacolor1ViewSize();
+
 class T360DewarpInterfaceDynacolor1 final : public T360DewarpInterface {
 public:
     enum { vwPanorama = 1, vwSingle = 2 };

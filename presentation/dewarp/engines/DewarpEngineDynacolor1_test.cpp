@@ -75,14 +75,20 @@ TEST(Dynacolor1Engine, EachViewLeavesTheFrameAtItsOwnSizeThroughTheEntriesOfTheM
         T360DewarpToolbarButton View;
         QString Call;
         int Height;
+        TDynacolorViewSize Size{};
     } cases[] = {
         {0, ibSingle, QStringLiteral("Dewarp 800x600"), 600},
         {0, ibHalfPanorama, QStringLiteral("F360Standard 800x200"), 200},
         {2, ibSingle, QStringLiteral("FWallDewarp 800x600"), 600},
         {2, ibHalfPanorama, QStringLiteral("FWall180Panorama 800x200"), 200},
+        // A smaller size set for tests: the frame takes the size the library is asked for.
+        {0, ibSingle, QStringLiteral("Dewarp 24x8"), 8, {24, 8}},
+        {2, ibHalfPanorama, QStringLiteral("FWall180Panorama 24x6"), 6, {24, 8}},
     };
+    const TDynacolorViewSize savedSize = Dynacolor1ViewSize();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Call.toStdString());
+        Dynacolor1ViewSize() = c.Size;
         TDynacolor1Spy spy;
         T360DewarpEngineDynacolor1 engine(Lens(c.Position));
         EXPECT_TRUE(engine.GetPTZSupportList().IsEmpty());
@@ -92,13 +98,14 @@ TEST(Dynacolor1Engine, EachViewLeavesTheFrameAtItsOwnSizeThroughTheEntriesOfTheM
             spy.Calls.clear();
             ASSERT_TRUE(engine.Dewarp({}, frame, 1280, 720));
             EXPECT_EQ(spy.Calls, (QStringList{QStringLiteral("SetParameters 1280x720"), c.Call}));
-            EXPECT_EQ(frame.Width(), 800);
+            EXPECT_EQ(frame.Width(), c.Size.Width);
             EXPECT_EQ(frame.Height(), c.Height); // the frame's row order is kept
             EXPECT_EQ(frame.Bpp(), 24);
         }
         EXPECT_EQ(spy.CenterX, 1303);
         EXPECT_EQ(spy.Diameter, 1992);
     }
+    Dynacolor1ViewSize() = savedSize;
 }
 
 TEST(Dynacolor1Engine, LensDataWithoutItsRequiredValuesMakesNoEngine) {

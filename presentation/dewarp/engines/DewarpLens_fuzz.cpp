@@ -4,6 +4,7 @@
 //
 // Input: byte 0 the engine type, byte 1 the lens type, byte 2 the frame's depth (24 or 32), the
 // rest the lens data.
+#include "presentation/dewarp/engines/DewarpEngineDynacolor1.h"
 #include "presentation/dewarp/engines/DewarpEngines.h"
 
 #include "presentation/dewarp/DewarpEngine.h"
@@ -14,6 +15,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool registered = [] {
         RegisterBuiltInDewarpEngines();
+        // The Dynacolor engine draws views of a size of their own, 800 x 600 and 800 x 200: a
+        // picture that large made an input cost a hundred times the engine's set-up. A small view
+        // takes the same drawing code.
+        Dynacolor1ViewSize() = {24, 8};
         return true;
     }();
     (void)registered;
