@@ -31,10 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     size_t start = 0;
     while (start < size) {
-        size_t end = start + 2;
-        while (end + 1 < size && !(data[end] == 0xFF && data[end + 1] == 0xD8))
-            ++end;
-        end = end + 1 < size ? end : size;
+        const int32_t next =
+            TMxPEGSimpleFrameParser::FindMarker(data, int32_t(start + 2), int32_t(size), 0xD8);
+        const size_t end = next < 0 ? size : size_t(next);
         TMxPEGSimpleFrameData parsed;
         if (TMxPEGSimpleFrameParser::ParseFrame(data + start, int32_t(end - start), parsed)) {
             if (parsed.FrameData < data + start || parsed.FrameData + parsed.FrameLen > data + end)

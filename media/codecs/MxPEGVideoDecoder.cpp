@@ -14,6 +14,21 @@ int32_t SegmentLength(const uint8_t* data, int32_t marker) {
 
 } // namespace
 
+int32_t TMxPEGSimpleFrameParser::FindMarker(const uint8_t* data, int32_t from, int32_t len, uint8_t code) {
+    // The bytes are searched for 0xFF a block at a time: between markers lie a picture's coded
+    // blocks, most of a frame.
+    for (int32_t pos = std::max(from, 0); pos < len - 1;) {
+        const auto* found = static_cast<const uint8_t*>(std::memchr(data + pos, 0xFF, size_t(len - 1 - pos)));
+        if (!found)
+            return -1;
+        const int32_t marker = int32_t(found - data);
+        if (data[marker + 1] == code)
+            return marker;
+        pos = marker + 1;
+    }
+    return -1;
+}
+
 bool TMxPEGSimpleFrameParser::ParseFrame(const uint8_t* data, int32_t len, TMxPEGSimpleFrameData& parsed) {
     if (!data || len < 2)
         return false;
@@ -56,14 +71,10 @@ bool TMxPEGSimpleFrameParser::ParseFrame(const uint8_t* data, int32_t len, TMxPE
         pos = end;
         if (code != 0xDA)
             continue;
-        int32_t imageEnd = -1;
-        for (int32_t p = end; p + 1 < len; ++p)
-            if (data[p] == 0xFF && data[p + 1] == 0xD9) {
-                imageEnd = p + 2;
-                break;
-            }
-        if (imageEnd < 0)
+        const int32_t endMarker = FindMarker(data, end, len, 0xD9);
+        if (endMarker < 0)
             return result;
+        const int32_t imageEnd = endMarker + 2;
         if (imageStart >= 0 && imageEnd > imageStart && parsed.FrameType != 0) {
             parsed.FrameData = data + imageStart;
             parsed.FrameLen = imageEnd - imageStart;

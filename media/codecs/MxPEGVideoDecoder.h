@@ -46,6 +46,8 @@ public:
     // True when the data holds a whole JPEG picture (start of image to end of image) whose
     // camera comment comes before its scan; `parsed` then points into the data.
     static bool ParseFrame(const uint8_t* data, int32_t len, TMxPEGSimpleFrameData& parsed);
+    // The position of the first marker 0xFF `code` at or after `from` in [data, data + len), or -1.
+    static int32_t FindMarker(const uint8_t* data, int32_t from, int32_t len, uint8_t code);
 };
 
 class TVideoDecoderMxPEG : public TVideoDecoder {
