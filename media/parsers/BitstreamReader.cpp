@@ -133,12 +133,34 @@ int TBitstreamReader::CountLeadingZeroBits() {
     }
 }
 
+std::uint64_t TBitstreamReader::TakeCachedCode() {
+    if (bitsInCache_ <= 0)
+        return 0;
+    // The cache's bits at the top of a word, the bits above them that were read dropped.
+    const std::uint64_t bits = cache_ << (64 - bitsInCache_);
+    if (bits == 0)
+        return 0;
+    const int length = 2 * std::countl_zero(bits) + 1;
+    if (length > bitsInCache_)
+        return 0;
+    bitsInCache_ -= length;
+    return bits >> (64 - length);
+}
+
 std::uint64_t TBitstreamReader::GetUE() {
+    // Most codes are short and lie whole in the cache: they are read at once.
+    if (const std::uint64_t code = TakeCachedCode())
+        return code - 1;
     const int zeros = CountLeadingZeroBits();
     return GetBits(zeros + 1) - 1;
 }
 
 std::int64_t TBitstreamReader::GetSE() {
+    if (const std::uint64_t code = TakeCachedCode()) {
+        // The bits after the zeros: the magnitude, then its sign.
+        const auto magnitude = static_cast<std::uint32_t>(code >> 1);
+        return static_cast<std::int32_t>((code & 1) != 0 ? 0u - magnitude : magnitude);
+    }
     const int zeros = CountLeadingZeroBits();
     // The value is taken in 32 bits, as the header syntaxes define it, then widened with its sign.
     const auto magnitude = static_cast<std::uint32_t>(GetBits(zeros));

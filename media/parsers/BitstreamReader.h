@@ -84,6 +84,9 @@ private:
     bool raising_ = true;
     bool failed_ = false;
     int CountLeadingZeroBits();
+    // The next Exp-Golomb code when the cache holds all of it: its 2 x zeros + 1 bits as a number
+    // (the code number + 1), consumed; 0, consuming nothing, when the cache does not hold it.
+    std::uint64_t TakeCachedCode();
 };
 
 class TH26XBitstreamReader : public TBitstreamReader {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,15 +119,34 @@ std::vector<std::int64_t> ReferenceCodes(TBitstreamReader& reader) {
     return codes;
 }
 
-std::vector<std::int64_t> Codes(TBitstreamReader& reader) {
-    std::vector<std::int64_t> codes;
+// The reader's codes, unsigned (GetUE) or signed (GetSE), each a pair of its value and how it ends:
+// 0 read, -1 the bits ran out, -2 a run of zeros no read accepts.
+std::vector<std::pair<std::int64_t, int>> Codes(TBitstreamReader& reader, bool Signed = false) {
+    std::vector<std::pair<std::int64_t, int>> codes;
     try {
         for (;;)
-            codes.push_back(std::int64_t(reader.GetUE()));
+            codes.emplace_back(Signed ? reader.GetSE() : std::int64_t(reader.GetUE()), 0);
     } catch (const EBitstreamNotEnoughData&) {
-        codes.push_back(-1);
+        codes.emplace_back(0, -1);
     } catch (const EBitstreamInvalidRange&) {
-        codes.push_back(-2);
+        codes.emplace_back(0, -2);
+    }
+    return codes;
+}
+
+// The reference codes as `Codes` gives them: a signed code k is the 32-bit magnitude (k + 1) / 2,
+// negative for an even k.
+std::vector<std::pair<std::int64_t, int>> AsCodes(const std::vector<std::int64_t>& reference, bool Signed) {
+    std::vector<std::pair<std::int64_t, int>> codes;
+    for (const std::int64_t k : reference) {
+        if (k < 0) {
+            codes.emplace_back(0, int(k));
+            continue;
+        }
+        const std::uint64_t number = std::uint64_t(k) + 1;
+        const auto magnitude = std::uint32_t(number >> 1);
+        codes.emplace_back(
+            Signed ? std::int64_t(std::int32_t((number & 1) != 0 ? 0u - magnitude : magnitude)) : k, 0);
     }
     return codes;
 }
@@ -153,12 +173,14 @@ TEST(BitstreamReader, ExpGolombCodesReadAsTheSyntaxDefinesThemAcrossEveryCacheBo
         });
         SCOPED_TRACE(round);
         const auto len = std::uint32_t(data.size());
-        TBitstreamReader plain(data.data(), len);
-        TBitstreamReader plainReference(data.data(), len);
-        EXPECT_EQ(Codes(plain), ReferenceCodes(plainReference));
-        TH26XBitstreamReader escaped(data.data(), len);
-        TH26XBitstreamReader escapedReference(data.data(), len);
-        EXPECT_EQ(Codes(escaped), ReferenceCodes(escapedReference));
+        for (const bool Signed : {false, true}) {
+            TBitstreamReader plain(data.data(), len);
+            TBitstreamReader plainReference(data.data(), len);
+            EXPECT_EQ(Codes(plain, Signed), AsCodes(ReferenceCodes(plainReference), Signed));
+            TH26XBitstreamReader escaped(data.data(), len);
+            TH26XBitstreamReader escapedReference(data.data(), len);
+            EXPECT_EQ(Codes(escaped, Signed), AsCodes(ReferenceCodes(escapedReference), Signed));
+        }
     }
 }
 
