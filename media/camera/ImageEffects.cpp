@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -24,12 +25,16 @@ std::uint32_t PaletteChannel(std::uint32_t colour, int channel) {
 
 } // namespace
 
-TChannelTables IdentityChannelTables() {
-    TChannelTables tables;
-    for (auto& table : tables)
-        for (int i = 0; i < 256; ++i)
-            table[std::size_t(i)] = std::uint8_t(i);
-    return tables;
+const TChannelTables& IdentityChannelTables() {
+    // Built once: every change of a camera's settings starts from it and compares with it.
+    static const TChannelTables identity = [] {
+        TChannelTables tables;
+        for (auto& table : tables)
+            for (int i = 0; i < 256; ++i)
+                table[std::size_t(i)] = std::uint8_t(i);
+        return tables;
+    }();
+    return identity;
 }
 
 void ComposeColorBalance(TChannelTables& tables, int red, int green, int blue) {
@@ -196,15 +201,20 @@ void ApplyPixelSteps(TFastDIB& dib, const TPixelSteps& steps) {
     const int width = dib.Width();
     const int bpp = dib.BytesPerPixel();
     const std::size_t rowBytes = std::size_t(width) * std::size_t(bpp);
-    const TSaturationMix saturation(steps.Saturation);
-    const TSaturationMix grey(0);
+    // A mix's table is built at every call, and only for a step that runs.
+    std::optional<TSaturationMix> saturation;
+    if (steps.Saturation != 255)
+        saturation.emplace(steps.Saturation);
+    std::optional<TSaturationMix> grey;
+    if (steps.Grayscale)
+        grey.emplace(0);
     ForEachRow(dib, [&](std::uint8_t* row) {
         if (steps.Tables)
             TablesRow(row, width, bpp, *steps.Tables);
-        if (steps.Saturation != 255)
-            saturation.Row(row, width, bpp);
-        if (steps.Grayscale)
-            grey.Row(row, width, bpp);
+        if (saturation)
+            saturation->Row(row, width, bpp);
+        if (grey)
+            grey->Row(row, width, bpp);
         if (steps.Invert)
             InvertRow(row, rowBytes);
         if (steps.Mirror)

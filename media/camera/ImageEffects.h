@@ -20,7 +20,7 @@
 // One table per channel, in the bitmap's byte order B, G, R.
 using TChannelTables = std::array<std::array<std::uint8_t, 256>, 3>;
 
-TChannelTables IdentityChannelTables();
+const TChannelTables& IdentityChannelTables();
 // Adds each offset to its channel, clamped to 0..255; offsets beyond +-255 act as +-255.
 void ComposeColorBalance(TChannelTables& tables, int red, int green, int blue);
 // Above 0: levels up to c become 0, from 255 - c up 255, stretched between; below 0 the range is
