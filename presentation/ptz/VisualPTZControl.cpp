@@ -19,6 +19,8 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 namespace {
 
@@ -135,9 +137,15 @@ TListaPresets ReadPTZPresets(const QString& Text) {
     const int count = ok ? std::min<qsizetype>(std::max(declared, 0), values.Count()) : 0;
     TListaPresets presets;
     QStringList fields;
+    // The name of preset i, "pr" and its number, written into the same text for every preset.
+    QString name = QStringLiteral("pr");
     for (int i = 0; i < count; ++i) {
         TPreset preset;
-        if (const QString* item = values.Item(QStringLiteral("pr%1").arg(i))) {
+        char digits[12];
+        const char* const end = std::to_chars(std::begin(digits), std::end(digits), i).ptr;
+        name.resize(2);
+        name.append(QLatin1String(digits, end));
+        if (const QString* item = values.Item(name)) {
             // A preset asks for two of its fields: finding them by name without regard to case
             // in the list is the same lookup, without a table of every field.
             UnpackWholeStringList(TNamedItems::ValueOf(*item), fields);
