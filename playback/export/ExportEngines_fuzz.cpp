@@ -53,9 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A file the engine reported as finished must read; one it reported as failed may not.
     if (finished != 0)
         return 0;
-    QDirIterator videos(camera, {QStringLiteral("*.mp4"), QStringLiteral("*.avi")}, QDir::Files);
-    while (videos.hasNext())
-        if (!FuzzedFileReads(videos.next()))
+    // The names are matched here rather than by name filters of the iterator, which would build
+    // their patterns again for every input.
+    QDirIterator files(camera, QDir::Files);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const bool video = file.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive) ||
+                           file.endsWith(QLatin1String(".avi"), Qt::CaseInsensitive);
+        if (video && !FuzzedFileReads(file))
             std::abort();
+    }
     return 0;
 }
