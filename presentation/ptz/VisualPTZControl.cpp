@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <iterator>
 
 namespace {
@@ -60,9 +61,8 @@ public:
     }
     QString Value(const QString& Name) const {
         const QString* item = Item(Name);
-        return item ? ValueOf(*item) : QString();
+        return item ? item->mid(item->indexOf(QLatin1Char(':')) + 1) : QString();
     }
-    static QString ValueOf(const QString& Item) { return Item.mid(Item.indexOf(QLatin1Char(':')) + 1); }
 
 private:
     QStringList items_;
@@ -148,7 +148,8 @@ TListaPresets ReadPTZPresets(const QString& Text) {
         if (const QString* item = values.Item(name)) {
             // A preset asks for two of its fields: finding them by name without regard to case
             // in the list is the same lookup, without a table of every field.
-            UnpackWholeStringList(TNamedItems::ValueOf(*item), fields);
+            const int value = int(item->indexOf(QLatin1Char(':'))) + 1;
+            UnpackStringList(*item, value, int(item->size()) - value, INT_MAX, fields);
             preset.ID = FindNamedValue(fields, QStringLiteral("id")).trimmed().toInt(&ok);
             if (!ok)
                 continue;
