@@ -2,7 +2,9 @@
 // each format (native, MP4 as recorded and transcoded, AVI, JPEG pictures), as an export of a
 // damaged recording feeds them. The engines must never crash or leak, and every video file of an
 // engine that finished without reporting a failure must open and read to its end in FFmpeg's
-// demuxer.
+// demuxer. The first byte picks the format and whether MP4 transcodes video; its top bits give
+// MP4 sound to transcode on one input in eight (the AAC encoder's set-up per file would cost more
+// than the rest of every input), AAC sound only on the others.
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "playback/export/FuzzedFrames.h"
 #include "playback/export/PlaybackExportingEngine.h"
@@ -40,18 +42,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             TPlaybackExportingEngineFactory::CreateEngine(config, camera, 1);
         if (!engine)
             std::abort();
-        ForEachFuzzedFrame(data, size, 1, [&](const TMediaFrame& frame) {
-            std::int32_t bytes = 0;
-            engine->ExportMediaFrame(frame, bytes);
-        });
+        const bool transcodedSound = config.MediaFormat != efMP4 || data[0] >> 5 == 0;
+        ForEachFuzzedFrame(data, size, 1, FuzzedAudioCodeTable(transcodedSound),
+                           [&](const TMediaFrame& frame) {
+                               std::int32_t bytes = 0;
+                               engine->ExportMediaFrame(frame, bytes);
+                           });
         finished = engine->Finish();
     }
     // A file the engine reported as finished must read; one it reported as failed may not.
     if (finished != 0)
         return 0;
-    QDirIterator videos(camera, {QStringLiteral("*.mp4"), QStringLiteral("*.avi")}, QDir::Files);
-    while (videos.hasNext())
-        if (!FuzzedFileReads(videos.next()))
+    // The names are matched here rather than by name filters of the iterator, which would build
+    // their patterns again for every input.
+    QDirIterator files(camera, QDir::Files);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const bool video = file.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive) ||
+                           file.endsWith(QLatin1String(".avi"), Qt::CaseInsensitive);
+        if (video && !FuzzedFileReads(file))
             std::abort();
+    }
     return 0;
 }

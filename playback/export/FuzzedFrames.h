@@ -18,15 +18,29 @@ extern "C" {
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <span>
 
 // Codes of the codecs the writers take, and a few they refuse.
 inline constexpr std::uint16_t FuzzedVideoCodes[] = {1, 100, 101, 102, 300, 301, 302, 400};
 inline constexpr std::uint16_t FuzzedAudioCodes[] = {1, 101, 400, 800, 801, 100};
+// The audio codes an MP4 file stores as they come. It transcodes the others into AAC, and the AAC
+// encoder takes a set-up of more than a megabyte per file, which would outweigh everything else
+// an input does: a target gives these only on a share of its inputs.
+inline constexpr std::uint16_t FuzzedStoredAudioCodes[] = {800, 801};
 
-// Calls Write(frame) for each frame of data[At, Size). Each frame: kind and code (1 byte), time
-// step in ms (2 bytes, signed), length (2 bytes), then its bytes.
+// Every audio code, or only those an MP4 file stores as they come.
+inline std::span<const std::uint16_t> FuzzedAudioCodeTable(bool Transcoded) {
+    if (Transcoded)
+        return FuzzedAudioCodes;
+    return FuzzedStoredAudioCodes;
+}
+
+// Calls Write(frame) for each frame of data[At, Size), the audio frames with codes of AudioCodes.
+// Each frame: kind and code (1 byte), time step in ms (2 bytes, signed), length (2 bytes), then its
+// bytes.
 template <typename TWrite>
-void ForEachFuzzedFrame(const std::uint8_t* data, std::size_t size, std::size_t at, TWrite&& Write) {
+void ForEachFuzzedFrame(const std::uint8_t* data, std::size_t size, std::size_t at,
+                        std::span<const std::uint16_t> AudioCodes, TWrite&& Write) {
     TDateTime time = EncodeDateTime(2026, 1, 1, 0, 0, 0, 0);
     while (at + 5 <= size) {
         const std::uint8_t head = data[at];
@@ -35,7 +49,7 @@ void ForEachFuzzedFrame(const std::uint8_t* data, std::size_t size, std::size_t 
         at += 5;
         TMediaFrame frame;
         frame.MediaKind = head & 0x80 ? mkAudio : mkVideo;
-        frame.RawFrameType = head & 0x80 ? FuzzedAudioCodes[(head & 0x7F) % std::size(FuzzedAudioCodes)]
+        frame.RawFrameType = head & 0x80 ? AudioCodes[(head & 0x7F) % AudioCodes.size()]
                                          : FuzzedVideoCodes[head % std::size(FuzzedVideoCodes)];
         time = IncMilliSecond(time, step);
         frame.Timestamp = time;

@@ -1,5 +1,7 @@
 // Random frame sequences (kinds, codes, times, bytes) through the MP4 writer: it must never crash,
-// and a file that received samples must open and read to its end in FFmpeg's demuxer.
+// and a file that received samples must open and read to its end in FFmpeg's demuxer. The first
+// byte gives sound to transcode on one input in eight (the AAC encoder's set-up would cost more
+// than the rest of every input); the other inputs bring AAC sound only.
 #include "playback/export/FuzzedFrames.h"
 #include "playback/export/MP4File.h"
 
@@ -10,6 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     av_log_set_level(AV_LOG_QUIET);
+    if (size == 0)
+        return 0;
     static QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("Video.mp4"));
     std::int64_t written = 0;
@@ -18,11 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TMP4File file;
         if (!file.New(base, 1))
             std::abort();
-        ForEachFuzzedFrame(data, size, 0, [&](const TMediaFrame& frame) {
-            std::int32_t bytes = 0;
-            if (file.WriteMediaFrame(frame, bytes) == wrOK)
-                written += bytes;
-        });
+        ForEachFuzzedFrame(data, size, 1, FuzzedAudioCodeTable(data[0] % 8 == 0),
+                           [&](const TMediaFrame& frame) {
+                               std::int32_t bytes = 0;
+                               if (file.WriteMediaFrame(frame, bytes) == wrOK)
+                                   written += bytes;
+                           });
         files = file.FileNumber();
         file.Close();
     }

@@ -10,10 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    QStringList items;
-    UnpackWholeStringList(text, items);
     const TListaPresets presets = ReadPTZPresets(text);
-    if (presets.Presets.size() > std::size_t(items.size()))
+    if (presets.Presets.size() > std::size_t(CountPackedStrings(text)))
         std::abort();
     return 0;
 }

@@ -19,6 +19,9 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
+#include <iterator>
 
 namespace {
 
@@ -34,22 +37,37 @@ int Bottom(const QWidget* Control) {
     return Control->y() + Control->height();
 }
 
-// The value of each item "name:value" of a packed list by its name without regard to case; the
-// first item of a name wins, as a lookup by name finds it.
-QHash<QString, QString> NamedValues(const QString& Text) {
-    QStringList items;
-    UnpackWholeStringList(Text, items);
-    QHash<QString, QString> values;
-    for (const QString& item : items) {
-        const qsizetype colon = item.indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            continue;
-        const QString name = item.left(colon).toLower();
-        if (!values.contains(name))
-            values.insert(name, item.mid(colon + 1));
+// The items "name:value" of a packed list by their names without regard to case: the first item
+// of a name wins, as a lookup by name finds it. A value is cut out of its item only when asked for.
+class TNamedItems {
+public:
+    explicit TNamedItems(const QString& Text) {
+        UnpackWholeStringList(Text, items_);
+        for (qsizetype k = 0; k < items_.size(); ++k) {
+            const qsizetype colon = items_[k].indexOf(QLatin1Char(':'));
+            if (colon < 0)
+                continue;
+            const QString name = items_[k].left(colon).toLower();
+            if (!first_.contains(name))
+                first_.insert(name, k);
+        }
     }
-    return values;
-}
+    // The number of names.
+    qsizetype Count() const { return first_.size(); }
+    // The item of the name (in lower case); null when none has it.
+    const QString* Item(const QString& Name) const {
+        const auto found = first_.constFind(Name);
+        return found == first_.constEnd() ? nullptr : &items_[*found];
+    }
+    QString Value(const QString& Name) const {
+        const QString* item = Item(Name);
+        return item ? item->mid(item->indexOf(QLatin1Char(':')) + 1) : QString();
+    }
+
+private:
+    QStringList items_;
+    QHash<QString, qsizetype> first_;
+};
 
 // A number written with at least `Digits` digits (zeros in front), as "%.*d" writes it.
 QString PaddedNumber(int Number, int Digits) {
@@ -112,21 +130,30 @@ bool IsStepButton(int Command) {
 } // namespace
 
 TListaPresets ReadPTZPresets(const QString& Text) {
-    const QHash<QString, QString> values = NamedValues(Text);
+    const TNamedItems values(Text);
     bool ok = false;
-    const int declared = values.value(QStringLiteral("co")).trimmed().toInt(&ok);
+    const int declared = values.Value(QStringLiteral("co")).trimmed().toInt(&ok);
     // A preset takes an item of the text: a larger count than the text holds is not believed.
-    const int count = ok ? std::min<qsizetype>(std::max(declared, 0), values.size()) : 0;
+    const int count = ok ? std::min<qsizetype>(std::max(declared, 0), values.Count()) : 0;
     TListaPresets presets;
+    QStringList fields;
+    // The name of preset i, "pr" and its number, written into the same text for every preset.
+    QString name = QStringLiteral("pr");
     for (int i = 0; i < count; ++i) {
         TPreset preset;
-        const auto item = values.constFind(QStringLiteral("pr%1").arg(i));
-        if (item != values.constEnd()) {
-            const QHash<QString, QString> fields = NamedValues(*item);
-            preset.ID = fields.value(QStringLiteral("id")).trimmed().toInt(&ok);
+        char digits[12];
+        const char* const end = std::to_chars(std::begin(digits), std::end(digits), i).ptr;
+        name.resize(2);
+        name.append(QLatin1String(digits, end));
+        if (const QString* item = values.Item(name)) {
+            // A preset asks for two of its fields: finding them by name without regard to case
+            // in the list is the same lookup, without a table of every field.
+            const int value = int(item->indexOf(QLatin1Char(':'))) + 1;
+            UnpackStringList(*item, value, int(item->size()) - value, INT_MAX, fields);
+            preset.ID = FindNamedValue(fields, QStringLiteral("id")).trimmed().toInt(&ok);
             if (!ok)
                 continue;
-            preset.Descricao = fields.value(QStringLiteral("de"));
+            preset.Descricao = FindNamedValue(fields, QStringLiteral("de"));
         }
         presets.Presets.push_back(preset);
     }

@@ -279,6 +279,9 @@ TEST(VisualPTZControlPresets, PresetTextReadsNoMorePresetsThanItHolds) {
         // A forged count: only as many presets as the text has items.
         {PackStringList({"CO:1000000000", "PR0:" + PackStringList({"ID:1", "DE:a"})}), {{1, "a"}, {0, ""}}},
         {PackStringList({"co:1", "pr0:" + PackStringList({"id:2", "de:b"})}), {{2, "b"}}},
+        // Names match without regard to case, and the first item of a name wins.
+        {PackStringList({"Co:1", "cO:5", "pR0:" + PackStringList({"iD:7", "ID:8", "dE:q", "de:r"}), "PR0:x"}),
+         {{7, "q"}}},
         {QStringLiteral("garbage"), {}},
         {PackStringList({"CO:-4"}), {}},
     };
