@@ -18,21 +18,27 @@ TIniFile::TIniFile(const QString& path) : path_(path) {
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
         text = FromAnsi(bytes);
-    for (QString line : text.split(QLatin1Char('\n'))) {
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        QStringView line = QStringView(text).mid(start, end - start);
+        start = end + 1;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        const QString trimmed = line.trimmed();
+        const QStringView trimmed = line.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            sections_.append(Section{trimmed.mid(1, trimmed.size() - 2).trimmed(), {}});
+            sections_.append(Section{trimmed.mid(1, trimmed.size() - 2).trimmed().toString(), {}});
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0 && !trimmed.startsWith(QLatin1Char(';')))
-            sections_.last().entries.append(Entry{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), true});
+            sections_.last().entries.append(
+                Entry{line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString(), true});
         else
-            sections_.last().entries.append(Entry{{}, line, false});
+            sections_.last().entries.append(Entry{{}, line.toString(), false});
     }
-    // The split leaves one empty piece after a final line break; it is not a line of the file.
+    // A final line break leaves one empty piece after it; it is not a line of the file.
     QList<Entry>& last = sections_.last().entries;
     if (!last.isEmpty() && !last.last().isPair && last.last().value.isEmpty())
         last.removeLast();
@@ -86,10 +92,19 @@ void TIniFile::WriteValue(const QString& section, const QString& key, const QStr
 bool TIniFile::UpdateFile() {
     QString text;
     for (const Section& s : sections_) {
-        if (&s != &sections_.first())
-            text += QLatin1Char('[') + s.name + QStringLiteral("]\n");
-        for (const Entry& e : s.entries)
-            text += (e.isPair ? e.key + QLatin1Char('=') + e.value : e.value) + QLatin1Char('\n');
+        if (&s != &sections_.first()) {
+            text += QLatin1Char('[');
+            text += s.name;
+            text += QLatin1String("]\n");
+        }
+        for (const Entry& e : s.entries) {
+            if (e.isPair) {
+                text += e.key;
+                text += QLatin1Char('=');
+            }
+            text += e.value;
+            text += QLatin1Char('\n');
+        }
     }
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())

@@ -4,21 +4,15 @@
 // The first byte picks the file, and for a value file the name asked for, so that each input is
 // written and read as one file: every read of a value file opens and parses it anew.
 #include "foundation/config/IniFile.h"
+#include "foundation/fs/FuzzFiles.h"
 #include "platform/registry/Registry.h"
 
 #include <QDirIterator>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdlib>
 
 namespace {
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::abort();
-}
 
 // The value file of a key made once in a private settings store.
 QString ValueFile(const QString& storeRoot) {
@@ -65,17 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QTemporaryDir Folder;
     static const QString Values = ValueFile(Folder.filePath(QStringLiteral("settings")));
     static const QString Ini = Folder.filePath(QStringLiteral("settings.ini"));
+    static const QByteArray ValuesFile = FuzzNativePath(Values);
+    static const QByteArray IniFile = FuzzNativePath(Ini);
     if (size == 0)
         return 0;
-    const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
     // Names are matched without regard to case and stored percent-encoded: "%41" is a name of its own.
     static const QString Names[] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("%41")};
     const std::uint8_t pick = data[0] % 4;
     if (pick < 3) {
-        WriteAll(Values, bytes);
+        FuzzWriteFile(ValuesFile, data + 1, size - 1);
         ReadValueFile(Names[pick]);
     } else {
-        WriteAll(Ini, bytes);
+        FuzzWriteFile(IniFile, data + 1, size - 1);
         ReadAndUpdateIni(Ini);
     }
     return 0;

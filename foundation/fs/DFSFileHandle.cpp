@@ -199,8 +199,8 @@ void TDFSFileCachedReader::SetFileHandle(TDFSFileHandle* handle) {
     ClearCache();
 }
 
+// The buffer stays for the next file.
 void TDFSFileCachedReader::ClearCache() {
-    cache_ = QByteArray();
     windowStart_ = 0;
     cachedCount_ = 0;
 }
@@ -243,13 +243,20 @@ std::int32_t TDFSFileCachedReader::DirectRead(void* buf, std::int64_t offset, st
 }
 
 void TDFSFileCachedReader::FillCache(std::int64_t start, std::int32_t count) {
-    if (cache_.size() != maxCacheSize_)
-        cache_.resize(maxCacheSize_);
     start = std::max<std::int64_t>(start, 0);
     // Moving backward (the window lies at or after the new start): pull the start back by a
     // further window length less the request, so that the coming backward steps stay inside.
     if (cachedCount_ > 0 && windowStart_ >= start)
         start = std::max<std::int64_t>(start + count - maxCacheSize_, 0);
     windowStart_ = start;
-    cachedCount_ = handle_->ReadAt(cache_.data(), start, maxCacheSize_, TShortTransfer::stReturnCount);
+    // The buffer grows to what the file holds from the start, so that a small file costs a small
+    // buffer; the window is the same as with a full one, as the read stops at the end of the file.
+    const std::int64_t size = handle_->GetSize();
+    const std::int64_t wanted =
+        size < 0 ? maxCacheSize_
+                 : std::min<std::int64_t>(maxCacheSize_, std::max<std::int64_t>(size - start, 1));
+    if (cache_.size() < wanted)
+        cache_.resize(qsizetype(wanted));
+    cachedCount_ =
+        handle_->ReadAt(cache_.data(), start, std::int32_t(cache_.size()), TShortTransfer::stReturnCount);
 }

@@ -103,6 +103,8 @@ private:
     std::mutex lock_;
 };
 
+// The window's buffer is never larger than the window size nor than what the file held from the
+// window's start when it was last filled; it is kept when the reader moves to another handle.
 class TDFSFileCachedReader {
 public:
     // The backward share is clamped to 0..90 per cent.

@@ -86,6 +86,49 @@ TEST_F(CachedReader, WindowsFollowTheBackwardShare) {
     }
 }
 
+// The window is as long as the file allows when it is filled: a file that grows after a fill gets
+// the longer window at the next one, and a larger file read after a small one gets its own.
+TEST_F(CachedReader, WindowsFollowAFileThatGrows) {
+    const QString growing = dir_.path() + "/growing.dat";
+    QFile source(path_);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    QFile grow(growing);
+    ASSERT_TRUE(grow.open(QIODevice::WriteOnly));
+    ASSERT_EQ(grow.write(bytes.left(100)), 100);
+    grow.flush();
+
+    TDFSFileHandle small(growing, fmShareDenyNone);
+    TDFSFileCachedReader reader(1000, 50);
+    reader.SetFileHandle(&small);
+    std::vector<unsigned char> buf(10);
+    EXPECT_EQ(reader.CachedRead(buf.data(), 0, 10, TShortTransfer::stReturnCount), 10);
+    EXPECT_EQ(reader.CachedCount(), 100);
+    ASSERT_EQ(grow.write(bytes.mid(100)), kFileSize - 100);
+    grow.flush();
+    const struct {
+        std::int64_t offset;
+        std::int64_t windowStart;
+        int cachedCount;
+    } steps[] = {{98, 0, 1000}, {5000, 4500, 1000}, {9995, 9495, 505}};
+    for (const auto& step : steps) {
+        EXPECT_EQ(reader.CachedRead(buf.data(), step.offset, 5, TShortTransfer::stReturnCount), 5);
+        ExpectPattern(buf, step.offset, 5);
+        EXPECT_EQ(reader.WindowStart(), step.windowStart) << step.offset;
+        EXPECT_EQ(reader.CachedCount(), step.cachedCount) << step.offset;
+    }
+
+    TDFSFileHandle whole(path_, fmShareDenyNone);
+    TDFSFileCachedReader fresh(1000, 0);
+    fresh.SetFileHandle(&small);
+    EXPECT_EQ(fresh.CachedRead(buf.data(), 9998, 2, TShortTransfer::stReturnCount), 2);
+    EXPECT_EQ(fresh.CachedCount(), 2);
+    fresh.SetFileHandle(&whole);
+    EXPECT_EQ(fresh.CachedRead(buf.data(), 20, 10, TShortTransfer::stReturnCount), 10);
+    ExpectPattern(buf, 20, 10);
+    EXPECT_EQ(fresh.CachedCount(), 1000);
+}
+
 TEST_F(CachedReader, ShortAndFailedReadsRaiseOnlyWhenAsked) {
     TDFSFileHandle handle(path_, fmShareDenyNone);
     TDFSFileCachedReader reader(1000, 50);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
@@ -115,6 +116,43 @@ void FindDirectoriesIn(const QString& folder, TDFSDirList& list, int depth, TVis
         return;
     for (const QString& child : children)
         FindDirectoriesIn(folder + child + QLatin1Char('/'), list, depth == -1 ? -1 : depth - 1, visited);
+}
+
+bool IsAscii(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+char16_t LowerAscii(QChar c) {
+    const char16_t u = c.unicode();
+    return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+}
+
+// Whether the ASCII `name` matches the ASCII wildcard `pattern` ("*" any run, "?" one character)
+// without regard to case. After a mismatch the last "*" takes one character more, which finds a
+// match whenever there is one (a later "*" can absorb whatever an earlier one would have).
+bool MatchesAsciiWildcard(QStringView pattern, QStringView name) {
+    qsizetype p = 0;
+    qsizetype n = 0;
+    qsizetype star = -1;
+    qsizetype starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            star = p++;
+            starName = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == QLatin1Char('?') || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (star >= 0) {
+            p = star + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
 }
 
 } // namespace
@@ -244,14 +282,20 @@ TFileNameMask::TFileNameMask(const QString& mask) {
         matchesAll_ = true;
         return;
     }
-    QString pattern = mask;
+    pattern_ = mask;
     // "name." asks for names without an extension.
-    if (pattern.endsWith(QLatin1Char('.')) && pattern.size() > 1) {
+    if (pattern_.endsWith(QLatin1Char('.')) && pattern_.size() > 1) {
         withoutExtension_ = true;
-        pattern.chop(1);
+        pattern_.chop(1);
     }
+    asciiPattern_ = IsAscii(pattern_);
+}
+
+const QRegularExpression& TFileNameMask::Expression() const {
+    if (expression_)
+        return *expression_;
     QString expression;
-    for (const QChar c : pattern) {
+    for (const QChar c : pattern_) {
         if (c == QLatin1Char('*'))
             expression += QStringLiteral(".*");
         else if (c == QLatin1Char('?'))
@@ -259,9 +303,10 @@ TFileNameMask::TFileNameMask(const QString& mask) {
         else
             expression += QRegularExpression::escape(QString(c));
     }
-    expression_ = QRegularExpression(QRegularExpression::anchoredPattern(expression),
-                                     QRegularExpression::CaseInsensitiveOption |
-                                         QRegularExpression::DotMatchesEverythingOption);
+    expression_.emplace(QRegularExpression::anchoredPattern(expression),
+                        QRegularExpression::CaseInsensitiveOption |
+                            QRegularExpression::DotMatchesEverythingOption);
+    return *expression_;
 }
 
 bool TFileNameMask::Matches(const QString& name) const {
@@ -269,7 +314,9 @@ bool TFileNameMask::Matches(const QString& name) const {
         return true;
     if (withoutExtension_ && name.contains(QLatin1Char('.')))
         return false;
-    return expression_.match(name).hasMatch();
+    if (asciiPattern_ && IsAscii(name))
+        return MatchesAsciiWildcard(pattern_, name);
+    return Expression().match(name).hasMatch();
 }
 
 bool MatchesFileMask(const QString& name, const QString& mask) {

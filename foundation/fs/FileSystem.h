@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDFSFileHandle;
@@ -113,16 +114,23 @@ QString GetTempDirectory();
 
 // A wildcard mask: "*" any run, "?" one character, without regard to case; "*.*" matches every
 // name, and a mask ending in "." matches names without an extension. Made once for the many names
-// of a listing.
+// of a listing. An ASCII name against an ASCII mask is compared directly; any other pair goes through
+// a regular expression made on the first such name (so Unicode case rules apply to it). Matching
+// fills that expression in: one thread at a time.
 class TFileNameMask {
 public:
     explicit TFileNameMask(const QString& mask);
     bool Matches(const QString& name) const;
 
 private:
+    const QRegularExpression& Expression() const;
+
     bool matchesAll_ = false;
     bool withoutExtension_ = false;
-    QRegularExpression expression_;
+    bool asciiPattern_ = false;
+    // The mask less a final "." that asks for names without an extension.
+    QString pattern_;
+    mutable std::optional<QRegularExpression> expression_;
 };
 
 // Whether `name` matches the wildcard mask (see TFileNameMask).

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -233,6 +234,60 @@ TEST(FileSystem, MasksMatchAsOnWindows) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesFileMask(c.name, c.mask), c.matches) << c.name << " " << c.mask;
+}
+
+// Every mask against every name answers as a case-blind regular expression of the mask does ("*"
+// any run, "?" one character): the direct comparison of ASCII names, backtracking over several
+// stars, and the names and masks outside ASCII that go through the expression.
+TEST(FileSystem, MasksAnswerAsTheirRegularExpression) {
+    const QString masks[] = {"",      "*",         "*.*", "*.dix",  "*.",  "?",     "??",
+                             "a*b*c", "*a*a*",     "*?*", "?*?",    "**x", "A?C.*", "[1]*",
+                             "a.b.",  "20*_2?.d*", "*ß*", "É*.DAR", "*k",  ".",     "x*.*y"};
+    const QString names[] = {"",
+                             "a",
+                             "ab",
+                             "abc",
+                             "aXbYc",
+                             "aXbYcZ",
+                             "aaa",
+                             "baaab",
+                             "x",
+                             "xx",
+                             "axx",
+                             "abc.dar",
+                             "AbC.DiX",
+                             "[1].dat",
+                             "a.b",
+                             "20200914_28.dix",
+                             "20200914_2.dar",
+                             "noext",
+                             "Straße.d",
+                             "éclair.dar",
+                             "K",
+                             "\u212a",
+                             ".",
+                             "x.y",
+                             "xa.by",
+                             "x.y.z"};
+    for (const QString& mask : masks) {
+        const bool withoutExtension = mask.size() > 1 && mask.endsWith(u'.');
+        const QString pattern = withoutExtension ? mask.chopped(1) : mask;
+        QString expression;
+        for (const QChar c : pattern)
+            expression += c == u'*'   ? QStringLiteral(".*")
+                          : c == u'?' ? QStringLiteral(".")
+                                      : QRegularExpression::escape(QString(c));
+        const QRegularExpression reference(QRegularExpression::anchoredPattern(expression),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+        const TFileNameMask fileMask(mask);
+        for (const QString& name : names) {
+            const bool expected =
+                mask == u"*" || mask == u"*.*" ||
+                ((!withoutExtension || !name.contains(u'.')) && reference.match(name).hasMatch());
+            EXPECT_EQ(fileMask.Matches(name), expected) << mask.toStdString() << " " << name.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -24,8 +24,15 @@ struct TimeStamp {
     int64_t Time;
 };
 
+// The milliseconds a value may span and still be split in integers: far beyond the calendar's
+// years 1 to 9999. Values beyond it, and NaN, are held at its bounds (NaN at the lower one).
+constexpr double kMaxMSecs = 1e17;
+
 TimeStamp ToTimeStamp(TDateTime value) {
-    const int64_t ms = std::llround(value * double(kMSecsPerDay));
+    double scaled = value * double(kMSecsPerDay);
+    if (!(std::fabs(scaled) <= kMaxMSecs))
+        scaled = scaled > 0 ? kMaxMSecs : -kMaxMSecs;
+    const int64_t ms = std::llround(scaled);
     return {ms / kMSecsPerDay, (ms < 0 ? -ms : ms) % kMSecsPerDay};
 }
 
@@ -44,7 +51,7 @@ char16_t FoldAscii(char16_t c) {
 } // namespace
 
 QString FormatTimeHHMMSS(TDateTime value) {
-    if (value < 0)
+    if (!(value >= 0))
         return QStringLiteral("-1");
     const int64_t seconds = ToTimeStamp(value).Time / 1000;
     return QStringLiteral("%1:%2:%3")

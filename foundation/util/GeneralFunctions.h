@@ -29,7 +29,7 @@ using TDateTime = double;
 // Largest output the inflating helpers accept (64 MiB).
 inline constexpr qsizetype kMaxInflatedSize = qsizetype(64) * 1024 * 1024;
 
-// Time of day as "hh:mm:ss"; "-1" for a negative value.
+// Time of day as "hh:mm:ss"; "-1" for a negative value or NaN.
 QString FormatTimeHHMMSS(TDateTime value);
 // Shortest text of the value (15 significant digits, exponent form for very large or small
 // values) with the given decimal separator; numbers carry no thousands grouping.

@@ -25,6 +25,22 @@ TEST(GeneralFunctions, TimeTextsAndSecondComparisons) {
     EXPECT_EQ(WholeSecondsBetween(t + 1, t), 86400);
 }
 
+// A damaged record may hold any double as a date-time: values far outside the calendar, infinities
+// and NaN compare and subtract at a bound, without overflowing.
+TEST(GeneralFunctions, SecondComparisonsOfValuesOutsideTheCalendar) {
+    const double huge = 1e300;
+    const double inf = INFINITY;
+    EXPECT_TRUE(SameDateTimeToSecond(huge, inf));
+    EXPECT_TRUE(SameDateTimeToSecond(-huge, -inf));
+    EXPECT_TRUE(SameDateTimeToSecond(NAN, -inf));
+    EXPECT_FALSE(SameDateTimeToSecond(huge, -huge));
+    EXPECT_FALSE(SameDateTimeToSecond(NAN, 45000.25));
+    EXPECT_EQ(WholeSecondsBetween(inf, 0), 100000000000000);
+    EXPECT_EQ(WholeSecondsBetween(-huge, huge), 200000000000000);
+    EXPECT_GT(WholeSecondsBetween(NAN, 45000.25), 0);
+    EXPECT_EQ(FormatTimeHHMMSS(NAN), QStringLiteral("-1"));
+}
+
 TEST(GeneralFunctions, FloatTextsWithSeparators) {
     struct Case {
         double value;

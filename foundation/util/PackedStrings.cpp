@@ -48,6 +48,22 @@ QString NamedValue(const QStringList& items, const QString& name, Qt::CaseSensit
     return {};
 }
 
+// NamedValue over the items of a packed text, read in place: no item is copied but the value found.
+QString PackedNamedValue(const QString& text, const QString& name, Qt::CaseSensitivity sensitivity,
+                         bool& found) {
+    const QString prefix = name + u':';
+    found = false;
+    QString value;
+    ScanPackedStrings(text, 0, int(text.size()), [&](int, qsizetype itemStart, qsizetype itemLength) {
+        const QStringView item = QStringView(text).mid(itemStart, itemLength);
+        if (!found && item.startsWith(prefix, sensitivity)) {
+            found = true;
+            value = item.mid(prefix.size()).toString();
+        }
+    });
+    return value;
+}
+
 } // namespace
 
 QString PackStringList(const QStringList& items) {
@@ -88,9 +104,8 @@ QString FindNamedValue(const QStringList& items, const QString& name) {
 }
 
 QString FindPackedValue(const QString& text, const QString& name) {
-    QStringList items;
-    UnpackWholeStringList(text, items);
-    return FindNamedValue(items, name);
+    bool found = false;
+    return PackedNamedValue(text, name, Qt::CaseInsensitive, found);
 }
 
 bool HasNamedValue(const QStringList& items, const QString& name) {
@@ -100,9 +115,9 @@ bool HasNamedValue(const QStringList& items, const QString& name) {
 }
 
 bool HasPackedValue(const QString& text, const QString& name) {
-    QStringList items;
-    UnpackWholeStringList(text, items);
-    return HasNamedValue(items, name);
+    bool found = false;
+    PackedNamedValue(text, name, Qt::CaseSensitive, found);
+    return found;
 }
 
 QString EncodeObjectReference(const TDUID& duid, const QString& name, const QString& serverId) {
@@ -111,11 +126,9 @@ QString EncodeObjectReference(const TDUID& duid, const QString& name, const QStr
 }
 
 void DecodeObjectReference(const QString& text, TDUID& duid, QString& name, QString& serverId) {
-    QStringList items;
-    UnpackWholeStringList(text, items);
-    name = FindNamedValue(items, QStringLiteral("NA"));
-    serverId = FindNamedValue(items, QStringLiteral("SV"));
-    duid.FromString(FindNamedValue(items, QStringLiteral("DI")));
+    name = FindPackedValue(text, QStringLiteral("NA"));
+    serverId = FindPackedValue(text, QStringLiteral("SV"));
+    duid.FromString(FindPackedValue(text, QStringLiteral("DI")));
 }
 
 int SplitDelimitedString(const QString& text, QStringList& parts, QChar delimiter) {

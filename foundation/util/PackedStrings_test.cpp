@@ -38,6 +38,32 @@ TEST(PackedStrings, TolerantScanOfDamagedTexts) {
     EXPECT_EQ(CountPackedStringsInRange(QStringLiteral("1-a1-b1-c"), 3, 3), 1);
 }
 
+// Lookups read the items as the unpacking does: the first matching item wins, an item is cut at the
+// end of the text, a name only matches whole up to its ":", and nothing after a damaged length counts.
+TEST(PackedStrings, LookupsFindTheFirstWholeMatchBeforeAnyDamage) {
+    const struct {
+        const char* text;
+        const char* name;
+        const char* value;
+        bool hasExactly;
+    } cases[] = {
+        {"4-NA:x4-na:y", "NA", "x", true},
+        {"4-na:y4-NA:x", "NA", "y", true},
+        {"6-NAME:x4-NA:z", "NA", "z", true},
+        {"2-NA4-NA:q", "NA", "q", true},
+        {"9-NA:abc", "NA", "abc", true},
+        {"4-SV:s3x-NA:y", "NA", "", false},
+        {"3-NA:4-SV:v", "SV", "v", true},
+        {"3-NA:4-SV:v", "NA", "", true},
+        {"4-NA:\xc3\xa9", "na", "\xc3\xa9", false},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(FindPackedValue(text, c.name), QString::fromUtf8(c.value)) << c.text << " " << c.name;
+        EXPECT_EQ(HasPackedValue(text, c.name), c.hasExactly) << c.text << " " << c.name;
+    }
+}
+
 TEST(PackedStrings, ObjectReferenceAlwaysHoldsThreeItems) {
     TDUID duid;
     duid.FromString(QStringLiteral("0123ABCD-4567-89EF-FEDC-BA9876543210"));

@@ -2,6 +2,7 @@
 
 #include "platform/base/Exception.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -115,10 +116,10 @@ private:
         const QString text = Convert(type, NextArg(), precision);
         const qsizetype padding = width - text.size();
         if (padding > 0 && !leftJustify)
-            out.append(QString(padding, u' '));
+            out.resize(out.size() + padding, u' ');
         out.append(text);
         if (padding > 0 && leftJustify)
-            out.append(QString(padding, u' '));
+            out.resize(out.size() + padding, u' ');
     }
 
     QString Convert(char16_t type, const FormatArg& arg, int precision) const {
@@ -147,17 +148,27 @@ private:
         }
     }
 
-    static QString ZeroPadded(QString digits, int precision) {
-        if (digits.size() < precision)
-            digits.prepend(QString(precision - digits.size(), u'0'));
-        return digits;
+    // The digits of `magnitude` (capital hexadecimal letters) after a "-" when `negative`, with
+    // leading zeros up to `precision` digits; made in one string.
+    static QString DigitsText(std::uint64_t magnitude, int base, int precision, bool negative) {
+        char digits[64];
+        const auto end = std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr;
+        const qsizetype count = end - digits;
+        const qsizetype zeros = std::max<qsizetype>(precision - count, 0);
+        QString text(qsizetype(negative ? 1 : 0) + zeros + count, Qt::Uninitialized);
+        QChar* out = text.data();
+        if (negative)
+            *out++ = u'-';
+        out = std::fill_n(out, zeros, QChar(u'0'));
+        for (const char* digit = digits; digit != end; ++digit)
+            *out++ = QChar(*digit >= 'a' ? char16_t(*digit - 'a' + 'A') : char16_t(*digit));
+        return text;
     }
 
     static QString IntegerText(std::int64_t value, int precision) {
         // The magnitude is taken as unsigned so the smallest 64-bit value keeps its digits.
         const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : value;
-        const QString digits = ZeroPadded(QString::number(magnitude), precision);
-        return value < 0 ? u'-' + digits : digits;
+        return DigitsText(magnitude, 10, precision, value < 0);
     }
 
     static QString UnsignedText(const FormatArg& arg, int base, int precision) {
@@ -165,7 +176,7 @@ private:
         const std::uint64_t bits = arg.ArgKind() == FormatArg::Kind::Integer
                                        ? static_cast<std::uint32_t>(arg.Integer())
                                        : static_cast<std::uint64_t>(arg.Integer());
-        return ZeroPadded(QString::number(bits, base).toUpper(), precision);
+        return DigitsText(bits, base, precision, false);
     }
 
     // Adds one unit in the last digit of a decimal text of digits and at most one ".".

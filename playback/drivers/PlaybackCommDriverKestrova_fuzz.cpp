@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -47,13 +48,22 @@ struct TFuzzHost {
         RunCommandRegistrationProcs();
         driver = std::make_unique<TPlaybackCommDriverKestrova>();
     }
-    // Opens a session of a few frames, as the server's answer does.
+    // Opens a session of a few frames, as the server's answer does; the answer is made once and
+    // read from its blob for each input, as a received one is.
     void Open() {
+        static const QString command = TCommCommandPlaybackSessionOpened::StaticClassInfo().ClassName;
+        static const QByteArray blob = OpenedBlob();
+        TCommParams params;
+        if (!params.Deserialize(blob))
+            std::abort();
+        driver->HandleReceivedCommand(command, params);
+    }
+    static QByteArray OpenedBlob() {
         TPlaybackSessionInfo info;
         info.Data.Camera = QStringLiteral("Cam1");
         info.RecordCount = 16;
         TCommCommandPlaybackSessionOpened opened(info);
-        driver->HandleReceivedCommand(opened.CommandName(), opened.GetParams());
+        return opened.GetParams().Serialize();
     }
 
     int argc = 1;

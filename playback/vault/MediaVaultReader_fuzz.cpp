@@ -5,22 +5,16 @@
 // or leak; a record that reads must have a frame as long as its index says. The same bytes are
 // also read as a recording file's name.
 // Seeds: tests/fixtures/vault
+#include "foundation/fs/FuzzFiles.h"
 #include "playback/vault/MediaVault.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace {
-
-void WriteAll(const QString& Path, const char* Data, qsizetype Len) {
-    QFile File(Path);
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate) || File.write(Data, Len) != Len)
-        std::abort();
-}
 
 TPlaybackTimePeriod Day() {
     TPlaybackTimePeriod Period;
@@ -37,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString Root = Folder.path() + QStringLiteral("/Cam1");
     static const bool Made =
         QDir().mkpath(Root + QStringLiteral("/Indices")) && QDir().mkpath(Root + QStringLiteral("/Dados"));
+    static const QByteArray IndexFile = FuzzNativePath(Root + QStringLiteral("/Indices/20200914_28.dix"));
+    static const QByteArray DataFile = FuzzNativePath(Root + QStringLiteral("/Dados/20200914_28.dar"));
     static const TPlaybackTimePeriod Period = Day();
     if (!Made)
         std::abort();
@@ -49,9 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const size_t indexLen = size >= 2 ? std::min<size_t>(size - 2, data[0] | (data[1] << 8)) : 0;
     const size_t dataStart = std::min<size_t>(size, 2 + indexLen);
-    WriteAll(Root + QStringLiteral("/Indices/20200914_28.dix"), bytes + std::min<size_t>(size, 2),
-             qsizetype(indexLen));
-    WriteAll(Root + QStringLiteral("/Dados/20200914_28.dar"), bytes + dataStart, qsizetype(size - dataStart));
+    FuzzWriteFile(IndexFile, bytes + std::min<size_t>(size, 2), indexLen);
+    FuzzWriteFile(DataFile, bytes + dataStart, size - dataStart);
 
     TMediaVault Vault(mkVideo, Root, nullptr);
     TMediaVaultReader& Reader = Vault.Reader();
