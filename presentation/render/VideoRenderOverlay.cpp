@@ -624,25 +624,24 @@ void BlendUniformOpaque(std::uint8_t* d, const std::uint8_t* under, const std::u
     }
 }
 
-// One premultiplied 32-bit pixel at overlay Alpha over `count` 24-bit pixels.
-void BlendUniform(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t alpha,
-                  const TKeyBlock& keyBlock, TUniformColours& colours) {
+// One premultiplied 32-bit pixel at overlay Alpha over `count` 24-bit pixels, as far as the vector
+// paths go: returns how many pixels from the first on it drew, all of them at Alpha 255.
+int BlendUniform(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t alpha,
+                 TUniformColours& colours) {
     // Four zero bytes leave the target alone.
     if (s[3] == 0)
-        return;
+        return count;
     if (alpha == 255) {
         BlendUniformOpaque(d, d, s, count, colours.For(s));
-        return;
+        return count;
     }
-    const TOverlayBlendPath path = blendPath.load(std::memory_order_relaxed);
-    int column = 0;
 #if KESTROVA_OVERLAY_AVX2
+    const TOverlayBlendPath path = blendPath.load(std::memory_order_relaxed);
     if (path >= TOverlayBlendPath::Avx2)
-        column = path == TOverlayBlendPath::Avx512 ? BlendAvx512<true>(d, s, count, alpha)
-                                                   : BlendAvx2<true>(d, s, count, alpha);
+        return path == TOverlayBlendPath::Avx512 ? BlendAvx512<true>(d, s, count, alpha)
+                                                 : BlendAvx2<true>(d, s, count, alpha);
 #endif
-    for (d += std::size_t(column) * 3; column < count; ++column, d += 3)
-        DrawPixels(d, s, 1, 4, 3, false, 0, 0, 0, true, alpha, keyBlock);
+    return 0;
 }
 
 } // namespace
@@ -740,16 +739,18 @@ void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, 
             std::uint8_t* to = d + std::size_t(begin - sourceX) * destStep;
             const std::uint8_t* from = runs->Pixels.data() + run.Offset;
             if (run.Uniform) {
+                int column = begin;
                 if (alphaBlend && sourceStep == 4 && destStep == 3 && Premultiplied(from)) {
-                    BlendUniform(to, from, end - begin, alpha, keyBlock, colours);
-                    continue;
-                }
-                if (!alphaBlend && destStep == 3) {
-                    for (int column = begin; column < end; ++column, to += 3)
+                    const int drawn = BlendUniform(to, from, end - begin, alpha, colours);
+                    column += drawn;
+                    to += std::size_t(drawn) * 3;
+                } else if (!alphaBlend && destStep == 3) {
+                    for (; column < end; ++column, to += 3)
                         std::memcpy(to, from, 3);
                     continue;
                 }
-                for (int column = begin; column < end; ++column, to += destStep)
+                // What the vector paths leave, pixel by pixel.
+                for (; column < end; ++column, to += destStep)
                     DrawPixels(to, from, 1, sourceStep, destStep, false, keyB, keyG, keyR, alphaBlend, alpha,
                                keyBlock);
                 continue;
