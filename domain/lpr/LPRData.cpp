@@ -6,6 +6,7 @@
 #include "media/imaging/JPEGPictures.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -59,7 +60,11 @@ bool DecodeRecognitionImage(const QByteArray& jpeg, TFastDIB& image) {
     TFastDIB decoded;
     if (!DecodeJPEGToDIB(jpeg, decoded, vdJPEGNative))
         return false;
-    ConvertDIBDepth(decoded, image, 24);
+    // A colour picture decodes at the depth kept: it is taken as it is, not copied row by row.
+    if (decoded.Bpp() == 24)
+        image = std::move(decoded);
+    else
+        ConvertDIBDepth(decoded, image, 24);
     return true;
 }
 

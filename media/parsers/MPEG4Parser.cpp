@@ -82,45 +82,46 @@ std::uint16_t GetMPEG4FrameType(const std::uint8_t* Data, int Len) {
 bool TMPEG4VOL::Parse(const std::uint8_t* Data, int Len) {
     if (!Data || Len < 12)
         return false;
-    try {
-        TBitstreamReader r(Data, static_cast<std::uint32_t>(Len));
-        r.SkipBits(32); // video_object_layer_start_code
-        r.SkipBits(1);  // random_accessible_vol
-        r.SkipBits(8);  // video_object_type_indication
-        int verid = 1;
-        if (r.GetBit()) { // is_object_layer_identifier
-            verid = static_cast<int>(r.GetBits(4));
-            r.SkipBits(3); // video_object_layer_priority
-        }
-        if (r.GetBits(4) == ExtendedPixelAspectRatio)
-            r.SkipBits(16);   // par_width, par_height
-        if (r.GetBit()) {     // vol_control_parameters
-            r.SkipBits(3);    // chroma_format, low_delay
-            if (r.GetBit()) { // vbv_parameters: bit rate, buffer size and occupancy with their markers
-                r.SkipBits(40);
-                r.SkipBits(39);
-            }
-        }
-        const int shape = static_cast<int>(r.GetBits(2));
-        if (shape == ShapeGrayscale && verid != 1)
-            r.SkipBits(4); // video_object_layer_shape_extension
-        r.SkipBits(1);     // marker
-        const std::uint64_t resolution = r.GetBits(16);
-        r.SkipBits(1);  // marker
-        if (r.GetBit()) // fixed_vop_rate
-            r.SkipBits(TimeIncrementBits(resolution));
-        if (shape != ShapeRectangular)
-            return false;
-        r.SkipBits(1); // marker
-        const auto width = static_cast<std::int32_t>(r.GetBits(13));
-        r.SkipBits(1); // marker
-        const auto height = static_cast<std::int32_t>(r.GetBits(13));
-        Width = width;
-        Height = height;
-        return true;
-    } catch (const EBitstreamNotEnoughData&) {
-        return false;
+    // A header cut short is common in a damaged stream: the reader marks it failed instead of
+    // raising, which costs more than the parse, and no value is kept from a failed read.
+    TBitstreamReader r(Data, static_cast<std::uint32_t>(Len));
+    r.SetRaising(false);
+    r.SkipBits(32); // video_object_layer_start_code
+    r.SkipBits(1);  // random_accessible_vol
+    r.SkipBits(8);  // video_object_type_indication
+    int verid = 1;
+    if (r.GetBit()) { // is_object_layer_identifier
+        verid = static_cast<int>(r.GetBits(4));
+        r.SkipBits(3); // video_object_layer_priority
     }
+    if (r.GetBits(4) == ExtendedPixelAspectRatio)
+        r.SkipBits(16);   // par_width, par_height
+    if (r.GetBit()) {     // vol_control_parameters
+        r.SkipBits(3);    // chroma_format, low_delay
+        if (r.GetBit()) { // vbv_parameters: bit rate, buffer size and occupancy with their markers
+            r.SkipBits(40);
+            r.SkipBits(39);
+        }
+    }
+    const int shape = static_cast<int>(r.GetBits(2));
+    if (shape == ShapeGrayscale && verid != 1)
+        r.SkipBits(4); // video_object_layer_shape_extension
+    r.SkipBits(1);     // marker
+    const std::uint64_t resolution = r.GetBits(16);
+    r.SkipBits(1);  // marker
+    if (r.GetBit()) // fixed_vop_rate
+        r.SkipBits(TimeIncrementBits(resolution));
+    if (shape != ShapeRectangular)
+        return false;
+    r.SkipBits(1); // marker
+    const auto width = static_cast<std::int32_t>(r.GetBits(13));
+    r.SkipBits(1); // marker
+    const auto height = static_cast<std::int32_t>(r.GetBits(13));
+    if (r.Failed())
+        return false;
+    Width = width;
+    Height = height;
+    return true;
 }
 
 void TMPEG4StreamParser::StoreVOL(const std::uint8_t* Data, int Len) {

@@ -156,6 +156,16 @@ TEST(MPEG4VOLTest, RefusesHeadersWithoutARectangularSizeAndKeepsTheOldOne) {
     EXPECT_FALSE(parsed.Parse(Bytes(withEverything), 14));
     EXPECT_EQ(parsed.Width, 320);
     EXPECT_EQ(parsed.Height, 240);
+    // Every cut short of the height's last bit: it ends bit 207, in byte 26.
+    const int complete = 26;
+    for (int cut = 12; cut < complete; ++cut) {
+        SCOPED_TRACE(cut);
+        EXPECT_FALSE(parsed.Parse(Bytes(withEverything), cut));
+        EXPECT_EQ(parsed.Width, 320);
+        EXPECT_EQ(parsed.Height, 240);
+    }
+    ASSERT_TRUE(parsed.Parse(Bytes(withEverything), complete));
+    EXPECT_EQ(parsed.Width, 640);
 }
 
 TEST(MPEG4FrameTypeTest, ClassifiesTheFirstVOP) {

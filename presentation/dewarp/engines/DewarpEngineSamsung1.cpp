@@ -53,6 +53,11 @@ QSize Samsung1OutputSize(int FrameWidth, int FrameHeight, int View) {
     return View == dvSingleRectangle ? row->Rectangle : View == dvSinglePanorama ? row->Panorama : row->Other;
 }
 
+QSize& Samsung1ViewSize() {
+    static QSize size;
+    return size;
+}
+
 int Samsung1SubViewCount(int View) {
     switch (View) {
     case dvSinglePanorama:
@@ -163,7 +168,9 @@ bool T360DewarpInterfaceSamsung1::Dewarp(const TFastDIB& Source, TFastDIB& Targe
             {reinterpret_cast<std::intptr_t>(input_.Bits()), input_.Width(), input_.AbsHeight(), bytes, 0}};
         if (!library_->SetInputParams || library_->SetInputParams(handle_, &inputParams_) != 1)
             return false;
-        const QSize size = Samsung1OutputSize(Source.Width(), Source.AbsHeight(), view_);
+        const QSize forced = Samsung1ViewSize();
+        const QSize size =
+            forced.isEmpty() ? Samsung1OutputSize(Source.Width(), Source.AbsHeight(), view_) : forced;
         output_.SetSize(size.width(), -size.height(), Source.Bpp());
         outputParams_ = {
             {reinterpret_cast<std::intptr_t>(output_.Bits()), size.width(), size.height(), bytes, 0}};

@@ -48,6 +48,9 @@ public:
 // The size a view is drawn at for a frame: the row of the frame width, or of the largest listed
 // width below it (the narrowest row for narrower frames).
 QSize Samsung1OutputSize(int FrameWidth, int FrameHeight, int View);
+// The size views are drawn at whatever the frame: empty (so `Samsung1OutputSize` decides) unless a test
+// that needs no picture that large sets a smaller one before it dewarps.
+QSize& Samsung1ViewSize();
 // The number of sub-views of a view.
 int Samsung1SubViewCount(int View);
 

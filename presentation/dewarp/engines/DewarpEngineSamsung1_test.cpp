@@ -123,6 +123,20 @@ TEST_F(Samsung1Engine, ANewEngineDrawsTheSingleRectangleAtItsSizeAndStretchesItB
     EXPECT_EQ(spy.Outputs.back(), QSize(1024, 768));
 }
 
+TEST_F(Samsung1Engine, ASetViewSizeDrawsEveryViewAtItAndStillFillsTheFrame) {
+    const QSize saved = Samsung1ViewSize();
+    Samsung1ViewSize() = QSize(24, 16);
+    T360DewarpEngineSamsung1 engine(Lens(dpCeiling));
+    TFastDIB frame(1920, 1080, 24);
+    ASSERT_TRUE(engine.Dewarp({}, frame, 1920, 1080));
+    engine.Toolbar()->OnViewChange(engine.Toolbar(), ibQuad, 1);
+    ASSERT_TRUE(engine.Dewarp({}, frame, 1920, 1080));
+    Samsung1ViewSize() = saved;
+    EXPECT_EQ(spy.Outputs, (std::vector<QSize>{QSize(24, 16), QSize(24, 16)}));
+    EXPECT_EQ(frame.Width(), 1920);
+    EXPECT_EQ(frame.AbsHeight(), 1080);
+}
+
 TEST_F(Samsung1Engine, PanWrapsOnACeilingAndStopsOnAWallZoomStopsAtTen) {
     const struct {
         int Position;

@@ -5,6 +5,7 @@
 // Input: byte 0 the engine type, byte 1 the lens type, byte 2 the frame's depth (24 or 32), the
 // rest the lens data.
 #include "presentation/dewarp/engines/DewarpEngineDynacolor1.h"
+#include "presentation/dewarp/engines/DewarpEngineSamsung1.h"
 #include "presentation/dewarp/engines/DewarpEngines.h"
 
 #include "presentation/dewarp/DewarpEngine.h"
@@ -19,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // picture that large made an input cost a hundred times the engine's set-up. A small view
         // takes the same drawing code.
         Dynacolor1ViewSize() = {24, 8};
+        // The Samsung engine draws its views at a size of the frame width's row, 160 x 120 at the
+        // least, before it stretches them over the frame: a view smaller than the frame takes the
+        // same code, its stretch included.
+        Samsung1ViewSize() = {16, 12};
         return true;
     }();
     (void)registered;
