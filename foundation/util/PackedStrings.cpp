@@ -7,7 +7,7 @@ namespace {
 // Walks the items of text[start, start + length) and calls `visit` (index, item start, item
 // length) for each, the item cut at the end of the range; gives the number of items.
 template <typename Visit>
-int ScanPackedStrings(const QString& text, int start, int length, Visit&& visit) {
+int ScanPackedStrings(QStringView text, int start, int length, Visit&& visit) {
     const qsizetype begin = qBound<qsizetype>(0, qsizetype(start), text.size());
     const qsizetype end = qBound<qsizetype>(begin, begin + qsizetype(qMax(length, 0)), text.size());
     qsizetype pos = begin;
@@ -48,17 +48,17 @@ QString NamedValue(const QStringList& items, const QString& name, Qt::CaseSensit
     return {};
 }
 
-// NamedValue over the items of a packed text, read in place: no item is copied but the value found.
-QString PackedNamedValue(const QString& text, const QString& name, Qt::CaseSensitivity sensitivity,
-                         bool& found) {
+// NamedValue over the items of a packed text, read in place: the value is a view into the text.
+QStringView PackedNamedValue(QStringView text, const QString& name, Qt::CaseSensitivity sensitivity,
+                             bool& found) {
     const QString prefix = name + u':';
     found = false;
-    QString value;
+    QStringView value;
     ScanPackedStrings(text, 0, int(text.size()), [&](int, qsizetype itemStart, qsizetype itemLength) {
-        const QStringView item = QStringView(text).mid(itemStart, itemLength);
+        const QStringView item = text.mid(itemStart, itemLength);
         if (!found && item.startsWith(prefix, sensitivity)) {
             found = true;
-            value = item.mid(prefix.size()).toString();
+            value = item.mid(prefix.size());
         }
     });
     return value;
@@ -98,14 +98,21 @@ void UnpackWholeStringList(const QString& text, QStringList& items, int maxIndex
     UnpackStringList(text, 0, int(text.size()), maxIndex, items);
 }
 
+int UnpackStringViews(QStringView text, QList<QStringView>& items) {
+    items.clear();
+    return ScanPackedStrings(text, 0, int(text.size()), [&](int, qsizetype itemStart, qsizetype itemLength) {
+        items.append(text.mid(itemStart, itemLength));
+    });
+}
+
 QString FindNamedValue(const QStringList& items, const QString& name) {
     bool found = false;
     return NamedValue(items, name, Qt::CaseInsensitive, found);
 }
 
-QString FindPackedValue(const QString& text, const QString& name) {
+QString FindPackedValue(QStringView text, const QString& name) {
     bool found = false;
-    return PackedNamedValue(text, name, Qt::CaseInsensitive, found);
+    return PackedNamedValue(text, name, Qt::CaseInsensitive, found).toString();
 }
 
 bool HasNamedValue(const QStringList& items, const QString& name) {
@@ -114,7 +121,7 @@ bool HasNamedValue(const QStringList& items, const QString& name) {
     return found;
 }
 
-bool HasPackedValue(const QString& text, const QString& name) {
+bool HasPackedValue(QStringView text, const QString& name) {
     bool found = false;
     PackedNamedValue(text, name, Qt::CaseSensitive, found);
     return found;

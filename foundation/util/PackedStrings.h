@@ -15,8 +15,10 @@
 
 #include "foundation/util/DUID.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <climits>
 
 QString PackStringList(const QStringList& items);
@@ -26,14 +28,17 @@ int CountPackedStringsInRange(const QString& text, int start, int length);
 // items in the range, stored or not.
 int UnpackStringList(const QString& text, int start, int length, int maxIndex, QStringList& items);
 void UnpackWholeStringList(const QString& text, QStringList& items, int maxIndex = INT_MAX);
+// The items of the whole text as views into it, nothing copied: the views are valid while the
+// text is alive and unchanged. Clears `items` first; gives the number of items.
+int UnpackStringViews(QStringView text, QList<QStringView>& items);
 
 // The value of the first item that begins with name + ":", compared without regard to case;
 // empty when none.
 QString FindNamedValue(const QStringList& items, const QString& name);
-QString FindPackedValue(const QString& text, const QString& name);
+QString FindPackedValue(QStringView text, const QString& name);
 // True when an item begins with name + ":" exactly (case-sensitive).
 bool HasNamedValue(const QStringList& items, const QString& name);
-bool HasPackedValue(const QString& text, const QString& name);
+bool HasPackedValue(QStringView text, const QString& name);
 
 QString EncodeObjectReference(const TDUID& duid, const QString& name, const QString& serverId);
 void DecodeObjectReference(const QString& text, TDUID& duid, QString& name, QString& serverId);

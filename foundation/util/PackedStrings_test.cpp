@@ -31,6 +31,15 @@ TEST(PackedStrings, TolerantScanOfDamagedTexts) {
         UnpackWholeStringList(text, items);
         EXPECT_EQ(items, c.items) << text.toStdString();
         EXPECT_EQ(CountPackedStrings(text), c.items.size()) << text.toStdString();
+        // The views read the same items, in place.
+        QList<QStringView> views{QStringView(u"stale")};
+        EXPECT_EQ(UnpackStringViews(text, views), c.items.size()) << text.toStdString();
+        QStringList viewed;
+        for (const QStringView view : views) {
+            EXPECT_TRUE(view.data() >= text.data() && view.data() + view.size() <= text.data() + text.size());
+            viewed.append(view.toString());
+        }
+        EXPECT_EQ(viewed, c.items) << text.toStdString();
     }
     QStringList items;
     EXPECT_EQ(UnpackStringList(QStringLiteral("1-a1-b1-c"), 0, 9, 1, items), 3);

@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <iterator>
 
 namespace {
@@ -38,16 +37,21 @@ int Bottom(const QWidget* Control) {
 }
 
 // The items "name:value" of a packed list by their names without regard to case: the first item
-// of a name wins, as a lookup by name finds it. A value is cut out of its item only when asked for.
+// of a name wins, as a lookup by name finds it. The items are views into the text, which must
+// outlive the table; a name is copied only when it has to be put in lower case.
 class TNamedItems {
 public:
-    explicit TNamedItems(const QString& Text) {
-        UnpackWholeStringList(Text, items_);
+    explicit TNamedItems(QStringView Text) {
+        UnpackStringViews(Text, items_);
         for (qsizetype k = 0; k < items_.size(); ++k) {
             const qsizetype colon = items_[k].indexOf(QLatin1Char(':'));
             if (colon < 0)
                 continue;
-            const QString name = items_[k].left(colon).toLower();
+            QStringView name = items_[k].left(colon);
+            if (!IsLowerAscii(name)) {
+                lowered_.append(name.toString().toLower());
+                name = lowered_.constLast();
+            }
             if (!first_.contains(name))
                 first_.insert(name, k);
         }
@@ -55,18 +59,28 @@ public:
     // The number of names.
     qsizetype Count() const { return first_.size(); }
     // The item of the name (in lower case); null when none has it.
-    const QString* Item(const QString& Name) const {
+    const QStringView* Item(QStringView Name) const {
         const auto found = first_.constFind(Name);
         return found == first_.constEnd() ? nullptr : &items_[*found];
     }
-    QString Value(const QString& Name) const {
-        const QString* item = Item(Name);
-        return item ? item->mid(item->indexOf(QLatin1Char(':')) + 1) : QString();
+    QStringView Value(QStringView Name) const {
+        const QStringView* item = Item(Name);
+        return item ? item->mid(item->indexOf(QLatin1Char(':')) + 1) : QStringView();
     }
 
 private:
-    QStringList items_;
-    QHash<QString, qsizetype> first_;
+    // True when the name is ASCII without capitals, so that it is its own lower case.
+    static bool IsLowerAscii(QStringView Name) {
+        return std::all_of(Name.begin(), Name.end(), [](QChar c) {
+            return c.unicode() < 0x80 && !(c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+        });
+    }
+
+    QList<QStringView> items_;
+    // The lower-case copies of the names that needed one; the keys below point into them. A
+    // string's characters stay where they are when the list grows.
+    QStringList lowered_;
+    QHash<QStringView, qsizetype> first_;
 };
 
 // A number written with at least `Digits` digits (zeros in front), as "%.*d" writes it.
@@ -136,7 +150,6 @@ TListaPresets ReadPTZPresets(const QString& Text) {
     // A preset takes an item of the text: a larger count than the text holds is not believed.
     const int count = ok ? std::min<qsizetype>(std::max(declared, 0), values.Count()) : 0;
     TListaPresets presets;
-    QStringList fields;
     // The name of preset i, "pr" and its number, written into the same text for every preset.
     QString name = QStringLiteral("pr");
     for (int i = 0; i < count; ++i) {
@@ -145,15 +158,14 @@ TListaPresets ReadPTZPresets(const QString& Text) {
         const char* const end = std::to_chars(std::begin(digits), std::end(digits), i).ptr;
         name.resize(2);
         name.append(QLatin1String(digits, end));
-        if (const QString* item = values.Item(name)) {
-            // A preset asks for two of its fields: finding them by name without regard to case
-            // in the list is the same lookup, without a table of every field.
-            const int value = int(item->indexOf(QLatin1Char(':'))) + 1;
-            UnpackStringList(*item, value, int(item->size()) - value, INT_MAX, fields);
-            preset.ID = FindNamedValue(fields, QStringLiteral("id")).trimmed().toInt(&ok);
+        if (const QStringView* item = values.Item(name)) {
+            // A preset asks for two of its fields: they are looked up in place in its packed
+            // text, by name without regard to case, without a table of every field.
+            const QStringView fields = item->mid(item->indexOf(QLatin1Char(':')) + 1);
+            preset.ID = FindPackedValue(fields, QStringLiteral("id")).trimmed().toInt(&ok);
             if (!ok)
                 continue;
-            preset.Descricao = FindNamedValue(fields, QStringLiteral("de"));
+            preset.Descricao = FindPackedValue(fields, QStringLiteral("de"));
         }
         presets.Presets.push_back(preset);
     }

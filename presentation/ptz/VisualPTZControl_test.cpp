@@ -282,6 +282,10 @@ TEST(VisualPTZControlPresets, PresetTextReadsNoMorePresetsThanItHolds) {
         // Names match without regard to case, and the first item of a name wins.
         {PackStringList({"Co:1", "cO:5", "pR0:" + PackStringList({"iD:7", "ID:8", "dE:q", "de:r"}), "PR0:x"}),
          {{7, "q"}}},
+        // Names that differ only in case count once, outside ASCII too: three names, three presets.
+        {PackStringList({"CO:5", QString::fromUtf8("\xc3\x89:1"), "pr0:" + PackStringList({"id:3", "de:c"}),
+                         QString::fromUtf8("\xc3\xa9:2"), "Pr0:x", "co:9"}),
+         {{3, "c"}, {0, ""}, {0, ""}}},
         {QStringLiteral("garbage"), {}},
         {PackStringList({"CO:-4"}), {}},
     };
