@@ -464,11 +464,10 @@ BlendTermLanesAvx512(__m512i dest, const std::uint16_t* term, __mmask8 pixels, _
         _mm512_add_epi16(t, _mm512_mullo_epi16(dest, _mm512_maskz_shuffle_epi8(~__mmask64(0), t, keeps))));
 }
 
-// Pixels by their blend terms (TOverlayRuns::Terms) over the 24-bit pixels `under`, into d (which
-// may be `under`), eight at a time while ten remain, so that the 28 bytes read at `under` lie in
-// them: d = (term + under * keep) / 255 in each colour. Returns how many pixels it drew.
-__attribute__((target("avx2"))) int BlendTermsAvx2(std::uint8_t* d, const std::uint8_t* under,
-                                                   const std::uint16_t* terms, int count) {
+// Pixels by their blend terms (TOverlayRuns::Terms) over 24-bit pixels, eight at a time while ten
+// remain, so that the 28 bytes read at d lie in them: d = (term + d * keep) / 255 in each colour.
+// Returns how many pixels it drew.
+__attribute__((target("avx2"))) int BlendTermsAvx2(std::uint8_t* d, const std::uint16_t* terms, int count) {
     // Four 24-bit pixels into 32 bits each and back; the keep word of each pixel into its four words.
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
                                             3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
@@ -478,10 +477,10 @@ __attribute__((target("avx2"))) int BlendTermsAvx2(std::uint8_t* d, const std::u
                                            6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
     const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
     int column = 0;
-    for (; column + 10 <= count; column += 8, d += 24, under += 24, terms += 32) {
+    for (; column + 10 <= count; column += 8, d += 24, terms += 32) {
         const __m256i raw = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(under))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + 12)), 1);
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 12)), 1);
         const __m256i dest = _mm256_shuffle_epi8(raw, spread);
         const __m256i low = BlendTermLanesAvx2(_mm256_castsi256_si128(dest), terms, keeps);
         const __m256i high = BlendTermLanesAvx2(_mm256_extracti128_si256(dest, 1), terms + 16, keeps);
@@ -496,8 +495,8 @@ __attribute__((target("avx2"))) int BlendTermsAvx2(std::uint8_t* d, const std::u
 
 // BlendTermsAvx2 sixteen pixels at a time, the last ones under a mask: only the pixels drawn are
 // read and written.
-__attribute__((target("avx512bw,avx512vbmi"))) void
-BlendTermsAvx512(std::uint8_t* d, const std::uint8_t* under, const std::uint16_t* terms, int count) {
+__attribute__((target("avx512bw,avx512vbmi"))) void BlendTermsAvx512(std::uint8_t* d,
+                                                                     const std::uint16_t* terms, int count) {
     // Eight 24-bit pixels into four 16-bit words each (the first eight, or with 24 added the next
     // eight); the keep word of each pixel into its four words; the bytes of the packed words back
     // into 24-bit pixels.
@@ -525,10 +524,10 @@ BlendTermsAvx512(std::uint8_t* d, const std::uint8_t* under, const std::uint16_t
     const __m512i nextIndex = _mm512_add_epi8(spreadIndex, _mm512_set1_epi8(24));
     // The even bytes of the spread: the words' high bytes stay zero.
     const __mmask64 low = 0x5555555555555555ull;
-    for (int column = 0; column < count; column += 16, d += 48, under += 48, terms += 64) {
+    for (int column = 0; column < count; column += 16, d += 48, terms += 64) {
         const int pixels = std::min(count - column, 16);
         const __mmask64 destMask = (__mmask64(1) << (pixels * 3)) - 1;
-        const __m512i raw = _mm512_maskz_loadu_epi8(destMask, under);
+        const __m512i raw = _mm512_maskz_loadu_epi8(destMask, d);
         const __m512i first =
             BlendTermLanesAvx512(_mm512_maskz_permutexvar_epi8(low, spreadIndex, raw), terms,
                                  __mmask8((1u << std::min(pixels, 8)) - 1), keepIndex);
@@ -542,26 +541,24 @@ BlendTermsAvx512(std::uint8_t* d, const std::uint8_t* under, const std::uint16_t
 }
 #endif
 
-// Pixels by their blend terms (TOverlayRuns::Terms) over `count` 24-bit pixels `under`, into d
-// (which may be `under`), on the widest path.
-void BlendTerms(std::uint8_t* d, const std::uint8_t* under, const std::uint16_t* terms, int count) {
+// Pixels by their blend terms (TOverlayRuns::Terms) over `count` 24-bit pixels, on the widest path.
+void BlendTerms(std::uint8_t* d, const std::uint16_t* terms, int count) {
     int column = 0;
 #if KESTROVA_OVERLAY_AVX2
     const TOverlayBlendPath path = blendPath.load(std::memory_order_relaxed);
     if (path == TOverlayBlendPath::Avx512) {
-        BlendTermsAvx512(d, under, terms, count);
+        BlendTermsAvx512(d, terms, count);
         return;
     }
     if (path == TOverlayBlendPath::Avx2) {
-        column = BlendTermsAvx2(d, under, terms, count);
+        column = BlendTermsAvx2(d, terms, count);
         d += std::size_t(column) * 3;
-        under += std::size_t(column) * 3;
         terms += std::size_t(column) * 4;
     }
 #endif
-    for (; column < count; ++column, d += 3, under += 3, terms += 4)
+    for (; column < count; ++column, d += 3, terms += 4)
         for (int c = 0; c < 3; ++c)
-            d[c] = std::uint8_t(Div255(terms[c] + unsigned(under[c]) * terms[3]));
+            d[c] = std::uint8_t(Div255(terms[c] + unsigned(d[c]) * terms[3]));
 }
 
 // Eight 24-bit pixels of the key colour, as three 64-bit words.
@@ -911,7 +908,7 @@ void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, 
                 continue;
             }
             if (terms && runs->TermStarts[index] != TOverlayRuns::kNoTerms) {
-                BlendTerms(to, to,
+                BlendTerms(to,
                            runs->Terms.data() + runs->TermStarts[index] + std::size_t(begin - run.Begin) * 4,
                            end - begin);
                 continue;
@@ -939,11 +936,6 @@ void ComposeRowWithSpans(std::uint8_t* row, const std::uint8_t* under, int width
         std::uint8_t pixel[4];
         std::memcpy(pixel, &span.Pixel, 4);
         const std::size_t at = std::size_t(span.Begin) * 3;
-        if (span.Terms) {
-            BlendTerms(row + at, under + at, span.Terms, span.End - span.Begin);
-            column = span.End;
-            continue;
-        }
         BlendUniformOpaque(row + at, under + at, pixel, span.End - span.Begin,
                            span.Colours ? span.Colours->Bytes : colours.For(pixel));
         column = span.End;
@@ -958,8 +950,6 @@ void TOverlaySpans::Update(const std::vector<TOverlay>& overlays, int width, int
     // The colours of each pixel blended, and where the spans' pointers to them go once all are made.
     std::vector<std::uint32_t> pixels;
     std::vector<std::size_t> colourOf;
-    // Of a span blended by its terms.
-    constexpr std::size_t kNoColours = std::numeric_limits<std::size_t>::max();
     // Until found whole the spans belong to nothing: a failed search is made again.
     keys_.clear();
     width_ = -1;
@@ -977,7 +967,6 @@ void TOverlaySpans::Update(const std::vector<TOverlay>& overlays, int width, int
         std::size_t Run;
         bool Candidate;
         std::uint32_t Pixel;
-        const std::uint16_t* Terms;
     };
     std::vector<TCover> covers;
     for (int row = 0; row < height; ++row) {
@@ -993,12 +982,11 @@ void TOverlaySpans::Update(const std::vector<TOverlay>& overlays, int width, int
             if (left >= right)
                 continue;
             if (!overlay.Runs || !overlay.Runs->Fits(bitmap)) {
-                covers.push_back({left, right, i, 0, false, 0, nullptr});
+                covers.push_back({left, right, i, 0, false, 0});
                 continue;
             }
             const TOverlayRuns& runs = *overlay.Runs;
             const bool blendable = overlay.AlphaBlend && overlay.Alpha == 255 && bitmap.Bpp() == 32;
-            const bool termed = overlay.AlphaBlend && bitmap.Bpp() == 32 && runs.HasTerms(overlay.Alpha);
             for (std::size_t index = runs.RowStarts[std::size_t(line)];
                  index < runs.RowStarts[std::size_t(line) + 1]; ++index) {
                 const TOverlayRuns::TRun& run = runs.Runs[index];
@@ -1010,15 +998,8 @@ void TOverlaySpans::Update(const std::vector<TOverlay>& overlays, int width, int
                 std::uint32_t value = 0;
                 if (blendable)
                     std::memcpy(&value, pixel, 4);
-                // From the first column shown on.
-                const std::uint16_t* terms = termed && runs.TermStarts[index] != TOverlayRuns::kNoTerms
-                                                 ? runs.Terms.data() + runs.TermStarts[index] +
-                                                       std::size_t(begin - (run.Begin + overlay.X)) * 4
-                                                 : nullptr;
-                covers.push_back(
-                    {begin, end, i, index,
-                     terms || (blendable && run.Uniform && pixel[3] != 0 && Premultiplied(pixel)), value,
-                     terms});
+                covers.push_back({begin, end, i, index,
+                                  blendable && run.Uniform && pixel[3] != 0 && Premultiplied(pixel), value});
             }
         }
         std::sort(covers.begin(), covers.end(),
@@ -1029,10 +1010,10 @@ void TOverlaySpans::Update(const std::vector<TOverlay>& overlays, int width, int
             const bool alone =
                 reach <= cover.Begin && (k + 1 == covers.size() || covers[k + 1].Begin >= cover.End);
             if (cover.Candidate && alone) {
-                spans_.push_back({cover.Begin, cover.End, cover.Pixel, nullptr, cover.Terms});
+                spans_.push_back({cover.Begin, cover.End, cover.Pixel});
                 const auto known = std::find(pixels.begin(), pixels.end(), cover.Pixel);
-                colourOf.push_back(cover.Terms ? kNoColours : std::size_t(known - pixels.begin()));
-                if (!cover.Terms && known == pixels.end())
+                colourOf.push_back(std::size_t(known - pixels.begin()));
+                if (known == pixels.end())
                     pixels.push_back(cover.Pixel);
                 std::vector<std::uint8_t>& drawn = drawn_[cover.Index];
                 if (drawn.empty())
@@ -1050,8 +1031,7 @@ void TOverlaySpans::Update(const std::vector<TOverlay>& overlays, int width, int
     for (const std::uint32_t pixel : pixels)
         colours_.emplace_back(pixel);
     for (std::size_t i = 0; i < spans_.size(); ++i)
-        if (colourOf[i] != kNoColours)
-            spans_[i].Colours = &colours_[colourOf[i]];
+        spans_[i].Colours = &colours_[colourOf[i]];
     keys_ = overlays;
     width_ = width;
     height_ = height;

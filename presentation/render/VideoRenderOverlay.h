@@ -196,26 +196,24 @@ struct TRunColours {
 };
 
 // A run of one premultiplied 32-bit pixel (alpha 1..255) drawn at overlay Alpha 255 over a 24-bit
-// row, columns [Begin, End); Colours, when given, are those of Pixel. With Terms, instead the run
-// of pixels whose blend terms (TOverlayRuns::Terms) start there, at the Alpha they were made for.
+// row, columns [Begin, End); Colours, when given, are those of Pixel.
 struct TBlendedSpan {
     std::int32_t Begin;
     std::int32_t End;
     std::uint32_t Pixel;
     const TRunColours* Colours = nullptr;
-    const std::uint16_t* Terms = nullptr;
 };
 
 // Fills the 24-bit row `row` of `width` pixels from the row `under` of the picture beneath it:
 // its pixels, but those of the spans (in column order, apart from each other, within the row)
-// blended as DrawOverlayBitmap blends their runs over them. Each byte of `under` is read once.
+// blended as DrawOverlayBitmap blends a run of one pixel over them. Each byte of `under` is read
+// once.
 void ComposeRowWithSpans(std::uint8_t* row, const std::uint8_t* under, int width, const TBlendedSpan* spans,
                          std::size_t count);
 
-// The runs of a composition's overlays over a 24-bit picture that no other run or overlay draws
-// over in their row and that are either of one colour drawn at overlay Alpha 255 or have blend
-// terms for their overlay's Alpha: ComposeRowWithSpans blends them while it copies the picture
-// beneath, and drawing the overlays passes over them.
+// The one-colour runs of a composition's overlays over a 24-bit picture that no other run or
+// overlay draws over in their row and that are drawn at overlay Alpha 255: ComposeRowWithSpans
+// blends them while it copies the picture beneath, and drawing the overlays passes over them.
 // Found again only when the overlays' pictures, places or modes or the target's size change. Owned
 // by an engine and used under its OverlaysLock. Update raises only std::bad_alloc, and then
 // searches again at its next call.
