@@ -342,10 +342,10 @@ void TVideoRenderEngine::DrawOverlays(TFastDIB& target, TTipoOverlay layer, cons
         const TFastDIB& bitmap = reading.Open(*overlay);
         // Only a keyed or per-pixel alpha bitmap has columns to pass over.
         const bool perPixelAlpha = overlay->AlphaBlend && bitmap.Bpp() == 32;
-        const TOverlayRuns* runs = overlay->ColorKey != kNoColorKey || perPixelAlpha
-                                       ? overlay->Runs.For(bitmap, overlay->Generation, overlay->ColorKey,
-                                                           perPixelAlpha, overlay->Alpha)
-                                       : nullptr;
+        const TOverlayRuns* runs =
+            overlay->ColorKey != kNoColorKey || perPixelAlpha
+                ? overlay->Runs.For(bitmap, overlay->Generation, overlay->ColorKey, perPixelAlpha)
+                : nullptr;
         drawings.push_back({overlay->Generation, &bitmap, runs, overlay->X, overlay->Y, overlay->ColorKey,
                             overlay->AlphaBlend, overlay->Alpha});
     }

@@ -101,7 +101,7 @@ void TVideoRenderOverlay::ForceRenderUpdate() {
 
 namespace {
 
-// x / 255 rounded down, exact for 0 <= x <= 65534.
+// x / 255 rounded down, exact for 0 <= x <= 255 * 255.
 inline unsigned Div255(unsigned x) {
     return (x + 1 + (x >> 8)) >> 8;
 }
@@ -363,18 +363,6 @@ __attribute__((target("avx512bw"))) inline __m512i Div255Avx512(__m512i x) {
     return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(short(0x8081))), 7);
 }
 
-// The first `pixels` (1..16) 24-bit pixels of `packed` to d, whose bytes `destMask` names.
-__attribute__((target("avx512bw"))) inline void StorePixelsAvx512(std::uint8_t* d, __m512i packed, int pixels,
-                                                                  __mmask64 destMask) {
-    // Whole blocks as plain stores: a masked store costs more.
-    if (pixels == 16) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm512_maskz_extracti64x4_epi64(0xF, packed, 0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm512_maskz_extracti32x4_epi32(0xF, packed, 2));
-    } else {
-        _mm512_mask_storeu_epi8(d, destMask, packed);
-    }
-}
-
 // BlendLanesAvx2 over 32 lanes.
 __attribute__((target("avx512bw"))) inline __m512i BlendLanesAvx512(__m512i c, __m512i a, __m512i d,
                                                                     __m512i alpha) {
@@ -441,125 +429,19 @@ __attribute__((target("avx512bw,avx512vbmi"))) int BlendAvx512(std::uint8_t* d, 
                              _mm512_unpackhi_epi8(dest, zero), overlayAlpha);
         const __m512i packed =
             _mm512_maskz_permutexvar_epi8(all, gatherIndex, _mm512_packus_epi16(low, high));
-        StorePixelsAvx512(d, packed, pixels, destMask);
+        // Whole blocks as plain stores: a masked store costs more.
+        if (pixels == 16) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                _mm512_maskz_extracti64x4_epi64(0xF, packed, 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32),
+                             _mm512_maskz_extracti32x4_epi32(0xF, packed, 2));
+        } else {
+            _mm512_mask_storeu_epi8(d, destMask, packed);
+        }
     }
     return count;
 }
-
-// Four 32-bit pixels `dest` (the fourth bytes zero) blended by the terms at `term`, in 16-bit
-// lanes: (term + dest * keep) / 255.
-__attribute__((target("avx2"))) inline __m256i BlendTermLanesAvx2(__m128i dest, const std::uint16_t* term,
-                                                                  __m256i keeps) {
-    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(term));
-    return Div255Avx2(
-        _mm256_add_epi16(t, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(dest), _mm256_shuffle_epi8(t, keeps))));
-}
-
-// Eight pixels of 16-bit words `dest` blended by the terms at `term` (those of `pixels`):
-// (term + dest * keep) / 255.
-__attribute__((target("avx512bw"))) inline __m512i
-BlendTermLanesAvx512(__m512i dest, const std::uint16_t* term, __mmask8 pixels, __m512i keeps) {
-    const __m512i t = _mm512_maskz_loadu_epi64(pixels, term);
-    return Div255Avx512(
-        _mm512_add_epi16(t, _mm512_mullo_epi16(dest, _mm512_maskz_shuffle_epi8(~__mmask64(0), t, keeps))));
-}
-
-// Pixels by their blend terms (TOverlayRuns::Terms) over 24-bit pixels, eight at a time while ten
-// remain, so that the 28 bytes read at d lie in them: d = (term + d * keep) / 255 in each colour.
-// Returns how many pixels it drew.
-__attribute__((target("avx2"))) int BlendTermsAvx2(std::uint8_t* d, const std::uint16_t* terms, int count) {
-    // Four 24-bit pixels into 32 bits each and back; the keep word of each pixel into its four words.
-    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
-                                            3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m256i gather = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
-                                            4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i keeps = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7,
-                                           6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-    const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-    int column = 0;
-    for (; column + 10 <= count; column += 8, d += 24, terms += 32) {
-        const __m256i raw = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 12)), 1);
-        const __m256i dest = _mm256_shuffle_epi8(raw, spread);
-        const __m256i low = BlendTermLanesAvx2(_mm256_castsi256_si128(dest), terms, keeps);
-        const __m256i high = BlendTermLanesAvx2(_mm256_extracti128_si256(dest, 1), terms + 16, keeps);
-        // Pixels 0 to 3 in the low half, 4 to 7 in the high one.
-        const __m256i pixels = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
-        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(pixels, gather), close);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
-    }
-    return column;
-}
-
-// BlendTermsAvx2 sixteen pixels at a time, the last ones under a mask: only the pixels drawn are
-// read and written.
-__attribute__((target("avx512bw,avx512vbmi"))) void BlendTermsAvx512(std::uint8_t* d,
-                                                                     const std::uint16_t* terms, int count) {
-    // Eight 24-bit pixels into four 16-bit words each (the first eight, or with 24 added the next
-    // eight); the keep word of each pixel into its four words; the bytes of the packed words back
-    // into 24-bit pixels.
-    struct TIndices {
-        std::uint8_t Spread[64];
-        std::uint8_t Keeps[64];
-        std::uint8_t Gather[64];
-    };
-    alignas(64) static constexpr TIndices indices = [] {
-        TIndices made{};
-        for (int i = 0; i < 64; ++i) {
-            made.Spread[i] = std::uint8_t(i / 8 * 3 + std::min(i % 8 / 2, 2));
-            made.Keeps[i] = std::uint8_t(i % 16 / 8 * 8 + 6 + i % 2);
-            // Packing puts pixels 2k, 2k + 1 and then 2k + 8, 2k + 9 in 128-bit lane k.
-            const int pixel = i / 3;
-            const int lane = pixel % 8 / 2;
-            made.Gather[i] =
-                std::uint8_t(i < 48 ? lane * 16 + (pixel >= 8 ? 8 : 0) + pixel % 2 * 4 + i % 3 : 0);
-        }
-        return made;
-    }();
-    const __m512i spreadIndex = _mm512_loadu_si512(indices.Spread);
-    const __m512i keepIndex = _mm512_loadu_si512(indices.Keeps);
-    const __m512i gatherIndex = _mm512_loadu_si512(indices.Gather);
-    const __m512i nextIndex = _mm512_add_epi8(spreadIndex, _mm512_set1_epi8(24));
-    // The even bytes of the spread: the words' high bytes stay zero.
-    const __mmask64 low = 0x5555555555555555ull;
-    for (int column = 0; column < count; column += 16, d += 48, terms += 64) {
-        const int pixels = std::min(count - column, 16);
-        const __mmask64 destMask = (__mmask64(1) << (pixels * 3)) - 1;
-        const __m512i raw = _mm512_maskz_loadu_epi8(destMask, d);
-        const __m512i first =
-            BlendTermLanesAvx512(_mm512_maskz_permutexvar_epi8(low, spreadIndex, raw), terms,
-                                 __mmask8((1u << std::min(pixels, 8)) - 1), keepIndex);
-        const __m512i second =
-            BlendTermLanesAvx512(_mm512_maskz_permutexvar_epi8(low, nextIndex, raw), terms + 32,
-                                 __mmask8((1u << std::max(pixels - 8, 0)) - 1), keepIndex);
-        const __m512i packed =
-            _mm512_maskz_permutexvar_epi8(~__mmask64(0), gatherIndex, _mm512_packus_epi16(first, second));
-        StorePixelsAvx512(d, packed, pixels, destMask);
-    }
-}
 #endif
-
-// Pixels by their blend terms (TOverlayRuns::Terms) over `count` 24-bit pixels, on the widest path.
-void BlendTerms(std::uint8_t* d, const std::uint16_t* terms, int count) {
-    int column = 0;
-#if KESTROVA_OVERLAY_AVX2
-    const TOverlayBlendPath path = blendPath.load(std::memory_order_relaxed);
-    if (path == TOverlayBlendPath::Avx512) {
-        BlendTermsAvx512(d, terms, count);
-        return;
-    }
-    if (path == TOverlayBlendPath::Avx2) {
-        column = BlendTermsAvx2(d, terms, count);
-        d += std::size_t(column) * 3;
-        terms += std::size_t(column) * 4;
-    }
-#endif
-    for (; column < count; ++column, d += 3, terms += 4)
-        for (int c = 0; c < 3; ++c)
-            d[c] = std::uint8_t(Div255(terms[c] + unsigned(d[c]) * terms[3]));
-}
 
 // Eight 24-bit pixels of the key colour, as three 64-bit words.
 struct TKeyBlock {
@@ -583,7 +465,7 @@ struct TKeyBlock {
 } // namespace
 
 const TOverlayRuns* TOverlayRuns::For(const TFastDIB& bitmap, std::uint64_t generation,
-                                      std::uint32_t colorKey, bool perPixelAlpha, std::uint8_t alpha) {
+                                      std::uint32_t colorKey, bool perPixelAlpha) {
     if (generation != generation_ || colorKey != colorKey_ || perPixelAlpha != perPixelAlpha_) {
         generation_ = generation;
         colorKey_ = colorKey;
@@ -595,42 +477,10 @@ const TOverlayRuns* TOverlayRuns::For(const TFastDIB& bitmap, std::uint64_t gene
         Find(bitmap, colorKey, perPixelAlpha);
         seen_ = 2;
     }
-    if (perPixelAlpha && bitmap.Bpp() == 32 && !HasTerms(alpha))
-        MakeTerms(alpha);
     return this;
 }
 
-void TOverlayRuns::MakeTerms(std::uint8_t alpha) {
-    // Made aside, so that a failure leaves no terms.
-    TermStarts.clear();
-    std::vector<std::uint32_t> starts(Runs.size(), kNoTerms);
-    std::vector<std::uint16_t> terms;
-    for (std::size_t i = 0; i < Runs.size(); ++i) {
-        const TRun& run = Runs[i];
-        const std::uint8_t* first = Pixels.data() + run.Offset;
-        const std::uint8_t* last = first + std::size_t(run.End - run.Begin) * 4;
-        // Premultiplied pixels keep term + d * keep within 255 * 255 + 254, as the vector paths
-        // require.
-        bool premultiplied = !run.Uniform;
-        for (const std::uint8_t* p = first; premultiplied && p < last; p += 4)
-            premultiplied = Premultiplied(p);
-        if (!premultiplied)
-            continue;
-        starts[i] = std::uint32_t(terms.size());
-        for (const std::uint8_t* p = first; p < last; p += 4) {
-            for (int c = 0; c < 3; ++c)
-                terms.push_back(std::uint16_t(unsigned(p[c]) * alpha));
-            terms.push_back(std::uint16_t(255u - unsigned(p[3]) * alpha / 255u));
-        }
-    }
-    Terms = std::move(terms);
-    TermsAlpha = alpha;
-    TermStarts = std::move(starts);
-}
-
 void TOverlayRuns::Find(const TFastDIB& bitmap, std::uint32_t colorKey, bool perPixelAlpha) {
-    TermStarts.clear();
-    Terms.clear();
     RowStarts.assign(1, 0);
     Runs.clear();
     Pixels.clear();
@@ -851,8 +701,6 @@ void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, 
     const TKeyBlock keyBlock(keyB, keyG, keyR);
     if (runs && !runs->Fits(overlay))
         runs = nullptr;
-    // Blend terms serve a per-pixel alpha bitmap over a 24-bit target at the Alpha they were made for.
-    const bool terms = runs && alphaBlend && sourceStep == 4 && destStep == 3 && runs->HasTerms(alpha);
     TUniformColours colours;
     for (int row = 0; row < height; ++row) {
         std::uint8_t* d = target.Line(destY + row) + std::size_t(destX) * destStep;
@@ -905,12 +753,6 @@ void DrawOverlayBitmap(TFastDIB& target, const TFastDIB& overlay, int x, int y, 
                 for (; column < end; ++column, to += destStep)
                     DrawPixels(to, from, 1, sourceStep, destStep, false, keyB, keyG, keyR, alphaBlend, alpha,
                                keyBlock);
-                continue;
-            }
-            if (terms && runs->TermStarts[index] != TOverlayRuns::kNoTerms) {
-                BlendTerms(to,
-                           runs->Terms.data() + runs->TermStarts[index] + std::size_t(begin - run.Begin) * 4,
-                           end - begin);
                 continue;
             }
             from += std::size_t(begin - run.Begin) * sourceStep;

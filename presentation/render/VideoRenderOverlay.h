@@ -60,10 +60,9 @@ public:
         std::uint32_t Offset;
         bool Uniform;
     };
-    // The runs of `bitmap` for that update generation and drawing mode; nullptr while unknown. Of a
-    // per-pixel alpha bitmap the blend terms at overlay Alpha `alpha` are made with them.
+    // The runs of `bitmap` for that update generation and drawing mode; nullptr while unknown.
     const TOverlayRuns* For(const TFastDIB& bitmap, std::uint64_t generation, std::uint32_t colorKey,
-                            bool perPixelAlpha, std::uint8_t alpha = 255);
+                            bool perPixelAlpha);
     // Whether these runs have one row list for each row of `bitmap`.
     bool Fits(const TFastDIB& bitmap) const {
         return RowStarts.size() == std::size_t(bitmap.AbsHeight()) + 1;
@@ -72,22 +71,9 @@ public:
     std::vector<std::size_t> RowStarts;
     std::vector<TRun> Runs;
     std::vector<std::uint8_t> Pixels;
-    // Of a per-pixel alpha bitmap at overlay Alpha TermsAlpha, for each run of several pixels all
-    // premultiplied, four 16-bit words per pixel from Terms[TermStarts[run]] on: its colours times
-    // Alpha and its keep weight 255 - a * Alpha / 255, so that blending it over d is
-    // (term + d * keep) / 255 in each colour. kNoTerms for the other runs.
-    static constexpr std::uint32_t kNoTerms = std::numeric_limits<std::uint32_t>::max();
-    std::vector<std::uint32_t> TermStarts;
-    std::vector<std::uint16_t> Terms;
-    std::uint8_t TermsAlpha = 255;
-    // Whether TermStarts and Terms belong to these runs at overlay Alpha `alpha`.
-    bool HasTerms(std::uint8_t alpha) const {
-        return TermStarts.size() == Runs.size() && TermsAlpha == alpha;
-    }
 
 private:
     void Find(const TFastDIB& bitmap, std::uint32_t colorKey, bool perPixelAlpha);
-    void MakeTerms(std::uint8_t alpha);
     std::uint64_t generation_ = 0;
     std::uint32_t colorKey_ = 0;
     bool perPixelAlpha_ = false;

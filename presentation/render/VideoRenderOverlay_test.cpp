@@ -373,18 +373,12 @@ TEST(OverlayBlending, EveryVectorPathDrawsThePixelsOfThePlainRule) {
                  ++column)
                 ReferencePixel(expected.Line(y + row) + (x + column) * 3, overlay.Line(row) + column * 4, 4,
                                kNoColorKey, true, alpha);
-        // Runs with blend terms made for this Alpha, and runs whose terms are of another one.
-        TOverlayRuns runs, otherTerms;
-        runs.For(overlay, 1, kNoColorKey, true, alpha);
-        const TOverlayRuns* found = runs.For(overlay, 1, kNoColorKey, true, alpha);
-        otherTerms.For(overlay, 1, kNoColorKey, true, std::uint8_t(alpha ^ 1));
-        const TOverlayRuns* foundPlain =
-            otherTerms.For(overlay, 1, kNoColorKey, true, std::uint8_t(alpha ^ 1));
-        ASSERT_TRUE(found->HasTerms(alpha));
-        ASSERT_FALSE(foundPlain->HasTerms(alpha));
+        TOverlayRuns runs;
+        runs.For(overlay, 1, kNoColorKey, true);
+        const TOverlayRuns* found = runs.For(overlay, 1, kNoColorKey, true);
         for (const TOverlayBlendPath path : kEveryPath) {
             SetOverlayBlendPath(path);
-            for (const TOverlayRuns* with : {static_cast<const TOverlayRuns*>(nullptr), found, foundPlain}) {
+            for (const TOverlayRuns* with : {static_cast<const TOverlayRuns*>(nullptr), found}) {
                 TFastDIB drawn;
                 CopyDIB(background, drawn);
                 DrawInBands(drawn, overlay, x, y, kNoColorKey, true, alpha, with, with ? 3 : 0);
@@ -395,10 +389,7 @@ TEST(OverlayBlending, EveryVectorPathDrawsThePixelsOfThePlainRule) {
                         while (std::memcmp(drawn.Line(row) + column * 3, expected.Line(row) + column * 3,
                                            3) == 0)
                             ++column;
-                        ADD_FAILURE() << "path " << int(OverlayBlendPath())
-                                      << (with == found ? " through runs and their terms"
-                                          : with        ? " through runs"
-                                                        : "")
+                        ADD_FAILURE() << "path " << int(OverlayBlendPath()) << (with ? " through runs" : "")
                                       << ", alpha " << int(alpha) << ", pixel " << column << "," << row;
                         return;
                     }
