@@ -316,7 +316,7 @@ TEST_F(Overlays, OverlappingOverlaysOverATallFrameComposeInListOrder) {
                     const int ty = p.Overlay->Y + y;
                     if (tx >= 0 && ty >= 0 && tx < kWidth && ty < kHeight)
                         ReferencePixel(picture.Line(ty) + tx * 3, bitmap.Line(y) + x * bitmap.BytesPerPixel(),
-                                       bitmap.BytesPerPixel(), p.Key, p.AlphaBlend, p.Alpha);
+                                       bitmap.BytesPerPixel(), p.Key, p.AlphaBlend, p.Overlay->Alpha);
                 }
         }
         return picture;
@@ -339,6 +339,11 @@ TEST_F(Overlays, OverlappingOverlaysOverATallFrameComposeInListOrder) {
         [&] { placed[3].Overlay->SetVisible(true); },
         [&] { placed[4].Overlay->SetVisible(false); },
         [&] { FillOverlay(*placed[6].Overlay, 30, 40, 0xC0402010u, 32); },
+        // Another Alpha for the same picture.
+        [&] {
+            TVideoRenderOverlay& overlay = *placed[1].Overlay;
+            overlay.SetDados(overlay.X, overlay.Y, ovControle, placed[1].Key, placed[1].AlphaBlend, 60);
+        },
     };
     for (const auto& change : changes) {
         change();
