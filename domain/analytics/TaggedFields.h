@@ -262,9 +262,8 @@ struct TRecord {
                 ok = false;
                 return false;
             }
-            // The defaults read back from their own blob as they are (the records' tests check
-            // each record), so they are set without writing and reading that blob.
-            nested.SetDefaults();
+            // The record keeps the defaults it was given before the fields were read (they read
+            // back from their own blob as they are: the records' tests check each record).
             return true;
         }
         if (nested.Deserialize(static_cast<const TCommParamBytes*>(param)->Value))

@@ -2,7 +2,7 @@
 // lists, registered plates and their bulk import, category groups. Reading must never crash, leak
 // or make more entries than the blob holds parameters; what reads must write again and read the
 // same.
-// Seeds: tests/fixtures/lpr
+// Seeds: tests/fixtures/lpr/plate-records
 #include "domain/lpr/LPRData.h"
 #include "domain/lpr/LPRPlateLists.h"
 
@@ -32,40 +32,41 @@ void ReadAndCompareBack(Record& record, const QByteArray& bytes) {
 
 } // namespace
 
-// The last byte picks the reader, so that each input is read once. The blob is the whole input, so
-// that a stored record given as a seed is read whole.
+// The last byte picks the reader, so that each input is read once; the blob is the bytes before it.
+// Each seed is a stored record followed by the byte of its own reader.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
-    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const size_t blobSize = size - 1;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(blobSize));
 
     switch (data[size - 1] % 4) {
     case 0: {
         TLPRCustomLicensePlateData plate;
         ReadAndCompareBack(plate, bytes);
-        Bounded(plate.Tips.size(), size);
+        Bounded(plate.Tips.size(), blobSize);
         break;
     }
     case 1: {
         TLPRListDataList lists;
         lists.Deserialize(bytes);
-        Bounded(lists.Count(), size);
+        Bounded(lists.Count(), blobSize);
         for (int i = 0; i < lists.Count(); ++i)
-            Bounded(lists.GetItem(i).LicensePlates.Count() + lists.GetItem(i).Masks.Count(), size);
+            Bounded(lists.GetItem(i).LicensePlates.Count() + lists.GetItem(i).Masks.Count(), blobSize);
         lists.Serialize(true);
         break;
     }
     case 2: {
         TLPRPlateImportFromFileList imports;
         imports.Deserialize(bytes);
-        Bounded(imports.Count(), size);
+        Bounded(imports.Count(), blobSize);
         imports.Serialize();
         break;
     }
     default: {
         TLPRPlateCategoryGroupData group;
         ReadAndCompareBack(group, bytes);
-        Bounded(group.Categories.size(), size);
+        Bounded(group.Categories.size(), blobSize);
         break;
     }
     }

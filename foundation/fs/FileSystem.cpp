@@ -2,6 +2,7 @@
 
 #include "foundation/fs/DFSFileHandle.h"
 #include "foundation/fs/DFSManager.h"
+#include "platform/base/AnsiText.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,15 +119,6 @@ void FindDirectoriesIn(const QString& folder, TDFSDirList& list, int depth, TVis
         FindDirectoriesIn(folder + child + QLatin1Char('/'), list, depth == -1 ? -1 : depth - 1, visited);
 }
 
-bool IsAscii(QStringView text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
-char16_t LowerAscii(QChar c) {
-    const char16_t u = c.unicode();
-    return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
-}
-
 // Whether the ASCII `name` matches the ASCII wildcard `pattern` ("*" any run, "?" one character)
 // without regard to case. After a mismatch the last "*" takes one character more, which finds a
 // match whenever there is one (a later "*" can absorb whatever an earlier one would have).
@@ -139,8 +131,8 @@ bool MatchesAsciiWildcard(QStringView pattern, QStringView name) {
         if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
             star = p++;
             starName = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == QLatin1Char('?') || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == QLatin1Char('?') ||
+                                          FoldAscii(pattern[p].unicode()) == FoldAscii(name[n].unicode()))) {
             ++p;
             ++n;
         } else if (star >= 0) {

@@ -1,6 +1,7 @@
 #include "foundation/params/CommParams.h"
 
 #include "foundation/util/GeneralFunctions.h"
+#include "platform/base/AnsiText.h"
 
 #include <QtEndian>
 
@@ -12,14 +13,6 @@ namespace {
 constexpr int kMaxNameLength = 255;
 constexpr uint8_t kBlobVersion = 1;
 constexpr int32_t kBlobHeaderSize = 5;
-
-bool IsAscii(QStringView text) {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
-}
 
 bool IsAscii(const uint8_t* bytes, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i) {

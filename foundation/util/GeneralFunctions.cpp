@@ -1,5 +1,6 @@
 #include "foundation/util/GeneralFunctions.h"
 #include "foundation/util/DecompressBounded.h"
+#include "platform/base/AnsiText.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -42,10 +43,6 @@ bool IsBlank(QChar c) {
 
 bool IsDigit(QChar c) {
     return c >= u'0' && c <= u'9';
-}
-
-char16_t FoldAscii(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
 }
 
 } // namespace

@@ -12,20 +12,22 @@ int32_t SegmentLength(const uint8_t* data, int32_t marker) {
     return (int32_t(data[marker + 2]) << 8) | data[marker + 3];
 }
 
+// The first 0xFF at or after `from` with a byte after it, or -1. The bytes are searched a block at
+// a time: between markers lie a picture's coded blocks, most of a frame.
+int32_t NextMarkerByte(const uint8_t* data, int32_t from, int32_t len) {
+    if (from >= len - 1)
+        return -1;
+    const auto* found = static_cast<const uint8_t*>(std::memchr(data + from, 0xFF, size_t(len - 1 - from)));
+    return found ? int32_t(found - data) : -1;
+}
+
 } // namespace
 
 int32_t TMxPEGSimpleFrameParser::FindMarker(const uint8_t* data, int32_t from, int32_t len, uint8_t code) {
-    // The bytes are searched for 0xFF a block at a time: between markers lie a picture's coded
-    // blocks, most of a frame.
-    for (int32_t pos = std::max(from, 0); pos < len - 1;) {
-        const auto* found = static_cast<const uint8_t*>(std::memchr(data + pos, 0xFF, size_t(len - 1 - pos)));
-        if (!found)
-            return -1;
-        const int32_t marker = int32_t(found - data);
+    for (int32_t marker = NextMarkerByte(data, std::max(from, 0), len); marker >= 0;
+         marker = NextMarkerByte(data, marker + 1, len))
         if (data[marker + 1] == code)
             return marker;
-        pos = marker + 1;
-    }
     return -1;
 }
 
@@ -37,11 +39,9 @@ bool TMxPEGSimpleFrameParser::ParseFrame(const uint8_t* data, int32_t len, TMxPE
     int32_t imageStart = -1;
     int32_t pos = 0;
     while (pos < len - 1) {
-        const uint8_t* found =
-            static_cast<const uint8_t*>(std::memchr(data + pos, 0xFF, size_t(len - 1 - pos)));
-        if (!found)
+        const int32_t marker = NextMarkerByte(data, pos, len);
+        if (marker < 0)
             return result;
-        const int32_t marker = int32_t(found - data);
         const uint8_t code = data[marker + 1];
         if (code == 0xD8) {
             imageStart = marker;

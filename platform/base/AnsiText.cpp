@@ -71,3 +71,7 @@ QString FromAnsi(const AnsiString& bytes) {
     }
     return out;
 }
+
+bool IsAscii(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}

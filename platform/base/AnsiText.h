@@ -15,8 +15,16 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 using AnsiString = QByteArray;
 
 AnsiString ToAnsi(const QString& text);
 QString FromAnsi(const AnsiString& bytes);
+
+// Whether every character of `text` is ASCII (below 0x80).
+bool IsAscii(QStringView text);
+// `c` with the ASCII capitals A-Z lowered; every other character as it is.
+inline char16_t FoldAscii(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+}

@@ -151,8 +151,9 @@ bool TMP4Container::Create(const QString& fileName) {
     Close();
     tracks_.clear();
     writeFailed_ = false;
-    // The block grows with the samples it gathers: a short file (a clip of a few seconds, a file
-    // cut at a resolution change) never asks for a whole block's memory.
+    // The block grows with the samples it gathers, so that a short file (a clip of a few seconds)
+    // asks for no more memory than it holds; the memory it reached stays for the container's next
+    // file.
     block_.resize(0);
     blockSamples_.clear();
     lastTrackWritten_ = 0;

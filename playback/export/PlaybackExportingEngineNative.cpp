@@ -5,6 +5,15 @@
 #include "playback/vault/MediaVaultFiles.h"
 
 #include <limits>
+#include <utility>
+
+namespace {
+
+// How a native export's blocks are enciphered (with an export key) and digested.
+constexpr TCipherId kStoredCipher = ciAES;
+constexpr THashId kStoredHash = hiSHA256;
+
+} // namespace
 
 TPlaybackExportingEngineNative::TPlaybackExportingEngineNative(const TPlaybackExportConfigData& AConfig,
                                                                const QString& AMediaDir,
@@ -44,7 +53,15 @@ bool TPlaybackExportingEngineNative::ExportPreparedMediaFrame(const TMediaFrame&
 TMediaVaultStoredBlock TPlaybackExportingEngineNative::MakeStoredBlock(TMediaVaultBlockMaker& Maker,
                                                                        const TMediaFrame& MediaFrame,
                                                                        const QString& Key) {
-    return Maker.Make(MediaFrame, Key, ciAES, hiSHA256);
+    return Maker.Make(MediaFrame, Key, kStoredCipher, kStoredHash);
+}
+
+TMediaVaultStoredBlock TPlaybackExportingEngineNative::PlainStoredBlock(AnsiString Digest) {
+    TMediaVaultStoredBlock block;
+    block.Digest = std::move(Digest);
+    block.Cipher = kStoredCipher;
+    block.Hash = kStoredHash;
+    return block;
 }
 
 bool TPlaybackExportingEngineNative::Write(const TMediaFrame& MediaFrame, const TMediaVaultStoredBlock* Block,

@@ -39,6 +39,9 @@ public:
     // thread, with a maker that thread owns.
     static TMediaVaultStoredBlock MakeStoredBlock(TMediaVaultBlockMaker& Maker, const TMediaFrame& MediaFrame,
                                                   const QString& Key);
+    // The block such an engine without export key stores for a frame whose digest is already known:
+    // its bytes as they are, under that digest.
+    static TMediaVaultStoredBlock PlainStoredBlock(AnsiString Digest);
 
 private:
     // Creates the vault of the frame's media kind; false when its folder cannot be named.

@@ -336,11 +336,9 @@ bool TPlaybackExportingLayer::QueueFrame(TPlaybackExportingLayer* Forwarder, TPl
     // is ready as it is queued, without a turn of the prepare job.
     std::shared_ptr<const TMediaVaultStoredBlock> ready;
     if (prepare && exportEncryptionKey_.isEmpty()) {
-        if (AnsiString digest = Metadata.StoredDigest.For(Data); !digest.isEmpty()) {
-            auto block = std::make_shared<TMediaVaultStoredBlock>();
-            block->Digest = std::move(digest);
-            ready = std::move(block);
-        }
+        if (AnsiString digest = Metadata.StoredDigest.For(Data); !digest.isEmpty())
+            ready = std::make_shared<const TMediaVaultStoredBlock>(
+                TPlaybackExportingEngineNative::PlainStoredBlock(std::move(digest)));
     }
     std::lock_guard queue(queueLock_);
     if (switching) {

@@ -441,6 +441,21 @@ __attribute__((target("avx512bw,avx512vbmi"))) int BlendAvx512(std::uint8_t* d, 
     }
     return count;
 }
+
+// BlendAvx2 or BlendAvx512, as `path` asks: returns how many pixels it drew, none for a path
+// narrower than AVX2.
+template <bool Uniform>
+int BlendVector(TOverlayBlendPath path, std::uint8_t* d, const std::uint8_t* s, int count,
+                std::uint8_t alpha) {
+    switch (path) {
+    case TOverlayBlendPath::Avx512:
+        return BlendAvx512<Uniform>(d, s, count, alpha);
+    case TOverlayBlendPath::Avx2:
+        return BlendAvx2<Uniform>(d, s, count, alpha);
+    default:
+        return 0;
+    }
+}
 #endif
 
 // Eight 24-bit pixels of the key colour, as three 64-bit words.
@@ -543,9 +558,8 @@ void DrawPixels(std::uint8_t* d, const std::uint8_t* s, int count, int sourceSte
         int column = 0;
         const TOverlayBlendPath path = blendPath.load(std::memory_order_relaxed);
 #if KESTROVA_OVERLAY_AVX2
-        if (destStep == 3 && path >= TOverlayBlendPath::Avx2) {
-            column = path == TOverlayBlendPath::Avx512 ? BlendAvx512<false>(d, s, count, alpha)
-                                                       : BlendAvx2<false>(d, s, count, alpha);
+        if (destStep == 3) {
+            column = BlendVector<false>(path, d, s, count, alpha);
             s += std::size_t(column) * 4;
             d += std::size_t(column) * 3;
         }
@@ -636,12 +650,10 @@ int BlendUniform(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t
         return count;
     }
 #if KESTROVA_OVERLAY_AVX2
-    const TOverlayBlendPath path = blendPath.load(std::memory_order_relaxed);
-    if (path >= TOverlayBlendPath::Avx2)
-        return path == TOverlayBlendPath::Avx512 ? BlendAvx512<true>(d, s, count, alpha)
-                                                 : BlendAvx2<true>(d, s, count, alpha);
-#endif
+    return BlendVector<true>(blendPath.load(std::memory_order_relaxed), d, s, count, alpha);
+#else
     return 0;
+#endif
 }
 
 } // namespace

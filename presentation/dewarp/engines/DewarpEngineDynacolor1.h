@@ -40,7 +40,7 @@ const TDynacolor1EntryPoints*& Dynacolor1Library();
 
 // The size of the views the engine asks the library for: the single view Width x Height, the
 // panorama Width wide. The library draws 800 x 600; tests that need no such picture set a smaller
-// size before they make an engine, of a width of whole groups of 4 pixels so that 24-bit rows need
+// size before they dewarp, of a width of whole groups of 4 pixels so that 24-bit rows need
 // no padding.
 struct TDynacolorViewSize {
     int Width = 800;

@@ -85,7 +85,11 @@ TEST(Dynacolor1Engine, EachViewLeavesTheFrameAtItsOwnSizeThroughTheEntriesOfTheM
         {0, ibSingle, QStringLiteral("Dewarp 24x8"), 8, {24, 8}},
         {2, ibHalfPanorama, QStringLiteral("FWall180Panorama 24x6"), 6, {24, 8}},
     };
-    const TDynacolorViewSize savedSize = Dynacolor1ViewSize();
+    // Puts the size back however the test ends.
+    struct TRestore {
+        TDynacolorViewSize Size = Dynacolor1ViewSize();
+        ~TRestore() { Dynacolor1ViewSize() = Size; }
+    } restore;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Call.toStdString());
         Dynacolor1ViewSize() = c.Size;
@@ -105,7 +109,6 @@ TEST(Dynacolor1Engine, EachViewLeavesTheFrameAtItsOwnSizeThroughTheEntriesOfTheM
         EXPECT_EQ(spy.CenterX, 1303);
         EXPECT_EQ(spy.Diameter, 1992);
     }
-    Dynacolor1ViewSize() = savedSize;
 }
 
 TEST(Dynacolor1Engine, LensDataWithoutItsRequiredValuesMakesNoEngine) {

@@ -124,14 +124,17 @@ TEST_F(Samsung1Engine, ANewEngineDrawsTheSingleRectangleAtItsSizeAndStretchesItB
 }
 
 TEST_F(Samsung1Engine, ASetViewSizeDrawsEveryViewAtItAndStillFillsTheFrame) {
-    const QSize saved = Samsung1ViewSize();
+    // Puts the size back however the test ends.
+    struct TRestore {
+        QSize Size = Samsung1ViewSize();
+        ~TRestore() { Samsung1ViewSize() = Size; }
+    } restore;
     Samsung1ViewSize() = QSize(24, 16);
     T360DewarpEngineSamsung1 engine(Lens(dpCeiling));
     TFastDIB frame(1920, 1080, 24);
     ASSERT_TRUE(engine.Dewarp({}, frame, 1920, 1080));
     engine.Toolbar()->OnViewChange(engine.Toolbar(), ibQuad, 1);
     ASSERT_TRUE(engine.Dewarp({}, frame, 1920, 1080));
-    Samsung1ViewSize() = saved;
     EXPECT_EQ(spy.Outputs, (std::vector<QSize>{QSize(24, 16), QSize(24, 16)}));
     EXPECT_EQ(frame.Width(), 1920);
     EXPECT_EQ(frame.AbsHeight(), 1080);

@@ -289,7 +289,7 @@ bool TFisheyeView::Render(const TFisheyePixels& Source, const TFisheyePixels& Ta
     if (std::int64_t(Source.BytesPerLine) * Source.AbsHeight() > INT32_MAX)
         return false;
     const TKey key{Source.Width, Source.Height, Source.BytesPerLine, Source.Bpp, Rect.width(), Rect.height()};
-    if (dirty_ || !(key == key_) || !table_) {
+    if (dirty_ || !(key == key_)) {
         table_ = SharedTable({lens_, mount_, view_, interpolation_, key});
         ++builds_;
         key_ = key;
