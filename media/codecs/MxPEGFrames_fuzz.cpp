@@ -12,6 +12,29 @@ extern "C" {
 
 #include <cstdlib>
 
+namespace {
+
+// Pictures larger than this are not decoded: the codec's work and memory grow with the picture and
+// the checks' do not, so that a few inputs declaring pictures of millions of pixels would take
+// most of the time. Every start-of-frame marker in the frame counts, also one in its coded data,
+// where the codec may find it.
+constexpr int64_t MaxDecodedPixels = 256 * 256;
+
+bool DeclaresLargePicture(const uint8_t* frame, int32_t len) {
+    for (int32_t marker = TMxPEGSimpleFrameParser::FindMarker(frame, 0, len, 0xC0); marker >= 0;
+         marker = TMxPEGSimpleFrameParser::FindMarker(frame, marker + 2, len, 0xC0)) {
+        if (marker + 9 > len)
+            return false;
+        const int64_t height = (int64_t(frame[marker + 5]) << 8) | frame[marker + 6];
+        const int64_t width = (int64_t(frame[marker + 7]) << 8) | frame[marker + 8];
+        if (width * height > MaxDecodedPixels)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The codec library reports every damaged picture on the error output: a write per report.
     static const bool Quiet = (av_log_set_level(AV_LOG_QUIET), true);
@@ -41,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             uint8_t* picture = nullptr;
             int32_t pictureLen = 0;
             TMxPEGVideoParameters video{};
-            if (Decode(decoder, parsed.FrameData, parsed.FrameLen, &picture, &pictureLen) == 0 &&
+            if (!DeclaresLargePicture(parsed.FrameData, parsed.FrameLen) &&
+                Decode(decoder, parsed.FrameData, parsed.FrameLen, &picture, &pictureLen) == 0 &&
                 (!Parameters(decoder, &video) || int64_t(video.Width) * 3 * video.Height > pictureLen))
                 std::abort();
         }

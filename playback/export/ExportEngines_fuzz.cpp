@@ -2,9 +2,9 @@
 // each format (native, MP4 as recorded and transcoded, AVI, JPEG pictures), as an export of a
 // damaged recording feeds them. The engines must never crash or leak, and every video file of an
 // engine that finished without reporting a failure must open and read to its end in FFmpeg's
-// demuxer. The first byte picks the format and whether MP4 transcodes video; its top bits give
-// MP4 sound to transcode on one input in eight (the AAC encoder's set-up per file would cost more
-// than the rest of every input), AAC sound only on the others.
+// demuxer. The first byte picks the format and whether MP4 transcodes video. MP4 gets sound to
+// transcode on one input in eight (the AAC encoder's set-up per file would cost more than the rest
+// of every input), AAC sound only on the others.
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "playback/export/FuzzedFrames.h"
 #include "playback/export/PlaybackExportingEngine.h"
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             TPlaybackExportingEngineFactory::CreateEngine(config, camera, 1);
         if (!engine)
             std::abort();
-        const bool transcodedSound = config.MediaFormat != efMP4 || data[0] >> 5 == 0;
+        const bool transcodedSound = config.MediaFormat != efMP4 || FuzzedSoundTranscoded(data, size);
         ForEachFuzzedFrame(data, size, 1, FuzzedAudioCodeTable(transcodedSound),
                            [&](const TMediaFrame& frame) {
                                std::int32_t bytes = 0;

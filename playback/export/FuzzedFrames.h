@@ -35,22 +35,55 @@ inline std::span<const std::uint16_t> FuzzedAudioCodeTable(bool Transcoded) {
     return FuzzedStoredAudioCodes;
 }
 
+// Whether an input brings sound for an MP4 file to transcode: one input in eight, by a hash of all
+// its bytes. A choice by a byte of its own would be kept by most mutations of an input, and as the
+// inputs that transcode reach more code, they would soon make up most of the corpus and of the
+// inputs run; any change of an input draws the choice again.
+inline bool FuzzedSoundTranscoded(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    return hash >> 29 == 0;
+}
+
+// The code of a frame whose head picked Code, after a frame of the same kind coded Last (0 for
+// none): a frame whose head does not ask for a change of codec (bits 4 to 6 all set, one frame in
+// eight) and whose pick has another codec than Last takes Last again. A recording is one stream that
+// rarely changes codec, and each change costs the writers a new decoder or a new file, which would
+// outweigh the rest of an input; the changes still come often enough to be exercised.
+template <typename TCompression>
+std::uint16_t FuzzedCodeKeepingCodec(std::uint16_t Code, std::uint16_t Last, std::uint8_t Head,
+                                     TCompression Compression) {
+    const bool change = (Head & 0x70) == 0x70;
+    return Last == 0 || change || Compression(Code) == Compression(Last) ? Code : Last;
+}
+
 // Calls Write(frame) for each frame of data[At, Size), the audio frames with codes of AudioCodes.
 // Each frame: kind and code (1 byte), time step in ms (2 bytes, signed), length (2 bytes), then its
-// bytes.
+// bytes. The codes keep their codec as FuzzedCodeKeepingCodec says.
 template <typename TWrite>
 void ForEachFuzzedFrame(const std::uint8_t* data, std::size_t size, std::size_t at,
                         std::span<const std::uint16_t> AudioCodes, TWrite&& Write) {
     TDateTime time = EncodeDateTime(2026, 1, 1, 0, 0, 0, 0);
+    std::uint16_t lastVideo = 0;
+    std::uint16_t lastAudio = 0;
     while (at + 5 <= size) {
         const std::uint8_t head = data[at];
         const auto step = static_cast<std::int16_t>((data[at + 1] << 8) | data[at + 2]);
         const std::size_t len = std::min<std::size_t>((data[at + 3] << 8) | data[at + 4], size - at - 5);
         at += 5;
         TMediaFrame frame;
-        frame.MediaKind = head & 0x80 ? mkAudio : mkVideo;
-        frame.RawFrameType = head & 0x80 ? AudioCodes[(head & 0x7F) % AudioCodes.size()]
-                                         : FuzzedVideoCodes[head % std::size(FuzzedVideoCodes)];
+        if (head & 0x80) {
+            frame.MediaKind = mkAudio;
+            lastAudio = FuzzedCodeKeepingCodec(AudioCodes[(head & 0x7F) % AudioCodes.size()], lastAudio, head,
+                                               AudioFrameTypeToCompressionType);
+            frame.RawFrameType = lastAudio;
+        } else {
+            frame.MediaKind = mkVideo;
+            lastVideo = FuzzedCodeKeepingCodec(FuzzedVideoCodes[head % std::size(FuzzedVideoCodes)],
+                                               lastVideo, head, VideoFrameTypeToCompressionType);
+            frame.RawFrameType = lastVideo;
+        }
         time = IncMilliSecond(time, step);
         frame.Timestamp = time;
         frame.Data = data + at;

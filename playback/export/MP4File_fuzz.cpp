@@ -1,7 +1,7 @@
 // Random frame sequences (kinds, codes, times, bytes) through the MP4 writer: it must never crash,
-// and a file that received samples must open and read to its end in FFmpeg's demuxer. The first
-// byte gives sound to transcode on one input in eight (the AAC encoder's set-up would cost more
-// than the rest of every input); the other inputs bring AAC sound only.
+// and a file that received samples must open and read to its end in FFmpeg's demuxer. One input
+// in eight brings sound to transcode (the AAC encoder's set-up would cost more than the rest of
+// every input); the other inputs bring AAC sound only.
 #include "playback/export/FuzzedFrames.h"
 #include "playback/export/MP4File.h"
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TMP4File file;
         if (!file.New(base, 1))
             std::abort();
-        ForEachFuzzedFrame(data, size, 1, FuzzedAudioCodeTable(data[0] % 8 == 0),
+        ForEachFuzzedFrame(data, size, 1, FuzzedAudioCodeTable(FuzzedSoundTranscoded(data, size)),
                            [&](const TMediaFrame& frame) {
                                std::int32_t bytes = 0;
                                if (file.WriteMediaFrame(frame, bytes) == wrOK)
