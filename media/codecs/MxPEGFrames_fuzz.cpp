@@ -49,9 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const auto Parameters =
         reinterpret_cast<TMxPEGGetVideoParametersProc>(Binding.EntryPoints.value("MxPEGGetVideoParameters"));
 
-    void* decoder = Create();
-    if (!decoder)
-        std::abort();
+    // Made for the first frame to decode: an input without one needs no codec set-up.
+    void* decoder = nullptr;
     size_t start = 0;
     while (start < size) {
         const int32_t next =
@@ -61,16 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (TMxPEGSimpleFrameParser::ParseFrame(data + start, int32_t(end - start), parsed)) {
             if (parsed.FrameData < data + start || parsed.FrameData + parsed.FrameLen > data + end)
                 std::abort();
-            uint8_t* picture = nullptr;
-            int32_t pictureLen = 0;
-            TMxPEGVideoParameters video{};
-            if (!DeclaresLargePicture(parsed.FrameData, parsed.FrameLen) &&
-                Decode(decoder, parsed.FrameData, parsed.FrameLen, &picture, &pictureLen) == 0 &&
-                (!Parameters(decoder, &video) || int64_t(video.Width) * 3 * video.Height > pictureLen))
-                std::abort();
+            if (!DeclaresLargePicture(parsed.FrameData, parsed.FrameLen)) {
+                if (!decoder)
+                    decoder = Create();
+                if (!decoder)
+                    std::abort();
+                uint8_t* picture = nullptr;
+                int32_t pictureLen = 0;
+                TMxPEGVideoParameters video{};
+                if (Decode(decoder, parsed.FrameData, parsed.FrameLen, &picture, &pictureLen) == 0 &&
+                    (!Parameters(decoder, &video) || int64_t(video.Width) * 3 * video.Height > pictureLen))
+                    std::abort();
+            }
         }
         start = end;
     }
-    Free(decoder);
+    if (decoder)
+        Free(decoder);
     return 0;
 }
