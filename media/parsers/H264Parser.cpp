@@ -43,14 +43,16 @@ std::int16_t Finished(const TBitstreamReader& Reader) {
     return Reader.Failed() ? H264StatusNotEnoughData : H264StatusOk;
 }
 
-// Reads one scaling list; false when a delta lies outside -128 to 127.
+// Reads one scaling list; false when a delta lies outside -128 to 127 or a read failed (the unit
+// is then rejected whatever follows: a damaged unit of zeros would otherwise read every entry of
+// every list past its end).
 bool SkipScalingList(TBitstreamReader& Reader, int Size) {
     int lastScale = 8;
     int nextScale = 8;
     for (int j = 0; j < Size; ++j) {
         if (nextScale != 0) {
             const std::int64_t delta = Reader.GetSE();
-            if (delta < -128 || delta > 127)
+            if (delta < -128 || delta > 127 || Reader.Failed())
                 return false;
             nextScale = static_cast<int>((lastScale + delta + 256) % 256);
         }
@@ -297,7 +299,7 @@ std::int16_t ParseH264Sps(const std::uint8_t* Data, int Len, TH264ParsingCoreSps
             const std::uint64_t cycle = reader.GetUE();
             if (cycle > 255)
                 return Rejected(reader);
-            for (std::uint64_t i = 0; i < cycle; ++i)
+            for (std::uint64_t i = 0; i < cycle && !reader.Failed(); ++i)
                 reader.GetSE();
         }
         reader.GetUE();
@@ -339,20 +341,11 @@ std::int16_t ParseH264Sps(const std::uint8_t* Data, int Len, TH264ParsingCoreSps
     return H264StatusOk;
 }
 
-TH264ParsingCore::TH264ParsingCore() {
-    Reset();
-}
+TH264ParsingCore::TH264ParsingCore() = default;
 
 void TH264ParsingCore::Reset() {
-    for (TH264ParsingCoreSps& sps : sps_)
-        sps.Reset();
-    pps_.fill(TH264ParsingCorePps());
-    first_.Reset();
-    last_.Reset();
-    synchronised_ = false;
-    pendingAdvance_ = 0;
-    frameType_ = 0;
-    lastSetWasSps_ = false;
+    // Every member's default, the parameter set tables copied whole rather than entry by entry.
+    *this = TH264ParsingCore();
 }
 
 std::int16_t TH264ParsingCore::ParseSps(const std::uint8_t* Data, int Len) {
