@@ -62,45 +62,65 @@ private:
     qsizetype size_ = 0;
 };
 
-// Writes a packed string list (PackedStrings.h) of "name:value" items into one text reserved at
-// its size, with no item built on its own.
-class TPackedItems {
+// Writes a packed string list (PackedStrings.h) of "name:value" items into one text, with no
+// item built on its own: an item's length goes in front of it once the item is written, so an
+// item may hold a packed list of its own.
+class TPackedWriter {
 public:
-    explicit TPackedItems(qsizetype valueSizes) { text_.reserve(valueSizes + 64); }
-    void Add(QStringView name, QStringView value) {
-        // An item is never empty: it holds at least its name and ":".
-        text_ += TDecimal(name.size() + 1 + value.size()).View();
-        text_ += u'-';
+    // `valueSizes`: the characters of the values to come, for a text reserved once.
+    explicit TPackedWriter(qsizetype valueSizes) { text_.reserve(valueSizes + 128); }
+    void Begin(QStringView name) {
+        starts_[depth_++] = text_.size();
         text_ += name;
         text_ += u':';
+    }
+    // An item is never empty: it holds at least its name and ":".
+    void End() {
+        const qsizetype start = starts_[--depth_];
+        const TDecimal length(text_.size() - start);
+        text_.insert(start, u'-');
+        text_.insert(start, length.View());
+    }
+    void Add(QStringView name, QStringView value) {
+        Begin(name);
         text_ += value;
+        End();
     }
     QString Text() && { return std::move(text_); }
 
 private:
     QString text_;
+    qsizetype starts_[2] = {};
+    int depth_ = 0;
 };
 
-// The items of a packed text as views into it, and the value of the first named `name` compared
-// without regard to case, as FindNamedValue gives it.
-class TPackedValues {
-public:
-    explicit TPackedValues(QStringView text) {
-        // An ID text holds four items: the list is allocated once.
-        items_.reserve(4);
-        UnpackStringViews(text, items_);
-    }
-    QStringView Find(QStringView name) const {
-        for (const QStringView item : items_)
-            if (item.size() > name.size() && item[name.size()] == u':' &&
-                item.startsWith(name, Qt::CaseInsensitive))
-                return item.mid(name.size() + 1);
-        return {};
-    }
+void WriteObjectID(TPackedWriter& writer, const TVisualObjectID& id, QStringView duid) {
+    writer.Add(u"OT", TDecimal(int(id.ObjectType)).View());
+    writer.Add(u"DD", duid);
+    writer.Add(u"NA", id.Name);
+    writer.Add(u"SV", id.Server);
+}
 
-private:
-    QList<QStringView> items_;
-};
+// The value of the first item named `name` compared without regard to case, as FindNamedValue
+// gives it; empty when none.
+QStringView NamedValue(const QList<QStringView>& items, QStringView name) {
+    for (const QStringView item : items)
+        if (item.size() > name.size() && item[name.size()] == u':' &&
+            item.startsWith(name, Qt::CaseInsensitive))
+            return item.mid(name.size() + 1);
+    return {};
+}
+
+// Reads an object's ID text; `items` is the caller's work list, so that the list of an ID and of
+// the objects in it is allocated once.
+void ReadObjectID(TVisualObjectID& id, QStringView text, QList<QStringView>& items) {
+    UnpackStringViews(text, items);
+    // Stored as the enumeration's byte, whatever the number.
+    id.ObjectType = TVisualObjectLinkObjectType(std::uint8_t(StrToIntDef(NamedValue(items, u"OT"), 0)));
+    id.DUID.FromString(NamedValue(items, u"DD").toString());
+    id.Name = NamedValue(items, u"NA").toString();
+    id.Server = NamedValue(items, u"SV").toString();
+}
 
 // Reads a required Integer parameter into `value`; false, leaving it as it is, when the blob has
 // none of that name or one of another type. A damaged blob is common: it costs no exception.
@@ -112,44 +132,46 @@ bool ReadRequired(const TCommParams& params, QStringView name, std::int32_t& val
     return true;
 }
 
-void ReadObjectID(TVisualObjectID& id, QStringView text) {
-    const TPackedValues values(text);
-    // Stored as the enumeration's byte, whatever the number.
-    id.ObjectType = TVisualObjectLinkObjectType(std::uint8_t(StrToIntDef(values.Find(u"OT"), 0)));
-    id.DUID.FromString(values.Find(u"DD").toString());
-    id.Name = values.Find(u"NA").toString();
-    id.Server = values.Find(u"SV").toString();
-}
+// An ID text holds four items; a link's ID text two.
+constexpr qsizetype kIDItems = 4;
 
 } // namespace
 
 QString TVisualObjectID::ToString() const {
     const QString duid = DUID.ToString();
-    TPackedItems items(duid.size() + Name.size() + Server.size());
-    items.Add(u"OT", TDecimal(int(ObjectType)).View());
-    items.Add(u"DD", duid);
-    items.Add(u"NA", Name);
-    items.Add(u"SV", Server);
-    return std::move(items).Text();
+    TPackedWriter writer(duid.size() + Name.size() + Server.size());
+    WriteObjectID(writer, *this, duid);
+    return std::move(writer).Text();
 }
 
 void TVisualObjectID::FromString(const QString& Value) {
-    ReadObjectID(*this, Value);
+    QList<QStringView> items;
+    items.reserve(kIDItems);
+    ReadObjectID(*this, Value, items);
 }
 
 QString TVisualObjectLinkID::ToString() const {
-    const QString object = ObjectID.ToString();
-    const QString parent = ParentID.ToString();
-    TPackedItems items(object.size() + parent.size());
-    items.Add(u"OD", object);
-    items.Add(u"PD", parent);
-    return std::move(items).Text();
+    const QString object = ObjectID.DUID.ToString();
+    const QString parent = ParentID.DUID.ToString();
+    TPackedWriter writer(object.size() + ObjectID.Name.size() + ObjectID.Server.size() + parent.size() +
+                         ParentID.Name.size() + ParentID.Server.size());
+    writer.Begin(u"OD");
+    WriteObjectID(writer, ObjectID, object);
+    writer.End();
+    writer.Begin(u"PD");
+    WriteObjectID(writer, ParentID, parent);
+    writer.End();
+    return std::move(writer).Text();
 }
 
 void TVisualObjectLinkID::FromString(const QString& Value) {
-    const TPackedValues values(Value);
-    ReadObjectID(ObjectID, values.Find(u"OD"));
-    ReadObjectID(ParentID, values.Find(u"PD"));
+    QList<QStringView> items;
+    items.reserve(kIDItems);
+    UnpackStringViews(Value, items);
+    const QStringView object = NamedValue(items, u"OD");
+    const QStringView parent = NamedValue(items, u"PD");
+    ReadObjectID(ObjectID, object, items);
+    ReadObjectID(ParentID, parent, items);
 }
 
 QString TVisualObjectLinkID::LinkDescription() const {
