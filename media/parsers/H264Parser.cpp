@@ -94,12 +94,27 @@ bool ReadVui(TBitstreamReader& Reader, TH264ParsingCoreSps& Sps) {
     return true;
 }
 
+// The position P >= From of the first 00 00 01 whose 01 lies at or before Last, for which Accept(P)
+// holds; -1 when none. The 01 bytes are looked for with memchr, which passes over a slice's data
+// far faster than a test of every byte.
+template <typename TAccept>
+int FindStartCode(const std::uint8_t* Data, int Last, int From, TAccept&& Accept) {
+    for (int one = std::max(From, 0) + 2; one <= Last;) {
+        const auto* found = static_cast<const std::uint8_t*>(
+            std::memchr(Data + one, 1, static_cast<std::size_t>(Last - one + 1)));
+        if (found == nullptr)
+            return -1;
+        one = static_cast<int>(found - Data);
+        if (Data[one - 1] == 0 && Data[one - 2] == 0 && Accept(one - 2))
+            return one - 2;
+        ++one;
+    }
+    return -1;
+}
+
 // The position of the next 00 00 01 at or after From whose header byte lies inside the data; -1.
 int FindAnyStartCode(const std::uint8_t* Data, int Len, int From) {
-    for (int i = std::max(From, 0); i + 3 < Len; ++i)
-        if (Data[i] == 0 && Data[i + 1] == 0 && Data[i + 2] == 1)
-            return i;
-    return -1;
+    return FindStartCode(Data, Len - 2, From, [](int) { return true; });
 }
 
 // Where the header byte of the NAL unit at the cursor lies (after a three- or four-byte code).
@@ -120,10 +135,7 @@ int NalLengthAt(const TH264MediaData& Cursor) {
 } // namespace
 
 int FindH264StartCode(const std::uint8_t* Data, int Len, int From) {
-    for (int i = std::max(From, 0); i <= Len - 5; ++i)
-        if (Data[i] == 0 && Data[i + 1] == 0 && Data[i + 2] == 1 && (Data[i + 3] & 0x1F) < 20)
-            return i;
-    return -1;
+    return FindStartCode(Data, Len - 3, From, [&](int At) { return (Data[At + 3] & 0x1F) < 20; });
 }
 
 std::uint8_t GetH264NalType(std::uint8_t Header) {

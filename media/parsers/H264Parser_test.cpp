@@ -6,6 +6,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -362,6 +363,45 @@ TEST(H264Parser, KeepsTheStoredSpsWhenANewOneIsInvalid) {
     EXPECT_EQ(sps.SarWidth, 4);
     EXPECT_EQ(sps.SarHeight, 3);
     EXPECT_EQ(sps.TimeScale, 50u);
+}
+
+// Start codes are found wherever they lie, at the ends of the data too, and only where the header
+// byte (or, for the cursor, the byte after the code) lies inside the data.
+TEST(H264Parser, FindsEveryStartCodeAsAByteByByteSearchDoes) {
+    const auto reference = [](const std::vector<std::uint8_t>& d, int from, bool header) {
+        const int len = static_cast<int>(d.size());
+        for (int i = std::max(from, 0); i + 3 < len; ++i)
+            if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 &&
+                (!header || (i + 4 < len && (d[i + 3] & 0x1F) < 20)))
+                return i;
+        return -1;
+    };
+    std::uint32_t state = 99;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(round % 23));
+        for (std::uint8_t& byte : data) {
+            state = state * 1103515245u + 12345u;
+            const std::uint8_t choices[] = {0, 0, 0, 1, 1, 3, 0x65, 0x74};
+            byte = choices[(state >> 16) % 8];
+        }
+        const int len = static_cast<int>(data.size());
+        for (int from = 0; from <= len; ++from) {
+            SCOPED_TRACE(testing::Message() << round << " from " << from);
+            EXPECT_EQ(FindH264StartCode(data.data(), len, from), reference(data, from, true));
+        }
+        TH264MediaData cursor;
+        cursor.SetBufferPointer(data.data(), static_cast<std::uint32_t>(len));
+        cursor.SetDataSize(static_cast<std::uint32_t>(len));
+        const int at = reference(data, 0, false);
+        const std::uint8_t type = NextH264Nal(cursor);
+        if (at < 0) {
+            EXPECT_EQ(type, 255) << round;
+            continue;
+        }
+        EXPECT_EQ(type, data[static_cast<std::size_t>(at) + 3] & 0x1F) << round;
+        const int expected = at > 0 && data[static_cast<std::size_t>(at) - 1] == 0 ? at - 1 : at;
+        EXPECT_EQ(cursor.DataPointer() - data.data(), expected) << round;
+    }
 }
 
 TEST(H264Parser, FramingIgnoresReservedTypesAndBoundsItsBuffers) {
