@@ -71,15 +71,14 @@ TChannelTables ComposedChannelTables(const TCameraDataImageAttributes& a) {
     const TLevelTable& contrast = contrastTables.Of(a.Contrast);
     const TLevelTable& brightness = brightnessTables.Of(a.Brightness);
     TLevelTable levels;
-    for (std::size_t v = 0; v < levels.size(); ++v)
-        levels.data()[v] = brightness.data()[contrast.data()[v]];
+    std::transform(contrast.begin(), contrast.end(), levels.begin(),
+                   [&](std::uint8_t level) { return brightness[level]; });
     TChannelTables tables;
     const int offsets[3] = {a.Blue, a.Green, a.Red};
     for (std::size_t c = 0; c < tables.size(); ++c) {
-        const std::uint8_t* offset = offsetTables.Of(offsets[c]).data();
-        std::uint8_t* out = tables[c].data();
-        for (std::size_t v = 0; v < 256; ++v)
-            out[v] = levels.data()[offset[v]];
+        const TLevelTable& offset = offsetTables.Of(offsets[c]);
+        std::transform(offset.begin(), offset.end(), tables[c].begin(),
+                       [&](std::uint8_t level) { return levels[level]; });
     }
     return tables;
 }
