@@ -4,6 +4,7 @@
 #include "foundation/graphics/GraphicsLibrary.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -34,6 +35,54 @@ TCameraDataImage FilterValuesInRange(TCameraDataImage image) {
     return image;
 }
 
+using TLevelTable = std::array<std::uint8_t, 256>;
+
+// The level table of one colour step at one value (within +-255), the same for every channel:
+// the step run once over the identity. Built the first time a value is asked for and kept, so
+// that settings made again with the same values compose three tables rather than rerun the steps.
+class TStepTables {
+public:
+    using TCompose = void (*)(TChannelTables&, int);
+    explicit TStepTables(TCompose compose) : compose_(compose) {}
+    const TLevelTable& Of(int value) {
+        const int v = std::clamp(value, -255, 255);
+        std::lock_guard lock(mutex_);
+        auto& table = tables_[std::size_t(v + 255)];
+        if (!table) {
+            TChannelTables made = IdentityChannelTables();
+            compose_(made, v);
+            table = std::make_unique<const TLevelTable>(made[0]);
+        }
+        return *table;
+    }
+
+private:
+    const TCompose compose_;
+    std::mutex mutex_;
+    std::array<std::unique_ptr<const TLevelTable>, 511> tables_;
+};
+
+// The colour balance, contrast and brightness steps in that order, one table per channel: each
+// level through the channel's offset table, then through contrast and brightness composed once.
+TChannelTables ComposedChannelTables(const TCameraDataImageAttributes& a) {
+    static TStepTables offsetTables([](TChannelTables& t, int v) { ComposeColorBalance(t, v, v, v); });
+    static TStepTables contrastTables(&ComposeContrast);
+    static TStepTables brightnessTables(&ComposeBrightness);
+    const TLevelTable& contrast = contrastTables.Of(a.Contrast);
+    const TLevelTable& brightness = brightnessTables.Of(a.Brightness);
+    TLevelTable levels;
+    std::transform(contrast.begin(), contrast.end(), levels.begin(),
+                   [&](std::uint8_t level) { return brightness[level]; });
+    TChannelTables tables;
+    const int offsets[3] = {a.Blue, a.Green, a.Red};
+    for (std::size_t c = 0; c < tables.size(); ++c) {
+        const TLevelTable& offset = offsetTables.Of(offsets[c]);
+        std::transform(offset.begin(), offset.end(), tables[c].begin(),
+                       [&](std::uint8_t level) { return levels[level]; });
+    }
+    return tables;
+}
+
 // The index of the darkest colour of an 8-bit bitmap's palette.
 std::uint8_t DarkestIndex(const TFastDIB& bitmap) {
     const auto& palette = bitmap.Palette();
@@ -62,14 +111,7 @@ TCameraFilterSettings::TCameraFilterSettings(const TCameraDataImage& image,
     maskDamaged_ = !areas_.LoadAreas(privacyMask_.Mask) && !privacyMask_.Mask.trimmed().isEmpty();
     const auto& filters = image_.Filters;
     hasCrop_ = filters.Crop.Activate && DeserializeCropArea(crop_, filters.Crop.Data);
-    const auto& a = image_.Attributes;
-    channelTables_ = IdentityChannelTables();
-    if (a.Red != 0 || a.Green != 0 || a.Blue != 0)
-        ComposeColorBalance(channelTables_, a.Red, a.Green, a.Blue);
-    if (a.Contrast != 0)
-        ComposeContrast(channelTables_, a.Contrast);
-    if (a.Brightness != 0)
-        ComposeBrightness(channelTables_, a.Brightness);
+    channelTables_ = ComposedChannelTables(image_.Attributes);
     hasChannelTables_ = channelTables_ != IdentityChannelTables();
 }
 
@@ -104,7 +146,17 @@ std::vector<TRect> TCameraFilterSettings::MaskAreas(int width, int height) const
     return rects;
 }
 
-TCameraFiltersEngine::TCameraFiltersEngine() : settings_(std::make_shared<const TCameraFilterSettings>()) {}
+namespace {
+
+// The settings of an engine that was given none: made once and shared, as settings never change.
+const std::shared_ptr<const TCameraFilterSettings>& DefaultSettings() {
+    static const auto settings = std::make_shared<const TCameraFilterSettings>();
+    return settings;
+}
+
+} // namespace
+
+TCameraFiltersEngine::TCameraFiltersEngine() : settings_(DefaultSettings()) {}
 
 std::shared_ptr<const TCameraFilterSettings> TCameraFiltersEngine::Settings() const {
     std::lock_guard lock(settingsMutex_);
@@ -113,7 +165,7 @@ std::shared_ptr<const TCameraFilterSettings> TCameraFiltersEngine::Settings() co
 
 void TCameraFiltersEngine::SetSettings(std::shared_ptr<const TCameraFilterSettings> settings) {
     if (!settings)
-        settings = std::make_shared<const TCameraFilterSettings>();
+        settings = DefaultSettings();
     std::lock_guard lock(settingsMutex_);
     settings_ = std::move(settings);
 }

@@ -34,7 +34,10 @@ TFilterRecords MadeRecords(FuzzedDataProvider& input) {
     crop.ReferenceHeight = input.ConsumeIntegral<int32_t>();
     crop.Rect = TRect{input.ConsumeIntegral<int32_t>(), input.ConsumeIntegral<int32_t>(),
                       input.ConsumeIntegral<int32_t>(), input.ConsumeIntegral<int32_t>()};
-    f.Crop.Data = SerializeCropArea(crop);
+    // The engine reads the stored crop area only when the crop is on: its blob is made for those
+    // inputs alone, the bytes read the same either way.
+    if (f.Crop.Activate)
+        f.Crop.Data = SerializeCropArea(crop);
     auto& mask = made.Mask;
     mask.MaskType = input.ConsumeBool() ? pmBlurred : pmOpaque;
     mask.BlurFactor = input.ConsumeIntegral<int32_t>();

@@ -191,6 +191,20 @@ TEST(CameraFiltersEngine, SaturationZeroEqualsGreyscale) {
         }
 }
 
+namespace {
+
+TCameraDataImage ColourImage(int red, int green, int blue, int contrast, int brightness) {
+    TCameraDataImage image;
+    image.Attributes.Red = red;
+    image.Attributes.Green = green;
+    image.Attributes.Blue = blue;
+    image.Attributes.Contrast = contrast;
+    image.Attributes.Brightness = brightness;
+    return image;
+}
+
+} // namespace
+
 TEST(CameraFiltersEngine, ColourStepsMapLevelsAsSet) {
     struct Case {
         const char* name;
@@ -210,17 +224,37 @@ TEST(CameraFiltersEngine, ColourStepsMapLevelsAsSet) {
     for (const auto& c : cases) {
         TFastDIB source(4, 1, 24);
         std::fill(source.Bits(), source.Bits() + 12, std::uint8_t(c.in));
-        TCameraDataImage image;
-        image.Attributes.Red = c.red;
-        image.Attributes.Green = c.green;
-        image.Attributes.Blue = c.blue;
-        image.Attributes.Contrast = c.contrast;
-        image.Attributes.Brightness = c.brightness;
+        const TCameraDataImage image = ColourImage(c.red, c.green, c.blue, c.contrast, c.brightness);
         const TFastDIB dib = Filtered(source, image);
         const std::uint8_t* p = dib.Line(0);
         EXPECT_EQ(p[0], c.outB) << c.name;
         EXPECT_EQ(p[1], c.outG) << c.name;
         EXPECT_EQ(p[2], c.outR) << c.name;
+    }
+}
+
+// The settings compose the colour tables from level tables kept per value; they must equal the
+// colour balance, contrast and brightness steps run one after another from the identity, also
+// when the same values come again.
+TEST(CameraFiltersEngine, ChannelTablesEqualTheColourStepsRunInOrder) {
+    const struct {
+        int red, green, blue, contrast, brightness;
+    } cases[] = {
+        {0, 0, 0, 0, 0},           {12, -7, 255, 0, 0},   {0, 0, 0, 90, 0},      {0, 0, 0, -90, 0},
+        {0, 0, 0, 0, 77},          {0, 0, 0, 0, -77},     {30, -20, 7, 25, -15}, {-255, 255, 1, 255, -255},
+        {255, -255, 0, -255, 255}, {30, -20, 7, 25, -15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.red << " " << c.green << " " << c.blue << " " << c.contrast << " " << c.brightness);
+        const TCameraDataImage image = ColourImage(c.red, c.green, c.blue, c.contrast, c.brightness);
+        TChannelTables expected = IdentityChannelTables();
+        ComposeColorBalance(expected, c.red, c.green, c.blue);
+        ComposeContrast(expected, c.contrast);
+        ComposeBrightness(expected, c.brightness);
+        const TCameraFilterSettings settings(image, TCameraDataPrivacyMask{});
+        EXPECT_TRUE(settings.ChannelTables() == expected);
+        EXPECT_EQ(settings.HasChannelTables(), expected != IdentityChannelTables());
     }
 }
 

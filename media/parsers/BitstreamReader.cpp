@@ -73,6 +73,11 @@ std::uint64_t TBitstreamReader::ShowBits(int Num) {
 }
 
 std::uint64_t TBitstreamReader::GetBits(int Num) {
+    // Most reads are short and lie in the cache already: they are taken at once.
+    if (Num > 0 && Num <= bitsInCache_ && Num <= MaxBits) {
+        bitsInCache_ -= Num;
+        return (cache_ >> bitsInCache_) & ((std::uint64_t{1} << Num) - 1);
+    }
     const std::uint64_t value = ShowBits(Num);
     if (Num > 0 && Num <= MaxBits)
         bitsInCache_ -= Num;
@@ -193,24 +198,29 @@ void TH26XBitstreamReader::SkipBits(int Num) {
 }
 
 void TH26XBitstreamReader::FillCache() {
-    // The common case at once: the bytes that fill the cache, not the last of the range, hold no
-    // 0x00 and follow fewer than two 0x00, so none of them can be an emulation-prevention byte.
+    // The common cases at once, for the bytes that fill the cache when the last of the range is
+    // not among them: none of them can be an emulation-prevention byte when they hold no 0x00 and
+    // follow fewer than two 0x00, or when they hold no 0x03 at all (the runs of zeros of a damaged
+    // unit).
     const int take = (64 - bitsInCache_) / 8;
-    if (take > 0 && zeroRun_ < 2 && end_ - next_ > 8) {
+    if (take > 0 && end_ - next_ > 8) {
         std::uint64_t word;
         std::memcpy(&word, next_, sizeof word);
         if constexpr (std::endian::native == std::endian::little)
             word = __builtin_bswap64(word);
         const int unused = 64 - 8 * take;
         const std::uint64_t bytes = unused == 0 ? word : word >> unused;
+        // The bytes not taken read as 0xFF: neither 0x00 nor 0x03.
         const std::uint64_t padded = unused == 0 ? bytes : bytes | (~std::uint64_t{0} << (8 * take));
         constexpr std::uint64_t ones = 0x0101010101010101;
         constexpr std::uint64_t highs = 0x8080808080808080;
-        if (((padded - ones) & ~padded & highs) == 0) {
+        const auto hasZeroByte = [](std::uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+        if ((zeroRun_ < 2 && !hasZeroByte(padded)) || !hasZeroByte(padded ^ (ones * 0x03))) {
             cache_ = unused == 0 ? bytes : (cache_ << (8 * take)) | bytes;
             bitsInCache_ += 8 * take;
             next_ += take;
-            zeroRun_ = 0;
+            // The zeros that end the bytes taken, after those before them when all are zeros.
+            zeroRun_ = bytes == 0 ? zeroRun_ + take : std::countr_zero(bytes) / 8;
             return;
         }
     }

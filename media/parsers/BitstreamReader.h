@@ -17,7 +17,8 @@
 //     skipped span is dropped, never counted as a skipped payload byte.
 //  5. Bits are read ahead into a 64-bit cache, one byte at a time in the plain reader; the H.26X
 //     reader takes the bytes that fill the cache as one word where none of them can be an
-//     emulation-prevention byte, and one at a time elsewhere. The last byte of a range is read
+//     emulation-prevention byte (no 0x03 among them, or no 0x00 among them and fewer than two
+//     0x00 before them), and one at a time elsewhere. The last byte of a range is read
 //     unchanged even when it is 0x03.
 //  6. A reader whose `SetRaising(false)` was called raises nothing instead (for parsers to which a
 //     damaged unit is common, where an exception per unit costs more than the parse): a read

@@ -227,6 +227,26 @@ TEST(BitstreamReader, FieldsOfEveryWidthReadThePayloadWhereverTheEscapesLie) {
     }
 }
 
+TEST(BitstreamReader, ZerosTakenAsOneWordStillCountTowardTheEscapeAfterThem) {
+    // Runs of zeros of every length at every offset from the start, then 0x03 and a byte that it
+    // may escape: the zeros of a word taken whole decide whether that 0x03 is dropped.
+    for (std::size_t lead = 0; lead < 9; ++lead) {
+        for (std::size_t run = 0; run < 20; ++run) {
+            for (const std::uint8_t after : {0x00, 0x01, 0x03, 0x04}) {
+                Bytes data(lead, 0xA5);
+                data.insert(data.end(), run, 0x00);
+                data.insert(data.end(), {0x03, after, 0x00, 0x00, 0x03, 0x02});
+                data.insert(data.end(), 9, 0x5A);
+                const Bytes payload = Unescaped(data);
+                SCOPED_TRACE(testing::Message() << lead << " " << run << " " << int(after));
+                TH26XBitstreamReader reader(data.data(), std::uint32_t(data.size()));
+                EXPECT_EQ(ReadBytes(reader, int(payload.size())),
+                          std::vector<std::uint64_t>(payload.begin(), payload.end()));
+            }
+        }
+    }
+}
+
 TEST(BitstreamReader, EmptyRangeFailsAtInitAndAssignReturnsToAPosition) {
     const std::uint8_t byte = 0;
     EXPECT_THROW(TBitstreamReader(&byte, 0), EBitstreamNotEnoughData);

@@ -43,14 +43,16 @@ std::int16_t Finished(const TBitstreamReader& Reader) {
     return Reader.Failed() ? H264StatusNotEnoughData : H264StatusOk;
 }
 
-// Reads one scaling list; false when a delta lies outside -128 to 127.
+// Reads one scaling list; false when a delta lies outside -128 to 127 or a read failed (the unit
+// is then rejected whatever follows: a damaged unit of zeros would otherwise read every entry of
+// every list past its end).
 bool SkipScalingList(TBitstreamReader& Reader, int Size) {
     int lastScale = 8;
     int nextScale = 8;
     for (int j = 0; j < Size; ++j) {
         if (nextScale != 0) {
             const std::int64_t delta = Reader.GetSE();
-            if (delta < -128 || delta > 127)
+            if (delta < -128 || delta > 127 || Reader.Failed())
                 return false;
             nextScale = static_cast<int>((lastScale + delta + 256) % 256);
         }
@@ -92,12 +94,27 @@ bool ReadVui(TBitstreamReader& Reader, TH264ParsingCoreSps& Sps) {
     return true;
 }
 
+// The position P >= From of the first 00 00 01 whose 01 lies at or before Last, for which Accept(P)
+// holds; -1 when none. The 01 bytes are looked for with memchr, which passes over a slice's data
+// far faster than a test of every byte.
+template <typename TAccept>
+int FindStartCode(const std::uint8_t* Data, int Last, int From, TAccept&& Accept) {
+    for (int one = std::max(From, 0) + 2; one <= Last;) {
+        const auto* found = static_cast<const std::uint8_t*>(
+            std::memchr(Data + one, 1, static_cast<std::size_t>(Last - one + 1)));
+        if (found == nullptr)
+            return -1;
+        one = static_cast<int>(found - Data);
+        if (Data[one - 1] == 0 && Data[one - 2] == 0 && Accept(one - 2))
+            return one - 2;
+        ++one;
+    }
+    return -1;
+}
+
 // The position of the next 00 00 01 at or after From whose header byte lies inside the data; -1.
 int FindAnyStartCode(const std::uint8_t* Data, int Len, int From) {
-    for (int i = std::max(From, 0); i + 3 < Len; ++i)
-        if (Data[i] == 0 && Data[i + 1] == 0 && Data[i + 2] == 1)
-            return i;
-    return -1;
+    return FindStartCode(Data, Len - 2, From, [](int) { return true; });
 }
 
 // Where the header byte of the NAL unit at the cursor lies (after a three- or four-byte code).
@@ -118,10 +135,7 @@ int NalLengthAt(const TH264MediaData& Cursor) {
 } // namespace
 
 int FindH264StartCode(const std::uint8_t* Data, int Len, int From) {
-    for (int i = std::max(From, 0); i <= Len - 5; ++i)
-        if (Data[i] == 0 && Data[i + 1] == 0 && Data[i + 2] == 1 && (Data[i + 3] & 0x1F) < 20)
-            return i;
-    return -1;
+    return FindStartCode(Data, Len - 3, From, [&](int At) { return (Data[At + 3] & 0x1F) < 20; });
 }
 
 std::uint8_t GetH264NalType(std::uint8_t Header) {
@@ -297,7 +311,7 @@ std::int16_t ParseH264Sps(const std::uint8_t* Data, int Len, TH264ParsingCoreSps
             const std::uint64_t cycle = reader.GetUE();
             if (cycle > 255)
                 return Rejected(reader);
-            for (std::uint64_t i = 0; i < cycle; ++i)
+            for (std::uint64_t i = 0; i < cycle && !reader.Failed(); ++i)
                 reader.GetSE();
         }
         reader.GetUE();
@@ -339,20 +353,11 @@ std::int16_t ParseH264Sps(const std::uint8_t* Data, int Len, TH264ParsingCoreSps
     return H264StatusOk;
 }
 
-TH264ParsingCore::TH264ParsingCore() {
-    Reset();
-}
+TH264ParsingCore::TH264ParsingCore() = default;
 
 void TH264ParsingCore::Reset() {
-    for (TH264ParsingCoreSps& sps : sps_)
-        sps.Reset();
-    pps_.fill(TH264ParsingCorePps());
-    first_.Reset();
-    last_.Reset();
-    synchronised_ = false;
-    pendingAdvance_ = 0;
-    frameType_ = 0;
-    lastSetWasSps_ = false;
+    // Every member's default, the parameter set tables copied whole rather than entry by entry.
+    *this = TH264ParsingCore();
 }
 
 std::int16_t TH264ParsingCore::ParseSps(const std::uint8_t* Data, int Len) {

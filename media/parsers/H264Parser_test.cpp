@@ -6,6 +6,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -40,14 +41,30 @@ struct TSpsShape {
     int PocType = 0;
     int AspectIdc = -1;
     std::uint32_t TimeScale = 50;
+    // A High profile set with all eight scaling lists, each written whole: its first delta this
+    // value, the others 0.
+    bool ScalingLists = false;
+    int ScalingDelta = 0;
 };
 
 QByteArray MakeSps(const TSpsShape& Shape) {
     TNalTestWriter w;
-    w.U(66, 8);
+    w.U(Shape.ScalingLists ? 100 : 66, 8);
     w.U(0, 8);
     w.U(30, 8);
     w.UE(0);
+    if (Shape.ScalingLists) {
+        w.UE(1); // chroma_format_idc
+        w.UE(0);
+        w.UE(0);
+        w.U(0, 1);
+        w.U(1, 1); // seq_scaling_matrix_present_flag
+        for (int list = 0; list < 8; ++list) {
+            w.U(1, 1);
+            for (int j = 0; j < (list < 6 ? 16 : 64); ++j)
+                w.SE(j == 0 ? Shape.ScalingDelta : 0);
+        }
+    }
     w.UE(0); // log2_max_frame_num_minus4
     w.UE(static_cast<std::uint32_t>(Shape.PocType));
     if (Shape.PocType == 0)
@@ -287,12 +304,23 @@ TEST(H264Parser, RejectsDamagedParameterSetsByStatus) {
         {MakeSps({.TimeScale = 0}), H264StatusInvalidStream},
         {MakeSps({.HeightUnits = 2, .CropBottom = 16}), H264StatusInvalidStream},
         {MakeSps({.WidthMbs = 2049}), H264StatusInvalidStream},
+        {MakeSps({.ScalingLists = true, .ScalingDelta = 200}), H264StatusInvalidStream},
         // Nothing but zeros after the start code.
         {QByteArray("\x00\x00\x00\x01", 4) + QByteArray(40, '\0'), H264StatusNotEnoughData},
+        // A High profile set whose first scaling list is nothing but zeros.
+        {QByteArray("\x00\x00\x00\x01\x67\x64\x00\x1E\xAD\x80", 10) + QByteArray(600, '\0'),
+         H264StatusNotEnoughData},
     };
     // Every cut inside the fields that are read: the last bytes hold only trailing bits.
-    for (int length = 5; length <= good.size() - 3; ++length)
-        cases.push_back({good.left(length), H264StatusNotEnoughData});
+    const QByteArray scaled =
+        MakeSps({.WidthMbs = 120, .HeightUnits = 68, .CropBottom = 4, .ScalingLists = true});
+    for (const QByteArray& whole : {good, scaled})
+        for (int length = 5; length <= whole.size() - 3; ++length)
+            cases.push_back({whole.left(length), H264StatusNotEnoughData});
+    TH264ParsingCoreSps fromScaled;
+    ASSERT_EQ(parse(scaled, fromScaled), H264StatusOk);
+    EXPECT_EQ(fromScaled.GetWidth(), 1920);
+    EXPECT_EQ(fromScaled.GetHeight(), 1080);
     for (const Case& c : cases) {
         TH264ParsingCoreSps kept = sps;
         EXPECT_EQ(parse(c.unit, kept), c.status) << c.unit.toHex().toStdString();
@@ -335,6 +363,45 @@ TEST(H264Parser, KeepsTheStoredSpsWhenANewOneIsInvalid) {
     EXPECT_EQ(sps.SarWidth, 4);
     EXPECT_EQ(sps.SarHeight, 3);
     EXPECT_EQ(sps.TimeScale, 50u);
+}
+
+// Start codes are found wherever they lie, at the ends of the data too, and only where the header
+// byte (or, for the cursor, the byte after the code) lies inside the data.
+TEST(H264Parser, FindsEveryStartCodeAsAByteByByteSearchDoes) {
+    const auto reference = [](const std::vector<std::uint8_t>& d, int from, bool header) {
+        const int len = static_cast<int>(d.size());
+        for (int i = std::max(from, 0); i + 3 < len; ++i)
+            if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 &&
+                (!header || (i + 4 < len && (d[i + 3] & 0x1F) < 20)))
+                return i;
+        return -1;
+    };
+    std::uint32_t state = 99;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(round % 23));
+        for (std::uint8_t& byte : data) {
+            state = state * 1103515245u + 12345u;
+            const std::uint8_t choices[] = {0, 0, 0, 1, 1, 3, 0x65, 0x74};
+            byte = choices[(state >> 16) % 8];
+        }
+        const int len = static_cast<int>(data.size());
+        for (int from = 0; from <= len; ++from) {
+            SCOPED_TRACE(testing::Message() << round << " from " << from);
+            EXPECT_EQ(FindH264StartCode(data.data(), len, from), reference(data, from, true));
+        }
+        TH264MediaData cursor;
+        cursor.SetBufferPointer(data.data(), static_cast<std::uint32_t>(len));
+        cursor.SetDataSize(static_cast<std::uint32_t>(len));
+        const int at = reference(data, 0, false);
+        const std::uint8_t type = NextH264Nal(cursor);
+        if (at < 0) {
+            EXPECT_EQ(type, 255) << round;
+            continue;
+        }
+        EXPECT_EQ(type, data[static_cast<std::size_t>(at) + 3] & 0x1F) << round;
+        const int expected = at > 0 && data[static_cast<std::size_t>(at) - 1] == 0 ? at - 1 : at;
+        EXPECT_EQ(cursor.DataPointer() - data.data(), expected) << round;
+    }
 }
 
 TEST(H264Parser, FramingIgnoresReservedTypesAndBoundsItsBuffers) {

@@ -4,12 +4,16 @@
 #include "foundation/params/CommParams.h"
 #include "foundation/util/PackedStrings.h"
 
-#include <QStringList>
+#include <QList>
+#include <QStringView>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
 // A decimal number, or `defaultValue` when the text is none.
-int StrToIntDef(const QString& text, int defaultValue) {
+int StrToIntDef(QStringView text, int defaultValue) {
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     return ok ? value : defaultValue;
@@ -19,37 +23,155 @@ QString TypeAndName(const TVisualObjectID& id) {
     return QStringLiteral("(%1) %2").arg(GetLinkObjectTypeText(id.ObjectType), id.Name);
 }
 
-QString PointName(const char* axis, int index) {
-    return QLatin1String(axis) + QString::number(index);
+// A number's decimal digits, held by the object: a view of them costs no allocation.
+class TDecimal {
+public:
+    explicit TDecimal(std::int64_t value) {
+        const bool negative = value < 0;
+        std::uint64_t magnitude = negative ? 0 - std::uint64_t(value) : std::uint64_t(value);
+        do {
+            digits_[--start_] = char16_t(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (negative)
+            digits_[--start_] = u'-';
+    }
+    QStringView View() const { return QStringView(digits_ + start_, kSize - start_); }
+
+private:
+    static constexpr int kSize = 21;
+    char16_t digits_[kSize] = {};
+    int start_ = kSize;
+};
+
+// The name of a point's parameter: the axis and the point's index, held by the object.
+class TPointName {
+public:
+    TPointName(char16_t axis, int index) {
+        const TDecimal number(index);
+        const QStringView digits = number.View();
+        name_[0] = u'P';
+        name_[1] = axis;
+        std::copy_n(digits.utf16(), digits.size(), name_ + 2);
+        size_ = 2 + digits.size();
+    }
+    QStringView View() const { return QStringView(name_, size_); }
+
+private:
+    char16_t name_[24] = {};
+    qsizetype size_ = 0;
+};
+
+// Writes a packed string list (PackedStrings.h) of "name:value" items into one text, with no
+// item built on its own: an item's length goes in front of it once the item is written, so an
+// item may hold a packed list of its own.
+class TPackedWriter {
+public:
+    // `valueSizes`: the characters of the values to come, for a text reserved once.
+    explicit TPackedWriter(qsizetype valueSizes) { text_.reserve(valueSizes + 128); }
+    void Begin(QStringView name) {
+        starts_[depth_++] = text_.size();
+        text_ += name;
+        text_ += u':';
+    }
+    // An item is never empty: it holds at least its name and ":".
+    void End() {
+        const qsizetype start = starts_[--depth_];
+        const TDecimal length(text_.size() - start);
+        text_.insert(start, u'-');
+        text_.insert(start, length.View());
+    }
+    void Add(QStringView name, QStringView value) {
+        Begin(name);
+        text_ += value;
+        End();
+    }
+    QString Text() && { return std::move(text_); }
+
+private:
+    QString text_;
+    qsizetype starts_[2] = {};
+    int depth_ = 0;
+};
+
+void WriteObjectID(TPackedWriter& writer, const TVisualObjectID& id, QStringView duid) {
+    writer.Add(u"OT", TDecimal(int(id.ObjectType)).View());
+    writer.Add(u"DD", duid);
+    writer.Add(u"NA", id.Name);
+    writer.Add(u"SV", id.Server);
 }
+
+// The value of the first item named `name` compared without regard to case, as FindNamedValue
+// gives it; empty when none.
+QStringView NamedValue(const QList<QStringView>& items, QStringView name) {
+    for (const QStringView item : items)
+        if (item.size() > name.size() && item[name.size()] == u':' &&
+            item.startsWith(name, Qt::CaseInsensitive))
+            return item.mid(name.size() + 1);
+    return {};
+}
+
+// Reads an object's ID text; `items` is the caller's work list, so that the list of an ID and of
+// the objects in it is allocated once.
+void ReadObjectID(TVisualObjectID& id, QStringView text, QList<QStringView>& items) {
+    UnpackStringViews(text, items);
+    // Stored as the enumeration's byte, whatever the number.
+    id.ObjectType = TVisualObjectLinkObjectType(std::uint8_t(StrToIntDef(NamedValue(items, u"OT"), 0)));
+    id.DUID.FromString(NamedValue(items, u"DD").toString());
+    id.Name = NamedValue(items, u"NA").toString();
+    id.Server = NamedValue(items, u"SV").toString();
+}
+
+// Reads a required Integer parameter into `value`; false, leaving it as it is, when the blob has
+// none of that name or one of another type. A damaged blob is common: it costs no exception.
+bool ReadRequired(const TCommParams& params, QStringView name, std::int32_t& value) {
+    const TCommParam* param = params.FindParam(name);
+    if (param == nullptr || param->ParamType() != TCommParamInteger::kType)
+        return false;
+    value = static_cast<const TCommParamInteger*>(param)->Value;
+    return true;
+}
+
+// An ID text holds four items; a link's ID text two.
+constexpr qsizetype kIDItems = 4;
 
 } // namespace
 
 QString TVisualObjectID::ToString() const {
-    return PackStringList({QStringLiteral("OT:") + QString::number(int(ObjectType)),
-                           QStringLiteral("DD:") + DUID.ToString(), QStringLiteral("NA:") + Name,
-                           QStringLiteral("SV:") + Server});
+    const QString duid = DUID.ToString();
+    TPackedWriter writer(duid.size() + Name.size() + Server.size());
+    WriteObjectID(writer, *this, duid);
+    return std::move(writer).Text();
 }
 
 void TVisualObjectID::FromString(const QString& Value) {
-    QStringList items;
-    UnpackWholeStringList(Value, items);
-    // Stored as the enumeration's byte, whatever the number.
-    ObjectType = TVisualObjectLinkObjectType(
-        std::uint8_t(StrToIntDef(FindNamedValue(items, QStringLiteral("OT")), 0)));
-    DUID.FromString(FindNamedValue(items, QStringLiteral("DD")));
-    Name = FindNamedValue(items, QStringLiteral("NA"));
-    Server = FindNamedValue(items, QStringLiteral("SV"));
+    QList<QStringView> items;
+    items.reserve(kIDItems);
+    ReadObjectID(*this, Value, items);
 }
 
 QString TVisualObjectLinkID::ToString() const {
-    return PackStringList(
-        {QStringLiteral("OD:") + ObjectID.ToString(), QStringLiteral("PD:") + ParentID.ToString()});
+    const QString object = ObjectID.DUID.ToString();
+    const QString parent = ParentID.DUID.ToString();
+    TPackedWriter writer(object.size() + ObjectID.Name.size() + ObjectID.Server.size() + parent.size() +
+                         ParentID.Name.size() + ParentID.Server.size());
+    writer.Begin(u"OD");
+    WriteObjectID(writer, ObjectID, object);
+    writer.End();
+    writer.Begin(u"PD");
+    WriteObjectID(writer, ParentID, parent);
+    writer.End();
+    return std::move(writer).Text();
 }
 
 void TVisualObjectLinkID::FromString(const QString& Value) {
-    ObjectID.FromString(FindPackedValue(Value, QStringLiteral("OD")));
-    ParentID.FromString(FindPackedValue(Value, QStringLiteral("PD")));
+    QList<QStringView> items;
+    items.reserve(kIDItems);
+    UnpackStringViews(Value, items);
+    const QStringView object = NamedValue(items, u"OD");
+    const QStringView parent = NamedValue(items, u"PD");
+    ReadObjectID(ObjectID, object, items);
+    ReadObjectID(ParentID, parent, items);
 }
 
 QString TVisualObjectLinkID::LinkDescription() const {
@@ -68,8 +190,8 @@ QByteArray TVisualObjectLink::Serialize() const {
     params.CreateIntegerParam(QStringLiteral("RHEI"), RefHeight);
     params.CreateIntegerParam(QStringLiteral("PCO"), std::int32_t(Position.size()));
     for (std::size_t i = 0; i < Position.size(); ++i) {
-        params.CreateIntegerParam(PointName("PX", int(i)), Position[i].X);
-        params.CreateIntegerParam(PointName("PY", int(i)), Position[i].Y);
+        params.CreateIntegerParam(TPointName(u'X', int(i)).View().toString(), Position[i].X);
+        params.CreateIntegerParam(TPointName(u'Y', int(i)).View().toString(), Position[i].Y);
     }
     return params.Serialize();
 }
@@ -80,21 +202,29 @@ bool TVisualObjectLink::Deserialize(const QByteArray& Data) {
         TCommParams params;
         // Bytes that form no blob leave the set empty, and the first required read fails.
         params.Deserialize(Data);
-        LinkType = TVisualObjectLinkType(std::uint8_t(params.ReadIntegerParam(u"LT", rmStrict, 0)));
-        Color = TVisualObjectLinkColor(std::uint8_t(params.ReadIntegerParam(u"CLR", rmStrict, 0)));
+        std::int32_t linkType = 0;
+        std::int32_t color = 0;
+        if (!ReadRequired(params, u"LT", linkType))
+            return false;
+        LinkType = TVisualObjectLinkType(std::uint8_t(linkType));
+        if (!ReadRequired(params, u"CLR", color))
+            return false;
+        Color = TVisualObjectLinkColor(std::uint8_t(color));
         ImgFilename = params.ReadStringParam(u"IMG", rmUseDefaultOnException, {});
-        RefWidth = params.ReadIntegerParam(u"RWID", rmStrict, 0);
-        RefHeight = params.ReadIntegerParam(u"RHEI", rmStrict, 0);
+        if (!ReadRequired(params, u"RWID", RefWidth) || !ReadRequired(params, u"RHEI", RefHeight))
+            return false;
         ObjectLinkID.FromString(params.ReadStringParam(u"LID", rmUseDefaultOnException, {}));
-        const std::int32_t count = params.ReadIntegerParam(u"PCO", rmStrict, 0);
+        std::int32_t count = 0;
         // Each point takes two parameters of the blob: a count the blob cannot hold is forged,
         // and is refused before the points are allocated.
-        if (count < 0 || std::int64_t(count) * 2 > params.Count())
+        if (!ReadRequired(params, u"PCO", count) || count < 0 || std::int64_t(count) * 2 > params.Count())
             return false;
         Position.resize(std::size_t(count));
         for (std::int32_t i = 0; i < count; ++i) {
-            Position[std::size_t(i)].X = params.ReadIntegerParam(PointName("PX", i), rmStrict, 0);
-            Position[std::size_t(i)].Y = params.ReadIntegerParam(PointName("PY", i), rmStrict, 0);
+            TPoint& point = Position[std::size_t(i)];
+            if (!ReadRequired(params, TPointName(u'X', i).View(), point.X) ||
+                !ReadRequired(params, TPointName(u'Y', i).View(), point.Y))
+                return false;
         }
         return true;
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "presentation/objectlinks/VisualObjectLinks.h"
 
 #include "foundation/params/CommParams.h"
+#include "foundation/util/PackedStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,55 @@ TEST(VisualObjectLink, IDTextsArePackedListsReadInAnyOrder) {
     EXPECT_EQ(read.ObjectID.Name, "P1");
     EXPECT_EQ(read.ParentID.ObjectType, otCamera);
     EXPECT_EQ(read.ParentID.Server, "srv-1");
+}
+
+// ID texts are written and read in place, without a list of items; they must be the packed lists
+// that the shared packed-list functions write and read, whatever the lengths and characters.
+TEST(VisualObjectLink, IDTextsAreTheSharedPackedListForm) {
+    const auto packed = [](const TVisualObjectID& id) {
+        return PackStringList({QStringLiteral("OT:") + QString::number(int(id.ObjectType)),
+                               QStringLiteral("DD:") + id.DUID.ToString(), QStringLiteral("NA:") + id.Name,
+                               QStringLiteral("SV:") + id.Server});
+    };
+    const TVisualObjectID ids[] = {
+        {otNone, TDUID(), QString(), QString()},
+        {TVisualObjectLinkObjectType(255), kGate, QString(6, u'n'), QString(96, u's')},
+        {otOperationalMap, kGate, QString::fromUtf8("C\xC3\xA2mera P\xC3\xA1tio \xE2\x98\x82"),
+         QString(1000, u'x')},
+    };
+    for (const TVisualObjectID& object : ids)
+        for (const TVisualObjectID& parent : ids) {
+            const TVisualObjectLinkID link{object, parent};
+            const QString text = link.ToString();
+            EXPECT_EQ(text, PackStringList({QStringLiteral("OD:") + packed(object),
+                                            QStringLiteral("PD:") + packed(parent)}));
+            TVisualObjectLinkID read;
+            read.FromString(text);
+            EXPECT_EQ(read.ToString(), text);
+        }
+
+    // Names are found without regard to case, the first item of a name wins, and an item only
+    // begins with a name when a ":" follows it.
+    const char* texts[] = {
+        "5-NA:ab5-na:cd", "4-OTX:14-OT:7", "3-OT84-SV:x",     "6-sv:srv2-NA",   "3-NA:7-SV:abc", "2-OT",
+        "9-Na:Name1",     "5-OT:-1",       "99-NA:cut short", "7-OT:2554-NA:z", "x-NA:a",        "4-NA:y0-",
+    };
+    for (const char* utf8 : texts) {
+        SCOPED_TRACE(utf8);
+        const QString text = QString::fromUtf8(utf8);
+        QStringList items;
+        UnpackWholeStringList(text, items);
+        TVisualObjectID id{otMap, kGate, QStringLiteral("old"), QStringLiteral("old")};
+        id.FromString(text);
+        EXPECT_EQ(int(id.ObjectType), int(std::uint8_t(FindNamedValue(items, QStringLiteral("OT")).toInt())));
+        EXPECT_EQ(id.Name, FindNamedValue(items, QStringLiteral("NA")));
+        EXPECT_EQ(id.Server, FindNamedValue(items, QStringLiteral("SV")));
+        TVisualObjectLinkID link;
+        link.FromString(PackStringList({QStringLiteral("pd:") + text, QStringLiteral("OD:x")}));
+        EXPECT_EQ(link.ParentID.Name, id.Name);
+        EXPECT_EQ(link.ParentID.Server, id.Server);
+        EXPECT_EQ(link.ObjectID.ObjectType, otNone);
+    }
 }
 
 TEST(VisualObjectLink, DescriptionNamesTypeAndParent) {

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The Samsung engine draws its views at a size of the frame width's row, 160 x 120 at the
         // least, before it stretches them over the frame: a view smaller than the frame takes the
         // same code, its stretch included.
-        Samsung1ViewSize() = {16, 12};
+        Samsung1ViewSize() = {12, 8};
         return true;
     }();
     (void)registered;
@@ -36,10 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<T360DewarpEngine> engine = CreateLensDewarpEngine(lensType, engineType, lens);
     if (!engine)
         return 0;
-    // Small enough that an input's cost is the engine's set-up, not its pixels; every view still
-    // has rows and columns of both edge and inner pixels.
-    TFastDIB frame(24, -16, bpp);
-    engine->Dewarp({}, frame, 24, 16);
+    // Small enough that an input's cost is the engine's set-up, not its pixels (an engine that
+    // draws at half or a quarter of the frame stretches its view back over every pixel); a view of
+    // a quarter of the frame still has rows and columns of both edge and inner pixels.
+    TFastDIB frame(16, -12, bpp);
+    engine->Dewarp({}, frame, 16, 12);
     engine->SaveEngineData();
     return 0;
 }
