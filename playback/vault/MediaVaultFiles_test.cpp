@@ -39,6 +39,11 @@ TEST(MediaVaultFilenames, SlotsAndNames) {
               QStringLiteral("20200914_28.dar"));
     EXPECT_EQ(TMediaVaultFilenameUtils::MakeFilename(FilesAt(2020, 9, 14, 13, 47, 12, 0), mftIndex, 1, 0),
               QStringLiteral("20200914_28_01_00.dix"));
+    // Numbers wider than their field keep every digit; a negative one keeps its sign.
+    EXPECT_EQ(TMediaVaultFilenameUtils::MakeFilename(FilesAt(2020, 9, 14, 13, 47, 12, 0), mftIndex, 123, 7),
+              QStringLiteral("20200914_28_123_07.dix"));
+    EXPECT_EQ(TMediaVaultFilenameUtils::MakeFilename(FilesAt(2020, 9, 14, 13, 47, 12, 0), mftIndex, 1, -1),
+              QStringLiteral("20200914_28_01_-1.dix"));
 }
 
 TEST(MediaVaultFilenames, ParsedDatesAndSlotStarts) {
