@@ -609,27 +609,11 @@ struct TReadFile {
 };
 
 std::optional<TReadFile> ReadWhole(const QByteArray& path, bool& missing) {
-    missing = false;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        missing = errno == ENOENT;
-        return std::nullopt;
-    }
     TReadFile file;
-    bool ok = ::fstat(fd, &file.Facts) == 0;
-    char chunk[4096];
-    while (ok) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got == 0)
-            break;
-        if (got > 0)
-            file.Text.append(chunk, got);
-        else
-            ok = errno == EINTR;
-    }
-    ::close(fd);
-    if (!ok)
+    std::optional<QByteArray> text = ReadWholeFile(path, &file.Facts, &missing);
+    if (!text)
         return std::nullopt;
+    file.Text = *std::move(text);
     return file;
 }
 
