@@ -8,7 +8,6 @@
 #include "platform/base/Rounding.h"
 #include "playback/types/PlaybackLibrary.h"
 
-#include <QFileInfo>
 #include <cmath>
 #include <cstring>
 
@@ -112,13 +111,15 @@ QString TMediaVaultFilenameUtils::MakeFilename(TDateTime Timestamp, TMediaVaultF
 }
 
 QStringList TMediaVaultFilenameUtils::BreakApartFilename(const QString& Filename) {
-    QString Name = QFileInfo(Filename).fileName();
+    // The name after the last folder separator (what QFileInfo::fileName gives here), read in
+    // place rather than through a file information object.
+    QStringView Name = QStringView(Filename).mid(Filename.lastIndexOf(u'/') + 1);
     const qsizetype Dot = Name.indexOf(u'.');
     if (Dot >= 0)
         Name.truncate(Dot);
-    QStringList Parts = Name.split(u'_');
-    for (QString& Part : Parts)
-        Part = Part.trimmed();
+    QStringList Parts;
+    for (const QStringView Part : Name.split(u'_'))
+        Parts.append(Part.trimmed().toString());
     return Parts;
 }
 

@@ -57,6 +57,8 @@ TEST(MediaVaultFilenames, ParsedDatesAndSlotStarts) {
     const Case Cases[] = {
         {"20200914_28.dix", Day, Slot28},
         {"/some/folder/Indices/20200914_28.dix", Day, Slot28},
+        {"/some/folder.d/20200914_28.dix", Day, Slot28},
+        {"/some/20200914_28.dix/", -1.0, -1.0},
         {"200914_28.dix", Day, Slot28},
         {"20200914_28_01_00.dix", Day, Slot28},
         {"20200914_ 28 .dar", Day, Slot28},
