@@ -25,6 +25,12 @@ QString OptionalString(const TCommParams& params, QStringView name, const QStrin
     return params.ReadStringParam(name, rmUseDefaultOnException, value);
 }
 
+// The blob of default coordinates, which a record without its own reads: made once, not per read.
+const QByteArray& DefaultCoordinatesBlob() {
+    static const QByteArray Blob = TLPRCoordinates{}.Serialize();
+    return Blob;
+}
+
 QByteArray CharListBlob(const QList<TLPRPlateChar>& tips) {
     TCommParams params;
     params.CreateIntegerParam(QStringLiteral("CO"), int32_t(tips.size()));
@@ -102,7 +108,7 @@ bool TLPRPlateChar::Deserialize(const QByteArray& data) {
     Code = OptionalInteger(params, u"COD", 0);
     Confidence = OptionalInteger(params, u"CNF", 0);
     return Coordinates.Deserialize(
-        params.ReadBytesParam(u"CRD", rmUseDefaultOnException, Coordinates.Serialize()));
+        params.ReadBytesParam(u"CRD", rmUseDefaultOnException, DefaultCoordinatesBlob()));
 }
 
 QByteArray TLPRCustomLicensePlateData::Serialize() const {
@@ -142,7 +148,7 @@ bool TLPRCustomLicensePlateData::Deserialize(const QByteArray& data) {
         VehicleColor = OptionalInteger(params, u"VCO", VehicleColor);
         DatabaseData = OptionalString(params, u"DBD", DatabaseData);
         if (!Coordinates.Deserialize(
-                params.ReadBytesParam(u"CRD", rmUseDefaultOnException, Coordinates.Serialize())))
+                params.ReadBytesParam(u"CRD", rmUseDefaultOnException, DefaultCoordinatesBlob())))
             return false;
         return ReadCharList(Tips, params.ReadBytesParam(u"CHR", rmUseDefaultOnException, {}));
     });
@@ -170,10 +176,24 @@ bool TLPRLicensePlateData::SaveParams(TCommParams& params) {
 }
 
 bool TLPRLicensePlateData::LoadParams(TCommParams& params) {
+    // Each field is required: a missing or mistyped one ends the load where it stands, as the
+    // strict read would by raising, without the cost of an exception per refused blob.
+    const auto holds = [&](QStringView name, TCommParamType type) {
+        const TCommParam* param = params.FindParam(name);
+        return param != nullptr && param->ParamType() == type;
+    };
     return GuardedLoad([&] {
+        if (!holds(u"DateTime", ptDateTime))
+            return false;
         DateTime = params.ReadDateTimeParam(u"DateTime", rmStrict, 0);
+        if (!holds(u"JPEGData", ptBytes))
+            return false;
         const QByteArray jpeg = params.ReadBytesParam(u"JPEGData", rmStrict, {});
+        if (!holds(u"LicensePlate", ptString))
+            return false;
         LicensePlate = params.ReadStringParam(u"LicensePlate", rmStrict, {});
+        if (!holds(u"Data", ptBytes))
+            return false;
         const QByteArray data = params.ReadBytesParam(u"Data", rmStrict, {});
         Data.Deserialize(data);
         return DecodeRecognitionImage(jpeg, Image);

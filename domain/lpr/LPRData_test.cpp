@@ -278,6 +278,13 @@ protected:
         return dib;
     }
 
+    // Gives a recognition its date, its plate text and a picture of the size given.
+    static void Fill(TLPRLicensePlateData& recognition, int width, int height) {
+        recognition.DateTime = 46001.75;
+        recognition.LicensePlate = QStringLiteral("ABC1D23");
+        recognition.Image = Picture(width, height);
+    }
+
     TScopedSettingsStores settings;
 };
 
@@ -310,9 +317,7 @@ TEST_F(LPRRecognition, SavedAndLoadedKeepsDateTextsPlateAndImageSize) {
 
 TEST_F(LPRRecognition, ImageThatIsMissingBrokenOrOversizedFailsTheLoad) {
     TLPRLicensePlateData sent;
-    sent.DateTime = 46001.75;
-    sent.LicensePlate = QStringLiteral("ABC1D23");
-    sent.Image = Picture(32, 16);
+    Fill(sent, 32, 16);
     const QByteArray blob = sent.Serialize();
     TCommParams params;
     params.Deserialize(blob);
@@ -347,5 +352,32 @@ TEST_F(LPRRecognition, ImageThatIsMissingBrokenOrOversizedFailsTheLoad) {
         TLPRLicensePlateData received;
         EXPECT_FALSE(received.Deserialize(c.blob));
         EXPECT_EQ(received.DateTime, sent.DateTime);
+    }
+}
+
+TEST_F(LPRRecognition, ARequiredFieldMissingOrOfAnotherTypeFailsTheLoadWhereItStands) {
+    TLPRLicensePlateData sent;
+    Fill(sent, 16, 8);
+    const QByteArray blob = sent.Serialize();
+
+    // Fields before the refused one keep what they read.
+    const struct {
+        const char* what;
+        QByteArray blob;
+        bool dateRead;
+        bool plateRead;
+    } cases[] = {
+        {"no date", BlobWithout(blob, {"DateTime"}), false, false},
+        {"a date of another type", WithBytes(blob, "DateTime", QByteArray(8, '\0')), false, false},
+        {"no plate text", BlobWithout(blob, {"LicensePlate"}), true, false},
+        {"a plate text of another type", WithBytes(blob, "LicensePlate", "ABC1D23"), true, false},
+        {"no engine data", BlobWithout(blob, {"Data"}), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TLPRLicensePlateData received;
+        EXPECT_FALSE(received.Deserialize(c.blob));
+        EXPECT_EQ(received.DateTime, c.dateRead ? sent.DateTime : 0.0);
+        EXPECT_EQ(received.LicensePlate, c.plateRead ? sent.LicensePlate : QString());
     }
 }

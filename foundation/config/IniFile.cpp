@@ -1,6 +1,7 @@
 #include "foundation/config/IniFile.h"
 
 #include "platform/base/AnsiText.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -8,10 +9,10 @@
 
 TIniFile::TIniFile(const QString& path) : path_(path) {
     sections_.append(Section{});
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<QByteArray> read = ReadWholeFile(QFile::encodeName(path));
+    if (!read)
         return;
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = *std::move(read);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8);

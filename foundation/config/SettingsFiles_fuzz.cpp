@@ -2,7 +2,8 @@
 // the settings store and an INI file. Reading either must never crash or leak, whatever the bytes;
 // a value written into a damaged INI file must read back after the file is saved and read again.
 // The first byte picks the file, and for a value file the name asked for, so that each input is
-// written and read as one file: every read of a value file opens and parses it anew.
+// written and read as one file: every read of a value file opens and parses it anew. For an INI
+// file its higher bits pick the inputs that are also saved and read again.
 #include "foundation/config/IniFile.h"
 #include "foundation/fs/FuzzFiles.h"
 #include "platform/registry/Registry.h"
@@ -41,11 +42,17 @@ void ReadValueFile(const QString& name) {
     registry.ReadBinary(name);
 }
 
-void ReadAndUpdateIni(const QString& path) {
+// Saving replaces the file through a copy, which costs many times what reading it does: one input
+// in eight takes that path.
+void ReadAndUpdateIni(const QString& path, bool save) {
     TIniFile ini(path);
     ini.ReadValue(QStringLiteral("Global"), QStringLiteral("Language"));
     ini.ReadValue(QString(), QStringLiteral("A"));
     ini.WriteValue(QStringLiteral("Global"), QStringLiteral("Language"), QStringLiteral("pt=BR"));
+    if (ini.ReadValue(QStringLiteral("Global"), QStringLiteral("Language")) != QStringLiteral("pt=BR"))
+        std::abort();
+    if (!save)
+        return;
     if (!ini.UpdateFile())
         std::abort();
     if (TIniFile(path).ReadValue(QStringLiteral("Global"), QStringLiteral("Language")) !=
@@ -59,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QTemporaryDir Folder;
     static const QString Values = ValueFile(Folder.filePath(QStringLiteral("settings")));
     static const QString Ini = Folder.filePath(QStringLiteral("settings.ini"));
-    static const QByteArray ValuesFile = FuzzNativePath(Values);
+    // Nothing replaces the value file once it is made: it is written in place through one descriptor.
+    static TFuzzFile ValuesFile(FuzzNativePath(Values));
     static const QByteArray IniFile = FuzzNativePath(Ini);
     if (size == 0)
         return 0;
@@ -67,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString Names[] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("%41")};
     const std::uint8_t pick = data[0] % 4;
     if (pick < 3) {
-        FuzzWriteFile(ValuesFile, data + 1, size - 1);
+        ValuesFile.Write(data + 1, size - 1);
         ReadValueFile(Names[pick]);
     } else {
         FuzzWriteFile(IniFile, data + 1, size - 1);
-        ReadAndUpdateIni(Ini);
+        ReadAndUpdateIni(Ini, data[0] / 4 % 8 == 0);
     }
     return 0;
 }

@@ -68,24 +68,33 @@ struct TDirEntry {
 
 // The entries of `folder` (links resolved, dangling ones dropped), or nothing when the folder
 // was already visited in this listing or cannot be read.
+// One descriptor gives the folder's identity, its names (read in blocks into storage on the stack)
+// and the facts of each entry.
 std::vector<TDirEntry> ReadFolder(const QString& folder, TVisited& visited) {
     std::vector<TDirEntry> entries;
+    if (folder.isEmpty())
+        return entries;
+    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return entries;
     struct stat self {};
-    if (!StatPath(folder, self) || !S_ISDIR(self.st_mode) ||
-        !visited.insert({self.st_dev, self.st_ino}).second)
+    if (::fstat(fd, &self) != 0 || !visited.insert({self.st_dev, self.st_ino}).second) {
+        ::close(fd);
         return entries;
-    DIR* dir = ::opendir(Native(folder).constData());
-    if (!dir)
-        return entries;
-    const int fd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        if (qstrcmp(entry->d_name, ".") == 0 || qstrcmp(entry->d_name, "..") == 0)
-            continue;
-        TDirEntry e{QFile::decodeName(entry->d_name), {}};
-        if (::fstatat(fd, entry->d_name, &e.st, 0) == 0)
-            entries.push_back(e);
     }
-    ::closedir(dir);
+    alignas(dirent64) char block[16384];
+    for (ssize_t got; (got = ::getdents64(fd, block, sizeof block)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+            at += entry->d_reclen;
+            if (qstrcmp(entry->d_name, ".") == 0 || qstrcmp(entry->d_name, "..") == 0)
+                continue;
+            TDirEntry e{QFile::decodeName(entry->d_name), {}};
+            if (::fstatat(fd, entry->d_name, &e.st, 0) == 0)
+                entries.push_back(e);
+        }
+    }
+    ::close(fd);
     return entries;
 }
 

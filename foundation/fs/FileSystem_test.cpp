@@ -84,6 +84,25 @@ TEST_F(Listings, MasksAndDepthsChooseFilesAndTheFoldersEntered) {
     EXPECT_EQ(list.GetCount(), 0);
 }
 
+TEST_F(Listings, AFolderOfManyFilesIsListedWhole) {
+    // More names than one read of a folder's entries returns.
+    QStringList expected;
+    for (int i = 0; i < 1200; ++i) {
+        const QString name = QStringLiteral("Indices/20200914_%1_recording.dix").arg(i, 4, 10, QChar(u'0'));
+        Touch(root_ + name);
+        expected << name;
+    }
+    expected << "Indices/x.dix";
+    expected.sort();
+    TDFSFileList list;
+    FindFilesDirect(root_ + "Indices", "*.dix", list, 0);
+    QStringList names;
+    for (int i = 0; i < list.GetCount(); ++i)
+        names << (list.GetItem(i)->Path + list.GetItem(i)->Info.Name).mid(root_.size());
+    names.sort();
+    EXPECT_EQ(names, expected);
+}
+
 TEST_F(Listings, RecordsCarryAttributesSizeAndATwoSecondDate) {
     Touch(root_ + "sized.dat", QByteArray(1234, 'z'));
     // 2024-03-05 10:20:31 local time (the tests run in a fixed time zone).

@@ -40,12 +40,18 @@ bool TakeReceivedCommands(TBuffer& buffer,
                           const std::function<void(std::unique_ptr<TReceivedCommand>)>& take) {
     // Frames are read from an offset and the bytes they took removed once, so a read holding many
     // frames is not moved down once per frame.
+    // A stream arriving in small pieces asks here far more often than it completes a frame: the
+    // parameter set a call takes no frame into (left empty by the decoder) serves the thread's next
+    // call, instead of one set being made and freed per piece.
+    thread_local std::unique_ptr<TCommParams> spare;
     std::int32_t offset = 0;
     for (;;) {
-        auto params = std::make_unique<TCommParams>();
+        std::unique_ptr<TCommParams> params = spare ? std::move(spare) : std::make_unique<TCommParams>();
         QString command;
         const std::int32_t taken =
             DecodeCommandFrame(buffer.Data() + offset, buffer.GetSize() - offset, command, *params);
+        if (taken <= 0)
+            spare = std::move(params);
         if (taken < 0) {
             buffer.ClearBuffer(rmKeepMemory);
             return false;

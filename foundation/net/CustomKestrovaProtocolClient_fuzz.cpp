@@ -3,6 +3,7 @@
 // decodes (the command sets linked here register theirs).
 #include "foundation/net/CustomKestrovaProtocolClient.h"
 #include "foundation/net/ServerInfoLibrary.h"
+#include "foundation/net/Sockets.h"
 #include "foundation/net/UserAuthenticationLibrary.h"
 
 #include <cstdlib>
@@ -13,12 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)registered;
     if (size < 1 || size > (1u << 24))
         return 0;
-    // The first byte sets the piece size (1 to 256 bytes); the rest arrives in such pieces.
+    // The first byte sets the piece size (1 to 256 bytes); the rest arrives in such pieces, appended
+    // to the buffer as a socket appends what it receives.
     const size_t piece = size_t(data[0]) + 1;
     TBuffer buffer;
     for (size_t at = 1; at < size; at += piece) {
         const size_t length = std::min(piece, size - at);
-        buffer.AppendBuffer(data + at, int(length));
+        AppendToStreamBuffer(buffer, data + at, std::int32_t(length));
         const bool framed = TakeReceivedCommands(buffer, [](std::unique_ptr<TReceivedCommand> command) {
             if (command->IsCommCommand() && command->CommandObject()->CommandName() != command->Command &&
                 command->CommandObject()->CommandName().compare(command->Command, Qt::CaseInsensitive) != 0)

@@ -55,4 +55,27 @@ TEST(AtomicFile, AFailureKeepsTheOldFileAndNeverFollowsALinkAtTheTemporaryName) 
     EXPECT_FALSE(QFile::exists(dir.path() + "/missing"));
 }
 
+TEST(AtomicFile, ReadsWholeFilesOfAnySizeAndTellsAMissingOneFromAnUnreadableOne) {
+    QTemporaryDir dir;
+    QByteArray large(3 * 4096 + 17, 'x');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char('a' + i % 26);
+    for (const QByteArray& content : {QByteArray(), QByteArray("one line\n"), large}) {
+        SCOPED_TRACE(content.size());
+        const QString path = dir.path() + "/file";
+        ASSERT_TRUE(ReplaceFileAtomically(path, content));
+        struct stat facts {};
+        bool missing = true;
+        EXPECT_EQ(ReadWholeFile(QFile::encodeName(path), &facts, &missing), content);
+        EXPECT_FALSE(missing);
+        EXPECT_EQ(facts.st_size, content.size());
+    }
+
+    bool missing = false;
+    EXPECT_FALSE(ReadWholeFile(QFile::encodeName(dir.path() + "/absent"), nullptr, &missing).has_value());
+    EXPECT_TRUE(missing);
+    EXPECT_FALSE(ReadWholeFile(QFile::encodeName(dir.path()), nullptr, &missing).has_value());
+    EXPECT_FALSE(missing);
+}
+
 } // namespace

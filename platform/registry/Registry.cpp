@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <unordered_map>
@@ -207,9 +208,9 @@ QList<QString> FolderChain(const QString& store, const QString& folder) {
 // An answer is kept in one of two ways. Where the folders from the store down to the key can be
 // watched, the watches are put in place before the file is read and the answer is kept without
 // anything else: the process's one change-notification descriptor is drained at every read, and
-// any report (or a lost report) forgets every watched answer and every watch. Elsewhere an answer
-// is kept with the identity of the file or folder it came from and given again only while a look at
-// that identity finds it unchanged (and settled, see IsSettled).
+// any report forgets every watched answer (and, unless it tells only of changed files, every
+// watch). Elsewhere an answer is kept with the identity of the file or folder it came from and
+// given again only while a look at that identity finds it unchanged (and settled, see IsSettled).
 class TStoreCache {
 public:
     // The generation of the watched answers after watching every folder from `store` down to
@@ -367,7 +368,10 @@ private:
     }
 
     // Takes what the watches reported since the last look, with one read that does not wait. Any
-    // report, a lost one (overflow) or a failed read forgets every answer and every watch.
+    // report forgets every answer. The watches stay while the reports tell only of files changed in
+    // the watched folders; a report about a folder (one of them or one inside them: it may now stand
+    // where a watched one stood), a lost report (overflow) or a failed read forgets every watch too.
+    // Reports left unread are taken at the next look, which comes before any answer is given or kept.
     void DrainLocked() {
         if (notify_ < 0)
             return;
@@ -375,7 +379,30 @@ private:
         const ssize_t got = ::read(notify_, events, sizeof events);
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
-        ForgetAllLocked();
+        if (got > 0 && OnlyFilesChanged(events, std::size_t(got)))
+            ForgetAnswersLocked();
+        else
+            ForgetAllLocked();
+    }
+    static bool OnlyFilesChanged(const char* events, std::size_t size) {
+        constexpr std::uint32_t WatchAffected =
+            IN_ISDIR | IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
+        for (std::size_t at = 0; at < size;) {
+            if (size - at < sizeof(inotify_event))
+                return false;
+            inotify_event event;
+            std::memcpy(&event, events + at, sizeof event);
+            if ((event.mask & WatchAffected) != 0 || event.len > size - at - sizeof event)
+                return false;
+            at += sizeof event + event.len;
+        }
+        return true;
+    }
+    void ForgetAnswersLocked() {
+        writable_.clear();
+        values_.clear();
+        folderExists_.clear();
+        ++generation_;
     }
     // Closing the descriptor removes its watches and drops whatever it still held.
     void ForgetAllLocked() {
@@ -383,10 +410,7 @@ private:
             ::close(notify_);
         notify_ = -1;
         watched_.clear();
-        writable_.clear();
-        values_.clear();
-        folderExists_.clear();
-        ++generation_;
+        ForgetAnswersLocked();
     }
 
     std::mutex mutex_;
@@ -585,27 +609,11 @@ struct TReadFile {
 };
 
 std::optional<TReadFile> ReadWhole(const QByteArray& path, bool& missing) {
-    missing = false;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        missing = errno == ENOENT;
-        return std::nullopt;
-    }
     TReadFile file;
-    bool ok = ::fstat(fd, &file.Facts) == 0;
-    char chunk[4096];
-    while (ok) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got == 0)
-            break;
-        if (got > 0)
-            file.Text.append(chunk, got);
-        else
-            ok = errno == EINTR;
-    }
-    ::close(fd);
-    if (!ok)
+    std::optional<QByteArray> text = ReadWholeFile(path, &file.Facts, &missing);
+    if (!text)
         return std::nullopt;
+    file.Text = *std::move(text);
     return file;
 }
 

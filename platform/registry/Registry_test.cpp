@@ -276,11 +276,19 @@ TEST_P(RegistryKeptStates, AKeyFolderPutInPlaceOfAnotherIsSeenAtTheNextReadAndOp
     }
     ASSERT_TRUE(SetModified(ValuesFile(), 3600));
     EXPECT_EQ(reg.ReadInteger("V"), 5);
+    // The new folder's file is watched (or looked at) as the old one was.
+    {
+        QFile file(ValuesFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("KESTROVA SETTINGS 1\ndword V 6\n");
+    }
+    ASSERT_TRUE(SetModified(ValuesFile(), 1800));
+    EXPECT_EQ(reg.ReadInteger("V"), 6);
 
     // An open that found the folder does not find it once it is gone.
     TRegistry reader(KEY_READ);
     ASSERT_TRUE(reader.OpenKey("Software\\K", TKeyCreation::kcOpenExisting));
-    EXPECT_EQ(reader.ReadInteger("V"), 5);
+    EXPECT_EQ(reader.ReadInteger("V"), 6);
     ASSERT_TRUE(QDir(key).removeRecursively());
     EXPECT_FALSE(reader.OpenKey("Software\\K", TKeyCreation::kcOpenExisting));
     EXPECT_FALSE(reg.ReadInteger("V").has_value());

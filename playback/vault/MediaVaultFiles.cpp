@@ -8,7 +8,6 @@
 #include "platform/base/Rounding.h"
 #include "playback/types/PlaybackLibrary.h"
 
-#include <QFileInfo>
 #include <cmath>
 #include <cstring>
 
@@ -60,33 +59,67 @@ void TMediaVaultMediaDir::SetRootDir(const QString& Directory) {
     Index = AddPathDelimiter(ResolvePathIgnoringCase(Root + QStringLiteral("Indices")));
 }
 
-std::int32_t TMediaVaultFilenameUtils::FilenameTimeIndex(TDateTime Timestamp) {
-    const TDateTimeParts Parts = DecodeDateTime(Timestamp);
+namespace {
+
+// The half hour of the day, 1 to 48, that holds the time of `Parts`.
+std::int32_t SlotIndex(const TDateTimeParts& Parts) {
     return (Parts.Hour * 60 + Parts.Minute) / 30 + 1;
+}
+
+// Appends `Value` in decimal with zeros in front up to `Width` characters, as
+// QString::arg(Value, Width, 10, u'0') writes it, without building a string per number.
+void AppendZeroPadded(QString& Text, std::int32_t Value, int Width) {
+    if (Value < 0) {
+        Text += QStringLiteral("%1").arg(Value, Width, 10, QChar(u'0'));
+        return;
+    }
+    char Digits[10];
+    int Count = 0;
+    do {
+        Digits[Count++] = char('0' + Value % 10);
+        Value /= 10;
+    } while (Value > 0);
+    for (int i = Count; i < Width; ++i)
+        Text += QLatin1Char('0');
+    while (Count > 0)
+        Text += QLatin1Char(Digits[--Count]);
+}
+
+} // namespace
+
+std::int32_t TMediaVaultFilenameUtils::FilenameTimeIndex(TDateTime Timestamp) {
+    return SlotIndex(DecodeDateTime(Timestamp));
 }
 
 QString TMediaVaultFilenameUtils::MakeFilename(TDateTime Timestamp, TMediaVaultFileType FileType,
                                                std::int32_t StreamID, std::int32_t RollbackID) {
     const TDateTimeParts Parts = DecodeDateTime(Timestamp);
-    QString Name = QStringLiteral("%1%2%3_%4")
-                       .arg(Parts.Year, 4, 10, QChar(u'0'))
-                       .arg(Parts.Month, 2, 10, QChar(u'0'))
-                       .arg(Parts.Day, 2, 10, QChar(u'0'))
-                       .arg(FilenameTimeIndex(Timestamp), 2, 10, QChar(u'0'));
-    if (StreamID > 0 || RollbackID > 0)
-        Name +=
-            QStringLiteral("_%1_%2").arg(StreamID, 2, 10, QChar(u'0')).arg(RollbackID, 2, 10, QChar(u'0'));
+    QString Name;
+    Name.reserve(24);
+    AppendZeroPadded(Name, Parts.Year, 4);
+    AppendZeroPadded(Name, Parts.Month, 2);
+    AppendZeroPadded(Name, Parts.Day, 2);
+    Name += QLatin1Char('_');
+    AppendZeroPadded(Name, SlotIndex(Parts), 2);
+    if (StreamID > 0 || RollbackID > 0) {
+        Name += QLatin1Char('_');
+        AppendZeroPadded(Name, StreamID, 2);
+        Name += QLatin1Char('_');
+        AppendZeroPadded(Name, RollbackID, 2);
+    }
     return Name + MediaVaultFileExtension(FileType);
 }
 
 QStringList TMediaVaultFilenameUtils::BreakApartFilename(const QString& Filename) {
-    QString Name = QFileInfo(Filename).fileName();
+    // The name after the last folder separator (what QFileInfo::fileName gives here), read in
+    // place rather than through a file information object.
+    QStringView Name = QStringView(Filename).mid(Filename.lastIndexOf(u'/') + 1);
     const qsizetype Dot = Name.indexOf(u'.');
     if (Dot >= 0)
         Name.truncate(Dot);
-    QStringList Parts = Name.split(u'_');
-    for (QString& Part : Parts)
-        Part = Part.trimmed();
+    QStringList Parts;
+    for (const QStringView Part : Name.split(u'_'))
+        Parts.append(Part.trimmed().toString());
     return Parts;
 }
 

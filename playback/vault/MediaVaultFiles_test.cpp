@@ -39,6 +39,11 @@ TEST(MediaVaultFilenames, SlotsAndNames) {
               QStringLiteral("20200914_28.dar"));
     EXPECT_EQ(TMediaVaultFilenameUtils::MakeFilename(FilesAt(2020, 9, 14, 13, 47, 12, 0), mftIndex, 1, 0),
               QStringLiteral("20200914_28_01_00.dix"));
+    // Numbers wider than their field keep every digit; a negative one keeps its sign.
+    EXPECT_EQ(TMediaVaultFilenameUtils::MakeFilename(FilesAt(2020, 9, 14, 13, 47, 12, 0), mftIndex, 123, 7),
+              QStringLiteral("20200914_28_123_07.dix"));
+    EXPECT_EQ(TMediaVaultFilenameUtils::MakeFilename(FilesAt(2020, 9, 14, 13, 47, 12, 0), mftIndex, 1, -1),
+              QStringLiteral("20200914_28_01_-1.dix"));
 }
 
 TEST(MediaVaultFilenames, ParsedDatesAndSlotStarts) {
@@ -52,6 +57,8 @@ TEST(MediaVaultFilenames, ParsedDatesAndSlotStarts) {
     const Case Cases[] = {
         {"20200914_28.dix", Day, Slot28},
         {"/some/folder/Indices/20200914_28.dix", Day, Slot28},
+        {"/some/folder.d/20200914_28.dix", Day, Slot28},
+        {"/some/20200914_28.dix/", -1.0, -1.0},
         {"200914_28.dix", Day, Slot28},
         {"20200914_28_01_00.dix", Day, Slot28},
         {"20200914_ 28 .dar", Day, Slot28},

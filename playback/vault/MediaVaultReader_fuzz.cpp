@@ -24,17 +24,25 @@ TPlaybackTimePeriod Day() {
     return Period;
 }
 
+// The camera folder with its index and data file, made once: each input replaces the files'
+// content. The vault is made once too (its folders do not change); each input opens its reader
+// anew and closes it, which drops every handle and record kept from the input before.
+struct TCameraFolder {
+    QTemporaryDir Folder;
+    QString Root = Folder.path() + QStringLiteral("/Cam1");
+    bool Made =
+        QDir().mkpath(Root + QStringLiteral("/Indices")) && QDir().mkpath(Root + QStringLiteral("/Dados"));
+    TFuzzFile IndexFile{FuzzNativePath(Root + QStringLiteral("/Indices/20200914_28.dix"))};
+    TFuzzFile DataFile{FuzzNativePath(Root + QStringLiteral("/Dados/20200914_28.dar"))};
+    TMediaVault Vault{mkVideo, Root, nullptr};
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static QTemporaryDir Folder;
-    static const QString Root = Folder.path() + QStringLiteral("/Cam1");
-    static const bool Made =
-        QDir().mkpath(Root + QStringLiteral("/Indices")) && QDir().mkpath(Root + QStringLiteral("/Dados"));
-    static const QByteArray IndexFile = FuzzNativePath(Root + QStringLiteral("/Indices/20200914_28.dix"));
-    static const QByteArray DataFile = FuzzNativePath(Root + QStringLiteral("/Dados/20200914_28.dar"));
+    static TCameraFolder Camera;
     static const TPlaybackTimePeriod Period = Day();
-    if (!Made)
+    if (!Camera.Made)
         std::abort();
 
     const char* bytes = reinterpret_cast<const char*>(data);
@@ -45,11 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const size_t indexLen = size >= 2 ? std::min<size_t>(size - 2, data[0] | (data[1] << 8)) : 0;
     const size_t dataStart = std::min<size_t>(size, 2 + indexLen);
-    FuzzWriteFile(IndexFile, bytes + std::min<size_t>(size, 2), indexLen);
-    FuzzWriteFile(DataFile, bytes + dataStart, size - dataStart);
+    Camera.IndexFile.Write(bytes + std::min<size_t>(size, 2), indexLen);
+    Camera.DataFile.Write(bytes + dataStart, size - dataStart);
 
-    TMediaVault Vault(mkVideo, Root, nullptr);
-    TMediaVaultReader& Reader = Vault.Reader();
+    TMediaVaultReader& Reader = Camera.Vault.Reader();
     const std::int64_t Count = std::min<std::int64_t>(Reader.Open(Period), 64);
     for (std::int64_t i = 0; i < Count; ++i) {
         TMediaVaultRecord Record;
