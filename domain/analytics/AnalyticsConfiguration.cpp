@@ -41,10 +41,8 @@ KESTROVA_TAGGED_RECORD_OPS(TAnalyticsConfigurationDataKestrova)
 
 namespace {
 
-TAnalyticsVCAClassObject ClassObject(const char* textKey, int32_t id, int32_t areaLo, int32_t areaUp,
-                                     int32_t speedUp) {
+TAnalyticsVCAClassObject ClassObject(int32_t id, int32_t areaLo, int32_t areaUp, int32_t speedUp) {
     TAnalyticsVCAClassObject object;
-    object.Name = GetLocalizedText(QString::fromLatin1(textKey));
     object.ClsObjectId = id;
     object.AreaSetting.AreaLo = areaLo;
     object.AreaSetting.AreaUp = areaUp;
@@ -55,9 +53,17 @@ TAnalyticsVCAClassObject ClassObject(const char* textKey, int32_t id, int32_t ar
 
 } // namespace
 
+// Every VCA record starts from these (its constructor and each read set the defaults), so the
+// objects are made once; only their names are asked for each time, as they follow the language.
 std::vector<TAnalyticsVCAClassObject> DefaultVCAClassObjects() {
-    return {ClassObject("IDS_41011", 0, 5, 20, 20), ClassObject("IDS_41012", 1, 21, 39, 20),
-            ClassObject("IDS_41013", 2, 40, 1000, 200)};
+    static const std::vector<TAnalyticsVCAClassObject> kObjects{
+        ClassObject(0, 5, 20, 20), ClassObject(1, 21, 39, 20), ClassObject(2, 40, 1000, 200)};
+    static const QString kNameKeys[] = {QStringLiteral("IDS_41011"), QStringLiteral("IDS_41012"),
+                                        QStringLiteral("IDS_41013")};
+    std::vector<TAnalyticsVCAClassObject> objects = kObjects;
+    for (size_t i = 0; i < objects.size(); ++i)
+        objects[i].Name = GetLocalizedText(kNameKeys[i]);
+    return objects;
 }
 
 QByteArray TAnalyticsConfigurationData::Serialize() const {

@@ -13,6 +13,13 @@ namespace {
 constexpr int kMaxNameLength = 255;
 constexpr uint8_t kBlobVersion = 1;
 constexpr int32_t kBlobHeaderSize = 5;
+// The parameters' blocks: the first one of a set that is not read from a blob, the largest one,
+// and about what one parameter takes, to size the block for a blob's parameters.
+constexpr size_t kFirstBlockSize = 512;
+constexpr size_t kLargestBlockSize = 64 * 1024;
+constexpr size_t kTypicalParamSize = 96;
+// A block starts with the address of the block before it.
+constexpr size_t kBlockHeaderSize = 16;
 
 bool IsAscii(const uint8_t* bytes, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i) {
@@ -20,6 +27,52 @@ bool IsAscii(const uint8_t* bytes, uint32_t length) {
             return false;
     }
     return true;
+}
+
+// One whole parameter of a blob: its name bytes, type byte and value bytes.
+struct TBlobEntry {
+    const uint8_t* Name;
+    uint8_t NameLength;
+    bool AsciiName;
+    uint8_t Type;
+    const uint8_t* Value;
+    uint32_t ValueSize;
+};
+
+// Reads the parameter at `p` and moves `p` past it; false, with `p` anywhere, when the bytes from
+// `p` on hold no whole parameter. The type byte and the value are not checked.
+bool NextBlobEntry(const uint8_t* data, int32_t length, int64_t& p, TBlobEntry& entry) {
+    if (p >= length)
+        return false;
+    entry.NameLength = data[p];
+    if (entry.NameLength > length - p - 1)
+        return false;
+    entry.Name = data + p + 1;
+    p += entry.NameLength + 1;
+    if (p >= length)
+        return false;
+    entry.Type = data[p];
+    p += 1;
+    if (length - p < 4)
+        return false;
+    entry.ValueSize = qFromLittleEndian<uint32_t>(data + p);
+    p += 4;
+    if (entry.ValueSize > uint64_t(length - p))
+        return false;
+    entry.Value = data + p;
+    p += entry.ValueSize;
+    entry.AsciiName = IsAscii(entry.Name, entry.NameLength);
+    return true;
+}
+
+// The `length` characters at `at` inside `whole` as a text of their own that shares `whole`'s
+// memory instead of copying it: the memory lives as long as any text made from it, and a change to
+// any of them makes that text its own copy first, as for any shared text. The character after the
+// part must be a zero, as every text ends with one.
+QString SharedPart(QString& whole, char16_t* at, qsizetype length) {
+    QString::DataPointer& shared = whole.data_ptr();
+    shared.d_ptr()->ref();
+    return QString(QString::DataPointer(shared.d_ptr(), at, length));
 }
 
 // Writes the characters of an ASCII text as its bytes.
@@ -192,20 +245,85 @@ bool TCommParamString::ReadData(const uint8_t* buffer, uint32_t length) {
 
 TCommParams::TCommParams() = default;
 
-TCommParams::~TCommParams() = default;
+TCommParams::~TCommParams() {
+    ClearParams();
+}
 
 void TCommParams::ClearParams() {
-    params_.clear();
+    while (!params_.empty())
+        RemoveLast();
+    FreeBlocks();
+    blockNext_ = nullptr;
+    blockFree_ = 0;
+    nextBlockSize_ = 0;
     slots_.clear();
     mask_ = 0;
     indexValid_ = true;
     blob_.clear();
 }
 
-void TCommParams::AddParam(std::unique_ptr<TCommParam> param) {
-    params_.push_back(std::move(param));
+void TCommParams::Append(TCommParam* param) {
+    params_.push_back(param);
     indexValid_ = false;
     blob_.clear();
+}
+
+void TCommParams::ReserveOneMore() {
+    if (params_.size() == params_.capacity())
+        params_.reserve(std::max<size_t>(8, params_.size() * 2));
+}
+
+void TCommParams::AddParam(std::unique_ptr<TCommParam> param) {
+    // Room first, so that the set holds the parameter once the pointer lets go of it.
+    ReserveOneMore();
+    Append(param.release());
+}
+
+void TCommParams::RemoveLast() {
+    TCommParam* param = params_.back();
+    params_.pop_back();
+    if (param->inSetBlock_)
+        param->~TCommParam();
+    else
+        delete param;
+}
+
+void* TCommParams::Allocate(size_t size) {
+    // Every parameter class is aligned to at most 8 bytes, and a block and its space after the
+    // header start aligned to more.
+    size = (size + 7) & ~size_t(7);
+    if (size > blockFree_) {
+        const size_t blockSize = std::max({size, nextBlockSize_, kFirstBlockSize});
+        auto* block = new std::byte[kBlockHeaderSize + blockSize];
+        std::memcpy(block, &lastBlock_, sizeof lastBlock_);
+        lastBlock_ = block;
+        blockNext_ = block + kBlockHeaderSize;
+        blockFree_ = blockSize;
+        nextBlockSize_ = std::min(blockSize * 2, kLargestBlockSize);
+    }
+    void* at = blockNext_;
+    blockNext_ += size;
+    blockFree_ -= size;
+    return at;
+}
+
+void TCommParams::FreeBlocks() {
+    while (lastBlock_ != nullptr) {
+        std::byte* before = nullptr;
+        std::memcpy(&before, lastBlock_, sizeof before);
+        delete[] lastBlock_;
+        lastBlock_ = before;
+    }
+}
+
+template <typename P, typename... A>
+P* TCommParams::Emplace(A&&... args) {
+    static_assert(alignof(P) <= 8);
+    ReserveOneMore();
+    P* param = new (Allocate(sizeof(P))) P(std::forward<A>(args)...);
+    param->inSetBlock_ = true;
+    Append(param);
+    return param;
 }
 
 // Built from the list in list order, so the first of two equal names is the one found.
@@ -241,7 +359,7 @@ const TCommParam* TCommParams::FindParam(QStringView name) const {
     const uint32_t hash = HashTextNoCase(name);
     uint32_t slot = hash & mask_;
     while (slots_[slot] >= 0) {
-        const TCommParam* param = params_[size_t(slots_[slot])].get();
+        const TCommParam* param = params_[size_t(slots_[slot])];
         if (param->hash_ == hash && SameTextAscii(param->name_, name))
             return param;
         slot = (slot + 1) & mask_;
@@ -253,7 +371,7 @@ const TCommParam* TCommParams::FindParam(QStringView name) const {
 
 template <typename P, typename V>
 void TCommParams::Create(const QString& name, V&& value) {
-    AddParam(std::make_unique<P>(name, std::forward<V>(value)));
+    Emplace<P>(name, std::forward<V>(value));
 }
 
 void TCommParams::CreateIntegerParam(const QString& name, int32_t value) {
@@ -287,7 +405,7 @@ void TCommParams::CreateBytesParam(const QString& name, const QByteArray& value)
     Create<TCommParamBytes>(name, value);
 }
 void TCommParams::CreateStaticAsciiStringParam(const QString& name, std::string_view value) {
-    AddParam(std::unique_ptr<TCommParam>(new TCommParamString(name, value)));
+    Emplace<TCommParamString>(name, value);
 }
 
 template <typename P>
@@ -387,35 +505,44 @@ bool TCommParams::Deserialize(const uint8_t* data, int32_t length) {
         return false;
     const int32_t declared = qFromLittleEndian<int32_t>(data + 1);
     // A whole parameter takes at least 6 bytes, so the blob bounds the list it can fill.
-    params_.reserve(size_t(std::clamp(declared, 0, (length - kBlobHeaderSize) / 6)));
-    int64_t p = kBlobHeaderSize;
+    const auto expected = size_t(std::clamp(declared, 0, (length - kBlobHeaderSize) / 6));
+    params_.reserve(expected);
+    nextBlockSize_ = std::min(expected * kTypicalParamSize, kLargestBlockSize);
+
+    // The ASCII names share one buffer: their characters, each followed by a zero as every text
+    // ends with one, are counted in a first walk over the whole parameters.
+    qsizetype nameChars = 0;
+    TBlobEntry entry;
+    for (int64_t p = kBlobHeaderSize; NextBlobEntry(data, length, p, entry);) {
+        if (entry.AsciiName && entry.NameLength > 0)
+            nameChars += entry.NameLength + 1;
+    }
+    QString names(nameChars, Qt::Uninitialized);
+    char16_t* nameOut = names.data_ptr().data();
+
     int32_t parsed = 0;
-    while (p < length) {
-        const uint8_t nameLength = data[p];
-        if (nameLength > length - p - 1)
-            break;
-        const auto* nameBytes = reinterpret_cast<const char*>(data + p + 1);
+    for (int64_t p = kBlobHeaderSize; NextBlobEntry(data, length, p, entry); ++parsed) {
+        const auto* nameBytes = reinterpret_cast<const char*>(entry.Name);
         // An ASCII name is read as characters only; other bytes are kept as they came.
-        const bool asciiName = IsAscii(data + p + 1, nameLength);
-        const AnsiString ansiName = asciiName ? AnsiString() : AnsiString(nameBytes, nameLength);
-        p += nameLength + 1;
-        if (p >= length)
+        const AnsiString ansiName = entry.AsciiName ? AnsiString() : AnsiString(nameBytes, entry.NameLength);
+        QString name;
+        if (!entry.AsciiName) {
+            name = FromAnsi(ansiName);
+        } else if (entry.NameLength == 0) {
+            name = QString::fromLatin1(nameBytes, 0);
+        } else {
+            std::copy(entry.Name, entry.Name + entry.NameLength, nameOut);
+            nameOut[entry.NameLength] = u'\0';
+            name = SharedPart(names, nameOut, entry.NameLength);
+            nameOut += entry.NameLength + 1;
+        }
+        TCommParam* param = NewParam(entry.Type, name, ansiName);
+        if (param == nullptr)
             break;
-        const uint8_t type = data[p];
-        p += 1;
-        if (length - p < 4)
+        if (!param->ReadData(entry.Value, entry.ValueSize)) {
+            RemoveLast();
             break;
-        const uint32_t dataSize = qFromLittleEndian<uint32_t>(data + p);
-        p += 4;
-        if (dataSize > uint64_t(length - p))
-            break;
-        std::unique_ptr<TCommParam> param = NewParam(
-            type, asciiName ? QString::fromLatin1(nameBytes, nameLength) : FromAnsi(ansiName), ansiName);
-        if (!param || !param->ReadData(data + p, dataSize))
-            break;
-        AddParam(std::move(param));
-        p += dataSize;
-        ++parsed;
+        }
     }
     if (parsed == declared)
         return true;
@@ -431,29 +558,29 @@ bool TCommParams::Deserialize(const QByteArray& data) {
     return Deserialize(reinterpret_cast<const uint8_t*>(data.constData()), int32_t(data.size()));
 }
 
-std::unique_ptr<TCommParam> TCommParams::NewParam(uint8_t type, const QString& name,
-                                                  const AnsiString& ansiName) {
+TCommParam* TCommParams::NewParam(uint8_t type, const QString& name, const AnsiString& ansiName) {
+    const TCommParam::FromBlob tag;
     switch (type) {
     case ptInteger:
-        return std::unique_ptr<TCommParam>(new TCommParamInteger(TCommParam::FromBlob(), name, ansiName));
+        return Emplace<TCommParamInteger>(tag, name, ansiName);
     case ptCardinal:
-        return std::unique_ptr<TCommParam>(new TCommParamCardinal(TCommParam::FromBlob(), name, ansiName));
+        return Emplace<TCommParamCardinal>(tag, name, ansiName);
     case ptInt64:
-        return std::unique_ptr<TCommParam>(new TCommParamInt64(TCommParam::FromBlob(), name, ansiName));
+        return Emplace<TCommParamInt64>(tag, name, ansiName);
     case ptDouble:
-        return std::unique_ptr<TCommParam>(new TCommParamDouble(TCommParam::FromBlob(), name, ansiName));
+        return Emplace<TCommParamDouble>(tag, name, ansiName);
     case ptDateTime:
-        return std::unique_ptr<TCommParam>(new TCommParamDateTime(TCommParam::FromBlob(), name, ansiName));
+        return Emplace<TCommParamDateTime>(tag, name, ansiName);
     case ptBoolean:
-        return std::unique_ptr<TCommParam>(new TCommParamBoolean(TCommParam::FromBlob(), name, ansiName));
+        return Emplace<TCommParamBoolean>(tag, name, ansiName);
     case ptAnsiString:
-        return std::unique_ptr<TCommParam>(new TCommParamAnsiString(TCommParam::FromBlob(), name, ansiName));
+        return Emplace<TCommParamAnsiString>(tag, name, ansiName);
     case ptString:
-        return std::unique_ptr<TCommParam>(new TCommParamString(TCommParam::FromBlob(), name, ansiName));
+        return Emplace<TCommParamString>(tag, name, ansiName);
     case ptBytes:
-        return std::unique_ptr<TCommParam>(new TCommParamBytes(TCommParam::FromBlob(), name, ansiName));
+        return Emplace<TCommParamBytes>(tag, name, ansiName);
     case ptSingle:
-        return std::unique_ptr<TCommParam>(new TCommParamSingle(TCommParam::FromBlob(), name, ansiName));
+        return Emplace<TCommParamSingle>(tag, name, ansiName);
     default:
         return nullptr;
     }

@@ -8,7 +8,12 @@
 //
 // Contract:
 //  1. Ownership: the set owns its parameters and frees them in `ClearParams` and on
-//     destruction. Whoever creates a set owns it.
+//     destruction. Whoever creates a set owns it. The parameters the set makes itself (the
+//     `Create*Param` calls and `Deserialize`) live in blocks of the set's own memory, so that a
+//     set of many parameters costs a few allocations instead of one per parameter; `AddParam`
+//     keeps a parameter made elsewhere where it is. Either way a parameter never moves: a
+//     reference from `Param` or `FindParam` stays valid until `ClearParams`, `Deserialize` or the
+//     set's end, however many parameters are added meanwhile.
 //  2. Threads: no lock. A set belongs to one thread at a time; even reads fill lazy caches (name
 //     index, blob, second form of an ASCII name or text), so concurrent reads are not allowed.
 //  3. Names are compared without regard to the case of the letters A to Z. Parameter names are
@@ -28,6 +33,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -91,6 +97,8 @@ private:
     mutable AnsiString ansiName_;
     uint32_t hash_;
     bool asciiName_;
+    // Made in a set's blocks: the set ends it in place instead of deleting it.
+    bool inSetBlock_ = false;
 };
 
 // The numeric parameters: a fixed-size little-endian value. A longer value on the wire is read
@@ -268,11 +276,30 @@ private:
     const P* FindTyped(QStringView name, TParamReadMode mode) const;
     template <typename P, typename V>
     void Create(const QString& name, V&& value);
+    // Makes a parameter in the set's blocks and appends it.
+    template <typename P, typename... A>
+    P* Emplace(A&&... args);
+    void* Allocate(size_t size);
+    void FreeBlocks();
+    void ReserveOneMore();
+    // Appends a parameter that the set owns from now on; room for it has been reserved.
+    void Append(TCommParam* param);
+    // Ends the last parameter and takes it off the list.
+    void RemoveLast();
     void RebuildIndex() const;
-    static std::unique_ptr<TCommParam> NewParam(uint8_t type, const QString& name,
-                                                const AnsiString& ansiName);
+    TCommParam* NewParam(uint8_t type, const QString& name, const AnsiString& ansiName);
 
-    std::vector<std::unique_ptr<TCommParam>> params_;
+    // In insertion order; owned: those with `inSetBlock_` live in the set's blocks, the others were
+    // handed over by `AddParam`.
+    std::vector<TCommParam*> params_;
+    // The set's memory for the parameters it makes: blocks filled in order, each starting with the
+    // address of the one before it, freed only with the set or in `ClearParams`. `blockFree_`
+    // bytes are left at `blockNext_` in the last block.
+    std::byte* lastBlock_ = nullptr;
+    std::byte* blockNext_ = nullptr;
+    size_t blockFree_ = 0;
+    // The size of the next block, grown with the set; set by `Deserialize` from the blob's size.
+    size_t nextBlockSize_ = 0;
     // The name index: open addressing over the parameters' name hashes; a slot holds a list index
     // or -1. Built on the first lookup after a change.
     mutable std::vector<int32_t> slots_;

@@ -113,6 +113,11 @@ TEST(CommParams, DeserializeCountAndTruncationRules) {
          Blob(1, QByteArray::fromHex("01410B"
                                      "00000000")),
          false, 0},
+        {"unreadable parameter after the count",
+         Blob(1, intId + QByteArray::fromHex("014101"
+                                             "03000000"
+                                             "070000")),
+         true, 1},
         {"negative count", Blob(-1, {}), false, 0},
         {"empty string and bytes",
          Blob(2, QByteArray::fromHex("015308"
@@ -196,6 +201,61 @@ TEST(CommParams, ManyParametersAreAllFoundAfterEachAddition) {
     }
     for (int i = 0; i < 300; ++i)
         ASSERT_EQ(params.ReadIntegerParam(QStringLiteral("P%1").arg(i), rmStrict, -1), i);
+}
+
+TEST(CommParams, ParametersStayInPlaceWhileTheSetGrows) {
+    TCommParams source;
+    source.CreateStringParam(QStringLiteral("Read"), QStringLiteral("from a blob"));
+    TCommParams params;
+    ASSERT_TRUE(params.Deserialize(source.Serialize()));
+    params.CreateBytesParam(QStringLiteral("Made"), QByteArray("by the set"));
+    params.AddParam(std::make_unique<TCommParamInteger>(QStringLiteral("Handed"), 7));
+    const TCommParam& read = params.Param(0);
+    const TCommParam& made = *params.FindParam(u"made");
+    const TCommParam& handed = *params.FindParam(u"handed");
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 100 == 0)
+            params.AddParam(std::make_unique<TCommParamBoolean>(QStringLiteral("B%1").arg(i), true));
+        params.CreateStringParam(QStringLiteral("S%1").arg(i), QStringLiteral("text %1").arg(i));
+    }
+    EXPECT_EQ(&params.Param(0), &read);
+    EXPECT_EQ(static_cast<const TCommParamString&>(read).Value(), QStringLiteral("from a blob"));
+    EXPECT_EQ(static_cast<const TCommParamBytes&>(made).Value, QByteArray("by the set"));
+    EXPECT_EQ(static_cast<const TCommParamInteger&>(handed).Value, 7);
+    EXPECT_EQ(params.ReadStringParam(u"S1999", rmStrict, {}), QStringLiteral("text 1999"));
+
+    TCommParams again;
+    ASSERT_TRUE(again.Deserialize(params.Serialize()));
+    EXPECT_EQ(again.Serialize(), params.Serialize());
+    params.ClearParams();
+    EXPECT_EQ(params.Count(), 0);
+    params.CreateIntegerParam(QStringLiteral("After"), 1);
+    EXPECT_EQ(params.Serialize(), QByteArray::fromHex("0101000000054166746572010400000001000000"));
+}
+
+TEST(CommParams, NamesReadFromABlobOutliveTheSetAndStayApart) {
+    TCommParams source;
+    source.CreateIntegerParam(QStringLiteral("First"), 1);
+    source.CreateIntegerParam(QString(), 2);
+    source.CreateIntegerParam(QStringLiteral("Câmera"), 3);
+    source.CreateIntegerParam(QStringLiteral("Second"), 4);
+    QStringList names;
+    {
+        TCommParams params;
+        ASSERT_TRUE(params.Deserialize(source.Serialize()));
+        for (int32_t i = 0; i < params.Count(); ++i)
+            names << params.Param(i).Name();
+    }
+    ASSERT_EQ(names, QStringList({QStringLiteral("First"), QString(), QStringLiteral("Câmera"),
+                                  QStringLiteral("Second")}));
+    for (const QString& name : names)
+        EXPECT_EQ(name.utf16()[name.size()], 0) << name.toStdString();
+    names[0] += QStringLiteral("Changed");
+    names[0][0] = u'f';
+    EXPECT_EQ(names[0], QStringLiteral("firstChanged"));
+    EXPECT_EQ(names[3], QStringLiteral("Second"));
+    names[3].append(QString(1000, u'x'));
+    EXPECT_EQ(names[3].size(), 1006);
 }
 
 TEST(CommParams, NamesDifferingOnlyInCaseKeepTheFirstForLookups) {
