@@ -178,21 +178,17 @@ bool TLPRLicensePlateData::SaveParams(TCommParams& params) {
 bool TLPRLicensePlateData::LoadParams(TCommParams& params) {
     // Each field is required: a missing or mistyped one ends the load where it stands, as the
     // strict read would by raising, without the cost of an exception per refused blob.
-    const auto holds = [&](QStringView name, TCommParamType type) {
-        const TCommParam* param = params.FindParam(name);
-        return param != nullptr && param->ParamType() == type;
-    };
     return GuardedLoad([&] {
-        if (!holds(u"DateTime", ptDateTime))
+        if (!params.FindParamOfType<TCommParamDateTime>(u"DateTime"))
             return false;
         DateTime = params.ReadDateTimeParam(u"DateTime", rmStrict, 0);
-        if (!holds(u"JPEGData", ptBytes))
+        if (!params.FindParamOfType<TCommParamBytes>(u"JPEGData"))
             return false;
         const QByteArray jpeg = params.ReadBytesParam(u"JPEGData", rmStrict, {});
-        if (!holds(u"LicensePlate", ptString))
+        if (!params.FindParamOfType<TCommParamString>(u"LicensePlate"))
             return false;
         LicensePlate = params.ReadStringParam(u"LicensePlate", rmStrict, {});
-        if (!holds(u"Data", ptBytes))
+        if (!params.FindParamOfType<TCommParamBytes>(u"Data"))
             return false;
         const QByteArray data = params.ReadBytesParam(u"Data", rmStrict, {});
         Data.Deserialize(data);

@@ -228,6 +228,13 @@ public:
     bool ParamExists(const QString& name) const { return FindParam(name) != nullptr; }
     // The first parameter of that name, or nullptr.
     const TCommParam* FindParam(QStringView name) const;
+    // The first parameter of that name when it is of class P (TCommParamInteger and the like), or
+    // nullptr: a required field is checked without the exception of a strict read.
+    template <typename P>
+    const P* FindParamOfType(QStringView name) const {
+        const TCommParam* param = FindParam(name);
+        return param != nullptr && param->ParamType() == P::kType ? static_cast<const P*>(param) : nullptr;
+    }
     // Appends a parameter made elsewhere; the set takes it over.
     void AddParam(std::unique_ptr<TCommParam> param);
 

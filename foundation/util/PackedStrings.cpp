@@ -110,6 +110,14 @@ QString FindNamedValue(const QStringList& items, const QString& name) {
     return NamedValue(items, name, Qt::CaseInsensitive, found);
 }
 
+QStringView FindNamedValue(const QList<QStringView>& items, QStringView name) {
+    for (const QStringView item : items)
+        if (item.size() > name.size() && item[name.size()] == u':' &&
+            item.startsWith(name, Qt::CaseInsensitive))
+            return item.mid(name.size() + 1);
+    return {};
+}
+
 QString FindPackedValue(QStringView text, const QString& name) {
     bool found = false;
     return PackedNamedValue(text, name, Qt::CaseInsensitive, found).toString();

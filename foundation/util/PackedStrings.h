@@ -35,6 +35,8 @@ int UnpackStringViews(QStringView text, QList<QStringView>& items);
 // The value of the first item that begins with name + ":", compared without regard to case;
 // empty when none.
 QString FindNamedValue(const QStringList& items, const QString& name);
+// The same over items read as views (UnpackStringViews): the value is a view into the item.
+QStringView FindNamedValue(const QList<QStringView>& items, QStringView name);
 QString FindPackedValue(QStringView text, const QString& name);
 // True when an item begins with name + ":" exactly (case-sensitive).
 bool HasNamedValue(const QStringList& items, const QString& name);

@@ -101,34 +101,24 @@ void WriteObjectID(TPackedWriter& writer, const TVisualObjectID& id, QStringView
     writer.Add(u"SV", id.Server);
 }
 
-// The value of the first item named `name` compared without regard to case, as FindNamedValue
-// gives it; empty when none.
-QStringView NamedValue(const QList<QStringView>& items, QStringView name) {
-    for (const QStringView item : items)
-        if (item.size() > name.size() && item[name.size()] == u':' &&
-            item.startsWith(name, Qt::CaseInsensitive))
-            return item.mid(name.size() + 1);
-    return {};
-}
-
 // Reads an object's ID text; `items` is the caller's work list, so that the list of an ID and of
 // the objects in it is allocated once.
 void ReadObjectID(TVisualObjectID& id, QStringView text, QList<QStringView>& items) {
     UnpackStringViews(text, items);
     // Stored as the enumeration's byte, whatever the number.
-    id.ObjectType = TVisualObjectLinkObjectType(std::uint8_t(StrToIntDef(NamedValue(items, u"OT"), 0)));
-    id.DUID.FromString(NamedValue(items, u"DD").toString());
-    id.Name = NamedValue(items, u"NA").toString();
-    id.Server = NamedValue(items, u"SV").toString();
+    id.ObjectType = TVisualObjectLinkObjectType(std::uint8_t(StrToIntDef(FindNamedValue(items, u"OT"), 0)));
+    id.DUID.FromString(FindNamedValue(items, u"DD").toString());
+    id.Name = FindNamedValue(items, u"NA").toString();
+    id.Server = FindNamedValue(items, u"SV").toString();
 }
 
 // Reads a required Integer parameter into `value`; false, leaving it as it is, when the blob has
 // none of that name or one of another type. A damaged blob is common: it costs no exception.
 bool ReadRequired(const TCommParams& params, QStringView name, std::int32_t& value) {
-    const TCommParam* param = params.FindParam(name);
-    if (param == nullptr || param->ParamType() != TCommParamInteger::kType)
+    const TCommParamInteger* param = params.FindParamOfType<TCommParamInteger>(name);
+    if (param == nullptr)
         return false;
-    value = static_cast<const TCommParamInteger*>(param)->Value;
+    value = param->Value;
     return true;
 }
 
@@ -168,8 +158,8 @@ void TVisualObjectLinkID::FromString(const QString& Value) {
     QList<QStringView> items;
     items.reserve(kIDItems);
     UnpackStringViews(Value, items);
-    const QStringView object = NamedValue(items, u"OD");
-    const QStringView parent = NamedValue(items, u"PD");
+    const QStringView object = FindNamedValue(items, u"OD");
+    const QStringView parent = FindNamedValue(items, u"PD");
     ReadObjectID(ObjectID, object, items);
     ReadObjectID(ParentID, parent, items);
 }
