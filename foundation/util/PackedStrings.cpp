@@ -66,16 +66,55 @@ QStringView PackedNamedValue(QStringView text, const QString& name, Qt::CaseSens
 
 } // namespace
 
+TDecimalDigits::TDecimalDigits(std::int64_t value) {
+    const bool negative = value < 0;
+    std::uint64_t magnitude = negative ? 0 - std::uint64_t(value) : std::uint64_t(value);
+    do {
+        digits_[--start_] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative)
+        digits_[--start_] = u'-';
+}
+
+TPackedStringWriter::TPackedStringWriter(qsizetype reserve) {
+    if (reserve > 0)
+        text_.reserve(reserve);
+}
+
+void TPackedStringWriter::Begin(QStringView name) {
+    starts_[depth_++] = text_.size();
+    text_ += name;
+    text_ += u':';
+}
+
+// An item begun is never empty: it holds at least its name and ":".
+void TPackedStringWriter::End() {
+    const qsizetype start = starts_[--depth_];
+    const TDecimalDigits length(text_.size() - start);
+    text_.insert(start, u'-');
+    text_.insert(start, length.View());
+}
+
+void TPackedStringWriter::Add(QStringView name, QStringView value) {
+    Begin(name);
+    text_ += value;
+    End();
+}
+
+void TPackedStringWriter::AddItem(QStringView item) {
+    if (item.isEmpty())
+        return;
+    text_ += TDecimalDigits(item.size()).View();
+    text_ += u'-';
+    text_ += item;
+}
+
 QString PackStringList(const QStringList& items) {
-    QString text;
-    for (const QString& item : items) {
-        if (item.isEmpty())
-            continue;
-        text += QString::number(item.size());
-        text += u'-';
-        text += item;
-    }
-    return text;
+    TPackedStringWriter writer;
+    for (const QString& item : items)
+        writer.AddItem(item);
+    return std::move(writer).Text();
 }
 
 int CountPackedStrings(const QString& text) {
@@ -136,8 +175,12 @@ bool HasPackedValue(QStringView text, const QString& name) {
 }
 
 QString EncodeObjectReference(const TDUID& duid, const QString& name, const QString& serverId) {
-    return PackStringList({QStringLiteral("DI:") + duid.ToString(), QStringLiteral("NA:") + name,
-                           QStringLiteral("SV:") + serverId});
+    const QString identifier = duid.ToString();
+    TPackedStringWriter writer(identifier.size() + name.size() + serverId.size() + 24);
+    writer.Add(u"DI", identifier);
+    writer.Add(u"NA", name);
+    writer.Add(u"SV", serverId);
+    return std::move(writer).Text();
 }
 
 void DecodeObjectReference(const QString& text, TDUID& duid, QString& name, QString& serverId) {

@@ -20,6 +20,41 @@
 #include <QStringList>
 #include <QStringView>
 #include <climits>
+#include <cstdint>
+#include <utility>
+
+// A number's decimal digits, held by the object: a view of them costs no allocation.
+class TDecimalDigits {
+public:
+    explicit TDecimalDigits(std::int64_t value);
+    QStringView View() const { return QStringView(digits_ + start_, kSize - start_); }
+
+private:
+    static constexpr int kSize = 21;
+    char16_t digits_[kSize] = {};
+    int start_ = kSize;
+};
+
+// Writes a packed string list into one text, with no item built on its own: an item's length
+// goes in front of it once the item is written, so that an item may hold a packed list of its
+// own (one level of nesting). Owned by its caller, on the caller's thread; nothing raises.
+class TPackedStringWriter {
+public:
+    // `reserve`: the characters expected, for a text reserved once.
+    explicit TPackedStringWriter(qsizetype reserve = 0);
+    // Starts an item name ":" whose value the caller writes (Add, or a nested list) until End.
+    void Begin(QStringView name);
+    void End();
+    void Add(QStringView name, QStringView value);
+    // A whole item; an empty one is not written.
+    void AddItem(QStringView item);
+    QString Text() && { return std::move(text_); }
+
+private:
+    QString text_;
+    qsizetype starts_[2] = {};
+    int depth_ = 0;
+};
 
 QString PackStringList(const QStringList& items);
 int CountPackedStrings(const QString& text);

@@ -12,6 +12,23 @@ TEST(PackedStrings, PackingSkipsEmptyItemsAndLookupsFollowCaseRules) {
     EXPECT_EQ(FindPackedValue(text, QStringLiteral("SV")), QString());
 }
 
+// The writer puts an item's length in front of it after the item is written: a nested list and
+// lengths of several digits must come out as packing the finished items does.
+TEST(PackedStrings, WriterMakesTheListFormAlsoForNestedAndLongItems) {
+    const QString longValue(1234, u'x');
+    TPackedStringWriter writer;
+    writer.Add(u"NA", longValue);
+    writer.AddItem(u"");
+    writer.Begin(u"OD");
+    writer.Add(u"OT", TDecimalDigits(-9223372036854775807LL - 1).View());
+    writer.Add(u"SV", u"");
+    writer.End();
+    const QString inner = PackStringList({QStringLiteral("OT:-9223372036854775808"), QStringLiteral("SV:")});
+    EXPECT_EQ(std::move(writer).Text(),
+              PackStringList({QStringLiteral("NA:") + longValue, QStringLiteral("OD:") + inner}));
+    EXPECT_EQ(TDecimalDigits(0).View(), u"0");
+}
+
 TEST(PackedStrings, TolerantScanOfDamagedTexts) {
     struct Case {
         const char16_t* text;

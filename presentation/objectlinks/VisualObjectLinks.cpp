@@ -23,32 +23,11 @@ QString TypeAndName(const TVisualObjectID& id) {
     return QStringLiteral("(%1) %2").arg(GetLinkObjectTypeText(id.ObjectType), id.Name);
 }
 
-// A number's decimal digits, held by the object: a view of them costs no allocation.
-class TDecimal {
-public:
-    explicit TDecimal(std::int64_t value) {
-        const bool negative = value < 0;
-        std::uint64_t magnitude = negative ? 0 - std::uint64_t(value) : std::uint64_t(value);
-        do {
-            digits_[--start_] = char16_t(u'0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (negative)
-            digits_[--start_] = u'-';
-    }
-    QStringView View() const { return QStringView(digits_ + start_, kSize - start_); }
-
-private:
-    static constexpr int kSize = 21;
-    char16_t digits_[kSize] = {};
-    int start_ = kSize;
-};
-
 // The name of a point's parameter: the axis and the point's index, held by the object.
 class TPointName {
 public:
     TPointName(char16_t axis, int index) {
-        const TDecimal number(index);
+        const TDecimalDigits number(index);
         const QStringView digits = number.View();
         name_[0] = u'P';
         name_[1] = axis;
@@ -62,40 +41,8 @@ private:
     qsizetype size_ = 0;
 };
 
-// Writes a packed string list (PackedStrings.h) of "name:value" items into one text, with no
-// item built on its own: an item's length goes in front of it once the item is written, so an
-// item may hold a packed list of its own.
-class TPackedWriter {
-public:
-    // `valueSizes`: the characters of the values to come, for a text reserved once.
-    explicit TPackedWriter(qsizetype valueSizes) { text_.reserve(valueSizes + 128); }
-    void Begin(QStringView name) {
-        starts_[depth_++] = text_.size();
-        text_ += name;
-        text_ += u':';
-    }
-    // An item is never empty: it holds at least its name and ":".
-    void End() {
-        const qsizetype start = starts_[--depth_];
-        const TDecimal length(text_.size() - start);
-        text_.insert(start, u'-');
-        text_.insert(start, length.View());
-    }
-    void Add(QStringView name, QStringView value) {
-        Begin(name);
-        text_ += value;
-        End();
-    }
-    QString Text() && { return std::move(text_); }
-
-private:
-    QString text_;
-    qsizetype starts_[2] = {};
-    int depth_ = 0;
-};
-
-void WriteObjectID(TPackedWriter& writer, const TVisualObjectID& id, QStringView duid) {
-    writer.Add(u"OT", TDecimal(int(id.ObjectType)).View());
+void WriteObjectID(TPackedStringWriter& writer, const TVisualObjectID& id, QStringView duid) {
+    writer.Add(u"OT", TDecimalDigits(int(id.ObjectType)).View());
     writer.Add(u"DD", duid);
     writer.Add(u"NA", id.Name);
     writer.Add(u"SV", id.Server);
@@ -129,7 +76,7 @@ constexpr qsizetype kIDItems = 4;
 
 QString TVisualObjectID::ToString() const {
     const QString duid = DUID.ToString();
-    TPackedWriter writer(duid.size() + Name.size() + Server.size());
+    TPackedStringWriter writer(duid.size() + Name.size() + Server.size() + 128);
     WriteObjectID(writer, *this, duid);
     return std::move(writer).Text();
 }
@@ -143,8 +90,8 @@ void TVisualObjectID::FromString(const QString& Value) {
 QString TVisualObjectLinkID::ToString() const {
     const QString object = ObjectID.DUID.ToString();
     const QString parent = ParentID.DUID.ToString();
-    TPackedWriter writer(object.size() + ObjectID.Name.size() + ObjectID.Server.size() + parent.size() +
-                         ParentID.Name.size() + ParentID.Server.size());
+    TPackedStringWriter writer(object.size() + ObjectID.Name.size() + ObjectID.Server.size() + parent.size() +
+                               ParentID.Name.size() + ParentID.Server.size() + 128);
     writer.Begin(u"OD");
     WriteObjectID(writer, ObjectID, object);
     writer.End();
