@@ -35,33 +35,36 @@ int ScanPackedStrings(QStringView text, int start, int length, Visit&& visit) {
     return count;
 }
 
-QString NamedValue(const QStringList& items, const QString& name, Qt::CaseSensitivity sensitivity,
-                   bool& found) {
-    const QString prefix = name + u':';
-    for (const QString& item : items) {
-        if (item.startsWith(prefix, sensitivity)) {
-            found = true;
-            return item.mid(prefix.size());
-        }
-    }
+// Whether `item` is name ":" value (the name compared by `sensitivity`); if so, `value` is a view
+// of the value in it.
+bool NamedItemValue(QStringView item, QStringView name, Qt::CaseSensitivity sensitivity, QStringView& value) {
+    if (item.size() <= name.size() || item[name.size()] != u':' || !item.startsWith(name, sensitivity))
+        return false;
+    value = item.mid(name.size() + 1);
+    return true;
+}
+
+// The value of the first of `items` that is name ":" value; `found` tells whether one is.
+template <typename Items>
+QStringView NamedValue(const Items& items, QStringView name, Qt::CaseSensitivity sensitivity, bool& found) {
+    QStringView value;
     found = false;
-    return {};
+    for (const auto& item : items)
+        if ((found = NamedItemValue(item, name, sensitivity, value)))
+            break;
+    return found ? value : QStringView();
 }
 
 // NamedValue over the items of a packed text, read in place: the value is a view into the text.
-QStringView PackedNamedValue(QStringView text, const QString& name, Qt::CaseSensitivity sensitivity,
+QStringView PackedNamedValue(QStringView text, QStringView name, Qt::CaseSensitivity sensitivity,
                              bool& found) {
-    const QString prefix = name + u':';
     found = false;
     QStringView value;
     ScanPackedStrings(text, 0, int(text.size()), [&](int, qsizetype itemStart, qsizetype itemLength) {
-        const QStringView item = text.mid(itemStart, itemLength);
-        if (!found && item.startsWith(prefix, sensitivity)) {
-            found = true;
-            value = item.mid(prefix.size());
-        }
+        if (!found)
+            found = NamedItemValue(text.mid(itemStart, itemLength), name, sensitivity, value);
     });
-    return value;
+    return found ? value : QStringView();
 }
 
 } // namespace
@@ -146,15 +149,12 @@ int UnpackStringViews(QStringView text, QList<QStringView>& items) {
 
 QString FindNamedValue(const QStringList& items, const QString& name) {
     bool found = false;
-    return NamedValue(items, name, Qt::CaseInsensitive, found);
+    return NamedValue(items, name, Qt::CaseInsensitive, found).toString();
 }
 
 QStringView FindNamedValue(const QList<QStringView>& items, QStringView name) {
-    for (const QStringView item : items)
-        if (item.size() > name.size() && item[name.size()] == u':' &&
-            item.startsWith(name, Qt::CaseInsensitive))
-            return item.mid(name.size() + 1);
-    return {};
+    bool found = false;
+    return NamedValue(items, name, Qt::CaseInsensitive, found);
 }
 
 QString FindPackedValue(QStringView text, const QString& name) {
@@ -184,9 +184,12 @@ QString EncodeObjectReference(const TDUID& duid, const QString& name, const QStr
 }
 
 void DecodeObjectReference(const QString& text, TDUID& duid, QString& name, QString& serverId) {
-    name = FindPackedValue(text, QStringLiteral("NA"));
-    serverId = FindPackedValue(text, QStringLiteral("SV"));
-    duid.FromString(FindPackedValue(text, QStringLiteral("DI")));
+    QList<QStringView> items;
+    items.reserve(3);
+    UnpackStringViews(text, items);
+    name = FindNamedValue(items, u"NA").toString();
+    serverId = FindNamedValue(items, u"SV").toString();
+    duid.FromString(FindNamedValue(items, u"DI").toString());
 }
 
 int SplitDelimitedString(const QString& text, QStringList& parts, QChar delimiter) {
