@@ -88,15 +88,14 @@ void TablesRow(std::uint8_t* p, int width, int bpp, const TChannelTables& tables
 
 // The mix of AdjustSaturation: the grey of a pixel is (B + G + R) / 3, each channel becomes
 // (grey x (256 - s) + channel x s) / 256 in fixed point, clamped. In 64 bits, with s within
-// +-kSaturationLimit, nothing overflows whatever a record holds.
+// +-kSaturationLimit, nothing overflows whatever a record holds. The grey part is worked out per
+// pixel, so a mix builds no table: a small frame costs no set-up.
 class TSaturationMix {
 public:
     explicit TSaturationMix(int saturation)
-        : saturation_(std::clamp(saturation, -kSaturationLimit, kSaturationLimit)) {
-        for (int sum = 0; sum < 766; ++sum)
-            greyPart_[std::size_t(sum)] = std::int64_t(sum / 3) * (256 - saturation_);
-    }
-    std::int64_t GreyPart(int b, int g, int r) const { return greyPart_[std::size_t(b + g + r)]; }
+        : saturation_(std::clamp(saturation, -kSaturationLimit, kSaturationLimit)),
+          greyWeight_(256 - saturation_) {}
+    std::int64_t GreyPart(int b, int g, int r) const { return std::int64_t((b + g + r) / 3) * greyWeight_; }
     std::uint8_t operator()(std::int64_t greyPart, int channel) const {
         return Clamp255((greyPart + std::int64_t(channel) * saturation_) >> 8);
     }
@@ -117,7 +116,7 @@ public:
 
 private:
     std::int64_t saturation_;
-    std::array<std::int64_t, 766> greyPart_;
+    std::int64_t greyWeight_;
 };
 
 void InvertRow(std::uint8_t* p, std::size_t bytes) {
@@ -201,7 +200,6 @@ void ApplyPixelSteps(TFastDIB& dib, const TPixelSteps& steps) {
     const int width = dib.Width();
     const int bpp = dib.BytesPerPixel();
     const std::size_t rowBytes = std::size_t(width) * std::size_t(bpp);
-    // A mix's table is built at every call, and only for a step that runs.
     std::optional<TSaturationMix> saturation;
     if (steps.Saturation != 255)
         saturation.emplace(steps.Saturation);

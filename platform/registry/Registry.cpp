@@ -69,7 +69,7 @@ bool CanWriteFolder(const QString& folder) {
     return ::access(QFile::encodeName(probe).constData(), W_OK | X_OK) == 0;
 }
 
-QByteArray TypeToken(TRegValueType type) {
+QByteArrayView TypeToken(TRegValueType type) {
     switch (type) {
     case TRegValueType::rvString:
         return "sz";
@@ -83,7 +83,7 @@ QByteArray TypeToken(TRegValueType type) {
     return {};
 }
 
-std::optional<TRegValueType> TypeFromToken(const QByteArray& token) {
+std::optional<TRegValueType> TypeFromToken(QByteArrayView token) {
     for (TRegValueType t :
          {TRegValueType::rvString, TRegValueType::rvInteger, TRegValueType::rvInt64, TRegValueType::rvBinary})
         if (TypeToken(t) == token)
@@ -565,32 +565,45 @@ QString ValuesPath(const QString& folder) {
 
 // The values of a value file's text; lines that do not parse (a file damaged by hand) are skipped
 // rather than failing the whole key.
+// The lines and their fields are read in place: only the names and data kept are copied.
 QList<TStoredValue> ParseValues(const QByteArray& text) {
     QList<TStoredValue> values;
-    const QList<QByteArray> lines = text.split('\n');
-    if (lines.isEmpty() || lines.first() != kHeader)
+    const QByteArrayView all(text);
+    // The bytes of a field, without a copy, for the decoders that take whole arrays.
+    const auto bytesOf = [](QByteArrayView field) {
+        return QByteArray::fromRawData(field.data(), field.size());
+    };
+    qsizetype end = all.indexOf('\n');
+    if (all.first(end < 0 ? all.size() : end) != kHeader)
         return values;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> fields = lines[i].split(' ');
-        if (fields.size() != 3)
+    while (end >= 0) {
+        const qsizetype start = end + 1;
+        end = all.indexOf('\n', start);
+        const QByteArrayView line = all.sliced(start, (end < 0 ? all.size() : end) - start);
+        // Three fields, split at exactly two spaces.
+        const qsizetype first = line.indexOf(' ');
+        const qsizetype second = first < 0 ? -1 : line.indexOf(' ', first + 1);
+        if (second < 0 || line.indexOf(' ', second + 1) >= 0)
             continue;
-        const std::optional<TRegValueType> type = TypeFromToken(fields[0]);
+        const std::optional<TRegValueType> type = TypeFromToken(line.first(first));
         if (!type)
             continue;
-        TStoredValue value{QString::fromUtf8(QByteArray::fromPercentEncoding(fields[1])), *type, {}};
+        const QByteArrayView name = line.sliced(first + 1, second - first - 1);
+        const QByteArrayView data = line.sliced(second + 1);
+        TStoredValue value{QString::fromUtf8(QByteArray::fromPercentEncoding(bytesOf(name))), *type, {}};
         bool ok = true;
         switch (*type) {
         case TRegValueType::rvString:
-            value.data = QByteArray::fromPercentEncoding(fields[2]);
+            value.data = QByteArray::fromPercentEncoding(bytesOf(data));
             break;
         case TRegValueType::rvInteger:
-            value.data = QByteArray::number(fields[2].toUInt(&ok));
+            value.data = QByteArray::number(data.toUInt(&ok));
             break;
         case TRegValueType::rvInt64:
-            value.data = QByteArray::number(fields[2].toULongLong(&ok));
+            value.data = QByteArray::number(data.toULongLong(&ok));
             break;
         case TRegValueType::rvBinary:
-            value.data = QByteArray::fromHex(fields[2]);
+            value.data = QByteArray::fromHex(bytesOf(data));
             break;
         }
         if (ok)
@@ -661,7 +674,8 @@ QList<TStoredValue> LoadValuesOnce(const QString& store, const QString& folder) 
 QByteArray SerializeValues(const QList<TStoredValue>& values) {
     QByteArray out = kHeader + '\n';
     for (const TStoredValue& v : values) {
-        out += TypeToken(v.type) + ' ' + v.name.toUtf8().toPercentEncoding() + ' ';
+        out += TypeToken(v.type);
+        out += ' ' + v.name.toUtf8().toPercentEncoding() + ' ';
         out += v.type == TRegValueType::rvString   ? v.data.toPercentEncoding()
                : v.type == TRegValueType::rvBinary ? v.data.toHex()
                                                    : v.data;

@@ -142,12 +142,15 @@ TEST_F(RegistryStores, DamagedLinesOfAValueFileAreSkipped) {
     ASSERT_TRUE(reg.WriteInteger("Good", 1));
     QFile file(RegistryStoreFolder(HKEY_LOCAL_MACHINE) + "/software/k/#values");
     ASSERT_TRUE(file.open(QIODevice::Append));
-    file.write("dword Bad notanumber\nnonsense\nsz Half\nqword Other 5\n");
+    // A line of four fields is damaged too; the last line counts without a line break after it.
+    file.write("dword Bad notanumber\nnonsense\nsz Half\nqword Other 5\nsz Four fields here\ndword Last 7");
     file.close();
     EXPECT_EQ(reg.ReadInteger("Good"), 1);
     EXPECT_FALSE(reg.ValueExists("Bad"));
     EXPECT_FALSE(reg.ValueExists("Half"));
     EXPECT_EQ(reg.ReadInt64("Other"), 5);
+    EXPECT_FALSE(reg.ValueExists("Four"));
+    EXPECT_EQ(reg.ReadInteger("Last"), 7);
 }
 
 // Runs each case twice: with the stores' folders watched, where what was read is kept from the

@@ -141,6 +141,17 @@ std::int64_t TMediaVaultFiles::SizeCovering(TDFSFileHandle* File, std::int64_t E
 TDFSFileHandle* TMediaVaultFiles::Open(const QString& FullFilename) {
     if (TDFSFileHandle* Open = Find(BareName(FullFilename)))
         return Open;
+    return OpenNew(FullFilename);
+}
+
+std::int64_t TMediaVaultFiles::OpenAndMeasure(const QString& Folder, const QString& Filename) {
+    TDFSFileHandle* File = Find(Filename);
+    if (File == nullptr)
+        File = OpenNew(Folder + Filename);
+    return File ? SizeCovering(File, INT64_MAX) : -1;
+}
+
+TDFSFileHandle* TMediaVaultFiles::OpenNew(const QString& FullFilename) {
     std::unique_ptr<TDFSFileHandle> Handle;
     try {
         Handle = OpenForReading(fileSystem_, FullFilename);
@@ -166,7 +177,7 @@ TDFSFileHandle* TMediaVaultFiles::Open(const TMediaVaultDirectories& Directories
         return Open;
     for (int i = 0; i < Directories.Count(); ++i) {
         const TMediaVaultMediaDir& Dir = Directories.GetDir(i);
-        if (TDFSFileHandle* Handle = Open((FileType == mftIndex ? Dir.Index : Dir.Data) + Filename))
+        if (TDFSFileHandle* Handle = OpenNew((FileType == mftIndex ? Dir.Index : Dir.Data) + Filename))
             return Handle;
     }
     return nullptr;
@@ -272,11 +283,15 @@ std::int64_t TMediaVaultReader::LoadIndexes(const TPlaybackTimePeriod& TimePerio
             const QString& Name = Info->Info.Name;
             if (!TMediaVaultTimeRangeUtils::RecordingFileInTimeRange(Name, TimePeriod))
                 continue;
-            std::int64_t Size = -1;
-            if (!DFSGetFileSize(vault_->FileSystem(), Info->Path + Name, Size))
+            if (Root > 0 && indexes_.Exists(Name))
+                continue;
+            // A file that cannot be opened is left out; one that can stays open for the reads
+            // that follow, so that a slot costs one open however often it is read.
+            const std::int64_t Size = files_.OpenAndMeasure(Info->Path, Name);
+            if (Size < 0)
                 continue;
             const std::int64_t N = std::min<std::int64_t>(MediaVaultRecordCountForSize(Size), INT32_MAX);
-            if (N == 0 || (Root > 0 && indexes_.Exists(Name)))
+            if (N == 0)
                 continue;
             indexes_.Add({Name, std::int32_t(N)});
             Total += N;

@@ -23,7 +23,9 @@
 //     index records it has just read (a frame's neighbours, the watermark's prior) and the run of
 //     records it counted for the last frame rate. Its answers are those of reading every record
 //     again: index files of an open session are only appended to, a record that could not be read
-//     is read again when next needed, and Open and Close forget what was kept.
+//     is read again when next needed, and Open and Close forget what was kept. Open measures each
+//     index file of the period through the handle its reads then use: an index file that cannot be
+//     opened is no part of the session.
 #pragma once
 
 #include "foundation/util/Delegate.h"
@@ -88,6 +90,9 @@ public:
     // The size of an open file, measured again only when End lies beyond the size last measured:
     // vault files only grow while they are read. -1 when it cannot be measured.
     std::int64_t SizeCovering(TDFSFileHandle* File, std::int64_t End);
+    // The size of the file Folder + Filename, opened (or found open by its bare name) and kept
+    // open; -1 when it cannot be opened or measured.
+    std::int64_t OpenAndMeasure(const QString& Folder, const QString& Filename);
 
 private:
     struct TOpenFile {
@@ -96,6 +101,8 @@ private:
     };
     // The open file of that bare name, made the most recently used; null when none.
     TDFSFileHandle* Find(const QString& Name);
+    // Opens a file whose bare name is not open yet; null when it cannot be opened.
+    TDFSFileHandle* OpenNew(const QString& FullFilename);
 
     TDFSManager* fileSystem_;
     std::function<void()> beforeEvict_;
