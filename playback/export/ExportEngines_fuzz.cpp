@@ -2,10 +2,18 @@
 // each format (native, MP4 as recorded and transcoded, AVI, JPEG pictures), as an export of a
 // damaged recording feeds them. The engines must never crash or leak, and every video file of an
 // engine that finished without reporting a failure must open and read to its end in FFmpeg's
-// demuxer. The first byte picks the format and whether MP4 transcodes video. MP4 gets sound to
-// transcode on one input in eight (the AAC encoder's set-up per file would cost more than the rest
-// of every input), AAC sound only on the others.
-#include "media/codecs/CodecLibrariesTestSupport.h"
+// demuxer. The first byte picks the format and whether MP4 transcodes video.
+//
+// The video decoders of the codecs library and the AAC encoder are stand-ins on most inputs
+// (FuzzedCodecLibraries.h): each real one starts with a context of more than half a megabyte, and
+// the AVI, JPEG and transcoding MP4 engines decode every picture, so that the codecs' set-up would
+// cost more than everything else an input does. The stand-ins answer from the frames' bytes
+// (pictures of small sizes that change, failures, requests for more data), so the engines' own
+// handling of what decoders give is searched at full speed. One input in 32, chosen by a hash of
+// its bytes, runs on the real codecs, and only its files are probed by decoding (the other files
+// hold the stand-ins' sound units, which no decoder reads); of those inputs, MP4 gets sound to
+// transcode on one in eight (the real AAC encoder's set-up per file), AAC sound only on the others.
+#include "media/codecs/FuzzedCodecLibraries.h"
 #include "playback/export/FuzzedFrames.h"
 #include "playback/export/PlaybackExportingEngine.h"
 
@@ -19,7 +27,7 @@ namespace {
 
 bool Bind() {
     av_log_set_level(AV_LOG_QUIET);
-    RebindCodecLibraries();
+    TFuzzedCodecLibraries::Bind();
     return true;
 }
 
@@ -33,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString camera = Folder.filePath(QStringLiteral("Media 1/Camera 1"));
     QDir(camera).removeRecursively();
 
+    const std::uint32_t hash = FuzzedInputHash(data, size);
+    const bool real = FuzzedRealCodecs(hash);
+    TFuzzedCodecLibraries::Real = real;
     TPlaybackExportConfigData config;
     config.MediaFormat = TPlaybackExportFormat(data[0] % 4);
     config.MP4Options.Transcode.Active = data[0] & 0x10;
@@ -42,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             TPlaybackExportingEngineFactory::CreateEngine(config, camera, 1);
         if (!engine)
             std::abort();
-        const bool transcodedSound = config.MediaFormat != efMP4 || FuzzedSoundTranscoded(data, size);
+        const bool transcodedSound = config.MediaFormat != efMP4 || !real || FuzzedSoundTranscoded(hash);
         ForEachFuzzedFrame(data, size, 1, FuzzedAudioCodeTable(transcodedSound),
                            [&](const TMediaFrame& frame) {
                                std::int32_t bytes = 0;
@@ -50,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            });
         finished = engine->Finish();
     }
+    if (TFuzzedCodecLibraries::Alive() != 0)
+        std::abort();
     // A file the engine reported as finished must read; one it reported as failed may not.
     if (finished != 0)
         return 0;
@@ -60,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QString file = files.next();
         const bool video = file.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive) ||
                            file.endsWith(QLatin1String(".avi"), Qt::CaseInsensitive);
-        if (video && !FuzzedFileReads(file))
+        if (video && !FuzzedFileReads(file, real))
             std::abort();
     }
     return 0;
