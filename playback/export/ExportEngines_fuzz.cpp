@@ -13,7 +13,13 @@
 // its bytes, runs on the real codecs, and only its files are probed by decoding (the other files
 // hold the stand-ins' sound units, which no decoder reads); of those inputs, MP4 gets sound to
 // transcode on one in eight (the real AAC encoder's set-up per file), AAC sound only on the others.
+// The AVI files of the real inputs are compressed as a headless export does (the preset, H.264);
+// those of the other inputs by one of the other compressors offered, chosen by the hash, as the H.264
+// encoder's set-up per file would again outweigh the rest of an input; for the same reason MP4 files
+// are transcoded into H.264 (the default) on the real inputs only, into MPEG-4 or JPEG pictures on
+// the others.
 #include "media/codecs/FuzzedCodecLibraries.h"
+#include "playback/export/AVICompressorChoice.h"
 #include "playback/export/FuzzedFrames.h"
 #include "playback/export/PlaybackExportingEngine.h"
 
@@ -25,10 +31,30 @@
 
 namespace {
 
+// The AVI compressor of the next export; none for the preset.
+QByteArray ChosenHandler;
+
 bool Bind() {
     av_log_set_level(AV_LOG_QUIET);
     TFuzzedCodecLibraries::Bind();
+    TGlobalAVIVideoOptions::SetChooser(
+        [](const std::vector<TAVICompressorEntry>&, TAVICompressorChoice& Choice) {
+            if (!ChosenHandler.isEmpty())
+                Choice.Handler = ChosenHandler;
+            return true;
+        });
     return true;
+}
+
+// The compressor of an input's AVI files: the preset on the real inputs, else one of the others.
+QByteArray ChooseHandler(bool Real, std::uint32_t Hash) {
+    if (Real)
+        return {};
+    std::vector<QByteArray> others;
+    for (const TAVICompressorEntry& entry : AvailableAVICompressors())
+        if (entry.Handler != "X264")
+            others.push_back(entry.Handler);
+    return others.empty() ? QByteArray() : others[(Hash >> 8) % others.size()];
 }
 
 } // namespace
@@ -47,6 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TPlaybackExportConfigData config;
     config.MediaFormat = TPlaybackExportFormat(data[0] % 4);
     config.MP4Options.Transcode.Active = data[0] & 0x10;
+    if (!real)
+        config.MP4Options.Transcode.Format = (hash >> 12) & 1 ? vcMPEG4 : vcJPEG;
+    if (config.MediaFormat == efAvi) {
+        ChosenHandler = ChooseHandler(real, hash);
+        if (!TGlobalAVIVideoOptions::QueryOptions(config.AVIOptions))
+            std::abort();
+    }
     std::uint8_t finished = 0;
     {
         std::unique_ptr<TPlaybackExportingEngine> engine =
