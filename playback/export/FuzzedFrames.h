@@ -106,11 +106,17 @@ void ForEachFuzzedFrame(const std::uint8_t* data, std::size_t size, std::size_t 
 }
 
 // Whether FFmpeg's demuxer opens the file and reads it to its end. With `Probe` the streams are
-// also probed first, which opens a decoder of each stream's codec and decodes its first packets:
-// the demuxer itself takes every stream's parameters from the file's own headers, so the probe
-// adds a check of the coded data, which only the real codecs write.
+// also probed first, which opens a decoder of each stream's codec and decodes its first packets,
+// and the packets read go through the codec's parser: the demuxer itself takes every stream's
+// parameters and packets from the file's own headers and sample tables, so probe and parser add a
+// look at the coded data (a parser never fails a read), which only the real codecs write. Each
+// starts with a context of its own of many kilobytes.
 inline bool FuzzedFileReads(const QString& path, bool Probe) {
-    AVFormatContext* context = nullptr;
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context)
+        return false;
+    if (!Probe)
+        context->flags |= AVFMT_FLAG_NOPARSE;
     if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
         return false;
     bool ok = !Probe || avformat_find_stream_info(context, nullptr) >= 0;
