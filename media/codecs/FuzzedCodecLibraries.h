@@ -63,17 +63,23 @@ private:
         std::int32_t Width = 0;
         std::int32_t Height = 0;
     };
+    // A picture laid out as FFmpeg allocates its pictures: rows 64 bytes apart at least, the rows
+    // counted up to a multiple of 32, and 64 bytes more after each plane, as the conversions read
+    // whole blocks past the end of a row and past the last row.
     struct TPicture {
         std::int32_t Width;
         std::int32_t Height;
         bool YUV420;
         std::vector<std::uint8_t> Samples; // the luma plane, then the two chroma planes
-        std::int32_t ChromaWidth() const { return (Width + 1) / 2; }
-        std::int32_t ChromaHeight() const { return (Height + 1) / 2; }
+        std::int32_t Pitch(int plane) const {
+            return ((plane == 0 ? Width : (Width + 1) / 2) + 63) / 64 * 64;
+        }
+        std::size_t PlaneBytes(int plane) const {
+            const std::int32_t rows = plane == 0 ? Height : (Height + 1) / 2;
+            return std::size_t(Pitch(plane)) * ((rows + 31) / 32 * 32) + 64;
+        }
         std::uint8_t* Plane(int plane) {
-            const std::size_t luma = std::size_t(Width) * Height;
-            const std::size_t chroma = std::size_t(ChromaWidth()) * ChromaHeight();
-            return Samples.data() + (plane == 0 ? 0 : luma + (plane - 1) * chroma);
+            return Samples.data() + (plane == 0 ? 0 : PlaneBytes(0) + (plane - 1) * PlaneBytes(1));
         }
     };
     struct TAACEncoder {
@@ -142,8 +148,7 @@ private:
         picture->Width = codec->Width;
         picture->Height = codec->Height;
         picture->YUV420 = answer % 32 != 3;
-        picture->Samples.resize(std::size_t(picture->Width) * picture->Height +
-                                2 * std::size_t(picture->ChromaWidth()) * picture->ChromaHeight());
+        picture->Samples.resize(picture->PlaneBytes(0) + 2 * picture->PlaneBytes(1));
         for (std::size_t i = 0; i < picture->Samples.size(); ++i)
             picture->Samples[i] = data[i % std::size_t(len)];
         *width = picture->Width;
@@ -162,9 +167,9 @@ private:
             return false;
         for (std::int32_t y = 0; y < height; ++y) {
             std::uint8_t* row = destination + std::intptr_t(y) * stride;
-            const std::uint8_t* luma = picture->Plane(0) + std::size_t(y) * width;
-            const std::uint8_t* u = picture->Plane(1) + std::size_t(y / 2) * picture->ChromaWidth();
-            const std::uint8_t* v = picture->Plane(2) + std::size_t(y / 2) * picture->ChromaWidth();
+            const std::uint8_t* luma = picture->Plane(0) + std::size_t(y) * picture->Pitch(0);
+            const std::uint8_t* u = picture->Plane(1) + std::size_t(y / 2) * picture->Pitch(1);
+            const std::uint8_t* v = picture->Plane(2) + std::size_t(y / 2) * picture->Pitch(2);
             for (std::int32_t x = 0; x < width; ++x) {
                 row[3 * x] = std::uint8_t((luma[x] + u[x / 2]) / 2);
                 row[3 * x + 1] = luma[x];
@@ -179,7 +184,7 @@ private:
         auto* picture = static_cast<TPicture*>(frame);
         for (int plane = 0; plane < 3; ++plane) {
             planes[plane] = picture->YUV420 ? picture->Plane(plane) : nullptr;
-            pitches[plane] = !picture->YUV420 ? 0 : plane == 0 ? picture->Width : picture->ChromaWidth();
+            pitches[plane] = picture->YUV420 ? picture->Pitch(plane) : 0;
         }
         return picture->YUV420;
     }
@@ -189,7 +194,7 @@ private:
         auto* picture = static_cast<TPicture*>(frame);
         const bool has = plane >= 0 && plane < 3;
         *data = has ? picture->Plane(plane) : nullptr;
-        *lineSize = !has ? 0 : plane == 0 ? picture->Width : picture->ChromaWidth();
+        *lineSize = has ? picture->Pitch(plane) : 0;
         return has;
     }
     static std::int32_t GetVideoDecodingLatency(void* handle) {

@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -57,6 +58,34 @@ QByteArray ChooseHandler(bool Real, std::uint32_t Hash) {
     return others.empty() ? QByteArray() : others[(Hash >> 8) % others.size()];
 }
 
+// Checks that every video file an engine left in Camera reads, when `Check`, and removes all it
+// wrote, Camera included, so that the next input starts without it: one walk of the tree.
+void CheckAndRemove(const QString& Camera, bool Check, bool Probe) {
+    QStringList folders;
+    QDirIterator entries(Camera, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QFileInfo info = entries.fileInfo();
+        if (info.isDir() && !info.isSymLink()) {
+            folders.push_back(path);
+            continue;
+        }
+        // The names are matched here rather than by name filters of the iterator, which would
+        // build their patterns again for every input.
+        const bool video = path.lastIndexOf(QLatin1Char('/')) == Camera.size() &&
+                           (path.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive) ||
+                            path.endsWith(QLatin1String(".avi"), Qt::CaseInsensitive));
+        if (Check && video && !FuzzedFileReads(path, Probe))
+            std::abort();
+        QFile::remove(path);
+    }
+    // Each folder came before what it holds.
+    for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder)
+        QDir().rmdir(*folder);
+    QDir().rmdir(Camera);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,8 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static QTemporaryDir Folder;
     if (!Bound || size == 0)
         return 0;
-    const QString camera = Folder.filePath(QStringLiteral("Media 1/Camera 1"));
-    QDir(camera).removeRecursively();
+    static const QString camera = Folder.filePath(QStringLiteral("Media 1/Camera 1"));
 
     const std::uint32_t hash = FuzzedInputHash(data, size);
     const bool real = FuzzedRealCodecs(hash);
@@ -97,17 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (TFuzzedCodecLibraries::Alive() != 0)
         std::abort();
     // A file the engine reported as finished must read; one it reported as failed may not.
-    if (finished != 0)
-        return 0;
-    // The names are matched here rather than by name filters of the iterator, which would build
-    // their patterns again for every input.
-    QDirIterator files(camera, QDir::Files);
-    while (files.hasNext()) {
-        const QString file = files.next();
-        const bool video = file.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive) ||
-                           file.endsWith(QLatin1String(".avi"), Qt::CaseInsensitive);
-        if (video && !FuzzedFileReads(file, real))
-            std::abort();
-    }
+    CheckAndRemove(camera, finished == 0, real);
     return 0;
 }
