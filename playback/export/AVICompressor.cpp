@@ -49,6 +49,10 @@ struct TAVICompressor::TState {
     AVStream* Audio = nullptr;
     AVCodecContext* Encoder = nullptr;
     SwsContext* Scaler = nullptr;
+    // The caller's BGR picture, top-down, in a picture laid out as FFmpeg's own: the scaler reads
+    // whole blocks past the end of a row and of the last row, which the caller's memory may not
+    // have.
+    AVFrame* Source = nullptr;
     AVFrame* Picture = nullptr;
     AVPacket* Packet = nullptr;
     bool HeaderWritten = false;
@@ -58,6 +62,7 @@ struct TAVICompressor::TState {
 
     ~TState() {
         sws_freeContext(Scaler);
+        av_frame_free(&Source);
         av_frame_free(&Picture);
         av_packet_free(&Packet);
         avcodec_free_context(&Encoder);
@@ -192,12 +197,19 @@ std::int32_t TAVICompressor::InitializeVideoStream(const TAVIFileVideoOptions& O
             result = avcodec_parameters_from_context(par, encoder);
         if (result >= 0) {
             par->codec_tag = FourCC(Options.Handler);
+            state_->Source = av_frame_alloc();
             state_->Picture = av_frame_alloc();
             state_->Scaler =
                 sws_getContext(Options.Width, Options.Height, AV_PIX_FMT_BGR24, encoder->width,
                                encoder->height, encoder->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
-            if (!state_->Picture || !state_->Scaler)
+            if (!state_->Source || !state_->Picture || !state_->Scaler)
                 result = AVERROR(ENOMEM);
+        }
+        if (result >= 0) {
+            state_->Source->format = AV_PIX_FMT_BGR24;
+            state_->Source->width = Options.Width;
+            state_->Source->height = Options.Height;
+            result = av_frame_get_buffer(state_->Source, 0);
         }
         if (result >= 0) {
             state_->Picture->format = encoder->pix_fmt;
@@ -333,9 +345,11 @@ std::int32_t TAVICompressor::WriteVideoFrame(const std::uint8_t* Data, std::int3
     std::int32_t result = av_frame_make_writable(state_->Picture);
     if (result < 0)
         return result;
-    const std::uint8_t* source[1] = {top};
-    const int sourceStride[1] = {-stride};
-    sws_scale(state_->Scaler, source, sourceStride, 0, height, state_->Picture->data,
+    AVFrame* const source = state_->Source;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(source->data[0] + std::ptrdiff_t(y) * source->linesize[0],
+                    top - std::ptrdiff_t(y) * stride, std::size_t(width) * 3);
+    sws_scale(state_->Scaler, source->data, source->linesize, 0, height, state_->Picture->data,
               state_->Picture->linesize);
     state_->Picture->pts = position;
     result = avcodec_send_frame(state_->Encoder, state_->Picture);

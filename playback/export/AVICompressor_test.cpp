@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
 
 namespace {
 
@@ -94,6 +98,42 @@ TEST_F(AVICompressorTest, FullFramesKeepEveryPixelWhateverTheRowPadding) {
     ASSERT_EQ(decoded.Out.size(), 150 * 3 * 20);
     for (int y = 0; y < 20; ++y)
         EXPECT_EQ(std::memcmp(decoded.Out.constData() + y * 450, picture.Line(y), 450), 0) << "row " << y;
+}
+
+// Pictures of the engine's bitmaps end where their memory may end: each picture here is followed by
+// a page that cannot be read, so that a compressor reading past the picture's last byte faults.
+TEST_F(AVICompressorTest, EncodersReadNothingPastThePicture) {
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    struct TSize {
+        int Width;
+        int Height;
+    };
+    for (const QByteArray handler : {"X264", "XVID", "MJPG"}) {
+        for (const TSize size : {TSize{59, 27}, TSize{2, 2}, TSize{17, 9}, TSize{64, 48}}) {
+            SCOPED_TRACE(handler.toStdString() + " " + std::to_string(size.Width) + "x" +
+                         std::to_string(size.Height));
+            const std::size_t bytes = std::size_t((size.Width * 3 + 3) / 4 * 4) * size.Height;
+            const std::size_t mapped = (bytes + page - 1) / page * page + page;
+            void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            ASSERT_NE(memory, MAP_FAILED);
+            auto* base = static_cast<std::uint8_t*>(memory);
+            ASSERT_EQ(mprotect(base + mapped - page, page, PROT_NONE), 0);
+            std::uint8_t* picture = base + mapped - page - bytes;
+            for (std::size_t i = 0; i < bytes; ++i)
+                picture[i] = std::uint8_t(i * 7);
+            TAVIFileVideoOptions options = Options(handler);
+            options.Width = size.Width;
+            options.Height = size.Height;
+            {
+                TAVICompressor avi;
+                ASSERT_EQ(avi.Open(File()), 0);
+                ASSERT_EQ(avi.InitializeVideoStream(options), 0);
+                EXPECT_EQ(avi.WriteVideoFrame(picture, std::int32_t(bytes)), 0);
+                EXPECT_EQ(avi.Close(), 0);
+            }
+            munmap(memory, mapped);
+        }
+    }
 }
 
 TEST_F(AVICompressorTest, SoundAdvancesByWholeSampleFramesAndSilenceFillsLaterPositions) {

@@ -2,25 +2,88 @@
 // each format (native, MP4 as recorded and transcoded, AVI, JPEG pictures), as an export of a
 // damaged recording feeds them. The engines must never crash or leak, and every video file of an
 // engine that finished without reporting a failure must open and read to its end in FFmpeg's
-// demuxer. The first byte picks the format and whether MP4 transcodes video. MP4 gets sound to
-// transcode on one input in eight (the AAC encoder's set-up per file would cost more than the rest
-// of every input), AAC sound only on the others.
-#include "media/codecs/CodecLibrariesTestSupport.h"
+// demuxer. The first byte picks the format and whether MP4 transcodes video.
+//
+// The video decoders of the codecs library and the AAC encoder are stand-ins on most inputs
+// (FuzzedCodecLibraries.h): each real one starts with a context of more than half a megabyte, and
+// the AVI, JPEG and transcoding MP4 engines decode every picture, so that the codecs' set-up would
+// cost more than everything else an input does. The stand-ins answer from the frames' bytes
+// (pictures of small sizes that change, failures, requests for more data), so the engines' own
+// handling of what decoders give is searched at full speed. One input in 32, chosen by a hash of
+// its bytes, runs on the real codecs, and only its files are probed by decoding (the other files
+// hold the stand-ins' sound units, which no decoder reads); of those inputs, MP4 gets sound to
+// transcode on one in eight (the real AAC encoder's set-up per file), AAC sound only on the others.
+// The AVI files of the real inputs are compressed as a headless export does (the preset, H.264);
+// those of the other inputs by one of the other compressors offered, chosen by the hash, as the H.264
+// encoder's set-up per file would again outweigh the rest of an input; for the same reason MP4 files
+// are transcoded into H.264 (the default) on the real inputs only, into MPEG-4 or JPEG pictures on
+// the others.
+#include "media/codecs/FuzzedCodecLibraries.h"
+#include "playback/export/AVICompressorChoice.h"
 #include "playback/export/FuzzedFrames.h"
 #include "playback/export/PlaybackExportingEngine.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
 
 namespace {
 
+// The AVI compressor of the next export; none for the preset.
+QByteArray ChosenHandler;
+
 bool Bind() {
     av_log_set_level(AV_LOG_QUIET);
-    RebindCodecLibraries();
+    TFuzzedCodecLibraries::Bind();
+    TGlobalAVIVideoOptions::SetChooser(
+        [](const std::vector<TAVICompressorEntry>&, TAVICompressorChoice& Choice) {
+            if (!ChosenHandler.isEmpty())
+                Choice.Handler = ChosenHandler;
+            return true;
+        });
     return true;
+}
+
+// The compressor of an input's AVI files: the preset on the real inputs, else one of the others.
+QByteArray ChooseHandler(bool Real, std::uint32_t Hash) {
+    if (Real)
+        return {};
+    std::vector<QByteArray> others;
+    for (const TAVICompressorEntry& entry : AvailableAVICompressors())
+        if (entry.Handler != "X264")
+            others.push_back(entry.Handler);
+    return others.empty() ? QByteArray() : others[(Hash >> 8) % others.size()];
+}
+
+// Checks that every video file an engine left in Camera reads, when `Check`, and removes all it
+// wrote, Camera included, so that the next input starts without it: one walk of the tree.
+void CheckAndRemove(const QString& Camera, bool Check, bool Probe) {
+    QStringList folders;
+    QDirIterator entries(Camera, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QFileInfo info = entries.fileInfo();
+        if (info.isDir() && !info.isSymLink()) {
+            folders.push_back(path);
+            continue;
+        }
+        // The names are matched here rather than by name filters of the iterator, which would
+        // build their patterns again for every input.
+        const bool video = path.lastIndexOf(QLatin1Char('/')) == Camera.size() &&
+                           (path.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive) ||
+                            path.endsWith(QLatin1String(".avi"), Qt::CaseInsensitive));
+        if (Check && video && !FuzzedFileReads(path, Probe))
+            std::abort();
+        QFile::remove(path);
+    }
+    // Each folder came before what it holds.
+    for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder)
+        QDir().rmdir(*folder);
+    QDir().rmdir(Camera);
 }
 
 } // namespace
@@ -30,19 +93,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static QTemporaryDir Folder;
     if (!Bound || size == 0)
         return 0;
-    const QString camera = Folder.filePath(QStringLiteral("Media 1/Camera 1"));
-    QDir(camera).removeRecursively();
+    static const QString camera = Folder.filePath(QStringLiteral("Media 1/Camera 1"));
 
+    const std::uint32_t hash = FuzzedInputHash(data, size);
+    const bool real = FuzzedRealCodecs(hash);
+    TFuzzedCodecLibraries::Real = real;
     TPlaybackExportConfigData config;
     config.MediaFormat = TPlaybackExportFormat(data[0] % 4);
     config.MP4Options.Transcode.Active = data[0] & 0x10;
+    if (!real)
+        config.MP4Options.Transcode.Format = (hash >> 12) & 1 ? vcMPEG4 : vcJPEG;
+    if (config.MediaFormat == efAvi) {
+        ChosenHandler = ChooseHandler(real, hash);
+        if (!TGlobalAVIVideoOptions::QueryOptions(config.AVIOptions))
+            std::abort();
+    }
     std::uint8_t finished = 0;
     {
         std::unique_ptr<TPlaybackExportingEngine> engine =
             TPlaybackExportingEngineFactory::CreateEngine(config, camera, 1);
         if (!engine)
             std::abort();
-        const bool transcodedSound = config.MediaFormat != efMP4 || FuzzedSoundTranscoded(data, size);
+        const bool transcodedSound = config.MediaFormat != efMP4 || !real || FuzzedSoundTranscoded(hash);
         ForEachFuzzedFrame(data, size, 1, FuzzedAudioCodeTable(transcodedSound),
                            [&](const TMediaFrame& frame) {
                                std::int32_t bytes = 0;
@@ -50,18 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            });
         finished = engine->Finish();
     }
+    if (TFuzzedCodecLibraries::Alive() != 0)
+        std::abort();
     // A file the engine reported as finished must read; one it reported as failed may not.
-    if (finished != 0)
-        return 0;
-    // The names are matched here rather than by name filters of the iterator, which would build
-    // their patterns again for every input.
-    QDirIterator files(camera, QDir::Files);
-    while (files.hasNext()) {
-        const QString file = files.next();
-        const bool video = file.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive) ||
-                           file.endsWith(QLatin1String(".avi"), Qt::CaseInsensitive);
-        if (video && !FuzzedFileReads(file))
-            std::abort();
-    }
+    CheckAndRemove(camera, finished == 0, real);
     return 0;
 }

@@ -35,15 +35,27 @@ inline std::span<const std::uint16_t> FuzzedAudioCodeTable(bool Transcoded) {
     return FuzzedStoredAudioCodes;
 }
 
-// Whether an input brings sound for an MP4 file to transcode: one input in eight, by a hash of all
-// its bytes. A choice by a byte of its own would be kept by most mutations of an input, and as the
-// inputs that transcode reach more code, they would soon make up most of the corpus and of the
-// inputs run; any change of an input draws the choice again.
-inline bool FuzzedSoundTranscoded(const std::uint8_t* data, std::size_t size) {
+// A hash of all the bytes of an input, which draws the choices below. A choice by a byte of its own
+// would be kept by most mutations of an input, and as the inputs of one choice reach more code,
+// they would soon make up most of the corpus and of the inputs run; any change of an input draws
+// the choices again.
+inline std::uint32_t FuzzedInputHash(const std::uint8_t* data, std::size_t size) {
     std::uint32_t hash = 2166136261u; // FNV-1a
     for (std::size_t i = 0; i < size; ++i)
         hash = (hash ^ data[i]) * 16777619u;
-    return hash >> 29 == 0;
+    return hash;
+}
+
+// Whether an input brings sound for an MP4 file to transcode with the real codecs: one input in
+// eight, by bits 29 to 31 of its hash.
+inline bool FuzzedSoundTranscoded(std::uint32_t Hash) {
+    return Hash >> 29 == 0;
+}
+
+// Whether an input runs on the real codecs (FuzzedCodecLibraries.h) rather than their stand-ins:
+// one input in 32, by bits 24 to 28 of its hash, so that the real bindings stay searched.
+inline bool FuzzedRealCodecs(std::uint32_t Hash) {
+    return ((Hash >> 24) & 31) == 0;
 }
 
 // The code of a frame whose head picked Code, after a frame of the same kind coded Last (0 for
@@ -93,12 +105,21 @@ void ForEachFuzzedFrame(const std::uint8_t* data, std::size_t size, std::size_t 
     }
 }
 
-// Whether FFmpeg's demuxer opens the file and reads it to its end.
-inline bool FuzzedFileReads(const QString& path) {
-    AVFormatContext* context = nullptr;
+// Whether FFmpeg's demuxer opens the file and reads it to its end. With `Probe` the streams are
+// also probed first, which opens a decoder of each stream's codec and decodes its first packets,
+// and the packets read go through the codec's parser: the demuxer itself takes every stream's
+// parameters and packets from the file's own headers and sample tables, so probe and parser add a
+// look at the coded data (a parser never fails a read), which only the real codecs write. Each
+// starts with a context of its own of many kilobytes.
+inline bool FuzzedFileReads(const QString& path, bool Probe) {
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context)
+        return false;
+    if (!Probe)
+        context->flags |= AVFMT_FLAG_NOPARSE;
     if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
         return false;
-    bool ok = avformat_find_stream_info(context, nullptr) >= 0;
+    bool ok = !Probe || avformat_find_stream_info(context, nullptr) >= 0;
     AVPacket* packet = av_packet_alloc();
     int result = 0;
     while (ok && (result = av_read_frame(context, packet)) >= 0)
