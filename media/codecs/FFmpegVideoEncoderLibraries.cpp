@@ -31,6 +31,7 @@ struct TEncoder {
         Codec.reset();
         sws_freeContext(Scaler);
         Scaler = nullptr;
+        av_frame_free(&Source);
         av_frame_free(&Picture);
         HasPacket = false;
         NextPts = 0;
@@ -39,6 +40,10 @@ struct TEncoder {
     TFamily Family;
     std::unique_ptr<TFFmpegCodec> Codec;
     SwsContext* Scaler = nullptr;
+    // The caller's BGR picture in a picture laid out as the codec library's own: the scaler reads
+    // whole blocks past the end of a row and of the last row, which the caller's memory may not
+    // have.
+    AVFrame* Source = nullptr;
     AVFrame* Picture = nullptr; // the codec's input, of the padded (even) size
     int32_t Width = 0;
     int32_t Height = 0;
@@ -120,16 +125,23 @@ bool SetGeneralEncodingParameters(void* handle, TEncoderGeneralParameters parame
     if (!encoder->Codec)
         return false;
     const AVCodecContext* context = encoder->Codec->Context;
+    encoder->Source = av_frame_alloc();
     encoder->Picture = av_frame_alloc();
     encoder->Scaler =
         sws_getContext(parameters.Width, parameters.Height, AV_PIX_FMT_BGR24, parameters.Width,
                        parameters.Height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (encoder->Source) {
+        encoder->Source->format = AV_PIX_FMT_BGR24;
+        encoder->Source->width = parameters.Width;
+        encoder->Source->height = parameters.Height;
+    }
     if (encoder->Picture) {
         encoder->Picture->format = context->pix_fmt;
         encoder->Picture->width = context->width;
         encoder->Picture->height = context->height;
     }
-    if (!encoder->Picture || !encoder->Scaler || av_frame_get_buffer(encoder->Picture, 0) < 0) {
+    if (!encoder->Source || !encoder->Picture || !encoder->Scaler ||
+        av_frame_get_buffer(encoder->Source, 0) < 0 || av_frame_get_buffer(encoder->Picture, 0) < 0) {
         encoder->Close();
         return false;
     }
@@ -194,9 +206,10 @@ int32_t EncodeData(void* handle, const uint8_t* pixels, int32_t imageSize, int32
     if (int64_t(imageSize) < int64_t(pitch) * encoder->Height)
         return AVERROR(EINVAL);
     AVFrame* picture = encoder->Picture;
-    const uint8_t* const source[] = {pixels};
-    const int sourcePitch[] = {pitch};
-    if (sws_scale(encoder->Scaler, source, sourcePitch, 0, encoder->Height, picture->data,
+    AVFrame* source = encoder->Source;
+    av_image_copy_plane(source->data[0], source->linesize[0], pixels, pitch, encoder->Width * 3,
+                        encoder->Height);
+    if (sws_scale(encoder->Scaler, source->data, source->linesize, 0, encoder->Height, picture->data,
                   picture->linesize) != encoder->Height)
         return AVERROR(EINVAL);
     return SendPicture(encoder, len);

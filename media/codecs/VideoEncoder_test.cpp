@@ -3,14 +3,18 @@
 #include "foundation/graphics/FastDIB.h"
 #include "media/codecs/BuiltInCodecLibraries.h"
 #include "media/codecs/CodecLibraries.h"
+#include "media/codecs/FFmpegVideoEncoderLibraries.h"
 #include "media/codecs/VideoDecoder.h"
 #include "platform/registry/ScopedSettingsStores.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -202,6 +206,55 @@ TEST_F(VideoEncoderTest, EveryKindEncodesWhatTheDecodersGiveBack) {
         keyFrame.FrameType = c.codes[3];
         ASSERT_EQ(fresh.DecodeVideoFrame(keyFrame, &decoded), drOK);
         EXPECT_GT(PSNR(Picture(320, 240, 3, false), decoded), c.floor);
+    }
+}
+
+// A bitmap's pixels may end where its memory ends: each picture here is followed by a page that
+// cannot be read, so that an encoder reading past the picture's last byte faults.
+TEST_F(VideoEncoderTest, EncodersReadNothingPastThePicture) {
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    struct TSize {
+        int32_t Width;
+        int32_t Height;
+    };
+    struct TLibrary {
+        const char* Prefix;
+        TLibraryBinding Binding;
+    };
+    for (const TLibrary& library : {TLibrary{"H264", FFmpegH264EncoderLibraryBinding()},
+                                    TLibrary{"MPEG4", FFmpegMPEG4EncoderLibraryBinding()}}) {
+        const QByteArray prefix(library.Prefix);
+        const auto entry = [&](const char* name) { return library.Binding.EntryPoints.value(prefix + name); };
+        const auto create = reinterpret_cast<TCreateEncoderProc>(entry("CreateEncoder"));
+        const auto free = reinterpret_cast<TFreeEncoderProc>(entry("FreeEncoder"));
+        const auto setParameters =
+            reinterpret_cast<TSetGeneralEncodingParametersProc>(entry("SetGeneralEncodingParameters"));
+        const auto encode = reinterpret_cast<TEncodeDataProc>(entry("EncodeData"));
+        const auto take = reinterpret_cast<TGetEncodedDataProc>(entry("GetEncodedData"));
+        ASSERT_TRUE(create && free && setParameters && encode && take);
+        for (const TSize size : {TSize{59, 27}, TSize{2, 2}, TSize{17, 9}, TSize{64, 48}}) {
+            SCOPED_TRACE(std::string(library.Prefix) + " " + std::to_string(size.Width) + "x" +
+                         std::to_string(size.Height));
+            const std::size_t bytes = std::size_t((size.Width * 3 + 3) / 4 * 4) * std::size_t(size.Height);
+            const std::size_t mapped = (bytes + page - 1) / page * page + page;
+            void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            ASSERT_NE(memory, MAP_FAILED);
+            auto* base = static_cast<uint8_t*>(memory);
+            ASSERT_EQ(mprotect(base + mapped - page, page, PROT_NONE), 0);
+            uint8_t* picture = base + mapped - page - bytes;
+            for (std::size_t i = 0; i < bytes; ++i)
+                picture[i] = uint8_t(i * 7);
+            void* encoder = create();
+            ASSERT_TRUE(setParameters(encoder, {size.Width, size.Height, 25, 0, 0, 50, 10}));
+            int32_t len = 1 << 20;
+            EXPECT_EQ(encode(encoder, picture, int32_t(bytes), &len), 0);
+            std::vector<uint8_t> frame(std::size_t(std::max(len, 1)));
+            int32_t frameType = 0;
+            EXPECT_TRUE(take(encoder, frame.data(), len, &frameType));
+            EXPECT_EQ(frameType, 1);
+            free(encoder);
+            munmap(memory, mapped);
+        }
     }
 }
 
