@@ -1,6 +1,7 @@
 #include "media/parsers/H264Parser.h"
 
 #include "media/parsers/BitstreamReader.h"
+#include "media/parsers/StartCodeSearch.h"
 #include "platform/base/DateTime.h"
 
 #include <algorithm>
@@ -92,24 +93,6 @@ bool ReadVui(TBitstreamReader& Reader, TH264ParsingCoreSps& Sps) {
         return Sps.NumUnitsInTick != 0 && Sps.TimeScale != 0;
     }
     return true;
-}
-
-// The position P >= From of the first 00 00 01 whose 01 lies at or before Last, for which Accept(P)
-// holds; -1 when none. The 01 bytes are looked for with memchr, which passes over a slice's data
-// far faster than a test of every byte.
-template <typename TAccept>
-int FindStartCode(const std::uint8_t* Data, int Last, int From, TAccept&& Accept) {
-    for (int one = std::max(From, 0) + 2; one <= Last;) {
-        const auto* found = static_cast<const std::uint8_t*>(
-            std::memchr(Data + one, 1, static_cast<std::size_t>(Last - one + 1)));
-        if (found == nullptr)
-            return -1;
-        one = static_cast<int>(found - Data);
-        if (Data[one - 1] == 0 && Data[one - 2] == 0 && Accept(one - 2))
-            return one - 2;
-        ++one;
-    }
-    return -1;
 }
 
 // The position of the next 00 00 01 at or after From whose header byte lies inside the data; -1.
