@@ -142,6 +142,12 @@ int TBitstreamReader::CountLeadingZeroBits() {
         const int run = bits == 0 ? bitsInCache_ : std::countl_zero(bits) - (64 - bitsInCache_);
         zeros += run;
         bitsInCache_ -= run;
+        if (bits == 0 && zeros < MaxBits && next_ >= end_) {
+            // Past the end each fill fails and gives eight zero bits: the run reaches the length
+            // those fills would give it at once.
+            FailNotEnoughData();
+            zeros += (MaxBits - zeros + 7) / 8 * 8;
+        }
         // A run this long can only end in a value that no read accepts.
         if (zeros >= MaxBits) {
             CheckRange(zeros + 1);
