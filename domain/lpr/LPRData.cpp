@@ -25,10 +25,15 @@ QString OptionalString(const TCommParams& params, QStringView name, const QStrin
     return params.ReadStringParam(name, rmUseDefaultOnException, value);
 }
 
-// The blob of default coordinates, which a record without its own reads: made once, not per read.
-const QByteArray& DefaultCoordinatesBlob() {
-    static const QByteArray Blob = TLPRCoordinates{}.Serialize();
-    return Blob;
+// The coordinates of a record: those of its "CRD" blob, or the default ones when it has no such
+// blob (a "CRD" of another type included), without making and reading a blob of the defaults.
+bool ReadCoordinates(TLPRCoordinates& coordinates, const TCommParams& params) {
+    const TCommParamBytes* blob = params.FindParamOfType<TCommParamBytes>(u"CRD");
+    if (blob == nullptr) {
+        coordinates.SetDefaults();
+        return true;
+    }
+    return coordinates.Deserialize(blob->Value);
 }
 
 QByteArray CharListBlob(const QList<TLPRPlateChar>& tips) {
@@ -107,8 +112,7 @@ bool TLPRPlateChar::Deserialize(const QByteArray& data) {
     Color = OptionalInteger(params, u"CLR", 0);
     Code = OptionalInteger(params, u"COD", 0);
     Confidence = OptionalInteger(params, u"CNF", 0);
-    return Coordinates.Deserialize(
-        params.ReadBytesParam(u"CRD", rmUseDefaultOnException, DefaultCoordinatesBlob()));
+    return ReadCoordinates(Coordinates, params);
 }
 
 QByteArray TLPRCustomLicensePlateData::Serialize() const {
@@ -147,8 +151,7 @@ bool TLPRCustomLicensePlateData::Deserialize(const QByteArray& data) {
         Manufacturer = OptionalString(params, u"MAN", Manufacturer);
         VehicleColor = OptionalInteger(params, u"VCO", VehicleColor);
         DatabaseData = OptionalString(params, u"DBD", DatabaseData);
-        if (!Coordinates.Deserialize(
-                params.ReadBytesParam(u"CRD", rmUseDefaultOnException, DefaultCoordinatesBlob())))
+        if (!ReadCoordinates(Coordinates, params))
             return false;
         return ReadCharList(Tips, params.ReadBytesParam(u"CHR", rmUseDefaultOnException, {}));
     });

@@ -51,6 +51,20 @@ void TBitstreamReader::FillCacheByte() {
 }
 
 void TBitstreamReader::FillCache() {
+    // As many whole bytes as the cache has room for are taken at once while eight or more are
+    // left, which spares a call per byte; the last bytes go one at a time, so that only a read
+    // past the end fails.
+    const int take = (64 - bitsInCache_) / 8;
+    if (take > 0 && end_ - next_ >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, next_, sizeof word);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        cache_ = take == 8 ? word : (cache_ << (8 * take)) | (word >> (64 - 8 * take));
+        bitsInCache_ += 8 * take;
+        next_ += take;
+        return;
+    }
     FillCacheByte();
 }
 
@@ -128,6 +142,12 @@ int TBitstreamReader::CountLeadingZeroBits() {
         const int run = bits == 0 ? bitsInCache_ : std::countl_zero(bits) - (64 - bitsInCache_);
         zeros += run;
         bitsInCache_ -= run;
+        if (bits == 0 && zeros < MaxBits && next_ >= end_) {
+            // Past the end each fill fails and gives eight zero bits: the run reaches the length
+            // those fills would give it at once.
+            FailNotEnoughData();
+            zeros += (MaxBits - zeros + 7) / 8 * 8;
+        }
         // A run this long can only end in a value that no read accepts.
         if (zeros >= MaxBits) {
             CheckRange(zeros + 1);

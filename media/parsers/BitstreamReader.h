@@ -15,7 +15,8 @@
 //     byte into the cache.
 //  4. SkipBits consumes payload bits in both readers: an emulation-prevention byte inside the
 //     skipped span is dropped, never counted as a skipped payload byte.
-//  5. Bits are read ahead into a 64-bit cache, one byte at a time in the plain reader; the H.26X
+//  5. Bits are read ahead into a 64-bit cache. The plain reader takes as many whole bytes as the
+//     cache has room for while eight or more are left, and the last ones one at a time; the H.26X
 //     reader takes the bytes that fill the cache as one word where none of them can be an
 //     emulation-prevention byte (no 0x03 among them, or no 0x00 among them and fewer than two
 //     0x00 before them), and one at a time elsewhere. The last byte of a range is read

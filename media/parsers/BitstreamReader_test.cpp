@@ -227,6 +227,46 @@ TEST(BitstreamReader, FieldsOfEveryWidthReadThePayloadWhereverTheEscapesLie) {
     }
 }
 
+// The Width bits of Data from bit At on, most significant first; zeros past the end.
+std::uint64_t BitsAt(const Bytes& Data, std::int64_t At, int Width) {
+    std::uint64_t value = 0;
+    for (std::int64_t bit = At; bit < At + Width; ++bit) {
+        const auto byte = std::size_t(bit / 8);
+        const int set = byte < Data.size() ? (Data[byte] >> (7 - bit % 8)) & 1 : 0;
+        value = (value << 1) | std::uint64_t(set);
+    }
+    return value;
+}
+
+TEST(BitstreamReader, PlainFieldsAndSkipsReadTheBytesWhereverTheCacheIsFilled) {
+    // Ranges long enough to be taken a word at a time and short enough to end byte by byte, read
+    // with a skip and a field of every width from every start: each field must be the bits at its
+    // position, and the first field that runs past the end must fail there, not earlier.
+    std::uint32_t state = 4242;
+    for (int round = 0; round < 60; ++round) {
+        const Bytes data =
+            PseudoRandomBytes(state, 1 + round % 30, [](std::uint32_t r) { return std::uint8_t(r >> 3); });
+        const std::int64_t bits = std::int64_t(data.size()) * 8;
+        for (int lead = 0; lead < 12; ++lead) {
+            for (int width : {1, 5, 8, 13, 31, 56}) {
+                SCOPED_TRACE(testing::Message() << round << " " << lead << " " << width);
+                TBitstreamReader reader;
+                reader.SetRaising(false);
+                reader.Init(data.data(), std::uint32_t(data.size()));
+                reader.SkipBits(lead);
+                std::int64_t at = lead;
+                for (; at + width <= bits; at += width) {
+                    ASSERT_EQ(reader.GetBits(width), BitsAt(data, at, width)) << at;
+                    ASSERT_EQ(reader.GetBitsLeft(), bits - at - width);
+                }
+                EXPECT_EQ(reader.Failed(), lead > bits);
+                reader.GetBits(width);
+                EXPECT_TRUE(reader.Failed());
+            }
+        }
+    }
+}
+
 TEST(BitstreamReader, ZerosTakenAsOneWordStillCountTowardTheEscapeAfterThem) {
     // Runs of zeros of every length at every offset from the start, then 0x03 and a byte that it
     // may escape: the zeros of a word taken whole decide whether that 0x03 is dropped.

@@ -1,6 +1,7 @@
 #include "media/parsers/H264Parser.h"
 
 #include "media/parsers/BitstreamReader.h"
+#include "media/parsers/StartCodeSearch.h"
 #include "platform/base/DateTime.h"
 
 #include <algorithm>
@@ -23,10 +24,27 @@ constexpr TSar SarTable[17] = {{1, 1},   {1, 1},    {12, 11}, {10, 11}, {16, 11}
                                {24, 11}, {20, 11},  {32, 11}, {80, 33}, {18, 11}, {15, 11},
                                {64, 33}, {160, 99}, {4, 3},   {3, 2},   {2, 1}};
 
+// The length of the start code the data begins with, 00 00 01 or 00 00 00 01; 0 for none.
+int StartCodeLength(const std::uint8_t* Data, int Len) {
+    if (Len < 3 || Data[0] != 0 || Data[1] != 0)
+        return 0;
+    if (Data[2] == 1)
+        return 3;
+    return Len >= 4 && Data[2] == 0 && Data[3] == 1 ? 4 : 0;
+}
+
 // Opens a reader, which raises nothing (a damaged unit is common in a recording), on a NAL unit
 // with its start code and steps over the start code.
 void OpenNal(TH26XBitstreamReader& Reader, const std::uint8_t* Data, int Len) {
     Reader.SetRaising(false);
+    // A unit that begins with a start code and has a byte after it is opened behind the code at
+    // once: a reader that read the code byte by byte stands there too, after the code's 01, so
+    // that the bytes after it read the same either way.
+    const int code = StartCodeLength(Data, Len);
+    if (code > 0 && Len > code) {
+        Reader.Init(Data + code, static_cast<std::uint32_t>(Len - code));
+        return;
+    }
     Reader.Init(Data, static_cast<std::uint32_t>(Len));
     while (Reader.GetBits(8) == 0 && !Reader.Failed()) {
     }
@@ -92,24 +110,6 @@ bool ReadVui(TBitstreamReader& Reader, TH264ParsingCoreSps& Sps) {
         return Sps.NumUnitsInTick != 0 && Sps.TimeScale != 0;
     }
     return true;
-}
-
-// The position P >= From of the first 00 00 01 whose 01 lies at or before Last, for which Accept(P)
-// holds; -1 when none. The 01 bytes are looked for with memchr, which passes over a slice's data
-// far faster than a test of every byte.
-template <typename TAccept>
-int FindStartCode(const std::uint8_t* Data, int Last, int From, TAccept&& Accept) {
-    for (int one = std::max(From, 0) + 2; one <= Last;) {
-        const auto* found = static_cast<const std::uint8_t*>(
-            std::memchr(Data + one, 1, static_cast<std::size_t>(Last - one + 1)));
-        if (found == nullptr)
-            return -1;
-        one = static_cast<int>(found - Data);
-        if (Data[one - 1] == 0 && Data[one - 2] == 0 && Accept(one - 2))
-            return one - 2;
-        ++one;
-    }
-    return -1;
 }
 
 // The position of the next 00 00 01 at or after From whose header byte lies inside the data; -1.

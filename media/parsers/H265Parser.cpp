@@ -1,6 +1,7 @@
 #include "media/parsers/H265Parser.h"
 
 #include "media/parsers/BitstreamReader.h"
+#include "media/parsers/StartCodeSearch.h"
 #include "platform/base/DateTime.h"
 
 #include <algorithm>
@@ -370,10 +371,8 @@ void ReadVui(TBitstreamReader& Reader, TH265SPS& Sps) {
 } // namespace
 
 int FindH265StartCode(const std::uint8_t* Data, int Len, int From) {
-    for (int i = std::max(From, 0); i <= Len - 5; ++i)
-        if (Data[i] == 0 && Data[i + 1] == 0 && Data[i + 2] == 1 && ((Data[i + 3] >> 1) & 0x3F) <= 40)
-            return i;
-    return -1;
+    // Both bytes of the unit's header must lie inside the data.
+    return FindStartCode(Data, Len - 3, From, [&](int At) { return ((Data[At + 3] >> 1) & 0x3F) <= 40; });
 }
 
 bool TH265VPS::Parse(TBitstreamReader& Reader) {

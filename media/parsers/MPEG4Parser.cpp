@@ -1,6 +1,7 @@
 #include "media/parsers/MPEG4Parser.h"
 
 #include "media/parsers/BitstreamReader.h"
+#include "media/parsers/StartCodeSearch.h"
 #include "platform/base/DateTime.h"
 
 #include <algorithm>
@@ -44,14 +45,8 @@ int FindMPEG4StartCode(const std::uint8_t* Data, int Len, int From, TMPEG4StartC
 int FindNextMPEG4StartCode(const std::uint8_t* Data, int Len, int From) {
     if (!Data)
         return -1;
-    for (int p = From < 0 ? 0 : From; p + 3 < Len; ++p)
-        if (Data[p + 2] <= 1) {
-            if (Data[p] == 0 && Data[p + 1] == 0 && Data[p + 2] == 1)
-                return p;
-        } else {
-            p += 2; // no start code can begin at p + 1 or p + 2 either
-        }
-    return -1;
+    // The code's fourth byte must lie inside the data too.
+    return FindStartCode(Data, Len - 2, From, [](int) { return true; });
 }
 
 std::uint16_t GetMPEG4FrameType(const std::uint8_t* Data, int Len) {

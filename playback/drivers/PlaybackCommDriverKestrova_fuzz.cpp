@@ -2,6 +2,7 @@
 // first byte picks the command's name (one the driver handles, or the next bytes as a name), the
 // rest is read as its parameter set. Nothing may raise out of the driver or crash it. Each input
 // starts from a newly opened session, whose buffer files (below a temporary folder) go with it.
+#include "foundation/net/KestrovaClient.h"
 #include "foundation/net/ServerInfoLibrary.h"
 #include "foundation/params/CommCommand.h"
 #include "foundation/params/CommParams.h"
@@ -47,23 +48,32 @@ struct TFuzzHost {
         qputenv("TEMP", temp.path().toUtf8());
         RunCommandRegistrationProcs();
         driver = std::make_unique<TPlaybackCommDriverKestrova>();
+        opened = OpenedCommand();
     }
-    // Opens a session of a few frames, as the server's answer does; the answer is made once and
-    // read from its blob for each input, as a received one is.
+    // Opens a session of a few frames, as the server's answer does. The answer is read from its
+    // blob once, as a received one is, and handed to the driver for each input through the event
+    // by which the client hands over a command object: reading the same blob for every input
+    // would cost more than most inputs.
     void Open() {
-        static const QString command = TCommCommandPlaybackSessionOpened::StaticClassInfo().ClassName;
-        static const QByteArray blob = OpenedBlob();
+        TKestrovaClient& client = driver->Client();
+        client.OnCommCommand(&client, *opened);
+    }
+    static std::unique_ptr<TCommCommand> OpenedCommand() {
+        const QString name = TCommCommandPlaybackSessionOpened::StaticClassInfo().ClassName;
         TCommParams params;
-        if (!params.Deserialize(blob))
+        if (!params.Deserialize(OpenedBlob()))
             std::abort();
-        driver->HandleReceivedCommand(command, params);
+        std::unique_ptr<TCommCommand> answer = CreateCommandFromName(name, params);
+        if (!answer)
+            std::abort();
+        return answer;
     }
     static QByteArray OpenedBlob() {
         TPlaybackSessionInfo info;
         info.Data.Camera = QStringLiteral("Cam1");
         info.RecordCount = 16;
-        TCommCommandPlaybackSessionOpened opened(info);
-        return opened.GetParams().Serialize();
+        TCommCommandPlaybackSessionOpened answer(info);
+        return answer.GetParams().Serialize();
     }
 
     int argc = 1;
@@ -72,6 +82,7 @@ struct TFuzzHost {
     QCoreApplication app{argc, argv};
     QTemporaryDir temp;
     std::unique_ptr<TPlaybackCommDriverKestrova> driver;
+    std::unique_ptr<TCommCommand> opened;
 };
 
 } // namespace
