@@ -16,28 +16,29 @@ TIniFile::TIniFile(const QString& path) : path_(path) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
+    text_ = utf8.decode(bytes);
     if (utf8.hasError())
-        text = FromAnsi(bytes);
+        text_ = FromAnsi(bytes);
+    const QStringView text(text_);
     for (qsizetype start = 0; start <= text.size();) {
         qsizetype end = text.indexOf(QLatin1Char('\n'), start);
         if (end < 0)
             end = text.size();
-        QStringView line = QStringView(text).mid(start, end - start);
+        QStringView line = text.mid(start, end - start);
         start = end + 1;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         const QStringView trimmed = line.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            sections_.append(Section{trimmed.mid(1, trimmed.size() - 2).trimmed().toString(), {}});
+            sections_.append(Section{trimmed.mid(1, trimmed.size() - 2).trimmed(), {}});
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0 && !trimmed.startsWith(QLatin1Char(';')))
             sections_.last().entries.append(
-                Entry{line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString(), true});
+                Entry{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), -1, true});
         else
-            sections_.last().entries.append(Entry{{}, line.toString(), false});
+            sections_.last().entries.append(Entry{{}, line, -1, false});
     }
     // A final line break leaves one empty piece after it; it is not a line of the file.
     QList<Entry>& last = sections_.last().entries;
@@ -62,7 +63,7 @@ std::optional<QString> TIniFile::ReadValue(const QString& section, const QString
         return std::nullopt;
     for (const Entry& e : s->entries)
         if (e.isPair && e.key.compare(key, Qt::CaseInsensitive) == 0)
-            return e.value;
+            return e.value.toString();
     return std::nullopt;
 }
 
@@ -77,17 +78,30 @@ void TIniFile::WriteValue(const QString& section, const QString& key, const QStr
         return;
     Section* s = FindSection(section);
     if (!s) {
-        sections_.append(Section{section, {}});
-        s = &sections_.last();
+        int slot = -1;
+        s = &sections_.emplaceBack(Section{Keep(section, slot), {}});
     }
     modified_ = true;
     for (Entry& e : s->entries) {
         if (e.isPair && e.key.compare(key, Qt::CaseInsensitive) == 0) {
-            e.value = value;
+            e.value = Keep(value, e.written);
             return;
         }
     }
-    s->entries.append(Entry{key, value, true});
+    int keySlot = -1;
+    Entry added{Keep(key, keySlot), {}, -1, true};
+    added.value = Keep(value, added.written);
+    s->entries.append(added);
+}
+
+QStringView TIniFile::Keep(const QString& text, int& slot) {
+    if (slot < 0) {
+        slot = int(written_.size());
+        written_.append(text);
+    } else {
+        written_[slot] = text;
+    }
+    return written_[slot];
 }
 
 bool TIniFile::UpdateFile() {
