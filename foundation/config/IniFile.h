@@ -31,32 +31,32 @@ public:
 
 private:
     // Names and values are views: into the file's text for what was read, into `written_` for
-    // what was written since. Entries hold no string of their own, so that a list of them grows
-    // by moving plain bytes.
+    // what was written since. Entries hold no string of their own, so that the list of them is
+    // made once, of plain bytes.
     struct Entry {
         QStringView key;
         QStringView value;
+        // The place of the entry's section in `sections_`.
+        int section = 0;
         // The place in `written_` of the value written last, -1 while the value is the one read.
         int written = -1;
         // Lines that are not pairs (comments, blank lines) keep their text in `value`.
         bool isPair = true;
     };
-    struct Section {
-        // Empty for the lines before the first section header.
-        QStringView name;
-        QList<Entry> entries;
-    };
     // Keeps a text written since the file was read (in place of the one at `slot` when it is not
     // -1) and gives a view of it with its place.
     QStringView Keep(const QString& text, int& slot);
-    Section* FindSection(const QString& name);
-    const Section* FindSection(const QString& name) const;
+    // The place of the first section of that name; -1 when there is none.
+    int FindSection(const QString& name) const;
 
     QString path_;
     // The file's text as read; never changed, so that the views into it stay valid.
     QString text_;
     // Names and values written since; a value written again replaces its own.
     QStringList written_;
-    QList<Section> sections_;
+    // Section names in file order; the first, empty, holds the lines before the first header.
+    QList<QStringView> sections_;
+    // Every line in file order, and so grouped by section in the order of `sections_`.
+    QList<Entry> entries_;
     bool modified_ = false;
 };
