@@ -1,4 +1,5 @@
 #include "foundation/config/Config.h"
+#include "foundation/config/IniFile.h"
 #include "foundation/config/MemoryReferenceStream.h"
 #include "platform/registry/ScopedSettingsStores.h"
 
@@ -169,6 +170,33 @@ TEST_F(Settings, IniIntegersAreDecimalOrHexadecimalAndAnythingElseIsTheDefault) 
     EXPECT_TRUE(config.ReadBoolean("yes", false));
     EXPECT_FALSE(config.ReadBoolean("bad", false));
     EXPECT_EQ(config.ReadString("name", ""), QString::fromUtf8("Câmera"));
+}
+
+// Lines are written back in their order, comments and unknown lines included; a new key goes
+// after the last line of its section, not at the end of the file; a second section of the same
+// name is kept but never read or written to.
+TEST_F(Settings, AnIniFileWrittenBackKeepsItsLinesAndPutsNewKeysInTheirSection) {
+    const QString path = stores_.Path() + "/order.ini";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("; top\r\nfirst=1\r\n[A]\r\n a = old \r\n\r\n[b]\r\nx=2\r\nnot a pair\r\n[a]\r\na=hidden\r\n");
+    file.close();
+    {
+        TIniFile ini(path);
+        ini.WriteValue(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("new"));
+        ini.WriteValue(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("newer"));
+        ini.WriteValue(QStringLiteral("A"), QStringLiteral("added"), QStringLiteral("3"));
+        ini.WriteValue(QString(), QStringLiteral("second"), QStringLiteral("4"));
+        ini.WriteValue(QStringLiteral("C"), QStringLiteral("c"), QStringLiteral("5"));
+        EXPECT_EQ(ini.ReadValue(QStringLiteral("a"), QStringLiteral("a")), QStringLiteral("newer"));
+        EXPECT_EQ(ini.ReadValue(QStringLiteral("B"), QStringLiteral("not a pair")), std::nullopt);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("; top\nfirst=1\nsecond=4\n[A]\na=newer\n\nadded=3\n[b]\nx=2\n"
+                                         "not a pair\n[a]\na=hidden\n[C]\nc=5\n"));
+    file.close();
+    EXPECT_EQ(TIniFile(path).ReadValue(QStringLiteral("C"), QStringLiteral("C")), QStringLiteral("5"));
 }
 
 TEST(MemoryReferenceStream, ReadsTheCallersBlockWithoutCopyingIt) {

@@ -8,7 +8,7 @@
 #include <QStringDecoder>
 
 TIniFile::TIniFile(const QString& path) : path_(path) {
-    sections_.append(Section{});
+    sections_.append(QStringView());
     std::optional<QByteArray> read = ReadWholeFile(QFile::encodeName(path));
     if (!read)
         return;
@@ -16,53 +16,51 @@ TIniFile::TIniFile(const QString& path) : path_(path) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
+    text_ = utf8.decode(bytes);
     if (utf8.hasError())
-        text = FromAnsi(bytes);
+        text_ = FromAnsi(bytes);
+    const QStringView text(text_);
+    entries_.reserve(text.count(QLatin1Char('\n')) + 1);
     for (qsizetype start = 0; start <= text.size();) {
         qsizetype end = text.indexOf(QLatin1Char('\n'), start);
         if (end < 0)
             end = text.size();
-        QStringView line = QStringView(text).mid(start, end - start);
+        QStringView line = text.mid(start, end - start);
         start = end + 1;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         const QStringView trimmed = line.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            sections_.append(Section{trimmed.mid(1, trimmed.size() - 2).trimmed().toString(), {}});
+            sections_.append(trimmed.mid(1, trimmed.size() - 2).trimmed());
             continue;
         }
+        const int section = int(sections_.size() - 1);
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0 && !trimmed.startsWith(QLatin1Char(';')))
-            sections_.last().entries.append(
-                Entry{line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString(), true});
+            entries_.append(Entry{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), section, -1, true});
         else
-            sections_.last().entries.append(Entry{{}, line.toString(), false});
+            entries_.append(Entry{{}, line, section, -1, false});
     }
     // A final line break leaves one empty piece after it; it is not a line of the file.
-    QList<Entry>& last = sections_.last().entries;
-    if (!last.isEmpty() && !last.last().isPair && last.last().value.isEmpty())
-        last.removeLast();
+    if (!entries_.isEmpty() && entries_.last().section == sections_.size() - 1 && !entries_.last().isPair &&
+        entries_.last().value.isEmpty())
+        entries_.removeLast();
 }
 
-const TIniFile::Section* TIniFile::FindSection(const QString& name) const {
-    for (const Section& s : sections_)
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
-}
-
-TIniFile::Section* TIniFile::FindSection(const QString& name) {
-    return const_cast<Section*>(std::as_const(*this).FindSection(name));
+int TIniFile::FindSection(const QString& name) const {
+    for (qsizetype s = 0; s < sections_.size(); ++s)
+        if (sections_[s].compare(name, Qt::CaseInsensitive) == 0)
+            return int(s);
+    return -1;
 }
 
 std::optional<QString> TIniFile::ReadValue(const QString& section, const QString& key) const {
-    const Section* s = FindSection(section);
-    if (!s)
+    const int s = FindSection(section);
+    if (s < 0)
         return std::nullopt;
-    for (const Entry& e : s->entries)
-        if (e.isPair && e.key.compare(key, Qt::CaseInsensitive) == 0)
-            return e.value;
+    for (const Entry& e : entries_)
+        if (e.section == s && e.isPair && e.key.compare(key, Qt::CaseInsensitive) == 0)
+            return e.value.toString();
     return std::nullopt;
 }
 
@@ -75,30 +73,49 @@ void TIniFile::WriteValue(const QString& section, const QString& key, const QStr
     if (key.trimmed().isEmpty() || key.contains(QLatin1Char('=')) || breaksLine(key) || breaksLine(section) ||
         breaksLine(value) || section.contains(QLatin1Char(']')))
         return;
-    Section* s = FindSection(section);
-    if (!s) {
-        sections_.append(Section{section, {}});
-        s = &sections_.last();
+    int s = FindSection(section);
+    if (s < 0) {
+        int slot = -1;
+        sections_.append(Keep(section, slot));
+        s = int(sections_.size() - 1);
     }
     modified_ = true;
-    for (Entry& e : s->entries) {
-        if (e.isPair && e.key.compare(key, Qt::CaseInsensitive) == 0) {
-            e.value = value;
+    // A new key goes after the section's last line: before the first line of a later section.
+    qsizetype place = 0;
+    for (; place < entries_.size() && entries_[place].section <= s; ++place) {
+        Entry& e = entries_[place];
+        if (e.section == s && e.isPair && e.key.compare(key, Qt::CaseInsensitive) == 0) {
+            e.value = Keep(value, e.written);
             return;
         }
     }
-    s->entries.append(Entry{key, value, true});
+    int keySlot = -1;
+    Entry added{Keep(key, keySlot), {}, s, -1, true};
+    added.value = Keep(value, added.written);
+    entries_.insert(place, added);
+}
+
+QStringView TIniFile::Keep(const QString& text, int& slot) {
+    if (slot < 0) {
+        slot = int(written_.size());
+        written_.append(text);
+    } else {
+        written_[slot] = text;
+    }
+    return written_[slot];
 }
 
 bool TIniFile::UpdateFile() {
     QString text;
-    for (const Section& s : sections_) {
-        if (&s != &sections_.first()) {
+    qsizetype next = 0;
+    for (qsizetype s = 0; s < sections_.size(); ++s) {
+        if (s > 0) {
             text += QLatin1Char('[');
-            text += s.name;
+            text += sections_[s];
             text += QLatin1String("]\n");
         }
-        for (const Entry& e : s.entries) {
+        for (; next < entries_.size() && entries_[next].section == s; ++next) {
+            const Entry& e = entries_[next];
             if (e.isPair) {
                 text += e.key;
                 text += QLatin1Char('=');

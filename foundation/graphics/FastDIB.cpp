@@ -9,12 +9,13 @@
 
 namespace {
 
-std::array<std::uint32_t, 256> GreyPalette() {
+// Built once, at compile time: every bitmap starts from a copy of it.
+constexpr std::array<std::uint32_t, 256> kGreyPalette = [] {
     std::array<std::uint32_t, 256> palette{};
     for (std::uint32_t i = 0; i < 256; ++i)
         palette[i] = (i << 16) | (i << 8) | i;
     return palette;
-}
+}();
 
 QImage MakeView(const TFastDIB& dib, const std::uint8_t* bits, TDIBAlphaMode alpha, bool writable) {
     if (dib.IsEmpty())
@@ -41,7 +42,7 @@ QImage MakeView(const TFastDIB& dib, const std::uint8_t* bits, TDIBAlphaMode alp
 
 } // namespace
 
-TFastDIB::TFastDIB() : palette_(GreyPalette()) {}
+TFastDIB::TFastDIB() : palette_(kGreyPalette) {}
 
 TFastDIB::TFastDIB(int width, int height, int bpp) : TFastDIB() {
     SetSize(width, height, bpp);
@@ -82,7 +83,7 @@ void TFastDIB::SetSize(int width, int height, int bpp) {
         capacity_ = needed;
     }
     if (bpp == 8 && bpp_ != 8)
-        palette_ = GreyPalette();
+        palette_ = kGreyPalette;
     width_ = width;
     height_ = height;
     bpp_ = bpp;

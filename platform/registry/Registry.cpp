@@ -533,11 +533,18 @@ bool TRegistry::OpenKey(const QString& path, TKeyCreation creation) {
         return false;
     const bool wantsWrite = (access_ & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != 0;
     const TStoreCache::TWatchedOpen known = Cache().WatchedOpen(WritableKey(root_, store), folder);
-    const bool storeWritable = known.Writable ? *known.Writable : IsRegistryStoreWritable(root_);
-    if (wantsWrite && !storeWritable)
+    // Whether the store takes writes is looked at only when the open writes or makes the key: a
+    // read of a key that exists needs no answer.
+    std::optional<bool> writable = known.Writable;
+    const auto storeWritable = [&] {
+        if (!writable)
+            writable = IsRegistryStoreWritable(root_);
+        return *writable;
+    };
+    if (wantsWrite && !storeWritable())
         return false;
     if (!known.FolderExists && !KeyFolderExists(store, folder)) {
-        if (creation != TKeyCreation::kcCreateIfMissing || !storeWritable || !QDir().mkpath(folder))
+        if (creation != TKeyCreation::kcCreateIfMissing || !storeWritable() || !QDir().mkpath(folder))
             return false;
     }
     storeFolder_ = store;

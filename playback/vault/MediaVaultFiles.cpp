@@ -27,10 +27,68 @@ static_assert(sizeof(TIndexHeader) == MediaVaultIndexHeaderSize);
 // A slot file covers its half hour less one millisecond, the last instant a frame of it can carry.
 constexpr std::int64_t SlotSpanMilliseconds = 30 * 60 * 1000 - 1;
 
-bool ParseDecimal(const QString& Text, int& Value) {
+bool ParseDecimal(QStringView Text, int& Value) {
     bool Ok = false;
     Value = Text.toInt(&Ok, 10);
     return Ok;
+}
+
+// The name after the last folder separator (what QFileInfo::fileName gives here) up to its first
+// ".", read in place rather than through a file information object.
+QStringView NameBeforeExtension(QStringView Filename) {
+    QStringView Name = Filename.mid(Filename.lastIndexOf(u'/') + 1);
+    const qsizetype Dot = Name.indexOf(u'.');
+    if (Dot >= 0)
+        Name.truncate(Dot);
+    return Name;
+}
+
+// The first two of the parts BreakApartFilename gives, read in place: the date and the slot.
+struct TLeadingParts {
+    QStringView Part[2];
+    int Count = 0;
+};
+
+TLeadingParts LeadingParts(QStringView Filename) {
+    const QStringView Name = NameBeforeExtension(Filename);
+    TLeadingParts Parts;
+    for (qsizetype Start = 0; Parts.Count < 2;) {
+        const qsizetype End = Name.indexOf(u'_', Start);
+        Parts.Part[Parts.Count++] = (End < 0 ? Name.mid(Start) : Name.mid(Start, End - Start)).trimmed();
+        if (End < 0)
+            break;
+        Start = End + 1;
+    }
+    return Parts;
+}
+
+TDateTime DateOfPart(QStringView First) {
+    int Year = 0;
+    int Month = 0;
+    int Day = 0;
+    if (First.size() == 8) {
+        if (!ParseDecimal(First.mid(0, 4), Year) || !ParseDecimal(First.mid(4, 2), Month) ||
+            !ParseDecimal(First.mid(6, 2), Day))
+            return -1.0;
+    } else if (First.size() == 6) {
+        if (!ParseDecimal(First.mid(0, 2), Year) || !ParseDecimal(First.mid(2, 2), Month) ||
+            !ParseDecimal(First.mid(4, 2), Day))
+            return -1.0;
+        Year += 2000;
+    } else {
+        return -1.0;
+    }
+    TDateTime Result = -1.0;
+    if (!TryEncodeDate(Year, Month, Day, Result))
+        return -1.0;
+    return Result;
+}
+
+TDateTime SlotStartOfPart(QStringView Second) {
+    int Slot = -1;
+    if (!ParseDecimal(Second, Slot) || Slot < 1 || Slot > MediaVaultSlotsPerDay)
+        return -1.0;
+    return SlotStartTimes()[std::size_t(Slot - 1)];
 }
 
 } // namespace
@@ -111,58 +169,27 @@ QString TMediaVaultFilenameUtils::MakeFilename(TDateTime Timestamp, TMediaVaultF
 }
 
 QStringList TMediaVaultFilenameUtils::BreakApartFilename(const QString& Filename) {
-    // The name after the last folder separator (what QFileInfo::fileName gives here), read in
-    // place rather than through a file information object.
-    QStringView Name = QStringView(Filename).mid(Filename.lastIndexOf(u'/') + 1);
-    const qsizetype Dot = Name.indexOf(u'.');
-    if (Dot >= 0)
-        Name.truncate(Dot);
     QStringList Parts;
-    for (const QStringView Part : Name.split(u'_'))
+    for (const QStringView Part : NameBeforeExtension(Filename).split(u'_'))
         Parts.append(Part.trimmed().toString());
     return Parts;
 }
 
 TDateTime TMediaVaultFilenameUtils::ReadFilenameDate(const QStringList& Parts) {
-    if (Parts.isEmpty())
-        return -1.0;
-    const QString& First = Parts.first();
-    int Year = 0;
-    int Month = 0;
-    int Day = 0;
-    if (First.size() == 8) {
-        if (!ParseDecimal(First.mid(0, 4), Year) || !ParseDecimal(First.mid(4, 2), Month) ||
-            !ParseDecimal(First.mid(6, 2), Day))
-            return -1.0;
-    } else if (First.size() == 6) {
-        if (!ParseDecimal(First.mid(0, 2), Year) || !ParseDecimal(First.mid(2, 2), Month) ||
-            !ParseDecimal(First.mid(4, 2), Day))
-            return -1.0;
-        Year += 2000;
-    } else {
-        return -1.0;
-    }
-    TDateTime Result = -1.0;
-    if (!TryEncodeDate(Year, Month, Day, Result))
-        return -1.0;
-    return Result;
+    return Parts.isEmpty() ? -1.0 : DateOfPart(Parts.first());
 }
 
 TDateTime TMediaVaultFilenameUtils::ReadFilenameDate(const QString& Filename) {
-    return ReadFilenameDate(BreakApartFilename(Filename));
+    return DateOfPart(LeadingParts(Filename).Part[0]);
 }
 
 TDateTime TMediaVaultFilenameUtils::ReadFilenameTime(const QStringList& Parts) {
-    if (Parts.size() < 2)
-        return -1.0;
-    int Slot = -1;
-    if (!ParseDecimal(Parts[1], Slot) || Slot < 1 || Slot > MediaVaultSlotsPerDay)
-        return -1.0;
-    return SlotStartTimes()[std::size_t(Slot - 1)];
+    return Parts.size() < 2 ? -1.0 : SlotStartOfPart(Parts[1]);
 }
 
 TDateTime TMediaVaultFilenameUtils::ReadFilenameTime(const QString& Filename) {
-    return ReadFilenameTime(BreakApartFilename(Filename));
+    const TLeadingParts Parts = LeadingParts(Filename);
+    return Parts.Count < 2 ? -1.0 : SlotStartOfPart(Parts.Part[1]);
 }
 
 const std::array<TDateTime, MediaVaultSlotsPerDay>& SlotStartTimes() {
@@ -177,9 +204,9 @@ const std::array<TDateTime, MediaVaultSlotsPerDay>& SlotStartTimes() {
 
 bool TMediaVaultTimeRangeUtils::RecordingFileInTimeRange(const QString& Filename,
                                                          const TPlaybackTimePeriod& TimePeriod) {
-    const QStringList Parts = TMediaVaultFilenameUtils::BreakApartFilename(Filename);
-    const TDateTime FileDate = TMediaVaultFilenameUtils::ReadFilenameDate(Parts);
-    const TDateTime SlotStart = TMediaVaultFilenameUtils::ReadFilenameTime(Parts);
+    const TLeadingParts Parts = LeadingParts(Filename);
+    const TDateTime FileDate = DateOfPart(Parts.Part[0]);
+    const TDateTime SlotStart = Parts.Count < 2 ? -1.0 : SlotStartOfPart(Parts.Part[1]);
     if (FileDate < 0 || SlotStart < 0)
         return false;
     if (TimePeriod.InitialDate <= 0 || TimePeriod.FinalDate <= 0)

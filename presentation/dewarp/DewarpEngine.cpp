@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <array>
 #include <cmath>
@@ -46,33 +47,56 @@ bool T360DewarpEngineConfig::ReadParams(const QByteArray& Data, TCommParams& Par
 
 // ----- engine data text -----
 
-void TDewarpDataWriter::Add(const QString& Tag, int Value) {
-    items_.append(Tag + u':' + QString::number(Value));
+void TDewarpDataWriter::Add(QStringView Tag, int Value) {
+    writer_.Add(Tag, TDecimalDigits(Value).View());
 }
 
-void TDewarpDataWriter::Add(const QString& Tag, bool Value) {
-    items_.append(Tag + (Value ? QStringLiteral(":1") : QStringLiteral(":0")));
+void TDewarpDataWriter::Add(QStringView Tag, bool Value) {
+    writer_.Add(Tag, Value ? u"1" : u"0");
 }
 
-void TDewarpDataWriter::Add(const QString& Tag, double Value) {
+void TDewarpDataWriter::Add(QStringView Tag, double Value) {
     // The user's decimal format, as the text has always been written.
-    items_.append(Tag + u':' + QLocale().toString(Value, 'g', 15));
+    writer_.Add(Tag, QLocale().toString(Value, 'g', 15));
 }
 
-void TDewarpDataWriter::Add(const QString& Tag, const QString& Value) {
-    items_.append(Tag + u':' + Value);
+void TDewarpDataWriter::Add(QStringView Tag, QStringView Value) {
+    writer_.Add(Tag, Value);
 }
 
-void TDewarpDataWriter::AddPosition(const QString& Tag, const TDewarpPosition& Position) {
-    TDewarpDataWriter nested;
-    nested.Add(QStringLiteral("PA"), Position.Pan);
-    nested.Add(QStringLiteral("TI"), Position.Tilt);
-    nested.Add(QStringLiteral("ZO"), Position.Zoom);
-    Add(Tag, nested.Text());
+void TDewarpDataWriter::AddPosition(QStringView Tag, const TDewarpPosition& Position, int Index) {
+    Begin(Tag, Index);
+    Add(u"PA", Position.Pan);
+    Add(u"TI", Position.Tilt);
+    Add(u"ZO", Position.Zoom);
+    End();
+}
+
+void TDewarpDataWriter::AddToolbar(QStringView Tag, const T360DewarpToolbarData& Toolbar) {
+    Begin(Tag);
+    Toolbar.WriteParams(writer_);
+    End();
+}
+
+void TDewarpDataWriter::Begin(QStringView Tag, int Index) {
+    if (Index < 0) {
+        writer_.Begin(Tag);
+        return;
+    }
+    QVarLengthArray<QChar, 32> name(Tag.begin(), Tag.end());
+    const TDecimalDigits digits(Index);
+    name.append(digits.View().begin(), digits.View().size());
+    writer_.Begin(QStringView(name.constData(), name.size()));
+}
+
+void TDewarpDataWriter::End() {
+    writer_.End();
 }
 
 QString TDewarpDataWriter::Text() const {
-    return PackStringList(items_);
+    // A copy of the writer shares its text: nothing is copied.
+    TPackedStringWriter text = writer_;
+    return std::move(text).Text();
 }
 
 TDewarpDataReader::TDewarpDataReader(const QString& Text) {

@@ -25,6 +25,7 @@
 
 #include "foundation/graphics/FastDIB.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/util/PackedStrings.h"
 #include "media/camera/CameraData.h"
 #include "media/camera/DewarpEngineType.h"
 #include "media/frames/MediaFrame.h"
@@ -36,6 +37,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <atomic>
 #include <functional>
@@ -90,18 +92,39 @@ public:
     virtual bool IsInitialized() const = 0;
 };
 
-// Writes and reads the engine data text: a packed list of "tag:value" items.
+// Writes and reads the engine data text: a packed list of "tag:value" items. The writer writes
+// every item into one text as it goes (no item is built on its own); an item's value may be a list
+// of its own, one level deep.
 class TDewarpDataWriter {
 public:
-    void Add(const QString& Tag, int Value);
-    void Add(const QString& Tag, bool Value);
-    void Add(const QString& Tag, double Value);
-    void Add(const QString& Tag, const QString& Value);
-    void AddPosition(const QString& Tag, const TDewarpPosition& Position);
+    void Add(QStringView Tag, int Value);
+    void Add(QStringView Tag, bool Value);
+    void Add(QStringView Tag, double Value);
+    void Add(QStringView Tag, QStringView Value);
+    // A nested list "PA", "TI", "ZO", its tag numbered as Begin's; at the top level only.
+    void AddPosition(QStringView Tag, const TDewarpPosition& Position, int Index = -1);
+    // A nested list "VI", "PA", "TI", "ZO" for one view, its tag numbered as Begin's; at the top
+    // level only. The values are written as Add writes their type.
+    template <typename TValue>
+    void AddView(QStringView Tag, int Index, int View, const TValue& Pan, const TValue& Tilt,
+                 const TValue& Zoom) {
+        Begin(Tag, Index);
+        Add(u"VI", View);
+        Add(u"PA", Pan);
+        Add(u"TI", Tilt);
+        Add(u"ZO", Zoom);
+        End();
+    }
+    // The toolbar's state as a nested list ("VI", "VC", "OP"); at the top level only.
+    void AddToolbar(QStringView Tag, const T360DewarpToolbarData& Toolbar);
+    // Starts an item whose value is the list of the items added up to End; at the top level only.
+    // With an Index of 0 or more the tag is Tag followed by Index in decimal ("PTZ" 2 is "PTZ2").
+    void Begin(QStringView Tag, int Index = -1);
+    void End();
     QString Text() const;
 
 private:
-    QStringList items_;
+    TPackedStringWriter writer_;
 };
 
 class TDewarpDataReader {

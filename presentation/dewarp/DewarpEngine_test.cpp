@@ -231,6 +231,26 @@ TEST(DewarpEngine, EngineDataRoundTripsAndAnotherCameraPositionRestoresOnlyTheEn
     EXPECT_TRUE(broken.DewarpEnabled());
 }
 
+// Nested items are written in place: each item's length counts its nested items whole, a numbered
+// tag takes its index's digits, and a writer read twice gives the same text.
+TEST(DewarpEngine, EngineDataTextNestsNumberedItemsInPlace) {
+    TDewarpDataWriter writer;
+    writer.Add(u"EN", true);
+    writer.Add(u"CA", -12);
+    writer.AddToolbar(u"TO", T360DewarpToolbarData{ibQuad, 4, bsPressed});
+    writer.AddView(u"PTZ", 10, 11, 1, -2, 300);
+    writer.AddPosition(u"PTZ", {2, 0, -1}, 3);
+    writer.Add(u"DE", QStringView());
+    const QString expected = QStringLiteral("4-EN:16-CA:-1221-TO:4-VI:34-VC:44-OP:034-PTZ10:5-VI:114-PA:15-"
+                                            "TI:-26-ZO:30024-PTZ3:4-PA:24-TI:05-ZO:-13-DE:");
+    EXPECT_EQ(writer.Text(), expected);
+    EXPECT_EQ(writer.Text(), expected);
+
+    const TDewarpDataReader reader(expected);
+    EXPECT_EQ(reader.Position(QStringLiteral("PTZ3"), {}), (TDewarpPosition{2, 0, -1}));
+    EXPECT_EQ(TDewarpDataReader(reader.Text(QStringLiteral("PTZ10"))).Integer(QStringLiteral("ZO"), 0), 300);
+}
+
 class DewarpMotion : public FakeTimeTest {};
 
 TEST_F(DewarpMotion, AMoveAdvancesWithTheClockAndEndsExactlyAtItsTarget) {

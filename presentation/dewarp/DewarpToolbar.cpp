@@ -61,9 +61,15 @@ int DewarpToolbarVirtualCamera(T360DewarpToolbarButton Button) {
 // ----- state record -----
 
 QString T360DewarpToolbarData::SaveParamsString() const {
-    return PackStringList({QStringLiteral("VI:") + QString::number(int(ViewType)),
-                           QStringLiteral("VC:") + QString::number(VirtualCamera),
-                           QStringLiteral("OP:") + QString::number(int(OpenCloseButtonState))});
+    TPackedStringWriter writer;
+    WriteParams(writer);
+    return std::move(writer).Text();
+}
+
+void T360DewarpToolbarData::WriteParams(TPackedStringWriter& Writer) const {
+    Writer.Add(u"VI", TDecimalDigits(int(ViewType)).View());
+    Writer.Add(u"VC", TDecimalDigits(VirtualCamera).View());
+    Writer.Add(u"OP", TDecimalDigits(int(OpenCloseButtonState)).View());
 }
 
 void T360DewarpToolbarData::LoadParamsString(const QString& Data) {

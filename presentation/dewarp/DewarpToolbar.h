@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+class TPackedStringWriter;
+
 enum T360DewarpToolbarButton {
     ibNone,
     ibSingle,
@@ -63,6 +65,8 @@ struct T360DewarpToolbarData {
     void SetDefaults() { *this = T360DewarpToolbarData(); }
     // The packed list "VI:", "VC:", "OP:" with the ordinals in decimal.
     QString SaveParamsString() const;
+    // The same items, written into a packed list being written (as the value of one of its items).
+    void WriteParams(TPackedStringWriter& Writer) const;
     // Defaults first; a missing, unreadable or out-of-range item keeps its default.
     void LoadParamsString(const QString& Data);
     friend bool operator==(const T360DewarpToolbarData&, const T360DewarpToolbarData&) = default;

@@ -385,16 +385,11 @@ QString T360DewarpEngineACTi1::SaveEngineData() {
     TDewarpDataWriter writer;
     WriteCommonEngineData(writer, interface_.CameraPosition());
     writer.Add(QStringLiteral("VI"), interface_.Mode());
-    writer.Add(QStringLiteral("TO"), Toolbar()->SaveToolbarData().SaveParamsString());
+    writer.AddToolbar(u"TO", Toolbar()->SaveToolbarData());
     for (int vc = 0; vc < 4; ++vc) {
         int pan, tilt, zoom;
         interface_.GetPTZPosition(vc, pan, tilt, zoom);
-        TDewarpDataWriter nested;
-        nested.Add(QStringLiteral("VI"), vc);
-        nested.Add(QStringLiteral("PA"), pan);
-        nested.Add(QStringLiteral("TI"), tilt);
-        nested.Add(QStringLiteral("ZO"), zoom);
-        writer.Add(QStringLiteral("PTZ%1").arg(vc), nested.Text());
+        writer.AddView(u"PTZ", vc, vc, pan, tilt, zoom);
     }
     return writer.Text();
 }

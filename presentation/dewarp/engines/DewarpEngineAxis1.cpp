@@ -134,7 +134,7 @@ QString T360DewarpEngineAxis1::SaveEngineData() {
     std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
     TDewarpDataWriter writer;
     WriteCommonEngineData(writer, interface_.GetTiltOrientation());
-    writer.Add(QStringLiteral("TO"), Toolbar()->SaveToolbarData().SaveParamsString());
+    writer.AddToolbar(u"TO", Toolbar()->SaveToolbarData());
     float pan = 0, tilt = 0, fov = 0;
     interface_.GetPTZPosition(pan, tilt, fov);
     writer.AddPosition(QStringLiteral("PTZ"), {pan, tilt, fov});

@@ -182,7 +182,7 @@ QString T360DewarpEngineAxis2::SaveEngineData() {
     TDewarpDataWriter writer;
     WriteCommonEngineData(writer, interface_.GetTiltOrientation());
     writer.Add(QStringLiteral("VI"), interface_.GetViewType());
-    writer.Add(QStringLiteral("TO"), Toolbar()->SaveToolbarData().SaveParamsString());
+    writer.AddToolbar(u"TO", Toolbar()->SaveToolbarData());
     TDewarpPosition p;
     interface_.GetPTZPosition(p.Pan, p.Tilt, p.Zoom);
     writer.AddPosition(QStringLiteral("PTZ"), p);

@@ -153,7 +153,7 @@ QString T360DewarpEngineDynacolor1::SaveEngineData() {
     TDewarpDataWriter writer;
     WriteCommonEngineData(writer, Config().CameraPosition);
     writer.Add(QStringLiteral("VI"), interface_.View());
-    writer.Add(QStringLiteral("TO"), Toolbar()->SaveToolbarData().SaveParamsString());
+    writer.AddToolbar(u"TO", Toolbar()->SaveToolbarData());
     return writer.Text();
 }
 

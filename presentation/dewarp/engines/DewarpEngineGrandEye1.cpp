@@ -213,12 +213,12 @@ QString T360DewarpEngineGrandEyeV1::SaveEngineData() {
         return {};
     TDewarpDataWriter writer;
     WriteCommonEngineData(writer, interface_.WallAngle());
-    writer.Add(QStringLiteral("TO"), Toolbar()->SaveToolbarData().SaveParamsString());
+    writer.AddToolbar(u"TO", Toolbar()->SaveToolbarData());
     for (int i = 0; i < 4; ++i) {
         float pan = 0, tilt = 0, zoom = 0;
         if (auto* view = interface_.View(i))
             view->GetPTZPosition(pan, tilt, zoom);
-        writer.AddPosition(QStringLiteral("PTZ%1").arg(i), {pan, tilt, zoom});
+        writer.AddPosition(u"PTZ", {pan, tilt, zoom}, i);
     }
     return writer.Text();
 }

@@ -432,7 +432,7 @@ QString T360DewarpEngineImmervision1::SaveEngineData() {
     TDewarpDataWriter writer;
     WriteCommonEngineData(writer, interface_.CameraPosition());
     writer.Add(QStringLiteral("VI"), interface_.ViewType());
-    writer.Add(QStringLiteral("TO"), Toolbar()->SaveToolbarData().SaveParamsString());
+    writer.AddToolbar(u"TO", Toolbar()->SaveToolbarData());
     const int count = T360DewarpInterfaceImmervision1::ViewCount(interface_.ViewType());
     writer.Add(QStringLiteral("CO"), count);
     writer.Add(QStringLiteral("DM"), interface_.DewarpMode());
@@ -440,12 +440,7 @@ QString T360DewarpEngineImmervision1::SaveEngineData() {
     for (int n = 0; n < count; ++n) {
         float pan = 0, tilt = 0, zoom = 0;
         interface_.GetPosition(n + 1, pan, tilt, zoom);
-        TDewarpDataWriter nested;
-        nested.Add(QStringLiteral("VI"), n + 1);
-        nested.Add(QStringLiteral("PA"), number(pan));
-        nested.Add(QStringLiteral("TI"), number(tilt));
-        nested.Add(QStringLiteral("ZO"), number(zoom));
-        writer.Add(QStringLiteral("PTZ%1").arg(n), nested.Text());
+        writer.AddView(u"PTZ", n, n + 1, number(pan), number(tilt), number(zoom));
     }
     return writer.Text();
 }

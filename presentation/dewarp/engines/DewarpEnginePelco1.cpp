@@ -188,7 +188,7 @@ void T360DewarpEnginePelco1::JoystickPTZ(int PanScale, int PanSpeedMin, int PanS
 QString T360DewarpEnginePelco1::SaveEngineData() {
     std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
     TDewarpDataWriter writer;
-    writer.Add(QStringLiteral("TO"), Toolbar()->SaveToolbarData().SaveParamsString());
+    writer.AddToolbar(u"TO", Toolbar()->SaveToolbarData());
     writer.AddPosition(QStringLiteral("PTZ"), CurrentPosition());
     writer.Add(QStringLiteral("VT"), interface_.ViewType());
     return writer.Text();

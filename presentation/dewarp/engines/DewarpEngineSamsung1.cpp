@@ -301,18 +301,13 @@ QString T360DewarpEngineSamsung1::SaveEngineData() {
     TDewarpDataWriter writer;
     WriteCommonEngineData(writer, interface_.CameraPosition());
     writer.Add(QStringLiteral("VI"), interface_.View());
-    writer.Add(QStringLiteral("TO"), Toolbar()->SaveToolbarData().SaveParamsString());
+    writer.AddToolbar(u"TO", Toolbar()->SaveToolbarData());
     const int count = Samsung1SubViewCount(interface_.View());
     writer.Add(QStringLiteral("VC"), count);
     for (int n = 0; n < count; ++n) {
         double pan, tilt, zoom;
         interface_.GetPTZPosition(n, pan, tilt, zoom);
-        TDewarpDataWriter nested;
-        nested.Add(QStringLiteral("VI"), n);
-        nested.Add(QStringLiteral("PA"), pan);
-        nested.Add(QStringLiteral("TI"), tilt);
-        nested.Add(QStringLiteral("ZO"), zoom);
-        writer.Add(QStringLiteral("PTZ%1").arg(n), nested.Text());
+        writer.AddView(u"PTZ", n, n, pan, tilt, zoom);
     }
     return writer.Text();
 }

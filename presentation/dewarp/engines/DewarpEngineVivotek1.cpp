@@ -411,15 +411,11 @@ QString T360DewarpEngineVivotek1::SaveEngineData() {
     writer.Add(QStringLiteral("EN"), DewarpEnabled());
     writer.Add(QStringLiteral("MO"), interface_.MountType());
     writer.Add(QStringLiteral("DE"), interface_.DewarpType());
-    writer.Add(QStringLiteral("TO"), Toolbar()->SaveToolbarData().SaveParamsString());
+    writer.AddToolbar(u"TO", Toolbar()->SaveToolbarData());
     for (int n = 0; n < 4; ++n) {
         float pan = 0, tilt = 0, zoom = 0;
         interface_.GetPosition(n, pan, tilt, zoom);
-        TDewarpDataWriter nested;
-        nested.Add(QStringLiteral("PA"), double(pan));
-        nested.Add(QStringLiteral("TI"), double(tilt));
-        nested.Add(QStringLiteral("ZO"), double(zoom));
-        writer.Add(QStringLiteral("PTZ%1").arg(n), nested.Text());
+        writer.AddPosition(u"PTZ", {pan, tilt, zoom}, n);
     }
     return writer.Text();
 }
