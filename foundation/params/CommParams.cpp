@@ -27,7 +27,15 @@ constexpr qsizetype kLargestTextSize = 4096;
 constexpr uint32_t kLargestPooledValue = 256;
 
 bool IsAscii(const uint8_t* bytes, uint32_t length) {
-    for (uint32_t i = 0; i < length; ++i) {
+    // Eight bytes at a time: a byte outside ASCII has its top bit set.
+    uint32_t i = 0;
+    for (; length - i >= 8; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0)
+            return false;
+    }
+    for (; i < length; ++i) {
         if (bytes[i] >= 0x80)
             return false;
     }
