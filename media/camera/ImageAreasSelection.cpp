@@ -106,8 +106,10 @@ bool TImageAreasSelection::LoadAreas(const QString& areas) {
         return false;
     // The header is read in place: "x" or "X" parts the columns from the rows.
     const QStringView header = QStringView(areas).left(comma);
-    const qsizetype x = header.indexOf(QChar(u'x'), 0, Qt::CaseInsensitive);
-    if (x < 0)
+    qsizetype x = 0;
+    while (x < header.size() && header[x] != u'x' && header[x] != u'X')
+        ++x;
+    if (x == header.size())
         return false;
     const std::optional<int32_t> columns = ParseInteger(header.left(x));
     const std::optional<int32_t> rows = ParseInteger(header.mid(x + 1));
