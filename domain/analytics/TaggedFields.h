@@ -62,6 +62,7 @@
 #include "foundation/graphics/Rect.h"
 #include "foundation/graphics/RectFields.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/ParamName.h"
 #include "foundation/params/Serialization.h"
 
 #include <QByteArray>
@@ -130,6 +131,9 @@ concept TaggedRecord = requires(const T* record) {
 
 template <TaggedRecord T>
 void SetTaggedDefaults(T& record);
+// The same for a record being constructed, whose nested records have set their own defaults.
+template <TaggedRecord T>
+void ConstructTaggedDefaults(T& record);
 template <TaggedRecord T>
 void SaveTaggedFields(const T& record, TCommParams& params);
 template <TaggedRecord T>
@@ -150,8 +154,9 @@ constexpr TRound kRounds[] = {trValues, trActions, trRecords, trArrays};
 struct TDefaultFallback {};
 inline constexpr TDefaultFallback kDefaultFallback{};
 
-inline QString ItemName(const QString& tag, size_t index) {
-    return tag + QString::number(index);
+// The name of element `index` of an array: `tag` followed by the index.
+inline TParamName ItemName(const QString& tag, size_t index) {
+    return TParamName(tag, uint64_t(index));
 }
 
 // The number of elements a count may announce: never more than the parameters present.
@@ -273,6 +278,15 @@ struct TRecord {
     }
 };
 
+// A record being constructed sets the defaults of all its entries but its nested records, which
+// their own constructors have set.
+template <typename Entry, typename Owner>
+void SetDefaultOnConstruction(const Entry& entry, Owner& record) {
+    entry.SetDefault(record);
+}
+template <typename Owner, typename M>
+void SetDefaultOnConstruction(const TRecord<Owner, M>&, Owner&) {}
+
 template <typename Owner, typename M>
 TRecord<Owner, M> MakeRecord(QString tag, M Owner::*member, bool required) {
     static_assert(TaggedRecord<M>, "a nested record needs its own tagged list");
@@ -296,9 +310,9 @@ struct TRectEntry {
         const bool present = param != nullptr && param->ParamType() == ptBytes;
         if (!present && !Required)
             return true;
-        if (present &&
-            (TRecordSerialization::Deserialize(record.*Member, params.ReadBytesParam(Tag, rmStrict, {})) ||
-             !Required))
+        if (present && (TRecordSerialization::Deserialize(
+                            record.*Member, static_cast<const TCommParamBytes*>(param)->Value) ||
+                        !Required))
             return true;
         ok = false;
         return false;
@@ -355,14 +369,13 @@ struct TArray {
         items.clear();
         const size_t count = CappedCount(params, CountTag);
         for (size_t i = 0; i < count; ++i) {
-            const QString name = ItemName(ItemTag, i);
-            const TCommParam* param = params.FindParam(name);
+            const TCommParam* param = params.FindParam(ItemName(ItemTag, i));
             if (param == nullptr || param->ParamType() != ptBytes) {
                 ok = false;
                 return false;
             }
             E& item = items.emplace_back();
-            if (!item.Deserialize(params.ReadBytesParam(name, rmStrict, {}))) {
+            if (!item.Deserialize(static_cast<const TCommParamBytes*>(param)->Value)) {
                 ok = false;
                 return false;
             }
@@ -477,6 +490,12 @@ TPoints<Owner> MakePoints(QString countTag, QString xTag, QString yTag, TPointAr
 template <TaggedRecord T>
 void SetTaggedDefaults(T& record) {
     std::apply([&](const auto&... field) { (field.SetDefault(record), ...); },
+               KestrovaTaggedFields(static_cast<const T*>(nullptr)));
+}
+
+template <TaggedRecord T>
+void ConstructTaggedDefaults(T& record) {
+    std::apply([&](const auto&... field) { (tagged_fields::SetDefaultOnConstruction(field, record), ...); },
                KestrovaTaggedFields(static_cast<const T*>(nullptr)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "domain/base/TypedFields.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/ParamName.h"
 
 #include <algorithm>
 #include <array>
@@ -70,7 +71,7 @@ QByteArray SaveCountedItems(const QList<QByteArray>& items) {
     TCommParams params;
     params.CreateIntegerParam(QStringLiteral("Count"), int32_t(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i)
-        params.CreateBytesParam(QStringLiteral("Item%1").arg(i + 1), items[i]);
+        params.CreateBytesParam(TParamName(u"Item", uint64_t(i + 1)), items[i]);
     return params.Serialize();
 }
 
@@ -84,11 +85,10 @@ bool LoadCountedItems(const QByteArray& data, QList<QByteArray>& items) {
     // reads what is there and reports false.
     const int32_t count = std::min(declared, params.Count() - 1);
     for (int32_t i = 1; i <= count; ++i) {
-        const QString name = QStringLiteral("Item%1").arg(i);
-        const TCommParam* item = params.FindParam(name);
+        const TCommParam* item = params.FindParam(TParamName(u"Item", uint64_t(i)));
         if (item == nullptr || item->ParamType() != ptBytes)
             return false;
-        items << params.ReadBytesParam(name, rmUseDefaultOnException, {});
+        items << static_cast<const TCommParamBytes*>(item)->Value;
     }
     return declared >= 0 && count == declared;
 }

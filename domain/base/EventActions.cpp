@@ -2,6 +2,7 @@
 
 #include "domain/base/Schedule.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/ParamName.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "foundation/util/PackedStrings.h"
 
@@ -14,25 +15,48 @@ void TEventActions::SetDefaults() {
 
 void TEventActions::SaveParams(TCommParams& params, QString prefix) const {
     params.DottedParamPrefix(prefix);
-    params.CreateBytesParam(prefix + QStringLiteral("Actions"), Actions);
-    params.CreateStringParam(prefix + QStringLiteral("ReceiversUserGroups"), Receivers.UserGroups);
-    params.CreateStringParam(prefix + QStringLiteral("ReceiversUsers"), Receivers.Users);
+    params.CreateBytesParam(TParamName(prefix, u"Actions"), Actions);
+    params.CreateStringParam(TParamName(prefix, u"ReceiversUserGroups"), Receivers.UserGroups);
+    params.CreateStringParam(TParamName(prefix, u"ReceiversUsers"), Receivers.Users);
 }
 
 void TEventActions::ReadParams(const TCommParams& params, QString prefix) {
     params.DottedParamPrefix(prefix);
     SetDefaults();
-    Actions = params.ReadBytesParam(prefix + QStringLiteral("Actions"), rmUseDefaultOnException, {});
+    Actions = params.ReadBytesParam(TParamName(prefix, u"Actions"), rmUseDefaultOnException, {});
     Receivers.UserGroups =
-        params.ReadStringParam(prefix + QStringLiteral("ReceiversUserGroups"), rmUseDefaultOnException, {});
+        params.ReadStringParam(TParamName(prefix, u"ReceiversUserGroups"), rmUseDefaultOnException, {});
     Receivers.Users =
-        params.ReadStringParam(prefix + QStringLiteral("ReceiversUsers"), rmUseDefaultOnException, {});
+        params.ReadStringParam(TParamName(prefix, u"ReceiversUsers"), rmUseDefaultOnException, {});
 }
 
-QByteArray TEventActions::Serialize() const {
+namespace {
+
+QByteArray SerializedParams(const TEventActions& actions) {
     TCommParams params;
-    SaveParams(params, QString());
+    actions.SaveParams(params, QString());
     return params.Serialize();
+}
+
+} // namespace
+
+QByteArray TEventActions::Serialize() const {
+    // Most owners (rules, event sources) hold no actions and no receivers: the blob of such a set
+    // is made once. A set read from the older text holds the shared list of no actions.
+    static const TEventActions kNone = [] {
+        TEventActions none;
+        none.SetActions({});
+        return none;
+    }();
+    static const QByteArray kEmptyBlob = SerializedParams(TEventActions());
+    static const QByteArray kNoneBlob = SerializedParams(kNone);
+    if (Receivers.UserGroups.isEmpty() && Receivers.Users.isEmpty()) {
+        if (Actions.isEmpty())
+            return kEmptyBlob;
+        if (Actions.constData() == kNone.Actions.constData() && Actions.size() == kNone.Actions.size())
+            return kNoneBlob;
+    }
+    return SerializedParams(*this);
 }
 
 bool TEventActions::Deserialize(const QByteArray& data) {
@@ -52,6 +76,12 @@ bool TEventActions::DeserializeFields(const QByteArray& data) {
 }
 
 void TEventActions::SetActions(const TEventActionRecordArray& actions) {
+    // Every set without actions holds the same list, made once.
+    static const QByteArray kNoActions = SaveCountedItems({});
+    if (actions.isEmpty()) {
+        Actions = kNoActions;
+        return;
+    }
     QList<QByteArray> items;
     items.reserve(actions.size());
     for (const TEventActionRecord& action : actions)
@@ -180,8 +210,16 @@ private:
 } // namespace
 
 bool TEventActions::DeserializeOldFormat(const QString& oldFormat, bool decompress) {
-    const QStringList items = Unpacked(decompress ? DecompressTextFromBase64(oldFormat) : oldFormat);
+    // Configurations without the older text (every one written since the byte form) hold no
+    // section and no receivers: an action set without actions, made without reading sections.
+    const QStringList items = oldFormat.isEmpty()
+                                  ? QStringList()
+                                  : Unpacked(decompress ? DecompressTextFromBase64(oldFormat) : oldFormat);
     SetDefaults();
+    if (items.isEmpty()) {
+        SetActions({});
+        return true;
+    }
     TOldActionReader reader(items);
     QStringList s;
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 TEST(EventActions, SavesThreeParametersInOrderAndReadsBack) {
     TEventActions actions;
     actions.Actions = QByteArray("\x01\x00\x02", 3);
@@ -197,6 +199,36 @@ TEST(EventActions, OlderTextBecomesActionsInSectionOrder) {
     EXPECT_EQ(actions, newForm);
     ASSERT_TRUE(actions.DeserializeOldFormat(QStringLiteral("not compressed"), true));
     EXPECT_TRUE(ActionsOf(actions).isEmpty());
+}
+
+// An empty or unreadable older text clears a set that held actions and receivers: its list is the
+// one of no actions ("Count" 0 and nothing else), whichever way the text is read.
+TEST(EventActions, EmptyOrUnreadableOlderTextGivesNoActions) {
+    const TEventActionRecordArray array{{eaPlaySound, QByteArray("a"), QByteArray("s")}};
+    for (const auto& [text, decompress] : {std::pair{QString(), true}, std::pair{QString(), false},
+                                           std::pair{QStringLiteral("not compressed"), true}}) {
+        TEventActions actions;
+        actions.SetActions(array);
+        actions.Receivers = {QStringLiteral("ug"), QStringLiteral("us")};
+        ASSERT_TRUE(actions.DeserializeOldFormat(text, decompress));
+        TCommParams list;
+        ASSERT_TRUE(list.Deserialize(actions.Actions));
+        EXPECT_EQ(list.Count(), 1);
+        EXPECT_EQ(list.ReadIntegerParam(u"Count", rmStrict, -1), 0);
+        EXPECT_EQ(actions.Receivers, TEventActionsReceivers());
+
+        // Its blob is the three parameters of such a set, as a set with no list at all has them.
+        TCommParams expected;
+        expected.CreateBytesParam(QStringLiteral("Actions"), actions.Actions);
+        expected.CreateStringParam(QStringLiteral("ReceiversUserGroups"), QString());
+        expected.CreateStringParam(QStringLiteral("ReceiversUsers"), QString());
+        EXPECT_EQ(actions.Serialize(), expected.Serialize());
+        TCommParams bare;
+        bare.CreateBytesParam(QStringLiteral("Actions"), QByteArray());
+        bare.CreateStringParam(QStringLiteral("ReceiversUserGroups"), QString());
+        bare.CreateStringParam(QStringLiteral("ReceiversUsers"), QString());
+        EXPECT_EQ(TEventActions().Serialize(), bare.Serialize());
+    }
 }
 
 TEST(EventActions, OlderPresetAndOutputListsStopAtTheFirstInvalidEntry) {

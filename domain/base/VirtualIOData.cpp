@@ -1,6 +1,7 @@
 #include "domain/base/VirtualIOData.h"
 
 #include "foundation/params/CommParams.h"
+#include "foundation/params/ParamName.h"
 
 void TVirtualIOData::SetDefaults() {
     *this = TVirtualIOData();
@@ -8,15 +9,15 @@ void TVirtualIOData::SetDefaults() {
 
 void TVirtualIOData::SaveParams(TCommParams& params, QString prefix) const {
     params.DottedParamPrefix(prefix);
-    params.CreateIntegerParam(prefix + QStringLiteral("DigitalPortCount"), DigitalPortCount);
-    params.CreateIntegerParam(prefix + QStringLiteral("DigitalPortState"), DigitalPortState);
+    params.CreateIntegerParam(TParamName(prefix, u"DigitalPortCount"), DigitalPortCount);
+    params.CreateIntegerParam(TParamName(prefix, u"DigitalPortState"), DigitalPortState);
 }
 
 void TVirtualIOData::ReadParams(const TCommParams& params, QString prefix) {
     params.DottedParamPrefix(prefix);
     const TVirtualIOData defaults;
-    DigitalPortCount = params.ReadIntegerParam(prefix + QStringLiteral("DigitalPortCount"),
+    DigitalPortCount = params.ReadIntegerParam(TParamName(prefix, u"DigitalPortCount"),
                                                rmUseDefaultOnException, defaults.DigitalPortCount);
-    DigitalPortState = params.ReadIntegerParam(prefix + QStringLiteral("DigitalPortState"),
+    DigitalPortState = params.ReadIntegerParam(TParamName(prefix, u"DigitalPortState"),
                                                rmUseDefaultOnException, defaults.DigitalPortState);
 }

@@ -20,9 +20,22 @@ constexpr size_t kLargestBlockSize = 64 * 1024;
 constexpr size_t kTypicalParamSize = 96;
 // A block starts with the address of the block before it.
 constexpr size_t kBlockHeaderSize = 16;
+// The shared text buffer of names: its first size in characters and its largest; values up to this
+// many bytes read from a blob go to the shared buffers.
+constexpr qsizetype kFirstTextSize = 256;
+constexpr qsizetype kLargestTextSize = 4096;
+constexpr uint32_t kLargestPooledValue = 256;
 
 bool IsAscii(const uint8_t* bytes, uint32_t length) {
-    for (uint32_t i = 0; i < length; ++i) {
+    // Eight bytes at a time: a byte outside ASCII has its top bit set.
+    uint32_t i = 0;
+    for (; length - i >= 8; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0)
+            return false;
+    }
+    for (; i < length; ++i) {
         if (bytes[i] >= 0x80)
             return false;
     }
@@ -75,6 +88,23 @@ QString SharedPart(QString& whole, char16_t* at, qsizetype length) {
     return QString(QString::DataPointer(shared.d_ptr(), at, length));
 }
 
+// The same for bytes; the byte after the part must be a zero.
+QByteArray SharedPart(QByteArray& whole, char* at, qsizetype length) {
+    QByteArray::DataPointer& shared = whole.data_ptr();
+    shared.d_ptr()->ref();
+    return QByteArray(QByteArray::DataPointer(shared.d_ptr(), at, length));
+}
+
+// A value of that type and size goes to the set's shared byte buffer.
+bool PooledBytesValue(uint8_t type, uint32_t size) {
+    return (type == ptBytes || type == ptAnsiString) && size > 0 && size <= kLargestPooledValue;
+}
+
+// A String value of that size may go to the shared text buffer, when it is ASCII.
+bool PooledTextValue(uint8_t type, uint32_t size) {
+    return type == ptString && size > 0 && size <= kLargestPooledValue;
+}
+
 // Writes the characters of an ASCII text as its bytes.
 void WriteAscii(QStringView text, uint8_t* out) {
     for (const QChar c : text)
@@ -86,7 +116,7 @@ void WriteAscii(QStringView text, uint8_t* out) {
 // ---- TCommParam and the typed parameters ------------------------------------------------------
 
 TCommParam::TCommParam(const QString& name)
-    : name_(name.size() > kMaxNameLength ? name.left(kMaxNameLength) : name), hash_(HashTextNoCase(name_)),
+    : name_(name.size() > kMaxNameLength ? name.left(kMaxNameLength) : name), hash_(0),
       asciiName_(IsAscii(name_)) {
     if (asciiName_)
         return;
@@ -96,8 +126,9 @@ TCommParam::TCommParam(const QString& name)
         ansiName_.truncate(kMaxNameLength);
 }
 
+// A blob's ASCII name comes without its bytes, which are its characters.
 TCommParam::TCommParam(FromBlob, const QString& name, const AnsiString& ansiName)
-    : name_(name), hash_(HashTextNoCase(name_)), asciiName_(IsAscii(name_)) {
+    : name_(name), hash_(0), asciiName_(ansiName.isEmpty() || IsAscii(name_)) {
     if (!asciiName_)
         ansiName_ = ansiName;
 }
@@ -202,6 +233,12 @@ const QByteArray& TCommParamString::Utf8() const {
     return utf8_;
 }
 
+void TCommParamString::SetAsciiText(QString text) {
+    value_ = std::move(text);
+    utf8_.clear();
+    forms_ = kText;
+}
+
 void TCommParamString::SetValue(const QString& value) {
     value_ = value;
     if (IsAscii(value)) {
@@ -253,9 +290,17 @@ void TCommParams::ClearParams() {
     while (!params_.empty())
         RemoveLast();
     FreeBlocks();
-    blockNext_ = nullptr;
-    blockFree_ = 0;
+    blockNext_ = inlineBlock_;
+    blockFree_ = kInlineBlockSize;
     nextBlockSize_ = 0;
+    // The names and values already taken keep their buffers; the set lets go of them.
+    text_ = QString();
+    textNext_ = nullptr;
+    textFree_ = 0;
+    nextTextSize_ = 0;
+    bytes_ = QByteArray();
+    bytesNext_ = nullptr;
+    bytesFree_ = 0;
     slots_.clear();
     mask_ = 0;
     indexValid_ = true;
@@ -263,14 +308,14 @@ void TCommParams::ClearParams() {
 }
 
 void TCommParams::Append(TCommParam* param) {
-    params_.push_back(param);
+    params_.append(param);
     indexValid_ = false;
     blob_.clear();
 }
 
 void TCommParams::ReserveOneMore() {
     if (params_.size() == params_.capacity())
-        params_.reserve(std::max<size_t>(8, params_.size() * 2));
+        params_.reserve(std::max<qsizetype>(8, params_.size() * 2));
 }
 
 void TCommParams::AddParam(std::unique_ptr<TCommParam> param) {
@@ -281,7 +326,7 @@ void TCommParams::AddParam(std::unique_ptr<TCommParam> param) {
 
 void TCommParams::RemoveLast() {
     TCommParam* param = params_.back();
-    params_.pop_back();
+    params_.removeLast();
     if (param->inSetBlock_)
         param->~TCommParam();
     else
@@ -329,16 +374,20 @@ P* TCommParams::Emplace(A&&... args) {
 // Built from the list in list order, so the first of two equal names is the one found.
 void TCommParams::RebuildIndex() const {
     uint32_t capacity = 8;
-    while (capacity < params_.size() * 2)
+    while (capacity < size_t(params_.size()) * 2)
         capacity *= 2;
-    slots_.assign(capacity, -1);
+    slots_.resize(capacity);
+    std::fill(slots_.begin(), slots_.end(), -1);
     mask_ = capacity - 1;
     for (int32_t i = 0; i < int32_t(params_.size()); ++i) {
-        const TCommParam& param = *params_[size_t(i)];
+        // Names are hashed here, not when the parameters are made: a set that is only written is
+        // never looked up.
+        TCommParam& param = *params_[i];
+        param.hash_ = HashTextNoCase(param.name_);
         uint32_t slot = param.hash_ & mask_;
         bool duplicate = false;
         while (slots_[slot] >= 0) {
-            const TCommParam& held = *params_[size_t(slots_[slot])];
+            const TCommParam& held = *params_[slots_[slot]];
             if (held.hash_ == param.hash_ && SameTextAscii(held.name_, param.name_)) {
                 duplicate = true;
                 break;
@@ -359,7 +408,7 @@ const TCommParam* TCommParams::FindParam(QStringView name) const {
     const uint32_t hash = HashTextNoCase(name);
     uint32_t slot = hash & mask_;
     while (slots_[slot] >= 0) {
-        const TCommParam* param = params_[size_t(slots_[slot])];
+        const TCommParam* param = params_[slots_[slot]];
         if (param->hash_ == hash && SameTextAscii(param->name_, name))
             return param;
         slot = (slot + 1) & mask_;
@@ -406,6 +455,92 @@ void TCommParams::CreateBytesParam(const QString& name, const QByteArray& value)
 }
 void TCommParams::CreateStaticAsciiStringParam(const QString& name, std::string_view value) {
     Emplace<TCommParamString>(name, value);
+}
+
+void TCommParams::CreateIntegerParam(QStringView name, int32_t value) {
+    CreateIntegerParam(PooledName(name), value);
+}
+void TCommParams::CreateCardinalParam(QStringView name, uint32_t value) {
+    CreateCardinalParam(PooledName(name), value);
+}
+void TCommParams::CreateInt64Param(QStringView name, int64_t value) {
+    CreateInt64Param(PooledName(name), value);
+}
+void TCommParams::CreateSingleParam(QStringView name, float value) {
+    CreateSingleParam(PooledName(name), value);
+}
+void TCommParams::CreateDoubleParam(QStringView name, double value) {
+    CreateDoubleParam(PooledName(name), value);
+}
+void TCommParams::CreateDateTimeParam(QStringView name, TDateTime value) {
+    CreateDateTimeParam(PooledName(name), value);
+}
+void TCommParams::CreateBooleanParam(QStringView name, bool value) {
+    CreateBooleanParam(PooledName(name), value);
+}
+void TCommParams::CreateAnsiStringParam(QStringView name, const AnsiString& value) {
+    CreateAnsiStringParam(PooledName(name), value);
+}
+void TCommParams::CreateStringParam(QStringView name, const QString& value) {
+    CreateStringParam(PooledName(name), value);
+}
+void TCommParams::CreateBytesParam(QStringView name, const QByteArray& value) {
+    CreateBytesParam(PooledName(name), value);
+}
+void TCommParams::CreateStaticAsciiStringParam(QStringView name, std::string_view value) {
+    CreateStaticAsciiStringParam(PooledName(name), value);
+}
+
+// ---- The shared buffers of names and short values ----------------------------------------------
+
+void TCommParams::ReserveText(qsizetype chars) {
+    if (chars <= textFree_)
+        return;
+    const qsizetype size = std::max({chars, nextTextSize_, kFirstTextSize});
+    text_ = QString(size, Qt::Uninitialized);
+    textNext_ = text_.data_ptr().data();
+    textFree_ = size;
+    nextTextSize_ = std::min(size * 2, kLargestTextSize);
+}
+
+void TCommParams::ReserveBytes(qsizetype bytes) {
+    if (bytes <= bytesFree_)
+        return;
+    bytes_ = QByteArray(bytes, Qt::Uninitialized);
+    bytesNext_ = bytes_.data_ptr().data();
+    bytesFree_ = bytes;
+}
+
+QString TCommParams::PooledName(QStringView name) {
+    if (name.size() > kMaxNameLength)
+        name = name.left(kMaxNameLength);
+    if (name.isEmpty())
+        return QString::fromLatin1("", 0);
+    ReserveText(name.size() + 1);
+    std::copy(name.utf16(), name.utf16() + name.size(), textNext_);
+    textNext_[name.size()] = u'\0';
+    QString part = SharedPart(text_, textNext_, name.size());
+    textNext_ += name.size() + 1;
+    textFree_ -= name.size() + 1;
+    return part;
+}
+
+QString TCommParams::PooledAscii(const uint8_t* bytes, qsizetype length) {
+    std::copy(bytes, bytes + length, textNext_);
+    textNext_[length] = u'\0';
+    QString part = SharedPart(text_, textNext_, length);
+    textNext_ += length + 1;
+    textFree_ -= length + 1;
+    return part;
+}
+
+QByteArray TCommParams::PooledBytes(const uint8_t* bytes, qsizetype length) {
+    std::memcpy(bytesNext_, bytes, size_t(length));
+    bytesNext_[length] = '\0';
+    QByteArray part = SharedPart(bytes_, bytesNext_, length);
+    bytesNext_ += length + 1;
+    bytesFree_ -= length + 1;
+    return part;
 }
 
 template <typename P>
@@ -506,19 +641,25 @@ bool TCommParams::Deserialize(const uint8_t* data, int32_t length) {
     const int32_t declared = qFromLittleEndian<int32_t>(data + 1);
     // A whole parameter takes at least 6 bytes, so the blob bounds the list it can fill.
     const auto expected = size_t(std::clamp(declared, 0, (length - kBlobHeaderSize) / 6));
-    params_.reserve(expected);
+    params_.reserve(qsizetype(expected));
     nextBlockSize_ = std::min(expected * kTypicalParamSize, kLargestBlockSize);
 
-    // The ASCII names share one buffer: their characters, each followed by a zero as every text
-    // ends with one, are counted in a first walk over the whole parameters.
-    qsizetype nameChars = 0;
+    // The ASCII names and the short ASCII texts share one text buffer, the other short values one
+    // byte buffer: their sizes, each followed by a zero as every text ends with one, are counted in
+    // a first walk over the whole parameters.
+    qsizetype textChars = 0;
+    qsizetype valueBytes = 0;
     TBlobEntry entry;
     for (int64_t p = kBlobHeaderSize; NextBlobEntry(data, length, p, entry);) {
         if (entry.AsciiName && entry.NameLength > 0)
-            nameChars += entry.NameLength + 1;
+            textChars += entry.NameLength + 1;
+        if (PooledBytesValue(entry.Type, entry.ValueSize))
+            valueBytes += qsizetype(entry.ValueSize) + 1;
+        else if (PooledTextValue(entry.Type, entry.ValueSize) && IsAscii(entry.Value, entry.ValueSize))
+            textChars += qsizetype(entry.ValueSize) + 1;
     }
-    QString names(nameChars, Qt::Uninitialized);
-    char16_t* nameOut = names.data_ptr().data();
+    ReserveText(textChars);
+    ReserveBytes(valueBytes);
 
     int32_t parsed = 0;
     for (int64_t p = kBlobHeaderSize; NextBlobEntry(data, length, p, entry); ++parsed) {
@@ -526,20 +667,16 @@ bool TCommParams::Deserialize(const uint8_t* data, int32_t length) {
         // An ASCII name is read as characters only; other bytes are kept as they came.
         const AnsiString ansiName = entry.AsciiName ? AnsiString() : AnsiString(nameBytes, entry.NameLength);
         QString name;
-        if (!entry.AsciiName) {
+        if (!entry.AsciiName)
             name = FromAnsi(ansiName);
-        } else if (entry.NameLength == 0) {
+        else if (entry.NameLength == 0)
             name = QString::fromLatin1(nameBytes, 0);
-        } else {
-            std::copy(entry.Name, entry.Name + entry.NameLength, nameOut);
-            nameOut[entry.NameLength] = u'\0';
-            name = SharedPart(names, nameOut, entry.NameLength);
-            nameOut += entry.NameLength + 1;
-        }
+        else
+            name = PooledAscii(entry.Name, entry.NameLength);
         TCommParam* param = NewParam(entry.Type, name, ansiName);
         if (param == nullptr)
             break;
-        if (!param->ReadData(entry.Value, entry.ValueSize)) {
+        if (!ReadValue(*param, entry.Type, entry.Value, entry.ValueSize)) {
             RemoveLast();
             break;
         }
@@ -556,6 +693,22 @@ bool TCommParams::Deserialize(const QByteArray& data) {
         return false;
     }
     return Deserialize(reinterpret_cast<const uint8_t*>(data.constData()), int32_t(data.size()));
+}
+
+bool TCommParams::ReadValue(TCommParam& param, uint8_t type, const uint8_t* value, uint32_t size) {
+    if (PooledBytesValue(type, size)) {
+        QByteArray bytes = PooledBytes(value, size);
+        if (type == ptBytes)
+            static_cast<TCommParamBytes&>(param).Value = std::move(bytes);
+        else
+            static_cast<TCommParamAnsiString&>(param).Value = std::move(bytes);
+        return true;
+    }
+    if (PooledTextValue(type, size) && IsAscii(value, size)) {
+        static_cast<TCommParamString&>(param).SetAsciiText(PooledAscii(value, size));
+        return true;
+    }
+    return param.ReadData(value, size);
 }
 
 TCommParam* TCommParams::NewParam(uint8_t type, const QString& name, const AnsiString& ansiName) {

@@ -26,6 +26,11 @@
 //     converted into one another.
 //  5. `Deserialize` never raises: a bad or truncated blob gives false and an empty set. It
 //     allocates no more than the blob's own size warrants, whatever count the blob declares.
+//  6. Memory: a small set lives inside the object (its first parameters, their list and name
+//     index), so that reading or writing a record of a few fields costs no allocation for them.
+//     Names handed over as a view, the ASCII names read from a blob and its short values are
+//     copied into shared text and byte buffers of the set, one allocation for many of them; a
+//     name or value taken from the set keeps its buffer alive as any shared text does.
 #pragma once
 
 #include "platform/base/AnsiText.h"
@@ -33,6 +38,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVarLengthArray>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -200,6 +206,8 @@ private:
         : TCommParam(tag, name, ansiName) {}
     // An ASCII value held by static text (an enumeration's identifier): no copy is made.
     TCommParamString(const QString& name, std::string_view staticAscii);
+    // An ASCII value as text, its bytes made when asked for.
+    void SetAsciiText(QString text);
 
     enum Form : uint8_t { kText = 1, kUtf8 = 2 };
     mutable QString value_;
@@ -251,6 +259,19 @@ public:
     // A String parameter whose ASCII value is static text that outlives the set (an identifier
     // from a name table); the value is not copied.
     void CreateStaticAsciiStringParam(const QString& name, std::string_view value);
+    // The same with a name the set copies into its own text buffer: for names put together by the
+    // caller (a prefix and a key, a tag and an index), which then need no text of their own.
+    void CreateIntegerParam(QStringView name, int32_t value);
+    void CreateCardinalParam(QStringView name, uint32_t value);
+    void CreateInt64Param(QStringView name, int64_t value);
+    void CreateSingleParam(QStringView name, float value);
+    void CreateDoubleParam(QStringView name, double value);
+    void CreateDateTimeParam(QStringView name, TDateTime value);
+    void CreateBooleanParam(QStringView name, bool value);
+    void CreateAnsiStringParam(QStringView name, const AnsiString& value);
+    void CreateStringParam(QStringView name, const QString& value);
+    void CreateBytesParam(QStringView name, const QByteArray& value);
+    void CreateStaticAsciiStringParam(QStringView name, std::string_view value);
 
     int32_t ReadIntegerParam(QStringView name, TParamReadMode mode, int32_t defaultValue) const;
     uint32_t ReadCardinalParam(QStringView name, TParamReadMode mode, uint32_t defaultValue) const;
@@ -279,6 +300,9 @@ public:
     void SetDottedParamNames(bool dotted) { dottedParamNames_ = dotted; }
 
 private:
+    static constexpr qsizetype kInlineParams = 16;
+    static constexpr size_t kInlineBlockSize = 512;
+
     template <typename P>
     const P* FindTyped(QStringView name, TParamReadMode mode) const;
     template <typename P, typename V>
@@ -295,21 +319,42 @@ private:
     void RemoveLast();
     void RebuildIndex() const;
     TCommParam* NewParam(uint8_t type, const QString& name, const AnsiString& ansiName);
+    // Sets the value of a parameter just read from a blob; false when the bytes form no value.
+    bool ReadValue(TCommParam& param, uint8_t type, const uint8_t* value, uint32_t size);
+    // Room for `chars` more characters (zeros included) in the text buffer, or `bytes` in the
+    // byte buffer: a new buffer when the current one has less left.
+    void ReserveText(qsizetype chars);
+    void ReserveBytes(qsizetype bytes);
+    // A copy of a name (cut to the longest name a parameter has) in the text buffer.
+    QString PooledName(QStringView name);
+    // Copies of ASCII bytes as text, and of bytes, in the buffers; room has been reserved.
+    QString PooledAscii(const uint8_t* bytes, qsizetype length);
+    QByteArray PooledBytes(const uint8_t* bytes, qsizetype length);
 
     // In insertion order; owned: those with `inSetBlock_` live in the set's blocks, the others were
     // handed over by `AddParam`.
-    std::vector<TCommParam*> params_;
-    // The set's memory for the parameters it makes: blocks filled in order, each starting with the
-    // address of the one before it, freed only with the set or in `ClearParams`. `blockFree_`
-    // bytes are left at `blockNext_` in the last block.
+    QVarLengthArray<TCommParam*, kInlineParams> params_;
+    // The set's memory for the parameters it makes: the block inside the object, then blocks
+    // filled in order, each starting with the address of the one before it, freed only with the
+    // set or in `ClearParams`. `blockFree_` bytes are left at `blockNext_` in the current block.
+    alignas(16) std::byte inlineBlock_[kInlineBlockSize];
     std::byte* lastBlock_ = nullptr;
-    std::byte* blockNext_ = nullptr;
-    size_t blockFree_ = 0;
+    std::byte* blockNext_ = inlineBlock_;
+    size_t blockFree_ = kInlineBlockSize;
     // The size of the next block, grown with the set; set by `Deserialize` from the blob's size.
     size_t nextBlockSize_ = 0;
+    // The shared buffers of names and short values: `textFree_` characters are left at
+    // `textNext_`, `bytesFree_` bytes at `bytesNext_`. `nextTextSize_` grows with the set.
+    QString text_;
+    char16_t* textNext_ = nullptr;
+    qsizetype textFree_ = 0;
+    qsizetype nextTextSize_ = 0;
+    QByteArray bytes_;
+    char* bytesNext_ = nullptr;
+    qsizetype bytesFree_ = 0;
     // The name index: open addressing over the parameters' name hashes; a slot holds a list index
     // or -1. Built on the first lookup after a change.
-    mutable std::vector<int32_t> slots_;
+    mutable QVarLengthArray<int32_t, 2 * kInlineParams> slots_;
     mutable uint32_t mask_ = 0;
     mutable bool indexValid_ = true;
     mutable QByteArray blob_;

@@ -258,6 +258,41 @@ TEST(CommParams, NamesReadFromABlobOutliveTheSetAndStayApart) {
     EXPECT_EQ(names[3].size(), 1006);
 }
 
+TEST(CommParams, ValuesReadFromABlobOutliveTheSetAndStayApart) {
+    TCommParams source;
+    source.CreateBytesParam(QStringLiteral("B1"), QByteArray("first"));
+    source.CreateAnsiStringParam(QStringLiteral("A"), QByteArray("second"));
+    source.CreateStringParam(QStringLiteral("S"), QStringLiteral("third"));
+    source.CreateBytesParam(QStringLiteral("B2"), QByteArray("fourth"));
+    source.CreateBytesParam(QStringLiteral("Long"), QByteArray(300, 'L'));
+    QByteArray first;
+    QByteArray second;
+    QString third;
+    QByteArray fourth;
+    {
+        TCommParams params;
+        ASSERT_TRUE(params.Deserialize(source.Serialize()));
+        first = params.ReadBytesParam(u"B1", rmStrict, {});
+        second = params.ReadAnsiStringParam(u"A", rmStrict, {});
+        third = params.ReadStringParam(u"S", rmStrict, {});
+        fourth = params.ReadBytesParam(u"B2", rmStrict, {});
+        EXPECT_EQ(params.ReadBytesParam(u"Long", rmStrict, {}), QByteArray(300, 'L'));
+    }
+    EXPECT_EQ(first, QByteArray("first"));
+    EXPECT_EQ(second, QByteArray("second"));
+    EXPECT_EQ(third, QStringLiteral("third"));
+    for (const QByteArray& value : {first, second, fourth})
+        EXPECT_EQ(value.constData()[value.size()], '\0') << value.toStdString();
+    EXPECT_EQ(third.utf16()[third.size()], 0);
+    // A change to one value leaves the others as they were.
+    first.append(QByteArray(1000, 'x'));
+    first[0] = 'F';
+    second[0] = 'S';
+    EXPECT_EQ(first.left(5), QByteArray("First"));
+    EXPECT_EQ(second, QByteArray("Second"));
+    EXPECT_EQ(fourth, QByteArray("fourth"));
+}
+
 TEST(CommParams, NamesDifferingOnlyInCaseKeepTheFirstForLookups) {
     TCommParams params;
     params.CreateIntegerParam(QStringLiteral("Mode"), 1);
@@ -324,6 +359,11 @@ TEST(CommParams, NamesAndTextsKeepTheirWireBytesInEitherForm) {
         {"A\xE7\xE3o", QStringLiteral("Ação"), "C\xC3\xA2mera", QStringLiteral("Câmera")},
         // Bytes the code page leaves undefined, and UTF-8 that does not decode.
         {"x\x81y", QStringView(u"x\u0081y").toString(), "a\xFF", QStringView(u"a\uFFFD").toString()},
+        // Longer than eight bytes: ASCII throughout, and a character outside ASCII after the eighth.
+        {"SixteenByteNames", QStringLiteral("SixteenByteNames"), "sixteen byte txt",
+         QStringLiteral("sixteen byte txt")},
+        {"Configura\xE7\xE3o", QStringLiteral("Configuração"), "Localiza\xC3\xA7\xC3\xA3o",
+         QStringLiteral("Localização")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.NameBytes.toHex().toStdString());

@@ -19,15 +19,6 @@ void CallUnsupported(const TUnsupportedFieldTypeProc& proc, const QString& name,
         proc(name, params);
 }
 
-bool Guarded(const std::function<void()>& walk) {
-    try {
-        walk();
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace serialization_detail
 
 bool TClassSerialization::SaveClassParams(const TClassInfo& type, const TRttiObject& object,

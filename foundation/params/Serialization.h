@@ -373,8 +373,17 @@ void LoadFields(Object& object, const Fields& fields, TCommParams& params,
     std::apply([&](const auto&... field) { (LoadFieldOf<Walk>(object, field, params, proc), ...); }, fields);
 }
 
-// Runs a walk and turns any exception into false.
-bool Guarded(const std::function<void()>& walk);
+// Runs a walk and turns any exception into false. A template, so that a walk is called directly
+// instead of through a function object that would be allocated for each record.
+template <typename Walk>
+bool Guarded(Walk&& walk) {
+    try {
+        walk();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 } // namespace serialization_detail
 

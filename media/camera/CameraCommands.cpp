@@ -25,9 +25,9 @@ Enum OrdinalOf(std::int32_t ordinal, Enum last) {
     return ordinal >= 0 && ordinal <= std::int32_t(last) ? Enum(ordinal) : Enum(0);
 }
 
-QString IOPortTag(int index) {
-    return QStringLiteral("IOP%1").arg(index);
-}
+// The tags of the three port states.
+const QString kIOPortTags[] = {QStringLiteral("IOP0"), QStringLiteral("IOP1"), QStringLiteral("IOP2")};
+static_assert(std::size(kIOPortTags) == std::tuple_size_v<decltype(TCameraStatusData::IOPortStates)>);
 
 } // namespace
 
@@ -52,7 +52,7 @@ QByteArray TCameraStatusData::Serialize() const {
     params.CreateIntegerParam(QStringLiteral("RS"), RecordingScheduling);
     params.CreateIntegerParam(QStringLiteral("IOS"), IOScheduling);
     for (int i = 0; i < int(IOPortStates.size()); ++i)
-        params.CreateStringParam(IOPortTag(i), IOPortStates[size_t(i)]);
+        params.CreateStringParam(kIOPortTags[i], IOPortStates[size_t(i)]);
     params.CreateStringParam(QStringLiteral("DES"), DeviceEventsStatus);
     params.CreateStringParam(QStringLiteral("ERS"), EdgeRecordingEngineStatus);
     params.CreateStringParam(QStringLiteral("EMS"), EdgeRecordingMergerStatus);
@@ -107,7 +107,7 @@ bool TCameraStatusData::Deserialize(const QByteArray& data) {
         RecordingScheduling = OrdinalOf(int32(u"RS"), roEventMotion);
         IOScheduling = OrdinalOf(int32(u"IOS"), toAtivo);
         for (int i = 0; i < int(IOPortStates.size()); ++i)
-            IOPortStates[size_t(i)] = text(IOPortTag(i));
+            IOPortStates[size_t(i)] = text(kIOPortTags[i]);
         DeviceEventsStatus = text(u"DES");
         EdgeRecordingEngineStatus = text(u"ERS");
         EdgeRecordingMergerStatus = text(u"EMS");

@@ -3,8 +3,9 @@
 namespace camera_fields {
 
 QString JoinName(QStringView prefix, QStringView key) {
+    // Room for the dot and the key that a sub-record appends to the name as its prefix (see Read).
     QString name;
-    name.reserve(prefix.size() + key.size());
+    name.reserve(prefix.size() + key.size() + 1 + kKeyRoom);
     name.append(prefix);
     name.append(key);
     return name;

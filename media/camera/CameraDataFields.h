@@ -35,6 +35,7 @@
 #pragma once
 
 #include "foundation/params/CommParams.h"
+#include "foundation/params/ParamName.h"
 #include "foundation/params/Rtti.h"
 #include "foundation/util/DUID.h"
 #include "foundation/util/LatLngValue.h"
@@ -70,7 +71,10 @@ constexpr bool WritesIn(TCameraDataWriteModes modes, TCameraDataSerializationMod
     return (unsigned(modes) >> unsigned(mode) & 1u) != 0;
 }
 
-// prefix + key in one allocation.
+// The room a name buffer keeps for the key appended to its prefix.
+inline constexpr qsizetype kKeyRoom = 32;
+
+// prefix + key in one allocation, with room for a further key.
 QString JoinName(QStringView prefix, QStringView key);
 
 // Fills `params` from a stored record: empty bytes are an empty set, other bytes must form a
@@ -150,30 +154,30 @@ TCameraSegment<Owner, C> MakeSegment(QStringView key, C Owner::*member, TCameraD
     return {key, member, modes};
 }
 
-inline void SaveValue(TCommParams& p, const QString& name, bool v) {
+inline void SaveValue(TCommParams& p, QStringView name, bool v) {
     p.CreateBooleanParam(name, v);
 }
-inline void SaveValue(TCommParams& p, const QString& name, int32_t v) {
+inline void SaveValue(TCommParams& p, QStringView name, int32_t v) {
     p.CreateIntegerParam(name, v);
 }
-inline void SaveValue(TCommParams& p, const QString& name, double v) {
+inline void SaveValue(TCommParams& p, QStringView name, double v) {
     p.CreateDoubleParam(name, v);
 }
-inline void SaveValue(TCommParams& p, const QString& name, const QString& v) {
+inline void SaveValue(TCommParams& p, QStringView name, const QString& v) {
     p.CreateStringParam(name, v);
 }
-inline void SaveValue(TCommParams& p, const QString& name, const QByteArray& v) {
+inline void SaveValue(TCommParams& p, QStringView name, const QByteArray& v) {
     p.CreateBytesParam(name, v);
 }
-inline void SaveValue(TCommParams& p, const QString& name, const TDUID& v) {
+inline void SaveValue(TCommParams& p, QStringView name, const TDUID& v) {
     p.CreateBytesParam(name, v.ToBytes());
 }
-inline void SaveValue(TCommParams& p, const QString& name, TLatLngValue v) {
+inline void SaveValue(TCommParams& p, QStringView name, TLatLngValue v) {
     p.CreateSingleParam(name, v.AsSingle());
 }
 template <typename E>
 requires std::is_enum_v<E>
-void SaveValue(TCommParams& p, const QString& name, E v) {
+void SaveValue(TCommParams& p, QStringView name, E v) {
     p.CreateIntegerParam(name, int32_t(v));
 }
 
@@ -211,9 +215,10 @@ void SaveEntry(const Owner& o, const TCameraField<Owner, M>& f, TCommParams& p, 
                TCameraDataSerializationMode mode) {
     if (!WritesIn(f.Modes, mode))
         return;
-    const QString name = JoinName(prefix, f.Key);
+    // The set copies the name into its own text buffer.
+    const TParamName name(prefix, f.Key);
     if constexpr (PrefixedRecord<M>) {
-        (o.*f.Member).SaveParams(p, name);
+        (o.*f.Member).SaveParams(p, name.View().toString());
     } else {
         if (mode == cdsView && f.ViewValue)
             SaveValue(p, name, (o.*f.ViewValue)());
@@ -282,7 +287,7 @@ template <typename Owner, typename Table>
 void Read(Owner& o, const Table& table, const TCommParams& p, QString prefix) {
     p.DottedParamPrefix(prefix);
     const qsizetype base = prefix.size();
-    prefix.reserve(base + 32);
+    prefix.reserve(base + kKeyRoom);
     std::apply([&](const auto&... entry) { (ReadEntry(o, entry, p, prefix, base), ...); }, table);
 }
 

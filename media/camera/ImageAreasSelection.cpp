@@ -1,8 +1,5 @@
 #include "media/camera/ImageAreasSelection.h"
 
-#include "foundation/util/PackedStrings.h"
-
-#include <QStringList>
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -34,6 +31,54 @@ std::optional<int32_t> ParseInteger(QStringView text) {
     return int32_t(value);
 }
 
+// The text without the blanks (control characters and " ") at either end.
+QStringView TrimmedBlanks(QStringView text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start].unicode() <= u' ')
+        ++start;
+    while (end > start && text[end - 1].unicode() <= u' ')
+        --end;
+    return text.mid(start, end - start);
+}
+
+// Splits the trimmed text at `delimiter` and calls `visit` with each trimmed part, in place: an
+// empty or blank text has no part; a delimiter at the very end adds no empty part, while empty
+// parts at the start or between two delimiters count. Answers the number of parts.
+template <typename Visit>
+int ForEachPart(QStringView text, char16_t delimiter, Visit visit) {
+    text = TrimmedBlanks(text);
+    int count = 0;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        qsizetype next = text.indexOf(QChar(delimiter), pos);
+        if (next < 0)
+            next = text.size();
+        visit(TrimmedBlanks(text.mid(pos, next - pos)));
+        ++count;
+        pos = next + 1;
+    }
+    return count;
+}
+
+// Appends the decimal digits of `value`, with a sign when negative.
+void AppendNumber(QString& text, int32_t value) {
+    char16_t digits[12];
+    qsizetype count = 0;
+    int64_t rest = value;
+    const bool negative = rest < 0;
+    if (negative)
+        rest = -rest;
+    do {
+        digits[count++] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative)
+        digits[count++] = u'-';
+    std::reverse(digits, digits + count);
+    text.append(QStringView(digits, count));
+}
+
 int32_t Scale(int32_t cell, int32_t size, int32_t cells) {
     const int64_t scaled = int64_t(cell) * size / cells;
     return int32_t(std::clamp<int64_t>(scaled, std::numeric_limits<int32_t>::min(),
@@ -59,25 +104,31 @@ bool TImageAreasSelection::LoadAreas(const QString& areas) {
     const qsizetype comma = areas.indexOf(u',');
     if (comma < 0)
         return false;
-    const QString header = areas.left(comma).toUpper();
-    const qsizetype x = header.indexOf(u'X');
-    if (x < 0)
+    // The header is read in place: "x" or "X" parts the columns from the rows.
+    const QStringView header = QStringView(areas).left(comma);
+    qsizetype x = 0;
+    while (x < header.size() && header[x] != u'x' && header[x] != u'X')
+        ++x;
+    if (x == header.size())
         return false;
-    const std::optional<int32_t> columns = ParseInteger(QStringView(header).left(x));
-    const std::optional<int32_t> rows = ParseInteger(QStringView(header).mid(x + 1));
+    const std::optional<int32_t> columns = ParseInteger(header.left(x));
+    const std::optional<int32_t> rows = ParseInteger(header.mid(x + 1));
     if (!columns || !rows)
         return false;
     Columns = *columns;
     Rows = *rows;
 
-    QStringList items;
-    SplitDelimitedString(areas.mid(comma + 1), items, u'-');
-    QStringList numbers;
     bool complete = true;
-    for (const QString& item : items) {
-        if (SplitDelimitedString(item, numbers, u',') != 4) {
+    ForEachPart(QStringView(areas).mid(comma + 1), u'-', [&](QStringView item) {
+        QStringView numbers[4];
+        const int count = ForEachPart(item, u',', [&, index = 0](QStringView number) mutable {
+            if (index < 4)
+                numbers[index] = number;
+            ++index;
+        });
+        if (count != 4) {
             complete = false;
-            continue;
+            return;
         }
         const std::optional<int32_t> left = ParseInteger(numbers[0]);
         const std::optional<int32_t> right = ParseInteger(numbers[1]);
@@ -87,15 +138,25 @@ bool TImageAreasSelection::LoadAreas(const QString& areas) {
             areas_.append(TRect{*left, *top, *right, *bottom});
         else
             complete = false;
-    }
+    });
     return complete;
 }
 
 QString TImageAreasSelection::SaveAreas() const {
-    QString text = QString::number(Columns) + u'x' + QString::number(Rows) + u',';
+    // Written into one text: a number takes at most 11 characters.
+    QString text;
+    text.reserve(24 + areas_.size() * 48);
+    AppendNumber(text, Columns);
+    text.append(u'x');
+    AppendNumber(text, Rows);
+    text.append(u',');
     for (const TRect& area : areas_) {
-        text += QString::number(area.Left) + u',' + QString::number(area.Right) + u',' +
-                QString::number(area.Top) + u',' + QString::number(area.Bottom) + u'-';
+        for (const int32_t number : {area.Left, area.Right, area.Top}) {
+            AppendNumber(text, number);
+            text.append(u',');
+        }
+        AppendNumber(text, area.Bottom);
+        text.append(u'-');
     }
     return text;
 }
