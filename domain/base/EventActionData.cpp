@@ -71,7 +71,7 @@ QByteArray SaveCountedItems(const QList<QByteArray>& items) {
     TCommParams params;
     params.CreateIntegerParam(QStringLiteral("Count"), int32_t(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i)
-        params.CreateBytesParam(TParamName(u"Item", uint64_t(i + 1)), items[i]);
+        params.CreateBytesParam(TParamName(u"Item", i + 1), items[i]);
     return params.Serialize();
 }
 
@@ -85,7 +85,7 @@ bool LoadCountedItems(const QByteArray& data, QList<QByteArray>& items) {
     // reads what is there and reports false.
     const int32_t count = std::min(declared, params.Count() - 1);
     for (int32_t i = 1; i <= count; ++i) {
-        const TCommParam* item = params.FindParam(TParamName(u"Item", uint64_t(i)));
+        const TCommParam* item = params.FindParam(TParamName(u"Item", i));
         if (item == nullptr || item->ParamType() != ptBytes)
             return false;
         items << static_cast<const TCommParamBytes*>(item)->Value;

@@ -7,6 +7,8 @@
 // memory, still correct. A view from `View` lasts until the name changes or ends.
 #pragma once
 
+#include "foundation/util/PackedStrings.h"
+
 #include <QStringView>
 #include <QVarLengthArray>
 #include <cstdint>
@@ -20,7 +22,7 @@ public:
         Append(key);
     }
     // `tag` followed by the decimal digits of `index`: "PTX" and 12 give "PTX12".
-    TParamName(QStringView tag, uint64_t index) {
+    TParamName(QStringView tag, int64_t index) {
         Append(tag);
         AppendNumber(index);
     }
@@ -29,17 +31,7 @@ public:
         chars_.append(text.utf16(), text.size());
         return *this;
     }
-    TParamName& AppendNumber(uint64_t value) {
-        char16_t digits[20];
-        int count = 0;
-        do {
-            digits[count++] = char16_t(u'0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (count > 0)
-            chars_.append(digits[--count]);
-        return *this;
-    }
+    TParamName& AppendNumber(int64_t value) { return Append(TDecimalDigits(value).View()); }
     // Keeps the first `size` characters (a prefix to which another key is then appended).
     void Truncate(qsizetype size) { chars_.resize(size); }
     qsizetype Size() const { return chars_.size(); }

@@ -1,5 +1,7 @@
 #include "media/camera/ImageAreasSelection.h"
 
+#include "foundation/util/PackedStrings.h"
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -63,20 +65,7 @@ int ForEachPart(QStringView text, char16_t delimiter, Visit visit) {
 
 // Appends the decimal digits of `value`, with a sign when negative.
 void AppendNumber(QString& text, int32_t value) {
-    char16_t digits[12];
-    qsizetype count = 0;
-    int64_t rest = value;
-    const bool negative = rest < 0;
-    if (negative)
-        rest = -rest;
-    do {
-        digits[count++] = char16_t(u'0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
-    if (negative)
-        digits[count++] = u'-';
-    std::reverse(digits, digits + count);
-    text.append(QStringView(digits, count));
+    text.append(TDecimalDigits(value).View());
 }
 
 int32_t Scale(int32_t cell, int32_t size, int32_t cells) {

@@ -2,6 +2,7 @@
 
 #include "foundation/l10n/DTraducao.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/ParamName.h"
 #include "foundation/util/PackedStrings.h"
 
 #include <QList>
@@ -23,23 +24,11 @@ QString TypeAndName(const TVisualObjectID& id) {
     return QStringLiteral("(%1) %2").arg(GetLinkObjectTypeText(id.ObjectType), id.Name);
 }
 
-// The name of a point's parameter: the axis and the point's index, held by the object.
-class TPointName {
-public:
-    TPointName(char16_t axis, int index) {
-        const TDecimalDigits number(index);
-        const QStringView digits = number.View();
-        name_[0] = u'P';
-        name_[1] = axis;
-        std::copy_n(digits.utf16(), digits.size(), name_ + 2);
-        size_ = 2 + digits.size();
-    }
-    QStringView View() const { return QStringView(name_, size_); }
-
-private:
-    char16_t name_[24] = {};
-    qsizetype size_ = 0;
-};
+// The name of a point's parameter: "P", the axis and the point's index.
+TParamName PointName(char16_t axis, qsizetype index) {
+    const char16_t tag[] = {u'P', axis};
+    return TParamName(QStringView(tag, 2), index);
+}
 
 void WriteObjectID(TPackedStringWriter& writer, const TVisualObjectID& id, QStringView duid) {
     writer.Add(u"OT", TDecimalDigits(int(id.ObjectType)).View());
@@ -127,8 +116,8 @@ QByteArray TVisualObjectLink::Serialize() const {
     params.CreateIntegerParam(QStringLiteral("RHEI"), RefHeight);
     params.CreateIntegerParam(QStringLiteral("PCO"), std::int32_t(Position.size()));
     for (std::size_t i = 0; i < Position.size(); ++i) {
-        params.CreateIntegerParam(TPointName(u'X', int(i)).View().toString(), Position[i].X);
-        params.CreateIntegerParam(TPointName(u'Y', int(i)).View().toString(), Position[i].Y);
+        params.CreateIntegerParam(PointName(u'X', i), Position[i].X);
+        params.CreateIntegerParam(PointName(u'Y', i), Position[i].Y);
     }
     return params.Serialize();
 }
@@ -159,8 +148,8 @@ bool TVisualObjectLink::Deserialize(const QByteArray& Data) {
         Position.resize(std::size_t(count));
         for (std::int32_t i = 0; i < count; ++i) {
             TPoint& point = Position[std::size_t(i)];
-            if (!ReadRequired(params, TPointName(u'X', i).View(), point.X) ||
-                !ReadRequired(params, TPointName(u'Y', i).View(), point.Y))
+            if (!ReadRequired(params, PointName(u'X', i), point.X) ||
+                !ReadRequired(params, PointName(u'Y', i), point.Y))
                 return false;
         }
         return true;
