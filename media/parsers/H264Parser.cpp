@@ -218,8 +218,10 @@ std::uint8_t NextH264Nal(TH264MediaData& Cursor) {
     const int size = static_cast<int>(Cursor.DataSize());
     const int at = data == nullptr ? -1 : FindAnyStartCode(data, size, 0);
     if (at < 0) {
-        if (size > 3)
-            Cursor.MoveDataPointer(size - 3);
+        // A code may still begin in the last three bytes, and the byte in front of them may be
+        // the first zero of a four-byte code: a search resumed there takes such a code whole.
+        if (size > 4)
+            Cursor.MoveDataPointer(size - 4);
         return 255;
     }
     Cursor.MoveDataPointer(at > 0 && data[at - 1] == 0 ? at - 1 : at);
@@ -623,6 +625,11 @@ bool TH264Parser::AppendData(const void* Data, std::uint32_t Len, double Timesta
         parseOffset_ = 0;
         return false;
     }
+    // The room at least doubles when it grows: a picture that arrives unit by unit is not copied
+    // once per unit.
+    const int needed = buffer_.GetSize() + static_cast<int>(Len);
+    if (needed > buffer_.GetCapacity())
+        buffer_.IncreasePhysicalBufferMemory(std::max(needed - buffer_.GetCapacity(), buffer_.GetCapacity()));
     buffer_.AppendBuffer(Data, static_cast<int>(Len), Timestamp);
     return true;
 }
@@ -666,9 +673,12 @@ bool TH264Parser::GetFrame(TH264ParsedFrame& Frame) {
 }
 
 void TH264Parser::DeleteParsedData() {
+    // While a picture is open nothing is done with: its bytes and their times stay as they are.
+    if (frameStart_ == 0)
+        return;
     buffer_.DeleteBuffer(frameStart_);
+    parseOffset_ -= frameStart_;
     frameStart_ = 0;
-    parseOffset_ = 0;
 }
 
 void TH264Parser::SoftReset() {
@@ -721,7 +731,9 @@ bool TH264StreamParser::ParseH264Stream(const std::uint8_t* Data, int Len, doubl
     // in the last four bytes searched or after them.
     int searched = pos == 0 ? std::min(searchedSize_, receive_.GetSize()) : 0;
     searchedSize_ = 0;
-    while (pos >= 0) {
+    // Once both parameter sets have passed, the units behind them go on as they are, as do the
+    // bytes of every later call: where the stream was cut into calls decides nothing.
+    while (pos >= 0 && !(spsSeen_ && ppsSeen_)) {
         const int next =
             FindH264StartCode(receive_.Data(), receive_.GetSize(), std::max(pos + 3, searched - 4));
         searched = 0;
@@ -733,7 +745,7 @@ bool TH264StreamParser::ParseH264Stream(const std::uint8_t* Data, int Len, doubl
             spsSeen_ = spsSeen_ || type == 7;
             ppsSeen_ = ppsSeen_ || type == 8;
             if (accepted(type)) {
-                if (!ProcessData(receive_.Data() + pos, next - pos, receive_.GetTimestamp(pos)))
+                if (!ProcessReceived(pos, next))
                     return false;
                 // A reset inside emptied the receive buffer; what was left of it is gone.
                 if (resets_ != resetsBefore)
@@ -743,8 +755,7 @@ bool TH264StreamParser::ParseH264Stream(const std::uint8_t* Data, int Len, doubl
         pos = next;
     }
     if (spsSeen_ && ppsSeen_) {
-        if (pos >= 0 &&
-            !ProcessData(receive_.Data() + pos, receive_.GetSize() - pos, receive_.GetTimestamp(pos)))
+        if (pos >= 0 && !ProcessReceived(pos, receive_.GetSize()))
             return false;
         receive_.ClearBuffer(rmReleaseMemory);
         return true;
@@ -760,6 +771,28 @@ bool TH264StreamParser::ProcessData(const std::uint8_t* Data, int Len, double Ti
         Reset();
         return true;
     }
+    return DeliverFrames();
+}
+
+bool TH264StreamParser::ProcessReceived(int From, int To) {
+    // Each stretch goes on with the time it was received at, as it would have gone on at once.
+    const TBufferTimestampDataList& marks = receive_.Marks();
+    int mark = 0;
+    for (int start = From; start < To;) {
+        while (mark < marks.Count() && marks.Item(mark).Position <= start)
+            ++mark;
+        const int end = mark < marks.Count() ? std::min(marks.Item(mark).Position, To) : To;
+        if (!parser_.AppendData(receive_.Data() + start, static_cast<std::uint32_t>(end - start),
+                                receive_.GetTimestamp(start))) {
+            Reset();
+            return true;
+        }
+        start = end;
+    }
+    return DeliverFrames();
+}
+
+bool TH264StreamParser::DeliverFrames() {
     TH264ParsedFrame frame;
     while (parser_.GetFrame(frame))
         if (!ProcessFrame(frame.Data, static_cast<int>(frame.Len), frame.Timestamp, frame.FrameType))

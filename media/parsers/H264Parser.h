@@ -83,7 +83,7 @@ private:
 };
 
 // Moves the cursor to the next start code (a four-byte code taken whole) and returns the NAL unit
-// type; 255 with the cursor on the last three bytes when none follows.
+// type; 255 with the cursor on the last four bytes when none follows.
 std::uint8_t NextH264Nal(TH264MediaData& Cursor);
 
 class TH264ParsingCoreBaseNaluHeader {
@@ -233,6 +233,10 @@ private:
     // Each false when a slice header ended before its field parity: the pass ends there.
     bool ParseH264Stream(const std::uint8_t* Data, int Len, double Timestamp);
     bool ProcessData(const std::uint8_t* Data, int Len, double Timestamp);
+    // Passes on the received bytes From to To, each stretch with the time it was received at.
+    bool ProcessReceived(int From, int To);
+    // Hands the parser's finished pictures on and drops the bytes it is done with.
+    bool DeliverFrames();
     bool ProcessFrame(const std::uint8_t* Data, int Len, double Timestamp, std::uint8_t FrameType);
     // 0 for a frame, 1 for a top field, 2 for a bottom field; -1 when the header ends before it.
     int GetFieldParity(const std::uint8_t* Data, int Len) const;

@@ -189,11 +189,7 @@ TEST(H264Parser, PutsParameterSetsInFrontOfEveryIdrWhateverTheChunking) {
     for (int chunk : {1, 7, 500}) {
         const std::vector<TOutput> pieces = FeedInChunks(stream, chunk);
         ASSERT_EQ(pieces.size(), whole.size()) << chunk;
-        // Until both parameter sets are complete only reference units pass, so the non-reference
-        // SEI in front of the first picture stays in it when the chunks cut it short.
-        EXPECT_TRUE(StartsWithSps(pieces[0].Data));
-        EXPECT_TRUE(pieces[0].Data.endsWith(whole[0].Data.right(1000)));
-        for (std::size_t i = 1; i < whole.size(); ++i) {
+        for (std::size_t i = 0; i < whole.size(); ++i) {
             EXPECT_EQ(pieces[i].Data, whole[i].Data) << chunk << " " << i;
             EXPECT_EQ(pieces[i].Code, whole[i].Code);
         }
@@ -488,6 +484,114 @@ TEST(H264Parser, KeepsTheColourPlanesOfAPictureTogether) {
         EXPECT_EQ(frames[0].Code, 300);
         EXPECT_EQ(frames[1].Data, p);
         EXPECT_EQ(frames[1].Code, 301);
+    }
+}
+
+// Damaged streams as recordings hold them: units cut short, parameter sets that fail, units of
+// reserved types, three- and four-byte start codes.
+const std::vector<std::uint8_t> kDamagedA = {
+    0x08, 0x6a, 0x00, 0x00, 0x01, 0x41, 0x00, 0x00, 0x08, 0x00, 0x00, 0x01, 0x41, 0xfa, 0xff, 0x64,
+    0xfe, 0xff, 0x00, 0x00, 0x01, 0x27, 0x01, 0x00, 0x00, 0xfd, 0xe1, 0xf9, 0x2c, 0xf9, 0xff, 0x00,
+    0x30, 0x60, 0x00, 0x00, 0x01, 0x28, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x01, 0x28, 0x08, 0x00,
+    0x00, 0x01, 0x41, 0x41, 0x08, 0x00, 0x00, 0x01, 0x00, 0x00, 0xff, 0x1d, 0x00, 0x00};
+const std::vector<std::uint8_t> kDamagedB = {
+    0xff, 0x28, 0x01, 0x00, 0x00, 0x01, 0x45, 0xff, 0xff, 0x00, 0x00, 0x01, 0x00, 0x01, 0x27, 0x00, 0x00,
+    0x01, 0x27, 0x01, 0x00, 0x00, 0xfd, 0xe1, 0xf9, 0x2c, 0x00, 0x00, 0x01, 0x28, 0xff, 0xff, 0xff, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x41, 0xfa, 0xff, 0xff, 0x00, 0x00, 0x01, 0x27, 0x01,
+    0x00, 0x00, 0xfd, 0xe1, 0xf9, 0x2c, 0x00, 0x00, 0x31, 0x28, 0xff, 0xff, 0xff, 0x01, 0x2b, 0x00, 0xf4};
+// A non-reference unit right behind the parameter sets, then pictures.
+const std::vector<std::uint8_t> kDamagedC = {
+    0xff, 0x85, 0x00, 0x00, 0x01, 0x13, 0x00, 0x27, 0xf4, 0x00, 0x00, 0x01, 0x27, 0x00, 0x00, 0x01,
+    0x27, 0x01, 0x00, 0x00, 0xfd, 0xe1, 0xf9, 0x2c, 0x00, 0x00, 0x01, 0x28, 0xff, 0xff, 0xff, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x41, 0xfa, 0xff, 0xff, 0x00, 0x00, 0x01, 0x45,
+    0xff, 0xff, 0x00, 0x00, 0x01, 0x45, 0x00, 0xff, 0xfe, 0x1d, 0x60, 0x01, 0x00, 0x01, 0x43, 0x00,
+    0x00, 0x00, 0x00, 0x01, 0x27, 0x7a, 0xda, 0x00, 0x01, 0x00, 0x00, 0x01, 0x2b, 0x00, 0x65, 0xf4};
+// The picture parameter set's end and the pictures behind it arrive in a later piece than its
+// start when the stream is cut in two.
+const std::vector<std::uint8_t> kDamagedD = {
+    0xff, 0x85, 0x00, 0x00, 0x01, 0x13, 0x00, 0x27, 0xf4, 0x00, 0x00, 0x01, 0x26, 0xf4, 0xff, 0x00,
+    0x00, 0x01, 0x27, 0x01, 0x00, 0x00, 0xfd, 0xe1, 0x2c, 0x2c, 0xf9, 0xff, 0x00, 0x30, 0x60, 0x00,
+    0x2e, 0x01, 0x27, 0xf4, 0x00, 0x00, 0x01, 0x28, 0xff, 0xff, 0xff, 0x00, 0x01, 0x08, 0x00, 0x00,
+    0x01, 0x41, 0xfa, 0xff, 0xff, 0x00, 0x00, 0x01, 0x45, 0xff, 0xff, 0x00, 0x00, 0x01, 0x45, 0xf9,
+    0xfe, 0xfe, 0x1d, 0xff, 0xff, 0xff, 0xff, 0x00, 0x30, 0x60, 0x01, 0x00, 0x00, 0x00, 0x43, 0x01,
+    0x00, 0x00, 0x01, 0x27, 0x7a, 0xfa, 0x00, 0x01, 0x00, 0x00, 0x01, 0x2b, 0x00, 0xf4};
+
+std::vector<std::uint8_t> Bytes(const QByteArray& Data) {
+    return std::vector<std::uint8_t>(Data.begin(), Data.end());
+}
+
+// The offsets where the pieces of a stream of Size bytes begin: one piece, two halves, pieces of
+// Step bytes.
+std::vector<std::vector<std::size_t>> Cuttings(std::size_t Size) {
+    std::vector<std::vector<std::size_t>> cuttings{{0}, {0, Size / 2}};
+    for (const std::size_t step : {1, 7}) {
+        std::vector<std::size_t> starts;
+        for (std::size_t at = 0; at < Size; at += step)
+            starts.push_back(at);
+        cuttings.push_back(starts);
+    }
+    return cuttings;
+}
+
+// Each piece's time is its offset + 1, so a frame's time tells the piece its first byte came in.
+std::vector<TOutput> FeedPieces(const std::vector<std::uint8_t>& Stream,
+                                const std::vector<std::size_t>& Starts) {
+    TH264StreamParser parser;
+    TCollector out;
+    out.Attach(parser);
+    for (std::size_t i = 0; i < Starts.size(); ++i) {
+        const std::size_t end = i + 1 < Starts.size() ? Starts[i + 1] : Stream.size();
+        EXPECT_TRUE(parser.AddH264Data(Stream.data() + Starts[i], static_cast<std::uint32_t>(end - Starts[i]),
+                                       static_cast<double>(Starts[i] + 1)));
+    }
+    return out.Frames;
+}
+
+// The pictures a stream gives must not depend on how it was cut into pieces: the same bytes and
+// types, and each picture the time of the piece its first byte came in.
+TEST(H264Parser, GivesTheSameFramesHoweverTheStreamIsCut) {
+    for (const auto& stream :
+         {kDamagedA, kDamagedB, kDamagedC, kDamagedD, Bytes(Fixture("h264_352x288.264"))}) {
+        // Byte by byte every byte has its own time: the frames' offsets.
+        const std::vector<TOutput> reference = FeedPieces(stream, Cuttings(stream.size())[2]);
+        for (const std::vector<std::size_t>& starts : Cuttings(stream.size())) {
+            SCOPED_TRACE(testing::Message() << stream.size() << " bytes in " << starts.size() << " pieces");
+            const std::vector<TOutput> frames = FeedPieces(stream, starts);
+            ASSERT_EQ(frames.size(), reference.size());
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                EXPECT_EQ(frames[i].Data, reference[i].Data) << i;
+                EXPECT_EQ(frames[i].Code, reference[i].Code) << i;
+                const auto offset = static_cast<std::size_t>(reference[i].Timestamp - 1);
+                const std::size_t piece = *std::prev(std::upper_bound(starts.begin(), starts.end(), offset));
+                EXPECT_EQ(frames[i].Timestamp, static_cast<double>(piece + 1)) << i;
+            }
+        }
+    }
+}
+
+// The splitter under the stream parser goes on where it stopped when more bytes arrive; what it
+// cuts must be what it cuts from the stream in one piece.
+TEST(H264Parser, SplitsAccessUnitsTheSameWayHoweverTheStreamIsCut) {
+    for (const auto& stream : {kDamagedA, kDamagedB, kDamagedC, Bytes(Fixture("h264_352x288.264"))}) {
+        std::vector<std::vector<QByteArray>> results;
+        for (const std::vector<std::size_t>& starts : Cuttings(stream.size())) {
+            TH264Parser parser;
+            std::vector<QByteArray> units;
+            for (std::size_t i = 0; i < starts.size(); ++i) {
+                const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : stream.size();
+                parser.AppendData(stream.data() + starts[i], static_cast<std::uint32_t>(end - starts[i]),
+                                  1.0);
+                TH264ParsedFrame frame;
+                while (parser.GetFrame(frame))
+                    units.push_back(
+                        QByteArray(reinterpret_cast<const char*>(frame.Data), static_cast<int>(frame.Len)) +
+                        QByteArray(1, static_cast<char>(frame.FrameType)));
+                parser.DeleteParsedData();
+            }
+            results.push_back(units);
+        }
+        for (std::size_t i = 1; i < results.size(); ++i)
+            EXPECT_EQ(results[i], results[0]) << stream.size() << " bytes, cutting " << i;
     }
 }
 
