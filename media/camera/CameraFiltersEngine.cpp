@@ -37,9 +37,10 @@ TCameraDataImage FilterValuesInRange(TCameraDataImage image) {
 
 using TLevelTable = std::array<std::uint8_t, 256>;
 
-// The level table of one colour step at one value (within +-255), the same for every channel:
-// the step run once over the identity. Built the first time a value is asked for and kept, so
-// that settings made again with the same values compose three tables rather than rerun the steps.
+// The level table of the contrast or the brightness step at one value (within +-255), the same for
+// every channel: the step run once over the identity. Built the first time a value is asked for
+// and kept, so that settings made again with the same values compose tables rather than rerun the
+// steps.
 class TStepTables {
 public:
     using TCompose = void (*)(TChannelTables&, int);
@@ -62,24 +63,35 @@ private:
     std::array<std::unique_ptr<const TLevelTable>, 511> tables_;
 };
 
+// The levels a channel offset of `offset` (within +-255) leads to through `levels`: each level
+// moved by the offset and clamped to 0..255 as the colour balance moves it, then looked up. A move
+// by a fixed amount is a copy of the table shifted, its end repeating the edge level.
+void ShiftedLevels(const TLevelTable& levels, int offset, TLevelTable& out) {
+    const std::size_t shift = std::size_t(std::abs(offset));
+    const std::size_t kept = levels.size() - shift;
+    if (offset >= 0) {
+        std::memcpy(out.data(), levels.data() + shift, kept);
+        std::memset(out.data() + kept, levels.back(), shift);
+    } else {
+        std::memset(out.data(), levels.front(), shift);
+        std::memcpy(out.data() + shift, levels.data(), kept);
+    }
+}
+
 // The colour balance, contrast and brightness steps in that order, one table per channel: each
-// level through the channel's offset table, then through contrast and brightness composed once.
+// level through the channel's offset, then through contrast and brightness composed once.
 TChannelTables ComposedChannelTables(const TCameraDataImageAttributes& a) {
-    static TStepTables offsetTables([](TChannelTables& t, int v) { ComposeColorBalance(t, v, v, v); });
     static TStepTables contrastTables(&ComposeContrast);
     static TStepTables brightnessTables(&ComposeBrightness);
-    const TLevelTable& contrast = contrastTables.Of(a.Contrast);
-    const TLevelTable& brightness = brightnessTables.Of(a.Brightness);
+    const std::uint8_t* contrast = contrastTables.Of(a.Contrast).data();
+    const std::uint8_t* brightness = brightnessTables.Of(a.Brightness).data();
     TLevelTable levels;
-    std::transform(contrast.begin(), contrast.end(), levels.begin(),
-                   [&](std::uint8_t level) { return brightness[level]; });
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        levels[i] = brightness[contrast[i]];
     TChannelTables tables;
     const int offsets[3] = {a.Blue, a.Green, a.Red};
-    for (std::size_t c = 0; c < tables.size(); ++c) {
-        const TLevelTable& offset = offsetTables.Of(offsets[c]);
-        std::transform(offset.begin(), offset.end(), tables[c].begin(),
-                       [&](std::uint8_t level) { return levels[level]; });
-    }
+    for (std::size_t c = 0; c < tables.size(); ++c)
+        ShiftedLevels(levels, std::clamp(offsets[c], -255, 255), tables[c]);
     return tables;
 }
 

@@ -26,8 +26,8 @@
 //     settings pointer under a lock, and `ApplyFilters` takes the pointer once per frame.
 //  2. The bitmap belongs to the caller for the call; an absent bitmap is left alone.
 //  3. Nothing raises but std::bad_alloc from buffers and the bitmap sizes of CropArea.h.
-//     The level table of each colour step value is built once for the process, under a lock, and
-//     shared by every settings object that uses the value.
+//     The level table of each contrast and brightness value is built once for the process, under
+//     a lock, and shared by every settings object that uses the value.
 //  4. Camera records come from outside (an export carries them): every filter value is clamped
 //     to the range its filter takes when the settings are made, and the filters compute in 64
 //     bits, so that no stored value can overflow them.

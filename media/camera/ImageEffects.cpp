@@ -10,7 +10,7 @@ namespace {
 using TTable = std::array<std::uint8_t, 256>;
 
 std::uint8_t Clamp255(std::int64_t v) {
-    return std::uint8_t(std::clamp<std::int64_t>(v, 0, 255));
+    return std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
 void Compose(TChannelTables& tables, const TTable& step) {
