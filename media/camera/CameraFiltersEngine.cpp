@@ -86,8 +86,9 @@ TChannelTables ComposedChannelTables(const TCameraDataImageAttributes& a) {
     const std::uint8_t* contrast = contrastTables.Of(a.Contrast).data();
     const std::uint8_t* brightness = brightnessTables.Of(a.Brightness).data();
     TLevelTable levels;
+    std::uint8_t* level = levels.data();
     for (std::size_t i = 0; i < levels.size(); ++i)
-        levels[i] = brightness[contrast[i]];
+        level[i] = brightness[contrast[i]];
     TChannelTables tables;
     const int offsets[3] = {a.Blue, a.Green, a.Red};
     for (std::size_t c = 0; c < tables.size(); ++c)

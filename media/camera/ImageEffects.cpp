@@ -79,10 +79,13 @@ namespace {
 // The row steps below take one memory row of `width` pixels of `bpp` bytes (3 or 4).
 
 void TablesRow(std::uint8_t* p, int width, int bpp, const TChannelTables& tables) {
+    const std::uint8_t* b = tables[0].data();
+    const std::uint8_t* g = tables[1].data();
+    const std::uint8_t* r = tables[2].data();
     for (int x = 0; x < width; ++x, p += bpp) {
-        p[0] = tables[0][p[0]];
-        p[1] = tables[1][p[1]];
-        p[2] = tables[2][p[2]];
+        p[0] = b[p[0]];
+        p[1] = g[p[1]];
+        p[2] = r[p[2]];
     }
 }
 
@@ -142,10 +145,13 @@ void ForEachRow(TFastDIB& dib, Step step) {
 
 void ApplyChannelTables(TFastDIB& dib, const TChannelTables& tables) {
     if (dib.Bpp() == 8) {
+        const std::uint8_t* b = tables[0].data();
+        const std::uint8_t* g = tables[1].data();
+        const std::uint8_t* r = tables[2].data();
         for (auto& colour : dib.Palette())
-            colour = std::uint32_t(tables[0][PaletteChannel(colour, 0)]) |
-                     std::uint32_t(tables[1][PaletteChannel(colour, 1)]) << 8 |
-                     std::uint32_t(tables[2][PaletteChannel(colour, 2)]) << 16;
+            colour = std::uint32_t(b[PaletteChannel(colour, 0)]) |
+                     std::uint32_t(g[PaletteChannel(colour, 1)]) << 8 |
+                     std::uint32_t(r[PaletteChannel(colour, 2)]) << 16;
         return;
     }
     ForEachRow(dib, [&](std::uint8_t* row) { TablesRow(row, dib.Width(), dib.BytesPerPixel(), tables); });
