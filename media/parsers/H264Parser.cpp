@@ -673,7 +673,7 @@ bool TH264Parser::GetFrame(TH264ParsedFrame& Frame) {
 }
 
 void TH264Parser::DeleteParsedData() {
-    // While a picture is open nothing is done with: its bytes and their times stay as they are.
+    // Until a picture ends there is nothing to drop: the open picture's bytes and times stay.
     if (frameStart_ == 0)
         return;
     buffer_.DeleteBuffer(frameStart_);

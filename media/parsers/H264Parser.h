@@ -19,6 +19,9 @@
 //     the splitter's buffer resets the stream parser, which then waits for new parameter sets.
 //  6. Picture sizes are full-width integers; the cropping window counts in the units that the
 //     chroma format and field coding give it, so a 1080-line interlaced picture is 1080 high.
+//  7. The pictures of a stream, their bytes, types and times, do not depend on how the stream is
+//     cut into AddH264Data calls (short of a call that answers false): the splitter goes on where
+//     it stopped when more bytes arrive, and each byte keeps the time of the call that brought it.
 #pragma once
 
 #include "foundation/graphics/TimestampedBuffer.h"
