@@ -854,14 +854,19 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
             continue;
         }
         if (type == 7) {
-            spsBytes_ = unit();
+            // A stream repeats its SPS in front of every IDR picture: the same bytes as the last
+            // SPS read the same, so they are neither copied nor parsed again.
+            const int length = unitEnd() - pos;
+            if (spsBytes_.size() != length || std::memcmp(spsBytes_.constData(), Data + pos, length) != 0) {
+                spsBytes_ = unit();
+                TH264ParsingCoreSps sps;
+                int id = 0;
+                if (ParseH264Sps(Data + pos, length, sps, id) == H264StatusOk)
+                    sps_ = sps;
+            }
             parameterSets_ = spsBytes_;
             spsInUnit = true;
             ppsMayFollow = true;
-            TH264ParsingCoreSps sps;
-            int id = 0;
-            if (ParseH264Sps(Data + pos, unitEnd() - pos, sps, id) == H264StatusOk)
-                sps_ = sps;
         } else if (type == 8) {
             if (ppsMayFollow) {
                 ppsBytes_ = unit();
