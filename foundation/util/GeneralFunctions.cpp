@@ -176,16 +176,21 @@ int64_t WholeSecondsBetween(TDateTime a, TDateTime b) {
     return diff < 0 ? -diff : diff;
 }
 
-QString TrimBlanks(const QString& text) {
+QStringView TrimBlanks(QStringView text) {
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end && IsBlank(text[start]))
         ++start;
     while (end > start && IsBlank(text[end - 1]))
         --end;
-    if (start == 0 && end == text.size())
+    return text.sliced(start, end - start);
+}
+
+QString TrimBlanks(const QString& text) {
+    const QStringView trimmed = TrimBlanks(QStringView(text));
+    if (trimmed.size() == text.size())
         return text;
-    return text.mid(start, end - start);
+    return trimmed.toString();
 }
 
 int CompareTextNoCase(const QString& a, const QString& b) {

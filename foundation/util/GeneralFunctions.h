@@ -57,6 +57,8 @@ int64_t WholeSecondsBetween(TDateTime a, TDateTime b);
 // Text helpers. `TrimBlanks` removes leading and trailing characters up to and including the
 // blank (control characters and " "), as the stored texts of the system expect.
 QString TrimBlanks(const QString& text);
+// The same as a view into `text`.
+QStringView TrimBlanks(QStringView text);
 int CompareTextNoCase(const QString& a, const QString& b);
 bool SameTextNoCase(const QString& a, const QString& b);
 bool SameTextAscii(QStringView a, QStringView b);

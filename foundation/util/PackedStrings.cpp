@@ -194,16 +194,9 @@ void DecodeObjectReference(const QString& text, TDUID& duid, QString& name, QStr
 
 int SplitDelimitedString(const QString& text, QStringList& parts, QChar delimiter) {
     parts.clear();
-    const QString trimmed = TrimBlanks(text);
-    if (trimmed.isEmpty())
-        return 0;
-    qsizetype pos = 0;
-    while (pos < trimmed.size()) {
-        qsizetype next = trimmed.indexOf(delimiter, pos);
-        if (next < 0)
-            next = trimmed.size();
-        parts.append(TrimBlanks(trimmed.mid(pos, next - pos)));
-        pos = next + 1;
-    }
+    ForEachDelimitedPart(text, delimiter, [&parts](QStringView part) {
+        parts.append(part.toString());
+        return true;
+    });
     return int(parts.size());
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "foundation/util/DUID.h"
+#include "foundation/util/GeneralFunctions.h"
 
 #include <QList>
 #include <QString>
@@ -84,3 +85,19 @@ void DecodeObjectReference(const QString& text, TDUID& duid, QString& name, QStr
 // no part; a delimiter at the very end adds no empty part, while empty pieces at the start or
 // between two delimiters are kept as empty texts.
 int SplitDelimitedString(const QString& text, QStringList& parts, QChar delimiter);
+// Hands the parts SplitDelimitedString makes, as views into `text`, to `part` in order while it
+// returns true; false when it stopped at a part.
+template <typename Part>
+bool ForEachDelimitedPart(QStringView text, QChar delimiter, Part&& part) {
+    text = TrimBlanks(text);
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        qsizetype next = text.indexOf(delimiter, pos);
+        if (next < 0)
+            next = text.size();
+        if (!part(TrimBlanks(text.sliced(pos, next - pos))))
+            return false;
+        pos = next + 1;
+    }
+    return true;
+}

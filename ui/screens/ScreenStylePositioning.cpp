@@ -8,18 +8,31 @@
 #include <algorithm>
 #include <cstdint>
 
-TScreenStyleData ScreenStyleTextToData(const QString& Text) {
-    QStringList parts;
-    SplitDelimitedString(Text, parts, u',');
-    TScreenStyleData data;
-    data.reserve(parts.size());
-    for (const QString& part : parts) {
+namespace {
+
+// The numbers of a layout text into `data`; false at the first piece that is no integer, which
+// `bad` then shows.
+bool ReadScreenStyleText(QStringView text, TScreenStyleData& data, QStringView& bad) {
+    data.clear();
+    return ForEachDelimitedPart(text, u',', [&](QStringView part) {
         bool ok = false;
         const int value = part.toInt(&ok, 10);
-        if (!ok)
-            throw EConvertError(u'\'' + part + QStringLiteral("' is not a valid integer value"));
+        if (!ok) {
+            bad = part;
+            return false;
+        }
         data.append(value);
-    }
+        return true;
+    });
+}
+
+} // namespace
+
+TScreenStyleData ScreenStyleTextToData(const QString& Text) {
+    TScreenStyleData data;
+    QStringView bad;
+    if (!ReadScreenStyleText(Text, data, bad))
+        throw EConvertError(u'\'' + bad.toString() + QStringLiteral("' is not a valid integer value"));
     return data;
 }
 
@@ -34,8 +47,8 @@ bool IsValidScreenStyleData(const TScreenStyleData& Data) {
     const std::int64_t cellCount = std::int64_t(n) * n;
     if (Data.size() != cellCount + 1)
         return false;
-    const auto cells = Data.mid(1);
-    const auto [low, high] = std::minmax_element(cells.begin(), cells.end());
+    const int* const cells = Data.constData() + 1;
+    const auto [low, high] = std::minmax_element(cells, cells + cellCount);
     if (*low != 1 || *high > cellCount)
         return false;
     const int paneCount = *high;
@@ -113,15 +126,13 @@ bool TScreenStylePositioning::Load(const TScreenStyleData& Data) {
 }
 
 bool TScreenStylePositioning::Load(const QString& Data) {
+    // A layout text that is not numbers is refused like any other invalid layout: it comes from
+    // stored screen styles, and a caller laying out the screen has nothing to do with the error
+    // but keep the layout it has.
     TScreenStyleData data;
-    try {
-        data = ScreenStyleTextToData(Data);
-    } catch (const EConvertError&) {
-        // A layout text that is not numbers is refused like any other invalid layout: it comes
-        // from stored screen styles, and a caller laying out the screen has nothing to do with
-        // the error but keep the layout it has.
+    QStringView bad;
+    if (!ReadScreenStyleText(Data, data, bad))
         return false;
-    }
     return Load(data);
 }
 
@@ -135,11 +146,11 @@ void TScreenStylePositioning::LoadAuto(int Dimension) {
 }
 
 PScreenStylePosition TScreenStylePositioning::Locate(int Position) const {
-    for (const auto& position : positions_) {
-        if (position->Position == Position)
-            return position.get();
-    }
-    return nullptr;
+    // Positions are kept in ascending order of their numbers, each number once.
+    const auto at = std::lower_bound(
+        positions_.begin(), positions_.end(), Position,
+        [](const std::unique_ptr<TScreenStylePosition>& item, int value) { return item->Position < value; });
+    return at != positions_.end() && (*at)->Position == Position ? at->get() : nullptr;
 }
 
 PScreenStylePosition TScreenStylePositioning::PositionAt(int X, int Y) const {
