@@ -660,6 +660,10 @@ void TMediaVaultReader::Close() {
     dataCache_->SetFileHandle(nullptr);
     files_.CloseAll();
     ForgetReadRecords();
+    // The session ends with its files: nothing of it is held until the next Open.
+    indexes_.Clear();
+    startIndex_ = 0;
+    recordCount_ = 0;
     timePeriod_.SetDefaults();
     opened_ = false;
 }

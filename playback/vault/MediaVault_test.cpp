@@ -129,6 +129,29 @@ TEST_F(MediaVaultTest, ReaderReadsAVaultBuiltByHand) {
     EXPECT_EQ(R.NextRecordTimestamp, -1.0);
 }
 
+TEST_F(MediaVaultTest, AClosedReaderReadsNothingUntilItIsOpenedAgain) {
+    WriteAll(IndexPath("20200914_28.dix"),
+             ReadAll(QStringLiteral(KESTROVA_FIXTURES_DIR "/vault/golden_two_records.dix")));
+    WriteAll(DataPath("20200914_28.dar"), "ABCDExyz");
+    TMediaVault Vault(mkVideo, Root(), nullptr);
+    TMediaVaultReader& Reader = Vault.Reader();
+    ASSERT_EQ(Reader.Open(Everything()), 2);
+    Reader.Close();
+    EXPECT_EQ(Reader.RecordCount(), 0);
+    EXPECT_EQ(Reader.OpenFileCount(), 0);
+    TMediaVaultRecord R;
+    EXPECT_EQ(Reader.RetrieveRecord(0, TCountFPS::cfNo, TReadNeighbors::rnNo, TCheckWatermark::cwNo, R,
+                                    rmRecordAndData),
+              rrErrorReading);
+    EXPECT_EQ(Reader.LocateRecord(At(13, 47, 12, 0), rlmNext), -1);
+    ASSERT_EQ(Reader.Open(Everything()), 2);
+    ASSERT_EQ(Reader.RetrieveRecord(0, TCountFPS::cfNo, TReadNeighbors::rnNo, TCheckWatermark::cwYes, R,
+                                    rmRecordAndData),
+              rrOK);
+    EXPECT_EQ(R.DataStream, QByteArray("ABCDE"));
+    EXPECT_TRUE(R.ValidWatermark);
+}
+
 TEST_F(MediaVaultTest, FramesAcrossASlotBoundaryGoToTheirOwnFiles) {
     {
         TMediaVault Vault(mkAudio, Dir.path() + QStringLiteral("/Cam1/Audio"), nullptr);
