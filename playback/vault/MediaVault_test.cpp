@@ -5,7 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -773,17 +775,27 @@ TEST_F(MediaVaultTest, StoredLengthBeyondTheDataFileIsAReadError) {
         TMediaVault Vault(mkVideo, Root(), nullptr);
         ASSERT_TRUE(Record(Vault, At(10, 0, 0, 0), H264Key, "abc"));
     }
-    QByteArray Index = ReadAll(IndexPath("20200914_21.dix"));
-    const std::uint32_t Huge = 0x7FFFFFF0;
-    std::memcpy(Index.data() + 26 + 61, &Huge, 4);
-    WriteAll(IndexPath("20200914_21.dix"), Index);
-    TMediaVault Vault(mkVideo, Root(), nullptr);
-    ASSERT_EQ(Vault.Reader().Open(Everything()), 1);
-    TMediaVaultRecord R;
-    EXPECT_EQ(Vault.Reader().RetrieveRecord(0, TCountFPS::cfNo, TReadNeighbors::rnNo, TCheckWatermark::cwNo,
-                                            R, rmRecordAndData),
-              rrErrorReading);
-    EXPECT_EQ(R.DataStream.capacity(), 0);
+    const QByteArray Written = ReadAll(IndexPath("20200914_21.dix"));
+    struct Case {
+        std::int64_t Offset;
+        std::uint32_t Length;
+    };
+    // A length beyond the file, and an offset so large that its block's end passes the largest
+    // offset (it must not wrap round to a small end that the file seems to cover).
+    for (const Case C : {Case{0, 0x7FFFFFF0}, Case{INT64_MAX, 0x7FFFFFF0}, Case{INT64_MAX - 1, 3}}) {
+        SCOPED_TRACE(testing::Message() << C.Offset << " " << C.Length);
+        QByteArray Index = Written;
+        std::memcpy(Index.data() + 26 + 53, &C.Offset, 8);
+        std::memcpy(Index.data() + 26 + 61, &C.Length, 4);
+        WriteAll(IndexPath("20200914_21.dix"), Index);
+        TMediaVault Vault(mkVideo, Root(), nullptr);
+        ASSERT_EQ(Vault.Reader().Open(Everything()), 1);
+        TMediaVaultRecord R;
+        EXPECT_EQ(Vault.Reader().RetrieveRecord(0, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                                TCheckWatermark::cwNo, R, rmRecordAndData),
+                  rrErrorReading);
+        EXPECT_EQ(R.DataStream.capacity(), 0);
+    }
 }
 
 TEST_F(MediaVaultTest, LongSessionsKeepFewFilesOpenAndSubReadersAreReleased) {
