@@ -234,40 +234,21 @@ public:
     std::optional<std::uint64_t> Watch(const QString& store, const QString& folder) {
         const std::lock_guard lock(mutex_);
         DrainLocked();
-        if (!watchAllowed_)
-            return std::nullopt;
-        if (notify_ < 0) {
-            notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-            if (notify_ < 0)
-                return std::nullopt;
-        }
-        constexpr std::size_t WatchLimit = 256;
-        const bool allWatched = ForEachFolderDown(store, folder, [&](QStringView view) {
-            if (watched_.contains(view))
-                return true;
-            if (unwatchable_.contains(view) || watched_.size() >= WatchLimit)
-                return false;
-            const QString path = view.toString();
-            const QByteArray encoded = QFile::encodeName(path);
-            if (!ReportsEveryChange(encoded)) {
-                // Missing folders may appear later; a folder on such a file system stays there.
-                if (QFileInfo(path).isDir())
-                    unwatchable_.insert(path);
-                return false;
-            }
-            constexpr std::uint32_t Changes = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
-                                              IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
-            if (::inotify_add_watch(notify_, encoded.constData(), Changes | IN_ONLYDIR) < 0) {
-                if (errno == ENOSPC && unwatchable_.size() < WatchLimit)
-                    unwatchable_.insert(path);
-                return false;
-            }
-            watched_.insert(path);
-            return true;
-        });
-        if (!allWatched)
-            return std::nullopt;
-        return generation_;
+        return WatchLocked(store, folder);
+    }
+
+    // The values kept for `file` while its folders are watched, or else what Watch(store, folder)
+    // gives: a read of a value file takes both with one look at the reports.
+    struct TWatchedValues {
+        std::optional<QList<TStoredValue>> Values;
+        std::optional<std::uint64_t> Generation;
+    };
+    TWatchedValues WatchedValuesOrWatch(const QString& file, const QString& store, const QString& folder) {
+        const std::lock_guard lock(mutex_);
+        DrainLocked();
+        if (std::optional<QList<TStoredValue>> known = FindWatchedLocked(values_, file))
+            return {std::move(known), std::nullopt};
+        return {std::nullopt, WatchLocked(store, folder)};
     }
 
     // The answers kept while their folders are watched; an open takes both with one look at the
@@ -282,9 +263,6 @@ public:
         return {FindWatchedLocked(writable_, store), FindWatchedLocked(folderExists_, folder).has_value()};
     }
     std::optional<bool> WatchedWritable(const QString& store) { return FindWatched(writable_, store); }
-    std::optional<QList<TStoredValue>> WatchedValues(const QString& file) {
-        return FindWatched(values_, file);
-    }
     // Keeps an answer read after Watch returned `generation`, unless a change was reported since.
     void RememberWatchedWritable(const QString& store, std::uint64_t generation, bool writable) {
         RememberWatched(writable_, store, generation, writable);
@@ -331,6 +309,44 @@ public:
     }
 
 private:
+    // Watch, with the mutex held and the reports taken.
+    std::optional<std::uint64_t> WatchLocked(const QString& store, const QString& folder) {
+        if (!watchAllowed_)
+            return std::nullopt;
+        if (notify_ < 0) {
+            notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (notify_ < 0)
+                return std::nullopt;
+        }
+        constexpr std::size_t WatchLimit = 256;
+        const bool allWatched = ForEachFolderDown(store, folder, [&](QStringView view) {
+            if (watched_.contains(view))
+                return true;
+            if (unwatchable_.contains(view) || watched_.size() >= WatchLimit)
+                return false;
+            const QString path = view.toString();
+            const QByteArray encoded = QFile::encodeName(path);
+            if (!ReportsEveryChange(encoded)) {
+                // Missing folders may appear later; a folder on such a file system stays there.
+                if (QFileInfo(path).isDir())
+                    unwatchable_.insert(path);
+                return false;
+            }
+            constexpr std::uint32_t Changes = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                              IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+            if (::inotify_add_watch(notify_, encoded.constData(), Changes | IN_ONLYDIR) < 0) {
+                if (errno == ENOSPC && unwatchable_.size() < WatchLimit)
+                    unwatchable_.insert(path);
+                return false;
+            }
+            watched_.insert(path);
+            return true;
+        });
+        if (!allWatched)
+            return std::nullopt;
+        return generation_;
+    }
+
     template <typename T>
     struct TKept {
         // None for an answer kept while its folders are watched.
@@ -672,11 +688,12 @@ QList<TStoredValue> LoadValues(const QByteArray& encoded) {
 // that same file, unchanged and settled: one look at the file's facts instead of reading it.
 QList<TStoredValue> LoadValuesOnce(const QString& store, const QString& folder, const QString& path,
                                    const QByteArray& encoded) {
-    if (std::optional<QList<TStoredValue>> known = Cache().WatchedValues(path))
-        return *std::move(known);
+    TStoreCache::TWatchedValues watched = Cache().WatchedValuesOrWatch(path, store, folder);
+    if (watched.Values)
+        return *std::move(watched.Values);
     bool missing = false;
     // The watches come first, so that a change racing the read is reported.
-    if (const std::optional<std::uint64_t> generation = Cache().Watch(store, folder)) {
+    if (const std::optional<std::uint64_t> generation = watched.Generation) {
         const std::optional<TReadFile> file = ReadWhole(encoded, missing);
         if (!file && !missing)
             return {};
