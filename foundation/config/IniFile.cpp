@@ -20,31 +20,38 @@ TIniFile::TIniFile(const QString& path) : path_(path) {
     if (utf8.hasError())
         text_ = FromAnsi(bytes);
     const QStringView text(text_);
-    entries_.reserve(text.count(QLatin1Char('\n')) + 1);
+    // The lines are written in place into a list of as many entries as the text has lines, cut to
+    // the lines that are entries at the end.
+    entries_.resize(text.count(QLatin1Char('\n')) + 1);
+    Entry* const first = entries_.data();
+    Entry* next = first;
     for (qsizetype start = 0; start <= text.size();) {
         qsizetype end = text.indexOf(QLatin1Char('\n'), start);
         if (end < 0)
             end = text.size();
-        QStringView line = text.mid(start, end - start);
+        QStringView line = text.sliced(start, end - start);
         start = end + 1;
-        if (line.endsWith(QLatin1Char('\r')))
+        if (!line.isEmpty() && line.back() == QLatin1Char('\r'))
             line.chop(1);
         const QStringView trimmed = line.trimmed();
-        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            sections_.append(trimmed.mid(1, trimmed.size() - 2).trimmed());
+        const bool bracketed =
+            trimmed.size() >= 2 && trimmed.front() == QLatin1Char('[') && trimmed.back() == QLatin1Char(']');
+        if (bracketed) {
+            sections_.append(trimmed.sliced(1, trimmed.size() - 2).trimmed());
             continue;
         }
         const int section = int(sections_.size() - 1);
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0 && !trimmed.startsWith(QLatin1Char(';')))
-            entries_.append(Entry{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), section, -1, true});
+            *next++ = Entry{line.first(eq).trimmed(), line.sliced(eq + 1).trimmed(), section, -1, true};
         else
-            entries_.append(Entry{{}, line, section, -1, false});
+            *next++ = Entry{{}, line, section, -1, false};
     }
     // A final line break leaves one empty piece after it; it is not a line of the file.
-    if (!entries_.isEmpty() && entries_.last().section == sections_.size() - 1 && !entries_.last().isPair &&
-        entries_.last().value.isEmpty())
-        entries_.removeLast();
+    if (next != first && next[-1].section == sections_.size() - 1 && !next[-1].isPair &&
+        next[-1].value.isEmpty())
+        --next;
+    entries_.resize(next - first);
 }
 
 int TIniFile::FindSection(const QString& name) const {

@@ -30,11 +30,17 @@ QString ValueFile(const QString& storeRoot) {
     return files.next();
 }
 
-void ReadValueFile(const QString& name) {
-    TRegistry registry(KEY_READ);
+// The key is opened once for reading: an open depends on the folders alone, which no input changes,
+// while each read of its values looks at the file's content anew.
+const TRegistry& ReadOnlyKey() {
+    static TRegistry registry(KEY_READ);
     registry.SetRootKey(HKEY_CURRENT_USER);
     if (!registry.OpenKey(QStringLiteral("Software\\Fuzz"), TKeyCreation::kcOpenExisting))
-        return;
+        std::abort();
+    return registry;
+}
+
+void ReadValueFile(const TRegistry& registry, const QString& name) {
     registry.ValueType(name);
     registry.ReadString(name);
     registry.ReadInteger(name);
@@ -71,12 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QByteArray IniFile = FuzzNativePath(Ini);
     if (size == 0)
         return 0;
+    // Opened with the first input rather than with the empty one the fuzzer runs first, whose
+    // coverage it does not count: the open's code counts as covered, as it did when every input
+    // opened the key.
+    static const TRegistry& Key = ReadOnlyKey();
     // Names are matched without regard to case and stored percent-encoded: "%41" is a name of its own.
     static const QString Names[] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("%41")};
     const std::uint8_t pick = data[0] % 4;
     if (pick < 3) {
         ValuesFile.Write(data + 1, size - 1);
-        ReadValueFile(Names[pick]);
+        ReadValueFile(Key, Names[pick]);
     } else {
         FuzzWriteFile(IniFile, data + 1, size - 1);
         ReadAndUpdateIni(Ini, data[0] / 4 % 8 == 0);

@@ -53,7 +53,8 @@ public:
     TFuzzFile(const TFuzzFile&) = delete;
     TFuzzFile& operator=(const TFuzzFile&) = delete;
 
-    // The file holds exactly the `size` bytes at `data` afterwards.
+    // The file holds exactly the `size` bytes at `data` afterwards. The file is cut only when it
+    // held more than that, or when nothing is written (so that every input changes the file).
     void Write(const void* data, std::size_t size) {
         const auto* bytes = static_cast<const char*>(data);
         for (std::size_t at = 0; at < size;) {
@@ -62,10 +63,13 @@ public:
                 std::abort();
             at += std::size_t(written);
         }
-        if (::ftruncate(fd_, off_t(size)) != 0)
+        if ((size < size_ || size == 0) && ::ftruncate(fd_, off_t(size)) != 0)
             std::abort();
+        size_ = size;
     }
 
 private:
     int fd_;
+    // What the file holds; it is made empty.
+    std::size_t size_ = 0;
 };

@@ -105,3 +105,12 @@ QFont TFastDIB::Font() const {
 void TFastDIB::SetFont(const QFont& font) {
     font_ = std::make_unique<QFont>(font);
 }
+
+void TFastDIB::ExchangePixels(TFastDIB& other) noexcept {
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(bpp_, other.bpp_);
+    std::swap(bytesPerLine_, other.bytesPerLine_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(bits_, other.bits_);
+}

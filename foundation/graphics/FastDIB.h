@@ -85,6 +85,10 @@ public:
     QFont Font() const;
     void SetFont(const QFont& font);
 
+    // Exchanges the pixels, size and depth with `other` without copying the pixels; each bitmap
+    // keeps its palette and font.
+    void ExchangePixels(TFastDIB& other) noexcept;
+
 private:
     int width_ = 0;
     int height_ = 0;

@@ -3,6 +3,7 @@
 
 #include "platform/base/Exception.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -80,6 +81,35 @@ TEST(FastDIB, PaletteIsGreyUntilChangedAndGivesTheColoursOfAnEightBitView) {
     dib.SetSize(3, 3, 24);
     dib.SetSize(3, 3, 8);
     EXPECT_EQ(dib.Palette()[1], 0x010101u);
+}
+
+TEST(FastDIB, ExchangedPixelsChangePlacesWhileEachBitmapKeepsItsPaletteAndFont) {
+    TFastDIB a(2, -1, 8);
+    a.Palette()[1] = 0x00FF8000u;
+    a.Line(0)[0] = 1;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(31);
+    a.SetFont(font);
+    TFastDIB b(3, 2, 24);
+    b.Line(1)[8] = 7;
+    const std::uint8_t* aBits = a.Bits();
+    const std::uint8_t* bBits = b.Bits();
+    a.ExchangePixels(b);
+    EXPECT_EQ(a.Bits(), bBits);
+    EXPECT_EQ(b.Bits(), aBits);
+    EXPECT_EQ(a.Width(), 3);
+    EXPECT_EQ(a.Height(), 2);
+    EXPECT_EQ(a.Bpp(), 24);
+    EXPECT_EQ(a.BytesPerLine(), 12);
+    EXPECT_EQ(a.Line(1)[8], 7);
+    EXPECT_EQ(b.Width(), 2);
+    EXPECT_EQ(b.Height(), -1);
+    EXPECT_EQ(b.Bpp(), 8);
+    EXPECT_EQ(b.Line(0)[0], 1);
+    EXPECT_EQ(a.Palette()[1], 0x00FF8000u);
+    EXPECT_EQ(b.Palette()[1], 0x010101u);
+    EXPECT_EQ(a.Font().pixelSize(), 31);
+    EXPECT_NE(b.Font().pixelSize(), 31);
 }
 
 TEST(FastDIB, PainterWritesIntoTheBitmapTheRightWayUpForBothOrientations) {

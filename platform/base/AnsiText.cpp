@@ -13,6 +13,14 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// The character of every byte, made once from the above.
+constexpr std::array<char16_t, 256> kAnsiCharacters = [] {
+    std::array<char16_t, 256> characters{};
+    for (std::size_t b = 0; b < characters.size(); ++b)
+        characters[b] = b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b);
+    return characters;
+}();
+
 struct TBestFit {
     char16_t Character;
     std::uint8_t Byte;
@@ -65,10 +73,9 @@ QString FromAnsi(const AnsiString& bytes) {
     out.resize(bytes.size());
     QChar* dst = out.data();
     const auto* src = reinterpret_cast<const unsigned char*>(bytes.constData());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = src[i];
-        dst[i] = (b >= 0x80 && b < 0xA0) ? QChar(kHighControls[b - 0x80]) : QChar(b);
-    }
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i)
+        dst[i] = QChar(kAnsiCharacters[src[i]]);
     return out;
 }
 

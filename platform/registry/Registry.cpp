@@ -33,7 +33,7 @@ struct TStoredValue {
 };
 
 // File names inside a key folder start with "#", which no encoded key name contains.
-const char kValuesFile[] = "#values";
+const char kValuesFileInFolder[] = "/#values";
 const char kLockFile[] = "#lock";
 const char kReadOnlyMarker[] = "#read-only";
 const QByteArray kHeader = "KESTROVA SETTINGS 1";
@@ -191,16 +191,31 @@ bool ReportsEveryChange(const QByteArray& folder) {
     }
 }
 
-// The folders from `store` down to `folder` (which lies below it or is it), outermost first.
-QList<QString> FolderChain(const QString& store, const QString& folder) {
-    QList<QString> chain{store};
+// Calls `visit` with each folder from `store` down to `folder` (which lies below it or is it),
+// outermost first, as a view of its path, until it returns false; whether every call returned true.
+template <typename TVisit>
+bool ForEachFolderDown(const QString& store, const QString& folder, TVisit visit) {
+    if (!visit(QStringView(store)))
+        return false;
     for (qsizetype at = store.size(); at < folder.size();) {
         const qsizetype slash = folder.indexOf(QLatin1Char('/'), at + 1);
         at = slash < 0 ? folder.size() : slash;
-        chain.append(folder.left(at));
+        if (!visit(QStringView(folder).first(at)))
+            return false;
     }
-    return chain;
+    return true;
 }
+
+// Texts are looked up in the maps and sets below by their views as well, without a copy.
+struct TTextHash {
+    using is_transparent = void;
+    std::size_t operator()(QStringView text) const { return qHash(text); }
+};
+struct TTextEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+};
+using TTextSet = std::unordered_set<QString, TTextHash, TTextEqual>;
 
 // What the stores' files said when they were last read, shared by every registry object of the
 // process; the mutex guards all of it.
@@ -219,36 +234,21 @@ public:
     std::optional<std::uint64_t> Watch(const QString& store, const QString& folder) {
         const std::lock_guard lock(mutex_);
         DrainLocked();
-        if (!watchAllowed_)
-            return std::nullopt;
-        if (notify_ < 0) {
-            notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-            if (notify_ < 0)
-                return std::nullopt;
-        }
-        constexpr std::size_t WatchLimit = 256;
-        for (const QString& path : FolderChain(store, folder)) {
-            if (watched_.contains(path))
-                continue;
-            if (unwatchable_.contains(path) || watched_.size() >= WatchLimit)
-                return std::nullopt;
-            const QByteArray encoded = QFile::encodeName(path);
-            if (!ReportsEveryChange(encoded)) {
-                // Missing folders may appear later; a folder on such a file system stays there.
-                if (QFileInfo(path).isDir())
-                    unwatchable_.insert(path);
-                return std::nullopt;
-            }
-            constexpr std::uint32_t Changes = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
-                                              IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
-            if (::inotify_add_watch(notify_, encoded.constData(), Changes | IN_ONLYDIR) < 0) {
-                if (errno == ENOSPC && unwatchable_.size() < WatchLimit)
-                    unwatchable_.insert(path);
-                return std::nullopt;
-            }
-            watched_.insert(path);
-        }
-        return generation_;
+        return WatchLocked(store, folder);
+    }
+
+    // The values kept for `file` while its folders are watched, or else what Watch(store, folder)
+    // gives: a read of a value file takes both with one look at the reports.
+    struct TWatchedValues {
+        std::optional<QList<TStoredValue>> Values;
+        std::optional<std::uint64_t> Generation;
+    };
+    TWatchedValues WatchedValuesOrWatch(const QString& file, const QString& store, const QString& folder) {
+        const std::lock_guard lock(mutex_);
+        DrainLocked();
+        if (std::optional<QList<TStoredValue>> known = FindWatchedLocked(values_, file))
+            return {std::move(known), std::nullopt};
+        return {std::nullopt, WatchLocked(store, folder)};
     }
 
     // The answers kept while their folders are watched; an open takes both with one look at the
@@ -263,9 +263,6 @@ public:
         return {FindWatchedLocked(writable_, store), FindWatchedLocked(folderExists_, folder).has_value()};
     }
     std::optional<bool> WatchedWritable(const QString& store) { return FindWatched(writable_, store); }
-    std::optional<QList<TStoredValue>> WatchedValues(const QString& file) {
-        return FindWatched(values_, file);
-    }
     // Keeps an answer read after Watch returned `generation`, unless a change was reported since.
     void RememberWatchedWritable(const QString& store, std::uint64_t generation, bool writable) {
         RememberWatched(writable_, store, generation, writable);
@@ -312,17 +309,52 @@ public:
     }
 
 private:
+    // Watch, with the mutex held and the reports taken.
+    std::optional<std::uint64_t> WatchLocked(const QString& store, const QString& folder) {
+        if (!watchAllowed_)
+            return std::nullopt;
+        if (notify_ < 0) {
+            notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (notify_ < 0)
+                return std::nullopt;
+        }
+        constexpr std::size_t WatchLimit = 256;
+        const bool allWatched = ForEachFolderDown(store, folder, [&](QStringView view) {
+            if (watched_.contains(view))
+                return true;
+            if (unwatchable_.contains(view) || watched_.size() >= WatchLimit)
+                return false;
+            const QString path = view.toString();
+            const QByteArray encoded = QFile::encodeName(path);
+            if (!ReportsEveryChange(encoded)) {
+                // Missing folders may appear later; a folder on such a file system stays there.
+                if (QFileInfo(path).isDir())
+                    unwatchable_.insert(path);
+                return false;
+            }
+            constexpr std::uint32_t Changes = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                              IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+            if (::inotify_add_watch(notify_, encoded.constData(), Changes | IN_ONLYDIR) < 0) {
+                if (errno == ENOSPC && unwatchable_.size() < WatchLimit)
+                    unwatchable_.insert(path);
+                return false;
+            }
+            watched_.insert(path);
+            return true;
+        });
+        if (!allWatched)
+            return std::nullopt;
+        return generation_;
+    }
+
     template <typename T>
     struct TKept {
         // None for an answer kept while its folders are watched.
         std::optional<TFileIdentity> Identity;
         T Value;
     };
-    struct THash {
-        std::size_t operator()(const QString& text) const { return qHash(text); }
-    };
     template <typename T>
-    using TMap = std::unordered_map<QString, TKept<T>, THash>;
+    using TMap = std::unordered_map<QString, TKept<T>, TTextHash, TTextEqual>;
 
     template <typename T>
     std::optional<T> Find(const TMap<T>& map, const QString& key, const TFileIdentity& identity) {
@@ -421,8 +453,8 @@ private:
     // The change-notification descriptor (-1 when none is open), the folders it watches and those
     // that cannot be watched; `generation_` counts the times everything watched was forgotten.
     int notify_ = -1;
-    std::unordered_set<QString, THash> watched_;
-    std::unordered_set<QString, THash> unwatchable_;
+    TTextSet watched_;
+    TTextSet unwatchable_;
     std::uint64_t generation_ = 0;
     bool watchAllowed_ = true;
 };
@@ -549,6 +581,9 @@ bool TRegistry::OpenKey(const QString& path, TKeyCreation creation) {
     }
     storeFolder_ = store;
     keyFolder_ = folder;
+    // The value file's path is made once per open, for every read and write of the key.
+    valuesFile_ = keyFolder_ + QLatin1String(kValuesFileInFolder);
+    nativeValuesFile_ = QFile::encodeName(valuesFile_);
     writable_ = wantsWrite;
     return true;
 }
@@ -556,6 +591,8 @@ bool TRegistry::OpenKey(const QString& path, TKeyCreation creation) {
 void TRegistry::CloseKey() {
     storeFolder_.clear();
     keyFolder_.clear();
+    valuesFile_.clear();
+    nativeValuesFile_.clear();
     writable_ = false;
 }
 
@@ -565,10 +602,6 @@ bool TRegistry::KeyExists(const QString& path) const {
 }
 
 namespace {
-
-QString ValuesPath(const QString& folder) {
-    return folder + QLatin1Char('/') + QLatin1String(kValuesFile);
-}
 
 // The values of a value file's text; lines that do not parse (a file damaged by hand) are skipped
 // rather than failing the whole key.
@@ -597,7 +630,12 @@ QList<TStoredValue> ParseValues(const QByteArray& text) {
             continue;
         const QByteArrayView name = line.sliced(first + 1, second - first - 1);
         const QByteArrayView data = line.sliced(second + 1);
-        TStoredValue value{QString::fromUtf8(QByteArray::fromPercentEncoding(bytesOf(name))), *type, {}};
+        // A name without "%" is its own decoding.
+        TStoredValue value{name.contains('%')
+                               ? QString::fromUtf8(QByteArray::fromPercentEncoding(bytesOf(name)))
+                               : QString::fromUtf8(name),
+                           *type,
+                           {}};
         bool ok = true;
         switch (*type) {
         case TRegValueType::rvString:
@@ -637,24 +675,25 @@ std::optional<TReadFile> ReadWhole(const QByteArray& path, bool& missing) {
     return file;
 }
 
-// Reads the value file of a key as it is on disk; a missing file is a key without values.
-QList<TStoredValue> LoadValues(const QString& folder) {
+// Reads the value file of a key (at `encoded`, in the file system's encoding) as it is on disk; a
+// missing file is a key without values.
+QList<TStoredValue> LoadValues(const QByteArray& encoded) {
     bool missing = false;
-    const std::optional<TReadFile> file = ReadWhole(QFile::encodeName(ValuesPath(folder)), missing);
+    const std::optional<TReadFile> file = ReadWhole(encoded, missing);
     return file ? ParseValues(file->Text) : QList<TStoredValue>{};
 }
 
 // The same as LoadValues, answered from the values last read from the file without a look at the
 // disk while the folders from `store` down to the key are watched, or otherwise while the file is
 // that same file, unchanged and settled: one look at the file's facts instead of reading it.
-QList<TStoredValue> LoadValuesOnce(const QString& store, const QString& folder) {
-    const QString path = ValuesPath(folder);
-    if (std::optional<QList<TStoredValue>> known = Cache().WatchedValues(path))
-        return *std::move(known);
-    const QByteArray encoded = QFile::encodeName(path);
+QList<TStoredValue> LoadValuesOnce(const QString& store, const QString& folder, const QString& path,
+                                   const QByteArray& encoded) {
+    TStoreCache::TWatchedValues watched = Cache().WatchedValuesOrWatch(path, store, folder);
+    if (watched.Values)
+        return *std::move(watched.Values);
     bool missing = false;
     // The watches come first, so that a change racing the read is reported.
-    if (const std::optional<std::uint64_t> generation = Cache().Watch(store, folder)) {
+    if (const std::optional<std::uint64_t> generation = watched.Generation) {
         const std::optional<TReadFile> file = ReadWhole(encoded, missing);
         if (!file && !missing)
             return {};
@@ -703,7 +742,8 @@ qsizetype IndexOf(const QList<TStoredValue>& values, const QString& name) {
 std::optional<TRegValueType> TRegistry::ValueType(const QString& name) const {
     if (keyFolder_.isEmpty())
         return std::nullopt;
-    const QList<TStoredValue> values = LoadValuesOnce(storeFolder_, keyFolder_);
+    const QList<TStoredValue> values =
+        LoadValuesOnce(storeFolder_, keyFolder_, valuesFile_, nativeValuesFile_);
     const qsizetype i = IndexOf(values, name);
     if (i < 0)
         return std::nullopt;
@@ -717,7 +757,8 @@ bool TRegistry::ValueExists(const QString& name) const {
 std::optional<QByteArray> TRegistry::Read(const QString& name, TRegValueType type) const {
     if (keyFolder_.isEmpty())
         return std::nullopt;
-    const QList<TStoredValue> values = LoadValuesOnce(storeFolder_, keyFolder_);
+    const QList<TStoredValue> values =
+        LoadValuesOnce(storeFolder_, keyFolder_, valuesFile_, nativeValuesFile_);
     const qsizetype i = IndexOf(values, name);
     if (i < 0 || values[i].type != type)
         return std::nullopt;
@@ -756,7 +797,7 @@ bool TRegistry::Write(const QString& name, std::optional<TRegValueType> type, co
     const TKeyLock lock(keyFolder_);
     if (!lock.Locked())
         return false;
-    QList<TStoredValue> values = LoadValues(keyFolder_);
+    QList<TStoredValue> values = LoadValues(nativeValuesFile_);
     const qsizetype i = IndexOf(values, name);
     if (!type) {
         if (i < 0)
@@ -768,9 +809,9 @@ bool TRegistry::Write(const QString& name, std::optional<TRegValueType> type, co
         values[i].type = *type;
         values[i].data = data;
     }
-    const bool written = ReplaceFileAtomically(ValuesPath(keyFolder_), SerializeValues(values));
+    const bool written = ReplaceFileAtomically(valuesFile_, SerializeValues(values));
     // The new file has a new identity anyway; this frees what the old one said.
-    Cache().ForgetValues(ValuesPath(keyFolder_));
+    Cache().ForgetValues(valuesFile_);
     return written;
 }
 

@@ -128,5 +128,8 @@ private:
     std::uint32_t access_;
     QString storeFolder_;
     QString keyFolder_;
+    // The key's value file, and the same path in the file system's encoding.
+    QString valuesFile_;
+    QByteArray nativeValuesFile_;
     bool writable_ = false;
 };

@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -524,8 +525,10 @@ TMediaVaultReadResult TMediaVaultReader::ReadRecordData(std::int64_t N, TMediaVa
     TDFSFileHandle* Data = files_.Open(vault_->Directories(), mftData, Record.StorageFileName);
     if (Data == nullptr)
         return rrErrorReading;
-    // The stored length is checked against the file before anything is allocated.
-    if (Record.FrameSize < 0 || Record.DataOffset < 0)
+    // The stored length is checked against the file before anything is allocated; a block whose
+    // end lies beyond the largest offset cannot be in any file.
+    if (Record.FrameSize < 0 || Record.DataOffset < 0 ||
+        Record.DataOffset > INT64_MAX - std::int64_t(Record.FrameSize))
         return rrErrorReading;
     const std::int64_t End = Record.DataOffset + std::int64_t(Record.FrameSize);
     const std::int64_t Size = files_.SizeCovering(Data, End);
@@ -660,6 +663,10 @@ void TMediaVaultReader::Close() {
     dataCache_->SetFileHandle(nullptr);
     files_.CloseAll();
     ForgetReadRecords();
+    // The session ends with its files: nothing of it is held until the next Open.
+    indexes_.Clear();
+    startIndex_ = 0;
+    recordCount_ = 0;
     timePeriod_.SetDefaults();
     opened_ = false;
 }

@@ -153,6 +153,8 @@ public:
     TMediaVaultReader* NewSubReader(std::int32_t IndexCacheSize, std::int32_t DataCacheSize);
     // Frees a sub-reader whose job has ended, with its files.
     void ReleaseSubReader(TMediaVaultReader* SubReader);
+    // Ends the session: its files are closed and its records forgotten (RecordCount is 0), so that
+    // a closed reader reads nothing until it is opened again.
     void Close();
     void Lock() { lock_.lock(); }
     void Unlock() { lock_.unlock(); }

@@ -165,7 +165,8 @@ QString TMediaVaultFilenameUtils::MakeFilename(TDateTime Timestamp, TMediaVaultF
         Name += QLatin1Char('_');
         AppendZeroPadded(Name, RollbackID, 2);
     }
-    return Name + MediaVaultFileExtension(FileType);
+    Name += MediaVaultFileExtension(FileType);
+    return Name;
 }
 
 QStringList TMediaVaultFilenameUtils::BreakApartFilename(const QString& Filename) {
@@ -335,7 +336,10 @@ void TMediaVaultIndexRecordData::ToMediaVaultRecord(TMediaKind MediaKind, TMedia
     Record.FrameType = std::int32_t(FrameType);
     const void* Zero = std::memchr(Watermark, 0, sizeof(Watermark));
     const qsizetype Length = Zero ? static_cast<const char*>(Zero) - Watermark : qsizetype(sizeof(Watermark));
-    Record.Watermark = AnsiString(Watermark, Length);
+    // Into the text the record already holds where it has room: a record read again and again (a
+    // search's probes) takes no new storage for it.
+    Record.Watermark.resize(Length);
+    std::memcpy(Record.Watermark.data(), Watermark, std::size_t(Length));
     Record.MediaKind = MediaKind;
     Record.SetTimestamp(FrameDate, FrameTime);
 }

@@ -68,10 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Reader.RetrieveRecord(i, TCountFPS::cfNo, Neighbors, TCheckWatermark::cwNo, Record, rmRecordOnly);
         Reader.GetNextKeyFrameIndex(i, i % 2 ? rlmNext : rlmPrior);
     }
+    // Finding the next key frame after a time locates the time first, as LocateRecord(T, rlmNext).
     for (int hour : {0, 13, 14, 23}) {
         const TDateTime T = EncodeDateTime(2020, 9, 14, hour, 47, 12, 20);
         Reader.LocateRecord(T, rlmPrior);
-        Reader.LocateRecord(T, rlmNext);
         Reader.GetNextKeyFrameIndex(T, rlmNext);
     }
     Reader.Close();

@@ -5,7 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -127,6 +129,29 @@ TEST_F(MediaVaultTest, ReaderReadsAVaultBuiltByHand) {
     EXPECT_EQ(R.IndexFileName, QStringLiteral("20200914_28.dix"));
     EXPECT_EQ(DateTimeToMilliseconds(R.PriorRecordTimestamp), DateTimeToMilliseconds(At(13, 47, 12, 0)));
     EXPECT_EQ(R.NextRecordTimestamp, -1.0);
+}
+
+TEST_F(MediaVaultTest, AClosedReaderReadsNothingUntilItIsOpenedAgain) {
+    WriteAll(IndexPath("20200914_28.dix"),
+             ReadAll(QStringLiteral(KESTROVA_FIXTURES_DIR "/vault/golden_two_records.dix")));
+    WriteAll(DataPath("20200914_28.dar"), "ABCDExyz");
+    TMediaVault Vault(mkVideo, Root(), nullptr);
+    TMediaVaultReader& Reader = Vault.Reader();
+    ASSERT_EQ(Reader.Open(Everything()), 2);
+    Reader.Close();
+    EXPECT_EQ(Reader.RecordCount(), 0);
+    EXPECT_EQ(Reader.OpenFileCount(), 0);
+    TMediaVaultRecord R;
+    EXPECT_EQ(Reader.RetrieveRecord(0, TCountFPS::cfNo, TReadNeighbors::rnNo, TCheckWatermark::cwNo, R,
+                                    rmRecordAndData),
+              rrErrorReading);
+    EXPECT_EQ(Reader.LocateRecord(At(13, 47, 12, 0), rlmNext), -1);
+    ASSERT_EQ(Reader.Open(Everything()), 2);
+    ASSERT_EQ(Reader.RetrieveRecord(0, TCountFPS::cfNo, TReadNeighbors::rnNo, TCheckWatermark::cwYes, R,
+                                    rmRecordAndData),
+              rrOK);
+    EXPECT_EQ(R.DataStream, QByteArray("ABCDE"));
+    EXPECT_TRUE(R.ValidWatermark);
 }
 
 TEST_F(MediaVaultTest, FramesAcrossASlotBoundaryGoToTheirOwnFiles) {
@@ -750,17 +775,27 @@ TEST_F(MediaVaultTest, StoredLengthBeyondTheDataFileIsAReadError) {
         TMediaVault Vault(mkVideo, Root(), nullptr);
         ASSERT_TRUE(Record(Vault, At(10, 0, 0, 0), H264Key, "abc"));
     }
-    QByteArray Index = ReadAll(IndexPath("20200914_21.dix"));
-    const std::uint32_t Huge = 0x7FFFFFF0;
-    std::memcpy(Index.data() + 26 + 61, &Huge, 4);
-    WriteAll(IndexPath("20200914_21.dix"), Index);
-    TMediaVault Vault(mkVideo, Root(), nullptr);
-    ASSERT_EQ(Vault.Reader().Open(Everything()), 1);
-    TMediaVaultRecord R;
-    EXPECT_EQ(Vault.Reader().RetrieveRecord(0, TCountFPS::cfNo, TReadNeighbors::rnNo, TCheckWatermark::cwNo,
-                                            R, rmRecordAndData),
-              rrErrorReading);
-    EXPECT_EQ(R.DataStream.capacity(), 0);
+    const QByteArray Written = ReadAll(IndexPath("20200914_21.dix"));
+    struct Case {
+        std::int64_t Offset;
+        std::uint32_t Length;
+    };
+    // A length beyond the file, and an offset so large that its block's end passes the largest
+    // offset (it must not wrap round to a small end that the file seems to cover).
+    for (const Case C : {Case{0, 0x7FFFFFF0}, Case{INT64_MAX, 0x7FFFFFF0}, Case{INT64_MAX - 1, 3}}) {
+        SCOPED_TRACE(testing::Message() << C.Offset << " " << C.Length);
+        QByteArray Index = Written;
+        std::memcpy(Index.data() + 26 + 53, &C.Offset, 8);
+        std::memcpy(Index.data() + 26 + 61, &C.Length, 4);
+        WriteAll(IndexPath("20200914_21.dix"), Index);
+        TMediaVault Vault(mkVideo, Root(), nullptr);
+        ASSERT_EQ(Vault.Reader().Open(Everything()), 1);
+        TMediaVaultRecord R;
+        EXPECT_EQ(Vault.Reader().RetrieveRecord(0, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                                TCheckWatermark::cwNo, R, rmRecordAndData),
+                  rrErrorReading);
+        EXPECT_EQ(R.DataStream.capacity(), 0);
+    }
 }
 
 TEST_F(MediaVaultTest, LongSessionsKeepFewFilesOpenAndSubReadersAreReleased) {

@@ -23,20 +23,6 @@ std::array<const T360DewarpEngineClass*, T360DewarpEngineTypeCount>& EngineClass
     return classes;
 }
 
-// Exchanges the pixels, size and depth of two bitmaps without copying the pixels; each keeps its
-// palette and font.
-void ExchangePictures(TFastDIB& A, TFastDIB& B) {
-    const auto paletteA = A.Palette(), paletteB = B.Palette();
-    const QFont fontA = A.Font(), fontB = B.Font();
-    TFastDIB held(std::move(A));
-    A = std::move(B);
-    B = std::move(held);
-    A.Palette() = paletteA;
-    B.Palette() = paletteB;
-    A.SetFont(fontA);
-    B.SetFont(fontB);
-}
-
 } // namespace
 
 // ----- configuration -----
@@ -187,7 +173,7 @@ bool T360DewarpEngine::Dewarp(const TVideoFrame& VideoFrame, TFastDIB& Image, in
         // change places, and the frame's old pixels become the next view's working picture.
         if (work_.IsEmpty() || (work_.Bpp() != 24 && work_.Bpp() != 32))
             return false;
-        ExchangePictures(Image, work_);
+        Image.ExchangePixels(work_);
         return true;
     } catch (...) {
         // A wrapper's fault costs this frame its view, never the render worker.
