@@ -90,7 +90,7 @@ enum TTaggedWireType { twBoolean, twInteger, twCardinal, twDouble, twString, twB
 
 #define KESTROVA_TAGGED_RECORD_OPS(Record)                                                                   \
     Record::Record() {                                                                                       \
-        SetDefaults();                                                                                       \
+        ConstructTaggedDefaults(*this);                                                                      \
     }                                                                                                        \
     void Record::SetDefaults() {                                                                             \
         SetTaggedDefaults(*this);                                                                            \

@@ -1,6 +1,7 @@
 #include "domain/objects/Users.h"
 
 #include "foundation/params/CommParams.h"
+#include "foundation/params/ParamName.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "foundation/util/PackedStrings.h"
 
@@ -64,11 +65,8 @@ constexpr std::array<TUserRightField, kUserRightCount> kUserRightFields = {{
 }};
 #undef KESTROVA_RIGHT
 
-const QString kRightsCount = QStringLiteral("CO");
-
-QString RightsItemName(int number) {
-    return QStringLiteral("REC") + QString::number(number);
-}
+constexpr QStringView kRightsCount = u"CO";
+constexpr QStringView kRightsItemTag = u"REC";
 
 QString ReadRightsText(const TCommParams& params) {
     return params.ReadStringParam(u"SystemObjectsRights", rmUseDefaultOnException, {});
@@ -105,47 +103,51 @@ bool TUserGroupData::Deserialize(const QByteArray& data) {
 }
 
 QString SystemObjectsRightsToText(const TSystemObjectsRightsList& rights, TRightsTextForm form) {
-    QStringList items;
-    items.reserve(rights.Rights.size() + 1);
-    items << kRightsCount + QLatin1Char(':') + QString::number(rights.Rights.size());
+    // Each right is one item "REC<n>:" + its own packed list of "RT", "OD" and "ON", written in
+    // place into the one text.
+    TPackedStringWriter writer;
+    writer.Add(kRightsCount, TDecimalDigits(rights.Rights.size()).View());
     for (qsizetype i = 0; i < rights.Rights.size(); ++i) {
         const TSystemObjectRightsData& right = rights.Rights[i];
-        const QString record =
-            PackStringList({QStringLiteral("RT:") + QString::number(int(right.Right)),
-                            QStringLiteral("OD:") + right.ObjDUIDs, QStringLiteral("ON:") + right.ObjNames});
-        items << RightsItemName(int(i) + 1) + QLatin1Char(':') + record;
+        writer.Begin(TParamName(kRightsItemTag, int64_t(i) + 1));
+        writer.Add(u"RT", TDecimalDigits(int(right.Right)).View());
+        writer.Add(u"OD", right.ObjDUIDs);
+        writer.Add(u"ON", right.ObjNames);
+        writer.End();
     }
-    const QString text = PackStringList(items);
+    const QString text = std::move(writer).Text();
     return form == rfCompressed ? CompressTextToBase64(text) : text;
 }
 
-int GetSystemObjectsRightsCount(const QStringList& items) {
+int GetSystemObjectsRightsCount(const QList<QStringView>& items) {
     bool numeric = false;
     const int count = FindNamedValue(items, kRightsCount).toInt(&numeric);
     return numeric ? count : 0;
 }
 
-bool ReadSystemObjectsRightsItem(const QStringList& items, int number, TSystemObjectRightsData& right) {
-    const QString record = FindNamedValue(items, RightsItemName(number));
+bool ReadSystemObjectsRightsItem(const QList<QStringView>& items, int number,
+                                 TSystemObjectRightsData& right) {
+    const QStringView record = FindNamedValue(items, TParamName(kRightsItemTag, number));
     if (record.isEmpty())
         return false;
-    QStringList fields;
-    UnpackWholeStringList(record, fields);
+    QList<QStringView> fields;
+    UnpackStringViews(record, fields);
     bool numeric = false;
-    const int kind = FindNamedValue(fields, QStringLiteral("RT")).toInt(&numeric);
+    const int kind = FindNamedValue(fields, u"RT").toInt(&numeric);
     if (!numeric)
         return false;
     // The kind is kept as the byte it occupies, as the server stores it.
     right.Right = TUserRightType(uint8_t(kind));
-    right.ObjDUIDs = FindNamedValue(fields, QStringLiteral("OD"));
-    right.ObjNames = FindNamedValue(fields, QStringLiteral("ON"));
+    right.ObjDUIDs = FindNamedValue(fields, u"OD").toString();
+    right.ObjNames = FindNamedValue(fields, u"ON").toString();
     return true;
 }
 
 bool TextToSystemObjectsRights(const QString& text, TRightsTextForm form, TSystemObjectsRightsList& rights) {
     const QString plain = form == rfCompressed ? DecompressTextFromBase64(text) : text;
-    QStringList items;
-    UnpackWholeStringList(plain, items);
+    // The items are read as views into the plain text, which outlives them.
+    QList<QStringView> items;
+    UnpackStringViews(plain, items);
     const int count = GetSystemObjectsRightsCount(items);
     rights.Rights.clear();
     if (count < 0)

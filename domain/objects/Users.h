@@ -32,6 +32,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <array>
 #include <cstdint>
 
@@ -411,8 +412,9 @@ bool TextToSystemObjectsRights(const QString& text, TRightsTextForm form, TSyste
 // The two steps of the reader over the unpacked items of a plain rights text: the declared count
 // ("CO"; 0 when missing or not a number), and right `number` (from 1); false when its item is
 // missing or empty or its "RT" is no integer.
-int GetSystemObjectsRightsCount(const QStringList& items);
-bool ReadSystemObjectsRightsItem(const QStringList& items, int number, TSystemObjectRightsData& right);
+// The items are views into the plain text (UnpackStringViews).
+int GetSystemObjectsRightsCount(const QList<QStringView>& items);
+bool ReadSystemObjectsRightsItem(const QList<QStringView>& items, int number, TSystemObjectRightsData& right);
 
 // A user's groups and per-object rights.
 struct TExtendedUserInfo {

@@ -1,5 +1,6 @@
 #include "foundation/params/CommParams.h"
 
+#include "foundation/util/AsciiWords.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "platform/base/AnsiText.h"
 
@@ -27,19 +28,12 @@ constexpr qsizetype kLargestTextSize = 4096;
 constexpr uint32_t kLargestPooledValue = 256;
 
 bool IsAscii(const uint8_t* bytes, uint32_t length) {
-    // Eight bytes at a time: a byte outside ASCII has its top bit set.
-    uint32_t i = 0;
-    for (; length - i >= 8; i += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, bytes + i, sizeof word);
-        if ((word & 0x8080808080808080u) != 0)
-            return false;
-    }
-    for (; i < length; ++i) {
-        if (bytes[i] >= 0x80)
-            return false;
-    }
-    return true;
+    return ascii_words::IsAscii(bytes, length);
+}
+
+// The parameters' names and texts, checked a word at a time.
+bool IsAsciiText(QStringView text) {
+    return ascii_words::IsAscii(text.utf16(), std::size_t(text.size()));
 }
 
 // One whole parameter of a blob: its name bytes, type byte and value bytes.
@@ -107,8 +101,7 @@ bool PooledTextValue(uint8_t type, uint32_t size) {
 
 // Writes the characters of an ASCII text as its bytes.
 void WriteAscii(QStringView text, uint8_t* out) {
-    for (const QChar c : text)
-        *out++ = uint8_t(c.unicode());
+    ascii_words::NarrowToBytes(text.utf16(), std::size_t(text.size()), out);
 }
 
 } // namespace
@@ -117,7 +110,7 @@ void WriteAscii(QStringView text, uint8_t* out) {
 
 TCommParam::TCommParam(const QString& name)
     : name_(name.size() > kMaxNameLength ? name.left(kMaxNameLength) : name), hash_(0),
-      asciiName_(IsAscii(name_)) {
+      asciiName_(IsAsciiText(name_)) {
     if (asciiName_)
         return;
     ansiName_ = ToAnsi(name_);
@@ -128,7 +121,7 @@ TCommParam::TCommParam(const QString& name)
 
 // A blob's ASCII name comes without its bytes, which are its characters.
 TCommParam::TCommParam(FromBlob, const QString& name, const AnsiString& ansiName)
-    : name_(name), hash_(0), asciiName_(ansiName.isEmpty() || IsAscii(name_)) {
+    : name_(name), hash_(0), asciiName_(ansiName.isEmpty() || IsAsciiText(name_)) {
     if (!asciiName_)
         ansiName_ = ansiName;
 }
@@ -241,7 +234,7 @@ void TCommParamString::SetAsciiText(QString text) {
 
 void TCommParamString::SetValue(const QString& value) {
     value_ = value;
-    if (IsAscii(value)) {
+    if (IsAsciiText(value)) {
         utf8_.clear();
         forms_ = kText;
     } else {
@@ -526,7 +519,7 @@ QString TCommParams::PooledName(QStringView name) {
 }
 
 QString TCommParams::PooledAscii(const uint8_t* bytes, qsizetype length) {
-    std::copy(bytes, bytes + length, textNext_);
+    ascii_words::WidenToUnits(bytes, std::size_t(length), textNext_);
     textNext_[length] = u'\0';
     QString part = SharedPart(text_, textNext_, length);
     textNext_ += length + 1;

@@ -1,4 +1,5 @@
 #include "foundation/util/GeneralFunctions.h"
+#include "foundation/util/AsciiWords.h"
 #include "foundation/util/DecompressBounded.h"
 #include "platform/base/AnsiText.h"
 
@@ -204,30 +205,63 @@ bool SameTextNoCase(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The comparisons and the hash take four code units at a time (AsciiWords.h): under coverage
+// instrumentation every comparison of a character loop is a call, and names are compared and
+// hashed on every parameter lookup.
 bool SameTextAscii(QStringView a, QStringView b) {
     if (a.size() != b.size())
         return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i].unicode()) != FoldAscii(b[i].unicode()))
+    const char16_t* pa = a.utf16();
+    const char16_t* pb = b.utf16();
+    const std::size_t count = std::size_t(a.size());
+    std::size_t i = 0;
+    for (; count - i >= 4; i += 4) {
+        if (ascii_words::FoldUnits(ascii_words::LoadWord(pa + i)) !=
+            ascii_words::FoldUnits(ascii_words::LoadWord(pb + i)))
             return false;
     }
-    return true;
+    std::uint64_t differ = 0;
+    for (; i < count; ++i)
+        differ |= std::uint64_t(ascii_words::FoldUnit(pa[i]) ^ ascii_words::FoldUnit(pb[i]));
+    return differ == 0;
 }
 
 bool SameTextAscii(std::string_view a, QStringView b) {
     if (qsizetype(a.size()) != b.size())
         return false;
-    for (qsizetype i = 0; i < b.size(); ++i) {
-        if (FoldAscii(char16_t(std::uint8_t(a[std::size_t(i)]))) != FoldAscii(b[i].unicode()))
+    const char* pa = a.data();
+    const char16_t* pb = b.utf16();
+    const std::size_t count = a.size();
+    std::size_t i = 0;
+    for (; count - i >= 4; i += 4) {
+        std::uint32_t bytes;
+        std::memcpy(&bytes, pa + i, sizeof bytes);
+        if (ascii_words::FoldUnits(ascii_words::WidenBytes(bytes)) !=
+            ascii_words::FoldUnits(ascii_words::LoadWord(pb + i)))
             return false;
     }
-    return true;
+    std::uint64_t differ = 0;
+    for (; i < count; ++i)
+        differ |= std::uint64_t(ascii_words::FoldUnit(char16_t(std::uint8_t(pa[i]))) ^
+                                ascii_words::FoldUnit(pb[i]));
+    return differ == 0;
 }
 
 uint32_t HashTextNoCase(QStringView text) {
+    constexpr uint32_t kPrime = 16777619u;
     uint32_t h = uint32_t(text.size());
-    for (const QChar c : text)
-        h = (h ^ FoldAscii(c.unicode())) * 16777619u;
+    const char16_t* units = text.utf16();
+    const std::size_t count = std::size_t(text.size());
+    std::size_t i = 0;
+    for (; count - i >= 4; i += 4) {
+        const std::uint64_t folded = ascii_words::FoldUnits(ascii_words::LoadWord(units + i));
+        h = (h ^ uint32_t(folded & 0xFFFFu)) * kPrime;
+        h = (h ^ uint32_t((folded >> 16) & 0xFFFFu)) * kPrime;
+        h = (h ^ uint32_t((folded >> 32) & 0xFFFFu)) * kPrime;
+        h = (h ^ uint32_t(folded >> 48)) * kPrime;
+    }
+    for (; i < count; ++i)
+        h = (h ^ ascii_words::FoldUnit(units[i])) * kPrime;
     return h;
 }
 

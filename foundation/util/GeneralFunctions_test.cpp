@@ -1,10 +1,12 @@
 #include "foundation/util/GeneralFunctions.h"
 
+#include "foundation/util/AsciiWords.h"
 #include "foundation/util/DeflatedZerosTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 TEST(GeneralFunctions, TimeTextsAndSecondComparisons) {
     EXPECT_EQ(FormatTimeHHMMSS(-0.5), QStringLiteral("-1"));
@@ -83,6 +85,89 @@ TEST(GeneralFunctions, TextComparisonAndHash) {
     EXPECT_EQ(HashTextNoCase(u"A"), uint32_t((1u ^ 97u) * 16777619u));
     EXPECT_EQ(HashTextNoCase(u""), 0u);
     EXPECT_EQ(TrimBlanks(QStringLiteral("\t a b \r\n")), QStringLiteral("a b"));
+}
+
+// The comparisons and the hash work on four characters at a time; they must give what the plain
+// rule gives (fold A-Z only, hash each code unit in turn) for every code unit, at every position of
+// a word and in the characters after the last whole word.
+TEST(GeneralFunctions, WordAtATimeTextRoutinesFollowThePerCharacterRule) {
+    const auto plainFold = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; };
+    const auto plainHash = [&](QStringView text) {
+        uint32_t h = uint32_t(text.size());
+        for (const QChar c : text)
+            h = (h ^ plainFold(c.unicode())) * 16777619u;
+        return h;
+    };
+    // Units around the capitals, and units whose low bits are capitals but which are no letters A-Z.
+    const std::u16string tricky = {u'@',
+                                   u'A',
+                                   u'Z',
+                                   u'[',
+                                   u'`',
+                                   u'a',
+                                   u'z',
+                                   u'{',
+                                   char16_t(0x7F),
+                                   char16_t(0xC1),
+                                   char16_t(0x141),
+                                   char16_t(0x8041),
+                                   char16_t(0xFF5A),
+                                   char16_t(0xFFFF)};
+    for (const char16_t c : tricky) {
+        for (size_t length = 1; length <= 9; ++length) {
+            for (size_t at = 0; at < length; ++at) {
+                std::u16string text(length, u'q');
+                text[at] = c;
+                std::u16string folded = text;
+                folded[at] = plainFold(c);
+                const QStringView view(text);
+                SCOPED_TRACE(testing::Message() << "unit " << int(c) << " length " << length << " at " << at);
+                EXPECT_EQ(HashTextNoCase(view), plainHash(view));
+                EXPECT_EQ(SameTextAscii(view, QStringView(folded)), true);
+                std::u16string other = text;
+                other[at] = c == u'q' ? u'r' : u'q';
+                EXPECT_EQ(SameTextAscii(view, QStringView(other)), plainFold(c) == u'q');
+                if (c < 0x100) {
+                    std::string bytes(text.begin(), text.end());
+                    EXPECT_TRUE(SameTextAscii(std::string_view(bytes), QStringView(folded)));
+                    EXPECT_EQ(SameTextAscii(std::string_view(bytes), QStringView(other)),
+                              plainFold(c) == u'q');
+                }
+            }
+        }
+    }
+}
+
+// The word-at-a-time ASCII check and conversions, at every position of a word and after it.
+TEST(GeneralFunctions, AsciiWordsCheckAndConvertEveryPosition) {
+    for (size_t length = 1; length <= 17; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE(testing::Message() << "length " << length << " at " << at);
+            std::u16string units(length, u'x');
+            std::string bytes(length, 'x');
+            for (const char16_t c : {char16_t(0x80), char16_t(0x100), char16_t(0xFF80)}) {
+                units[at] = c;
+                EXPECT_FALSE(ascii_words::IsAscii(units.data(), length));
+            }
+            units[at] = u'\x7f';
+            EXPECT_TRUE(ascii_words::IsAscii(units.data(), length));
+            bytes[at] = char(0x80);
+            EXPECT_FALSE(ascii_words::IsAscii(reinterpret_cast<const uint8_t*>(bytes.data()), length));
+            bytes[at] = char(0x7f);
+            EXPECT_TRUE(ascii_words::IsAscii(reinterpret_cast<const uint8_t*>(bytes.data()), length));
+
+            for (size_t k = 0; k < length; ++k)
+                units[k] = char16_t(0x20 + (k * 37 + at) % 0x60);
+            std::string narrowed(length, '\0');
+            ascii_words::NarrowToBytes(units.data(), length, reinterpret_cast<uint8_t*>(narrowed.data()));
+            std::u16string widened(length, u'\0');
+            ascii_words::WidenToUnits(reinterpret_cast<const uint8_t*>(narrowed.data()), length,
+                                      widened.data());
+            EXPECT_EQ(widened, units);
+            for (size_t k = 0; k < length; ++k)
+                EXPECT_EQ(char16_t(uint8_t(narrowed[k])), units[k]);
+        }
+    }
 }
 
 TEST(GeneralFunctions, ByteHelpers) {

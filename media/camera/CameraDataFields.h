@@ -218,7 +218,11 @@ void SaveEntry(const Owner& o, const TCameraField<Owner, M>& f, TCommParams& p, 
     // The set copies the name into its own text buffer.
     const TParamName name(prefix, f.Key);
     if constexpr (PrefixedRecord<M>) {
-        (o.*f.Member).SaveParams(p, name.View().toString());
+        // A record that takes its prefix as a view gets the name as it is, without a text of its own.
+        if constexpr (requires(const M& c, QStringView v) { c.SaveParams(p, v); })
+            (o.*f.Member).SaveParams(p, name.View());
+        else
+            (o.*f.Member).SaveParams(p, name.View().toString());
     } else {
         if (mode == cdsView && f.ViewValue)
             SaveValue(p, name, (o.*f.ViewValue)());

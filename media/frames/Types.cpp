@@ -3,6 +3,7 @@
 #include "foundation/l10n/DTraducao.h"
 #include "foundation/l10n/Localization.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/ParamName.h"
 #include "foundation/params/Serialization.h"
 #include "foundation/util/LibraryProcs.h"
 
@@ -32,16 +33,27 @@ const bool subscribed = [] {
 
 } // namespace
 
-void TScale::SaveParams(TCommParams& params, QString prefix) const {
-    params.DottedParamPrefix(prefix);
-    params.CreateIntegerParam(prefix + QStringLiteral("Min"), Min);
-    params.CreateIntegerParam(prefix + QStringLiteral("Max"), Max);
+namespace {
+
+// prefix + key on the stack, the prefix dotted as the set joins names.
+TParamName ScaleName(const TCommParams& params, QStringView prefix, QStringView key) {
+    TParamName name(prefix);
+    if (params.DottedParamNames() && !prefix.isEmpty())
+        name.Append(u".");
+    name.Append(key);
+    return name;
 }
 
-void TScale::ReadParams(const TCommParams& params, QString prefix) {
-    params.DottedParamPrefix(prefix);
-    Min = params.ReadIntegerParam(QString(prefix + QStringLiteral("Min")), rmUseDefaultOnException, Min);
-    Max = params.ReadIntegerParam(QString(prefix + QStringLiteral("Max")), rmUseDefaultOnException, Max);
+} // namespace
+
+void TScale::SaveParams(TCommParams& params, QStringView prefix) const {
+    params.CreateIntegerParam(ScaleName(params, prefix, u"Min"), Min);
+    params.CreateIntegerParam(ScaleName(params, prefix, u"Max"), Max);
+}
+
+void TScale::ReadParams(const TCommParams& params, QStringView prefix) {
+    Min = params.ReadIntegerParam(ScaleName(params, prefix, u"Min"), rmUseDefaultOnException, Min);
+    Max = params.ReadIntegerParam(ScaleName(params, prefix, u"Max"), rmUseDefaultOnException, Max);
 }
 
 QByteArray TDadosMosaicoUsuario::Serialize() const {

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -53,10 +54,10 @@ struct TScale {
     int32_t Max = 0;
 
     // Adds the Integer parameters prefix + "Min" and prefix + "Max" (the prefix dotted as the set
-    // joins names).
-    void SaveParams(TCommParams& params, QString prefix) const;
+    // joins names); the names are put together on the stack.
+    void SaveParams(TCommParams& params, QStringView prefix) const;
     // Reads the same two names; each keeps its current value when missing or of another type.
-    void ReadParams(const TCommParams& params, QString prefix);
+    void ReadParams(const TCommParams& params, QStringView prefix);
 
     friend bool operator==(const TScale&, const TScale&) = default;
 };
