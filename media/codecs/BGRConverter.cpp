@@ -9,6 +9,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -30,6 +31,86 @@ const int* MatrixCoefficients(int32_t space) {
     return sws_getCoefficients(space);
 }
 
+// A conversion context with its working picture, and the pictures it was made for.
+struct TKeptConversion {
+    SwsContext* Context = nullptr;
+    uint8_t* Work = nullptr;
+    int32_t WorkStride = 0;
+    int64_t WorkBytes = 0;
+    int32_t Format = -1;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    TPictureColours Colours;
+
+    void Free() {
+        sws_freeContext(Context);
+        av_free(Work);
+    }
+};
+
+// The conversions that converters let go, for the next converter of the same pictures: a context's
+// set-up computes its filter tables in many allocations, and a decoder, with its converter, is
+// made anew whenever a stream starts again (a camera shown, a jump, each file of an export). The
+// newest are kept, at most `MaxKept` of them and `MaxKeptBytes` of working pictures; a context is
+// used by one converter at a time, as it leaves the store when taken. Locked: converters live on
+// many threads.
+class TKeptConversions {
+public:
+    static constexpr int MaxKept = 4;
+    static constexpr int64_t MaxKeptBytes = 16 * 1024 * 1024;
+
+    // Takes a kept conversion for the pictures into `Taken`; false when there is none.
+    bool Take(int32_t Format, int32_t Width, int32_t Height, TPictureColours Colours,
+              TKeptConversion& Taken) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (int i = 0; i < count_; ++i) {
+            const TKeptConversion& kept = kept_[i];
+            if (kept.Format == Format && kept.Width == Width && kept.Height == Height &&
+                kept.Colours == Colours) {
+                Taken = kept;
+                bytes_ -= kept.WorkBytes;
+                std::copy(kept_ + i + 1, kept_ + count_, kept_ + i);
+                --count_;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Keeps the conversion as the newest, and frees the oldest beyond the limits.
+    void Keep(const TKeptConversion& Conversion) {
+        TKeptConversion dropped[MaxKept + 1];
+        int drops = 0;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            std::copy_backward(kept_, kept_ + count_, kept_ + count_ + 1);
+            kept_[0] = Conversion;
+            ++count_;
+            bytes_ += Conversion.WorkBytes;
+            while (count_ > 0 && (count_ > MaxKept || bytes_ > MaxKeptBytes)) {
+                --count_;
+                bytes_ -= kept_[count_].WorkBytes;
+                dropped[drops++] = kept_[count_];
+            }
+        }
+        for (int i = 0; i < drops; ++i)
+            dropped[i].Free();
+    }
+
+private:
+    std::mutex mutex_;
+    // The newest first; one place more than kept, for the one coming in.
+    TKeptConversion kept_[MaxKept + 1];
+    int count_ = 0;
+    int64_t bytes_ = 0;
+};
+
+// Never destroyed: converters of static objects may let their conversions go at exit.
+TKeptConversions& KeptConversions() {
+    static auto* kept = new TKeptConversions;
+    return *kept;
+}
+
 } // namespace
 
 bool IsBT601LimitedYUV420(int32_t format, TPictureColours colours) {
@@ -49,18 +130,37 @@ void TBGRConverter::TFreeWork::operator()(uint8_t* p) const {
 TBGRConverter::TBGRConverter() = default;
 
 TBGRConverter::~TBGRConverter() {
-    sws_freeContext(context_);
+    Release();
+}
+
+// Hands the conversion, when there is a whole one, to the store of kept conversions.
+void TBGRConverter::Release() {
+    if (context_ && work_) {
+        const int64_t bytes = int64_t(workStride_) * (int64_t(height_) + 1);
+        KeptConversions().Keep(
+            {context_, work_.release(), workStride_, bytes, format_, width_, height_, colours_});
+    } else {
+        sws_freeContext(context_);
+    }
+    context_ = nullptr;
+    work_.reset();
 }
 
 bool TBGRConverter::Prepare(int32_t format, int32_t width, int32_t height, TPictureColours colours) {
     if (context_ && format == format_ && width == width_ && height == height_ && colours == colours_)
         return true;
-    sws_freeContext(context_);
-    context_ = nullptr;
+    Release();
     format_ = format;
     width_ = width;
     height_ = height;
     colours_ = colours;
+    TKeptConversion kept;
+    if (KeptConversions().Take(format, width, height, colours, kept)) {
+        context_ = kept.Context;
+        work_.reset(kept.Work);
+        workStride_ = kept.WorkStride;
+        return true;
+    }
     const int64_t stride = WorkStride(width);
     const int64_t bytes = stride * (int64_t(height) + 1);
     if (bytes > INT32_MAX)

@@ -4,7 +4,10 @@
 // Contract:
 //  1. Owned by one codec or decoder and used by its one thread; it keeps its conversion context
 //     and its working picture while the pixel format, the picture size and the colour description
-//     stay the same.
+//     stay the same. When it lets them go (another picture, its destruction) they go to a small
+//     process-wide store, locked, from which the next converter for the same pictures takes them
+//     instead of setting up a context of its own; the store keeps the newest few (at most 16 MiB
+//     of working pictures) and frees the others.
 //  2. The conversion writes exactly `width` x 3 bytes of each of the `height` destination rows and
 //     nothing else. The converter's fast paths write whole blocks of pixels, past the end of a
 //     row and past the last row, and leave the last columns of a row out when the row has no room
@@ -53,6 +56,7 @@ public:
 
 private:
     bool Prepare(int32_t format, int32_t width, int32_t height, TPictureColours colours);
+    void Release();
 
     SwsContext* context_ = nullptr;
     int32_t format_ = -1;

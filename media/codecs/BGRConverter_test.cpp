@@ -128,6 +128,51 @@ TEST(BGRConverter, WritesEveryColumnAndNothingPastTheBitmapAtEveryWidth) {
     }
 }
 
+// Converters hand their conversion contexts on to the next converter of the same pictures: each
+// conversion, whichever came before it in this converter or in others, must still be that of its
+// own format, size and colours.
+TEST(BGRConverter, ConvertsEachPictureAsItsOwnWhateverConversionsCameBefore) {
+    std::mt19937 random(11);
+    struct TCase {
+        AVPixelFormat Format;
+        int Width;
+        TPictureColours Colours;
+    };
+    const TCase cases[] = {
+        {AV_PIX_FMT_YUV420P, 64, {}},
+        {AV_PIX_FMT_YUV420P, 64, {AVCOL_SPC_BT709, AVCOL_RANGE_JPEG}},
+        {AV_PIX_FMT_YUV420P, 72, {}},
+        {AV_PIX_FMT_YUV444P, 64, {}},
+        {AV_PIX_FMT_YUV420P, 64, {AVCOL_SPC_BT709, AVCOL_RANGE_MPEG}},
+    };
+    const int height = 8;
+    std::vector<TFramePtr> sources;
+    std::vector<std::vector<uint8_t>> expected;
+    for (const TCase& c : cases) {
+        sources.push_back(NoisePicture(c.Format, c.Width, height, random));
+        expected.push_back(ReferenceConversion(*sources.back(), c.Colours));
+    }
+    // Each round converts the cases in another order, one converter for all of them and a new
+    // converter for each.
+    const std::vector<std::vector<int>> orders = {{0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {1, 0, 1, 4, 0, 3, 2, 0}};
+    for (const std::vector<int>& order : orders) {
+        TBGRConverter shared;
+        for (const int i : order) {
+            const TCase& c = cases[i];
+            for (const bool own : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "case " << i << (own ? ", own converter" : ""));
+                TBGRConverter fresh;
+                TBGRConverter& converter = own ? fresh : shared;
+                TGuardedBitmap bitmap(c.Width, height);
+                ASSERT_TRUE(converter.Convert(c.Format, sources[i]->data, sources[i]->linesize,
+                                              bitmap.Bytes.data(), bitmap.Stride, c.Width, height,
+                                              c.Colours));
+                EXPECT_EQ(bitmap.Rows(c.Width, false), expected[i]);
+            }
+        }
+    }
+}
+
 // Rows stored bottom-up (a negative stride) come out in the same order as the picture.
 TEST(BGRConverter, WritesBottomUpRowsWithinTheBitmap) {
     std::mt19937 random(7);

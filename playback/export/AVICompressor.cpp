@@ -5,8 +5,14 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -34,6 +40,82 @@ int ScaleQuality(std::int32_t quality, int worst, int best) {
     return int(worst + (best - worst) * q / 10000);
 }
 
+// The file under the muxer. The muxer's bytes pass through a small buffer of its own and gather
+// here until `WriteChunk` bytes go to the disk in one write (as libavformat's own file output,
+// which would take a buffer of that size for every file), so that a short file (a clip, or one of
+// many split files) asks for no more memory than it holds. A seek first writes what is gathered.
+// The first failure is kept: every later call fails with it.
+class TFileOutput {
+public:
+    static constexpr int BufferSize = 32 * 1024;
+    static constexpr std::size_t WriteChunk = 256 * 1024;
+
+    ~TFileOutput() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    // 0, or the error of creating the file.
+    int Open(const char* Path) {
+        fd_ = ::open(Path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        return fd_ < 0 ? AVERROR(errno) : 0;
+    }
+
+    // Writes what is gathered and closes the file; 0, or the first failure met.
+    int Close() {
+        Flush();
+        if (fd_ >= 0 && ::close(fd_) != 0 && error_ == 0)
+            error_ = AVERROR(errno);
+        fd_ = -1;
+        return error_;
+    }
+
+    static int Write(void* Opaque, std::uint8_t* Data, int Size) {
+        auto* output = static_cast<TFileOutput*>(Opaque);
+        if (output->error_ != 0)
+            return output->error_;
+        output->pending_.insert(output->pending_.end(), Data, Data + Size);
+        if (output->pending_.size() >= WriteChunk && output->Flush() != 0)
+            return output->error_;
+        return Size;
+    }
+
+    static std::int64_t Seek(void* Opaque, std::int64_t Offset, int Whence) {
+        auto* output = static_cast<TFileOutput*>(Opaque);
+        if (output->Flush() != 0)
+            return output->error_;
+        Whence &= ~AVSEEK_FORCE;
+        if (Whence == AVSEEK_SIZE) {
+            struct stat status {};
+            return ::fstat(output->fd_, &status) == 0 ? std::int64_t(status.st_size) : AVERROR(errno);
+        }
+        if (Whence != SEEK_SET && Whence != SEEK_CUR && Whence != SEEK_END)
+            return AVERROR(EINVAL);
+        const off_t position = ::lseek(output->fd_, off_t(Offset), Whence);
+        return position < 0 ? AVERROR(errno) : std::int64_t(position);
+    }
+
+private:
+    int Flush() {
+        std::size_t done = 0;
+        while (error_ == 0 && done < pending_.size()) {
+            const ssize_t written = ::write(fd_, pending_.data() + done, pending_.size() - done);
+            if (written > 0)
+                done += std::size_t(written);
+            else if (written == 0)
+                error_ = AVERROR(EIO);
+            else if (errno != EINTR)
+                error_ = AVERROR(errno);
+        }
+        pending_.clear();
+        return error_;
+    }
+
+    int fd_ = -1;
+    int error_ = 0;
+    std::vector<std::uint8_t> pending_;
+};
+
 } // namespace
 
 struct TAVICompressor::TState {
@@ -44,6 +126,7 @@ struct TAVICompressor::TState {
         bool Key = false;
     };
 
+    TFileOutput Output;
     AVFormatContext* Format = nullptr;
     AVStream* Video = nullptr;
     AVStream* Audio = nullptr;
@@ -67,9 +150,28 @@ struct TAVICompressor::TState {
         av_packet_free(&Packet);
         avcodec_free_context(&Encoder);
         if (Format) {
-            avio_closep(&Format->pb);
+            if (Format->pb)
+                av_freep(&Format->pb->buffer);
+            avio_context_free(&Format->pb);
             avformat_free_context(Format);
         }
+    }
+
+    // Gives the muxer the file as its output.
+    std::int32_t OpenOutput(const char* Path) {
+        std::int32_t result = Output.Open(Path);
+        if (result < 0)
+            return result;
+        auto* buffer = static_cast<std::uint8_t*>(av_malloc(TFileOutput::BufferSize));
+        Format->pb = buffer ? avio_alloc_context(buffer, TFileOutput::BufferSize, 1, &Output, nullptr,
+                                                 &TFileOutput::Write, &TFileOutput::Seek)
+                            : nullptr;
+        if (!Format->pb) {
+            av_free(buffer);
+            return AVERROR(ENOMEM);
+        }
+        Format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        return 0;
     }
 };
 
@@ -99,7 +201,7 @@ std::int32_t TAVICompressor::Open(const QString& Name) {
     const QByteArray path = QFile::encodeName(Name);
     std::int32_t result = avformat_alloc_output_context2(&state->Format, nullptr, "avi", path.constData());
     if (result >= 0)
-        result = avio_open(&state->Format->pb, path.constData(), AVIO_FLAG_WRITE);
+        result = state->OpenOutput(path.constData());
     if (result < 0)
         return result;
     state->Packet = av_packet_alloc();
@@ -131,6 +233,7 @@ std::int32_t TAVICompressor::Close() {
             }
         result |= av_write_trailer(state_->Format);
     }
+    result |= state_->Output.Close();
     state_.reset();
     return result;
 }

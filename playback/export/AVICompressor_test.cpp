@@ -6,11 +6,13 @@
 #include "playback/export/ExportReadBackTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -98,6 +100,41 @@ TEST_F(AVICompressorTest, FullFramesKeepEveryPixelWhateverTheRowPadding) {
     ASSERT_EQ(decoded.Out.size(), 150 * 3 * 20);
     for (int y = 0; y < 20; ++y)
         EXPECT_EQ(std::memcmp(decoded.Out.constData() + y * 450, picture.Line(y), 450), 0) << "row " << y;
+}
+
+// A file that cannot grow (here past a limit on the size of this process's files) fails the write
+// that meets the limit, or the close that writes the file's last bytes: it is never reported as
+// written. Full 160 x 120 pictures take 57,600 bytes each: four of them stay in memory until the
+// close, twelve go to the disk while they are written.
+TEST_F(AVICompressorTest, ABreakingWriteIsReportedByTheWriteOrTheClose) {
+    struct TCase {
+        rlim_t Limit;
+        int Pictures;
+        bool WriteFails;
+    };
+    for (const TCase& c : {TCase{16384, 4, false}, TCase{100000, 12, true}}) {
+        SCOPED_TRACE(c.Pictures);
+        TFileSizeLimit limit(c.Limit);
+        ASSERT_TRUE(limit.Ok());
+        std::vector<std::int32_t> results;
+        std::int32_t closed = 0;
+        {
+            TAVICompressor avi;
+            avi.SetAudioExpected(false);
+            if (avi.Open(File()) == 0 && avi.InitializeVideoStream(Options("DIB ")) == 0) {
+                for (int number = 0; number < c.Pictures; ++number)
+                    results.push_back(WritePicture(avi, number));
+                closed = avi.Close();
+            }
+        }
+        limit.Lift();
+
+        ASSERT_EQ(results.size(), std::size_t(c.Pictures));
+        EXPECT_EQ(std::any_of(results.begin(), results.end(), [](std::int32_t r) { return r != 0; }),
+                  c.WriteFails);
+        EXPECT_NE(closed, 0);
+        EXPECT_LE(QFileInfo(File()).size(), qint64(c.Limit));
+    }
 }
 
 // Pictures of the engine's bitmaps end where their memory may end: each picture here is followed by

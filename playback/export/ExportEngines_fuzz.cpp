@@ -23,12 +23,15 @@
 #include "playback/export/FuzzedFrames.h"
 #include "playback/export/PlaybackExportingEngine.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <cstring>
+#include <ftw.h>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,32 +61,36 @@ QByteArray ChooseHandler(bool Real, std::uint32_t Hash) {
     return others.empty() ? QByteArray() : others[(Hash >> 8) % others.size()];
 }
 
-// Checks that every video file an engine left in Camera reads, when `Check`, and removes all it
-// wrote, Camera included, so that the next input starts without it: one walk of the tree.
-void CheckAndRemove(const QString& Camera, bool Check, bool Probe) {
-    QStringList folders;
-    QDirIterator entries(Camera, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                         QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        const QString path = entries.next();
-        const QFileInfo info = entries.fileInfo();
-        if (info.isDir() && !info.isSymLink()) {
-            folders.push_back(path);
-            continue;
-        }
-        // The names are matched here rather than by name filters of the iterator, which would
-        // build their patterns again for every input.
-        const bool video = path.lastIndexOf(QLatin1Char('/')) == Camera.size() &&
-                           (path.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive) ||
-                            path.endsWith(QLatin1String(".avi"), Qt::CaseInsensitive));
-        if (Check && video && !FuzzedFileReads(path, Probe))
-            std::abort();
-        QFile::remove(path);
+// Whether the walk below reads the video files it meets, and probes them.
+struct TRemoval {
+    bool Check = false;
+    bool Probe = false;
+};
+TRemoval Removal;
+
+int RemoveEntry(const char* Path, const struct stat*, int Type, struct FTW* Walk) {
+    if (Type == FTW_DP) {
+        ::rmdir(Path);
+        return 0;
     }
-    // Each folder came before what it holds.
-    for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder)
-        QDir().rmdir(*folder);
-    QDir().rmdir(Camera);
+    // Only the files in the camera folder itself are its videos.
+    const std::size_t length = std::strlen(Path);
+    const char* extension = Path + (length < 4 ? 0 : length - 4);
+    const bool video =
+        Walk->level == 1 && (::strcasecmp(extension, ".mp4") == 0 || ::strcasecmp(extension, ".avi") == 0);
+    if (Removal.Check && video && !FuzzedFileReads(QFile::decodeName(Path), Removal.Probe))
+        std::abort();
+    ::unlink(Path);
+    return 0;
+}
+
+// Checks that every video file an engine left in Camera reads, when `Check`, and removes all it
+// wrote, Camera included, so that the next input starts without it: one walk of the tree, each
+// folder after what it holds, through the system's own calls (a walk of Qt's builds file
+// information objects and names for every entry, which cost more than the rest of a short input).
+void CheckAndRemove(const std::string& Camera, bool Check, bool Probe) {
+    Removal = {Check, Probe};
+    ::nftw(Camera.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 } // namespace
@@ -94,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!Bound || size == 0)
         return 0;
     static const QString camera = Folder.filePath(QStringLiteral("Media 1/Camera 1"));
+    static const std::string cameraPath = QFile::encodeName(camera).toStdString();
 
     const std::uint32_t hash = FuzzedInputHash(data, size);
     const bool real = FuzzedRealCodecs(hash);
@@ -125,6 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (TFuzzedCodecLibraries::Alive() != 0)
         std::abort();
     // A file the engine reported as finished must read; one it reported as failed may not.
-    CheckAndRemove(camera, finished == 0, real);
+    CheckAndRemove(cameraPath, finished == 0, real);
     return 0;
 }

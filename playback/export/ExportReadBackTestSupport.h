@@ -13,9 +13,44 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <sys/resource.h>
 #include <vector>
+
+// While it lives, files of this process may not grow past `Limit` bytes: a write beyond fails with
+// EFBIG (the signal the kernel would send is ignored), as on a full disk.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t Limit) {
+        ok_ = getrlimit(RLIMIT_FSIZE, &old_) == 0;
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = Limit;
+        ok_ = ok_ && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~TFileSizeLimit() { Lift(); }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+    // Whether the limit is in force.
+    bool Ok() const { return ok_; }
+    // Ends the limit before the object's end.
+    void Lift() {
+        if (ok_)
+            setrlimit(RLIMIT_FSIZE, &old_);
+        if (handler_ != SIG_ERR)
+            std::signal(SIGXFSZ, handler_);
+        ok_ = false;
+        handler_ = SIG_ERR;
+    }
+
+private:
+    rlimit old_{};
+    void (*handler_)(int) = SIG_ERR;
+    bool ok_ = false;
+};
 
 struct TToolRun {
     bool Ok = false;

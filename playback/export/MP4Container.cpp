@@ -12,62 +12,88 @@ constexpr std::uint64_t SecondsFrom1904To1970 = 2082844800;
 constexpr std::uint32_t MovieTimeScale = 1000;
 constexpr std::uint32_t Max32 = std::numeric_limits<std::uint32_t>::max();
 
-class TBytes {
+} // namespace
+
+// Bytes of the file's boxes, written in place: a box or descriptor is opened where its size will
+// stand and closed once its contents follow, which fills the size in; so a nested box is never
+// copied into the box around it.
+class TMP4Bytes {
 public:
-    TBytes& U8(std::uint64_t v) {
-        bytes_ += static_cast<char>(v & 0xFF);
+    TMP4Bytes& U8(std::uint64_t v) {
+        bytes_.append(static_cast<char>(v & 0xFF));
         return *this;
     }
-    TBytes& U16(std::uint64_t v) { return U8(v >> 8).U8(v); }
-    TBytes& U24(std::uint64_t v) { return U8(v >> 16).U16(v); }
-    TBytes& U32(std::uint64_t v) { return U16(v >> 16).U16(v); }
-    TBytes& U64(std::uint64_t v) { return U32(v >> 32).U32(v); }
-    TBytes& Zeros(int n) {
+    TMP4Bytes& U16(std::uint64_t v) { return BigEndian<2>(v); }
+    TMP4Bytes& U24(std::uint64_t v) { return BigEndian<3>(v); }
+    TMP4Bytes& U32(std::uint64_t v) { return BigEndian<4>(v); }
+    TMP4Bytes& U64(std::uint64_t v) { return BigEndian<8>(v); }
+    TMP4Bytes& Zeros(int n) {
         bytes_.append(n, '\0');
         return *this;
     }
-    TBytes& Add(const QByteArray& b) {
+    TMP4Bytes& Add(const QByteArray& b) {
         bytes_ += b;
         return *this;
     }
-    TBytes& Text(const char* fourCC) {
+    TMP4Bytes& Text(const char* fourCC) {
         bytes_.append(fourCC, 4);
         return *this;
     }
     // The unity transformation matrix of the movie and track headers.
-    TBytes& Matrix() {
+    TMP4Bytes& Matrix() {
         return U32(0x00010000).U32(0).U32(0).U32(0).U32(0x00010000).U32(0).U32(0).U32(0).U32(0x40000000);
     }
+
+    // Opens a box of the type, or a full box with its version and flags; Close(at) ends it.
+    std::size_t Open(const char* type) {
+        const std::size_t at = Size();
+        U32(0).Text(type);
+        return at;
+    }
+    std::size_t Open(const char* type, std::uint8_t version, std::uint32_t flags) {
+        const std::size_t at = Open(type);
+        U8(version).U24(flags);
+        return at;
+    }
+    // The box opened at `at` ends here: its size counts its header and all that follows it.
+    TMP4Bytes& Close(std::size_t at) { return Put32(at, Size() - at); }
+    // A 32-bit field written before its value was known.
+    TMP4Bytes& Put32(std::size_t at, std::uint64_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes_[static_cast<qsizetype>(at) + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+        return *this;
+    }
+    // Opens an MPEG-4 descriptor: its tag, then its length in the four-byte form, filled in by
+    // CloseDescriptor(at).
+    std::size_t OpenDescriptor(std::uint8_t tag) {
+        const std::size_t at = Size();
+        U8(tag).U32(0);
+        return at;
+    }
+    TMP4Bytes& CloseDescriptor(std::size_t at) {
+        const auto n = static_cast<std::uint32_t>(Size() - at - 5);
+        return Put32(at + 1, (std::uint64_t{0x80 | ((n >> 21) & 0x7F)} << 24) |
+                                 (std::uint64_t{0x80 | ((n >> 14) & 0x7F)} << 16) |
+                                 (std::uint64_t{0x80 | ((n >> 7) & 0x7F)} << 8) | (n & 0x7F));
+    }
+
+    std::size_t Size() const { return static_cast<std::size_t>(bytes_.size()); }
     const QByteArray& Bytes() const { return bytes_; }
 
 private:
+    template <int N>
+    TMP4Bytes& BigEndian(std::uint64_t v) {
+        char b[N];
+        for (int i = 0; i < N; ++i)
+            b[i] = static_cast<char>((v >> (8 * (N - 1 - i))) & 0xFF);
+        bytes_.append(b, N);
+        return *this;
+    }
+
     QByteArray bytes_;
 };
 
-QByteArray Box(const char* type, const QByteArray& payload) {
-    TBytes box;
-    box.U32(static_cast<std::uint32_t>(payload.size() + 8)).Text(type).Add(payload);
-    return box.Bytes();
-}
-
-QByteArray FullBox(const char* type, std::uint8_t version, std::uint32_t flags, const QByteArray& payload) {
-    TBytes body;
-    body.U8(version).U24(flags).Add(payload);
-    return Box(type, body.Bytes());
-}
-
-// An MPEG-4 descriptor: its tag, its length in the four-byte form, its body.
-QByteArray Descriptor(std::uint8_t tag, const QByteArray& body) {
-    const auto n = static_cast<std::uint32_t>(body.size());
-    TBytes d;
-    d.U8(tag)
-        .U8(0x80 | ((n >> 21) & 0x7F))
-        .U8(0x80 | ((n >> 14) & 0x7F))
-        .U8(0x80 | ((n >> 7) & 0x7F))
-        .U8(n & 0x7F);
-    d.Add(body);
-    return d.Bytes();
-}
+namespace {
 
 std::uint64_t Rescale(std::uint64_t value, std::uint32_t from, std::uint32_t to) {
     if (from == 0)
@@ -162,19 +188,17 @@ bool TMP4Container::Create(const QString& fileName) {
     file_.setFileName(fileName);
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return false;
-    TBytes ftyp;
-    ftyp.Text("mp42").U32(0).Text("mp42").Text("isom");
-    const QByteArray head = Box("ftyp", ftyp.Bytes());
-    mdatStart_ = static_cast<std::uint64_t>(head.size());
-    TBytes mdat;
+    TMP4Bytes start;
+    const std::size_t ftyp = start.Open("ftyp");
+    start.Text("mp42").U32(0).Text("mp42").Text("isom").Close(ftyp);
+    mdatStart_ = start.Size();
     // A 64-bit size, filled in at close.
-    mdat.U32(1).Text("mdat").U64(16);
-    const QByteArray start = head + mdat.Bytes();
-    if (file_.write(start) != start.size()) {
+    start.U32(1).Text("mdat").U64(16);
+    if (file_.write(start.Bytes()) != start.Bytes().size()) {
         file_.close();
         return false;
     }
-    writePos_ = static_cast<std::uint64_t>(start.size());
+    writePos_ = static_cast<std::uint64_t>(start.Size());
     return true;
 }
 
@@ -184,7 +208,7 @@ bool TMP4Container::Close() {
     if (!writeFailed_)
         WriteBlock();
     const QByteArray movie = BuildMovie();
-    TBytes mdatSize;
+    TMP4Bytes mdatSize;
     mdatSize.U64(writePos_ - mdatStart_);
     // Bytes of a sample whose write failed half-way are cut off with the old index behind them.
     bool ok = file_.seek(static_cast<qint64>(writePos_)) && file_.write(movie) == movie.size() &&
@@ -340,163 +364,164 @@ QByteArray TMP4Container::BuildMovie() const {
     for (const auto& track : tracks_)
         duration = std::max(duration, Rescale(track->Duration, track->TimeScale, MovieTimeScale));
     const bool wide = duration > Max32;
-    TBytes mvhd;
+    TMP4Bytes out;
+    const std::size_t moov = out.Open("moov");
+    const std::size_t mvhd = out.Open("mvhd", wide ? 1 : 0, 0);
     if (wide)
-        mvhd.U64(now).U64(now).U32(MovieTimeScale).U64(duration);
+        out.U64(now).U64(now).U32(MovieTimeScale).U64(duration);
     else
-        mvhd.U32(now).U32(now).U32(MovieTimeScale).U32(duration);
-    mvhd.U32(0x00010000).U16(0x0100).Zeros(10).Matrix().Zeros(24).U32(tracks_.size() + 1);
+        out.U32(now).U32(now).U32(MovieTimeScale).U32(duration);
+    out.U32(0x00010000).U16(0x0100).Zeros(10).Matrix().Zeros(24).U32(tracks_.size() + 1).Close(mvhd);
 
     // The initial object descriptor names the profile levels the file needs and every track.
-    TBytes iod;
-    iod.U16(0x004F).U8(0xFF).U8(0xFF).U8(audioProfileLevel_).U8(videoProfileLevel_).U8(0xFF);
+    const std::size_t iods = out.Open("iods", 0, 0);
+    const std::size_t iod = out.OpenDescriptor(0x10);
+    out.U16(0x004F).U8(0xFF).U8(0xFF).U8(audioProfileLevel_).U8(videoProfileLevel_).U8(0xFF);
     for (const auto& track : tracks_) {
-        TBytes id;
-        id.U32(track->Id);
-        iod.Add(Descriptor(0x0E, id.Bytes()));
+        const std::size_t id = out.OpenDescriptor(0x0E);
+        out.U32(track->Id).CloseDescriptor(id);
     }
-
-    TBytes moov;
-    moov.Add(FullBox("mvhd", wide ? 1 : 0, 0, mvhd.Bytes()))
-        .Add(FullBox("iods", 0, 0, Descriptor(0x10, iod.Bytes())));
+    out.CloseDescriptor(iod).Close(iods);
     for (const auto& track : tracks_)
-        moov.Add(BuildTrack(*track));
-    return Box("moov", moov.Bytes());
+        BuildTrack(*track, now, out);
+    out.Close(moov);
+    return out.Bytes();
 }
 
-QByteArray TMP4Container::BuildTrack(const TTrack& Track) const {
-    const std::uint64_t now =
-        static_cast<std::uint64_t>(QDateTime::currentSecsSinceEpoch()) + SecondsFrom1904To1970;
+void TMP4Container::BuildTrack(const TTrack& Track, std::uint64_t Now, TMP4Bytes& Out) const {
     const std::uint64_t movieDuration = Rescale(Track.Duration, Track.TimeScale, MovieTimeScale);
     const bool wideHeader = movieDuration > Max32;
-    TBytes tkhd;
-    if (wideHeader)
-        tkhd.U64(now).U64(now).U32(Track.Id).U32(0).U64(movieDuration);
-    else
-        tkhd.U32(now).U32(now).U32(Track.Id).U32(0).U32(movieDuration);
-    tkhd.Zeros(8).U16(0).U16(0).U16(Track.IsVideo() ? 0 : 0x0100).U16(0).Matrix();
-    tkhd.U32(std::uint32_t{Track.Width} << 16).U32(std::uint32_t{Track.Height} << 16);
-
-    const bool wideMedia = Track.Duration > Max32;
-    TBytes mdhd;
-    if (wideMedia)
-        mdhd.U64(now).U64(now).U32(Track.TimeScale).U64(Track.Duration);
-    else
-        mdhd.U32(now).U32(now).U32(Track.TimeScale).U32(Track.Duration);
-    // Language "und", packed as three 5-bit letters.
-    mdhd.U16(0x55C4).U16(0);
-
-    TBytes hdlr;
-    hdlr.U32(0).Text(Track.IsVideo() ? "vide" : "soun").Zeros(12);
-    hdlr.Add(QByteArray(Track.IsVideo() ? "VideoHandler" : "SoundHandler")).U8(0);
-
-    TBytes vmhd;
-    vmhd.Zeros(8);
-    TBytes smhd;
-    smhd.Zeros(4);
-    TBytes dref;
-    dref.U32(1).Add(FullBox("url ", 0, 1, QByteArray()));
-    TBytes minf;
-    minf.Add(Track.IsVideo() ? FullBox("vmhd", 0, 1, vmhd.Bytes()) : FullBox("smhd", 0, 0, smhd.Bytes()))
-        .Add(Box("dinf", FullBox("dref", 0, 0, dref.Bytes())))
-        .Add(BuildSampleTable(Track));
-
-    TBytes mdia;
-    mdia.Add(FullBox("mdhd", wideMedia ? 1 : 0, 0, mdhd.Bytes()))
-        .Add(FullBox("hdlr", 0, 0, hdlr.Bytes()))
-        .Add(Box("minf", minf.Bytes()));
-    TBytes trak;
+    const std::size_t trak = Out.Open("trak");
     // Flags: enabled, in the movie, in the preview.
-    trak.Add(FullBox("tkhd", wideHeader ? 1 : 0, 7, tkhd.Bytes())).Add(Box("mdia", mdia.Bytes()));
-    return Box("trak", trak.Bytes());
+    const std::size_t tkhd = Out.Open("tkhd", wideHeader ? 1 : 0, 7);
+    if (wideHeader)
+        Out.U64(Now).U64(Now).U32(Track.Id).U32(0).U64(movieDuration);
+    else
+        Out.U32(Now).U32(Now).U32(Track.Id).U32(0).U32(movieDuration);
+    Out.Zeros(8).U16(0).U16(0).U16(Track.IsVideo() ? 0 : 0x0100).U16(0).Matrix();
+    Out.U32(std::uint32_t{Track.Width} << 16).U32(std::uint32_t{Track.Height} << 16).Close(tkhd);
+
+    const std::size_t mdia = Out.Open("mdia");
+    const bool wideMedia = Track.Duration > Max32;
+    const std::size_t mdhd = Out.Open("mdhd", wideMedia ? 1 : 0, 0);
+    if (wideMedia)
+        Out.U64(Now).U64(Now).U32(Track.TimeScale).U64(Track.Duration);
+    else
+        Out.U32(Now).U32(Now).U32(Track.TimeScale).U32(Track.Duration);
+    // Language "und", packed as three 5-bit letters.
+    Out.U16(0x55C4).U16(0).Close(mdhd);
+
+    const std::size_t hdlr = Out.Open("hdlr", 0, 0);
+    Out.U32(0).Text(Track.IsVideo() ? "vide" : "soun").Zeros(12);
+    Out.Add(QByteArray(Track.IsVideo() ? "VideoHandler" : "SoundHandler")).U8(0).Close(hdlr);
+
+    const std::size_t minf = Out.Open("minf");
+    const std::size_t header = Track.IsVideo() ? Out.Open("vmhd", 0, 1) : Out.Open("smhd", 0, 0);
+    Out.Zeros(Track.IsVideo() ? 8 : 4).Close(header);
+    const std::size_t dinf = Out.Open("dinf");
+    const std::size_t dref = Out.Open("dref", 0, 0);
+    Out.U32(1);
+    Out.Close(Out.Open("url ", 0, 1)).Close(dref).Close(dinf);
+    BuildSampleTable(Track, Out);
+    Out.Close(minf).Close(mdia).Close(trak);
 }
 
-QByteArray TMP4Container::BuildSampleTable(const TTrack& Track) const {
-    TBytes stsd;
-    stsd.U32(1).Add(BuildSampleEntry(Track));
-    TBytes stts;
-    stts.U32(Track.Durations.size());
+void TMP4Container::BuildSampleTable(const TTrack& Track, TMP4Bytes& Out) const {
+    const std::size_t stbl = Out.Open("stbl");
+    const std::size_t stsd = Out.Open("stsd", 0, 0);
+    Out.U32(1);
+    BuildSampleEntry(Track, Out);
+    Out.Close(stsd);
+
+    const std::size_t stts = Out.Open("stts", 0, 0);
+    Out.U32(Track.Durations.size());
     for (const auto& [count, delta] : Track.Durations)
-        stts.U32(count).U32(delta);
-    TBytes stsz;
-    stsz.U32(0).U32(Track.Sizes.size());
+        Out.U32(count).U32(delta);
+    Out.Close(stts);
+    // Without a sync sample table every sample is a sync sample.
+    if (Track.SyncSamples.size() != Track.Sizes.size()) {
+        const std::size_t stss = Out.Open("stss", 0, 0);
+        Out.U32(Track.SyncSamples.size());
+        for (std::uint32_t number : Track.SyncSamples)
+            Out.U32(number);
+        Out.Close(stss);
+    }
+    const std::size_t stsz = Out.Open("stsz", 0, 0);
+    Out.U32(0).U32(Track.Sizes.size());
     for (std::uint32_t size : Track.Sizes)
-        stsz.U32(size);
-    TBytes stsc;
+        Out.U32(size);
+    Out.Close(stsz);
+
+    const std::size_t stsc = Out.Open("stsc", 0, 0);
+    // The count of runs, known once they are written.
+    const std::size_t runCount = Out.Size();
     std::uint32_t runs = 0;
-    TBytes runBytes;
+    Out.U32(0);
     for (std::size_t i = 0; i < Track.ChunkSamples.size(); ++i) {
         if (i > 0 && Track.ChunkSamples[i] == Track.ChunkSamples[i - 1])
             continue;
-        runBytes.U32(i + 1).U32(Track.ChunkSamples[i]).U32(1);
+        Out.U32(i + 1).U32(Track.ChunkSamples[i]).U32(1);
         ++runs;
     }
-    stsc.U32(runs).Add(runBytes.Bytes());
-    TBytes co64;
-    co64.U32(Track.ChunkOffsets.size());
-    for (std::uint64_t offset : Track.ChunkOffsets)
-        co64.U64(offset);
+    Out.Put32(runCount, runs).Close(stsc);
 
-    TBytes stbl;
-    stbl.Add(FullBox("stsd", 0, 0, stsd.Bytes())).Add(FullBox("stts", 0, 0, stts.Bytes()));
-    // Without a sync sample table every sample is a sync sample.
-    if (Track.SyncSamples.size() != Track.Sizes.size()) {
-        TBytes stss;
-        stss.U32(Track.SyncSamples.size());
-        for (std::uint32_t number : Track.SyncSamples)
-            stss.U32(number);
-        stbl.Add(FullBox("stss", 0, 0, stss.Bytes()));
-    }
-    stbl.Add(FullBox("stsz", 0, 0, stsz.Bytes()))
-        .Add(FullBox("stsc", 0, 0, stsc.Bytes()))
-        .Add(FullBox("co64", 0, 0, co64.Bytes()));
-    return Box("stbl", stbl.Bytes());
+    const std::size_t co64 = Out.Open("co64", 0, 0);
+    Out.U32(Track.ChunkOffsets.size());
+    for (std::uint64_t offset : Track.ChunkOffsets)
+        Out.U64(offset);
+    Out.Close(co64).Close(stbl);
 }
 
-QByteArray TMP4Container::BuildSampleEntry(const TTrack& Track) const {
-    TBytes entry;
-    entry.Zeros(6).U16(1);
+void TMP4Container::BuildSampleEntry(const TTrack& Track, TMP4Bytes& Out) const {
+    const std::size_t entry = Out.Open(Track.Kind == tkH264Video ? "avc1"
+                                       : Track.IsVideo()         ? "mp4v"
+                                                                 : "mp4a");
+    Out.Zeros(6).U16(1);
     if (Track.Kind == tkMPEG4Audio) {
         const TAudioConfig config = ReadAudioSpecificConfig(Track.DecoderInfo);
         const std::uint32_t channels = config.Channels ? config.Channels : 2;
         // The entry's 16.16 rate field holds rates up to 65535; the decoder configuration has the
         // exact one.
         const std::uint32_t rate = config.SampleRate <= 0xFFFF ? config.SampleRate : 0;
-        entry.Zeros(8).U16(channels).U16(16).U16(0).U16(0).U32(rate << 16);
+        Out.Zeros(8).U16(channels).U16(16).U16(0).U16(0).U32(rate << 16);
     } else {
-        entry.Zeros(16).U16(Track.Width).U16(Track.Height).U32(0x00480000).U32(0x00480000).U32(0).U16(1);
-        entry.Zeros(32).U16(0x0018).U16(0xFFFF);
+        Out.Zeros(16).U16(Track.Width).U16(Track.Height).U32(0x00480000).U32(0x00480000).U32(0).U16(1);
+        Out.Zeros(32).U16(0x0018).U16(0xFFFF);
     }
     if (Track.Kind == tkH264Video) {
-        TBytes avcc;
-        avcc.U8(1)
+        const std::size_t avcc = Out.Open("avcC");
+        Out.U8(1)
             .U8(Track.Profile)
             .U8(Track.Compatibility)
             .U8(Track.Level)
             .U8(0xFC | Track.LengthSizeMinusOne);
-        avcc.U8(0xE0 | Track.Sps.size());
+        Out.U8(0xE0 | Track.Sps.size());
         for (const QByteArray& sps : Track.Sps)
-            avcc.U16(sps.size()).Add(sps);
-        avcc.U8(Track.Pps.size());
+            Out.U16(sps.size()).Add(sps);
+        Out.U8(Track.Pps.size());
         for (const QByteArray& pps : Track.Pps)
-            avcc.U16(pps.size()).Add(pps);
-        entry.Add(Box("avcC", avcc.Bytes()));
-        return Box("avc1", entry.Bytes());
+            Out.U16(pps.size()).Add(pps);
+        Out.Close(avcc).Close(entry);
+        return;
     }
 
     const std::uint64_t seconds = Track.Duration / Track.TimeScale;
     const std::uint64_t average = seconds > 0 ? Track.TotalBytes * 8 / seconds : Track.TotalBytes * 8;
     const std::uint64_t peak = std::max(average, Track.MaxBytesPerSecond * 8);
-    TBytes config;
+    const std::size_t esds = Out.Open("esds", 0, 0);
+    const std::size_t es = Out.OpenDescriptor(0x03);
+    Out.U16(0).U8(0);
+    const std::size_t config = Out.OpenDescriptor(0x04);
     // Stream type 4 is visual, 5 audio; the low bits are upStream 0 and the reserved 1.
-    config.U8(Track.ObjectType)
+    Out.U8(Track.ObjectType)
         .U8(((Track.IsVideo() ? 4 : 5) << 2) | 1)
         .U24(std::min<std::uint32_t>(Track.MaxSampleSize, 0xFFFFFF));
-    config.U32(std::min<std::uint64_t>(peak, Max32)).U32(std::min<std::uint64_t>(average, Max32));
-    if (!Track.DecoderInfo.isEmpty())
-        config.Add(Descriptor(0x05, Track.DecoderInfo));
-    TBytes es;
-    es.U16(0).U8(0).Add(Descriptor(0x04, config.Bytes())).Add(Descriptor(0x06, QByteArray(1, '\x02')));
-    entry.Add(FullBox("esds", 0, 0, Descriptor(0x03, es.Bytes())));
-    return Box(Track.IsVideo() ? "mp4v" : "mp4a", entry.Bytes());
+    Out.U32(std::min<std::uint64_t>(peak, Max32)).U32(std::min<std::uint64_t>(average, Max32));
+    if (!Track.DecoderInfo.isEmpty()) {
+        const std::size_t info = Out.OpenDescriptor(0x05);
+        Out.Add(Track.DecoderInfo).CloseDescriptor(info);
+    }
+    Out.CloseDescriptor(config);
+    const std::size_t sl = Out.OpenDescriptor(0x06);
+    Out.U8(0x02).CloseDescriptor(sl).CloseDescriptor(es).Close(esds).Close(entry);
 }

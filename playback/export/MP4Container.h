@@ -33,6 +33,8 @@
 #include <memory>
 #include <vector>
 
+class TMP4Bytes;
+
 class TMP4Container {
 public:
     enum TTrackKind : std::uint8_t { tkH264Video, tkMPEG4Video, tkMPEG4Audio };
@@ -85,10 +87,11 @@ private:
     // samples) when the write failed.
     bool WriteBlock();
     void AddToIndex(TTrack& Track, std::uint32_t Len, std::uint64_t Duration, bool Sync);
+    // The "moov" box, each track's boxes written into it in place.
     QByteArray BuildMovie() const;
-    QByteArray BuildTrack(const TTrack& Track) const;
-    QByteArray BuildSampleTable(const TTrack& Track) const;
-    QByteArray BuildSampleEntry(const TTrack& Track) const;
+    void BuildTrack(const TTrack& Track, std::uint64_t Now, TMP4Bytes& Out) const;
+    void BuildSampleTable(const TTrack& Track, TMP4Bytes& Out) const;
+    void BuildSampleEntry(const TTrack& Track, TMP4Bytes& Out) const;
 
     QFile file_;
     std::uint64_t mdatStart_ = 0;

@@ -12,10 +12,12 @@
 #include "playback/export/FuzzedFrames.h"
 #include "playback/export/MP4File.h"
 
-#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,16 @@ bool Bind() {
     return true;
 }
 
+// The names of the files of one input, made once: "Video_<n>.mp4" in the folder, as the system
+// spells it.
+const QByteArray& FileName(const QTemporaryDir& Dir, std::uint32_t Number) {
+    static std::vector<QByteArray> names;
+    while (names.size() < Number)
+        names.push_back(
+            QFile::encodeName(Dir.filePath(QStringLiteral("Video_%1.mp4").arg(names.size() + 1))));
+    return names[Number - 1];
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!Bound || size == 0)
         return 0;
     static QTemporaryDir dir;
+    static const QString base = dir.filePath(QStringLiteral("Video.mp4"));
     const std::uint32_t hash = FuzzedInputHash(data, size);
     const bool real = FuzzedRealCodecs(hash);
     TFuzzedCodecLibraries::Real = real;
-    const QString base = dir.filePath(QStringLiteral("Video.mp4"));
     std::int64_t written = 0;
     std::uint32_t files = 0;
     {
@@ -55,10 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     // A file that received no sample is removed when it closes.
     for (std::uint32_t n = 1; n <= files; ++n) {
-        const QString name = dir.filePath(QStringLiteral("Video_%1.mp4").arg(n));
-        if (written > 0 && QFile::exists(name) && !FuzzedFileReads(name, real))
+        const QByteArray& name = FileName(dir, n);
+        if (written > 0 && ::access(name.constData(), F_OK) == 0 &&
+            !FuzzedFileReads(QFile::decodeName(name), real))
             std::abort();
-        QFile::remove(name);
+        ::unlink(name.constData());
     }
     return 0;
 }

@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <functional>
 #include <sys/resource.h>
 #include <vector>
@@ -731,21 +730,15 @@ TEST_F(MP4FileTest, AFullDiskIsAWriteErrorAndNeverAFinishedFile) {
     };
     for (const TCase& c : {TCase{16384, false}, TCase{TMP4Container::BlockSize * 3 / 2, true}}) {
         SCOPED_TRACE(c.Limit);
-        // Files of this process may not grow past the limit; a write beyond fails with EFBIG.
-        rlimit old{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old;
-        limit.rlim_cur = c.Limit;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        TFileSizeLimit limit(c.Limit);
+        ASSERT_TRUE(limit.Ok());
         TMP4File file;
         ASSERT_TRUE(file.New(Base(), 1));
         std::vector<TWriteMediaFrameResult> results;
         for (int i = 0; i < frames; ++i)
             results.push_back(Write(file, {mkVideo, 1, i * 40, jpeg}));
         const bool closed = file.Close();
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        limit.Lift();
 
         const auto failed = std::find(results.begin(), results.end(), wrWriteError);
         ASSERT_NE(failed, results.end());
