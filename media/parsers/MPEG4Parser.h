@@ -84,4 +84,7 @@ private:
     TMPEG4VOL vol_;
     TBuffer output_;
     TTimestampedBuffer input_;
+    // Where, from the start of the pending bytes (the open unit's start code), the search for the
+    // end of the open unit goes on; 0 when no unit is open.
+    int resumeAt_ = 0;
 };
