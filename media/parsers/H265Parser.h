@@ -14,6 +14,8 @@
 //  4. OnFrame is called synchronously inside AddH265Data for each completed frame; the frame
 //     points into the builder's buffer and is valid only during the call.
 //  5. More than 5,242,880 pending bytes empty the input buffer and AddH265Data answers false.
+//  6. The frames do not depend on how the stream is cut into calls; only when they come out does:
+//     the units after one that ended a pass wait for the next call, in whatever piece they came.
 #pragma once
 
 #include "foundation/graphics/TimestampedBuffer.h"

@@ -12,6 +12,8 @@
 //     valid only during the call.
 //  4. More than MPEG4MaxPendingBytes bytes pending drop the pending bytes, and AddMPEG4Data then
 //     answers false.
+//  5. The bytes and codes of the frames of TMPEG4StreamParser do not depend on how the stream is
+//     cut into calls; a frame's timestamp is that of the piece its first byte came in.
 #pragma once
 
 #include "foundation/graphics/Buffer.h"
