@@ -257,7 +257,9 @@ void TH26XBitstreamReader::FillCache() {
             ++next_;
             zeroRun_ = 0;
         }
+        // At least one byte is left here, even after an escape was dropped.
         zeroRun_ = *next_ == 0x00 ? zeroRun_ + 1 : 0;
-        FillCacheByte();
+        cache_ = (cache_ << 8) | *next_++;
+        bitsInCache_ += 8;
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/base/DateTime.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -673,6 +674,7 @@ TH265Parser::TH265Parser() {
 
 void TH265Parser::Reset() {
     buffer_.ClearBuffer(rmKeepMemory);
+    resumeAt_ = 0;
     currentPps_ = nullptr;
     currentSps_ = nullptr;
     currentVps_ = nullptr;
@@ -701,6 +703,7 @@ int TH265Parser::GetHeight() const {
 bool TH265Parser::AddH265Data(const void* Data, std::uint32_t Len, double Timestamp, bool Parse) {
     if (static_cast<std::int64_t>(buffer_.GetSize()) + Len > H265MaxPendingBytes) {
         buffer_.ClearBuffer(rmReleaseMemory);
+        resumeAt_ = 0;
         return false;
     }
     if (Timestamp <= 0)
@@ -714,20 +717,33 @@ bool TH265Parser::AddH265Data(const void* Data, std::uint32_t Len, double Timest
 bool TH265Parser::ParseSettings(int Type, const std::uint8_t* Data, int Len) {
     // The payload follows the start code and the two-byte NAL unit header.
     const int header = HeaderOffset(Data);
-    TH26XBitstreamReader reader(Data + header + 2, static_cast<std::uint32_t>(Len - header - 2));
+    const std::uint8_t* payload = Data + header + 2;
+    const int payloadLen = Len - header - 2;
+    TH26XBitstreamReader reader(payload, static_cast<std::uint32_t>(payloadLen));
+    // A stream repeats its VPS and SPS in front of every key frame. The bytes of the set stored last
+    // give the record its slot still holds (a VPS depends on nothing, an SPS only on whether a VPS
+    // slot was ever filled, which stays so), so they are not parsed again.
     if (Type == 32) {
+        if (lastVps_.Matches(payload, payloadLen))
+            return true;
         TH265VPS vps;
         if (!vps.Parse(reader))
             return false;
         vps_.Store(static_cast<std::size_t>(vps.VPSId), vps);
+        lastVps_.Keep(payload, payloadLen, vps.VPSId);
         return true;
     }
     if (Type == 33) {
+        if (lastSps_.Matches(payload, payloadLen)) {
+            sizeSpsId_ = lastSps_.Id;
+            return true;
+        }
         auto sps = std::make_unique<TH265SPS>();
         if (!sps->Parse(reader, vps_, true))
             return false;
         sps_.Store(static_cast<std::size_t>(sps->SPSId), *sps);
         sizeSpsId_ = sps->SPSId;
+        lastSps_.Keep(payload, payloadLen, sps->SPSId);
         return true;
     }
     TH265PPS pps;
@@ -806,13 +822,32 @@ bool TH265Parser::ParseUnit(int Pos, int End) {
     return true;
 }
 
+bool TH265Parser::TLastSet::Matches(const std::uint8_t* Data, int Len) const {
+    return Id >= 0 && Bytes.size() == Len &&
+           std::memcmp(Bytes.constData(), Data, static_cast<std::size_t>(Len)) == 0;
+}
+
+void TH265Parser::TLastSet::Keep(const std::uint8_t* Data, int Len, int SetId) {
+    Bytes = QByteArray(reinterpret_cast<const char*>(Data), Len);
+    Id = SetId;
+}
+
 void TH265Parser::ParseNALUnits() {
-    int pos = FindH265StartCode(buffer_.Data(), buffer_.GetSize(), 0);
+    const int size = buffer_.GetSize();
+    int pos = FindH265StartCode(buffer_.Data(), size, 0);
     int cut = 0;
+    // The open unit's bytes that an earlier pass searched hold no start code: its end is looked
+    // for from where that search stopped.
+    int from = resumeAt_;
+    resumeAt_ = 0;
     while (pos >= 0) {
-        const int next = FindH265StartCode(buffer_.Data(), buffer_.GetSize(), pos + 3);
-        if (next < 0)
+        const int next = FindH265StartCode(buffer_.Data(), size, std::max(pos + 3, from));
+        from = 0;
+        if (next < 0) {
+            // A start code whose header has not arrived whole begins at one of the last four bytes.
+            resumeAt_ = std::max(pos + 3, size - 4) - cut;
             break;
+        }
         cut = next;
         // A unit with nothing beyond its two header bytes is passed over.
         if (next - pos > 5) {

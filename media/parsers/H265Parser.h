@@ -14,6 +14,8 @@
 //  4. OnFrame is called synchronously inside AddH265Data for each completed frame; the frame
 //     points into the builder's buffer and is valid only during the call.
 //  5. More than 5,242,880 pending bytes empty the input buffer and AddH265Data answers false.
+//  6. The frames do not depend on how the stream is cut into calls; only when they come out does:
+//     the units after one that ended a pass wait for the next call, in whatever piece they came.
 #pragma once
 
 #include "foundation/graphics/TimestampedBuffer.h"
@@ -277,6 +279,14 @@ private:
     bool ParseSettings(int Type, const std::uint8_t* Data, int Len);
     const TH265SPS* SizedSps() const;
 
+    // The payload of the parameter set of one kind that was stored last, and its id (-1 before any).
+    struct TLastSet {
+        QByteArray Bytes;
+        int Id = -1;
+        bool Matches(const std::uint8_t* Data, int Len) const;
+        void Keep(const std::uint8_t* Data, int Len, int SetId);
+    };
+
     TTimestampedBuffer buffer_;
     TH265ParameterSetSlots<TH265VPS, 16> vps_;
     TH265ParameterSetSlots<TH265SPS, 32> sps_;
@@ -287,4 +297,8 @@ private:
     const TH265SPS* currentSps_ = nullptr;
     const TH265VPS* currentVps_ = nullptr;
     TH265FrameBuilder builder_;
+    TLastSet lastVps_;
+    TLastSet lastSps_;
+    // Where, in the pending bytes, the search for the end of the open unit goes on.
+    int resumeAt_ = 0;
 };

@@ -140,4 +140,51 @@ TEST(H265Parser, EmptiesTheBufferAboveItsLimit) {
         parser.AddH265Data(filler.constData(), static_cast<std::uint32_t>(filler.size()), 1.0, false));
 }
 
+TEST(H265Parser, GivesTheSameFramesHoweverTheStreamIsCut) {
+    // The stream twice over, so that its parameter sets come again in front of the second key
+    // frame; the trailing VPS closes the last picture once the start code after it arrives.
+    const QByteArray one = Fixture("h265_1920x1080.265");
+    const QByteArray stream = one + one + SplitUnits(one)[0] + SplitUnits(one)[1];
+    const auto feed = [&stream](int Chunk) {
+        TH265Parser parser;
+        std::vector<TOutput> frames;
+        Attach(parser, frames);
+        const int size = static_cast<int>(stream.size());
+        for (int p = 0; p < size; p += Chunk)
+            EXPECT_TRUE(parser.AddH265Data(stream.constData() + p,
+                                           static_cast<std::uint32_t>(std::min(Chunk, size - p)), 1.0, true));
+        EXPECT_EQ(parser.GetWidth(), 1920);
+        return frames;
+    };
+    const std::vector<TOutput> whole = feed(static_cast<int>(stream.size()));
+    ASSERT_EQ(whole.size(), 6u);
+    EXPECT_EQ(whole[3].Code, 400);
+    for (int chunk : {1, 2, 3, 4, 5, 6, 13, 1000}) {
+        const std::vector<TOutput> cut = feed(chunk);
+        ASSERT_EQ(cut.size(), whole.size()) << chunk;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(cut[i].Data, whole[i].Data) << chunk << " " << i;
+            EXPECT_EQ(cut[i].Code, whole[i].Code) << chunk << " " << i;
+        }
+    }
+}
+
+TEST(H265Parser, FollowsTheSequenceParameterSetWhenItChangesAndComesBack) {
+    const std::vector<QByteArray> wide = SplitUnits(Fixture("h265_1920x1080.265"));
+    const std::vector<QByteArray> narrow = SplitUnits(Fixture("h265_4096x64.265"));
+    TH265Parser parser;
+    // Each group of sets is followed by a unit that closes its last set; both streams use SPS 0.
+    const auto sets = [&parser](const std::vector<QByteArray>& Units) {
+        const QByteArray bytes = Units[0] + Units[1] + Units[2] + Units[3];
+        parser.AddH265Data(bytes.constData(), static_cast<std::uint32_t>(bytes.size()), 1.0, true);
+        return parser.GetWidth();
+    };
+    EXPECT_EQ(sets(wide), 1920);
+    EXPECT_EQ(sets(wide), 1920);
+    EXPECT_EQ(sets(narrow), 4096);
+    EXPECT_EQ(parser.SPS(0).OutputHeight, 64);
+    EXPECT_EQ(sets(wide), 1920);
+    EXPECT_EQ(parser.SPS(0).OutputHeight, 1080);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/base/DateTime.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -120,6 +121,10 @@ bool TMPEG4VOL::Parse(const std::uint8_t* Data, int Len) {
 }
 
 void TMPEG4StreamParser::StoreVOL(const std::uint8_t* Data, int Len) {
+    // A stream repeats its VOL header in front of every intra picture: the same bytes give the same
+    // size, so they are neither copied nor read again.
+    if (volData_.size() == Len && std::memcmp(volData_.constData(), Data, static_cast<std::size_t>(Len)) == 0)
+        return;
     volData_ = QByteArray(reinterpret_cast<const char*>(Data), Len);
     vol_.Parse(Data, Len);
 }
@@ -129,6 +134,7 @@ bool TMPEG4StreamParser::AddMPEG4Data(const std::uint8_t* Data, int Len, double 
         return true;
     if (static_cast<std::int64_t>(input_.GetSize()) + Len > MPEG4MaxPendingBytes) {
         input_.ClearBuffer(rmReleaseMemory);
+        resumeAt_ = 0;
         return false;
     }
     input_.AppendBuffer(Data, Len, Timestamp);
@@ -141,9 +147,13 @@ bool TMPEG4StreamParser::AddMPEG4Data(const std::uint8_t* Data, int Len, double 
         const int start = FindMPEG4StartCode(buffer, size, pos, &kind);
         if (start < 0)
             break;
-        const int end = FindNextMPEG4StartCode(buffer, size, start + 3);
+        // The bytes of an open unit that an earlier call searched hold no start code: the search
+        // for its end goes on where that one stopped.
+        const int end = FindNextMPEG4StartCode(buffer, size, std::max(start + 3, start == 0 ? resumeAt_ : 0));
         if (end < 0) {
             keep = start;
+            // A start code whose fourth byte has not arrived begins at one of the last three bytes.
+            resumeAt_ = std::max(start + 3, size - 3) - start;
             break;
         }
         if (kind == mscVOL)
@@ -153,8 +163,10 @@ bool TMPEG4StreamParser::AddMPEG4Data(const std::uint8_t* Data, int Len, double 
         pos = end;
     }
     // Without an unfinished unit, the last three bytes may still be the start of a start code.
-    if (keep < 0)
+    if (keep < 0) {
         keep = std::max(pos, size - 3);
+        resumeAt_ = 0;
+    }
     input_.DeleteBuffer(keep);
     return true;
 }
@@ -193,7 +205,8 @@ void TMPEG4StreamParser::AddMPEG4Frame(const std::uint8_t* Data, int Len, double
     }
     if (Timestamp == 0)
         Timestamp = Now();
-    Emit(Data, Len, Timestamp, GetMPEG4FrameType(Data, Len));
+    // Only a VOL header put in front changes what the first VOP's code is read as.
+    Emit(Data, Len, Timestamp, volInFront ? GetMPEG4FrameType(Data, Len) : code);
 }
 
 void TMPEG4StreamParser::Emit(const std::uint8_t* Data, int Len, double Timestamp, std::uint16_t Code) {

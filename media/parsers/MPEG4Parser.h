@@ -12,6 +12,8 @@
 //     valid only during the call.
 //  4. More than MPEG4MaxPendingBytes bytes pending drop the pending bytes, and AddMPEG4Data then
 //     answers false.
+//  5. The bytes and codes of the frames of TMPEG4StreamParser do not depend on how the stream is
+//     cut into calls; a frame's timestamp is that of the piece its first byte came in.
 #pragma once
 
 #include "foundation/graphics/Buffer.h"
@@ -84,4 +86,7 @@ private:
     TMPEG4VOL vol_;
     TBuffer output_;
     TTimestampedBuffer input_;
+    // Where, from the start of the pending bytes (the open unit's start code), the search for the
+    // end of the open unit goes on; 0 when no unit is open.
+    int resumeAt_ = 0;
 };

@@ -264,3 +264,41 @@ TEST(MPEG4StreamParserTest, DropsThePendingBytesPastTheLimit) {
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].Data, VOP(0x50));
 }
+
+TEST(MPEG4StreamParserTest, GivesTheSameFramesHoweverTheStreamIsCut) {
+    // The encoded stream, then VOL headers that repeat and change between pictures; the end code
+    // closes the last picture.
+    const QByteArray small = WriteVOL({false, 1, false, 0, 25, false, 64, 48});
+    const QByteArray large = WriteVOL({false, 1, false, 0, 25, false, 176, 144});
+    const QByteArray stream = Fixture(QStringLiteral("media/mpeg4_64x48.m4v")) + large + VOP(0x10) +
+                              VOP(0x50) + large + VOP(0x10) + small + VOP(0x10) + QByteArray("\0\0\1\xB1", 4);
+    const auto feed = [&stream](int Chunk, int& Width) {
+        TMPEG4StreamParser parser;
+        std::vector<TFrame> frames;
+        Collect(parser, frames);
+        const int size = int(stream.size());
+        for (int p = 0; p < size; p += Chunk)
+            EXPECT_TRUE(parser.AddMPEG4Data(Bytes(stream) + p, std::min(Chunk, size - p), 1.0));
+        Width = parser.VOL().Width;
+        return frames;
+    };
+    int wholeWidth = 0;
+    const std::vector<TFrame> whole = feed(int(stream.size()), wholeWidth);
+    ASSERT_EQ(whole.size(), 7u);
+    EXPECT_EQ(whole[3].Code, 100);
+    EXPECT_TRUE(whole[3].Data.startsWith(large));
+    EXPECT_EQ(whole[4].Code, 102);
+    EXPECT_EQ(whole[6].Code, 100);
+    EXPECT_TRUE(whole[6].Data.startsWith(small));
+    EXPECT_EQ(wholeWidth, 64);
+    for (int chunk : {1, 2, 3, 4, 5, 6, 11, 64}) {
+        int width = 0;
+        const std::vector<TFrame> cut = feed(chunk, width);
+        ASSERT_EQ(cut.size(), whole.size()) << chunk;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(cut[i].Data, whole[i].Data) << chunk << " " << i;
+            EXPECT_EQ(cut[i].Code, whole[i].Code) << chunk << " " << i;
+        }
+        EXPECT_EQ(width, wholeWidth) << chunk;
+    }
+}
