@@ -37,11 +37,6 @@ inline std::uint64_t FoldUnits(std::uint64_t units) {
     return units | (capitals >> 10);
 }
 
-// One code unit folded the same way.
-inline char16_t FoldUnit(char16_t unit) {
-    return char16_t(FoldUnits(unit));
-}
-
 // Four bytes as four code units of the same values.
 inline std::uint64_t WidenBytes(std::uint32_t bytes) {
     return (bytes & 0xFFu) | (std::uint64_t(bytes & 0xFF00u) << 8) |

@@ -222,7 +222,7 @@ bool SameTextAscii(QStringView a, QStringView b) {
     }
     std::uint64_t differ = 0;
     for (; i < count; ++i)
-        differ |= std::uint64_t(ascii_words::FoldUnit(pa[i]) ^ ascii_words::FoldUnit(pb[i]));
+        differ |= std::uint64_t(FoldAscii(pa[i]) ^ FoldAscii(pb[i]));
     return differ == 0;
 }
 
@@ -242,8 +242,7 @@ bool SameTextAscii(std::string_view a, QStringView b) {
     }
     std::uint64_t differ = 0;
     for (; i < count; ++i)
-        differ |= std::uint64_t(ascii_words::FoldUnit(char16_t(std::uint8_t(pa[i]))) ^
-                                ascii_words::FoldUnit(pb[i]));
+        differ |= std::uint64_t(FoldAscii(char16_t(std::uint8_t(pa[i]))) ^ FoldAscii(pb[i]));
     return differ == 0;
 }
 
@@ -261,7 +260,7 @@ uint32_t HashTextNoCase(QStringView text) {
         h = (h ^ uint32_t(folded >> 48)) * kPrime;
     }
     for (; i < count; ++i)
-        h = (h ^ ascii_words::FoldUnit(units[i])) * kPrime;
+        h = (h ^ FoldAscii(units[i])) * kPrime;
     return h;
 }
 
