@@ -121,7 +121,8 @@ TCameraFilterSettings::TCameraFilterSettings(const TCameraDataImage& image,
                                              const TCameraDataPrivacyMask& privacyMask)
     : image_(FilterValuesInRange(image)), privacyMask_(privacyMask) {
     // A text that does not read completely may have lost the very area it was to hide.
-    maskDamaged_ = !areas_.LoadAreas(privacyMask_.Mask) && !privacyMask_.Mask.trimmed().isEmpty();
+    maskDamaged_ =
+        !areas_.LoadAreas(privacyMask_.Mask) && !QStringView(privacyMask_.Mask).trimmed().isEmpty();
     const auto& filters = image_.Filters;
     hasCrop_ = filters.Crop.Activate && DeserializeCropArea(crop_, filters.Crop.Data);
     channelTables_ = ComposedChannelTables(image_.Attributes);
@@ -148,6 +149,7 @@ std::vector<TRect> TCameraFilterSettings::MaskAreas(int width, int height) const
     TImageAreasSelection scaled = areas_;
     scaled.ImageWidth = width;
     scaled.ImageHeight = height;
+    rects.reserve(std::size_t(count));
     for (int32_t i = 0; i < count; ++i) {
         TRect r = scaled.GetArea(i);
         if (r.Left > r.Right)

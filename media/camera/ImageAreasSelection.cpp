@@ -41,7 +41,7 @@ QStringView TrimmedBlanks(QStringView text) {
         ++start;
     while (end > start && text[end - 1].unicode() <= u' ')
         --end;
-    return text.mid(start, end - start);
+    return text.sliced(start, end - start);
 }
 
 // Splits the trimmed text at `delimiter` and calls `visit` with each trimmed part, in place: an
@@ -56,7 +56,7 @@ int ForEachPart(QStringView text, char16_t delimiter, Visit visit) {
         qsizetype next = text.indexOf(QChar(delimiter), pos);
         if (next < 0)
             next = text.size();
-        visit(TrimmedBlanks(text.mid(pos, next - pos)));
+        visit(TrimmedBlanks(text.sliced(pos, next - pos)));
         ++count;
         pos = next + 1;
     }
@@ -94,21 +94,21 @@ bool TImageAreasSelection::LoadAreas(const QString& areas) {
     if (comma < 0)
         return false;
     // The header is read in place: "x" or "X" parts the columns from the rows.
-    const QStringView header = QStringView(areas).left(comma);
+    const QStringView header = QStringView(areas).first(comma);
     qsizetype x = 0;
     while (x < header.size() && header[x] != u'x' && header[x] != u'X')
         ++x;
     if (x == header.size())
         return false;
-    const std::optional<int32_t> columns = ParseInteger(header.left(x));
-    const std::optional<int32_t> rows = ParseInteger(header.mid(x + 1));
+    const std::optional<int32_t> columns = ParseInteger(header.first(x));
+    const std::optional<int32_t> rows = ParseInteger(header.sliced(x + 1));
     if (!columns || !rows)
         return false;
     Columns = *columns;
     Rows = *rows;
 
     bool complete = true;
-    ForEachPart(QStringView(areas).mid(comma + 1), u'-', [&](QStringView item) {
+    ForEachPart(QStringView(areas).sliced(comma + 1), u'-', [&](QStringView item) {
         QStringView numbers[4];
         const int count = ForEachPart(item, u',', [&, index = 0](QStringView number) mutable {
             if (index < 4)
