@@ -386,6 +386,48 @@ TEST(CameraFiltersEngine, SharpenMatchesTheFormulaAtEveryPixel) {
         }
 }
 
+// Each channel is the mix of the pixel's grey and itself, clamped: saturations from 0 to 256 mix
+// within the levels, those beyond either end need the clamp, whatever the depth.
+TEST(CameraFiltersEngine, SaturationMatchesTheFormulaOnEitherSideOfTheMixRange) {
+    for (const int saturation : {-300, -1, 1, 100, 256, 257, 600, kSaturationLimit})
+        for (const int bpp : {8, 24, 32}) {
+            TFastDIB source = RandomDIB(9, 5, bpp, unsigned(bpp + 7));
+            std::mt19937 random(unsigned(saturation + 1000));
+            for (auto& colour : source.Palette())
+                colour = std::uint32_t(random()) & 0xFFFFFFu;
+            TFastDIB dib = Copy(source);
+            AdjustSaturation(dib, saturation);
+            auto mixed = [&](int b, int g, int r, int channel) {
+                const std::int64_t grey = (b + g + r) / 3;
+                const std::int64_t v = (grey * (256 - saturation) + std::int64_t(channel) * saturation) >> 8;
+                return int(std::clamp<std::int64_t>(v, 0, 255));
+            };
+            SCOPED_TRACE(testing::Message() << "saturation " << saturation << " at " << bpp << " bits");
+            if (bpp == 8) {
+                for (std::size_t i = 0; i < 256; ++i) {
+                    const std::uint32_t c = source.Palette()[i];
+                    const int b = int(c & 0xFF), g = int(c >> 8 & 0xFF), r = int(c >> 16 & 0xFF);
+                    const std::uint32_t expected = std::uint32_t(mixed(b, g, r, b)) |
+                                                   std::uint32_t(mixed(b, g, r, g)) << 8 |
+                                                   std::uint32_t(mixed(b, g, r, r)) << 16;
+                    ASSERT_EQ(dib.Palette()[i], expected) << "entry " << i;
+                }
+                continue;
+            }
+            const int n = bpp / 8;
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 9; ++x) {
+                    const std::uint8_t* p = source.Line(y) + x * n;
+                    const std::uint8_t* q = dib.Line(y) + x * n;
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(q[c], mixed(p[0], p[1], p[2], p[c])) << x << "," << y << "," << c;
+                    if (n == 4) {
+                        ASSERT_EQ(q[3], p[3]);
+                    }
+                }
+        }
+}
+
 // Camera records come from outside: a filter value at or near the limits of its type acts as the
 // nearest value its filter takes, with no overflow on the way (the sanitizers fail the test on
 // one), both through the engine's settings and when the effects are called with it directly.

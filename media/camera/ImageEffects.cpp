@@ -99,8 +99,21 @@ public:
         : saturation_(std::clamp(saturation, -kSaturationLimit, kSaturationLimit)),
           greyWeight_(256 - saturation_) {}
     std::int64_t GreyPart(int b, int g, int r) const { return std::int64_t((b + g + r) / 3) * greyWeight_; }
-    std::uint8_t operator()(std::int64_t greyPart, int channel) const {
-        return Clamp255((greyPart + std::int64_t(channel) * saturation_) >> 8);
+    // With s from 0 to 256 both weights are at least 0 and add up to 256, so every mix of two
+    // levels is a level: only a saturation outside that range needs its mixes clamped, which is
+    // decided once per picture rather than per channel.
+    bool Clamps() const { return saturation_ < 0 || saturation_ > 256; }
+    template <bool Clamp>
+    std::uint8_t Mix(std::int64_t greyPart, int channel) const {
+        const std::int64_t mixed = (greyPart + std::int64_t(channel) * saturation_) >> 8;
+        return Clamp ? Clamp255(mixed) : std::uint8_t(mixed);
+    }
+    // Each palette entry (B, G, R in its low bytes) mixed.
+    void Palette(std::array<std::uint32_t, 256>& palette) const {
+        if (Clamps())
+            PaletteMixed<true>(palette);
+        else
+            PaletteMixed<false>(palette);
     }
     void Row(std::uint8_t* p, int width, int bpp) const {
         if (saturation_ == 0) {
@@ -109,15 +122,33 @@ public:
                 p[0] = p[1] = p[2] = std::uint8_t((p[0] + p[1] + p[2]) / 3);
             return;
         }
-        for (int x = 0; x < width; ++x, p += bpp) {
-            const std::int64_t grey = GreyPart(p[0], p[1], p[2]);
-            p[0] = (*this)(grey, p[0]);
-            p[1] = (*this)(grey, p[1]);
-            p[2] = (*this)(grey, p[2]);
-        }
+        if (Clamps())
+            RowMixed<true>(p, width, bpp);
+        else
+            RowMixed<false>(p, width, bpp);
     }
 
 private:
+    template <bool Clamp>
+    void PaletteMixed(std::array<std::uint32_t, 256>& palette) const {
+        for (auto& colour : palette) {
+            const int b = int(PaletteChannel(colour, 0)), g = int(PaletteChannel(colour, 1)),
+                      r = int(PaletteChannel(colour, 2));
+            const std::int64_t grey = GreyPart(b, g, r);
+            colour = std::uint32_t(Mix<Clamp>(grey, b)) | std::uint32_t(Mix<Clamp>(grey, g)) << 8 |
+                     std::uint32_t(Mix<Clamp>(grey, r)) << 16;
+        }
+    }
+    template <bool Clamp>
+    void RowMixed(std::uint8_t* p, int width, int bpp) const {
+        for (int x = 0; x < width; ++x, p += bpp) {
+            const std::int64_t grey = GreyPart(p[0], p[1], p[2]);
+            p[0] = Mix<Clamp>(grey, p[0]);
+            p[1] = Mix<Clamp>(grey, p[1]);
+            p[2] = Mix<Clamp>(grey, p[2]);
+        }
+    }
+
     std::int64_t saturation_;
     std::int64_t greyWeight_;
 };
@@ -160,13 +191,7 @@ void ApplyChannelTables(TFastDIB& dib, const TChannelTables& tables) {
 void AdjustSaturation(TFastDIB& dib, int saturation) {
     const TSaturationMix mix(saturation);
     if (dib.Bpp() == 8) {
-        for (auto& colour : dib.Palette()) {
-            const int b = int(PaletteChannel(colour, 0)), g = int(PaletteChannel(colour, 1)),
-                      r = int(PaletteChannel(colour, 2));
-            const std::int64_t grey = mix.GreyPart(b, g, r);
-            colour = std::uint32_t(mix(grey, b)) | std::uint32_t(mix(grey, g)) << 8 |
-                     std::uint32_t(mix(grey, r)) << 16;
-        }
+        mix.Palette(dib.Palette());
         return;
     }
     ForEachRow(dib, [&](std::uint8_t* row) { mix.Row(row, dib.Width(), dib.BytesPerPixel()); });
