@@ -432,6 +432,44 @@ TEST_F(VideoDecoderTest, MxPEGFrameCheckNeedsTheCommentBeforeAWholeScan) {
     }
 }
 
+namespace {
+
+// The first 0xFF `code` pair at or after `from`, found byte by byte.
+int32_t FirstMarkerPair(const std::vector<uint8_t>& data, int32_t from, uint8_t code) {
+    for (int32_t i = std::max(from, 0); i + 1 < int32_t(data.size()); ++i)
+        if (data[std::size_t(i)] == 0xFF && data[std::size_t(i) + 1] == code)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+TEST(MxPEGFrameParser, FindMarkerGivesTheFirstMarkerPairAtOrAfterTheStart) {
+    // Runs of 0xFF, codes without a 0xFF before them and pairs at either end of the data.
+    const std::vector<uint8_t> fixed = {0xD9, 0xFF, 0xFF, 0xD9, 0x00, 0xD8, 0xFF, 0x00,
+                                        0xFF, 0xD8, 0xD8, 0xFF, 0xFF, 0xFF, 0xFF, 0xD8};
+    // Bytes drawn mostly from the ones that matter, so that pairs and near pairs are common.
+    std::vector<uint8_t> drawn(300);
+    uint32_t state = 12345;
+    const uint8_t choices[] = {0xFF, 0xFF, 0xD8, 0xD9, 0xC0, 0x00, 0x12};
+    for (uint8_t& b : drawn) {
+        state = state * 1103515245u + 12345u;
+        b = choices[(state >> 16) % std::size(choices)];
+    }
+    const std::vector<uint8_t>* const inputs[] = {&fixed, &drawn};
+    for (const std::vector<uint8_t>* data : inputs)
+        for (const uint8_t code : {uint8_t(0xD8), uint8_t(0xD9), uint8_t(0xC0), uint8_t(0xFF), uint8_t(0x00)})
+            for (int32_t from = -2; from <= int32_t(data->size()) + 1; ++from)
+                ASSERT_EQ(
+                    TMxPEGSimpleFrameParser::FindMarker(data->data(), from, int32_t(data->size()), code),
+                    FirstMarkerPair(*data, from, code))
+                    << "code " << int(code) << " from " << from << " in " << data->size() << " bytes";
+    // A pair cut by the end of the data is no marker.
+    const uint8_t cut[] = {0x00, 0xFF};
+    EXPECT_EQ(TMxPEGSimpleFrameParser::FindMarker(cut, 0, 2, 0xD8), -1);
+    EXPECT_EQ(TMxPEGSimpleFrameParser::FindMarker(cut, 0, 0, 0xD8), -1);
+}
+
 TEST_F(VideoDecoderTest, MxPEGDecoderGivesBottomUpPicturesOfCheckedFrames) {
     TDynamicVideoDecoder dynamic;
     TFastDIB picture;
