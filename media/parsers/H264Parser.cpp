@@ -563,6 +563,13 @@ TH264ParsingCoreResult TH264ParsingCore::Construct(TH264MediaData& Data, bool) {
         Data.SetFrameType(frameType_);
         return pcOk;
     };
+    // A unit that does not parse loses the picture. Sync would read it again only to step over
+    // it, the same bytes against the same parameter sets, so the cursor steps over it here.
+    const auto lostSync = [&](std::uint32_t Advance) {
+        synchronised_ = false;
+        Data.MoveDataPointer(Advance);
+        return pcErrNeedSync;
+    };
     for (;;) {
         const std::uint8_t type = NextH264Nal(Data);
         if (type == 255)
@@ -573,10 +580,8 @@ TH264ParsingCoreResult TH264ParsingCore::Construct(TH264MediaData& Data, bool) {
             std::int16_t status = 0;
             if (!ParseSliceAt(Data, status))
                 return pcErrNeedData;
-            if (status != H264StatusOk) {
-                synchronised_ = false;
-                return pcErrNeedSync;
-            }
+            if (status != H264StatusOk)
+                return lostSync(4);
             if (!first_.IsReady()) {
                 StartPicture();
                 Data.SetFrameType(frameType_);
@@ -607,10 +612,8 @@ TH264ParsingCoreResult TH264ParsingCore::Construct(TH264MediaData& Data, bool) {
                 return pcErrNeedData;
             const std::int16_t status =
                 type == 7 ? ParseSps(Data.DataPointer(), length) : ParsePps(Data.DataPointer(), length);
-            if (status != H264StatusOk) {
-                synchronised_ = false;
-                return pcErrNeedSync;
-            }
+            if (status != H264StatusOk)
+                return lostSync(static_cast<std::uint32_t>(length));
             Data.MoveDataPointer(length);
             continue;
         }

@@ -1,6 +1,7 @@
 #include "media/parsers/MPEG4Parser.h"
 
 #include "media/parsers/BitstreamReader.h"
+#include "media/parsers/KeptBytes.h"
 #include "media/parsers/StartCodeSearch.h"
 #include "platform/base/DateTime.h"
 
@@ -82,9 +83,9 @@ bool TMPEG4VOL::Parse(const std::uint8_t* Data, int Len) {
     // raising, which costs more than the parse, and no value is kept from a failed read.
     TBitstreamReader r(Data, static_cast<std::uint32_t>(Len));
     r.SetRaising(false);
-    r.SkipBits(32); // video_object_layer_start_code
-    r.SkipBits(1);  // random_accessible_vol
-    r.SkipBits(8);  // video_object_type_indication
+    // video_object_layer_start_code (32 bits), random_accessible_vol (1),
+    // video_object_type_indication (8)
+    r.SkipBits(41);
     int verid = 1;
     if (r.GetBit()) { // is_object_layer_identifier
         verid = static_cast<int>(r.GetBits(4));
@@ -125,7 +126,7 @@ void TMPEG4StreamParser::StoreVOL(const std::uint8_t* Data, int Len) {
     // size, so they are neither copied nor read again.
     if (volData_.size() == Len && std::memcmp(volData_.constData(), Data, static_cast<std::size_t>(Len)) == 0)
         return;
-    volData_ = QByteArray(reinterpret_cast<const char*>(Data), Len);
+    KeepBytes(volData_, Data, Len);
     vol_.Parse(Data, Len);
 }
 
