@@ -1,6 +1,7 @@
 #include "media/parsers/H264Parser.h"
 
 #include "media/parsers/BitstreamReader.h"
+#include "media/parsers/ParserBuffers.h"
 #include "media/parsers/StartCodeSearch.h"
 #include "platform/base/DateTime.h"
 
@@ -628,11 +629,7 @@ bool TH264Parser::AppendData(const void* Data, std::uint32_t Len, double Timesta
         parseOffset_ = 0;
         return false;
     }
-    // The room at least doubles when it grows: a picture that arrives unit by unit is not copied
-    // once per unit.
-    const int needed = buffer_.GetSize() + static_cast<int>(Len);
-    if (needed > buffer_.GetCapacity())
-        buffer_.IncreasePhysicalBufferMemory(std::max(needed - buffer_.GetCapacity(), buffer_.GetCapacity()));
+    MakeRoom(buffer_, static_cast<int>(Len));
     buffer_.AppendBuffer(Data, static_cast<int>(Len), Timestamp);
     return true;
 }
@@ -849,9 +846,6 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
         const auto unitEnd = [&] { return nextStart() < 0 ? Len : next; };
         const std::uint8_t header = Data[pos + 3];
         const int type = header & 0x1F;
-        const auto unit = [&] {
-            return QByteArray(reinterpret_cast<const char*>(Data + pos), unitEnd() - pos);
-        };
         if (referenceOnly_ && !IsH264ReferenceNal(header)) {
             pos = nextStart();
             continue;
@@ -861,18 +855,20 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
             // SPS read the same, so they are neither copied nor parsed again.
             const int length = unitEnd() - pos;
             if (spsBytes_.size() != length || std::memcmp(spsBytes_.constData(), Data + pos, length) != 0) {
-                spsBytes_ = unit();
+                KeepBytes(spsBytes_, Data + pos, length);
                 TH264ParsingCoreSps sps;
                 int id = 0;
                 if (ParseH264Sps(Data + pos, length, sps, id) == H264StatusOk)
                     sps_ = sps;
             }
-            parameterSets_ = spsBytes_;
+            // Copied rather than shared, so that the next unit kept goes into the room of this one.
+            KeepBytes(parameterSets_, reinterpret_cast<const std::uint8_t*>(spsBytes_.constData()),
+                      static_cast<int>(spsBytes_.size()));
             spsInUnit = true;
             ppsMayFollow = true;
         } else if (type == 8) {
             if (ppsMayFollow) {
-                ppsBytes_ = unit();
+                KeepBytes(ppsBytes_, Data + pos, unitEnd() - pos);
                 parameterSets_ += ppsBytes_;
             }
         } else if (type == 1 || type == 5) {

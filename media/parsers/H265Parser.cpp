@@ -1,7 +1,7 @@
 #include "media/parsers/H265Parser.h"
 
 #include "media/parsers/BitstreamReader.h"
-#include "media/parsers/KeptBytes.h"
+#include "media/parsers/ParserBuffers.h"
 #include "media/parsers/StartCodeSearch.h"
 #include "platform/base/DateTime.h"
 
@@ -635,17 +635,18 @@ void TH265FrameBuilder::AddSliceNAL(const std::uint8_t* Data, int Len, int Slice
         FrameCompleted();
     static constexpr std::uint16_t Codes[3] = {402, 401, 400};
     frameType_ = Codes[SliceType];
-    frame_.AppendBuffer(Data, Len, Timestamp);
+    AddData(Data, Len, Timestamp);
     frameOpen_ = true;
 }
 
 void TH265FrameBuilder::AddData(const std::uint8_t* Data, int Len, double Timestamp) {
+    MakeRoom(frame_, Len);
     frame_.AppendBuffer(Data, Len, Timestamp);
 }
 
 void TH265FrameBuilder::AddDependentSliceNAL(const std::uint8_t* Data, int Len, double Timestamp) {
     if (frameOpen_)
-        frame_.AppendBuffer(Data, Len, Timestamp);
+        AddData(Data, Len, Timestamp);
 }
 
 void TH265FrameBuilder::FrameCompleted() {
@@ -657,6 +658,7 @@ void TH265FrameBuilder::FrameCompleted() {
         return;
     if (frameType_ == 400) {
         const QByteArray sets = vps_ + sps_ + pps_;
+        MakeRoom(frame_, static_cast<int>(sets.size()));
         frame_.AddBuffer(sets.constData(), 0, static_cast<int>(sets.size()), frame_.GetTimestamp(0));
     }
     if (OnFrame)
@@ -709,6 +711,7 @@ bool TH265Parser::AddH265Data(const void* Data, std::uint32_t Len, double Timest
     }
     if (Timestamp <= 0)
         Timestamp = Now();
+    MakeRoom(buffer_, static_cast<int>(Len));
     buffer_.AppendBuffer(Data, static_cast<int>(Len), Timestamp);
     if (Parse)
         ParseNALUnits();
