@@ -1,6 +1,7 @@
 #include "media/parsers/H264Parser.h"
 
 #include "media/parsers/BitstreamReader.h"
+#include "media/parsers/ParserBuffers.h"
 #include "media/parsers/StartCodeSearch.h"
 #include "platform/base/DateTime.h"
 
@@ -563,6 +564,13 @@ TH264ParsingCoreResult TH264ParsingCore::Construct(TH264MediaData& Data, bool) {
         Data.SetFrameType(frameType_);
         return pcOk;
     };
+    // A unit that does not parse loses the picture. Sync would read it again only to step over
+    // it, the same bytes against the same parameter sets, so the cursor steps over it here.
+    const auto lostSync = [&](std::uint32_t Advance) {
+        synchronised_ = false;
+        Data.MoveDataPointer(Advance);
+        return pcErrNeedSync;
+    };
     for (;;) {
         const std::uint8_t type = NextH264Nal(Data);
         if (type == 255)
@@ -573,10 +581,8 @@ TH264ParsingCoreResult TH264ParsingCore::Construct(TH264MediaData& Data, bool) {
             std::int16_t status = 0;
             if (!ParseSliceAt(Data, status))
                 return pcErrNeedData;
-            if (status != H264StatusOk) {
-                synchronised_ = false;
-                return pcErrNeedSync;
-            }
+            if (status != H264StatusOk)
+                return lostSync(4);
             if (!first_.IsReady()) {
                 StartPicture();
                 Data.SetFrameType(frameType_);
@@ -607,10 +613,8 @@ TH264ParsingCoreResult TH264ParsingCore::Construct(TH264MediaData& Data, bool) {
                 return pcErrNeedData;
             const std::int16_t status =
                 type == 7 ? ParseSps(Data.DataPointer(), length) : ParsePps(Data.DataPointer(), length);
-            if (status != H264StatusOk) {
-                synchronised_ = false;
-                return pcErrNeedSync;
-            }
+            if (status != H264StatusOk)
+                return lostSync(static_cast<std::uint32_t>(length));
             Data.MoveDataPointer(length);
             continue;
         }
@@ -625,11 +629,7 @@ bool TH264Parser::AppendData(const void* Data, std::uint32_t Len, double Timesta
         parseOffset_ = 0;
         return false;
     }
-    // The room at least doubles when it grows: a picture that arrives unit by unit is not copied
-    // once per unit.
-    const int needed = buffer_.GetSize() + static_cast<int>(Len);
-    if (needed > buffer_.GetCapacity())
-        buffer_.IncreasePhysicalBufferMemory(std::max(needed - buffer_.GetCapacity(), buffer_.GetCapacity()));
+    MakeRoom(buffer_, static_cast<int>(Len));
     buffer_.AppendBuffer(Data, static_cast<int>(Len), Timestamp);
     return true;
 }
@@ -846,9 +846,6 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
         const auto unitEnd = [&] { return nextStart() < 0 ? Len : next; };
         const std::uint8_t header = Data[pos + 3];
         const int type = header & 0x1F;
-        const auto unit = [&] {
-            return QByteArray(reinterpret_cast<const char*>(Data + pos), unitEnd() - pos);
-        };
         if (referenceOnly_ && !IsH264ReferenceNal(header)) {
             pos = nextStart();
             continue;
@@ -858,18 +855,20 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
             // SPS read the same, so they are neither copied nor parsed again.
             const int length = unitEnd() - pos;
             if (spsBytes_.size() != length || std::memcmp(spsBytes_.constData(), Data + pos, length) != 0) {
-                spsBytes_ = unit();
+                KeepBytes(spsBytes_, Data + pos, length);
                 TH264ParsingCoreSps sps;
                 int id = 0;
                 if (ParseH264Sps(Data + pos, length, sps, id) == H264StatusOk)
                     sps_ = sps;
             }
-            parameterSets_ = spsBytes_;
+            // Copied rather than shared, so that the next unit kept goes into the room of this one.
+            KeepBytes(parameterSets_, reinterpret_cast<const std::uint8_t*>(spsBytes_.constData()),
+                      static_cast<int>(spsBytes_.size()));
             spsInUnit = true;
             ppsMayFollow = true;
         } else if (type == 8) {
             if (ppsMayFollow) {
-                ppsBytes_ = unit();
+                KeepBytes(ppsBytes_, Data + pos, unitEnd() - pos);
                 parameterSets_ += ppsBytes_;
             }
         } else if (type == 1 || type == 5) {

@@ -1,6 +1,7 @@
 #include "media/parsers/H265Parser.h"
 
 #include "media/parsers/BitstreamReader.h"
+#include "media/parsers/ParserBuffers.h"
 #include "media/parsers/StartCodeSearch.h"
 #include "platform/base/DateTime.h"
 
@@ -157,9 +158,9 @@ void SkipScalingListData(TBitstreamReader& Reader) {
         }
 }
 
+// Reads set number Index, appending it to the Index sets read before it.
 void ReadShortTermRps(TBitstreamReader& Reader, int Index, std::vector<TH265ShortTermRps>& Sets) {
-    TH265ShortTermRps& rps = Sets[static_cast<std::size_t>(Index)];
-    rps = TH265ShortTermRps();
+    TH265ShortTermRps& rps = Sets.emplace_back();
     const bool predicted = Index != 0 && Reader.GetBitBoolean();
     if (predicted) {
         const TH265ShortTermRps& ref = Sets[static_cast<std::size_t>(Index - 1)];
@@ -481,7 +482,8 @@ bool TH265SPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH26
             Require(pcmDepth <= sps.BitDepth);
         }
         sps.NbStRps = UE(Reader, 64);
-        sps.StRps.resize(static_cast<std::size_t>(sps.NbStRps));
+        // Only the sets read are filled: a set that breaks a rule drops the whole SPS.
+        sps.StRps.reserve(static_cast<std::size_t>(sps.NbStRps));
         for (int i = 0; i < sps.NbStRps; ++i)
             ReadShortTermRps(Reader, i, sps.StRps);
         if (Reader.GetBitBoolean()) {
@@ -527,7 +529,7 @@ bool TH265SPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH26
     sps.TbMask = (1 << (sps.Log2CtbSize - sps.Log2MinTbSize)) - 1;
     sps.QpBdOffset = 6 * (sps.BitDepth - 8);
     sps.Parsed = true;
-    *this = sps;
+    *this = std::move(sps);
     return true;
 }
 
@@ -616,13 +618,12 @@ bool TH265PPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH26
 void TH265FrameBuilder::AddSettingsNAL(const std::uint8_t* Data, int Len) {
     const int header = HeaderOffset(Data);
     const int type = (Data[header] >> 1) & 0x3F;
-    const QByteArray unit(reinterpret_cast<const char*>(Data), Len);
     if (type == 32)
-        vps_ = unit;
+        KeepBytes(vps_, Data, Len);
     else if (type == 33)
-        sps_ = unit;
+        KeepBytes(sps_, Data, Len);
     else if (type == 34)
-        pps_ = unit;
+        KeepBytes(pps_, Data, Len);
     if (frameOpen_)
         FrameCompleted();
 }
@@ -634,17 +635,18 @@ void TH265FrameBuilder::AddSliceNAL(const std::uint8_t* Data, int Len, int Slice
         FrameCompleted();
     static constexpr std::uint16_t Codes[3] = {402, 401, 400};
     frameType_ = Codes[SliceType];
-    frame_.AppendBuffer(Data, Len, Timestamp);
+    AddData(Data, Len, Timestamp);
     frameOpen_ = true;
 }
 
 void TH265FrameBuilder::AddData(const std::uint8_t* Data, int Len, double Timestamp) {
+    MakeRoom(frame_, Len);
     frame_.AppendBuffer(Data, Len, Timestamp);
 }
 
 void TH265FrameBuilder::AddDependentSliceNAL(const std::uint8_t* Data, int Len, double Timestamp) {
     if (frameOpen_)
-        frame_.AppendBuffer(Data, Len, Timestamp);
+        AddData(Data, Len, Timestamp);
 }
 
 void TH265FrameBuilder::FrameCompleted() {
@@ -656,6 +658,7 @@ void TH265FrameBuilder::FrameCompleted() {
         return;
     if (frameType_ == 400) {
         const QByteArray sets = vps_ + sps_ + pps_;
+        MakeRoom(frame_, static_cast<int>(sets.size()));
         frame_.AddBuffer(sets.constData(), 0, static_cast<int>(sets.size()), frame_.GetTimestamp(0));
     }
     if (OnFrame)
@@ -708,6 +711,7 @@ bool TH265Parser::AddH265Data(const void* Data, std::uint32_t Len, double Timest
     }
     if (Timestamp <= 0)
         Timestamp = Now();
+    MakeRoom(buffer_, static_cast<int>(Len));
     buffer_.AppendBuffer(Data, static_cast<int>(Len), Timestamp);
     if (Parse)
         ParseNALUnits();
@@ -719,13 +723,15 @@ bool TH265Parser::ParseSettings(int Type, const std::uint8_t* Data, int Len) {
     const int header = HeaderOffset(Data);
     const std::uint8_t* payload = Data + header + 2;
     const int payloadLen = Len - header - 2;
-    TH26XBitstreamReader reader(payload, static_cast<std::uint32_t>(payloadLen));
+    TH26XBitstreamReader reader;
+    const auto open = [&] { reader.Init(payload, static_cast<std::uint32_t>(payloadLen)); };
     // A stream repeats its VPS and SPS in front of every key frame. The bytes of the set stored last
     // give the record its slot still holds (a VPS depends on nothing, an SPS only on whether a VPS
     // slot was ever filled, which stays so), so they are not parsed again.
     if (Type == 32) {
         if (lastVps_.Matches(payload, payloadLen))
             return true;
+        open();
         TH265VPS vps;
         if (!vps.Parse(reader))
             return false;
@@ -738,14 +744,17 @@ bool TH265Parser::ParseSettings(int Type, const std::uint8_t* Data, int Len) {
             sizeSpsId_ = lastSps_.Id;
             return true;
         }
+        open();
         auto sps = std::make_unique<TH265SPS>();
         if (!sps->Parse(reader, vps_, true))
             return false;
-        sps_.Store(static_cast<std::size_t>(sps->SPSId), *sps);
-        sizeSpsId_ = sps->SPSId;
-        lastSps_.Keep(payload, payloadLen, sps->SPSId);
+        const int id = sps->SPSId;
+        sps_.Store(static_cast<std::size_t>(id), std::move(*sps));
+        sizeSpsId_ = id;
+        lastSps_.Keep(payload, payloadLen, id);
         return true;
     }
+    open();
     TH265PPS pps;
     if (!pps.Parse(reader, sps_))
         return false;
@@ -828,7 +837,7 @@ bool TH265Parser::TLastSet::Matches(const std::uint8_t* Data, int Len) const {
 }
 
 void TH265Parser::TLastSet::Keep(const std::uint8_t* Data, int Len, int SetId) {
-    Bytes = QByteArray(reinterpret_cast<const char*>(Data), Len);
+    KeepBytes(Bytes, Data, Len);
     Id = SetId;
 }
 

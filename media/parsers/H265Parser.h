@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TBitstreamReader;
@@ -37,11 +38,13 @@ template <typename T, std::size_t N>
 class TH265ParameterSetSlots {
 public:
     const T& operator[](std::size_t Id) const { return items_[Id] ? *items_[Id] : Empty(); }
-    void Store(std::size_t Id, const T& Record) {
+    // A record given as a temporary is moved into the slot, its vectors with it.
+    template <typename TRecord>
+    void Store(std::size_t Id, TRecord&& Record) {
         if (items_[Id])
-            *items_[Id] = Record;
+            *items_[Id] = std::forward<TRecord>(Record);
         else
-            items_[Id] = std::make_unique<T>(Record);
+            items_[Id] = std::make_unique<T>(std::forward<TRecord>(Record));
         stored_ = true;
     }
     // The stored record of `Id`; none for an empty slot.

@@ -1,6 +1,7 @@
 #include "media/parsers/MPEG4Parser.h"
 
 #include "media/parsers/BitstreamReader.h"
+#include "media/parsers/ParserBuffers.h"
 #include "media/parsers/StartCodeSearch.h"
 #include "platform/base/DateTime.h"
 
@@ -82,41 +83,37 @@ bool TMPEG4VOL::Parse(const std::uint8_t* Data, int Len) {
     // raising, which costs more than the parse, and no value is kept from a failed read.
     TBitstreamReader r(Data, static_cast<std::uint32_t>(Len));
     r.SetRaising(false);
-    r.SkipBits(32); // video_object_layer_start_code
-    r.SkipBits(1);  // random_accessible_vol
-    r.SkipBits(8);  // video_object_type_indication
+    // video_object_layer_start_code (32 bits), random_accessible_vol (1),
+    // video_object_type_indication (8)
+    r.SkipBits(41);
     int verid = 1;
     if (r.GetBit()) { // is_object_layer_identifier
         verid = static_cast<int>(r.GetBits(4));
         r.SkipBits(3); // video_object_layer_priority
     }
     if (r.GetBits(4) == ExtendedPixelAspectRatio)
-        r.SkipBits(16);   // par_width, par_height
-    if (r.GetBit()) {     // vol_control_parameters
-        r.SkipBits(3);    // chroma_format, low_delay
-        if (r.GetBit()) { // vbv_parameters: bit rate, buffer size and occupancy with their markers
-            r.SkipBits(40);
-            r.SkipBits(39);
-        }
+        r.SkipBits(16); // par_width, par_height
+    if (r.GetBit()) {   // vol_control_parameters
+        r.SkipBits(3);  // chroma_format, low_delay
+        if (r.GetBit()) // vbv_parameters: bit rate, buffer size and occupancy with their markers
+            r.SkipBits(79);
     }
     const int shape = static_cast<int>(r.GetBits(2));
     if (shape == ShapeGrayscale && verid != 1)
         r.SkipBits(4); // video_object_layer_shape_extension
-    r.SkipBits(1);     // marker
-    const std::uint64_t resolution = r.GetBits(16);
-    r.SkipBits(1);  // marker
-    if (r.GetBit()) // fixed_vop_rate
-        r.SkipBits(TimeIncrementBits(resolution));
+    // Neighbouring fields are read in one go, which matters where a stream is full of VOL headers:
+    // a marker, vop_time_increment_resolution (16 bits), a marker and fixed_vop_rate.
+    const std::uint64_t timing = r.GetBits(19);
+    if ((timing & 1) != 0)
+        r.SkipBits(TimeIncrementBits((timing >> 2) & 0xFFFF));
     if (shape != ShapeRectangular)
         return false;
-    r.SkipBits(1); // marker
-    const auto width = static_cast<std::int32_t>(r.GetBits(13));
-    r.SkipBits(1); // marker
-    const auto height = static_cast<std::int32_t>(r.GetBits(13));
+    // A marker, video_object_layer_width (13 bits), a marker and video_object_layer_height.
+    const std::uint64_t size = r.GetBits(28);
     if (r.Failed())
         return false;
-    Width = width;
-    Height = height;
+    Width = static_cast<std::int32_t>((size >> 14) & 0x1FFF);
+    Height = static_cast<std::int32_t>(size & 0x1FFF);
     return true;
 }
 
@@ -125,7 +122,7 @@ void TMPEG4StreamParser::StoreVOL(const std::uint8_t* Data, int Len) {
     // size, so they are neither copied nor read again.
     if (volData_.size() == Len && std::memcmp(volData_.constData(), Data, static_cast<std::size_t>(Len)) == 0)
         return;
-    volData_ = QByteArray(reinterpret_cast<const char*>(Data), Len);
+    KeepBytes(volData_, Data, Len);
     vol_.Parse(Data, Len);
 }
 
@@ -137,6 +134,7 @@ bool TMPEG4StreamParser::AddMPEG4Data(const std::uint8_t* Data, int Len, double 
         resumeAt_ = 0;
         return false;
     }
+    MakeRoom(input_, Len);
     input_.AppendBuffer(Data, Len, Timestamp);
     const std::uint8_t* buffer = input_.Data();
     const int size = input_.GetSize();

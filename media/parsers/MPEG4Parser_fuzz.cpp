@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Reads the input as a VOL header, feeds it as a stream in two chunks and as one frame; every
 // frame handed out must be readable whole.
@@ -10,16 +11,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TMPEG4VOL vol;
     vol.Parse(data, len);
     TMPEG4StreamParser parser;
-    unsigned sum = 0;
+    std::uint64_t sum = 0;
+    // Every byte is read, eight at a time: a byte-wise loop costs the fuzzer a traced comparison
+    // per byte of every frame.
     parser.OnFrame = [&](TMPEG4StreamParser*, const TVideoFrame& frame) {
-        for (int i = 0; i < frame.Len; ++i)
+        const auto len = static_cast<std::size_t>(frame.Len);
+        std::size_t i = 0;
+        for (; i + 8 <= len; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, frame.Data + i, sizeof word);
+            sum += word;
+        }
+        for (; i < len; ++i)
             sum += frame.Data[i];
     };
     const int half = len / 2;
     parser.AddMPEG4Data(data, half, 1.0);
     parser.AddMPEG4Data(data + half, len - half, 2.0);
     parser.AddMPEG4Frame(data, len, 3.0);
-    static volatile unsigned sink;
+    static volatile std::uint64_t sink;
     sink = sum;
     return 0;
 }
