@@ -69,16 +69,27 @@ void SaveOne(TCommParams& params, const QString& name, const M& value) {
 // not read.
 template <typename M>
 bool LoadOne(TCommParams& params, const QString& name, M& value, bool& ok) {
+    // A required field that is missing or of another type ends the load: checked without the
+    // exception of a strict read, as damaged records are common.
+    const auto required = [&](const auto* param) {
+        if (param == nullptr) {
+            ok = false;
+            return false;
+        }
+        if constexpr (std::is_enum_v<M>)
+            value = M(std::underlying_type_t<M>(param->Value));
+        else
+            value = M(param->Value);
+        return true;
+    };
     try {
-        if constexpr (std::is_enum_v<M>) {
-            using U = std::underlying_type_t<M>;
-            value = M(U(params.ReadIntegerParam(name, rmStrict, 0)));
-        } else if constexpr (std::is_integral_v<M> && !std::is_same_v<M, bool> && sizeof(M) <= 4) {
-            value = M(params.ReadIntegerParam(name, rmStrict, 0));
+        if constexpr (std::is_enum_v<M> ||
+                      (std::is_integral_v<M> && !std::is_same_v<M, bool> && sizeof(M) <= 4)) {
+            return required(params.FindParamOfType<TCommParamInteger>(name));
         } else if constexpr (std::is_same_v<M, float>) {
-            value = params.ReadSingleParam(name, rmStrict, 0);
+            return required(params.FindParamOfType<TCommParamSingle>(name));
         } else if constexpr (std::is_same_v<M, double>) {
-            value = params.ReadDateTimeParam(name, rmStrict, 0);
+            return required(params.FindParamOfType<TCommParamDateTime>(name));
         } else if constexpr (std::is_same_v<M, QString>) {
             value = params.ReadStringParam(name, rmUseDefaultOnException, {});
         } else if constexpr (std::is_same_v<M, QByteArray>) {

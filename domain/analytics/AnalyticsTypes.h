@@ -285,12 +285,16 @@ public:
     }
     bool LoadParams(TCommParams& params) override {
         this->Clear();
-        try {
-            Width = params.ReadIntegerParam(u"Width", rmStrict, 0);
-            Height = params.ReadIntegerParam(u"Height", rmStrict, 0);
-        } catch (const Exception&) {
+        // Damaged blobs are common: the required sizes are checked without a strict read's
+        // exception. A Width that reads stays when Height does not.
+        const auto* width = params.FindParamOfType<TCommParamInteger>(u"Width");
+        if (width == nullptr)
             return false;
-        }
+        Width = width->Value;
+        const auto* height = params.FindParamOfType<TCommParamInteger>(u"Height");
+        if (height == nullptr)
+            return false;
+        Height = height->Value;
         return TSerializableSimpleObjectList<T>::LoadParams(params);
     }
 

@@ -1,14 +1,16 @@
 #include "domain/analytics/PointArrays.h"
 
 #include "foundation/graphics/RectFields.h"
+#include "foundation/params/ParamName.h"
 
 #include <algorithm>
 #include <climits>
 
 namespace {
 
-QString PointName(int position) {
-    return QStringLiteral("PT") + QString::number(position);
+// "PT" and the point's position, put together on the stack.
+TParamName PointName(int position) {
+    return TParamName(u"PT", position);
 }
 
 std::int32_t Clamp32(std::int64_t value) {
@@ -22,7 +24,8 @@ QByteArray SerializePointArray(const TPointArray& points) {
     TCommParams params;
     params.CreateIntegerParam(QStringLiteral("CO"), std::int32_t(points.size()));
     for (size_t i = 0; i < points.size(); ++i)
-        params.CreateBytesParam(PointName(int(i) + 1), TRecordSerialization::SerializeRecord(points[i]));
+        params.CreateBytesParam(PointName(int(i) + 1).View(),
+                                TRecordSerialization::SerializeRecord(points[i]));
     return params.Serialize();
 }
 

@@ -94,7 +94,8 @@ bool PooledBytesValue(uint8_t type, uint32_t size) {
     return (type == ptBytes || type == ptAnsiString) && size > 0 && size <= kLargestPooledValue;
 }
 
-// A String value of that size may go to the shared text buffer, when it is ASCII.
+// A String value of that size goes to the shared text buffer when it is ASCII, and its UTF-8 bytes
+// to the shared byte buffer otherwise.
 bool PooledTextValue(uint8_t type, uint32_t size) {
     return type == ptString && size > 0 && size <= kLargestPooledValue;
 }
@@ -650,6 +651,8 @@ bool TCommParams::Deserialize(const uint8_t* data, int32_t length) {
             valueBytes += qsizetype(entry.ValueSize) + 1;
         else if (PooledTextValue(entry.Type, entry.ValueSize) && IsAscii(entry.Value, entry.ValueSize))
             textChars += qsizetype(entry.ValueSize) + 1;
+        else if (PooledTextValue(entry.Type, entry.ValueSize))
+            valueBytes += qsizetype(entry.ValueSize) + 1;
     }
     ReserveText(textChars);
     ReserveBytes(valueBytes);
@@ -697,8 +700,16 @@ bool TCommParams::ReadValue(TCommParam& param, uint8_t type, const uint8_t* valu
             static_cast<TCommParamAnsiString&>(param).Value = std::move(bytes);
         return true;
     }
-    if (PooledTextValue(type, size) && IsAscii(value, size)) {
-        static_cast<TCommParamString&>(param).SetAsciiText(PooledAscii(value, size));
+    if (PooledTextValue(type, size)) {
+        auto& text = static_cast<TCommParamString&>(param);
+        if (IsAscii(value, size)) {
+            text.SetAsciiText(PooledAscii(value, size));
+        } else {
+            // Both forms, as ReadData keeps them, the bytes without an allocation of their own.
+            text.utf8_ = PooledBytes(value, size);
+            text.value_ = QString::fromUtf8(text.utf8_);
+            text.forms_ = TCommParamString::kText | TCommParamString::kUtf8;
+        }
         return true;
     }
     return param.ReadData(value, size);

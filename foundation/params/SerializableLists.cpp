@@ -1,5 +1,6 @@
 #include "foundation/params/SerializableLists.h"
 
+#include "foundation/params/ParamName.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "platform/base/DateTime.h"
 
@@ -9,8 +10,9 @@ namespace list_detail {
 
 namespace {
 
-QString ItemName(int index) {
-    return QStringLiteral("REC") + QString::number(index);
+// "REC" and the item's index, put together on the stack: an item's name costs no text of its own.
+TParamName ItemName(int index) {
+    return TParamName(u"REC", index);
 }
 
 } // namespace
@@ -19,7 +21,7 @@ bool SaveListParams(TCommParams& params, int count, const std::function<QByteArr
     try {
         params.CreateIntegerParam(QStringLiteral("CO"), count);
         for (int i = 0; i < count; ++i)
-            params.CreateBytesParam(ItemName(i), item(i));
+            params.CreateBytesParam(ItemName(i).View(), item(i));
         return true;
     } catch (...) {
         return false;

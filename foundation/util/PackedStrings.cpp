@@ -2,10 +2,16 @@
 
 #include "foundation/util/GeneralFunctions.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <type_traits>
+
 namespace {
 
 // Walks the items of text[start, start + length) and calls `visit` (index, item start, item
-// length) for each, the item cut at the end of the range; gives the number of items.
+// length) for each, the item cut at the end of the range; gives the number of items. A `visit`
+// that answers a bool ends the walk with false, after that item.
 template <typename Visit>
 int ScanPackedStrings(QStringView text, int start, int length, Visit&& visit) {
     const qsizetype begin = qBound<qsizetype>(0, qsizetype(start), text.size());
@@ -28,9 +34,14 @@ int ScanPackedStrings(QStringView text, int start, int length, Visit&& visit) {
             break;
         const qsizetype itemStart = dash + 1;
         const qsizetype itemEnd = qMin(end, itemStart + itemLength);
-        visit(count, itemStart, itemEnd - itemStart);
         ++count;
         pos = itemEnd;
+        if constexpr (std::is_same_v<decltype(visit(count, itemStart, itemEnd - itemStart)), bool>) {
+            if (!visit(count - 1, itemStart, itemEnd - itemStart))
+                break;
+        } else {
+            visit(count - 1, itemStart, itemEnd - itemStart);
+        }
     }
     return count;
 }
@@ -94,9 +105,13 @@ void TPackedStringWriter::Begin(QStringView name) {
 // An item begun is never empty: it holds at least its name and ":".
 void TPackedStringWriter::End() {
     const qsizetype start = starts_[--depth_];
-    const TDecimalDigits length(text_.size() - start);
-    text_.insert(start, u'-');
-    text_.insert(start, length.View());
+    const TDecimalDigits digits(text_.size() - start);
+    const QStringView length = digits.View();
+    // The length and its dash go in front of the item in one move of the item.
+    char16_t head[24];
+    std::copy(length.utf16(), length.utf16() + length.size(), head);
+    head[length.size()] = u'-';
+    text_.insert(start, QStringView(head, length.size() + 1));
 }
 
 void TPackedStringWriter::Add(QStringView name, QStringView value) {
@@ -160,6 +175,23 @@ QStringView FindNamedValue(const QList<QStringView>& items, QStringView name) {
 QString FindPackedValue(QStringView text, const QString& name) {
     bool found = false;
     return PackedNamedValue(text, name, Qt::CaseInsensitive, found).toString();
+}
+
+void FindPackedValues(QStringView text, const QStringView* names, QStringView* values, qsizetype count) {
+    std::fill(values, values + count, QStringView());
+    // Which names have their value; a record's texts look up a handful of names.
+    QVarLengthArray<bool, 8> found(count, false);
+    qsizetype left = count;
+    ScanPackedStrings(text, 0, int(text.size()), [&](int, qsizetype itemStart, qsizetype itemLength) {
+        const QStringView item = text.mid(itemStart, itemLength);
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!found[i] && NamedItemValue(item, names[i], Qt::CaseInsensitive, values[i])) {
+                found[i] = true;
+                --left;
+            }
+        }
+        return left > 0;
+    });
 }
 
 bool HasNamedValue(const QStringList& items, const QString& name) {

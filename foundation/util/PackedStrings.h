@@ -74,6 +74,14 @@ QString FindNamedValue(const QStringList& items, const QString& name);
 // The same over items read as views (UnpackStringViews): the value is a view into the item.
 QStringView FindNamedValue(const QList<QStringView>& items, QStringView name);
 QString FindPackedValue(QStringView text, const QString& name);
+// The values of several names in one walk over a packed text: `values[i]` becomes what
+// FindNamedValue gives for `names[i]` over the text's items (a view into the text, empty when no
+// item has that name). The walk ends once every name has its value.
+void FindPackedValues(QStringView text, const QStringView* names, QStringView* values, qsizetype count);
+template <qsizetype N>
+void FindPackedValues(QStringView text, const QStringView (&names)[N], QStringView (&values)[N]) {
+    FindPackedValues(text, names, values, N);
+}
 // True when an item begins with name + ":" exactly (case-sensitive).
 bool HasNamedValue(const QStringList& items, const QString& name);
 bool HasPackedValue(QStringView text, const QString& name);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 TEST(PackedStrings, PackingSkipsEmptyItemsAndLookupsFollowCaseRules) {
     const QString text = PackStringList({QStringLiteral("DI:x"), QString(), QStringLiteral("NA:y")});
     EXPECT_EQ(text, QStringLiteral("4-DI:x4-NA:y"));
@@ -87,6 +89,14 @@ TEST(PackedStrings, LookupsFindTheFirstWholeMatchBeforeAnyDamage) {
         const QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(FindPackedValue(text, c.name), QString::fromUtf8(c.value)) << c.text << " " << c.name;
         EXPECT_EQ(HasPackedValue(text, c.name), c.hasExactly) << c.text << " " << c.name;
+        // Several names looked up in one walk each find what a lookup of that name alone finds,
+        // also when two of them are the same name.
+        const QString name = QString::fromUtf8(c.name);
+        const QStringView names[] = {u"SV", name, u"NA", u"OT"};
+        QStringView values[std::size(names)] = {u"stale", u"stale", u"stale", u"stale"};
+        FindPackedValues(text, names, values);
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            EXPECT_EQ(values[i].toString(), FindPackedValue(text, names[i].toString())) << c.text << " " << i;
     }
 }
 

@@ -5,10 +5,10 @@
 #include "foundation/params/ParamName.h"
 #include "foundation/util/PackedStrings.h"
 
-#include <QList>
 #include <QStringView>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -37,15 +37,16 @@ void WriteObjectID(TPackedStringWriter& writer, const TVisualObjectID& id, QStri
     writer.Add(u"SV", id.Server);
 }
 
-// Reads an object's ID text; `items` is the caller's work list, so that the list of an ID and of
-// the objects in it is allocated once.
-void ReadObjectID(TVisualObjectID& id, QStringView text, QList<QStringView>& items) {
-    UnpackStringViews(text, items);
+// Reads an object's ID text, its four items found in one walk over it.
+void ReadObjectID(TVisualObjectID& id, QStringView text) {
+    const QStringView names[] = {u"OT", u"DD", u"NA", u"SV"};
+    QStringView values[std::size(names)];
+    FindPackedValues(text, names, values);
     // Stored as the enumeration's byte, whatever the number.
-    id.ObjectType = TVisualObjectLinkObjectType(std::uint8_t(StrToIntDef(FindNamedValue(items, u"OT"), 0)));
-    id.DUID.FromString(FindNamedValue(items, u"DD").toString());
-    id.Name = FindNamedValue(items, u"NA").toString();
-    id.Server = FindNamedValue(items, u"SV").toString();
+    id.ObjectType = TVisualObjectLinkObjectType(std::uint8_t(StrToIntDef(values[0], 0)));
+    id.DUID.FromString(values[1].toString());
+    id.Name = values[2].toString();
+    id.Server = values[3].toString();
 }
 
 // Reads a required Integer parameter into `value`; false, leaving it as it is, when the blob has
@@ -58,9 +59,6 @@ bool ReadRequired(const TCommParams& params, QStringView name, std::int32_t& val
     return true;
 }
 
-// An ID text holds four items; a link's ID text two.
-constexpr qsizetype kIDItems = 4;
-
 } // namespace
 
 QString TVisualObjectID::ToString() const {
@@ -71,9 +69,7 @@ QString TVisualObjectID::ToString() const {
 }
 
 void TVisualObjectID::FromString(const QString& Value) {
-    QList<QStringView> items;
-    items.reserve(kIDItems);
-    ReadObjectID(*this, Value, items);
+    ReadObjectID(*this, Value);
 }
 
 QString TVisualObjectLinkID::ToString() const {
@@ -91,13 +87,11 @@ QString TVisualObjectLinkID::ToString() const {
 }
 
 void TVisualObjectLinkID::FromString(const QString& Value) {
-    QList<QStringView> items;
-    items.reserve(kIDItems);
-    UnpackStringViews(Value, items);
-    const QStringView object = FindNamedValue(items, u"OD");
-    const QStringView parent = FindNamedValue(items, u"PD");
-    ReadObjectID(ObjectID, object, items);
-    ReadObjectID(ParentID, parent, items);
+    const QStringView names[] = {u"OD", u"PD"};
+    QStringView values[std::size(names)];
+    FindPackedValues(Value, names, values);
+    ReadObjectID(ObjectID, values[0]);
+    ReadObjectID(ParentID, values[1]);
 }
 
 QString TVisualObjectLinkID::LinkDescription() const {
