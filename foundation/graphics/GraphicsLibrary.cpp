@@ -264,7 +264,29 @@ __attribute__((target_clones("avx2", "default"))) void
 BlendRowsDown(const std::uint16_t* __restrict upper, const std::uint16_t* __restrict lower,
               std::uint32_t upperWeight, std::uint32_t lowerWeight, std::uint8_t* __restrict dst,
               std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen values a step in 32-bit sums (at most 65280 * 256 + 32768), whose low and high
+    // halves come from the 16-bit products, the weights being at most 256.
+    const __m128i wu = _mm_set1_epi16(std::int16_t(upperWeight));
+    const __m128i wl = _mm_set1_epi16(std::int16_t(lowerWeight));
+    const __m128i half = _mm_set1_epi32(32768);
+    const auto blendEight = [&](std::size_t at) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + at));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + at));
+        const __m128i uLow = _mm_mullo_epi16(u, wu), uHigh = _mm_mulhi_epu16(u, wu);
+        const __m128i lLow = _mm_mullo_epi16(l, wl), lHigh = _mm_mulhi_epu16(l, wl);
+        const __m128i first = _mm_add_epi32(
+            _mm_add_epi32(_mm_unpacklo_epi16(uLow, uHigh), _mm_unpacklo_epi16(lLow, lHigh)), half);
+        const __m128i second = _mm_add_epi32(
+            _mm_add_epi32(_mm_unpackhi_epi16(uLow, uHigh), _mm_unpackhi_epi16(lLow, lHigh)), half);
+        return _mm_packs_epi32(_mm_srli_epi32(first, 16), _mm_srli_epi32(second, 16));
+    };
+    for (; i + 16 <= count; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_packus_epi16(blendEight(i), blendEight(i + 8)));
+#endif
+    for (; i < count; ++i)
         dst[i] = std::uint8_t((upper[i] * upperWeight + lower[i] * lowerWeight + 32768) >> 16);
 }
 

@@ -110,6 +110,13 @@ TEST(GraphicsLibrary, ResizeCopiesSameSizesAndResamplesAcrossOrientationsAndDept
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(Pixel(flatOut, x, y), (std::array<int, 3>{90, 90, 90}));
+    // The brightest level blends to itself through the largest sums, many pixels a step.
+    TFastDIB white(7, 5, 32);
+    std::memset(white.Bits(), 255, white.SizeImage());
+    TFastDIB whiteOut(19, 11, 32);
+    ResizeDIB(white, whiteOut, TResampleMode::rmSmooth);
+    EXPECT_EQ(std::count(whiteOut.Bits(), whiteOut.Bits() + whiteOut.SizeImage(), 255),
+              std::ptrdiff_t(whiteOut.SizeImage()));
     TFastDIB twoColumns(2, -1, 24);
     std::memset(twoColumns.Line(0) + 3, 200, 3);
     TFastDIB oneColumn(1, -1, 24);
