@@ -14,15 +14,20 @@ extern "C" const char* __asan_default_options() {
     return "quarantine_size_mb=16";
 }
 
-// Feeds the input as a stream in two chunks and as one access unit. Nothing may raise: a damaged
-// unit is rejected by status, and a slice cut short before its field parity ends the call.
+// Feeds the input either as a stream in two chunks or as one access unit, as the lowest bit of its
+// last byte says (the bytes fed are the whole input either way): each input takes one of the two
+// entries, and the search reaches both. Nothing may raise: a damaged unit is rejected by status,
+// and a slice cut short before its field parity ends the call.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TH264StreamParser parser;
     std::size_t frames = 0;
     parser.OnFrame = [&](TH264StreamParser*, const TVideoFrame& frame) { frames += frame.Len > 0 ? 1 : 0; };
+    if (size != 0 && (data[size - 1] & 1) != 0) {
+        parser.AddH264Frame(data, static_cast<std::uint32_t>(size), 3.0, 0);
+        return frames > size ? 1 : 0;
+    }
     const std::size_t half = size / 2;
     parser.AddH264Data(data, static_cast<std::uint32_t>(half), 1.0);
     parser.AddH264Data(data + half, static_cast<std::uint32_t>(size - half), 2.0);
-    parser.AddH264Frame(data, static_cast<std::uint32_t>(size), 3.0, 0);
     return frames > size ? 1 : 0;
 }
