@@ -33,36 +33,6 @@ std::optional<int32_t> ParseInteger(QStringView text) {
     return int32_t(value);
 }
 
-// The text without the blanks (control characters and " ") at either end.
-QStringView TrimmedBlanks(QStringView text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start].unicode() <= u' ')
-        ++start;
-    while (end > start && text[end - 1].unicode() <= u' ')
-        --end;
-    return text.sliced(start, end - start);
-}
-
-// Splits the trimmed text at `delimiter` and calls `visit` with each trimmed part, in place: an
-// empty or blank text has no part; a delimiter at the very end adds no empty part, while empty
-// parts at the start or between two delimiters count. Answers the number of parts.
-template <typename Visit>
-int ForEachPart(QStringView text, char16_t delimiter, Visit visit) {
-    text = TrimmedBlanks(text);
-    int count = 0;
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        qsizetype next = text.indexOf(QChar(delimiter), pos);
-        if (next < 0)
-            next = text.size();
-        visit(TrimmedBlanks(text.sliced(pos, next - pos)));
-        ++count;
-        pos = next + 1;
-    }
-    return count;
-}
-
 // Appends the decimal digits of `value`, with a sign when negative.
 void AppendNumber(QString& text, int32_t value) {
     text.append(TDecimalDigits(value).View());
@@ -108,16 +78,18 @@ bool TImageAreasSelection::LoadAreas(const QString& areas) {
     Rows = *rows;
 
     bool complete = true;
-    ForEachPart(QStringView(areas).sliced(comma + 1), u'-', [&](QStringView item) {
+    ForEachDelimitedPart(QStringView(areas).sliced(comma + 1), u'-', [&](QStringView item) {
         QStringView numbers[4];
-        const int count = ForEachPart(item, u',', [&, index = 0](QStringView number) mutable {
-            if (index < 4)
-                numbers[index] = number;
-            ++index;
+        int count = 0;
+        ForEachDelimitedPart(item, u',', [&](QStringView number) {
+            if (count < 4)
+                numbers[count] = number;
+            ++count;
+            return true;
         });
         if (count != 4) {
             complete = false;
-            return;
+            return true;
         }
         const std::optional<int32_t> left = ParseInteger(numbers[0]);
         const std::optional<int32_t> right = ParseInteger(numbers[1]);
@@ -127,6 +99,7 @@ bool TImageAreasSelection::LoadAreas(const QString& areas) {
             areas_.append(TRect{*left, *top, *right, *bottom});
         else
             complete = false;
+        return true;
     });
     return complete;
 }
