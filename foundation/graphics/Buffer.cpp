@@ -56,6 +56,12 @@ void TBuffer::IncreasePhysicalBufferMemory(int Amount) {
         Reallocate(capacity_ + Amount);
 }
 
+void TBuffer::MakeRoom(int Len) {
+    const int needed = size_ + Len;
+    if (needed > capacity_)
+        IncreasePhysicalBufferMemory(std::max(needed - capacity_, capacity_));
+}
+
 void TBuffer::AdjustSize(int NewSize) {
     NewSize = std::max(NewSize, 0);
     size_ = NewSize;

@@ -2,14 +2,15 @@
 // output, listing caches, audio sample queues and bit-level codec headers.
 //
 // Contract:
-//  1. The storage grows to exactly the size an operation needs (no spare room, new bytes zeroed)
-//     and keeps its capacity for later, smaller contents; a growth-checking call that comes more
-//     than 60 s after the last reallocation trims it to the data size.
+//  1. The storage grows to exactly the size an operation needs (no spare room but what MakeRoom
+//     asks for, new bytes zeroed) and keeps its capacity for later, smaller contents; a
+//     growth-checking call that comes more than 60 s after the last reallocation trims it to the
+//     data size.
 //  2. Every operation that changes bytes (AddBuffer, AppendBuffer, AppendFromBuffer, ClearBuffer,
 //     DeleteBuffer, RewriteBuffer, RewriteFromBuffer) runs entirely under the buffer's reentrant
 //     lock and closes a partial byte left by PutBits.
-//  3. GetSize, GetCapacity, Data, ToBytes, SetSize and PutBits do not lock: a caller that shares a
-//     buffer between threads holds Lock/Unlock around them.
+//  3. GetSize, GetCapacity, Data, ToBytes, SetSize, MakeRoom and PutBits do not lock: a caller
+//     that shares a buffer between threads holds Lock/Unlock around them.
 //  4. Non-positive lengths make the adding and rewriting operations do nothing; DeleteBuffer clamps
 //     its length. A position outside 0..Size given to AddBuffer raises EArgumentError
 //     "Buffer position out of range" and changes nothing; PutBits raises EArgumentError "Bit count
@@ -66,6 +67,9 @@ public:
     // needed, so that a codec can write straight into Data(); a negative size empties the buffer.
     void SetSize(int NewSize);
     void IncreasePhysicalBufferMemory(int Amount);
+    // Gives room for Len more bytes ahead of appends; the room at least doubles when it grows, so
+    // that contents gathered piece by piece are not copied once per piece.
+    void MakeRoom(int Len);
     void AdjustSize(int NewSize);
     void ReleaseUnusedMemory();
 

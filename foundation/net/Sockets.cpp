@@ -1131,8 +1131,7 @@ void AppendToStreamBuffer(TBuffer& buffer, const void* data, std::int32_t length
     if (length <= 0)
         return;
     buffer.Lock();
-    if (buffer.GetSize() + length > buffer.GetCapacity())
-        buffer.IncreasePhysicalBufferMemory(std::max(length, buffer.GetCapacity()));
+    buffer.MakeRoom(length);
     buffer.AppendBuffer(data, length);
     buffer.Unlock();
 }
@@ -1151,8 +1150,7 @@ std::int32_t TTCPSocket::Receive(TBuffer* buffer) {
     buffer->Lock();
     for (;;) {
         const std::int32_t size = buffer->GetSize();
-        if (size + kPieceSize > buffer->GetCapacity())
-            buffer->IncreasePhysicalBufferMemory(std::max(kPieceSize, buffer->GetCapacity()));
+        buffer->MakeRoom(kPieceSize);
         buffer->SetSize(size + kPieceSize);
         const std::int32_t received = TBaseSocket::Receive(buffer->Data() + size, kPieceSize);
         buffer->SetSize(size + std::max(received, 0));

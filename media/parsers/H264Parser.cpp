@@ -629,7 +629,7 @@ bool TH264Parser::AppendData(const void* Data, std::uint32_t Len, double Timesta
         parseOffset_ = 0;
         return false;
     }
-    MakeRoom(buffer_, static_cast<int>(Len));
+    buffer_.MakeRoom(static_cast<int>(Len));
     buffer_.AppendBuffer(Data, static_cast<int>(Len), Timestamp);
     return true;
 }

@@ -640,7 +640,7 @@ void TH265FrameBuilder::AddSliceNAL(const std::uint8_t* Data, int Len, int Slice
 }
 
 void TH265FrameBuilder::AddData(const std::uint8_t* Data, int Len, double Timestamp) {
-    MakeRoom(frame_, Len);
+    frame_.MakeRoom(Len);
     frame_.AppendBuffer(Data, Len, Timestamp);
 }
 
@@ -658,7 +658,7 @@ void TH265FrameBuilder::FrameCompleted() {
         return;
     if (frameType_ == 400) {
         const QByteArray sets = vps_ + sps_ + pps_;
-        MakeRoom(frame_, static_cast<int>(sets.size()));
+        frame_.MakeRoom(static_cast<int>(sets.size()));
         frame_.AddBuffer(sets.constData(), 0, static_cast<int>(sets.size()), frame_.GetTimestamp(0));
     }
     if (OnFrame)
@@ -711,7 +711,7 @@ bool TH265Parser::AddH265Data(const void* Data, std::uint32_t Len, double Timest
     }
     if (Timestamp <= 0)
         Timestamp = Now();
-    MakeRoom(buffer_, static_cast<int>(Len));
+    buffer_.MakeRoom(static_cast<int>(Len));
     buffer_.AppendBuffer(Data, static_cast<int>(Len), Timestamp);
     if (Parse)
         ParseNALUnits();

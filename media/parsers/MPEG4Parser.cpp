@@ -134,7 +134,7 @@ bool TMPEG4StreamParser::AddMPEG4Data(const std::uint8_t* Data, int Len, double 
         resumeAt_ = 0;
         return false;
     }
-    MakeRoom(input_, Len);
+    input_.MakeRoom(Len);
     input_.AppendBuffer(Data, Len, Timestamp);
     const std::uint8_t* buffer = input_.Data();
     const int size = input_.GetSize();
