@@ -10,34 +10,37 @@
 
 namespace {
 
-// Thrown inside a parse for a value that the syntax forbids; the parse answers false.
-struct TReject {};
+// A value that the syntax forbids rejects the unit: each read of a bounded value answers false for
+// it, and the parse answers false at once. A rejection is routine in a damaged stream, so it is
+// returned rather than raised.
 
-void Require(bool Condition) {
-    if (!Condition)
-        throw TReject();
-}
-
-template <typename TParse>
-bool Accepts(TParse&& Parse) {
-    try {
-        Parse();
-        return true;
-    } catch (const TReject&) {
-        return false;
-    }
-}
-
-int UE(TBitstreamReader& Reader, std::uint64_t Max) {
+// An Exp-Golomb value of at most Max into Value; false, Value unchanged, for a larger one.
+bool UE(TBitstreamReader& Reader, std::uint64_t Max, int& Value) {
     const std::uint64_t value = Reader.GetUE();
-    Require(value <= Max);
-    return static_cast<int>(value);
+    if (value > Max)
+        return false;
+    Value = static_cast<int>(value);
+    return true;
 }
 
-int SE(TBitstreamReader& Reader, int Min, int Max) {
+// The same for a value that is only checked.
+bool UE(TBitstreamReader& Reader, std::uint64_t Max) {
+    int value = 0;
+    return UE(Reader, Max, value);
+}
+
+// A signed Exp-Golomb value from Min to Max into Value; false, Value unchanged, outside them.
+bool SE(TBitstreamReader& Reader, int Min, int Max, int& Value) {
     const std::int64_t value = Reader.GetSE();
-    Require(value >= Min && value <= Max);
-    return static_cast<int>(value);
+    if (value < Min || value > Max)
+        return false;
+    Value = static_cast<int>(value);
+    return true;
+}
+
+bool SE(TBitstreamReader& Reader, int Min, int Max) {
+    int value = 0;
+    return SE(Reader, Min, Max, value);
 }
 
 constexpr std::uint64_t AnyValue = 1u << 30;
@@ -47,8 +50,9 @@ int HeaderOffset(const std::uint8_t* Data) {
     return Data[0] == 0 && Data[1] == 0 && Data[2] == 1 ? 3 : 4;
 }
 
-void ReadPTLCommon(TBitstreamReader& Reader, TH265PTLCommon& Ptl) {
-    Require(Reader.GetBitsLeft() >= 88);
+bool ReadPTLCommon(TBitstreamReader& Reader, TH265PTLCommon& Ptl) {
+    if (Reader.GetBitsLeft() < 88)
+        return false;
     Ptl.ProfileSpace = static_cast<std::uint8_t>(Reader.GetBits(2));
     Ptl.TierFlag = Reader.GetBitBoolean();
     Ptl.ProfileIDC = static_cast<std::uint8_t>(Reader.GetBits(5));
@@ -66,16 +70,19 @@ void ReadPTLCommon(TBitstreamReader& Reader, TH265PTLCommon& Ptl) {
     Ptl.NonPackedConstraintFlag = Reader.GetBitBoolean();
     Ptl.FrameOnlyConstraintFlag = Reader.GetBitBoolean();
     Reader.SkipBits(44);
+    return true;
 }
 
-void ReadLevel(TBitstreamReader& Reader, TH265PTLCommon& Ptl) {
-    Require(Reader.GetBitsLeft() >= 8);
+bool ReadLevel(TBitstreamReader& Reader, TH265PTLCommon& Ptl) {
+    if (Reader.GetBitsLeft() < 8)
+        return false;
     Ptl.LevelIDC = static_cast<std::uint8_t>(Reader.GetBits(8));
+    return true;
 }
 
-void ReadProfileTierLevel(TBitstreamReader& Reader, TH265ProfileTierLevel& Ptl, int MaxSubLayers) {
-    ReadPTLCommon(Reader, Ptl.General);
-    ReadLevel(Reader, Ptl.General);
+bool ReadProfileTierLevel(TBitstreamReader& Reader, TH265ProfileTierLevel& Ptl, int MaxSubLayers) {
+    if (!ReadPTLCommon(Reader, Ptl.General) || !ReadLevel(Reader, Ptl.General))
+        return false;
     for (int i = 0; i < MaxSubLayers - 1; ++i) {
         Ptl.SubLayerProfilePresentFlag[static_cast<std::size_t>(i)] = Reader.GetBitBoolean();
         Ptl.SubLayerLevelPresentFlag[static_cast<std::size_t>(i)] = Reader.GetBitBoolean();
@@ -84,11 +91,12 @@ void ReadProfileTierLevel(TBitstreamReader& Reader, TH265ProfileTierLevel& Ptl, 
         Reader.SkipBits(2 * (9 - MaxSubLayers));
     for (int i = 0; i < MaxSubLayers - 1; ++i) {
         const auto index = static_cast<std::size_t>(i);
-        if (Ptl.SubLayerProfilePresentFlag[index])
-            ReadPTLCommon(Reader, Ptl.SubLayer[index]);
-        if (Ptl.SubLayerLevelPresentFlag[index])
-            ReadLevel(Reader, Ptl.SubLayer[index]);
+        if (Ptl.SubLayerProfilePresentFlag[index] && !ReadPTLCommon(Reader, Ptl.SubLayer[index]))
+            return false;
+        if (Ptl.SubLayerLevelPresentFlag[index] && !ReadLevel(Reader, Ptl.SubLayer[index]))
+            return false;
     }
+    return true;
 }
 
 void SkipSubLayerHrd(TBitstreamReader& Reader, int CpbCount, bool SubPicParams) {
@@ -143,29 +151,35 @@ void SkipHrd(TBitstreamReader& Reader, bool CommonInfPresent, int MaxSubLayers) 
     }
 }
 
-void SkipScalingListData(TBitstreamReader& Reader) {
+bool SkipScalingListData(TBitstreamReader& Reader) {
     for (int sizeId = 0; sizeId < 4; ++sizeId)
         for (int matrixId = 0; matrixId < 6; matrixId += sizeId == 3 ? 3 : 1) {
             if (!Reader.GetBitBoolean()) {
-                UE(Reader, static_cast<std::uint64_t>(sizeId == 3 ? matrixId / 3 : matrixId));
+                if (!UE(Reader, static_cast<std::uint64_t>(sizeId == 3 ? matrixId / 3 : matrixId)))
+                    return false;
                 continue;
             }
             const int coefficients = std::min(64, 1 << (4 + (sizeId << 1)));
-            if (sizeId > 1)
-                SE(Reader, -7, 247);
+            if (sizeId > 1 && !SE(Reader, -7, 247))
+                return false;
             for (int i = 0; i < coefficients; ++i)
-                SE(Reader, -128, 127);
+                if (!SE(Reader, -128, 127))
+                    return false;
         }
+    return true;
 }
 
 // Reads set number Index, appending it to the Index sets read before it.
-void ReadShortTermRps(TBitstreamReader& Reader, int Index, std::vector<TH265ShortTermRps>& Sets) {
+bool ReadShortTermRps(TBitstreamReader& Reader, int Index, std::vector<TH265ShortTermRps>& Sets) {
     TH265ShortTermRps& rps = Sets.emplace_back();
     const bool predicted = Index != 0 && Reader.GetBitBoolean();
     if (predicted) {
         const TH265ShortTermRps& ref = Sets[static_cast<std::size_t>(Index - 1)];
         const int sign = Reader.GetBit();
-        const int deltaRps = (1 - 2 * sign) * (UE(Reader, 32767) + 1);
+        int magnitude = 0;
+        if (!UE(Reader, 32767, magnitude))
+            return false;
+        const int deltaRps = (1 - 2 * sign) * (magnitude + 1);
         std::array<bool, 33> useDelta{};
         std::array<bool, 33> usedByCurr{};
         for (int j = 0; j <= ref.NumDeltaPocs; ++j) {
@@ -183,35 +197,42 @@ void ReadShortTermRps(TBitstreamReader& Reader, int Index, std::vector<TH265Shor
         int n = 0;
         int p = 0;
         const auto refDelta = [&](int j) { return ref.DeltaPoc[static_cast<std::size_t>(j)]; };
+        // False when the list is full already.
         const auto take = [&](int Delta, int Flag, int* Out, bool* Used, int& Count) {
-            Require(Count < 16);
+            if (Count >= 16)
+                return false;
             Out[Count] = Delta;
             Used[Count] = usedByCurr[static_cast<std::size_t>(Flag)];
             ++Count;
+            return true;
         };
         for (int j = refPositive - 1; j >= 0; --j) {
             const int d = refDelta(refNegative + j) + deltaRps;
-            if (d < 0 && useDelta[static_cast<std::size_t>(refNegative + j)])
-                take(d, refNegative + j, negatives, negativeUsed, n);
+            if (d < 0 && useDelta[static_cast<std::size_t>(refNegative + j)] &&
+                !take(d, refNegative + j, negatives, negativeUsed, n))
+                return false;
         }
-        if (deltaRps < 0 && useDelta[static_cast<std::size_t>(ref.NumDeltaPocs)])
-            take(deltaRps, ref.NumDeltaPocs, negatives, negativeUsed, n);
+        if (deltaRps < 0 && useDelta[static_cast<std::size_t>(ref.NumDeltaPocs)] &&
+            !take(deltaRps, ref.NumDeltaPocs, negatives, negativeUsed, n))
+            return false;
         for (int j = 0; j < refNegative; ++j) {
             const int d = refDelta(j) + deltaRps;
-            if (d < 0 && useDelta[static_cast<std::size_t>(j)])
-                take(d, j, negatives, negativeUsed, n);
+            if (d < 0 && useDelta[static_cast<std::size_t>(j)] && !take(d, j, negatives, negativeUsed, n))
+                return false;
         }
         for (int j = refNegative - 1; j >= 0; --j) {
             const int d = refDelta(j) + deltaRps;
-            if (d > 0 && useDelta[static_cast<std::size_t>(j)])
-                take(d, j, positives, positiveUsed, p);
+            if (d > 0 && useDelta[static_cast<std::size_t>(j)] && !take(d, j, positives, positiveUsed, p))
+                return false;
         }
-        if (deltaRps > 0 && useDelta[static_cast<std::size_t>(ref.NumDeltaPocs)])
-            take(deltaRps, ref.NumDeltaPocs, positives, positiveUsed, p);
+        if (deltaRps > 0 && useDelta[static_cast<std::size_t>(ref.NumDeltaPocs)] &&
+            !take(deltaRps, ref.NumDeltaPocs, positives, positiveUsed, p))
+            return false;
         for (int j = 0; j < refPositive; ++j) {
             const int d = refDelta(refNegative + j) + deltaRps;
-            if (d > 0 && useDelta[static_cast<std::size_t>(refNegative + j)])
-                take(d, refNegative + j, positives, positiveUsed, p);
+            if (d > 0 && useDelta[static_cast<std::size_t>(refNegative + j)] &&
+                !take(d, refNegative + j, positives, positiveUsed, p))
+                return false;
         }
         rps.NumNegativePics = n;
         rps.NumDeltaPocs = n + p;
@@ -223,24 +244,33 @@ void ReadShortTermRps(TBitstreamReader& Reader, int Index, std::vector<TH265Shor
             rps.DeltaPoc[static_cast<std::size_t>(n + i)] = positives[i];
             rps.Used[static_cast<std::size_t>(n + i)] = positiveUsed[i];
         }
-        return;
+        return true;
     }
-    const int negative = UE(Reader, 15);
-    const int positive = UE(Reader, 15);
+    int negative = 0;
+    int positive = 0;
+    if (!UE(Reader, 15, negative) || !UE(Reader, 15, positive))
+        return false;
     rps.NumNegativePics = negative;
     rps.NumDeltaPocs = negative + positive;
     int poc = 0;
     for (int i = 0; i < negative; ++i) {
-        poc -= UE(Reader, 32767) + 1;
+        int delta = 0;
+        if (!UE(Reader, 32767, delta))
+            return false;
+        poc -= delta + 1;
         rps.DeltaPoc[static_cast<std::size_t>(i)] = poc;
         rps.Used[static_cast<std::size_t>(i)] = Reader.GetBitBoolean();
     }
     poc = 0;
     for (int i = 0; i < positive; ++i) {
-        poc += UE(Reader, 32767) + 1;
+        int delta = 0;
+        if (!UE(Reader, 32767, delta))
+            return false;
+        poc += delta + 1;
         rps.DeltaPoc[static_cast<std::size_t>(negative + i)] = poc;
         rps.Used[static_cast<std::size_t>(negative + i)] = Reader.GetBitBoolean();
     }
+    return true;
 }
 
 // SubWidthC and SubHeightC by chroma_format_idc.
@@ -282,16 +312,21 @@ constexpr TSar SarTable[17] = {{0, 1},   {1, 1},    {12, 11}, {10, 11}, {16, 11}
                                {24, 11}, {20, 11},  {32, 11}, {80, 33}, {18, 11}, {15, 11},
                                {64, 33}, {160, 99}, {4, 3},   {3, 2},   {2, 1}};
 
-void ReadWindow(TBitstreamReader& Reader, TH265Window& Window, int ChromaFormatIdc) {
+bool ReadWindow(TBitstreamReader& Reader, TH265Window& Window, int ChromaFormatIdc) {
     const auto h = static_cast<std::uint32_t>(SubWidthC[ChromaFormatIdc]);
     const auto v = static_cast<std::uint32_t>(SubHeightC[ChromaFormatIdc]);
-    Window.LeftOffset = static_cast<std::uint32_t>(UE(Reader, AnyValue)) * h;
-    Window.RightOffset = static_cast<std::uint32_t>(UE(Reader, AnyValue)) * h;
-    Window.TopOffset = static_cast<std::uint32_t>(UE(Reader, AnyValue)) * v;
-    Window.BottomOffset = static_cast<std::uint32_t>(UE(Reader, AnyValue)) * v;
+    int offsets[4] = {};
+    for (int& offset : offsets)
+        if (!UE(Reader, AnyValue, offset))
+            return false;
+    Window.LeftOffset = static_cast<std::uint32_t>(offsets[0]) * h;
+    Window.RightOffset = static_cast<std::uint32_t>(offsets[1]) * h;
+    Window.TopOffset = static_cast<std::uint32_t>(offsets[2]) * v;
+    Window.BottomOffset = static_cast<std::uint32_t>(offsets[3]) * v;
+    return true;
 }
 
-void ReadVui(TBitstreamReader& Reader, TH265SPS& Sps) {
+bool ReadVui(TBitstreamReader& Reader, TH265SPS& Sps) {
     using enum TH265PixelFormat;
     TH265VUI& vui = Sps.VUI;
     if (Reader.GetBitBoolean()) {
@@ -300,7 +335,8 @@ void ReadVui(TBitstreamReader& Reader, TH265SPS& Sps) {
             vui.Sar.Num = static_cast<int>(Reader.GetBits(16));
             vui.Sar.Den = static_cast<int>(Reader.GetBits(16));
         } else {
-            Require(idc <= 16);
+            if (idc > 16)
+                return false;
             vui.Sar.Num = SarTable[idc].Num;
             vui.Sar.Den = SarTable[idc].Den;
         }
@@ -346,8 +382,8 @@ void ReadVui(TBitstreamReader& Reader, TH265SPS& Sps) {
     // emulation-prevention byte wrongly.
     TH26XBitstreamReader afterWindowFlag;
     afterWindowFlag.Assign(Reader);
-    if (vui.DefaultDisplayWindowFlag)
-        ReadWindow(Reader, vui.DefDispWin, Sps.ChromaFormatIdc);
+    if (vui.DefaultDisplayWindowFlag && !ReadWindow(Reader, vui.DefDispWin, Sps.ChromaFormatIdc))
+        return false;
     vui.VuiTimingInfoPresentFlag = Reader.GetBitBoolean();
     if (vui.VuiTimingInfoPresentFlag) {
         // A timing block too short to be real means the window flag was a misread timing flag.
@@ -368,6 +404,7 @@ void ReadVui(TBitstreamReader& Reader, TH265SPS& Sps) {
         for (int i = 0; i < 5; ++i)
             Reader.GetUE();
     }
+    return true;
 }
 
 } // namespace
@@ -379,28 +416,37 @@ int FindH265StartCode(const std::uint8_t* Data, int Len, int From) {
 
 bool TH265VPS::Parse(TBitstreamReader& Reader) {
     TH265VPS vps;
-    const bool ok = Accepts([&] {
+    const bool ok = [&] {
         vps.VPSId = static_cast<int>(Reader.GetBits(4));
-        Require(Reader.GetBits(2) == 3);
+        if (Reader.GetBits(2) != 3)
+            return false;
         vps.MaxLayers = static_cast<int>(Reader.GetBits(6)) + 1;
         vps.MaxSubLayers = static_cast<int>(Reader.GetBits(3)) + 1;
-        Require(vps.MaxSubLayers <= 7);
+        if (vps.MaxSubLayers > 7)
+            return false;
         vps.TemporalIdNestingFlag = Reader.GetBitBoolean();
         Reader.GetBits(16);
-        ReadProfileTierLevel(Reader, vps.ProfileTierLevel, vps.MaxSubLayers);
+        if (!ReadProfileTierLevel(Reader, vps.ProfileTierLevel, vps.MaxSubLayers))
+            return false;
         vps.SubLayerOrderingInfoPresentFlag = Reader.GetBitBoolean();
         for (int i = vps.SubLayerOrderingInfoPresentFlag ? 0 : vps.MaxSubLayers - 1; i < vps.MaxSubLayers;
              ++i) {
             const auto index = static_cast<std::size_t>(i);
-            vps.MaxDecPicBuffering[index] = UE(Reader, 15) + 1;
-            vps.NumReorderPics[index] = UE(Reader, AnyValue);
-            vps.MaxLatencyIncrease[index] = UE(Reader, AnyValue);
-            Require(vps.NumReorderPics[index] < vps.MaxDecPicBuffering[index]);
+            int maxDec = 0;
+            if (!UE(Reader, 15, maxDec) || !UE(Reader, AnyValue, vps.NumReorderPics[index]) ||
+                !UE(Reader, AnyValue, vps.MaxLatencyIncrease[index]))
+                return false;
+            vps.MaxDecPicBuffering[index] = maxDec + 1;
+            if (vps.NumReorderPics[index] >= vps.MaxDecPicBuffering[index])
+                return false;
         }
         vps.MaxLayerID = static_cast<int>(Reader.GetBits(6));
-        vps.NumLayerSets = UE(Reader, 1023) + 1;
+        if (!UE(Reader, 1023, vps.NumLayerSets))
+            return false;
+        ++vps.NumLayerSets;
         const std::int64_t flagBits = std::int64_t{vps.NumLayerSets - 1} * (vps.MaxLayerID + 1);
-        Require(flagBits <= Reader.GetBitsLeft());
+        if (flagBits > Reader.GetBitsLeft())
+            return false;
         for (std::int64_t skipped = 0; skipped < flagBits; skipped += 32)
             Reader.SkipBits(static_cast<int>(std::min<std::int64_t>(32, flagBits - skipped)));
         vps.TimingInfoPresentFlag = Reader.GetBitBoolean();
@@ -408,16 +454,21 @@ bool TH265VPS::Parse(TBitstreamReader& Reader) {
             vps.NumUnitsInTick = static_cast<std::uint32_t>(Reader.GetBits(32));
             vps.TimeScale = static_cast<std::uint32_t>(Reader.GetBits(32));
             vps.PocProportionalToTimingFlag = Reader.GetBitBoolean();
-            if (vps.PocProportionalToTimingFlag)
-                vps.NumTicksPocDiffOne = UE(Reader, AnyValue) + 1;
-            vps.NumHrdParameters = UE(Reader, static_cast<std::uint64_t>(vps.NumLayerSets));
+            if (vps.PocProportionalToTimingFlag) {
+                if (!UE(Reader, AnyValue, vps.NumTicksPocDiffOne))
+                    return false;
+                ++vps.NumTicksPocDiffOne;
+            }
+            if (!UE(Reader, static_cast<std::uint64_t>(vps.NumLayerSets), vps.NumHrdParameters))
+                return false;
             for (int i = 0; i < vps.NumHrdParameters; ++i) {
                 Reader.GetUE();
                 const bool common = i == 0 || Reader.GetBitBoolean();
                 SkipHrd(Reader, common, vps.MaxSubLayers);
             }
         }
-    });
+        return true;
+    }();
     if (!ok)
         return false;
     vps.Parsed = true;
@@ -429,82 +480,103 @@ bool TH265SPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH26
                      bool ApplyDefDispWin) {
     auto parsed = std::make_unique<TH265SPS>();
     TH265SPS& sps = *parsed;
-    const bool ok = Accepts([&] {
+    const bool ok = [&] {
         sps.VPSId = static_cast<int>(Reader.GetBits(4));
-        Require(VPSList[static_cast<std::size_t>(sps.VPSId)].VPSId == sps.VPSId);
+        if (VPSList[static_cast<std::size_t>(sps.VPSId)].VPSId != sps.VPSId)
+            return false;
         sps.MaxSubLayers = static_cast<int>(Reader.GetBits(3)) + 1;
-        Require(sps.MaxSubLayers <= 7);
+        if (sps.MaxSubLayers > 7)
+            return false;
         Reader.GetBits(1);
-        ReadProfileTierLevel(Reader, sps.ProfileTierLevel, sps.MaxSubLayers);
-        sps.SPSId = UE(Reader, 31);
-        sps.ChromaFormatIdc = UE(Reader, 3);
+        if (!ReadProfileTierLevel(Reader, sps.ProfileTierLevel, sps.MaxSubLayers) ||
+            !UE(Reader, 31, sps.SPSId) || !UE(Reader, 3, sps.ChromaFormatIdc))
+            return false;
         if (sps.ChromaFormatIdc == 3)
             sps.SeparateColourPlaneFlag = Reader.GetBitBoolean();
         if (sps.SeparateColourPlaneFlag)
             sps.ChromaFormatIdc = 0;
         const std::uint64_t width = Reader.GetUE();
         const std::uint64_t height = Reader.GetUE();
-        Require(IsValidPictureSize(width, height));
+        if (!IsValidPictureSize(width, height))
+            return false;
         sps.Width = static_cast<int>(width);
         sps.Height = static_cast<int>(height);
-        if (Reader.GetBitBoolean())
-            ReadWindow(Reader, sps.PicConfWin, sps.ChromaFormatIdc);
-        sps.BitDepth = UE(Reader, 8) + 8;
-        const int chromaDepth = UE(Reader, 8) + 8;
-        Require(sps.ChromaFormatIdc == 0 || chromaDepth == sps.BitDepth);
-        Require(MapPixelFormat(sps.BitDepth, sps.ChromaFormatIdc, sps.PixelFormat));
-        sps.Log2MaxPocLsb = UE(Reader, 12) + 4;
+        if (Reader.GetBitBoolean() && !ReadWindow(Reader, sps.PicConfWin, sps.ChromaFormatIdc))
+            return false;
+        int chromaDepth = 0;
+        if (!UE(Reader, 8, sps.BitDepth) || !UE(Reader, 8, chromaDepth))
+            return false;
+        sps.BitDepth += 8;
+        chromaDepth += 8;
+        if ((sps.ChromaFormatIdc != 0 && chromaDepth != sps.BitDepth) ||
+            !MapPixelFormat(sps.BitDepth, sps.ChromaFormatIdc, sps.PixelFormat) ||
+            !UE(Reader, 12, sps.Log2MaxPocLsb))
+            return false;
+        sps.Log2MaxPocLsb += 4;
         const bool orderingInfo = Reader.GetBitBoolean();
         for (int i = orderingInfo ? 0 : sps.MaxSubLayers - 1; i < sps.MaxSubLayers; ++i) {
-            int maxDec = UE(Reader, 15) + 1;
-            const int reorder = UE(Reader, AnyValue);
-            UE(Reader, AnyValue);
+            int maxDec = 0;
+            int reorder = 0;
+            if (!UE(Reader, 15, maxDec) || !UE(Reader, AnyValue, reorder) || !UE(Reader, AnyValue))
+                return false;
+            ++maxDec;
             if (reorder > maxDec - 1)
                 maxDec = reorder + 1;
-            Require(maxDec <= 16);
+            if (maxDec > 16)
+                return false;
         }
-        sps.Log2MinCbSize = UE(Reader, 27) + 3;
-        sps.Log2DiffMaxMinCodingBlockSize = UE(Reader, 30);
-        sps.Log2MinTbSize = UE(Reader, 28) + 2;
-        Require(sps.Log2MinTbSize < sps.Log2MinCbSize);
-        const int tbDiff = UE(Reader, 30);
-        const int depthInter = UE(Reader, AnyValue);
-        const int depthIntra = UE(Reader, AnyValue);
-        if (Reader.GetBitBoolean() && Reader.GetBitBoolean())
-            SkipScalingListData(Reader);
+        if (!UE(Reader, 27, sps.Log2MinCbSize) || !UE(Reader, 30, sps.Log2DiffMaxMinCodingBlockSize) ||
+            !UE(Reader, 28, sps.Log2MinTbSize))
+            return false;
+        sps.Log2MinCbSize += 3;
+        sps.Log2MinTbSize += 2;
+        if (sps.Log2MinTbSize >= sps.Log2MinCbSize)
+            return false;
+        int tbDiff = 0;
+        int depthInter = 0;
+        int depthIntra = 0;
+        if (!UE(Reader, 30, tbDiff) || !UE(Reader, AnyValue, depthInter) || !UE(Reader, AnyValue, depthIntra))
+            return false;
+        if (Reader.GetBitBoolean() && Reader.GetBitBoolean() && !SkipScalingListData(Reader))
+            return false;
         Reader.GetBits(2);
         if (Reader.GetBitBoolean()) {
             const int pcmDepth = static_cast<int>(Reader.GetBits(4)) + 1;
             Reader.GetBits(4);
-            UE(Reader, AnyValue);
-            UE(Reader, AnyValue);
+            if (!UE(Reader, AnyValue) || !UE(Reader, AnyValue))
+                return false;
             Reader.GetBits(1);
-            Require(pcmDepth <= sps.BitDepth);
+            if (pcmDepth > sps.BitDepth)
+                return false;
         }
-        sps.NbStRps = UE(Reader, 64);
+        if (!UE(Reader, 64, sps.NbStRps))
+            return false;
         // Only the sets read are filled: a set that breaks a rule drops the whole SPS.
         sps.StRps.reserve(static_cast<std::size_t>(sps.NbStRps));
         for (int i = 0; i < sps.NbStRps; ++i)
-            ReadShortTermRps(Reader, i, sps.StRps);
+            if (!ReadShortTermRps(Reader, i, sps.StRps))
+                return false;
         if (Reader.GetBitBoolean()) {
-            sps.NumLongTermRefPicsSps = UE(Reader, 31);
+            if (!UE(Reader, 31, sps.NumLongTermRefPicsSps))
+                return false;
             for (int i = 0; i < sps.NumLongTermRefPicsSps; ++i)
                 Reader.GetBits(sps.Log2MaxPocLsb + 1);
         }
         Reader.GetBits(2);
         sps.VUIPresent = Reader.GetBitBoolean();
         if (sps.VUIPresent) {
-            ReadVui(Reader, sps);
+            if (!ReadVui(Reader, sps))
+                return false;
             if (ApplyDefDispWin)
                 sps.VUI.DefDispWin = TH265Window();
         }
         sps.Log2CtbSize = sps.Log2MinCbSize + sps.Log2DiffMaxMinCodingBlockSize;
         sps.Log2MaxTrafoSize = sps.Log2MinTbSize + tbDiff;
-        Require(sps.Log2CtbSize >= 4 && sps.Log2CtbSize <= 6);
-        Require(depthInter <= sps.Log2CtbSize - sps.Log2MinTbSize);
-        Require(depthIntra <= sps.Log2CtbSize - sps.Log2MinTbSize);
-        Require(sps.Log2MaxTrafoSize <= std::min(sps.Log2CtbSize, 5));
-    });
+        return sps.Log2CtbSize >= 4 && sps.Log2CtbSize <= 6 &&
+               depthInter <= sps.Log2CtbSize - sps.Log2MinTbSize &&
+               depthIntra <= sps.Log2CtbSize - sps.Log2MinTbSize &&
+               sps.Log2MaxTrafoSize <= std::min(sps.Log2CtbSize, 5);
+    }();
     if (!ok)
         return false;
     sps.OutputWindow = sps.PicConfWin;
@@ -535,41 +607,50 @@ bool TH265SPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH26
 
 bool TH265PPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH265SPS, 32>& SPSList) {
     TH265PPS pps;
-    const bool ok = Accepts([&] {
-        pps.PPSId = UE(Reader, 255);
-        pps.SPSId = UE(Reader, 31);
+    const bool ok = [&] {
+        if (!UE(Reader, 255, pps.PPSId) || !UE(Reader, 31, pps.SPSId))
+            return false;
         const TH265SPS& sps = SPSList[static_cast<std::size_t>(pps.SPSId)];
-        Require(sps.SPSId == pps.SPSId);
+        if (sps.SPSId != pps.SPSId)
+            return false;
         pps.DependentSliceSegmentsEnabledFlag = Reader.GetBitBoolean();
         pps.OutputFlagPresentFlag = Reader.GetBitBoolean();
         pps.NumExtraSliceHeaderBits = static_cast<int>(Reader.GetBits(3));
         Reader.GetBits(2);
-        UE(Reader, AnyValue);
-        UE(Reader, AnyValue);
-        SE(Reader, -(1 << 20), 1 << 20);
+        if (!UE(Reader, AnyValue) || !UE(Reader, AnyValue) || !SE(Reader, -(1 << 20), 1 << 20))
+            return false;
         Reader.GetBits(1);
         const bool transformSkip = Reader.GetBitBoolean();
-        if (Reader.GetBitBoolean())
-            UE(Reader, static_cast<std::uint64_t>(sps.Log2DiffMaxMinCodingBlockSize));
-        SE(Reader, -12, 12);
-        SE(Reader, -12, 12);
+        if (Reader.GetBitBoolean() &&
+            !UE(Reader, static_cast<std::uint64_t>(sps.Log2DiffMaxMinCodingBlockSize)))
+            return false;
+        if (!SE(Reader, -12, 12) || !SE(Reader, -12, 12))
+            return false;
         Reader.GetBits(4);
         pps.TilesEnabledFlag = Reader.GetBitBoolean();
         Reader.GetBits(1);
         if (pps.TilesEnabledFlag) {
-            pps.NumTileColumns = UE(Reader, AnyValue) + 1;
-            pps.NumTileRows = UE(Reader, AnyValue) + 1;
-            Require(pps.NumTileColumns < sps.Width && pps.NumTileRows < sps.Height);
+            if (!UE(Reader, AnyValue, pps.NumTileColumns) || !UE(Reader, AnyValue, pps.NumTileRows))
+                return false;
+            ++pps.NumTileColumns;
+            ++pps.NumTileRows;
+            if (pps.NumTileColumns >= sps.Width || pps.NumTileRows >= sps.Height)
+                return false;
             pps.UniformSpacingFlag = Reader.GetBitBoolean();
             if (!pps.UniformSpacingFlag) {
-                std::int64_t sum = 0;
-                for (int i = 0; i < pps.NumTileColumns - 1; ++i)
-                    sum += UE(Reader, AnyValue) + 1;
-                Require(sum < sps.CtbWidth);
-                sum = 0;
-                for (int i = 0; i < pps.NumTileRows - 1; ++i)
-                    sum += UE(Reader, AnyValue) + 1;
-                Require(sum < sps.CtbHeight);
+                // The widths of every column but the last, then the heights of every row but the last.
+                const auto spans = [&](int Count, int Limit) {
+                    std::int64_t sum = 0;
+                    for (int i = 0; i < Count - 1; ++i) {
+                        int span = 0;
+                        if (!UE(Reader, AnyValue, span))
+                            return false;
+                        sum += span + 1;
+                    }
+                    return sum < Limit;
+                };
+                if (!spans(pps.NumTileColumns, sps.CtbWidth) || !spans(pps.NumTileRows, sps.CtbHeight))
+                    return false;
             }
             pps.LoopFilterAcrossTilesEnabledFlag = Reader.GetBitBoolean();
         }
@@ -577,37 +658,44 @@ bool TH265PPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH26
         if (Reader.GetBitBoolean()) {
             Reader.GetBits(1);
             if (!Reader.GetBitBoolean()) {
-                pps.BetaOffset = SE(Reader, -6, 6) * 2;
-                pps.TcOffset = SE(Reader, -6, 6) * 2;
+                if (!SE(Reader, -6, 6, pps.BetaOffset) || !SE(Reader, -6, 6, pps.TcOffset))
+                    return false;
+                pps.BetaOffset *= 2;
+                pps.TcOffset *= 2;
             }
         }
-        if (Reader.GetBitBoolean())
-            SkipScalingListData(Reader);
+        if (Reader.GetBitBoolean() && !SkipScalingListData(Reader))
+            return false;
         Reader.GetBits(1);
-        pps.Log2ParallelMergeLevel = UE(Reader, AnyValue) + 2;
-        Require(pps.Log2ParallelMergeLevel <= sps.Log2CtbSize);
+        if (!UE(Reader, AnyValue, pps.Log2ParallelMergeLevel))
+            return false;
+        pps.Log2ParallelMergeLevel += 2;
+        if (pps.Log2ParallelMergeLevel > sps.Log2CtbSize)
+            return false;
         Reader.GetBits(1);
         if (!Reader.GetBitBoolean())
-            return;
+            return true;
         const bool rangeExtension = Reader.GetBitBoolean();
         Reader.GetBits(7);
         // The range extension belongs to the format range extensions profile only.
         if (!rangeExtension || sps.ProfileTierLevel.General.ProfileIDC != 4)
-            return;
-        if (transformSkip)
-            pps.Log2MaxTransformSkipBlockSize = UE(Reader, 30) + 2;
+            return true;
+        if (transformSkip) {
+            if (!UE(Reader, 30, pps.Log2MaxTransformSkipBlockSize))
+                return false;
+            pps.Log2MaxTransformSkipBlockSize += 2;
+        }
         Reader.GetBits(1);
         if (Reader.GetBitBoolean()) {
-            UE(Reader, AnyValue);
-            const int entries = UE(Reader, 4) + 1;
-            for (int i = 0; i < entries; ++i) {
-                SE(Reader, -12, 12);
-                SE(Reader, -12, 12);
-            }
+            int entries = 0;
+            if (!UE(Reader, AnyValue) || !UE(Reader, 4, entries))
+                return false;
+            for (int i = 0; i <= entries; ++i)
+                if (!SE(Reader, -12, 12) || !SE(Reader, -12, 12))
+                    return false;
         }
-        UE(Reader, AnyValue);
-        UE(Reader, AnyValue);
-    });
+        return UE(Reader, AnyValue) && UE(Reader, AnyValue);
+    }();
     if (!ok)
         return false;
     pps.Parsed = true;
