@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
-// Reads the input as a VOL header, feeds it as a stream in two chunks and as one frame; every
-// frame handed out must be readable whole.
+// Reads the input as a VOL header, then feeds it either as a stream in two chunks or as two frames,
+// as the lowest bit of its last byte says (the bytes fed are the whole input either way): each input
+// takes one of the two entries, and the search reaches both. The second frame gets the VOL header
+// that the first one stored. Every frame handed out must be readable whole.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const int len = static_cast<int>(size);
     TMPEG4VOL vol;
@@ -26,9 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             sum += frame.Data[i];
     };
     const int half = len / 2;
-    parser.AddMPEG4Data(data, half, 1.0);
-    parser.AddMPEG4Data(data + half, len - half, 2.0);
-    parser.AddMPEG4Frame(data, len, 3.0);
+    if (len != 0 && (data[len - 1] & 1) != 0) {
+        parser.AddMPEG4Frame(data, half, 3.0);
+        parser.AddMPEG4Frame(data + half, len - half, 4.0);
+    } else {
+        parser.AddMPEG4Data(data, half, 1.0);
+        parser.AddMPEG4Data(data + half, len - half, 2.0);
+    }
     static volatile std::uint64_t sink;
     sink = sum;
     return 0;
