@@ -1,11 +1,11 @@
 #include "media/parsers/MPEG4Parser.h"
 
-#include "media/parsers/BitstreamReader.h"
 #include "media/parsers/ParserBuffers.h"
 #include "media/parsers/StartCodeSearch.h"
 #include "platform/base/DateTime.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -26,6 +26,9 @@ int TimeIncrementBits(std::uint64_t resolution) {
 
 enum : int { ShapeRectangular = 0, ShapeGrayscale = 3 };
 constexpr int ExtendedPixelAspectRatio = 15;
+// The most bytes the fields of a VOL header up to its picture size take: 222 bits with every
+// optional field present.
+constexpr int VOLHeaderBytes = 28;
 
 } // namespace
 
@@ -79,38 +82,51 @@ std::uint16_t GetMPEG4FrameType(const std::uint8_t* Data, int Len) {
 bool TMPEG4VOL::Parse(const std::uint8_t* Data, int Len) {
     if (!Data || Len < 12)
         return false;
-    // A header cut short is common in a damaged stream: the reader marks it failed instead of
-    // raising, which costs more than the parse, and no value is kept from a failed read.
-    TBitstreamReader r(Data, static_cast<std::uint32_t>(Len));
-    r.SetRaising(false);
+    // Every field up to the picture size lies in the first VOLHeaderBytes bytes, whichever optional
+    // fields are present. They are read from a copy padded with zeros, a word at a time: a stream
+    // full of VOL headers reads each, and a general reader costs more than the fields. A header is
+    // cut short exactly when the last bit read lies past the data; the zeros read there instead
+    // decide nothing that is kept.
+    std::uint8_t window[VOLHeaderBytes + sizeof(std::uint64_t)] = {};
+    std::memcpy(window, Data, static_cast<std::size_t>(std::min(Len, VOLHeaderBytes)));
+    int bit = 0;
+    // The next Bits bits (1 to 56) as a number.
+    const auto get = [&](int Bits) {
+        std::uint64_t word;
+        std::memcpy(&word, window + bit / 8, sizeof word);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        const std::uint64_t value = (word << (bit % 8)) >> (64 - Bits);
+        bit += Bits;
+        return value;
+    };
     // video_object_layer_start_code (32 bits), random_accessible_vol (1),
     // video_object_type_indication (8)
-    r.SkipBits(41);
+    bit = 41;
     int verid = 1;
-    if (r.GetBit()) { // is_object_layer_identifier
-        verid = static_cast<int>(r.GetBits(4));
-        r.SkipBits(3); // video_object_layer_priority
+    if (get(1) != 0) { // is_object_layer_identifier
+        verid = static_cast<int>(get(4));
+        bit += 3; // video_object_layer_priority
     }
-    if (r.GetBits(4) == ExtendedPixelAspectRatio)
-        r.SkipBits(16); // par_width, par_height
-    if (r.GetBit()) {   // vol_control_parameters
-        r.SkipBits(3);  // chroma_format, low_delay
-        if (r.GetBit()) // vbv_parameters: bit rate, buffer size and occupancy with their markers
-            r.SkipBits(79);
+    if (get(4) == ExtendedPixelAspectRatio)
+        bit += 16;       // par_width, par_height
+    if (get(1) != 0) {   // vol_control_parameters
+        bit += 3;        // chroma_format, low_delay
+        if (get(1) != 0) // vbv_parameters: bit rate, buffer size and occupancy with their markers
+            bit += 79;
     }
-    const int shape = static_cast<int>(r.GetBits(2));
+    const int shape = static_cast<int>(get(2));
     if (shape == ShapeGrayscale && verid != 1)
-        r.SkipBits(4); // video_object_layer_shape_extension
-    // Neighbouring fields are read in one go, which matters where a stream is full of VOL headers:
-    // a marker, vop_time_increment_resolution (16 bits), a marker and fixed_vop_rate.
-    const std::uint64_t timing = r.GetBits(19);
+        bit += 4; // video_object_layer_shape_extension
+    // A marker, vop_time_increment_resolution (16 bits), a marker and fixed_vop_rate.
+    const std::uint64_t timing = get(19);
     if ((timing & 1) != 0)
-        r.SkipBits(TimeIncrementBits((timing >> 2) & 0xFFFF));
+        bit += TimeIncrementBits((timing >> 2) & 0xFFFF);
     if (shape != ShapeRectangular)
         return false;
     // A marker, video_object_layer_width (13 bits), a marker and video_object_layer_height.
-    const std::uint64_t size = r.GetBits(28);
-    if (r.Failed())
+    const std::uint64_t size = get(28);
+    if (bit > Len * 8)
         return false;
     Width = static_cast<std::int32_t>((size >> 14) & 0x1FFF);
     Height = static_cast<std::int32_t>(size & 0x1FFF);
