@@ -12,10 +12,11 @@ namespace {
 
 // A value that the syntax forbids rejects the unit: each read of a bounded value answers false for
 // it, and the parse answers false at once. A rejection is routine in a damaged stream, so it is
-// returned rather than raised.
+// returned rather than raised; every function that can reject is [[nodiscard]], so that no caller
+// reads on past one.
 
 // An Exp-Golomb value of at most Max into Value; false, Value unchanged, for a larger one.
-bool UE(TBitstreamReader& Reader, std::uint64_t Max, int& Value) {
+[[nodiscard]] bool UE(TBitstreamReader& Reader, std::uint64_t Max, int& Value) {
     const std::uint64_t value = Reader.GetUE();
     if (value > Max)
         return false;
@@ -24,13 +25,13 @@ bool UE(TBitstreamReader& Reader, std::uint64_t Max, int& Value) {
 }
 
 // The same for a value that is only checked.
-bool UE(TBitstreamReader& Reader, std::uint64_t Max) {
+[[nodiscard]] bool UE(TBitstreamReader& Reader, std::uint64_t Max) {
     int value = 0;
     return UE(Reader, Max, value);
 }
 
 // A signed Exp-Golomb value from Min to Max into Value; false, Value unchanged, outside them.
-bool SE(TBitstreamReader& Reader, int Min, int Max, int& Value) {
+[[nodiscard]] bool SE(TBitstreamReader& Reader, int Min, int Max, int& Value) {
     const std::int64_t value = Reader.GetSE();
     if (value < Min || value > Max)
         return false;
@@ -38,7 +39,7 @@ bool SE(TBitstreamReader& Reader, int Min, int Max, int& Value) {
     return true;
 }
 
-bool SE(TBitstreamReader& Reader, int Min, int Max) {
+[[nodiscard]] bool SE(TBitstreamReader& Reader, int Min, int Max) {
     int value = 0;
     return SE(Reader, Min, Max, value);
 }
@@ -50,7 +51,7 @@ int HeaderOffset(const std::uint8_t* Data) {
     return Data[0] == 0 && Data[1] == 0 && Data[2] == 1 ? 3 : 4;
 }
 
-bool ReadPTLCommon(TBitstreamReader& Reader, TH265PTLCommon& Ptl) {
+[[nodiscard]] bool ReadPTLCommon(TBitstreamReader& Reader, TH265PTLCommon& Ptl) {
     if (Reader.GetBitsLeft() < 88)
         return false;
     Ptl.ProfileSpace = static_cast<std::uint8_t>(Reader.GetBits(2));
@@ -73,14 +74,15 @@ bool ReadPTLCommon(TBitstreamReader& Reader, TH265PTLCommon& Ptl) {
     return true;
 }
 
-bool ReadLevel(TBitstreamReader& Reader, TH265PTLCommon& Ptl) {
+[[nodiscard]] bool ReadLevel(TBitstreamReader& Reader, TH265PTLCommon& Ptl) {
     if (Reader.GetBitsLeft() < 8)
         return false;
     Ptl.LevelIDC = static_cast<std::uint8_t>(Reader.GetBits(8));
     return true;
 }
 
-bool ReadProfileTierLevel(TBitstreamReader& Reader, TH265ProfileTierLevel& Ptl, int MaxSubLayers) {
+[[nodiscard]] bool ReadProfileTierLevel(TBitstreamReader& Reader, TH265ProfileTierLevel& Ptl,
+                                        int MaxSubLayers) {
     if (!ReadPTLCommon(Reader, Ptl.General) || !ReadLevel(Reader, Ptl.General))
         return false;
     for (int i = 0; i < MaxSubLayers - 1; ++i) {
@@ -151,7 +153,7 @@ void SkipHrd(TBitstreamReader& Reader, bool CommonInfPresent, int MaxSubLayers) 
     }
 }
 
-bool SkipScalingListData(TBitstreamReader& Reader) {
+[[nodiscard]] bool SkipScalingListData(TBitstreamReader& Reader) {
     for (int sizeId = 0; sizeId < 4; ++sizeId)
         for (int matrixId = 0; matrixId < 6; matrixId += sizeId == 3 ? 3 : 1) {
             if (!Reader.GetBitBoolean()) {
@@ -170,7 +172,8 @@ bool SkipScalingListData(TBitstreamReader& Reader) {
 }
 
 // Reads set number Index, appending it to the Index sets read before it.
-bool ReadShortTermRps(TBitstreamReader& Reader, int Index, std::vector<TH265ShortTermRps>& Sets) {
+[[nodiscard]] bool ReadShortTermRps(TBitstreamReader& Reader, int Index,
+                                    std::vector<TH265ShortTermRps>& Sets) {
     TH265ShortTermRps& rps = Sets.emplace_back();
     const bool predicted = Index != 0 && Reader.GetBitBoolean();
     if (predicted) {
@@ -312,7 +315,7 @@ constexpr TSar SarTable[17] = {{0, 1},   {1, 1},    {12, 11}, {10, 11}, {16, 11}
                                {24, 11}, {20, 11},  {32, 11}, {80, 33}, {18, 11}, {15, 11},
                                {64, 33}, {160, 99}, {4, 3},   {3, 2},   {2, 1}};
 
-bool ReadWindow(TBitstreamReader& Reader, TH265Window& Window, int ChromaFormatIdc) {
+[[nodiscard]] bool ReadWindow(TBitstreamReader& Reader, TH265Window& Window, int ChromaFormatIdc) {
     const auto h = static_cast<std::uint32_t>(SubWidthC[ChromaFormatIdc]);
     const auto v = static_cast<std::uint32_t>(SubHeightC[ChromaFormatIdc]);
     int offsets[4] = {};
@@ -326,7 +329,7 @@ bool ReadWindow(TBitstreamReader& Reader, TH265Window& Window, int ChromaFormatI
     return true;
 }
 
-bool ReadVui(TBitstreamReader& Reader, TH265SPS& Sps) {
+[[nodiscard]] bool ReadVui(TBitstreamReader& Reader, TH265SPS& Sps) {
     using enum TH265PixelFormat;
     TH265VUI& vui = Sps.VUI;
     if (Reader.GetBitBoolean()) {
