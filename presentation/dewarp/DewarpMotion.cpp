@@ -13,23 +13,45 @@ bool IsZero(const TDewarpPosition& p) {
     return p.Pan == 0 && p.Tilt == 0 && p.Zoom == 0;
 }
 
+// A stopped timer of the motion's pace that calls `onTimer`.
+TSharedTimer* NewTickTimer(const TNotifyEvent& onTimer) {
+    TSharedTimer* timer = NewSharedTimer();
+    timer->SetInterval(kTickMs);
+    timer->SetOnTimer(onTimer);
+    return timer;
+}
+
+void StopTimer(TSharedTimer* timer) {
+    if (timer)
+        timer->Stop();
+}
+
+bool TimerRuns(const TSharedTimer* timer) {
+    return timer && timer->Enabled();
+}
+
 } // namespace
 
 TDewarpMotion::TDewarpMotion(TReadPosition readPosition, TApplyPosition applyPosition,
                              TApplyPosition applyStep, TChanged changed)
     : readPosition_(std::move(readPosition)), applyPosition_(std::move(applyPosition)),
-      applyStep_(std::move(applyStep)), changed_(std::move(changed)) {
-    moveTimer_ = NewSharedTimer();
-    moveTimer_->SetInterval(kTickMs);
-    moveTimer_->SetOnTimer(TNotifyEvent::Of<&TDewarpMotion::MoveTick>(this));
-    driftTimer_ = NewSharedTimer();
-    driftTimer_->SetInterval(kTickMs);
-    driftTimer_->SetOnTimer(TNotifyEvent::Of<&TDewarpMotion::DriftTick>(this));
-}
+      applyStep_(std::move(applyStep)), changed_(std::move(changed)) {}
 
 TDewarpMotion::~TDewarpMotion() {
     ReleaseSharedTimer(driftTimer_);
     ReleaseSharedTimer(moveTimer_);
+}
+
+TSharedTimer& TDewarpMotion::MoveTimer() {
+    if (!moveTimer_)
+        moveTimer_ = NewTickTimer(TNotifyEvent::Of<&TDewarpMotion::MoveTick>(this));
+    return *moveTimer_;
+}
+
+TSharedTimer& TDewarpMotion::DriftTimer() {
+    if (!driftTimer_)
+        driftTimer_ = NewTickTimer(TNotifyEvent::Of<&TDewarpMotion::DriftTick>(this));
+    return *driftTimer_;
 }
 
 void TDewarpMotion::Apply(const TDewarpPosition& position) {
@@ -41,7 +63,7 @@ void TDewarpMotion::Apply(const TDewarpPosition& position) {
 
 void TDewarpMotion::StartMove(const TDewarpPosition& target, int durationMs) {
     SetDriftSteps({});
-    moveTimer_->Stop();
+    StopTimer(moveTimer_);
     start_ = readPosition_ ? readPosition_() : TDewarpPosition{};
     target_ = target;
     duration_ = durationMs;
@@ -53,7 +75,7 @@ void TDewarpMotion::StartMove(const TDewarpPosition& target, int durationMs) {
     startTick_ = SharedTimerClock().Now();
     const auto at = [this](double from, double to) { return from + (to - from) * 1 / 100; };
     Apply({at(start_.Pan, target_.Pan), at(start_.Tilt, target_.Tilt), at(start_.Zoom, target_.Zoom)});
-    moveTimer_->Start();
+    MoveTimer().Start();
 }
 
 void TDewarpMotion::StartRelativeMove(const TDewarpPosition& change, int durationMs) {
@@ -73,15 +95,15 @@ void TDewarpMotion::StartAbsoluteMove(const TDewarpPosition& values, int duratio
 }
 
 void TDewarpMotion::StopMove() {
-    moveTimer_->Stop();
+    StopTimer(moveTimer_);
 }
 
 bool TDewarpMotion::Moving() const {
-    return moveTimer_->Enabled();
+    return TimerRuns(moveTimer_);
 }
 
 void TDewarpMotion::MoveTick(TObject*) {
-    if (!moveTimer_->Enabled())
+    if (!TimerRuns(moveTimer_))
         return;
     const std::int64_t elapsed = SharedTimerClock().ElapsedMs(startTick_);
     const std::int64_t progress = std::min<std::int64_t>(elapsed * 100 / duration_, 100);
@@ -100,23 +122,23 @@ void TDewarpMotion::MoveTick(TObject*) {
 void TDewarpMotion::SetDriftSteps(const TDewarpPosition& steps) {
     steps_ = steps;
     if (IsZero(steps_)) {
-        driftTimer_->Stop();
+        StopTimer(driftTimer_);
         return;
     }
-    moveTimer_->Stop();
+    StopTimer(moveTimer_);
     if (applyStep_)
         applyStep_(steps_);
     if (changed_)
         changed_();
-    driftTimer_->Start();
+    DriftTimer().Start();
 }
 
 bool TDewarpMotion::Drifting() const {
-    return driftTimer_->Enabled();
+    return TimerRuns(driftTimer_);
 }
 
 void TDewarpMotion::DriftTick(TObject*) {
-    if (!driftTimer_->Enabled() || IsZero(steps_))
+    if (!TimerRuns(driftTimer_) || IsZero(steps_))
         return;
     if (applyStep_)
         applyStep_(steps_);

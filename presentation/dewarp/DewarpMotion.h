@@ -3,7 +3,9 @@
 //
 // Contract:
 //  1. Created, driven and destroyed on the main thread (which runs the shared timers); the
-//     callbacks run there too. The timers are created stopped and given back in the destructor.
+//     callbacks run there too. Each timer is made when a move or a drift first starts (most
+//     views are never moved, and their engines then cost no timer) and given back in the
+//     destructor.
 //  2. A move goes from the current position (read through `ReadPosition`) to a target in a given
 //     number of milliseconds, measured on the shared timer clock. Each tick applies
 //     start + (target - start) * progress / 100 with progress = elapsed * 100 div duration, capped
@@ -61,6 +63,9 @@ public:
     const TDewarpPosition& DriftSteps() const { return steps_; }
 
 private:
+    // The timers, made on first use.
+    TSharedTimer& MoveTimer();
+    TSharedTimer& DriftTimer();
     void MoveTick(TObject* sender);
     void DriftTick(TObject* sender);
     void Apply(const TDewarpPosition& position);
