@@ -19,15 +19,20 @@
 
 // Record needs `bool Deserialize(const QByteArray&)` and `QByteArray Serialize() const`. Blobs,
 // not records, are compared: a stored coordinate may be NaN, equal to itself only as bytes.
+// FuzzWriteBack checks a record already read; FuzzReadAndWriteBack reads it from the bytes first.
 template <typename Record>
-void FuzzReadAndWriteBack(const QByteArray& data) {
-    Record record;
-    if (!record.Deserialize(data))
-        return;
+void FuzzWriteBack(const Record& record) {
     const QByteArray written = record.Serialize();
     Record again;
     if (!again.Deserialize(written) || again.Serialize() != written)
         std::abort();
+}
+
+template <typename Record>
+void FuzzReadAndWriteBack(const QByteArray& data) {
+    Record record;
+    if (record.Deserialize(data))
+        FuzzWriteBack(record);
 }
 
 // Decodes a command frame, makes the command its name registers with the frame's parameters (as a

@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a camera's link list, as one link's blob and, as text, as a link's ID
 // text; what reads must write back the bytes it read again.
 // Seeds: tests/fixtures/objectlinks
+#include "foundation/params/CommParams.h"
 #include "foundation/params/FuzzRoundTrip.h"
 #include "presentation/objectlinks/VisualObjectLinks.h"
 
@@ -10,11 +11,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    // The bytes are read as a parameter blob once, for both readings of them.
+    TCommParams params;
+    params.Deserialize(bytes);
     TVisualObjectLinkList list;
-    list.Deserialize(bytes);
+    list.LoadParams(params);
     for (int i = 0; i < list.Count(); ++i)
         list.GetItem(i).Serialize();
-    FuzzReadAndWriteBack<TVisualObjectLink>(bytes);
+    TVisualObjectLink link;
+    if (link.LoadParams(params))
+        FuzzWriteBack(link);
 
     TVisualObjectLinkID id;
     id.FromString(QString::fromUtf8(bytes));

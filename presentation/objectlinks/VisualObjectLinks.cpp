@@ -122,6 +122,15 @@ bool TVisualObjectLink::Deserialize(const QByteArray& Data) {
         TCommParams params;
         // Bytes that form no blob leave the set empty, and the first required read fails.
         params.Deserialize(Data);
+        return LoadParams(params);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TVisualObjectLink::LoadParams(const TCommParams& params) {
+    SetDefaults();
+    try {
         std::int32_t linkType = 0;
         std::int32_t color = 0;
         if (!ReadRequired(params, u"LT", linkType))

@@ -119,6 +119,8 @@ struct TVisualObjectLink {
     QByteArray Serialize() const;
     // See contract 2.
     bool Deserialize(const QByteArray& Data);
+    // The same from a blob already read into a parameter set.
+    bool LoadParams(const TCommParams& Params);
     // Positions can be scaled to a shown image (contract 4).
     bool HasReferenceSize() const { return RefWidth > 0 && RefHeight > 0; }
 };
