@@ -41,23 +41,30 @@ bool TakeReceivedCommands(TBuffer& buffer,
     // Frames are read from an offset and the bytes they took removed once, so a read holding many
     // frames is not moved down once per frame.
     // A stream arriving in small pieces asks here far more often than it completes a frame: the
-    // parameter set a call takes no frame into (left empty by the decoder) serves the thread's next
-    // call, instead of one set being made and freed per piece.
+    // thread keeps one parameter set, left empty by the decoder while no frame is whole, until a
+    // frame takes it, instead of one set being made and freed per piece.
     thread_local std::unique_ptr<TCommParams> spare;
+    std::unique_ptr<TCommParams>& params = spare;
     std::int32_t offset = 0;
     for (;;) {
-        std::unique_ptr<TCommParams> params = spare ? std::move(spare) : std::make_unique<TCommParams>();
+        // Bytes short of a frame's header cannot hold a frame, good or bad.
+        const std::int32_t available = buffer.GetSize() - offset;
+        if (available < kCommandFrameHeaderSize) {
+            if (offset > 0)
+                buffer.DeleteBuffer(offset);
+            return true;
+        }
+        if (!params)
+            params = std::make_unique<TCommParams>();
         QString command;
-        const std::int32_t taken =
-            DecodeCommandFrame(buffer.Data() + offset, buffer.GetSize() - offset, command, *params);
-        if (taken <= 0)
-            spare = std::move(params);
+        const std::int32_t taken = DecodeCommandFrame(buffer.Data() + offset, available, command, *params);
         if (taken < 0) {
             buffer.ClearBuffer(rmKeepMemory);
             return false;
         }
         if (taken == 0) {
-            buffer.DeleteBuffer(offset);
+            if (offset > 0)
+                buffer.DeleteBuffer(offset);
             return true;
         }
         offset += taken;

@@ -7,6 +7,7 @@
 #include "foundation/net/UserAuthenticationLibrary.h"
 
 #include <cstdlib>
+#include <functional>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool registered =
@@ -17,16 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte sets the piece size (1 to 256 bytes); the rest arrives in such pieces, appended
     // to the buffer as a socket appends what it receives.
     const size_t piece = size_t(data[0]) + 1;
+    const std::function<void(std::unique_ptr<TReceivedCommand>)> take =
+        [](std::unique_ptr<TReceivedCommand> command) {
+            if (command->IsCommCommand() && command->CommandObject()->CommandName() != command->Command &&
+                command->CommandObject()->CommandName().compare(command->Command, Qt::CaseInsensitive) != 0)
+                std::abort();
+        };
     TBuffer buffer;
     for (size_t at = 1; at < size; at += piece) {
         const size_t length = std::min(piece, size - at);
         AppendToStreamBuffer(buffer, data + at, std::int32_t(length));
-        const bool framed = TakeReceivedCommands(buffer, [](std::unique_ptr<TReceivedCommand> command) {
-            if (command->IsCommCommand() && command->CommandObject()->CommandName() != command->Command &&
-                command->CommandObject()->CommandName().compare(command->Command, Qt::CaseInsensitive) != 0)
-                std::abort();
-        });
-        if (!framed) {
+        if (!TakeReceivedCommands(buffer, take)) {
             if (buffer.GetSize() != 0)
                 std::abort();
             return 0;

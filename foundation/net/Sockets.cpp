@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <cstring>
 #include <sys/stat.h>
 
 // ---- Error texts --------------------------------------------------------------------------------
@@ -1130,9 +1131,12 @@ void TBaseSocket::DoChangeState(TSocketState oldState, TSocketState newState) {
 void AppendToStreamBuffer(TBuffer& buffer, const void* data, std::int32_t length) {
     if (length <= 0)
         return;
+    // Copied straight into the storage grown ahead, as a receive reads into it.
     buffer.Lock();
+    const std::int32_t size = buffer.GetSize();
     buffer.MakeRoom(length);
-    buffer.AppendBuffer(data, length);
+    buffer.SetSize(size + length);
+    std::memcpy(buffer.Data() + size, data, std::size_t(length));
     buffer.Unlock();
 }
 

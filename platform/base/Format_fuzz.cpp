@@ -7,10 +7,13 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The text arguments are made once; each input only shares them.
+    static const FormatArg camera(u"camera");
+    static const FormatArg letter(QChar(u'x'));
     const QString pattern =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     try {
-        const QString text = Format(pattern, {42, std::int64_t{-7}, 2.5, u"camera", QChar(u'x'), 3});
+        const QString text = Format(pattern, {42, std::int64_t{-7}, 2.5, camera, letter, 3});
         if (!pattern.contains(u'%') && text != pattern)
             std::abort();
     } catch (const EConvertError&) {

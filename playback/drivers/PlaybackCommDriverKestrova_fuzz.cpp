@@ -111,7 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TCommParams params;
     params.Deserialize(data, std::int32_t(size));
     host.driver->HandleReceivedCommand(command, params);
-    // Delivers what the command raised, so that queued events do not pile up between inputs.
-    QCoreApplication::processEvents();
+    // Delivers what the command raised, so that queued events do not pile up between inputs. Only
+    // posted events are delivered: nothing here waits on the system (no socket, no timer due), so
+    // asking the system for its events would only cost calls into it.
+    QCoreApplication::sendPostedEvents();
     return 0;
 }
