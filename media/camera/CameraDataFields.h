@@ -35,6 +35,7 @@
 #pragma once
 
 #include "foundation/params/CommParams.h"
+#include "foundation/params/ParamBlobWriter.h"
 #include "foundation/params/ParamName.h"
 #include "foundation/params/Rtti.h"
 #include "foundation/util/DUID.h"
@@ -61,6 +62,7 @@ enum TCameraDataWriteModes : uint8_t {
 public:                                                                                                      \
     Record();                                                                                                \
     void SaveParams(TCommParams& params, QString prefix, TCameraDataSerializationMode mode) const;           \
+    void SaveParams(TParamBlobWriter& writer, QStringView prefix, TCameraDataSerializationMode mode) const;  \
     void ReadParams(const TCommParams& params, QString prefix);                                              \
     void SetDefaults();                                                                                      \
     friend bool operator==(const Record&, const Record&) = default;
@@ -81,12 +83,12 @@ QString JoinName(QStringView prefix, QStringView key);
 // parameter blob. False when they do not; the caller then keeps its record as it was.
 bool LoadRecordBlob(TCommParams& params, const QByteArray& data);
 
-// A record's parameters without prefix, as a blob of its own.
+// A record's parameters without prefix, as a blob of its own, written straight into it.
 template <typename Record>
 QByteArray SaveRecord(const Record& record, TCameraDataSerializationMode mode) {
-    TCommParams params;
-    record.SaveParams(params, QString(), mode);
-    return params.Serialize();
+    TParamBlobWriter writer;
+    record.SaveParams(writer, QStringView(), mode);
+    return writer.Finish();
 }
 
 // Reads a record from a blob of its own; false, with the record unchanged, for bytes that form no
@@ -181,6 +183,34 @@ void SaveValue(TCommParams& p, QStringView name, E v) {
     p.CreateIntegerParam(name, int32_t(v));
 }
 
+// The same into a blob being written.
+inline void SaveValue(TParamBlobWriter& w, QStringView name, bool v) {
+    w.Boolean(name, v);
+}
+inline void SaveValue(TParamBlobWriter& w, QStringView name, int32_t v) {
+    w.Integer(name, v);
+}
+inline void SaveValue(TParamBlobWriter& w, QStringView name, double v) {
+    w.Double(name, v);
+}
+inline void SaveValue(TParamBlobWriter& w, QStringView name, const QString& v) {
+    w.String(name, v);
+}
+inline void SaveValue(TParamBlobWriter& w, QStringView name, const QByteArray& v) {
+    w.Bytes(name, v);
+}
+inline void SaveValue(TParamBlobWriter& w, QStringView name, const TDUID& v) {
+    w.Bytes(name, v.ToBytes());
+}
+inline void SaveValue(TParamBlobWriter& w, QStringView name, TLatLngValue v) {
+    w.Single(name, v.AsSingle());
+}
+template <typename E>
+requires std::is_enum_v<E>
+void SaveValue(TParamBlobWriter& w, QStringView name, E v) {
+    w.Integer(name, int32_t(v));
+}
+
 inline bool ReadValue(const TCommParams& p, QStringView name, bool d) {
     return p.ReadBooleanParam(name, rmUseDefaultOnException, d);
 }
@@ -210,19 +240,34 @@ requires std::is_enum_v<E> E ReadValue(const TCommParams& p, QStringView name, E
                : d;
 }
 
-template <typename Owner, typename M>
-void SaveEntry(const Owner& o, const TCameraField<Owner, M>& f, TCommParams& p, const QString& prefix,
+// A record that writes itself under a prefix gets its name as a view when it takes one, else as a
+// text of its own.
+template <typename M>
+void SavePrefixed(const M& record, TCommParams& p, const TParamName& name) {
+    if constexpr (requires(const M& c, QStringView v) { c.SaveParams(p, v); })
+        record.SaveParams(p, name.View());
+    else
+        record.SaveParams(p, name.View().toString());
+}
+
+// Into a blob being written, such a record writes into a set of its own, whose parameters the
+// blob then takes.
+template <typename M>
+void SavePrefixed(const M& record, TParamBlobWriter& w, const TParamName& name) {
+    TCommParams params;
+    SavePrefixed(record, params, name);
+    w.Params(params);
+}
+
+template <typename Owner, typename M, typename Sink>
+void SaveEntry(const Owner& o, const TCameraField<Owner, M>& f, Sink& p, QStringView prefix,
                TCameraDataSerializationMode mode) {
     if (!WritesIn(f.Modes, mode))
         return;
     // The set copies the name into its own text buffer.
     const TParamName name(prefix, f.Key);
     if constexpr (PrefixedRecord<M>) {
-        // A record that takes its prefix as a view gets the name as it is, without a text of its own.
-        if constexpr (requires(const M& c, QStringView v) { c.SaveParams(p, v); })
-            (o.*f.Member).SaveParams(p, name.View());
-        else
-            (o.*f.Member).SaveParams(p, name.View().toString());
+        SavePrefixed(o.*f.Member, p, name);
     } else {
         if (mode == cdsView && f.ViewValue)
             SaveValue(p, name, (o.*f.ViewValue)());
@@ -232,10 +277,18 @@ void SaveEntry(const Owner& o, const TCameraField<Owner, M>& f, TCommParams& p, 
 }
 
 template <typename Owner, typename C>
-void SaveEntry(const Owner& o, const TCameraSegment<Owner, C>& s, TCommParams& p, const QString& prefix,
+void SaveEntry(const Owner& o, const TCameraSegment<Owner, C>& s, TCommParams& p, QStringView prefix,
                TCameraDataSerializationMode mode) {
     if (WritesIn(s.Modes, mode))
         (o.*s.Member).SaveParams(p, JoinName(prefix, s.Key), mode);
+}
+
+// A blob being written takes the joined name as a view: no text is made for it.
+template <typename Owner, typename C>
+void SaveEntry(const Owner& o, const TCameraSegment<Owner, C>& s, TParamBlobWriter& w, QStringView prefix,
+               TCameraDataSerializationMode mode) {
+    if (WritesIn(s.Modes, mode))
+        (o.*s.Member).SaveParams(w, TParamName(prefix, s.Key).View(), mode);
 }
 
 // Leaves are read through one name buffer: `name` holds the prefix in its first `base` characters.
@@ -284,7 +337,15 @@ template <typename Owner, typename Table>
 void Save(const Owner& o, const Table& table, TCommParams& p, QString prefix,
           TCameraDataSerializationMode mode) {
     p.DottedParamPrefix(prefix);
-    std::apply([&](const auto&... entry) { (SaveEntry(o, entry, p, prefix, mode), ...); }, table);
+    std::apply([&](const auto&... entry) { (SaveEntry(o, entry, p, QStringView(prefix), mode), ...); },
+               table);
+}
+
+// A blob being written has no dotted names: it is written as a fresh set would be.
+template <typename Owner, typename Table>
+void Save(const Owner& o, const Table& table, TParamBlobWriter& w, QStringView prefix,
+          TCameraDataSerializationMode mode) {
+    std::apply([&](const auto&... entry) { (SaveEntry(o, entry, w, prefix, mode), ...); }, table);
 }
 
 template <typename Owner, typename Table>
@@ -325,6 +386,10 @@ void SetDefaults(Owner& o, const Table& table) {
     }                                                                                                        \
     void Record::SaveParams(TCommParams& params, QString prefix, TCameraDataSerializationMode mode) const {  \
         camera_fields::Save(*this, KestrovaCameraTable(this), params, std::move(prefix), mode);              \
+    }                                                                                                        \
+    void Record::SaveParams(TParamBlobWriter& writer, QStringView prefix, TCameraDataSerializationMode mode) \
+        const {                                                                                              \
+        camera_fields::Save(*this, KestrovaCameraTable(this), writer, prefix, mode);                         \
     }                                                                                                        \
     void Record::ReadParams(const TCommParams& params, QString prefix) {                                     \
         camera_fields::Read(*this, KestrovaCameraTable(this), params, std::move(prefix));                    \
