@@ -96,6 +96,7 @@ protected:
 
 private:
     friend class TCommParams;
+    friend class TParamBlobWriter;
     // Number of name bytes on the wire.
     qsizetype AnsiNameSize() const { return asciiName_ ? name_.size() : ansiName_.size(); }
     // Writes the AnsiNameSize() name bytes.

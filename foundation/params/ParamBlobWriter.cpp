@@ -60,17 +60,12 @@ char* TParamBlobWriter::Entry(QStringView name, uint8_t type, uint32_t size) {
         AnsiString ansi = ToAnsi(name.toString());
         if (ansi.size() > kMaxParamNameLength)
             ansi.truncate(kMaxParamNameLength);
-        return WireEntry(ansi, type, size);
+        char* at = Head(ansi.size(), type, size);
+        std::memcpy(at, ansi.constData(), size_t(ansi.size()));
+        return at + ansi.size() + 5;
     }
     char* at = Head(name.size(), type, size);
     ascii_words::NarrowToBytes(name.utf16(), std::size_t(name.size()), reinterpret_cast<uint8_t*>(at));
-    return at + name.size() + 5;
-}
-
-char* TParamBlobWriter::WireEntry(QByteArrayView name, uint8_t type, uint32_t size) {
-    char* at = Head(name.size(), type, size);
-    if (!name.isEmpty())
-        std::memcpy(at, name.data(), size_t(name.size()));
     return at + name.size() + 5;
 }
 
@@ -114,9 +109,13 @@ void TParamBlobWriter::Bytes(QStringView name, QByteArrayView value) {
         std::memcpy(at, value.data(), size_t(value.size()));
 }
 
+// Name and value as the set's own blob writes them.
 void TParamBlobWriter::Param(const TCommParam& param) {
     const uint32_t size = param.DataSize();
-    param.WriteData(reinterpret_cast<uint8_t*>(WireEntry(param.AnsiName(), param.ParamType(), size)), size);
+    const qsizetype nameLength = param.AnsiNameSize();
+    auto* at = reinterpret_cast<uint8_t*>(Head(nameLength, param.ParamType(), size));
+    param.WriteAnsiName(at);
+    param.WriteData(at + nameLength + 5, size);
 }
 
 void TParamBlobWriter::Params(const TCommParams& params) {

@@ -65,8 +65,6 @@ private:
     char* Head(qsizetype nameLength, uint8_t type, uint32_t size);
     // Writes a parameter's name and type and returns where its `size` value bytes go.
     char* Entry(QStringView name, uint8_t type, uint32_t size);
-    // The same for a name in its wire bytes.
-    char* WireEntry(QByteArrayView name, uint8_t type, uint32_t size);
     void Param(const TCommParam& param);
     // Room for `size` more bytes at `used_`, which then moves past them.
     char* Take(qsizetype size);

@@ -57,13 +57,17 @@ enum TCameraDataWriteModes : uint8_t {
 };
 
 // In the body of a camera sub-record: default construction to its table's defaults and the three
-// operations every sub-record offers; KESTROVA_CAMERA_FIELDS defines them.
+// operations every sub-record offers; KESTROVA_CAMERA_FIELDS defines them. Saving goes into a set or
+// straight into a blob being written. `ReadParamsUnder` reads as `ReadParams` does with `name`
+// holding the prefix: the keys are appended to it in turn and it is left as it was, so that a
+// record and its sub-records are read through one name.
 #define KESTROVA_CAMERA_RECORD(Record)                                                                       \
 public:                                                                                                      \
     Record();                                                                                                \
     void SaveParams(TCommParams& params, QString prefix, TCameraDataSerializationMode mode) const;           \
     void SaveParams(TParamBlobWriter& writer, QStringView prefix, TCameraDataSerializationMode mode) const;  \
     void ReadParams(const TCommParams& params, QString prefix);                                              \
+    void ReadParamsUnder(const TCommParams& params, QString& name);                                          \
     void SetDefaults();                                                                                      \
     friend bool operator==(const Record&, const Record&) = default;
 
@@ -73,8 +77,10 @@ constexpr bool WritesIn(TCameraDataWriteModes modes, TCameraDataSerializationMod
     return (unsigned(modes) >> unsigned(mode) & 1u) != 0;
 }
 
-// The room a name buffer keeps for the key appended to its prefix.
+// The room a name buffer keeps for the key appended to its prefix, and the room of the one name
+// buffer a whole record is read through.
 inline constexpr qsizetype kKeyRoom = 32;
+inline constexpr qsizetype kNameRoom = 128;
 
 // prefix + key in one allocation, with room for a further key.
 QString JoinName(QStringView prefix, QStringView key);
@@ -311,7 +317,9 @@ void ReadEntry(Owner& o, const TCameraField<Owner, M>& f, const TCommParams& p, 
 template <typename Owner, typename C>
 void ReadEntry(Owner& o, const TCameraSegment<Owner, C>& s, const TCommParams& p, QString& name,
                qsizetype base) {
-    (o.*s.Member).ReadParams(p, JoinName(QStringView(name).left(base), s.Key));
+    name.truncate(base);
+    name.append(s.Key);
+    (o.*s.Member).ReadParamsUnder(p, name);
 }
 
 template <typename Owner, typename M>
@@ -349,11 +357,18 @@ void Save(const Owner& o, const Table& table, TParamBlobWriter& w, QStringView p
 }
 
 template <typename Owner, typename Table>
+void ReadUnder(Owner& o, const Table& table, const TCommParams& p, QString& name) {
+    const qsizetype outer = name.size();
+    p.DottedParamPrefix(name);
+    const qsizetype base = name.size();
+    std::apply([&](const auto&... entry) { (ReadEntry(o, entry, p, name, base), ...); }, table);
+    name.truncate(outer);
+}
+
+template <typename Owner, typename Table>
 void Read(Owner& o, const Table& table, const TCommParams& p, QString prefix) {
-    p.DottedParamPrefix(prefix);
-    const qsizetype base = prefix.size();
-    prefix.reserve(base + kKeyRoom);
-    std::apply([&](const auto&... entry) { (ReadEntry(o, entry, p, prefix, base), ...); }, table);
+    prefix.reserve(prefix.size() + kNameRoom);
+    ReadUnder(o, table, p, prefix);
 }
 
 template <typename Owner, typename Table>
@@ -393,6 +408,9 @@ void SetDefaults(Owner& o, const Table& table) {
     }                                                                                                        \
     void Record::ReadParams(const TCommParams& params, QString prefix) {                                     \
         camera_fields::Read(*this, KestrovaCameraTable(this), params, std::move(prefix));                    \
+    }                                                                                                        \
+    void Record::ReadParamsUnder(const TCommParams& params, QString& name) {                                 \
+        camera_fields::ReadUnder(*this, KestrovaCameraTable(this), params, name);                            \
     }                                                                                                        \
     void Record::SetDefaults() {                                                                             \
         camera_fields::SetDefaults(*this, KestrovaCameraTable(this));                                        \
