@@ -62,6 +62,7 @@
 #include "foundation/graphics/Rect.h"
 #include "foundation/graphics/RectFields.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/ParamBlobWriter.h"
 #include "foundation/params/ParamName.h"
 #include "foundation/params/Serialization.h"
 
@@ -134,8 +135,10 @@ void SetTaggedDefaults(T& record);
 // The same for a record being constructed, whose nested records have set their own defaults.
 template <TaggedRecord T>
 void ConstructTaggedDefaults(T& record);
+// Writes the record's parameters into the blob being written: a nested record's blob goes in
+// place into its parent's.
 template <TaggedRecord T>
-void SaveTaggedFields(const T& record, TCommParams& params);
+void SaveTaggedFields(const T& record, TParamBlobWriter& writer);
 template <TaggedRecord T>
 bool LoadTaggedFields(T& record, const TCommParams& params);
 template <TaggedRecord T>
@@ -174,19 +177,19 @@ constexpr bool kFits = (W == twBoolean && std::is_same_v<M, bool>) ||
                        (W == twBytes && std::is_same_v<M, QByteArray>);
 
 template <TTaggedWireType W, typename M>
-void SaveValue(TCommParams& params, const QString& tag, const M& value) {
+void SaveValue(TParamBlobWriter& writer, QStringView tag, const M& value) {
     if constexpr (W == twBoolean)
-        params.CreateBooleanParam(tag, value);
+        writer.Boolean(tag, value);
     else if constexpr (W == twInteger)
-        params.CreateIntegerParam(tag, int32_t(value));
+        writer.Integer(tag, int32_t(value));
     else if constexpr (W == twCardinal)
-        params.CreateCardinalParam(tag, value);
+        writer.Cardinal(tag, value);
     else if constexpr (W == twDouble)
-        params.CreateDoubleParam(tag, value);
+        writer.Double(tag, value);
     else if constexpr (W == twString)
-        params.CreateStringParam(tag, value);
+        writer.String(tag, value);
     else
-        params.CreateBytesParam(tag, value);
+        writer.Bytes(tag, value);
 }
 
 // The parameter's value, or `fallback` when it is missing or of another type.
@@ -224,7 +227,9 @@ struct TValue {
         if (HasDefault)
             record.*Member = Default;
     }
-    void Save(const Owner& record, TCommParams& params) const { SaveValue<W>(params, Tag, record.*Member); }
+    void Save(const Owner& record, TParamBlobWriter& writer) const {
+        SaveValue<W>(writer, Tag, record.*Member);
+    }
     bool Load(Owner& record, const TCommParams& params, TRound round, bool&) const {
         if (round == trValues)
             record.*Member = ReadValue<W>(params, Tag, HasFallback ? Fallback : record.*Member);
@@ -254,8 +259,10 @@ struct TRecord {
     bool Required;
 
     void SetDefault(Owner& record) const { (record.*Member).SetDefaults(); }
-    void Save(const Owner& record, TCommParams& params) const {
-        params.CreateBytesParam(Tag, (record.*Member).Serialize());
+    void Save(const Owner& record, TParamBlobWriter& writer) const {
+        const TParamBlobWriter::TNested nested = writer.BeginBlob(Tag);
+        SaveTaggedFields(record.*Member, writer);
+        writer.EndBlob(nested);
     }
     bool Load(Owner& record, const TCommParams& params, TRound round, bool& ok) const {
         if (round != trRecords)
@@ -300,8 +307,8 @@ struct TRectEntry {
     bool Required;
 
     void SetDefault(Owner& record) const { record.*Member = TRect{}; }
-    void Save(const Owner& record, TCommParams& params) const {
-        params.CreateBytesParam(Tag, TRecordSerialization::Serialize(record.*Member));
+    void Save(const Owner& record, TParamBlobWriter& writer) const {
+        writer.Bytes(Tag, TRecordSerialization::Serialize(record.*Member));
     }
     bool Load(Owner& record, const TCommParams& params, TRound round, bool& ok) const {
         if (round != trValues)
@@ -331,8 +338,8 @@ struct TActions {
     TEventActions Owner::*Member;
 
     void SetDefault(Owner& record) const { (record.*Member).SetDefaults(); }
-    void Save(const Owner& record, TCommParams& params) const {
-        params.CreateBytesParam(Tag, (record.*Member).Serialize());
+    void Save(const Owner& record, TParamBlobWriter& writer) const {
+        writer.Bytes(Tag, (record.*Member).Serialize());
     }
     bool Load(Owner& record, const TCommParams& params, TRound round, bool&) const {
         if (round == trActions)
@@ -356,11 +363,14 @@ struct TArray {
     std::vector<E> (*Defaults)();
 
     void SetDefault(Owner& record) const { record.*Member = Defaults ? Defaults() : std::vector<E>(); }
-    void Save(const Owner& record, TCommParams& params) const {
+    void Save(const Owner& record, TParamBlobWriter& writer) const {
         const std::vector<E>& items = record.*Member;
-        params.CreateIntegerParam(CountTag, int32_t(items.size()));
-        for (size_t i = 0; i < items.size(); ++i)
-            params.CreateBytesParam(ItemName(ItemTag, i), items[i].Serialize());
+        writer.Integer(CountTag, int32_t(items.size()));
+        for (size_t i = 0; i < items.size(); ++i) {
+            const TParamBlobWriter::TNested nested = writer.BeginBlob(ItemName(ItemTag, i));
+            SaveTaggedFields(items[i], writer);
+            writer.EndBlob(nested);
+        }
     }
     bool Load(Owner& record, const TCommParams& params, TRound round, bool& ok) const {
         if (round != trArrays)
@@ -398,11 +408,11 @@ struct TIntArray {
     std::vector<int32_t> Owner::*Member;
 
     void SetDefault(Owner& record) const { (record.*Member).clear(); }
-    void Save(const Owner& record, TCommParams& params) const {
+    void Save(const Owner& record, TParamBlobWriter& writer) const {
         const std::vector<int32_t>& items = record.*Member;
-        params.CreateIntegerParam(CountTag, int32_t(items.size()));
+        writer.Integer(CountTag, int32_t(items.size()));
         for (size_t i = 0; i < items.size(); ++i)
-            params.CreateIntegerParam(ItemName(ItemTag, i), items[i]);
+            writer.Integer(ItemName(ItemTag, i), items[i]);
     }
     bool Load(Owner& record, const TCommParams& params, TRound round, bool& ok) const {
         if (round != trArrays)
@@ -434,8 +444,8 @@ struct TCount {
     TPointArray Owner::*Member;
 
     void SetDefault(Owner&) const {}
-    void Save(const Owner& record, TCommParams& params) const {
-        params.CreateIntegerParam(Tag, int32_t((record.*Member).size()));
+    void Save(const Owner& record, TParamBlobWriter& writer) const {
+        writer.Integer(Tag, int32_t((record.*Member).size()));
     }
     bool Load(Owner&, const TCommParams&, TRound, bool&) const { return true; }
 };
@@ -453,11 +463,11 @@ struct TPoints {
     TPointArray Owner::*Member;
 
     void SetDefault(Owner& record) const { (record.*Member).clear(); }
-    void Save(const Owner& record, TCommParams& params) const {
+    void Save(const Owner& record, TParamBlobWriter& writer) const {
         const TPointArray& points = record.*Member;
         for (size_t i = 0; i < points.size(); ++i) {
-            params.CreateIntegerParam(ItemName(XTag, i), points[i].X);
-            params.CreateIntegerParam(ItemName(YTag, i), points[i].Y);
+            writer.Integer(ItemName(XTag, i), points[i].X);
+            writer.Integer(ItemName(YTag, i), points[i].Y);
         }
     }
     bool Load(Owner& record, const TCommParams& params, TRound round, bool& ok) const {
@@ -500,8 +510,8 @@ void ConstructTaggedDefaults(T& record) {
 }
 
 template <TaggedRecord T>
-void SaveTaggedFields(const T& record, TCommParams& params) {
-    std::apply([&](const auto&... field) { (field.Save(record, params), ...); },
+void SaveTaggedFields(const T& record, TParamBlobWriter& writer) {
+    std::apply([&](const auto&... field) { (field.Save(record, writer), ...); },
                KestrovaTaggedFields(static_cast<const T*>(nullptr)));
 }
 
@@ -522,9 +532,9 @@ bool LoadTaggedFields(T& record, const TCommParams& params) {
 template <TaggedRecord T>
 QByteArray SerializeTagged(const T& record) {
     try {
-        TCommParams params;
-        SaveTaggedFields(record, params);
-        return params.Serialize();
+        TParamBlobWriter writer;
+        SaveTaggedFields(record, writer);
+        return writer.Finish();
     } catch (...) {
         return {};
     }

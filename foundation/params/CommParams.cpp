@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kMaxNameLength = 255;
-constexpr uint8_t kBlobVersion = 1;
+constexpr int kMaxNameLength = kMaxParamNameLength;
+constexpr uint8_t kBlobVersion = kParamBlobVersion;
 constexpr int32_t kBlobHeaderSize = 5;
 // The parameters' blocks: the first one of a set that is not read from a blob, the largest one,
 // and about what one parameter takes, to size the block for a blob's parameters.

@@ -50,6 +50,10 @@ KESTROVA_DECLARE_EXCEPTION(EInvalidParamType, Exception);
 
 using TDateTime = double;
 
+// The blob's version byte, and the longest parameter name in characters (and in bytes on the wire).
+inline constexpr uint8_t kParamBlobVersion = 1;
+inline constexpr int kMaxParamNameLength = 255;
+
 // The value is also the type byte of the blob.
 enum TCommParamType : uint8_t {
     ptInvalid = 0,
@@ -92,6 +96,7 @@ protected:
 
 private:
     friend class TCommParams;
+    friend class TParamBlobWriter;
     // Number of name bytes on the wire.
     qsizetype AnsiNameSize() const { return asciiName_ ? name_.size() : ansiName_.size(); }
     // Writes the AnsiNameSize() name bytes.

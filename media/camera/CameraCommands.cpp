@@ -1,6 +1,7 @@
 #include "media/camera/CameraCommands.h"
 
 #include "foundation/params/CommParams.h"
+#include "foundation/params/ParamBlobWriter.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "platform/base/Exception.h"
 
@@ -32,38 +33,38 @@ static_assert(std::size(kIOPortTags) == std::tuple_size_v<decltype(TCameraStatus
 } // namespace
 
 QByteArray TCameraStatusData::Serialize() const {
-    TCommParams params;
-    params.CreateStringParam(QStringLiteral("NA"), Name);
-    params.CreateStringParam(QStringLiteral("DE"), Description);
-    params.CreateBooleanParam(QStringLiteral("AC"), Activated);
-    params.CreateBooleanParam(QStringLiteral("WO"), Working);
-    params.CreateStringParam(QStringLiteral("MO"), Model);
-    params.CreateStringParam(QStringLiteral("IP"), Address);
-    params.CreateInt64Param(QStringLiteral("AT"), ActiveTime);
-    params.CreateInt64Param(QStringLiteral("IT"), InactiveTime);
-    params.CreateBooleanParam(QStringLiteral("CR"), ConfiguredToRecord);
-    params.CreateBooleanParam(QStringLiteral("WD"), WrittingToDisk);
-    params.CreateInt64Param(QStringLiteral("RVF"), RecordedVideoFrames);
-    params.CreateInt64Param(QStringLiteral("RAF"), RecordedAudioFrames);
-    params.CreateIntegerParam(QStringLiteral("FPS"), VideoFPS);
-    params.CreateIntegerParam(QStringLiteral("BPS"), TotalBPS);
-    params.CreateIntegerParam(QStringLiteral("RBS"), RecordedBPS);
-    params.CreateBytesParam(QStringLiteral("CN"), Connections);
-    params.CreateIntegerParam(QStringLiteral("RS"), RecordingScheduling);
-    params.CreateIntegerParam(QStringLiteral("IOS"), IOScheduling);
+    TParamBlobWriter writer;
+    writer.String(u"NA", Name);
+    writer.String(u"DE", Description);
+    writer.Boolean(u"AC", Activated);
+    writer.Boolean(u"WO", Working);
+    writer.String(u"MO", Model);
+    writer.String(u"IP", Address);
+    writer.Int64(u"AT", ActiveTime);
+    writer.Int64(u"IT", InactiveTime);
+    writer.Boolean(u"CR", ConfiguredToRecord);
+    writer.Boolean(u"WD", WrittingToDisk);
+    writer.Int64(u"RVF", RecordedVideoFrames);
+    writer.Int64(u"RAF", RecordedAudioFrames);
+    writer.Integer(u"FPS", VideoFPS);
+    writer.Integer(u"BPS", TotalBPS);
+    writer.Integer(u"RBS", RecordedBPS);
+    writer.Bytes(u"CN", Connections);
+    writer.Integer(u"RS", RecordingScheduling);
+    writer.Integer(u"IOS", IOScheduling);
     for (int i = 0; i < int(IOPortStates.size()); ++i)
-        params.CreateStringParam(kIOPortTags[i], IOPortStates[size_t(i)]);
-    params.CreateStringParam(QStringLiteral("DES"), DeviceEventsStatus);
-    params.CreateStringParam(QStringLiteral("ERS"), EdgeRecordingEngineStatus);
-    params.CreateStringParam(QStringLiteral("EMS"), EdgeRecordingMergerStatus);
-    params.CreateBytesParam(QStringLiteral("EDQ"), EdgeRecordingDownloadQueue);
-    params.CreateInt64Param(QStringLiteral("RB"), RecordedBytes);
-    params.CreateSingleParam(QStringLiteral("RD"), RecordingDays);
-    params.CreateSingleParam(QStringLiteral("RE"), RecordingDaysEstimated);
-    params.CreateIntegerParam(QStringLiteral("RL"), RecordingLimit);
-    params.CreateInt64Param(QStringLiteral("US"), UsedDiskSpace);
-    params.CreateIntegerParam(QStringLiteral("BS"), RecordingBuffer);
-    return params.Serialize();
+        writer.String(kIOPortTags[i], IOPortStates[size_t(i)]);
+    writer.String(u"DES", DeviceEventsStatus);
+    writer.String(u"ERS", EdgeRecordingEngineStatus);
+    writer.String(u"EMS", EdgeRecordingMergerStatus);
+    writer.Bytes(u"EDQ", EdgeRecordingDownloadQueue);
+    writer.Int64(u"RB", RecordedBytes);
+    writer.Single(u"RD", RecordingDays);
+    writer.Single(u"RE", RecordingDaysEstimated);
+    writer.Integer(u"RL", RecordingLimit);
+    writer.Int64(u"US", UsedDiskSpace);
+    writer.Integer(u"BS", RecordingBuffer);
+    return writer.Finish();
 }
 
 bool TCameraStatusData::Deserialize(const QByteArray& data) {

@@ -35,6 +35,7 @@
 #pragma once
 
 #include "foundation/params/CommParams.h"
+#include "foundation/params/ParamBlobWriter.h"
 #include "foundation/params/ParamName.h"
 #include "foundation/params/Rtti.h"
 #include "foundation/util/DUID.h"
@@ -56,12 +57,17 @@ enum TCameraDataWriteModes : uint8_t {
 };
 
 // In the body of a camera sub-record: default construction to its table's defaults and the three
-// operations every sub-record offers; KESTROVA_CAMERA_FIELDS defines them.
+// operations every sub-record offers; KESTROVA_CAMERA_FIELDS defines them. Saving goes into a set or
+// straight into a blob being written. `ReadParamsUnder` reads as `ReadParams` does with `name`
+// holding the prefix: the keys are appended to it in turn and it is left as it was, so that a
+// record and its sub-records are read through one name.
 #define KESTROVA_CAMERA_RECORD(Record)                                                                       \
 public:                                                                                                      \
     Record();                                                                                                \
     void SaveParams(TCommParams& params, QString prefix, TCameraDataSerializationMode mode) const;           \
+    void SaveParams(TParamBlobWriter& writer, QStringView prefix, TCameraDataSerializationMode mode) const;  \
     void ReadParams(const TCommParams& params, QString prefix);                                              \
+    void ReadParamsUnder(const TCommParams& params, QString& name);                                          \
     void SetDefaults();                                                                                      \
     friend bool operator==(const Record&, const Record&) = default;
 
@@ -71,8 +77,10 @@ constexpr bool WritesIn(TCameraDataWriteModes modes, TCameraDataSerializationMod
     return (unsigned(modes) >> unsigned(mode) & 1u) != 0;
 }
 
-// The room a name buffer keeps for the key appended to its prefix.
+// The room a name buffer keeps for the key appended to its prefix, and the room of the one name
+// buffer a whole record is read through.
 inline constexpr qsizetype kKeyRoom = 32;
+inline constexpr qsizetype kNameRoom = 128;
 
 // prefix + key in one allocation, with room for a further key.
 QString JoinName(QStringView prefix, QStringView key);
@@ -81,12 +89,12 @@ QString JoinName(QStringView prefix, QStringView key);
 // parameter blob. False when they do not; the caller then keeps its record as it was.
 bool LoadRecordBlob(TCommParams& params, const QByteArray& data);
 
-// A record's parameters without prefix, as a blob of its own.
+// A record's parameters without prefix, as a blob of its own, written straight into it.
 template <typename Record>
 QByteArray SaveRecord(const Record& record, TCameraDataSerializationMode mode) {
-    TCommParams params;
-    record.SaveParams(params, QString(), mode);
-    return params.Serialize();
+    TParamBlobWriter writer;
+    record.SaveParams(writer, QStringView(), mode);
+    return writer.Finish();
 }
 
 // Reads a record from a blob of its own; false, with the record unchanged, for bytes that form no
@@ -181,6 +189,34 @@ void SaveValue(TCommParams& p, QStringView name, E v) {
     p.CreateIntegerParam(name, int32_t(v));
 }
 
+// The same into a blob being written.
+inline void SaveValue(TParamBlobWriter& w, QStringView name, bool v) {
+    w.Boolean(name, v);
+}
+inline void SaveValue(TParamBlobWriter& w, QStringView name, int32_t v) {
+    w.Integer(name, v);
+}
+inline void SaveValue(TParamBlobWriter& w, QStringView name, double v) {
+    w.Double(name, v);
+}
+inline void SaveValue(TParamBlobWriter& w, QStringView name, const QString& v) {
+    w.String(name, v);
+}
+inline void SaveValue(TParamBlobWriter& w, QStringView name, const QByteArray& v) {
+    w.Bytes(name, v);
+}
+inline void SaveValue(TParamBlobWriter& w, QStringView name, const TDUID& v) {
+    w.Bytes(name, v.ToBytes());
+}
+inline void SaveValue(TParamBlobWriter& w, QStringView name, TLatLngValue v) {
+    w.Single(name, v.AsSingle());
+}
+template <typename E>
+requires std::is_enum_v<E>
+void SaveValue(TParamBlobWriter& w, QStringView name, E v) {
+    w.Integer(name, int32_t(v));
+}
+
 inline bool ReadValue(const TCommParams& p, QStringView name, bool d) {
     return p.ReadBooleanParam(name, rmUseDefaultOnException, d);
 }
@@ -210,19 +246,34 @@ requires std::is_enum_v<E> E ReadValue(const TCommParams& p, QStringView name, E
                : d;
 }
 
-template <typename Owner, typename M>
-void SaveEntry(const Owner& o, const TCameraField<Owner, M>& f, TCommParams& p, const QString& prefix,
+// A record that writes itself under a prefix gets its name as a view when it takes one, else as a
+// text of its own.
+template <typename M>
+void SavePrefixed(const M& record, TCommParams& p, const TParamName& name) {
+    if constexpr (requires(const M& c, QStringView v) { c.SaveParams(p, v); })
+        record.SaveParams(p, name.View());
+    else
+        record.SaveParams(p, name.View().toString());
+}
+
+// Into a blob being written, such a record writes into a set of its own, whose parameters the
+// blob then takes.
+template <typename M>
+void SavePrefixed(const M& record, TParamBlobWriter& w, const TParamName& name) {
+    TCommParams params;
+    SavePrefixed(record, params, name);
+    w.Params(params);
+}
+
+template <typename Owner, typename M, typename Sink>
+void SaveEntry(const Owner& o, const TCameraField<Owner, M>& f, Sink& p, QStringView prefix,
                TCameraDataSerializationMode mode) {
     if (!WritesIn(f.Modes, mode))
         return;
     // The set copies the name into its own text buffer.
     const TParamName name(prefix, f.Key);
     if constexpr (PrefixedRecord<M>) {
-        // A record that takes its prefix as a view gets the name as it is, without a text of its own.
-        if constexpr (requires(const M& c, QStringView v) { c.SaveParams(p, v); })
-            (o.*f.Member).SaveParams(p, name.View());
-        else
-            (o.*f.Member).SaveParams(p, name.View().toString());
+        SavePrefixed(o.*f.Member, p, name);
     } else {
         if (mode == cdsView && f.ViewValue)
             SaveValue(p, name, (o.*f.ViewValue)());
@@ -232,10 +283,18 @@ void SaveEntry(const Owner& o, const TCameraField<Owner, M>& f, TCommParams& p, 
 }
 
 template <typename Owner, typename C>
-void SaveEntry(const Owner& o, const TCameraSegment<Owner, C>& s, TCommParams& p, const QString& prefix,
+void SaveEntry(const Owner& o, const TCameraSegment<Owner, C>& s, TCommParams& p, QStringView prefix,
                TCameraDataSerializationMode mode) {
     if (WritesIn(s.Modes, mode))
         (o.*s.Member).SaveParams(p, JoinName(prefix, s.Key), mode);
+}
+
+// A blob being written takes the joined name as a view: no text is made for it.
+template <typename Owner, typename C>
+void SaveEntry(const Owner& o, const TCameraSegment<Owner, C>& s, TParamBlobWriter& w, QStringView prefix,
+               TCameraDataSerializationMode mode) {
+    if (WritesIn(s.Modes, mode))
+        (o.*s.Member).SaveParams(w, TParamName(prefix, s.Key).View(), mode);
 }
 
 // Leaves are read through one name buffer: `name` holds the prefix in its first `base` characters.
@@ -258,7 +317,9 @@ void ReadEntry(Owner& o, const TCameraField<Owner, M>& f, const TCommParams& p, 
 template <typename Owner, typename C>
 void ReadEntry(Owner& o, const TCameraSegment<Owner, C>& s, const TCommParams& p, QString& name,
                qsizetype base) {
-    (o.*s.Member).ReadParams(p, JoinName(QStringView(name).left(base), s.Key));
+    name.truncate(base);
+    name.append(s.Key);
+    (o.*s.Member).ReadParamsUnder(p, name);
 }
 
 template <typename Owner, typename M>
@@ -284,15 +345,30 @@ template <typename Owner, typename Table>
 void Save(const Owner& o, const Table& table, TCommParams& p, QString prefix,
           TCameraDataSerializationMode mode) {
     p.DottedParamPrefix(prefix);
-    std::apply([&](const auto&... entry) { (SaveEntry(o, entry, p, prefix, mode), ...); }, table);
+    std::apply([&](const auto&... entry) { (SaveEntry(o, entry, p, QStringView(prefix), mode), ...); },
+               table);
+}
+
+// A blob being written has no dotted names: it is written as a fresh set would be.
+template <typename Owner, typename Table>
+void Save(const Owner& o, const Table& table, TParamBlobWriter& w, QStringView prefix,
+          TCameraDataSerializationMode mode) {
+    std::apply([&](const auto&... entry) { (SaveEntry(o, entry, w, prefix, mode), ...); }, table);
+}
+
+template <typename Owner, typename Table>
+void ReadUnder(Owner& o, const Table& table, const TCommParams& p, QString& name) {
+    const qsizetype outer = name.size();
+    p.DottedParamPrefix(name);
+    const qsizetype base = name.size();
+    std::apply([&](const auto&... entry) { (ReadEntry(o, entry, p, name, base), ...); }, table);
+    name.truncate(outer);
 }
 
 template <typename Owner, typename Table>
 void Read(Owner& o, const Table& table, const TCommParams& p, QString prefix) {
-    p.DottedParamPrefix(prefix);
-    const qsizetype base = prefix.size();
-    prefix.reserve(base + kKeyRoom);
-    std::apply([&](const auto&... entry) { (ReadEntry(o, entry, p, prefix, base), ...); }, table);
+    prefix.reserve(prefix.size() + kNameRoom);
+    ReadUnder(o, table, p, prefix);
 }
 
 template <typename Owner, typename Table>
@@ -326,8 +402,15 @@ void SetDefaults(Owner& o, const Table& table) {
     void Record::SaveParams(TCommParams& params, QString prefix, TCameraDataSerializationMode mode) const {  \
         camera_fields::Save(*this, KestrovaCameraTable(this), params, std::move(prefix), mode);              \
     }                                                                                                        \
+    void Record::SaveParams(TParamBlobWriter& writer, QStringView prefix, TCameraDataSerializationMode mode) \
+        const {                                                                                              \
+        camera_fields::Save(*this, KestrovaCameraTable(this), writer, prefix, mode);                         \
+    }                                                                                                        \
     void Record::ReadParams(const TCommParams& params, QString prefix) {                                     \
         camera_fields::Read(*this, KestrovaCameraTable(this), params, std::move(prefix));                    \
+    }                                                                                                        \
+    void Record::ReadParamsUnder(const TCommParams& params, QString& name) {                                 \
+        camera_fields::ReadUnder(*this, KestrovaCameraTable(this), params, name);                            \
     }                                                                                                        \
     void Record::SetDefaults() {                                                                             \
         camera_fields::SetDefaults(*this, KestrovaCameraTable(this));                                        \

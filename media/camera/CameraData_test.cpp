@@ -183,6 +183,17 @@ TEST(CameraData, FullRecordRoundTripsEveryFieldUnderItsOwnNameAndType) {
     EXPECT_EQ(copy, camera);
 }
 
+TEST(CameraData, TheBlobWrittenDirectlyEqualsTheBlobOfTheSetTheRecordWritesInEveryMode) {
+    const TCameraData records[] = {TCameraData(), ChangedCamera()};
+    for (const TCameraData& camera : records) {
+        for (const TCameraDataSerializationMode mode : {cdsFull, cdsView, cdsFilters}) {
+            TCommParams params;
+            camera.SaveParams(params, QString(), mode);
+            EXPECT_EQ(camera.Serialize(mode), params.Serialize()) << int(mode);
+        }
+    }
+}
+
 TEST(CameraData, ViewAndFiltersBlobsCarryTheirFieldsAndLeaveTheRestAtTheDefaults) {
     const TCameraData camera = ChangedCamera();
 
