@@ -1,4 +1,5 @@
 #include "foundation/params/CommParams.h"
+#include "foundation/params/ParamBlobWriter.h"
 
 #include "foundation/util/AsciiWords.h"
 #include "foundation/util/GeneralFunctions.h"
@@ -606,26 +607,10 @@ QByteArray TCommParams::Serialize() const {
     qsizetype size = kBlobHeaderSize;
     for (const auto& param : params_)
         size += 6 + param->AnsiNameSize() + qsizetype(param->DataSize());
-    QByteArray blob(size, Qt::Uninitialized);
-    auto* out = reinterpret_cast<uint8_t*>(blob.data());
-    const auto* end = out + size;
-    *out++ = kBlobVersion;
-    qToLittleEndian(int32_t(params_.size()), out);
-    out += 4;
-    for (const auto& param : params_) {
-        const auto nameLength = uint8_t(param->AnsiNameSize());
-        *out++ = nameLength;
-        param->WriteAnsiName(out);
-        out += nameLength;
-        *out++ = uint8_t(param->ParamType());
-        const uint32_t dataSize = param->DataSize();
-        qToLittleEndian(dataSize, out);
-        out += 4;
-        param->WriteData(out, uint32_t(end - out));
-        out += dataSize;
-    }
-    blob_ = blob;
-    return blob;
+    TParamBlobWriter writer(size);
+    writer.Params(*this);
+    blob_ = writer.Finish();
+    return blob_;
 }
 
 bool TCommParams::Deserialize(const uint8_t* data, int32_t length) {

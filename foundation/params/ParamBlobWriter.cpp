@@ -25,7 +25,9 @@ void WriteLittleEndian(char* out, T value) {
 
 } // namespace
 
-TParamBlobWriter::TParamBlobWriter() {
+TParamBlobWriter::TParamBlobWriter(qsizetype room) {
+    if (room > 0)
+        buffer_.resize(room);
     BeginHeader();
 }
 

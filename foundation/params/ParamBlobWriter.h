@@ -38,7 +38,8 @@ public:
         int32_t OuterCount;
     };
 
-    TParamBlobWriter();
+    // `room`: the bytes the blob is expected to take, taken at once.
+    explicit TParamBlobWriter(qsizetype room = 0);
 
     void Integer(QStringView name, int32_t value);
     void Cardinal(QStringView name, uint32_t value);
