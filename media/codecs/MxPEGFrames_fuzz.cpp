@@ -2,7 +2,12 @@
 // library's decoding must never crash, read outside a frame or leak, whatever the bytes. The input
 // is cut into frames at each start-of-picture marker, so one input is a short stream in which
 // partial pictures build on the picture before them.
-// Seeds: tests/fixtures/media
+//
+// The seeds are the MxPEG recordings alone: the fuzzer lets its inputs grow as long as the longest
+// seed (4 KB at least), and the other media fixtures (streams of other codecs, decoded pictures)
+// are up to ten times longer than a recording of a few pictures while they hold no MxPEG frame,
+// so that each input would be a long run of pictures, each decoded in full, for no further code.
+// Seeds: tests/fixtures/media/mxpeg
 #include "media/codecs/MxPEGCodecLibrary.h"
 #include "media/codecs/MxPEGVideoDecoder.h"
 

@@ -402,7 +402,7 @@ TEST_F(VideoDecoderTest, LibrarySetDecoderDecodesTheFirstPictureTwice) {
 }
 
 TEST_F(VideoDecoderTest, MxPEGFrameCheckNeedsTheCommentBeforeAWholeScan) {
-    const QByteArray good = ReadStreamFixture("mxpeg_64x48.mxg");
+    const QByteArray good = ReadStreamFixture("mxpeg/mxpeg_64x48.mxg");
     ASSERT_FALSE(good.isEmpty());
     struct Case {
         const char* name;
@@ -413,7 +413,7 @@ TEST_F(VideoDecoderTest, MxPEGFrameCheckNeedsTheCommentBeforeAWholeScan) {
     unknownMarker.insert(2, QByteArray("\xFF\xE5\x00\x02", 4));
     const Case cases[] = {
         {"comment before the scan", good, true},
-        {"comment after the scan", ReadStreamFixture("mxpeg_64x48_comment_after_scan.mxg"), false},
+        {"comment after the scan", ReadStreamFixture("mxpeg/mxpeg_64x48_comment_after_scan.mxg"), false},
         {"scan cut short", good.left(good.size() - 10), false},
         {"segment longer than the data", good.left(40), false},
         {"unknown marker", unknownMarker, false},
@@ -473,13 +473,13 @@ TEST(MxPEGFrameParser, FindMarkerGivesTheFirstMarkerPairAtOrAfterTheStart) {
 TEST_F(VideoDecoderTest, MxPEGDecoderGivesBottomUpPicturesOfCheckedFrames) {
     TDynamicVideoDecoder dynamic;
     TFastDIB picture;
-    const QByteArray good = ReadStreamFixture("mxpeg_64x48.mxg");
+    const QByteArray good = ReadStreamFixture("mxpeg/mxpeg_64x48.mxg");
     ASSERT_EQ(dynamic.DecodeVideoFrame(FrameOf(good, 500), &picture), drOK);
     EXPECT_EQ(CurrentType(dynamic), vdMxPEG);
     EXPECT_FALSE(picture.IsTopDown());
     EXPECT_LE(MeanDifference(picture, ReadStreamFixture("mxpeg_64x48.bgr")), 2);
-    EXPECT_EQ(dynamic.DecodeVideoFrame(FrameOf(ReadStreamFixture("mxpeg_64x48_comment_after_scan.mxg"), 501),
-                                       &picture),
+    EXPECT_EQ(dynamic.DecodeVideoFrame(
+                  FrameOf(ReadStreamFixture("mxpeg/mxpeg_64x48_comment_after_scan.mxg"), 501), &picture),
               drFailed);
     // A picture with full-resolution colour would come out of the codec as red, green and blue
     // planes, in wrong colours: it is refused rather than shown.
@@ -546,11 +546,11 @@ class MxPEGStreamTest : public VideoDecoderTest {
 protected:
     void SetUp() override {
         VideoDecoderTest::SetUp();
-        frames = SplitMxPEGStream(ReadStreamFixture("mxpeg_72x40_partial.mxg"));
+        frames = SplitMxPEGStream(ReadStreamFixture("mxpeg/mxpeg_72x40_partial.mxg"));
         ASSERT_EQ(frames.size(), 3u);
         // The pictures each frame was made from, decoded whole by decoders of their own.
-        const QByteArray whole[] = {frames[0], ReadStreamFixture("mxpeg_72x40_key12.mxg"),
-                                    ReadStreamFixture("mxpeg_72x40_key24.mxg")};
+        const QByteArray whole[] = {frames[0], ReadStreamFixture("mxpeg/mxpeg_72x40_key12.mxg"),
+                                    ReadStreamFixture("mxpeg/mxpeg_72x40_key24.mxg")};
         for (int i = 0; i < 3; ++i) {
             TVideoDecoderMxPEG decoder;
             ASSERT_EQ(decoder.DecodeVideoFrame(FrameOf(whole[i], 500), &pictures[i]), drOK) << i;
