@@ -61,7 +61,10 @@ TDecodeResult TVideoDecoderH265Cuda::DecodeData(uint16_t frameType, const uint8_
         if (!parser_)
             parser_ = std::make_unique<TH265Parser>();
         parser_->Reset();
-        parser_->AddH265Data(data, static_cast<uint32_t>(len), 0, true);
+        // A key frame with a unit cut short fails, as the parser's exception failed it before; one
+        // too long for the parser's buffer (its only other refusal) goes on to the codec.
+        if (!parser_->AddH265Data(data, static_cast<uint32_t>(len), 0, true) && len <= H265MaxPendingBytes)
+            return drFailed;
         if (keyFrameSize_.Changed(parser_->GetWidth(), parser_->GetHeight()))
             RecreateCodec();
     }

@@ -8,8 +8,7 @@
 //  2. Before each key frame the picture size is read from the frame's parameter sets; when it
 //     differs from the last key frame's (both known), the codec is rebuilt on the same card
 //     before that frame is decoded. Other frames never rebuild it.
-//  3. A parameter set cut short raises the parser's bitstream exception out of the decode, which
-//     the dynamic decoder turns into `drFailed`.
+//  3. An H.265 key frame in which the parser finds a unit cut short is `drFailed`.
 //  4. `GetFrameDecodingLatency` is 1 while `CudaParallelDecoding` is on, else 0, read at each call.
 #pragma once
 

@@ -804,122 +804,141 @@ bool TH265Parser::AddH265Data(const void* Data, std::uint32_t Len, double Timest
         Timestamp = Now();
     buffer_.MakeRoom(static_cast<int>(Len));
     buffer_.AppendBuffer(Data, static_cast<int>(Len), Timestamp);
-    if (Parse)
-        ParseNALUnits();
-    return true;
+    return !Parse || ParseNALUnits();
 }
 
-bool TH265Parser::ParseSettings(int Type, const std::uint8_t* Data, int Len) {
+TH265Parser::TUnitParse TH265Parser::ParseSettings(int Type, const std::uint8_t* Data, int Len) {
     // The payload follows the start code and the two-byte NAL unit header.
     const int header = HeaderOffset(Data);
     const std::uint8_t* payload = Data + header + 2;
     const int payloadLen = Len - header - 2;
     TH26XBitstreamReader reader;
+    reader.SetRaising(false);
     const auto open = [&] { reader.Init(payload, static_cast<std::uint32_t>(payloadLen)); };
+    // A read past the payload's end marks the reader failed and reads zeros, on which a parse
+    // goes on to an end of its own: the failure outranks whatever the parse answered.
+    const auto outcome = [&reader](bool Parsed) {
+        if (reader.Failed())
+            return TUnitParse::CutShort;
+        return Parsed ? TUnitParse::Parsed : TUnitParse::Rejected;
+    };
     // A stream repeats its VPS and SPS in front of every key frame. The bytes of the set stored last
     // give the record its slot still holds (a VPS depends on nothing, an SPS only on whether a VPS
     // slot was ever filled, which stays so), so they are not parsed again.
     if (Type == 32) {
         if (lastVps_.Matches(payload, payloadLen))
-            return true;
+            return TUnitParse::Parsed;
         open();
         TH265VPS vps;
-        if (!vps.Parse(reader))
-            return false;
+        const TUnitParse parse = outcome(vps.Parse(reader));
+        if (parse != TUnitParse::Parsed)
+            return parse;
         vps_.Store(static_cast<std::size_t>(vps.VPSId), vps);
         lastVps_.Keep(payload, payloadLen, vps.VPSId);
-        return true;
+        return parse;
     }
     if (Type == 33) {
         if (lastSps_.Matches(payload, payloadLen)) {
             sizeSpsId_ = lastSps_.Id;
-            return true;
+            return TUnitParse::Parsed;
         }
         open();
         auto sps = std::make_unique<TH265SPS>();
-        if (!sps->Parse(reader, vps_, true))
-            return false;
+        const TUnitParse parse = outcome(sps->Parse(reader, vps_, true));
+        if (parse != TUnitParse::Parsed)
+            return parse;
         const int id = sps->SPSId;
         sps_.Store(static_cast<std::size_t>(id), std::move(*sps));
         sizeSpsId_ = id;
         lastSps_.Keep(payload, payloadLen, id);
-        return true;
+        return parse;
     }
     open();
     TH265PPS pps;
-    if (!pps.Parse(reader, sps_))
-        return false;
-    pps_.Store(static_cast<std::size_t>(pps.PPSId), pps);
-    return true;
+    const TUnitParse parse = outcome(pps.Parse(reader, sps_));
+    if (parse == TUnitParse::Parsed)
+        pps_.Store(static_cast<std::size_t>(pps.PPSId), pps);
+    return parse;
 }
 
-bool TH265Parser::EnsureParameterSets() {
+TH265Parser::TUnitParse TH265Parser::EnsureParameterSets() {
     // Only parsed sets are ever stored.
     const auto present = [this] { return vps_.AnyStored() && sps_.AnyStored() && pps_.AnyStored(); };
     if (present())
-        return true;
+        return TUnitParse::Parsed;
     const std::pair<int, const QByteArray*> copies[3] = {
         {32, &builder_.VPS()}, {33, &builder_.SPS()}, {34, &builder_.PPS()}};
+    // A copy that the slots refuse is passed over; one cut short ends the pass.
     for (const auto& [type, bytes] : copies)
-        if (bytes->size() > 6)
+        if (bytes->size() > 6 &&
             ParseSettings(type, reinterpret_cast<const std::uint8_t*>(bytes->constData()),
-                          static_cast<int>(bytes->size()));
-    return present();
+                          static_cast<int>(bytes->size())) == TUnitParse::CutShort)
+            return TUnitParse::CutShort;
+    return present() ? TUnitParse::Parsed : TUnitParse::Rejected;
 }
 
-bool TH265Parser::ParseUnit(int Pos, int End) {
+TH265Parser::TUnitParse TH265Parser::ParseUnit(int Pos, int End) {
     const std::uint8_t* data = buffer_.Data() + Pos;
     const int len = End - Pos;
     const int header = 3;
     const int type = (data[header] >> 1) & 0x3F;
     if (type >= 32 && type <= 34) {
-        if (!ParseSettings(type, data, len))
-            return false;
-        builder_.AddSettingsNAL(data, len);
-        return true;
+        const TUnitParse parse = ParseSettings(type, data, len);
+        if (parse == TUnitParse::Parsed)
+            builder_.AddSettingsNAL(data, len);
+        return parse;
     }
     if (type <= 9 || (type >= 16 && type <= 21)) {
-        if (!EnsureParameterSets())
-            return false;
-        TH26XBitstreamReader reader(data + header + 2, static_cast<std::uint32_t>(len - header - 2));
+        if (const TUnitParse parse = EnsureParameterSets(); parse != TUnitParse::Parsed)
+            return parse;
+        TH26XBitstreamReader reader;
+        reader.SetRaising(false);
+        reader.Init(data + header + 2, static_cast<std::uint32_t>(len - header - 2));
         const bool first = reader.GetBitBoolean();
         if (type >= 16 && type <= 23)
             reader.GetBits(1);
         const std::uint64_t ppsId = reader.GetUE();
+        if (reader.Failed())
+            return TUnitParse::CutShort;
         // A slice may only name a picture parameter set that was seen.
         if (ppsId >= 256 || !pps_[ppsId].Parsed || pps_[ppsId].PPSId != static_cast<int>(ppsId))
-            return false;
+            return TUnitParse::Rejected;
         currentPps_ = &pps_[ppsId];
         currentSps_ = &sps_[static_cast<std::size_t>(currentPps_->SPSId)];
         currentVps_ = &vps_[static_cast<std::size_t>(currentSps_->VPSId)];
         if (!currentSps_->Parsed)
-            return false;
+            return TUnitParse::Rejected;
         sizeSpsId_ = currentPps_->SPSId;
         if (!first) {
             const bool dependent = currentPps_->DependentSliceSegmentsEnabledFlag && reader.GetBitBoolean();
             int bits = 0;
             while ((1 << bits) < currentSps_->CtbSize)
                 ++bits;
-            if (reader.GetBits(bits) >= static_cast<std::uint64_t>(currentSps_->CtbSize))
-                return false;
+            const std::uint64_t address = reader.GetBits(bits);
+            if (reader.Failed())
+                return TUnitParse::CutShort;
+            if (address >= static_cast<std::uint64_t>(currentSps_->CtbSize))
+                return TUnitParse::Rejected;
             // A dependent segment takes its slice header, slice type included, from the segment
             // before it, so it belongs to that segment's frame; dropping it would leave the
             // picture with a hole.
             if (dependent) {
                 builder_.AddDependentSliceNAL(data, len, buffer_.GetTimestamp(Pos));
-                return true;
+                return TUnitParse::Parsed;
             }
         }
         reader.SkipBits(currentPps_->NumExtraSliceHeaderBits);
         const std::uint64_t sliceType = reader.GetUE();
+        if (reader.Failed())
+            return TUnitParse::CutShort;
         if (sliceType >= 3)
-            return false;
+            return TUnitParse::Rejected;
         builder_.AddSliceNAL(data, len, static_cast<int>(sliceType), buffer_.GetTimestamp(Pos));
-        return true;
+        return TUnitParse::Parsed;
     }
     if (type == 39 || type == 40)
         builder_.AddData(data, len, buffer_.GetTimestamp(Pos));
-    return true;
+    return TUnitParse::Parsed;
 }
 
 bool TH265Parser::TLastSet::Matches(const std::uint8_t* Data, int Len) const {
@@ -932,7 +951,7 @@ void TH265Parser::TLastSet::Keep(const std::uint8_t* Data, int Len, int SetId) {
     Id = SetId;
 }
 
-void TH265Parser::ParseNALUnits() {
+bool TH265Parser::ParseNALUnits() {
     const int size = buffer_.GetSize();
     int pos = FindH265StartCode(buffer_.Data(), size, 0);
     int cut = 0;
@@ -940,6 +959,7 @@ void TH265Parser::ParseNALUnits() {
     // for from where that search stopped.
     int from = resumeAt_;
     resumeAt_ = 0;
+    bool whole = true;
     while (pos >= 0) {
         const int next = FindH265StartCode(buffer_.Data(), size, std::max(pos + 3, from));
         from = 0;
@@ -951,17 +971,14 @@ void TH265Parser::ParseNALUnits() {
         cut = next;
         // A unit with nothing beyond its two header bytes is passed over.
         if (next - pos > 5) {
-            bool goOn = false;
-            try {
-                goOn = ParseUnit(pos, next);
-            } catch (...) {
-                buffer_.DeleteBuffer(cut);
-                throw;
-            }
-            if (!goOn)
+            const TUnitParse parse = ParseUnit(pos, next);
+            if (parse != TUnitParse::Parsed) {
+                whole = parse != TUnitParse::CutShort;
                 break;
+            }
         }
         pos = next;
     }
     buffer_.DeleteBuffer(cut);
+    return whole;
 }

@@ -9,8 +9,8 @@
 //     rule of the syntax is dropped, ends the current pass and leaves the slot as it was; a slice
 //     segment whose picture parameter set was never seen is refused the same way. A dependent
 //     slice segment goes with the frame of the segment before it.
-//  3. A bitstream failure while a unit is parsed is not caught: EBitstreamNotEnoughData or
-//     EBitstreamInvalidRange leaves AddH265Data, and the pass ends there.
+//  3. Nothing raises for a damaged unit. A unit cut short (a read past its end, or a code too long
+//     for any value) ends the pass as a rejection does, and AddH265Data answers false.
 //  4. OnFrame is called synchronously inside AddH265Data for each completed frame; the frame
 //     points into the builder's buffer and is valid only during the call.
 //  5. More than 5,242,880 pending bytes empty the input buffer and AddH265Data answers false.
@@ -262,6 +262,7 @@ public:
     TH265Parser(const TH265Parser&) = delete;
     TH265Parser& operator=(const TH265Parser&) = delete;
 
+    // False when the bytes overflowed the buffer (see the contract) or a unit was cut short.
     bool AddH265Data(const void* Data, std::uint32_t Len, double Timestamp, bool Parse);
     virtual void Reset();
 
@@ -275,11 +276,14 @@ public:
     TFrameEvent OnFrame;
 
 private:
-    void ParseNALUnits();
-    // Parses one unit; false ends the pass.
-    bool ParseUnit(int Pos, int End);
-    bool EnsureParameterSets();
-    bool ParseSettings(int Type, const std::uint8_t* Data, int Len);
+    // How the parse of a unit ended: anything but Parsed ends the pass.
+    enum class TUnitParse : std::uint8_t { Parsed, Rejected, CutShort };
+
+    // False when a unit was cut short.
+    bool ParseNALUnits();
+    TUnitParse ParseUnit(int Pos, int End);
+    TUnitParse EnsureParameterSets();
+    TUnitParse ParseSettings(int Type, const std::uint8_t* Data, int Len);
     const TH265SPS* SizedSps() const;
 
     // The payload of the parameter set of one kind that was stored last, and its id (-1 before any).

@@ -130,6 +130,41 @@ TEST(H265Parser, WaitsForTheNextStartCodeAndRefusesUnknownReferences) {
     EXPECT_TRUE(frames.empty());
 }
 
+TEST(H265Parser, EndsThePassAtAUnitCutShortWithoutRaising) {
+    const std::vector<QByteArray> units = SplitUnits(Fixture("h265_1920x1080.265"));
+    const QByteArray sets = units[0] + units[1] + units[2];
+    const QByteArray rest = units[3] + units[4] + units[0];
+    const auto frames = [](const QByteArray& First, const QByteArray& Second, bool& FirstAnswer) {
+        TH265Parser parser;
+        std::vector<TOutput> out;
+        Attach(parser, out);
+        FirstAnswer =
+            parser.AddH265Data(First.constData(), static_cast<std::uint32_t>(First.size()), 1.0, true);
+        EXPECT_TRUE(
+            parser.AddH265Data(Second.constData(), static_cast<std::uint32_t>(Second.size()), 2.0, true));
+        return out;
+    };
+    bool answer = false;
+    const std::vector<TOutput> expected = frames(sets + rest, units[0], answer);
+    ASSERT_TRUE(answer);
+    ASSERT_FALSE(expected.empty());
+    // Each payload ends inside an Exp-Golomb code: the picture parameter set's id, and the id of
+    // the picture parameter set a key slice names.
+    const QByteArray cutShort[] = {QByteArray("\x00\x00\x01\x44\x01\x00\x00", 7),
+                                   QByteArray("\x00\x00\x01\x26\x01\x80\x00", 7)};
+    for (const QByteArray& unit : cutShort) {
+        // The pass ends at the unit; the units behind it wait for the next call.
+        std::vector<TOutput> got;
+        EXPECT_NO_THROW(got = frames(sets + unit + rest, units[0], answer));
+        EXPECT_FALSE(answer);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].Data, expected[i].Data) << i;
+            EXPECT_EQ(got[i].Code, expected[i].Code) << i;
+        }
+    }
+}
+
 TEST(H265Parser, EmptiesTheBufferAboveItsLimit) {
     TH265Parser parser;
     const QByteArray filler(H265MaxPendingBytes, '\x11');
