@@ -29,49 +29,6 @@ int32_t LittleEndian16(const uint8_t* p) {
     return int32_t(p[0]) | (int32_t(p[1]) << 8);
 }
 
-// Whether the block mask of a partial picture fits the picture it updates. The codec checks this
-// itself, but on a mismatch it skips the scan and still hands out the picture, with blocks it
-// never placed, and keeps it to build the next partial pictures on; so such a frame must never
-// reach it. The picture's size is that of its own frame header, or of the kept picture when it has
-// none; a partial picture must have the kept picture's size, its mask one bit for each 16 x 16
-// block and all its bytes inside the comment. Frames without a mask, or whose markers the codec
-// would refuse anyway, pass. Reads nothing outside [data, data + len).
-bool MaskFitsPicture(const uint8_t* data, int32_t len, int32_t keptWidth, int32_t keptHeight) {
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t blocksX = -1;
-    int32_t blocksY = -1;
-    int32_t maskBytes = 0;
-    for (int32_t pos = 2; pos + 4 <= len && data[pos] == 0xFF;) {
-        const uint8_t marker = data[pos + 1];
-        const int32_t length = BigEndian16(data + pos + 2);
-        if (marker == 0xDA || length < 2 || pos + 2 + length > len)
-            break;
-        const uint8_t* segment = data + pos + 4;
-        const bool frameHeader =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frameHeader && length >= 7) {
-            height = BigEndian16(segment + 1);
-            width = BigEndian16(segment + 3);
-        } else if (marker == 0xFE && length >= 2 + 12 && std::memcmp(segment, "MXM", 3) == 0) {
-            blocksX = LittleEndian16(segment + 4);
-            blocksY = LittleEndian16(segment + 6);
-            maskBytes = length - 2 - 12;
-        }
-        pos += 2 + length;
-    }
-    if (blocksX < 0)
-        return true;
-    if (keptWidth > 0 && width > 0 && (width != keptWidth || height != keptHeight))
-        return false;
-    if (width <= 0) {
-        width = keptWidth;
-        height = keptHeight;
-    }
-    return width > 0 && height > 0 && blocksX == (width + 15) / 16 && blocksY == (height + 15) / 16 &&
-           (blocksX * blocksY + 7) / 8 <= maskBytes;
-}
-
 void* MxPEGCreateDecoder() {
     auto decoder = std::make_unique<TMxPEGDecoder>();
     decoder->Codec.reset(OpenCodec(avcodec_find_decoder(AV_CODEC_ID_MXPEG), [](AVCodecContext* context) {
@@ -97,7 +54,10 @@ int32_t MxPEGDecodeData(void* handle, const uint8_t* data, int32_t len, uint8_t*
     auto* decoder = static_cast<TMxPEGDecoder*>(handle);
     if (!decoder || !data || len <= 0)
         return AVERROR(EINVAL);
-    if (!MaskFitsPicture(data, len, decoder->Width, decoder->Height))
+    // The codec checks the mask itself, but on a mismatch it skips the scan and still hands out the
+    // picture, with blocks it never placed, and keeps it to build the next partial pictures on; so
+    // such a frame must never reach it.
+    if (!MxPEGMaskFitsPicture(ReadMxPEGPictureHeader(data, len), decoder->Width, decoder->Height))
         return AVERROR_INVALIDDATA;
     int32_t returnCode = 0;
     AVFrame* frame = DecodeFrame(decoder->Codec.get(), data, len, &returnCode);
@@ -138,6 +98,45 @@ bool MxPEGGetVideoParameters(void* handle, TMxPEGVideoParameters* parameters) {
 }
 
 } // namespace
+
+TMxPEGPictureHeader ReadMxPEGPictureHeader(const uint8_t* data, int32_t len) {
+    TMxPEGPictureHeader header;
+    for (int32_t pos = 2; pos + 4 <= len && data[pos] == 0xFF;) {
+        const uint8_t marker = data[pos + 1];
+        const int32_t length = BigEndian16(data + pos + 2);
+        if (marker == 0xDA || length < 2 || pos + 2 + length > len)
+            break;
+        const uint8_t* segment = data + pos + 4;
+        const bool frameHeader =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frameHeader && length >= 7) {
+            header.Height = BigEndian16(segment + 1);
+            header.Width = BigEndian16(segment + 3);
+        } else if (marker == 0xFE && length >= 2 + 12 && std::memcmp(segment, "MXM", 3) == 0) {
+            header.BlocksX = LittleEndian16(segment + 4);
+            header.BlocksY = LittleEndian16(segment + 6);
+            header.MaskBytes = length - 2 - 12;
+        }
+        pos += 2 + length;
+    }
+    return header;
+}
+
+bool MxPEGMaskFitsPicture(const TMxPEGPictureHeader& header, int32_t keptWidth, int32_t keptHeight) {
+    if (header.BlocksX < 0)
+        return true;
+    int32_t width = header.Width;
+    int32_t height = header.Height;
+    if (keptWidth > 0 && width > 0 && (width != keptWidth || height != keptHeight))
+        return false;
+    if (width <= 0) {
+        width = keptWidth;
+        height = keptHeight;
+    }
+    return width > 0 && height > 0 && header.BlocksX == (width + 15) / 16 &&
+           header.BlocksY == (height + 15) / 16 &&
+           (header.BlocksX * header.BlocksY + 7) / 8 <= header.MaskBytes;
+}
 
 TLibraryBinding MxPEGCodecLibraryBinding() {
     TLibraryBinding binding;

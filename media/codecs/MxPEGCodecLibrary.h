@@ -21,5 +21,29 @@
 
 #include "platform/module/LibraryBindings.h"
 
+#include <cstdint>
+
 // Version 1.0 of the library, which the bindings accept.
 TLibraryBinding MxPEGCodecLibraryBinding();
+
+// What the segments of an MxPEG frame in front of its scan declare: the picture size of its frame
+// header (0 x 0 without one) and, for a partial picture, the blocks across and down its mask
+// names and the mask bytes its comment holds (BlocksX -1 without a mask).
+struct TMxPEGPictureHeader {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t BlocksX = -1;
+    int32_t BlocksY = -1;
+    int32_t MaskBytes = 0;
+};
+
+// Reads the segments from the one after the start-of-image marker up to the scan, or to the first
+// that is not a marker segment or runs past the data. Reads nothing outside [data, data + len).
+TMxPEGPictureHeader ReadMxPEGPictureHeader(const uint8_t* data, int32_t len);
+
+// Whether the block mask of a partial picture fits the picture it updates, the picture the decoder
+// keeps being `keptWidth` x `keptHeight` (0 x 0 before any): "MxPEGDecodeData" refuses a frame for
+// which it does not (contract 3). The picture's size is that of its own frame header, or of the
+// kept picture when it has none; a partial picture must have the kept picture's size, its mask one
+// bit for each 16 x 16 block and all its bytes inside the comment. Frames without a mask pass.
+bool MxPEGMaskFitsPicture(const TMxPEGPictureHeader& header, int32_t keptWidth, int32_t keptHeight);
