@@ -12,7 +12,7 @@ namespace {
 } // namespace
 
 TBitstreamReader::TBitstreamReader(const void* Stream, std::uint32_t Len) {
-    TBitstreamReader::Init(Stream, Len);
+    Init(Stream, Len);
 }
 
 void TBitstreamReader::Init(const void* Stream, std::uint32_t Len) {
@@ -20,6 +20,7 @@ void TBitstreamReader::Init(const void* Stream, std::uint32_t Len) {
     end_ = next_ + Len;
     cache_ = 0;
     bitsInCache_ = 0;
+    zeroRun_ = 0;
     failed_ = false;
     FillCache();
 }
@@ -30,6 +31,8 @@ void TBitstreamReader::Assign(const TBitstreamReader& Source) {
     cache_ = Source.cache_;
     bitsInCache_ = Source.bitsInCache_;
     failed_ = Source.failed_;
+    if (escaped_ && Source.escaped_)
+        zeroRun_ = Source.zeroRun_;
 }
 
 void TBitstreamReader::FailNotEnoughData() {
@@ -51,6 +54,13 @@ void TBitstreamReader::FillCacheByte() {
 }
 
 void TBitstreamReader::FillCache() {
+    if (escaped_)
+        FillEscapedCache();
+    else
+        FillPlainCache();
+}
+
+void TBitstreamReader::FillPlainCache() {
     // As many whole bytes as the cache has room for are taken at once while eight or more are
     // left, which spares a call per byte; the last bytes go one at a time, so that only a read
     // past the end fails.
@@ -109,6 +119,11 @@ int TBitstreamReader::GetBit() {
 void TBitstreamReader::SkipBits(int Num) {
     if (Num < 0) {
         CheckRange(Num);
+        return;
+    }
+    if (escaped_) {
+        for (; Num > 0; Num -= 32)
+            GetBits(Num < 32 ? Num : 32);
         return;
     }
     if (Num <= bitsInCache_) {
@@ -193,31 +208,11 @@ std::int64_t TBitstreamReader::GetSE() {
     return static_cast<std::int32_t>(sign ? 0u - magnitude : magnitude);
 }
 
-TH26XBitstreamReader::TH26XBitstreamReader(const void* Stream, std::uint32_t Len) {
-    TH26XBitstreamReader::Init(Stream, Len);
+TH26XBitstreamReader::TH26XBitstreamReader(const void* Stream, std::uint32_t Len) : TBitstreamReader(true) {
+    Init(Stream, Len);
 }
 
-void TH26XBitstreamReader::Init(const void* Stream, std::uint32_t Len) {
-    zeroRun_ = 0;
-    TBitstreamReader::Init(Stream, Len);
-}
-
-void TH26XBitstreamReader::Assign(const TBitstreamReader& Source) {
-    TBitstreamReader::Assign(Source);
-    if (const auto* h26x = dynamic_cast<const TH26XBitstreamReader*>(&Source))
-        zeroRun_ = h26x->zeroRun_;
-}
-
-void TH26XBitstreamReader::SkipBits(int Num) {
-    if (Num < 0) {
-        TBitstreamReader::SkipBits(Num);
-        return;
-    }
-    for (; Num > 0; Num -= 32)
-        GetBits(Num < 32 ? Num : 32);
-}
-
-void TH26XBitstreamReader::FillCache() {
+void TBitstreamReader::FillEscapedCache() {
     // The common cases at once, for the bytes that fill the cache when the last of the range is
     // not among them: none of them can be an emulation-prevention byte when they hold no 0x00 and
     // follow fewer than two 0x00, or when they hold no 0x03 at all (the runs of zeros of a damaged

@@ -42,24 +42,24 @@ public:
 
     TBitstreamReader() = default;
     TBitstreamReader(const void* Stream, std::uint32_t Len);
-    virtual ~TBitstreamReader() = default;
-    TBitstreamReader(const TBitstreamReader&) = default;
-    TBitstreamReader& operator=(const TBitstreamReader&) = default;
 
-    virtual void Init(const void* Stream, std::uint32_t Len);
+    void Init(const void* Stream, std::uint32_t Len);
     // On (the default) failures raise; off, they mark the reader failed (see the contract).
     void SetRaising(bool Raising) { raising_ = Raising; }
     // True after a read that failed since the last Init, on a reader that does not raise.
     bool Failed() const { return failed_; }
-    // Copies the reading position, so that a parser can return to it.
-    virtual void Assign(const TBitstreamReader& Source);
+    // Copies the reading position, so that a parser can return to it; between two H.26X readers
+    // with the escape state, so that going back can neither drop nor keep an escape wrongly.
+    void Assign(const TBitstreamReader& Source);
 
     int ShowBit();
     int GetBit();
     bool GetBitBoolean() { return GetBit() != 0; }
     std::uint64_t GetBits(int Num);
     std::uint64_t ShowBits(int Num);
-    virtual void SkipBits(int Num);
+    // An H.26X reader skips by reading, so that an emulation-prevention byte inside the span is not
+    // counted as payload.
+    void SkipBits(int Num);
     std::uint64_t GetUE();
     std::int64_t GetSE();
 
@@ -68,44 +68,39 @@ public:
     std::int64_t GetBitsLeft() const { return GetBytesLeft() * 8 + bitsInCache_; }
 
 protected:
-    virtual void FillCache();
+    // A reader of H.26X payloads when Escaped. The kind is a field rather than virtual functions:
+    // a reader's calls are a parser's inner loop, and a class without a table of virtual
+    // functions needs no look-up of it on each of them.
+    explicit TBitstreamReader(bool Escaped) : escaped_(Escaped) {}
+
+private:
+    void FillCache();
+    void FillPlainCache();
+    void FillEscapedCache();
     // Moves the next byte into the cache, or raises when none is left.
     void FillCacheByte();
+    // Raises, or marks the reader failed when it does not raise.
+    void FailNotEnoughData();
+    // False, when the reader does not raise, for a count outside 0 to MaxBits.
+    bool CheckRange(int Num);
+    int CountLeadingZeroBits();
+    // The next Exp-Golomb code when the cache holds all of it: its 2 x zeros + 1 bits as a number
+    // (the code number + 1), consumed; 0, consuming nothing, when the cache does not hold it.
+    std::uint64_t TakeCachedCode();
 
     const std::uint8_t* next_ = nullptr;
     const std::uint8_t* end_ = nullptr;
     std::uint64_t cache_ = 0;
     std::int32_t bitsInCache_ = 0;
-
-private:
-    // Raises, or marks the reader failed when it does not raise.
-    void FailNotEnoughData();
-    // False, when the reader does not raise, for a count outside 0 to MaxBits.
-    bool CheckRange(int Num);
-
+    // Consecutive 0x00 bytes just moved into the cache, in an H.26X reader.
+    std::int32_t zeroRun_ = 0;
+    bool escaped_ = false;
     bool raising_ = true;
     bool failed_ = false;
-    int CountLeadingZeroBits();
-    // The next Exp-Golomb code when the cache holds all of it: its 2 x zeros + 1 bits as a number
-    // (the code number + 1), consumed; 0, consuming nothing, when the cache does not hold it.
-    std::uint64_t TakeCachedCode();
 };
 
 class TH26XBitstreamReader : public TBitstreamReader {
 public:
-    TH26XBitstreamReader() = default;
+    TH26XBitstreamReader() : TBitstreamReader(true) {}
     TH26XBitstreamReader(const void* Stream, std::uint32_t Len);
-
-    void Init(const void* Stream, std::uint32_t Len) override;
-    void Assign(const TBitstreamReader& Source) override;
-    // Skips by reading, so that an emulation-prevention byte inside the span is not counted as
-    // payload.
-    void SkipBits(int Num) override;
-
-protected:
-    void FillCache() override;
-
-private:
-    // Consecutive 0x00 bytes just moved into the cache.
-    std::int32_t zeroRun_ = 0;
 };
