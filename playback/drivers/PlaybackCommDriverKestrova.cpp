@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -51,6 +52,16 @@ std::uint8_t LoginErrorFromWire(std::int32_t Number) {
     default:
         return 0;
     }
+}
+
+// A field a command cannot go without: its value, or nothing when the field is missing or of
+// another type, and the command is then dropped. A server that leaves one out is routine enough
+// not to be met with an exception.
+template <typename P>
+std::optional<typename P::ValueType> RequiredField(const TCommParams& Params, QStringView Name) {
+    if (const P* param = Params.FindParamOfType<P>(Name))
+        return param->Value;
+    return std::nullopt;
 }
 
 } // namespace
@@ -334,33 +345,48 @@ void TPlaybackCommDriverKestrova::ProcessNamedCommand(const QString& Command, TC
                                             progress))
             PlaybackMotionSearchProgressEvent(progress);
     } else if (Command == u"PLAYBACK_MOTION_SEARCH_ERROR") {
-        PlaybackMotionSearchErrorEvent(std::uint8_t(Params.ReadIntegerParam(u"ERR", rmStrict, 0)));
+        if (const auto error = RequiredField<TCommParamInteger>(Params, u"ERR"))
+            PlaybackMotionSearchErrorEvent(std::uint8_t(*error));
     } else if (Command == u"PLAYBACK_MOTION_SEARCH_ENDED") {
         PlaybackMotionSearchEndedEvent();
     } else if (Command == u"PLAYBACK_FRAME_INDEX_METADATA") {
-        const std::int32_t requestID = Params.ReadIntegerParam(u"RID", rmStrict, 0);
-        const std::int32_t error = Params.ReadIntegerParam(u"ERR", rmStrict, 0);
-        TPlaybackMetadata metadata = ServerErrorMetadata(Params.ReadInt64Param(u"FNO", rmStrict, 0));
-        if (error == 0) {
+        const auto requestID = RequiredField<TCommParamInteger>(Params, u"RID");
+        const auto error = RequiredField<TCommParamInteger>(Params, u"ERR");
+        const auto frameNum = RequiredField<TCommParamInt64>(Params, u"FNO");
+        if (!requestID || !error || !frameNum)
+            return;
+        TPlaybackMetadata metadata = ServerErrorMetadata(*frameNum);
+        if (*error == 0) {
+            const auto frameType = RequiredField<TCommParamInteger>(Params, u"FTY");
+            const auto timestamp = RequiredField<TCommParamDateTime>(Params, u"TSP");
+            const auto fps = RequiredField<TCommParamInteger>(Params, u"FPS");
+            const auto prior = RequiredField<TCommParamDateTime>(Params, u"PTM");
+            const auto next = RequiredField<TCommParamDateTime>(Params, u"NTM");
+            if (!frameType || !timestamp || !fps || !prior || !next)
+                return;
             metadata.Watermark = Params.ReadBooleanParam(u"WTM", rmUseDefaultOnException, false);
-            metadata.FrameType = Params.ReadIntegerParam(u"FTY", rmStrict, 0);
-            metadata.Timestamp = Params.ReadDateTimeParam(u"TSP", rmStrict, 0);
-            metadata.FPS = Params.ReadIntegerParam(u"FPS", rmStrict, 0);
-            metadata.PriorTimestamp = Params.ReadDateTimeParam(u"PTM", rmStrict, 0);
-            metadata.NextTimestamp = Params.ReadDateTimeParam(u"NTM", rmStrict, 0);
+            metadata.FrameType = *frameType;
+            metadata.Timestamp = *timestamp;
+            metadata.FPS = *fps;
+            metadata.PriorTimestamp = *prior;
+            metadata.NextTimestamp = *next;
         }
-        PlaybackFrameIndexMetadataReceivedEvent(ErrorCodeFromWire(error), requestID, metadata);
+        PlaybackFrameIndexMetadataReceivedEvent(ErrorCodeFromWire(*error), *requestID, metadata);
     } else if (Command == u"PLAYBACK_KEY_FRAME_INDEX") {
-        const std::int32_t requestID = Params.ReadIntegerParam(u"RID", rmStrict, 0);
-        const std::int32_t error = Params.ReadIntegerParam(u"ERR", rmStrict, 0);
-        if (error != 0) {
-            PlaybackKeyFrameIndexReceivedEvent(ErrorCodeFromWire(error), requestID, -1);
+        const auto requestID = RequiredField<TCommParamInteger>(Params, u"RID");
+        const auto error = RequiredField<TCommParamInteger>(Params, u"ERR");
+        if (!requestID || !error)
+            return;
+        if (*error != 0) {
+            PlaybackKeyFrameIndexReceivedEvent(ErrorCodeFromWire(*error), *requestID, -1);
             return;
         }
-        PlaybackKeyFrameIndexReceivedEvent(peNone, requestID, Params.ReadInt64Param(u"IDX", rmStrict, 0));
+        if (const auto index = RequiredField<TCommParamInt64>(Params, u"IDX"))
+            PlaybackKeyFrameIndexReceivedEvent(peNone, *requestID, *index);
     } else if (Command == u"CAMERA_IMAGE_FILTERS") {
         TCameraData camera;
-        if (camera.Deserialize(Params.ReadBytesParam(u"DTA", rmStrict, {})))
+        const auto bytes = RequiredField<TCommParamBytes>(Params, u"DTA");
+        if (bytes && camera.Deserialize(*bytes))
             PlaybackImageFiltersEvent(camera.Image);
     } else if (Command == u"PRIVACY_MASK") {
         TCameraDataPrivacyMask mask;

@@ -79,6 +79,11 @@ struct TFuzzHost {
     int argc = 1;
     char name[5] = "fuzz";
     char* argv[2] = {name, nullptr};
+    // The application's plain event dispatcher instead of the GLib one: each event the driver posts
+    // wakes the dispatcher, which GLib does with a write to its wake-up descriptor every time, the
+    // plain one only once until it runs. Events here are delivered without running the loop, so
+    // every input would pay a system call for a wake-up nobody waits for.
+    bool plainDispatcher = qputenv("QT_NO_GLIB", "1");
     QCoreApplication app{argc, argv};
     QTemporaryDir temp;
     std::unique_ptr<TPlaybackCommDriverKestrova> driver;
