@@ -43,9 +43,16 @@ const QStringList& Names() {
     return names;
 }
 
+// The folder of the sessions' buffer files. A function static, so that it is removed at exit
+// although the host that uses it is never freed.
+const QTemporaryDir& BufferFolder() {
+    static const QTemporaryDir folder;
+    return folder;
+}
+
 struct TFuzzHost {
     TFuzzHost() {
-        qputenv("TEMP", temp.path().toUtf8());
+        qputenv("TEMP", BufferFolder().path().toUtf8());
         RunCommandRegistrationProcs();
         driver = std::make_unique<TPlaybackCommDriverKestrova>();
         opened = OpenedCommand();
@@ -85,7 +92,6 @@ struct TFuzzHost {
     // every input would pay a system call for a wake-up nobody waits for.
     bool plainDispatcher = qputenv("QT_NO_GLIB", "1");
     QCoreApplication app{argc, argv};
-    QTemporaryDir temp;
     std::unique_ptr<TPlaybackCommDriverKestrova> driver;
     std::unique_ptr<TCommCommand> opened;
 };
