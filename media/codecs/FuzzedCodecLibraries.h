@@ -117,6 +117,18 @@ private:
     static bool IsHardware(TVideoCodecType type) {
         return type == TVideoCodecType::vcH264Cuda || type == TVideoCodecType::vcH265Cuda;
     }
+    // Fills `samples` with the `len` bytes at `data` over and over: the bytes once, then copies of
+    // what is filled that double it, a few block copies instead of a step per sample.
+    static void FillRepeating(std::vector<std::uint8_t>& samples, const std::uint8_t* data, std::size_t len) {
+        const std::size_t size = samples.size();
+        std::size_t filled = std::min(len, size);
+        std::memcpy(samples.data(), data, filled);
+        while (filled < size) {
+            const std::size_t step = std::min(filled, size - filled);
+            std::memcpy(samples.data() + filled, samples.data(), step);
+            filled += step;
+        }
+    }
     static void* DecodeVideoPacket(void* handle, const std::uint8_t* data, std::int32_t len,
                                    std::int32_t* width, std::int32_t* height, std::uint8_t* gotPicture,
                                    std::int32_t* returnCode, std::int64_t* tag) {
@@ -149,8 +161,7 @@ private:
         picture->Height = codec->Height;
         picture->YUV420 = answer % 32 != 3;
         picture->Samples.resize(picture->PlaneBytes(0) + 2 * picture->PlaneBytes(1));
-        for (std::size_t i = 0; i < picture->Samples.size(); ++i)
-            picture->Samples[i] = data[i % std::size_t(len)];
+        FillRepeating(picture->Samples, data, std::size_t(len));
         *width = picture->Width;
         *height = picture->Height;
         *gotPicture = 1;

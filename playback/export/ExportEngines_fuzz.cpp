@@ -78,7 +78,7 @@ int RemoveEntry(const char* Path, const struct stat*, int Type, struct FTW* Walk
     const char* extension = Path + (length < 4 ? 0 : length - 4);
     const bool video =
         Walk->level == 1 && (::strcasecmp(extension, ".mp4") == 0 || ::strcasecmp(extension, ".avi") == 0);
-    if (Removal.Check && video && !FuzzedFileReads(QFile::decodeName(Path), Removal.Probe))
+    if (Removal.Check && video && !FuzzedFileReads(Path, Removal.Probe))
         std::abort();
     ::unlink(Path);
     return 0;

@@ -11,14 +11,13 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <QFile>
-#include <QString>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <span>
+#include <strings.h>
 
 // Codes of the codecs the writers take, and a few they refuse.
 inline constexpr std::uint16_t FuzzedVideoCodes[] = {1, 100, 101, 102, 300, 301, 302, 400};
@@ -105,19 +104,35 @@ void ForEachFuzzedFrame(const std::uint8_t* data, std::size_t size, std::size_t 
     }
 }
 
-// Whether FFmpeg's demuxer opens the file and reads it to its end. With `Probe` the streams are
+// The demuxer of a file the writers make, by its extension (".mp4" or ".avi"); none for another.
+inline const AVInputFormat* FuzzedFileFormat(const char* path) {
+    static const AVInputFormat* const mp4 = av_find_input_format("mp4");
+    static const AVInputFormat* const avi = av_find_input_format("avi");
+    const std::size_t length = std::strlen(path);
+    const char* extension = path + (length < 4 ? length : length - 4);
+    if (::strcasecmp(extension, ".mp4") == 0)
+        return mp4;
+    if (::strcasecmp(extension, ".avi") == 0)
+        return avi;
+    return nullptr;
+}
+
+// Whether FFmpeg's demuxer opens the file (its path in the file system's encoding) and reads it to
+// its end. With `Probe` the demuxer is found by probing the file's first bytes, and the streams are
 // also probed first, which opens a decoder of each stream's codec and decodes its first packets,
 // and the packets read go through the codec's parser: the demuxer itself takes every stream's
 // parameters and packets from the file's own headers and sample tables, so probe and parser add a
 // look at the coded data (a parser never fails a read), which only the real codecs write. Each
-// starts with a context of its own of many kilobytes.
-inline bool FuzzedFileReads(const QString& path, bool Probe) {
+// starts with a context of its own of many kilobytes. Without `Probe` the demuxer of the file's
+// extension reads it: the writers put the same first bytes into every file of a format, so the
+// format probe, which asks every demuxer FFmpeg has, would find the same one each time.
+inline bool FuzzedFileReads(const char* path, bool Probe) {
     AVFormatContext* context = avformat_alloc_context();
     if (!context)
         return false;
     if (!Probe)
         context->flags |= AVFMT_FLAG_NOPARSE;
-    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+    if (avformat_open_input(&context, path, Probe ? nullptr : FuzzedFileFormat(path), nullptr) < 0)
         return false;
     bool ok = !Probe || avformat_find_stream_info(context, nullptr) >= 0;
     AVPacket* packet = av_packet_alloc();

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -210,10 +211,14 @@ bool TMP4Container::Close() {
     const QByteArray movie = BuildMovie();
     TMP4Bytes mdatSize;
     mdatSize.U64(writePos_ - mdatStart_);
-    // Bytes of a sample whose write failed half-way are cut off with the old index behind them.
-    bool ok = file_.seek(static_cast<qint64>(writePos_)) && file_.write(movie) == movie.size() &&
-              file_.resize(static_cast<qint64>(writePos_) + movie.size()) &&
-              file_.seek(static_cast<qint64>(mdatStart_ + 8)) && file_.write(mdatSize.Bytes()) == 8;
+    // Without a failed write the file ends where the index goes. Bytes of a sample whose write
+    // failed half-way are cut off with the old index behind them.
+    const auto end = static_cast<qint64>(writePos_);
+    bool ok = (file_.pos() == end || file_.seek(end)) && file_.write(movie) == movie.size() &&
+              (!writeFailed_ || file_.resize(end + movie.size()));
+    // The size goes into the media data header in place, the file's position left at its end.
+    ok = ok &&
+         ::pwrite(file_.handle(), mdatSize.Bytes().constData(), 8, static_cast<off_t>(mdatStart_ + 8)) == 8;
     file_.close();
     // A file that lacks samples handed in (a failed write) is written readable but reported.
     ok = ok && !writeFailed_ && file_.error() == QFileDevice::NoError;

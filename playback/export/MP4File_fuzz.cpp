@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A file that received no sample is removed when it closes.
     for (std::uint32_t n = 1; n <= files; ++n) {
         const QByteArray& name = FileName(dir, n);
-        if (written > 0 && ::access(name.constData(), F_OK) == 0 &&
-            !FuzzedFileReads(QFile::decodeName(name), real))
+        if (written > 0 && ::access(name.constData(), F_OK) == 0 && !FuzzedFileReads(name.constData(), real))
             std::abort();
         ::unlink(name.constData());
     }

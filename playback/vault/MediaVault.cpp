@@ -828,13 +828,16 @@ bool TMediaVaultWritter::OpenIndexFile(TDateTime T) {
     const QString Folder = vault_->Directories().GetDir(0).Index;
     const QString Path = Folder + Name;
     DFSForceDirectories(vault_->FileSystem(), Folder, TDFSSubdirectorySync::ssNone);
-    if (!DFSFileExists(vault_->FileSystem(), Path) && !CreateIndexFile(Path, T))
-        return false;
+    // A file made here stays open for its records; one already there is opened as it is.
     std::unique_ptr<TDFSFileHandle> File;
-    try {
-        File = DFSOpenFile(vault_->FileSystem(), Path, fmOpenReadWrite | fmShareDenyNone);
-    } catch (const std::exception&) {
-        return false;
+    if (!DFSFileExists(vault_->FileSystem(), Path)) {
+        File = CreateIndexFile(Path, T);
+    } else {
+        try {
+            File = DFSOpenFile(vault_->FileSystem(), Path, fmOpenReadWrite | fmShareDenyNone);
+        } catch (const std::exception&) {
+            return false;
+        }
     }
     if (!File)
         return false;
@@ -850,19 +853,17 @@ bool TMediaVaultWritter::OpenIndexFile(TDateTime T) {
     return true;
 }
 
-bool TMediaVaultWritter::CreateIndexFile(const QString& Path, TDateTime T) {
-    if (Path.trimmed().isEmpty())
-        return false;
-    DFSForceDirectories(vault_->FileSystem(), QFileInfo(Path).path(), TDFSSubdirectorySync::ssNone);
-    if (DFSFileExists(vault_->FileSystem(), Path) || !DFSCreateFile(vault_->FileSystem(), Path))
-        return false;
+std::unique_ptr<TDFSFileHandle> TMediaVaultWritter::CreateIndexFile(const QString& Path, TDateTime T) {
+    if (Path.trimmed().isEmpty() || !DFSCreateFile(vault_->FileSystem(), Path))
+        return nullptr;
     try {
-        const std::unique_ptr<TDFSFileHandle> File =
+        std::unique_ptr<TDFSFileHandle> File =
             DFSOpenFile(vault_->FileSystem(), Path, fmOpenReadWrite | fmShareDenyNone);
-        return File && WriteVaultIndexHeader(*File, std::trunc(T));
+        if (File && WriteVaultIndexHeader(*File, std::trunc(T)))
+            return File;
     } catch (const std::exception&) {
-        return false;
     }
+    return nullptr;
 }
 
 bool TMediaVaultWritter::OpenDataFile(TDateTime T) {

@@ -317,7 +317,9 @@ private:
     bool OpenFiles(TDateTime T);
     bool OpenIndexFile(TDateTime T);
     bool OpenDataFile(TDateTime T);
-    bool CreateIndexFile(const QString& Path, TDateTime T);
+    // Creates the index file, whose folder exists and which does not, and writes its header; the
+    // file open for reading and writing, or none when it could not be made.
+    std::unique_ptr<TDFSFileHandle> CreateIndexFile(const QString& Path, TDateTime T);
     std::int64_t SeekIndexAppendPosition();
     // Certifies Count records in place and writes them in one piece after the last whole record.
     bool WriteIndexRecords(TMediaVaultIndexRecordData* Records, std::size_t Count);
