@@ -34,7 +34,7 @@ std::vector<TLibraryProc>& RegistrationProcs() {
 
 KESTROVA_CLASS_FIELDS(TCommCommand);
 
-TCommCommand::TCommCommand() : params_(std::make_unique<TCommParams>()) {}
+TCommCommand::TCommCommand() = default;
 
 TCommCommand::~TCommCommand() = default;
 
@@ -47,6 +47,9 @@ bool TCommCommand::LoadParams(TCommParams& params) {
 }
 
 TCommParams& TCommCommand::GetParams() {
+    // Made on the first call: most commands (those read from a frame) never write their own set.
+    if (!params_)
+        params_ = std::make_unique<TCommParams>();
     if (params_->Count() == 0)
         SaveParams(*params_);
     return *params_;

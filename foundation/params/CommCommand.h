@@ -60,6 +60,7 @@ class TCommCommand : public TRttiObject {
     TCommParams& GetParams();
 
 private:
+    // Made by the first `GetParams`.
     std::unique_ptr<TCommParams> params_;
 };
 
