@@ -16,6 +16,7 @@
 // it then keeps, as the codec does (a size above the largest decoded fails). One input in 32, chosen by a
 // hash of all its bytes (which any change of an input draws again), runs on the real library. Seeds:
 // tests/fixtures/media/mxpeg
+#include "media/codecs/FuzzedCodecLibraries.h"
 #include "media/codecs/MxPEGCodecLibrary.h"
 #include "media/codecs/MxPEGVideoDecoder.h"
 
@@ -46,20 +47,6 @@ bool DeclaresLargePicture(const uint8_t* frame, int32_t len) {
             return true;
     }
     return false;
-}
-
-// A hash of all the bytes of an input (FNV-1a over 8-byte words, then the bytes left).
-uint32_t InputHash(const uint8_t* data, size_t size) {
-    uint64_t hash = 14695981039346656037u;
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        hash = (hash ^ word) * 1099511628211u;
-    }
-    for (; i < size; ++i)
-        hash = (hash ^ data[i]) * 1099511628211u;
-    return uint32_t(hash ^ (hash >> 32));
 }
 
 struct TStandIn {
@@ -137,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const TDecoderEntries Library = LibraryEntries();
     static constexpr TDecoderEntries StandIn{&CreateStandIn, &FreeStandIn, &DecodeStandIn,
                                              &StandInParameters};
-    const TDecoderEntries& codec = ((InputHash(data, size) >> 24) & 31) == 0 ? Library : StandIn;
+    const TDecoderEntries& codec = FuzzedRealCodecs(FuzzedInputHash(data, size)) ? Library : StandIn;
 
     // Made for the first frame to decode: an input without one needs no codec set-up.
     void* decoder = nullptr;

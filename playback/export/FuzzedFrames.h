@@ -34,27 +34,10 @@ inline std::span<const std::uint16_t> FuzzedAudioCodeTable(bool Transcoded) {
     return FuzzedStoredAudioCodes;
 }
 
-// A hash of all the bytes of an input, which draws the choices below. A choice by a byte of its own
-// would be kept by most mutations of an input, and as the inputs of one choice reach more code,
-// they would soon make up most of the corpus and of the inputs run; any change of an input draws
-// the choices again.
-inline std::uint32_t FuzzedInputHash(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t hash = 2166136261u; // FNV-1a
-    for (std::size_t i = 0; i < size; ++i)
-        hash = (hash ^ data[i]) * 16777619u;
-    return hash;
-}
-
 // Whether an input brings sound for an MP4 file to transcode with the real codecs: one input in
-// eight, by bits 29 to 31 of its hash.
+// eight, by bits 29 to 31 of its hash (FuzzedInputHash, FuzzedCodecLibraries.h).
 inline bool FuzzedSoundTranscoded(std::uint32_t Hash) {
     return Hash >> 29 == 0;
-}
-
-// Whether an input runs on the real codecs (FuzzedCodecLibraries.h) rather than their stand-ins:
-// one input in 32, by bits 24 to 28 of its hash, so that the real bindings stay searched.
-inline bool FuzzedRealCodecs(std::uint32_t Hash) {
-    return ((Hash >> 24) & 31) == 0;
 }
 
 // The code of a frame whose head picked Code, after a frame of the same kind coded Last (0 for
