@@ -13,9 +13,10 @@
 // the library's own mask check on every frame and answers the rest from the bytes: a frame fails
 // (damaged data) when the byte in front of its end-of-image marker is a multiple of 8, else it
 // gives a picture of the size of its frame header, or of the picture kept when it has none, which
-// it then keeps, as the codec does (a size above the largest decoded fails). One input in 32, chosen by a
-// hash of all its bytes (which any change of an input draws again), runs on the real library. Seeds:
-// tests/fixtures/media/mxpeg
+// it then keeps, as the codec does (a size above the largest decoded fails). One input in 32,
+// chosen by a hash of all its bytes (which any change of an input draws again), runs on the real
+// library.
+// Seeds: tests/fixtures/media/mxpeg
 #include "media/codecs/FuzzedCodecLibraries.h"
 #include "media/codecs/MxPEGCodecLibrary.h"
 #include "media/codecs/MxPEGVideoDecoder.h"
