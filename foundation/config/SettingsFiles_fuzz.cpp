@@ -2,16 +2,18 @@
 // the settings store and an INI file. Reading either must never crash or leak, whatever the bytes;
 // a value written into a damaged INI file must read back after the file is saved and read again.
 // The first byte picks the file, and for a value file the name asked for, so that each input is
-// written and read as one file: every read of a value file opens and parses it anew. For an INI
-// file its higher bits pick the inputs that are also saved and read again.
+// written and read as one file: every read of a value file opens and parses it anew. Of the INI
+// inputs, one in eight, drawn by a hash of all the input's bytes, is also saved and read again.
 #include "foundation/config/IniFile.h"
 #include "foundation/fs/FuzzFiles.h"
+#include "foundation/fs/FuzzedInputHash.h"
 #include "platform/registry/Registry.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -48,8 +50,14 @@ void ReadValueFile(const TRegistry& registry, const QString& name) {
     registry.ReadBinary(name);
 }
 
-// Saving replaces the file through a copy, which costs many times what reading it does: one input
-// in eight takes that path.
+// Saving replaces the file through a copy, which costs many times what reading it does: one INI
+// input in eight takes that path. The share is drawn by the hash rather than by the first byte:
+// the inputs that save reach more code, so that, kept by most mutations, they would soon make up
+// most of the corpus and of the inputs run.
+bool SavesIni(const std::uint8_t* data, std::size_t size) {
+    return FuzzedInputHash(data, size) >> 29 == 0;
+}
+
 void ReadAndUpdateIni(const QString& path, bool save) {
     TIniFile ini(path);
     ini.ReadValue(QStringLiteral("Global"), QStringLiteral("Language"));
@@ -74,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString Ini = Folder.filePath(QStringLiteral("settings.ini"));
     // Nothing replaces the value file once it is made: it is written in place through one descriptor.
     static TFuzzFile ValuesFile(FuzzNativePath(Values));
-    static const QByteArray IniFile = FuzzNativePath(Ini);
+    // The INI file is written in place through one descriptor as well, until a save replaces it:
+    // the next INI input opens the new file.
+    static std::optional<TFuzzFile> IniFile;
     if (size == 0)
         return 0;
     // Opened with the first input rather than with the empty one the fuzzer runs first, whose
@@ -88,8 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ValuesFile.Write(data + 1, size - 1);
         ReadValueFile(Key, Names[pick]);
     } else {
-        FuzzWriteFile(IniFile, data + 1, size - 1);
-        ReadAndUpdateIni(Ini, data[0] / 4 % 8 == 0);
+        if (!IniFile)
+            IniFile.emplace(FuzzNativePath(Ini));
+        IniFile->Write(data + 1, size - 1);
+        const bool save = SavesIni(data, size);
+        ReadAndUpdateIni(Ini, save);
+        if (save)
+            IniFile.reset();
     }
     return 0;
 }

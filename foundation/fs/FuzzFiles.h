@@ -2,9 +2,9 @@
 // whole file with plain system calls, so that an input costs no buffered-file object and no
 // buffer of its own.
 //
-// Contract: header-only; FuzzWriteFile keeps no state, a TFuzzFile owns one open descriptor; one
-// thread at a time. A file that cannot be written whole ends the process (std::abort), since the
-// input would then not reach the code under test. Used only by *_fuzz.cpp targets.
+// Contract: header-only; a TFuzzFile owns one open descriptor; one thread at a time. A file that
+// cannot be written whole ends the process (std::abort), since the input would then not reach the
+// code under test. Used only by *_fuzz.cpp targets.
 #pragma once
 
 #include <QByteArray>
@@ -20,23 +20,6 @@
 // The path in the file system's encoding, made once per path by the caller.
 inline QByteArray FuzzNativePath(const QString& path) {
     return QFile::encodeName(path);
-}
-
-// Replaces the content of the file (made when missing) with the `size` bytes at `data`.
-inline void FuzzWriteFile(const QByteArray& nativePath, const void* data, std::size_t size) {
-    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        std::abort();
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written <= 0)
-            std::abort();
-        bytes += written;
-        size -= std::size_t(written);
-    }
-    if (::close(fd) != 0)
-        std::abort();
 }
 
 // A file held open for the whole run, whose content each input replaces in place: no path is looked

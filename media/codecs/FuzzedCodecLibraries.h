@@ -26,6 +26,7 @@
 // exists; the handles live on that thread and nothing locks.
 #pragma once
 
+#include "foundation/fs/FuzzedInputHash.h"
 #include "media/codecs/AACCodecLibrary.h"
 #include "media/codecs/BuiltInCodecLibraries.h"
 #include "media/codecs/CodecLibraries.h"
@@ -39,25 +40,8 @@
 #include <unordered_set>
 #include <vector>
 
-// A hash of all the bytes of an input (FNV-1a over 8-byte words, then the bytes left), which draws
-// a target's choices, such as real codecs or stand-ins. A choice by a byte of its own would be kept
-// by most mutations of an input, and as the inputs of one choice reach more code, they would soon
-// make up most of the corpus and of the inputs run; any change of an input draws the choices again.
-inline std::uint32_t FuzzedInputHash(const std::uint8_t* data, std::size_t size) {
-    std::uint64_t hash = 14695981039346656037u;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        hash = (hash ^ word) * 1099511628211u;
-    }
-    for (; i < size; ++i)
-        hash = (hash ^ data[i]) * 1099511628211u;
-    return std::uint32_t(hash ^ (hash >> 32));
-}
-
 // Whether an input runs on the real codecs rather than their stand-ins: one input in 32, by bits 24
-// to 28 of its hash, so that the real bindings stay searched.
+// to 28 of its hash (FuzzedInputHash), so that the real bindings stay searched.
 inline bool FuzzedRealCodecs(std::uint32_t Hash) {
     return ((Hash >> 24) & 31) == 0;
 }

@@ -35,7 +35,7 @@ inline std::span<const std::uint16_t> FuzzedAudioCodeTable(bool Transcoded) {
 }
 
 // Whether an input brings sound for an MP4 file to transcode with the real codecs: one input in
-// eight, by bits 29 to 31 of its hash (FuzzedInputHash, FuzzedCodecLibraries.h).
+// eight, by bits 29 to 31 of its hash (foundation/fs/FuzzedInputHash.h).
 inline bool FuzzedSoundTranscoded(std::uint32_t Hash) {
     return Hash >> 29 == 0;
 }
