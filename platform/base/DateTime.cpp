@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -111,13 +112,29 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
     return date < 0 ? date - time : date + time;
 }
 
-std::int64_t DateTimeToMilliseconds(TDateTime value) {
+std::optional<std::int64_t> TryDateTimeToMilliseconds(TDateTime value) {
+    // Rounding keeps a value inside the 64-bit range inside it (a value far enough out to leave it
+    // is a whole number already), and refuses the others and what is not a number.
+    const double scaled = value * static_cast<double>(MSecsPerDay);
+    constexpr double low = static_cast<double>(std::numeric_limits<std::int64_t>::min());
+    if (!(scaled >= low && scaled < -low))
+        return std::nullopt;
     // The day is the whole part and the time of day the absolute fraction, so a negative value
     // splits by truncation, not by floor.
-    const std::int64_t total = Round(value * static_cast<double>(MSecsPerDay));
+    const std::int64_t total = Round(scaled);
     const std::int64_t days = total / MSecsPerDay;
     const std::int64_t time = (total < 0 ? -total : total) % MSecsPerDay;
-    return CheckedAdd(days * MSecsPerDay + time, kDateDelta * MSecsPerDay);
+    std::int64_t milliseconds = 0;
+    if (__builtin_add_overflow(days * MSecsPerDay + time, kDateDelta * MSecsPerDay, &milliseconds))
+        return std::nullopt;
+    return milliseconds;
+}
+
+std::int64_t DateTimeToMilliseconds(TDateTime value) {
+    const std::optional<std::int64_t> milliseconds = TryDateTimeToMilliseconds(value);
+    if (!milliseconds)
+        throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+    return *milliseconds;
 }
 
 TDateTime MillisecondsToDateTime(std::int64_t milliseconds) {

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 class QDateTime;
 
@@ -66,6 +67,8 @@ int DayOfWeek(TDateTime value);
 // Milliseconds since 0001-01-01 00:00 (which is day 1), the exact integer form behind the
 // arithmetic below, and back.
 std::int64_t DateTimeToMilliseconds(TDateTime value);
+// The same without raising: none for a value DateTimeToMilliseconds refuses.
+std::optional<std::int64_t> TryDateTimeToMilliseconds(TDateTime value);
 TDateTime MillisecondsToDateTime(std::int64_t milliseconds);
 
 TDateTime IncMilliSecond(TDateTime value, std::int64_t milliSeconds);

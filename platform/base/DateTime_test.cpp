@@ -135,6 +135,21 @@ TEST(DateTime, MillisecondArithmeticIsExactAcrossDaysAndBelowZero) {
     EXPECT_DOUBLE_EQ(IncMilliSecond(0.25, -MSecsPerDay), -1.25);
     EXPECT_DOUBLE_EQ(IncMilliSecond(-1.25, MSecsPerDay / 2), -1.75);
     EXPECT_EQ(MillisecondsToDateTime(DateTimeToMilliseconds(-3.5)), -3.5);
+    // The form without raising refuses exactly what raises: around the end of the 64-bit range of
+    // the rounded milliseconds and of their sum with the days before 1899-12-30.
+    const double edge = 9223372036854775808.0 / double(MSecsPerDay);
+    for (const double value :
+         {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e15, -1e15, edge, std::nextafter(edge, 0.0),
+          std::nextafter(-edge, 0.0), 1.06e11, -1.06e11, -3.5}) {
+        const std::optional<std::int64_t> tried = TryDateTimeToMilliseconds(value);
+        try {
+            EXPECT_EQ(tried, DateTimeToMilliseconds(value)) << value;
+        } catch (const EInvalidOp&) {
+            EXPECT_EQ(tried, std::nullopt) << value;
+        }
+    }
+    EXPECT_EQ(TryDateTimeToMilliseconds(std::nextafter(edge, 0.0)), std::nullopt);
+    EXPECT_EQ(TryDateTimeToMilliseconds(0.0), 693594 * MSecsPerDay);
 
     EXPECT_EQ(RecodeMilliSecond(At(2020, 9, 15, 10, 0, 1, 987), 0), At(2020, 9, 15, 10, 0, 1));
     EXPECT_THROW(RecodeMilliSecond(1.0, 1000), EConvertError);

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -593,20 +594,23 @@ std::int64_t TMediaVaultReader::LocateRecord(TDateTime DateTime, TPlaybackRecord
         std::int64_t Lo = -1;
         std::int64_t Hi = recordCount_ - 1;
         TMediaVaultRecord Record;
+        // A record whose time has no millisecond form (a damaged index) ends the search.
+        std::optional<std::int64_t> At;
         while (Hi - Lo > 1) {
             const std::int64_t Mid = (Lo + Hi) / 2;
-            if (!ReadSessionRecord(Mid, TUseCache::ucNo, Record))
+            if (!ReadSessionRecord(Mid, TUseCache::ucNo, Record) ||
+                !(At = TryDateTimeToMilliseconds(Record.Timestamp)))
                 return -1;
-            if (DateTimeToMilliseconds(Record.Timestamp) < Target)
+            if (*At < Target)
                 Lo = Mid;
             else
                 Hi = Mid;
         }
         if (Method == rlmPrior && Hi > 0) {
-            if (!ReadSessionRecord(Hi, TUseCache::ucNo, Record))
+            if (!ReadSessionRecord(Hi, TUseCache::ucNo, Record) ||
+                !(At = TryDateTimeToMilliseconds(Record.Timestamp)))
                 return -1;
-            if (DateTimeToMilliseconds(Record.Timestamp) > Target &&
-                !SameDateTimeToSecond(Record.Timestamp, DateTime))
+            if (*At > Target && !SameDateTimeToSecond(Record.Timestamp, DateTime))
                 --Hi;
         }
         return Hi;
