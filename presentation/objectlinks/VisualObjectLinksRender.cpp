@@ -162,7 +162,7 @@ void TVisualObjectLinksRenderObject::AttachOverlay() {
     overlay_->OnGetCursor = [this](TVideoRenderOverlay* o, int x, int y) { return DoGetCursor(o, x, y); };
 }
 
-bool TVisualObjectLinksRenderObject::RenderObject() {
+bool TVisualObjectLinksRenderObject::RenderObject(const TOverlayZoom& zoom) {
     if (!overlay_)
         return false;
     // Links that cannot be scaled to the shown image are never drawn.
@@ -171,7 +171,6 @@ bool TVisualObjectLinksRenderObject::RenderObject() {
         overlay_->SetVisible(false);
         return false;
     }
-    const TOverlayZoom zoom = TOverlayZoom::Of(*videoRender_, videoRender_->GetRectBitmap());
     const TDrawnPicture wanted{transparency_, zoom.Image, zoom.Zoomed, zoom.Zoomed ? zoom.Shown : QRect()};
     // The overlay still holds the picture, position and visibility drawn for the same state, and
     // the engine composes it from the pixels it kept of that picture.
@@ -428,10 +427,11 @@ bool TVisualObjectLinksRender::Load(const QByteArray& Data) {
 }
 
 void TVisualObjectLinksRender::Render() {
-    if (!loaded_)
+    if (!loaded_ || objects_.empty())
         return;
+    const TOverlayZoom zoom = TOverlayZoom::Of(*videoRender_, videoRender_->GetRectBitmap());
     for (const auto& object : objects_)
-        object->RenderObject();
+        object->RenderObject(zoom);
 }
 
 void TVisualObjectLinksRender::ObjectPressed(TObject* Sender) {

@@ -68,6 +68,7 @@ class QWidget;
 class TIntegerAnimator;
 class TSharedTimer;
 class TVideoRender;
+struct TOverlayZoom;
 
 // Fixed settings of the links' display.
 constexpr int PolygonTransparency = 80;
@@ -123,9 +124,10 @@ public:
     // Main thread: asks the control for the overlay and hooks its mouse handlers (nothing when
     // the control has no engine).
     void AttachOverlay();
-    // Inside a composition: draws into the overlay and applies the zoom; false when nothing was
-    // drawn (the overlay is then hidden).
-    bool RenderObject();
+    // Inside a composition: draws into the overlay and applies `zoom` (the control's, read once
+    // for all the links of the composition); false when nothing was drawn (the overlay is then
+    // hidden).
+    bool RenderObject(const TOverlayZoom& zoom);
 
     TVideoRender* VideoRender() const { return videoRender_; }
     const TVisualObjectLink& Link() const { return link_; }

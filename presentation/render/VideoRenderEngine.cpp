@@ -355,6 +355,19 @@ void TVideoRenderEngine::DrawOverlays(TFastDIB& target, TTipoOverlay layer, cons
     const bool spans = copyFrom && target.Bpp() == 24 && copyFrom->Bpp() == 24 && !drawings.empty();
     if (spans)
         spans_.Update(drawings, target.Width(), height);
+    // The overlays drawn after each band's copy, in list order, with the target rows they cover:
+    // the bands pass over the others without reading them.
+    struct TBandDrawing {
+        std::size_t Index;
+        std::int64_t Top;
+        std::int64_t Bottom;
+    };
+    std::vector<TBandDrawing> banded;
+    banded.reserve(drawings.size());
+    for (std::size_t i = 0; i < drawings.size(); ++i)
+        if (!spans || spans_.DrawsBesides(i))
+            banded.push_back(
+                {i, drawings[i].Y, std::int64_t(drawings[i].Y) + drawings[i].Bitmap->AbsHeight()});
     const int bandRows = copyFrom ? kBandRows : std::max(height, 1);
     for (int top = 0; top < height; top += bandRows) {
         const int bottom = std::min(height, top + bandRows);
@@ -367,14 +380,13 @@ void TVideoRenderEngine::DrawOverlays(TFastDIB& target, TTipoOverlay layer, cons
         } else if (copyFrom) {
             CopyDIBBlock(*copyFrom, 0, top, target.Width(), bottom - top, target, 0, top);
         }
-        for (std::size_t i = 0; i < drawings.size(); ++i) {
-            const TOverlaySpans::TOverlay& drawing = drawings[i];
-            if (drawing.Y >= bottom || std::int64_t(drawing.Y) + drawing.Bitmap->AbsHeight() <= top ||
-                (spans && !spans_.DrawsBesides(i)))
+        for (const TBandDrawing& band : banded) {
+            if (band.Top >= bottom || band.Bottom <= top)
                 continue;
+            const TOverlaySpans::TOverlay& drawing = drawings[band.Index];
             DrawOverlayBitmap(target, *drawing.Bitmap, drawing.X, drawing.Y, drawing.ColorKey,
                               drawing.AlphaBlend, drawing.Alpha, drawing.Runs,
-                              {top, bottom, spans ? spans_.Drawn(i) : nullptr});
+                              {top, bottom, spans ? spans_.Drawn(band.Index) : nullptr});
         }
     }
 }
