@@ -25,10 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
         };
     TBuffer buffer;
+    // As the client does, the buffer is read again once it can hold a whole frame.
+    std::int32_t wanted = 0;
     for (size_t at = 1; at < size; at += piece) {
         const size_t length = std::min(piece, size - at);
         AppendToStreamBuffer(buffer, data + at, std::int32_t(length));
-        if (!TakeReceivedCommands(buffer, take)) {
+        if (buffer.GetSize() < wanted)
+            continue;
+        if (!TakeReceivedCommands(buffer, take, wanted)) {
             if (buffer.GetSize() != 0)
                 std::abort();
             return 0;
