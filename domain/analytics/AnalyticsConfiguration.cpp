@@ -54,16 +54,25 @@ TAnalyticsVCAClassObject ClassObject(int32_t id, int32_t areaLo, int32_t areaUp,
 } // namespace
 
 // Every VCA record starts from these (its constructor and each read set the defaults), so the
-// objects are made once; only their names are asked for each time, as they follow the language.
+// objects are made once, and named again only when the translated texts have changed. Records are
+// made on any thread: each thread keeps its own named copy.
 std::vector<TAnalyticsVCAClassObject> DefaultVCAClassObjects() {
     static const std::vector<TAnalyticsVCAClassObject> kObjects{
         ClassObject(0, 5, 20, 20), ClassObject(1, 21, 39, 20), ClassObject(2, 40, 1000, 200)};
     static const QString kNameKeys[] = {QStringLiteral("IDS_41011"), QStringLiteral("IDS_41012"),
                                         QStringLiteral("IDS_41013")};
-    std::vector<TAnalyticsVCAClassObject> objects = kObjects;
-    for (size_t i = 0; i < objects.size(); ++i)
-        objects[i].Name = GetLocalizedText(kNameKeys[i]);
-    return objects;
+    thread_local std::vector<TAnalyticsVCAClassObject> named;
+    thread_local std::uint64_t namedAt = 0;
+    // The module is made first: making it changes the generation.
+    EnsureTranslationModule();
+    const std::uint64_t generation = LocalizedTextsGeneration();
+    if (namedAt != generation) {
+        named = kObjects;
+        for (size_t i = 0; i < named.size(); ++i)
+            named[i].Name = GetLocalizedText(kNameKeys[i]);
+        namedAt = generation;
+    }
+    return named;
 }
 
 QByteArray TAnalyticsConfigurationData::Serialize() const {

@@ -1,6 +1,7 @@
 #include "domain/analytics/AnalyticsConfiguration.h"
 
 #include "domain/base/TestParams.h"
+#include "foundation/l10n/TestPack.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "foundation/util/PackedStrings.h"
 
@@ -95,6 +96,41 @@ TEST(AnalyticsConfigurationVCA, AnEmptyBlobGivesEveryDefault) {
     EXPECT_EQ(TAnalyticsVCAZone().Rules.CountingLine.Width, 6.1);
     EXPECT_TRUE(TAnalyticsVCAZone().Rules.CountingLine.UseCalibration);
     EXPECT_EQ(TAnalyticsVCAZone().Rules.DirectionFilter.AcceptanceAngle, 180);
+}
+
+using AnalyticsConfigurationVCANames = LocalizationTest;
+
+// The class names are kept between records: they must still follow each language change and a
+// translation module made again with other texts.
+TEST_F(AnalyticsConfigurationVCANames, DefaultClassNamesFollowTheCurrentTexts) {
+    const auto names = [] {
+        QStringList list;
+        for (const TAnalyticsVCAClassObject& object :
+             TAnalyticsConfigurationDataVCA().ClassObjects.ClassObjects)
+            list << object.Name;
+        return list;
+    };
+    const QStringList builtIn{QStringLiteral("Pessoa"), QStringLiteral("Grupo de pessoas"),
+                              QString::fromUtf8("Veículo")};
+    EXPECT_EQ(names(), builtIn);
+
+    TTranslationResource resource;
+    resource.LanguageNames = {QStringLiteral("English"), QStringLiteral("Portuguese (Brazil)")};
+    TTranslationList& strings = resource.Sections[QStringLiteral("TD_Traducao")].Lists[tlStrings];
+    for (const char* key : {"IDS_41011", "IDS_41012", "IDS_41013"})
+        strings << Entry(QString::fromLatin1(key), {QStringLiteral("en ") + QString::fromLatin1(key),
+                                                    QStringLiteral("pt ") + QString::fromLatin1(key)});
+    TLanguagePack pack = TwoLanguagePack();
+    pack.Modules.insert(GetLocalizationModuleNumber(lmLibrary), CompressBytes(resource.Serialize()));
+    FreeTranslationModule();
+    InstallPack(pack);
+    SetCurrentLanguage(QStringLiteral("en-US"));
+    EXPECT_EQ(names(), (QStringList{"en IDS_41011", "en IDS_41012", "en IDS_41013"}));
+    SetCurrentLanguage(QStringLiteral("pt-BR"));
+    EXPECT_EQ(names(), (QStringList{"pt IDS_41011", "pt IDS_41012", "pt IDS_41013"}));
+    // Without the pack the module made again has the built-in texts.
+    Reset();
+    EXPECT_EQ(names(), builtIn);
 }
 
 TEST(AnalyticsConfigurationVCA, ReadingRulesOfTheStoredForm) {

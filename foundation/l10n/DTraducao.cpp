@@ -14,6 +14,11 @@ namespace {
 
 std::atomic<TD_Traducao*> instance{nullptr};
 std::mutex creationLock;
+std::atomic<std::uint64_t> textsGeneration{1};
+
+void TextsChanged() {
+    textsGeneration.fetch_add(1, std::memory_order_release);
+}
 
 // The shared module is part of the library start and stop lists.
 const bool kDTraducaoRegistered = [] {
@@ -85,6 +90,7 @@ TD_Traducao::TD_Traducao() : LgTraducao({QStringLiteral("TD_Traducao")}) {
     // `SetCurrentLanguage` brings the module to each new language before it notifies anyone.
     if (GetCurrentLanguageIndex() > 0)
         LanguageChanged();
+    TextsChanged();
 }
 
 TD_Traducao::~TD_Traducao() {
@@ -93,6 +99,7 @@ TD_Traducao::~TD_Traducao() {
 
 void TD_Traducao::LanguageChanged() {
     LgDispatcher.SetActiveLanguage(GetCurrentLanguageIndex());
+    TextsChanged();
 }
 
 void TD_Traducao::LgDispatcherLinkToDispatcher(TTranslations& ASiLang) {
@@ -126,9 +133,14 @@ void FreeTranslationModule() {
     StopQtTranslations();
     SetUtilLocalization({});
     delete instance.exchange(nullptr, std::memory_order_acq_rel);
+    TextsChanged();
 }
 
 QString GetLocalizedText(const QString& TextID) {
     EnsureTranslationModule();
     return D_Traducao()->GetTextOrDefault(TextID);
+}
+
+std::uint64_t LocalizedTextsGeneration() {
+    return textsGeneration.load(std::memory_order_acquire);
 }

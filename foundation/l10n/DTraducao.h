@@ -21,6 +21,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 // The name of the built-in language.
@@ -59,3 +60,8 @@ void CreateTranslationModule();
 void FreeTranslationModule();
 
 QString GetLocalizedText(const QString& TextID);
+
+// Changes whenever what GetLocalizedText answers may change: when the module is made or freed and
+// at each language change, after the change. A cache of localised texts keeps the value it was
+// filled at and fills again once the value differs. Any thread may read it; it is never 0.
+std::uint64_t LocalizedTextsGeneration();

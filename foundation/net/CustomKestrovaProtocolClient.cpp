@@ -36,8 +36,8 @@ void TReceivedCommandList::RemoveCommand(TReceivedCommand* command) {
     Unlock();
 }
 
-bool TakeReceivedCommands(TBuffer& buffer,
-                          const std::function<void(std::unique_ptr<TReceivedCommand>)>& take) {
+bool TakeReceivedCommands(TBuffer& buffer, const std::function<void(std::unique_ptr<TReceivedCommand>)>& take,
+                          std::int32_t& wanted) {
     // Frames are read from an offset and the bytes they took removed once, so a read holding many
     // frames is not moved down once per frame.
     // A stream arriving in small pieces asks here far more often than it completes a frame: the
@@ -49,22 +49,24 @@ bool TakeReceivedCommands(TBuffer& buffer,
     for (;;) {
         // Bytes short of a frame's header cannot hold a frame, good or bad.
         const std::int32_t available = buffer.GetSize() - offset;
-        if (available < kCommandFrameHeaderSize) {
-            if (offset > 0)
-                buffer.DeleteBuffer(offset);
-            return true;
-        }
-        if (!params)
-            params = std::make_unique<TCommParams>();
+        std::int32_t needed = kCommandFrameHeaderSize;
+        std::int32_t taken = 0;
         QString command;
-        const std::int32_t taken = DecodeCommandFrame(buffer.Data() + offset, available, command, *params);
+        if (available >= kCommandFrameHeaderSize) {
+            if (!params)
+                params = std::make_unique<TCommParams>();
+            taken = DecodeCommandFrame(buffer.Data() + offset, available, command, *params, &needed);
+        }
         if (taken < 0) {
             buffer.ClearBuffer(rmKeepMemory);
+            wanted = 0;
             return false;
         }
         if (taken == 0) {
+            // What is left moves to the front, and the frame there needs `needed` bytes.
             if (offset > 0)
                 buffer.DeleteBuffer(offset);
+            wanted = needed;
             return true;
         }
         offset += taken;
@@ -187,6 +189,7 @@ void TCustomKestrovaProtocolClient::FlushSendBuffer() {
 
 void TCustomKestrovaProtocolClient::ClearBuffers() {
     receiveBuffer_.ClearBuffer(rmKeepMemory);
+    receiveWanted_ = 0;
     sendBuffer_.ClearBuffer(rmKeepMemory);
 }
 
@@ -275,9 +278,16 @@ void TCustomKestrovaProtocolClient::DataAvailable(TObject*, std::int32_t errorCo
 }
 
 void TCustomKestrovaProtocolClient::ParseReceiveBuffer() {
-    if (!TakeReceivedCommands(receiveBuffer_, [this](std::unique_ptr<TReceivedCommand> command) {
-            QueueReceivedCommand(std::move(command));
-        }))
+    // A frame that arrives over many reads is decoded again only once it can be whole.
+    if (receiveBuffer_.GetSize() < receiveWanted_)
+        return;
+    std::int32_t wanted = 0;
+    const bool frames = TakeReceivedCommands(
+        receiveBuffer_,
+        [this](std::unique_ptr<TReceivedCommand> command) { QueueReceivedCommand(std::move(command)); },
+        wanted);
+    receiveWanted_ = wanted;
+    if (!frames)
         StreamFailed();
 }
 
@@ -324,6 +334,7 @@ void TCustomKestrovaProtocolClient::SessionClosed(TObject*, std::int32_t) {
     // A close inside a frame loses that frame.
     if (!discarding_ && receiveBuffer_.GetSize() > 0) {
         receiveBuffer_.ClearBuffer(rmKeepMemory);
+        receiveWanted_ = 0;
         PostSessionEvent([this] { DoError(ProtocolErrorInvalidFrame, kInvalidCommandFrame); });
     }
     PostSessionEvent([this] {

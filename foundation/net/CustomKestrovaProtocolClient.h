@@ -76,9 +76,11 @@ public:
 // Takes every whole command frame at the front of `buffer`, in order, handing each as a received
 // command (its object created when the name is registered) to `take`; a partial frame stays for
 // more bytes. False when the bytes stop being frames: the buffer is then emptied and nothing
-// after the bad bytes is taken.
-bool TakeReceivedCommands(TBuffer& buffer,
-                          const std::function<void(std::unique_ptr<TReceivedCommand>)>& take);
+// after the bad bytes is taken. `wanted` is set to the size the buffer must reach before another
+// call can take a frame or fail (0 after a failure): a reader that appends what it receives may
+// wait until then instead of decoding the partial frame again for every piece.
+bool TakeReceivedCommands(TBuffer& buffer, const std::function<void(std::unique_ptr<TReceivedCommand>)>& take,
+                          std::int32_t& wanted);
 
 using TProtocolErrorEvent = TMethod<void(TObject* sender, std::int32_t errorCode, const QString& errorText)>;
 using TProtocolCommandEvent = TMethod<void(TObject* sender, const QString& command, TCommParams& params)>;
@@ -148,6 +150,9 @@ private:
     std::unique_ptr<TTCPSocket> socket_;
     std::unique_ptr<TDeferredExecute> executor_;
     TBuffer receiveBuffer_;
+    // The size receiveBuffer_ must reach before a parse can take a frame or fail; 0 when emptied.
+    // Set on the socket's thread, and emptied with the buffer.
+    std::atomic<std::int32_t> receiveWanted_{0};
     TBuffer sendBuffer_;
     TReceivedCommandList received_;
     std::unique_ptr<TCommandDispatcherCentral> dispatcher_;

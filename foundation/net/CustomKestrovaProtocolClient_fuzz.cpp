@@ -25,10 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
         };
     TBuffer buffer;
-    for (size_t at = 1; at < size; at += piece) {
-        const size_t length = std::min(piece, size - at);
-        AppendToStreamBuffer(buffer, data + at, std::int32_t(length));
-        if (!TakeReceivedCommands(buffer, take)) {
+    // As the client does, the buffer is read again only once it can hold a whole frame; the pieces
+    // that arrive before that are appended together, as one receive takes what has arrived.
+    std::int32_t wanted = 0;
+    for (size_t at = 1; at < size;) {
+        const size_t missing = size_t(std::max(wanted - buffer.GetSize(), 1));
+        const size_t end = std::min(at + (missing + piece - 1) / piece * piece, size);
+        AppendToStreamBuffer(buffer, data + at, std::int32_t(end - at));
+        at = end;
+        if (buffer.GetSize() < wanted)
+            return 0;
+        if (!TakeReceivedCommands(buffer, take, wanted)) {
             if (buffer.GetSize() != 0)
                 std::abort();
             return 0;

@@ -282,6 +282,11 @@ TCommParams::~TCommParams() {
 }
 
 void TCommParams::ClearParams() {
+    // A set that holds no parameter and has taken no memory is clear already. A stream's decoder
+    // clears its set before every read, and most reads find no whole frame yet.
+    if (params_.empty() && lastBlock_ == nullptr && blockNext_ == inlineBlock_ && nextBlockSize_ == 0 &&
+        text_.isNull() && bytes_.isNull() && slots_.isEmpty() && blob_.isNull())
+        return;
     while (!params_.empty())
         RemoveLast();
     FreeBlocks();

@@ -35,10 +35,17 @@ QByteArray EncodeCommandFrame(const QString& command, const TCommParams* params)
     return frame;
 }
 
-int32_t DecodeCommandFrame(const uint8_t* data, int32_t length, QString& command, TCommParams& params) {
+int32_t DecodeCommandFrame(const uint8_t* data, int32_t length, QString& command, TCommParams& params,
+                           int32_t* needed) {
     params.ClearParams();
-    if (length < kCommandFrameHeaderSize)
+    // Each wait names the length at which the part of the frame it waits for is there.
+    const auto wait = [needed](int64_t total) {
+        if (needed != nullptr)
+            *needed = int32_t(total);
         return 0;
+    };
+    if (length < kCommandFrameHeaderSize)
+        return wait(kCommandFrameHeaderSize);
     if (std::memcmp(data, kMagic, 4) != 0)
         return -1;
     // Sizes are compared in 64 bits, so no declared length can wrap around the bytes at hand.
@@ -47,20 +54,20 @@ int32_t DecodeCommandFrame(const uint8_t* data, int32_t length, QString& command
     if (declaredLength > kMaxCommandFrameLength)
         return -1;
     if (int64_t(declaredLength) > available - 8)
-        return 0;
+        return wait(int64_t(declaredLength) + 8);
     if (data[8] != kFrameVersion)
         return -1;
     const uint32_t nameLength = data[9];
     if (int64_t(nameLength) > available - 10)
-        return 0;
+        return wait(int64_t(nameLength) + 10);
     if (available - 10 - int64_t(nameLength) < 4)
-        return 0;
+        return wait(int64_t(nameLength) + 14);
     const uint32_t blobLength = qFromBigEndian<uint32_t>(data + 10 + nameLength);
     // The length field need not match the name and blob, so the blob is bounded on its own.
     if (uint64_t(nameLength) + blobLength + kLengthFieldOverhead > kMaxCommandFrameLength)
         return -1;
     if (int64_t(blobLength) > available - 14 - int64_t(nameLength))
-        return 0;
+        return wait(int64_t(nameLength) + blobLength + 14);
     if (blobLength != 0 && !params.Deserialize(data + 14 + nameLength, int32_t(blobLength)))
         return -1;
     command = FromAnsi(AnsiString(reinterpret_cast<const char*>(data + 10), qsizetype(nameLength)));

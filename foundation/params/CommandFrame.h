@@ -44,5 +44,8 @@ QByteArray EncodeCommandFrame(const QString& command, const TCommParams* params)
 // -1 when the bytes are not a valid frame (bad magic, bad version byte, a length beyond the
 // bound, a blob that does not read), otherwise the number of bytes the frame occupies, which the
 // caller removes before decoding again. `params` is emptied first and holds the frame's
-// parameters only on a positive result; `command` is set only then.
-int32_t DecodeCommandFrame(const uint8_t* data, int32_t length, QString& command, TCommParams& params);
+// parameters only on a positive result; `command` is set only then. On 0, a given `needed` is set
+// to the length (more than `length`) below which the same bytes, however many are added behind
+// them, still give 0: a reader that gathers a stream may wait for that many before it decodes again.
+int32_t DecodeCommandFrame(const uint8_t* data, int32_t length, QString& command, TCommParams& params,
+                           int32_t* needed = nullptr);

@@ -78,6 +78,37 @@ TEST(CommandFrame, WaitsForEveryTruncatedPrefix) {
     }
 }
 
+TEST(CommandFrame, NamesALengthBelowWhichItStillWaits) {
+    // The length field need not match the name and blob: a reader waits for the larger of them.
+    QByteArray longLengthField = SampleFrame();
+    longLengthField[7] = char(uint8_t(longLengthField[7]) + 20);
+    QByteArray shortLengthField = SampleFrame();
+    shortLengthField[7] = char(uint8_t(shortLengthField[7]) - 20);
+    struct Case {
+        const char* what;
+        QByteArray stream;
+    } cases[] = {
+        {"frame with a blob", SampleFrame() + QByteArray(40, '\0')},
+        {"frame without a blob", EncodeCommandFrame(QStringLiteral("LOGGED"), nullptr)},
+        {"length field beyond the frame", longLengthField + QByteArray(40, '\0')},
+        {"length field short of the frame", shortLengthField},
+    };
+    for (const Case& c : cases) {
+        for (qsizetype size = 0; size < c.stream.size(); ++size) {
+            QString command;
+            TCommParams params;
+            int32_t needed = -1;
+            if (DecodeCommandFrame(reinterpret_cast<const uint8_t*>(c.stream.constData()), int32_t(size),
+                                   command, params, &needed) != 0)
+                continue;
+            ASSERT_GT(needed, size) << c.what << ", prefix of " << size << " bytes";
+            for (qsizetype longer = size + 1; longer < needed && longer <= c.stream.size(); ++longer)
+                EXPECT_EQ(Decode(c.stream.left(longer), command, params), 0)
+                    << c.what << ": " << longer << " bytes, after " << size << " named " << needed;
+        }
+    }
+}
+
 TEST(CommandFrame, RefusesInvalidAndOversizedFrames) {
     const QByteArray valid = SampleFrame();
     QByteArray badMagic = valid;
