@@ -6,12 +6,22 @@
 #include "platform/base/DateTime.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
 
 // Slice types 0 to 9 to the frame type of the parsing core (1 I, 2 P, 3 B).
 constexpr std::uint8_t SliceFrameType[10] = {2, 3, 1, 2, 1, 2, 3, 1, 2, 1};
+
+// The profile_idc values whose SPS carries the chroma format and bit depths, looked up rather than
+// compared one by one: every SPS of another profile would otherwise take all fourteen comparisons.
+constexpr std::array<bool, 256> CarriesChromaFormat = [] {
+    std::array<bool, 256> table{};
+    for (const int profile : {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135, 144})
+        table[static_cast<std::size_t>(profile)] = true;
+    return table;
+}();
 
 // The largest picture dimension accepted, in macroblocks or map units (32,768 samples).
 constexpr std::uint64_t MaxMbDimension = 2048;
@@ -270,11 +280,7 @@ std::int16_t ParseH264Sps(const std::uint8_t* Data, int Len, TH264ParsingCoreSps
         if (spsId > 31)
             return Rejected(reader);
         id = static_cast<int>(spsId);
-        // The profiles that carry the chroma format and bit depths.
-        const int profile = sps.ProfileIdc;
-        if (profile == 100 || profile == 110 || profile == 122 || profile == 244 || profile == 44 ||
-            profile == 83 || profile == 86 || profile == 118 || profile == 128 || profile == 138 ||
-            profile == 139 || profile == 134 || profile == 135 || profile == 144) {
+        if (CarriesChromaFormat[sps.ProfileIdc]) {
             const std::uint64_t chroma = reader.GetUE();
             if (chroma > 3)
                 return Rejected(reader);
@@ -630,6 +636,16 @@ bool TH264Parser::AppendData(const void* Data, std::uint32_t Len, double Timesta
         return false;
     }
     buffer_.MakeRoom(static_cast<int>(Len));
+    // Bytes of the time already in force at the end need no mark of their own: a stream fed unit by
+    // unit with one time would otherwise leave a mark per unit, each searched past later. A time
+    // of 0 or less is marked as given, as are bytes behind a mark that lies at or past the end.
+    const TBufferTimestampDataList& marks = buffer_.Marks();
+    const int size = buffer_.GetSize();
+    if (Timestamp > 0 && marks.Count() > 0 && marks.Item(marks.Count() - 1).Position < size &&
+        marks.Item(marks.Count() - 1).Timestamp == Timestamp) {
+        buffer_.TBuffer::AppendBuffer(Data, static_cast<int>(Len));
+        return true;
+    }
     buffer_.AppendBuffer(Data, static_cast<int>(Len), Timestamp);
     return true;
 }
