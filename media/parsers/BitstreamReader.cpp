@@ -97,8 +97,9 @@ std::uint64_t TBitstreamReader::ShowBits(int Num) {
 }
 
 std::uint64_t TBitstreamReader::GetBits(int Num) {
-    // Most reads are short and lie in the cache already: they are taken at once.
-    if (Num > 0 && Num <= bitsInCache_ && Num <= MaxBits) {
+    // Most reads are short and lie in the cache already: they are taken at once. A count of 0 or
+    // less wraps to a large unsigned value and fails the first test.
+    if (static_cast<unsigned>(Num) - 1 < static_cast<unsigned>(bitsInCache_) && Num <= MaxBits) {
         bitsInCache_ -= Num;
         return (cache_ >> bitsInCache_) & ((std::uint64_t{1} << Num) - 1);
     }

@@ -76,16 +76,16 @@ std::int16_t Finished(const TBitstreamReader& Reader) {
 // is then rejected whatever follows: a damaged unit of zeros would otherwise read every entry of
 // every list past its end).
 bool SkipScalingList(TBitstreamReader& Reader, int Size) {
+    // Once a scale of 0 is read, the rest of the list repeats the last one and reads nothing.
     int lastScale = 8;
-    int nextScale = 8;
     for (int j = 0; j < Size; ++j) {
-        if (nextScale != 0) {
-            const std::int64_t delta = Reader.GetSE();
-            if (delta < -128 || delta > 127 || Reader.Failed())
-                return false;
-            nextScale = static_cast<int>((lastScale + delta + 256) % 256);
-        }
-        lastScale = nextScale == 0 ? lastScale : nextScale;
+        const std::int64_t delta = Reader.GetSE();
+        if (delta < -128 || delta > 127 || Reader.Failed())
+            return false;
+        const int nextScale = static_cast<int>((lastScale + delta + 256) % 256);
+        if (nextScale == 0)
+            return true;
+        lastScale = nextScale;
     }
     return true;
 }
