@@ -849,6 +849,26 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
         Timestamp = Now();
     bool spsInUnit = false;
     bool ppsMayFollow = false;
+    // The SPS units of this call whose bytes were new, not read yet: only the last of them that
+    // reads whole sets the parameters, so they are read from the last one back when the parameters
+    // are needed (at a slice, and before the call returns), and most of a run of them not at all.
+    struct TUnread {
+        int Pos;
+        int Len;
+    };
+    std::array<TUnread, 16> unread;
+    std::size_t unreadCount = 0;
+    const auto readSps = [&] {
+        for (std::size_t i = unreadCount; i > 0; --i) {
+            TH264ParsingCoreSps sps;
+            int id = 0;
+            if (ParseH264Sps(Data + unread[i - 1].Pos, unread[i - 1].Len, sps, id) == H264StatusOk) {
+                sps_ = sps;
+                break;
+            }
+        }
+        unreadCount = 0;
+    };
     int pos = FindH264StartCode(Data, Len, 0);
     while (pos >= 0) {
         // The end of a unit is searched for only when it is needed: a picture's slice goes out
@@ -872,10 +892,9 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
             const int length = unitEnd() - pos;
             if (spsBytes_.size() != length || std::memcmp(spsBytes_.constData(), Data + pos, length) != 0) {
                 KeepBytes(spsBytes_, Data + pos, length);
-                TH264ParsingCoreSps sps;
-                int id = 0;
-                if (ParseH264Sps(Data + pos, length, sps, id) == H264StatusOk)
-                    sps_ = sps;
+                if (unreadCount == unread.size())
+                    readSps();
+                unread[unreadCount++] = {pos, length};
             }
             // Copied rather than shared, so that the next unit kept goes into the room of this one.
             KeepBytes(parameterSets_, reinterpret_cast<const std::uint8_t*>(spsBytes_.constData()),
@@ -888,6 +907,7 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
                 parameterSets_ += ppsBytes_;
             }
         } else if (type == 1 || type == 5) {
+            readSps();
             ppsMayFollow = false;
             const int parity = sps_.FrameMbsOnlyFlag ? 0 : GetFieldParity(Data + pos, unitEnd() - pos);
             if (parity < 0)
@@ -926,5 +946,6 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
         }
         pos = nextStart();
     }
+    readSps();
     return true;
 }
