@@ -113,10 +113,6 @@ int TBitstreamReader::ShowBit() {
     return static_cast<int>(ShowBits(1));
 }
 
-int TBitstreamReader::GetBit() {
-    return static_cast<int>(GetBits(1));
-}
-
 void TBitstreamReader::SkipBits(int Num) {
     if (Num < 0) {
         CheckRange(Num);
@@ -175,10 +171,9 @@ int TBitstreamReader::CountLeadingZeroBits() {
 }
 
 std::uint64_t TBitstreamReader::TakeCachedCode() {
-    if (bitsInCache_ <= 0)
-        return 0;
-    // The cache's bits at the top of a word, the bits above them that were read dropped.
-    const std::uint64_t bits = cache_ << (64 - bitsInCache_);
+    // The cache's bits at the top of a word, the bits above them that were read dropped. An empty
+    // cache shifts by 0 instead of 64: whatever the word then holds, no code of it fits in no bits.
+    const std::uint64_t bits = cache_ << ((64 - bitsInCache_) & 63);
     if (bits == 0)
         return 0;
     const int length = 2 * std::countl_zero(bits) + 1;
