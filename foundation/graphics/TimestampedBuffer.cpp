@@ -18,6 +18,11 @@ bool MarkBefore(const TBufferTimestampData& mark, int position) {
 } // namespace
 
 void TBufferTimestampDataList::Add(int Position, double Timestamp) {
+    // Bytes are mostly appended: their mark goes behind every other one, found without a search.
+    if (items_.empty() || items_.back().Position < Position) {
+        items_.push_back(TBufferTimestampData{Position, Timestamp});
+        return;
+    }
     items_.insert(std::lower_bound(items_.begin(), items_.end(), Position, MarkBefore),
                   TBufferTimestampData{Position, Timestamp});
 }

@@ -97,8 +97,9 @@ std::uint64_t TBitstreamReader::ShowBits(int Num) {
 }
 
 std::uint64_t TBitstreamReader::GetBits(int Num) {
-    // Most reads are short and lie in the cache already: they are taken at once.
-    if (Num > 0 && Num <= bitsInCache_ && Num <= MaxBits) {
+    // Most reads are short and lie in the cache already: they are taken at once. A count of 0 or
+    // less wraps to a large unsigned value and fails the first test.
+    if (static_cast<unsigned>(Num) - 1 < static_cast<unsigned>(bitsInCache_) && Num <= MaxBits) {
         bitsInCache_ -= Num;
         return (cache_ >> bitsInCache_) & ((std::uint64_t{1} << Num) - 1);
     }
@@ -110,10 +111,6 @@ std::uint64_t TBitstreamReader::GetBits(int Num) {
 
 int TBitstreamReader::ShowBit() {
     return static_cast<int>(ShowBits(1));
-}
-
-int TBitstreamReader::GetBit() {
-    return static_cast<int>(GetBits(1));
 }
 
 void TBitstreamReader::SkipBits(int Num) {
@@ -174,10 +171,9 @@ int TBitstreamReader::CountLeadingZeroBits() {
 }
 
 std::uint64_t TBitstreamReader::TakeCachedCode() {
-    if (bitsInCache_ <= 0)
-        return 0;
-    // The cache's bits at the top of a word, the bits above them that were read dropped.
-    const std::uint64_t bits = cache_ << (64 - bitsInCache_);
+    // The cache's bits at the top of a word, the bits above them that were read dropped. An empty
+    // cache shifts by 0 instead of 64: whatever the word then holds, no code of it fits in no bits.
+    const std::uint64_t bits = cache_ << ((64 - bitsInCache_) & 63);
     if (bits == 0)
         return 0;
     const int length = 2 * std::countl_zero(bits) + 1;

@@ -53,8 +53,9 @@ public:
     void Assign(const TBitstreamReader& Source);
 
     int ShowBit();
-    int GetBit();
-    bool GetBitBoolean() { return GetBit() != 0; }
+    // A flag read goes straight to GetBits, without a call of its own in between.
+    int GetBit() { return static_cast<int>(GetBits(1)); }
+    bool GetBitBoolean() { return GetBits(1) != 0; }
     std::uint64_t GetBits(int Num);
     std::uint64_t ShowBits(int Num);
     // An H.26X reader skips by reading, so that an emulation-prevention byte inside the span is not

@@ -6,12 +6,22 @@
 #include "platform/base/DateTime.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
 
 // Slice types 0 to 9 to the frame type of the parsing core (1 I, 2 P, 3 B).
 constexpr std::uint8_t SliceFrameType[10] = {2, 3, 1, 2, 1, 2, 3, 1, 2, 1};
+
+// The profile_idc values whose SPS carries the chroma format and bit depths, looked up rather than
+// compared one by one: every SPS of another profile would otherwise take all fourteen comparisons.
+constexpr std::array<bool, 256> CarriesChromaFormat = [] {
+    std::array<bool, 256> table{};
+    for (const int profile : {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135, 144})
+        table[static_cast<std::size_t>(profile)] = true;
+    return table;
+}();
 
 // The largest picture dimension accepted, in macroblocks or map units (32,768 samples).
 constexpr std::uint64_t MaxMbDimension = 2048;
@@ -66,16 +76,16 @@ std::int16_t Finished(const TBitstreamReader& Reader) {
 // is then rejected whatever follows: a damaged unit of zeros would otherwise read every entry of
 // every list past its end).
 bool SkipScalingList(TBitstreamReader& Reader, int Size) {
+    // Once a scale of 0 is read, the rest of the list repeats the last one and reads nothing.
     int lastScale = 8;
-    int nextScale = 8;
     for (int j = 0; j < Size; ++j) {
-        if (nextScale != 0) {
-            const std::int64_t delta = Reader.GetSE();
-            if (delta < -128 || delta > 127 || Reader.Failed())
-                return false;
-            nextScale = static_cast<int>((lastScale + delta + 256) % 256);
-        }
-        lastScale = nextScale == 0 ? lastScale : nextScale;
+        const std::int64_t delta = Reader.GetSE();
+        if (delta < -128 || delta > 127 || Reader.Failed())
+            return false;
+        const int nextScale = static_cast<int>((lastScale + delta + 256) % 256);
+        if (nextScale == 0)
+            return true;
+        lastScale = nextScale;
     }
     return true;
 }
@@ -270,11 +280,7 @@ std::int16_t ParseH264Sps(const std::uint8_t* Data, int Len, TH264ParsingCoreSps
         if (spsId > 31)
             return Rejected(reader);
         id = static_cast<int>(spsId);
-        // The profiles that carry the chroma format and bit depths.
-        const int profile = sps.ProfileIdc;
-        if (profile == 100 || profile == 110 || profile == 122 || profile == 244 || profile == 44 ||
-            profile == 83 || profile == 86 || profile == 118 || profile == 128 || profile == 138 ||
-            profile == 139 || profile == 134 || profile == 135 || profile == 144) {
+        if (CarriesChromaFormat[sps.ProfileIdc]) {
             const std::uint64_t chroma = reader.GetUE();
             if (chroma > 3)
                 return Rejected(reader);
@@ -630,6 +636,16 @@ bool TH264Parser::AppendData(const void* Data, std::uint32_t Len, double Timesta
         return false;
     }
     buffer_.MakeRoom(static_cast<int>(Len));
+    // Bytes of the time already in force at the end need no mark of their own: a stream fed unit by
+    // unit with one time would otherwise leave a mark per unit, each searched past later. A time
+    // of 0 or less is marked as given, as are bytes behind a mark that lies at or past the end.
+    const TBufferTimestampDataList& marks = buffer_.Marks();
+    const int size = buffer_.GetSize();
+    if (Timestamp > 0 && marks.Count() > 0 && marks.Item(marks.Count() - 1).Position < size &&
+        marks.Item(marks.Count() - 1).Timestamp == Timestamp) {
+        buffer_.TBuffer::AppendBuffer(Data, static_cast<int>(Len));
+        return true;
+    }
     buffer_.AppendBuffer(Data, static_cast<int>(Len), Timestamp);
     return true;
 }
@@ -833,6 +849,26 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
         Timestamp = Now();
     bool spsInUnit = false;
     bool ppsMayFollow = false;
+    // The SPS units of this call whose bytes were new, not read yet: only the last of them that
+    // reads whole sets the parameters, so they are read from the last one back when the parameters
+    // are needed (at a slice, and before the call returns), and most of a run of them not at all.
+    struct TUnread {
+        int Pos;
+        int Len;
+    };
+    std::array<TUnread, 16> unread;
+    std::size_t unreadCount = 0;
+    const auto readSps = [&] {
+        for (std::size_t i = unreadCount; i > 0; --i) {
+            TH264ParsingCoreSps sps;
+            int id = 0;
+            if (ParseH264Sps(Data + unread[i - 1].Pos, unread[i - 1].Len, sps, id) == H264StatusOk) {
+                sps_ = sps;
+                break;
+            }
+        }
+        unreadCount = 0;
+    };
     int pos = FindH264StartCode(Data, Len, 0);
     while (pos >= 0) {
         // The end of a unit is searched for only when it is needed: a picture's slice goes out
@@ -856,10 +892,9 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
             const int length = unitEnd() - pos;
             if (spsBytes_.size() != length || std::memcmp(spsBytes_.constData(), Data + pos, length) != 0) {
                 KeepBytes(spsBytes_, Data + pos, length);
-                TH264ParsingCoreSps sps;
-                int id = 0;
-                if (ParseH264Sps(Data + pos, length, sps, id) == H264StatusOk)
-                    sps_ = sps;
+                if (unreadCount == unread.size())
+                    readSps();
+                unread[unreadCount++] = {pos, length};
             }
             // Copied rather than shared, so that the next unit kept goes into the room of this one.
             KeepBytes(parameterSets_, reinterpret_cast<const std::uint8_t*>(spsBytes_.constData()),
@@ -872,6 +907,7 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
                 parameterSets_ += ppsBytes_;
             }
         } else if (type == 1 || type == 5) {
+            readSps();
             ppsMayFollow = false;
             const int parity = sps_.FrameMbsOnlyFlag ? 0 : GetFieldParity(Data + pos, unitEnd() - pos);
             if (parity < 0)
@@ -910,5 +946,6 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
         }
         pos = nextStart();
     }
+    readSps();
     return true;
 }

@@ -361,6 +361,52 @@ TEST(H264Parser, KeepsTheStoredSpsWhenANewOneIsInvalid) {
     EXPECT_EQ(sps.TimeScale, 50u);
 }
 
+// Within one access unit the last SPS that reads whole is the one in force, at its pictures (as
+// the frame event sees it) and after the call, however many SPS units come before it and however
+// many broken ones after it.
+TEST(H264Parser, TheLastSpsOfAnAccessUnitThatReadsWholeIsInForce) {
+    const QByteArray full = MakeSps({.WidthMbs = 120, .HeightUnits = 68, .CropBottom = 4});
+    const QByteArray cif = MakeSps({});
+    const auto broken = [](int Index) { return MakeSps({.WidthMbs = 10 + Index, .PocType = 3}); };
+    const auto sized = [](int Index) { return MakeSps({.WidthMbs = 10 + Index}); };
+    QByteArray manyBroken = full, manyGood, manyGoodThenBroken;
+    for (int i = 0; i < 20; ++i) {
+        manyBroken += broken(i);
+        manyGood += sized(i);
+        manyGoodThenBroken += sized(i);
+    }
+    for (int i = 0; i < 20; ++i)
+        manyGoodThenBroken += broken(i);
+    const struct {
+        const char* Name;
+        QByteArray Sets;
+        int Width;
+    } cases[] = {
+        {"two good", full + cif, 352},
+        {"good then broken", full + broken(0), 1920},
+        {"good then twenty broken", manyBroken, 1920},
+        {"twenty good", manyGood, 16 * 29},
+        {"twenty good then twenty broken", manyGoodThenBroken, 16 * 29},
+    };
+    const QByteArray idr = MakeSlice({.Idr = true, .SliceType = 7});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TH264StreamParser parser;
+        std::vector<int> seen;
+        parser.OnFrame = [&](TH264StreamParser* Sender, const TVideoFrame&) {
+            seen.push_back(Sender->GetWidth());
+        };
+        const QByteArray unit = c.Sets + MakePps() + idr;
+        ASSERT_TRUE(parser.AddH264Frame(unit.constData(), static_cast<std::uint32_t>(unit.size()), 1.0, 0));
+        EXPECT_EQ(seen, std::vector<int>{c.Width});
+        EXPECT_EQ(parser.GetWidth(), c.Width);
+        // Parameter sets alone, without a picture, are in force once the call returns.
+        const QByteArray sets = c.Sets + cif + broken(0);
+        ASSERT_TRUE(parser.AddH264Frame(sets.constData(), static_cast<std::uint32_t>(sets.size()), 2.0, 0));
+        EXPECT_EQ(parser.GetWidth(), 352);
+    }
+}
+
 // Start codes are found wherever they lie, at the ends of the data too, and only where the header
 // byte (or, for the cursor, the byte after the code) lies inside the data.
 TEST(H264Parser, FindsEveryStartCodeAsAByteByByteSearchDoes) {

@@ -23,7 +23,11 @@ int FindStartCode(const std::uint8_t* Data, int Last, int From, TAccept&& Accept
         if (found == nullptr)
             return -1;
         one = static_cast<int>(found - Data);
-        if (Data[one - 1] == 0 && Data[one - 2] == 0 && Accept(one - 2))
+        // The two bytes in front of the 01 are tested as one 16-bit value: one test where the
+        // streams' many 00 01 pairs would take two.
+        std::uint16_t zeros;
+        std::memcpy(&zeros, Data + one - 2, sizeof zeros);
+        if (zeros == 0 && Accept(one - 2))
             return one - 2;
         ++one;
     }

@@ -43,16 +43,20 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class TVideoRenderOverlay;
 
 // Runs calls one at a time: the lock of an engine and of the wrappers of libraries that must not
-// be entered by two threads at once. `Execute` leaves the lock also when the call raises.
+// be entered by two threads at once. `Execute` leaves the lock also when the call raises. It takes
+// the call as it is given, so that a lambda holding more than a pointer or two is not copied onto
+// the heap for every call into a library.
 class TInterlockedExecute {
 public:
-    void Execute(const std::function<void()>& Method) {
+    template <typename TMethod>
+    void Execute(TMethod&& Method) {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        Method();
+        std::forward<TMethod>(Method)();
     }
     std::recursive_mutex& Lock() { return lock_; }
 
