@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <limits>
 
 namespace {
 
@@ -18,11 +17,18 @@ constexpr std::int64_t kUnixDateDelta = 719163;
 constexpr std::int64_t kUnixEpochMs = kUnixDateDelta * MSecsPerDay;
 
 // Millisecond sums beyond the 64-bit range are refused like any other out-of-range value.
-std::int64_t CheckedAdd(std::int64_t a, std::int64_t b) {
+std::optional<std::int64_t> TryAdd(std::int64_t a, std::int64_t b) {
     std::int64_t sum = 0;
     if (__builtin_add_overflow(a, b, &sum))
-        throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+        return std::nullopt;
     return sum;
+}
+
+std::int64_t CheckedAdd(std::int64_t a, std::int64_t b) {
+    const std::optional<std::int64_t> sum = TryAdd(a, b);
+    if (!sum)
+        throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+    return *sum;
 }
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
@@ -113,21 +119,14 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 }
 
 std::optional<std::int64_t> TryDateTimeToMilliseconds(TDateTime value) {
-    // Rounding keeps a value inside the 64-bit range inside it (a value far enough out to leave it
-    // is a whole number already), and refuses the others and what is not a number.
-    const double scaled = value * static_cast<double>(MSecsPerDay);
-    constexpr double low = static_cast<double>(std::numeric_limits<std::int64_t>::min());
-    if (!(scaled >= low && scaled < -low))
+    const std::optional<std::int64_t> total = TryRound(value * static_cast<double>(MSecsPerDay));
+    if (!total)
         return std::nullopt;
     // The day is the whole part and the time of day the absolute fraction, so a negative value
     // splits by truncation, not by floor.
-    const std::int64_t total = Round(scaled);
-    const std::int64_t days = total / MSecsPerDay;
-    const std::int64_t time = (total < 0 ? -total : total) % MSecsPerDay;
-    std::int64_t milliseconds = 0;
-    if (__builtin_add_overflow(days * MSecsPerDay + time, kDateDelta * MSecsPerDay, &milliseconds))
-        return std::nullopt;
-    return milliseconds;
+    const std::int64_t days = *total / MSecsPerDay;
+    const std::int64_t time = (*total < 0 ? -*total : *total) % MSecsPerDay;
+    return TryAdd(days * MSecsPerDay + time, kDateDelta * MSecsPerDay);
 }
 
 std::int64_t DateTimeToMilliseconds(TDateTime value) {

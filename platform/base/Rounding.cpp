@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -13,23 +14,37 @@ constexpr double kInt64Low = -9223372036854775808.0;
 constexpr double kInt64High = 9223372036854775808.0;
 
 // `integral` is already a whole number; this checks its range and converts it.
-std::int64_t ToInt64(double integral) {
+std::optional<std::int64_t> TryInt64(double integral) {
     if (!(integral >= kInt64Low && integral < kInt64High))
-        throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+        return std::nullopt;
     return static_cast<std::int64_t>(integral);
+}
+
+std::int64_t ToInt64(double integral) {
+    const std::optional<std::int64_t> result = TryInt64(integral);
+    if (!result)
+        throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+    return *result;
+}
+
+// std::nearbyint would follow the thread's rounding mode; ties to even is computed here so the
+// result never depends on it.
+double RoundHalfEven(double value) {
+    const double floor = std::floor(value);
+    const double diff = value - floor;
+    if (diff > 0.5 || (diff == 0.5 && std::fmod(floor, 2.0) != 0.0))
+        return floor + 1.0;
+    return floor;
 }
 
 } // namespace
 
 std::int64_t Round(double value) {
-    // std::nearbyint would follow the thread's rounding mode; ties to even is computed here so
-    // the result never depends on it.
-    const double floor = std::floor(value);
-    const double diff = value - floor;
-    double result = floor;
-    if (diff > 0.5 || (diff == 0.5 && std::fmod(floor, 2.0) != 0.0))
-        result = floor + 1.0;
-    return ToInt64(result);
+    return ToInt64(RoundHalfEven(value));
+}
+
+std::optional<std::int64_t> TryRound(double value) {
+    return TryInt64(RoundHalfEven(value));
 }
 
 std::int64_t Trunc(double value) {

@@ -12,12 +12,15 @@
 //     raises (not a number and infinities give not a number).
 //  5. `MulDiv` computes a * b / c in 64 bits and rounds half away from zero (MulDiv(1, 3, 2) = 2,
 //     MulDiv(-1, 3, 2) = -2); it gives -1 when c is 0 or the result does not fit in 32 bits.
-//  6. Pure functions: callable from any thread.
+//  6. `TryRound` is `Round` without raising: none where `Round` raises.
+//  7. Pure functions: callable from any thread.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 std::int64_t Round(double value);
+std::optional<std::int64_t> TryRound(double value);
 std::int64_t Trunc(double value);
 std::int64_t Floor(double value);
 std::int64_t Ceil(double value);
