@@ -55,7 +55,15 @@ void TTimestampedBuffer::AppendBuffer(const void* Data, int Len, double Timestam
     if (Len <= 0)
         return;
     const TGuard guard(Mutex());
-    marks_.Add(GetSize(), Timestamp);
+    // Bytes of the time already in force at the end need no mark of their own: a stream fed piece
+    // by piece with one time would otherwise leave a mark per piece, each passed over by later
+    // searches. A time of 0 or less is marked as given, as are bytes behind a mark that lies at or
+    // past the end (one a rewrite cut off).
+    const int size = GetSize();
+    const int count = marks_.Count();
+    if (!(Timestamp > 0 && count > 0 && marks_.Item(count - 1).Position < size &&
+          marks_.Item(count - 1).Timestamp == Timestamp))
+        marks_.Add(size, Timestamp);
     TBuffer::AppendBuffer(Data, Len);
 }
 

@@ -3,7 +3,8 @@
 //
 // Contract:
 //  1. A mark (P, T) means: the bytes from position P up to the next mark were captured at T.
-//     Bytes added without a time take the time in force at their position.
+//     Bytes added without a time take the time in force at their position. Bytes appended with
+//     the time already in force at the end (above 0) add no mark.
 //  2. Inserting, deleting and clearing move, drop and restore marks so that every byte that stays
 //     keeps its time; bytes inserted inside a stretch leave the rest of the stretch its time.
 //  3. Every operation that changes bytes or marks runs under the buffer's lock, as in TBuffer;

@@ -49,6 +49,30 @@ TEST(TimestampedBuffer, AppendedStretchesKeepTheirTimesAcrossDeletes) {
     EXPECT_EQ(buffer.Marks().Count(), 0);
 }
 
+// Pieces appended with the time already in force at the end keep one mark; a new time, a time of
+// 0 and bytes behind a mark that a rewrite cut off are marked.
+TEST(TimestampedBuffer, PiecesOfOneTimeShareTheirMark) {
+    TTimestampedBuffer buffer;
+    for (int i = 0; i < 5; ++i)
+        Append(buffer, 10, T1);
+    ASSERT_EQ(buffer.Marks().Count(), 1);
+    Append(buffer, 10, T2);
+    Append(buffer, 10, T2);
+    EXPECT_EQ(buffer.Marks().Count(), 2);
+    ExpectTimes(buffer, 0, 50, T1);
+    ExpectTimes(buffer, 50, 70, T2);
+
+    TTimestampedBuffer untimed;
+    Append(untimed, 10, 0);
+    Append(untimed, 10, 0);
+    EXPECT_EQ(untimed.Marks().Count(), 2);
+
+    buffer.RewriteBuffer(QByteArray(50, 'r').constData(), 50);
+    Append(buffer, 10, T2);
+    EXPECT_EQ(buffer.Marks().Count(), 3);
+    ExpectTimes(buffer, 50, 60, T2);
+}
+
 TEST(TimestampedBuffer, InsertedBytesLeaveTheRestOfTheirStretchItsTime) {
     TTimestampedBuffer buffer;
     Append(buffer, 100, T1);

@@ -636,16 +636,6 @@ bool TH264Parser::AppendData(const void* Data, std::uint32_t Len, double Timesta
         return false;
     }
     buffer_.MakeRoom(static_cast<int>(Len));
-    // Bytes of the time already in force at the end need no mark of their own: a stream fed unit by
-    // unit with one time would otherwise leave a mark per unit, each searched past later. A time
-    // of 0 or less is marked as given, as are bytes behind a mark that lies at or past the end.
-    const TBufferTimestampDataList& marks = buffer_.Marks();
-    const int size = buffer_.GetSize();
-    if (Timestamp > 0 && marks.Count() > 0 && marks.Item(marks.Count() - 1).Position < size &&
-        marks.Item(marks.Count() - 1).Timestamp == Timestamp) {
-        buffer_.TBuffer::AppendBuffer(Data, static_cast<int>(Len));
-        return true;
-    }
     buffer_.AppendBuffer(Data, static_cast<int>(Len), Timestamp);
     return true;
 }
