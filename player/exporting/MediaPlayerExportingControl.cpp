@@ -20,9 +20,11 @@
 #include "ui/controls/DesktopOpening.h"
 #include "ui/controls/FormTexts.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 
 #include <cmath>
 
@@ -89,7 +91,12 @@ TMediaPlayerExportingDialogs DefaultExportingDialogs() {
     dialogs.ExportInformation = &ShowExportInformationForm;
     dialogs.ShowFolder = [](const QString& Folder) { OpenWithDesktop(nullptr, Folder); };
     dialogs.AskQuestion = [](QWidget* Owner, const QString& Text) {
-        return ShowMessageBox(Owner, Text, mbQuestion, mbbYesNo) == idYes;
+        QMessageBox box(Owner ? Owner->window() : QApplication::activeWindow());
+        PrepareMessageBox(box, Text, mbQuestion, mbbYesNo);
+        // What the question would undo is not done by a key pressed in passing.
+        box.setDefaultButton(QMessageBox::No);
+        box.exec();
+        return box.clickedButton() == box.button(QMessageBox::Yes);
     };
     dialogs.ShowInformation = [](QWidget* Owner, const QString& Text) {
         ShowMessageBox(Owner, Text, mbInformation, mbbOK);

@@ -148,6 +148,10 @@ std::function<void(QWidget*)> AnswerBoxes(QStringList& Texts, QMessageBox::Stand
         auto* box = qobject_cast<QMessageBox*>(Modal);
         ASSERT_NE(box, nullptr) << Modal->metaObject()->className();
         Texts.append(box->text());
+        // Cancelling an export is never what a key pressed in passing answers.
+        if (box->text().startsWith(QStringLiteral("Uma exportação está em andamento"))) {
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No)) << box->text().toStdString();
+        }
         if (QAbstractButton* button = box->button(Button))
             button->click();
         else

@@ -12,19 +12,12 @@
 
 namespace {
 
-TDesktopOpener& Opener() {
+TDesktopOpener& DesktopOpener() {
     static TDesktopOpener opener;
     return opener;
 }
 
-} // namespace
-
-TDesktopOpener SetDesktopOpener(TDesktopOpener Replacement) {
-    TDesktopOpener before = std::move(Opener());
-    Opener() = std::move(Replacement);
-    return before;
-}
-
+// The box that says where Path is.
 void PrepareNotOpenedBox(QMessageBox& Box, const QString& Path) {
     const QString key = QFileInfo(Path).isDir() ? QStringLiteral("IDS_111022") : QStringLiteral("IDS_111021");
     PrepareMessageBox(Box, Format(GetLocalizedText(key), {Path}), mbInformation, mbbOK);
@@ -32,9 +25,17 @@ void PrepareNotOpenedBox(QMessageBox& Box, const QString& Path) {
     Box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
+} // namespace
+
+TDesktopOpener SetDesktopOpener(TDesktopOpener Replacement) {
+    TDesktopOpener before = std::move(DesktopOpener());
+    DesktopOpener() = std::move(Replacement);
+    return before;
+}
+
 void OpenWithDesktop(QWidget* Owner, const QString& Path) {
     const QUrl url = QUrl::fromLocalFile(Path);
-    const bool opened = Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
+    const bool opened = DesktopOpener() ? DesktopOpener()(url) : QDesktopServices::openUrl(url);
     if (opened)
         return;
     QMessageBox box(Owner ? Owner->window() : QApplication::activeWindow());

@@ -15,7 +15,6 @@
 
 #include <functional>
 
-class QMessageBox;
 class QUrl;
 class QWidget;
 
@@ -26,6 +25,3 @@ TDesktopOpener SetDesktopOpener(TDesktopOpener Opener);
 
 // Opens Path (a file or a folder) with the desktop's program for it; see the contract.
 void OpenWithDesktop(QWidget* Owner, const QString& Path);
-
-// Sets up the box that says where Path is, as OpenWithDesktop shows it.
-void PrepareNotOpenedBox(QMessageBox& Box, const QString& Path);
