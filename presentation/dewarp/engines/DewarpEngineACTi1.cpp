@@ -244,54 +244,35 @@ bool T360DewarpInterfaceACTi1::Dewarp(const TFastDIB& Source, TFastDIB& Target) 
 
 // ----- engine -----
 
-namespace {
-
-std::unique_ptr<T360DewarpEngine> CreateACTi1(const QByteArray& RawData) {
-    return std::make_unique<T360DewarpEngineACTi1>(RawData);
-}
-
-} // namespace
-
-const T360DewarpEngineClass T360DewarpEngineACTi1::Class{"T360DewarpEngineACTi1", &CreateACTi1,
-                                                         &T360DewarpEngineACTi1::GetEngineFiles};
+const T360DewarpEngineClass T360DewarpEngineACTi1::Class =
+    DewarpEngineClassOf<T360DewarpEngineACTi1>("T360DewarpEngineACTi1");
 
 T360DewarpEngineACTi1::T360DewarpEngineACTi1(const QByteArray& RawData)
-    : T360DewarpEngine(GetConfigClass(), RawData), interface_(ACTi1Library()),
-      motion_([this] { return CurrentPosition(); },
-              [this](const TDewarpPosition& p) {
-                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-                  interface_.AbsolutePTZ(Round(p.Pan), Round(p.Tilt), Round(p.Zoom));
-              },
-              [this](const TDewarpPosition& s) {
-                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-                  interface_.RelativePTZ(Round(s.Pan), Round(s.Tilt), Round(s.Zoom));
-              },
-              [this] { Changed(); }) {
+    : T360VendorDewarpEngine(RawData, [](const T360DewarpEngineConfigACTi1&) {
+          return T360DewarpInterfaceACTi1(ACTi1Library());
+      }) {
     interface_.SetCameraPosition(Config().CameraPosition);
     interface_.SetDewarpMode(Config().DewarpMode);
     auto toolbar = std::make_unique<T360DewarpToolbarACTi1>();
     toolbar->CameraPosition = Config().CameraPosition;
-    toolbar->OnViewChange = [this](T360DewarpToolbar*, T360DewarpToolbarButton ViewType, int VirtualCamera) {
-        ViewChanged(ViewType, VirtualCamera);
-    };
-    SetToolbar(std::move(toolbar));
+    SetViewToolbar(std::move(toolbar));
 }
 
 T360DewarpEngineACTi1::~T360DewarpEngineACTi1() = default;
 
-TPTZSupportList T360DewarpEngineACTi1::GetPTZSupportList() const {
-    return {psSimplePTZ, psRelativePTZ, psAbsolutePTZ, psJoystickPTZ};
-}
-
-TPTZJoystickSupportList T360DewarpEngineACTi1::GetPTZJoystickSupportList() const {
-    return {pjPan, pjTilt, pjZoom};
-}
-
-TDewarpPosition T360DewarpEngineACTi1::CurrentPosition() {
+TDewarpPosition T360DewarpEngineACTi1::ReadPosition() {
     std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
     int pan, tilt, zoom;
     interface_.GetPTZPosition(interface_.VirtualCamera(), pan, tilt, zoom);
     return {double(pan), double(tilt), double(zoom)};
+}
+
+void T360DewarpEngineACTi1::ApplyPosition(const TDewarpPosition& Position) {
+    interface_.AbsolutePTZ(Round(Position.Pan), Round(Position.Tilt), Round(Position.Zoom));
+}
+
+void T360DewarpEngineACTi1::ApplyStep(const TDewarpPosition& Step) {
+    interface_.RelativePTZ(Round(Step.Pan), Round(Step.Tilt), Round(Step.Zoom));
 }
 
 int T360DewarpEngineACTi1::MoveDuration(int Speed) {
@@ -342,21 +323,12 @@ void T360DewarpEngineACTi1::SimplePTZ(TPTZSimpleOperation Operation, int Speed) 
     motion_.StartRelativeMove(*change, MoveDuration(Speed));
 }
 
-TDewarpPosition T360DewarpEngineACTi1::MappedRequest(TPTZAROperation Operation, int Value, int FromMin,
-                                                     int FromMax, int ZoomMin, int ZoomMax) {
-    std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-    return DewarpMappedRequest(Operation, Value, FromMin, FromMax, ZoomMin, ZoomMax,
-                               {double(interface_.GetPanMinValue()), double(interface_.GetPanMaxValue()),
-                                double(interface_.GetTiltMinValue()), double(interface_.GetTiltMaxValue()),
-                                double(interface_.GetZoomMinValue()), double(interface_.GetZoomMaxValue())});
-}
-
 void T360DewarpEngineACTi1::RelativePTZ(TPTZAROperation Operation, int Value, int Speed) {
-    motion_.StartRelativeMove(MappedRequest(Operation, Value, -360, 360, -100, 100), MoveDuration(Speed));
+    motion_.StartRelativeMove(MappedRequest(Operation, Value, true), MoveDuration(Speed));
 }
 
 void T360DewarpEngineACTi1::AbsolutePTZ(TPTZAROperation Operation, int Value, int Speed) {
-    motion_.StartAbsoluteMove(MappedRequest(Operation, Value, -180, 180, 1, 100), MoveDuration(Speed));
+    motion_.StartAbsoluteMove(MappedRequest(Operation, Value, false), MoveDuration(Speed));
 }
 
 void T360DewarpEngineACTi1::JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos,

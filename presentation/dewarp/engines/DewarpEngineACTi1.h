@@ -12,7 +12,6 @@
 //  3. A transform that raises leaves the frame as it was (the engine base catches it).
 #pragma once
 
-#include "presentation/dewarp/DewarpEngine.h"
 #include "presentation/dewarp/engines/DewarpEngineCommon.h"
 #include "presentation/dewarp/fisheye/ACTi1Library.h"
 
@@ -83,25 +82,14 @@ private:
     int pan_[4] = {}, tilt_[4] = {}, zoom_[4] = {128, 128, 128, 128};
 };
 
-class T360DewarpEngineACTi1 final : public T360DewarpEngine {
+class T360DewarpEngineACTi1 final
+    : public T360VendorDewarpEngine<T360DewarpEngineConfigACTi1, T360DewarpInterfaceACTi1> {
 public:
-    static T360DewarpEngineConfigClass GetConfigClass() {
-        return &CreateDewarpConfig<T360DewarpEngineConfigACTi1>;
-    }
-    static QStringList GetEngineFiles() { return {}; }
     static const T360DewarpEngineClass Class;
 
     explicit T360DewarpEngineACTi1(const QByteArray& RawData);
     ~T360DewarpEngineACTi1() override;
 
-    T360DewarpEngineConfigACTi1& Config() const {
-        return *static_cast<T360DewarpEngineConfigACTi1*>(GetConfig());
-    }
-    T360DewarpInterfaceACTi1& Interface() { return interface_; }
-    TDewarpMotion& Motion() { return motion_; }
-
-    TPTZSupportList GetPTZSupportList() const override;
-    TPTZJoystickSupportList GetPTZJoystickSupportList() const override;
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
     void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
@@ -115,18 +103,15 @@ public:
     static int MoveDuration(int Speed);
 
 protected:
-    bool LibraryInitialized() override { return interface_.IsInitialized(); }
     bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
                      int ControlWidth, int ControlHeight) override;
 
 private:
-    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera);
-    TDewarpPosition CurrentPosition();
-    // A request on one axis mapped from [FromMin, FromMax] onto the axis's range.
-    TDewarpPosition MappedRequest(TPTZAROperation Operation, int Value, int FromMin, int FromMax, int ZoomMin,
-                                  int ZoomMax);
+    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
+    TDewarpPosition ReadPosition() override;
+    TDewarpAxisRanges AxisRanges() override { return DewarpRangesOf(interface_); }
+    void ApplyPosition(const TDewarpPosition& Position) override;
+    void ApplyStep(const TDewarpPosition& Step) override;
 
-    T360DewarpInterfaceACTi1 interface_;
-    TDewarpMotion motion_;
     T360DewarpToolbarButton view_ = ibSingle;
 };

@@ -68,49 +68,33 @@ bool T360DewarpInterfaceAxis1::Dewarp(const TFastDIB& Source, TFastDIB& Target) 
 
 // ----- engine -----
 
-namespace {
-
-std::unique_ptr<T360DewarpEngine> CreateAxis1(const QByteArray& RawData) {
-    return std::make_unique<T360DewarpEngineAxis1>(RawData);
-}
-
-} // namespace
-
-const T360DewarpEngineClass T360DewarpEngineAxis1::Class{"T360DewarpEngineAxis1", &CreateAxis1,
-                                                         &T360DewarpEngineAxis1::GetEngineFiles};
+const T360DewarpEngineClass T360DewarpEngineAxis1::Class =
+    DewarpEngineClassOf<T360DewarpEngineAxis1>("T360DewarpEngineAxis1");
 
 T360DewarpEngineAxis1::T360DewarpEngineAxis1(const QByteArray& RawData)
-    : T360DewarpEngine(GetConfigClass(), RawData), interface_(Axis1Library()),
-      motion_(
-          [this] {
-              std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-              float pan = 0, tilt = 0, fov = 0;
-              interface_.GetPTZPosition(pan, tilt, fov);
-              return TDewarpPosition{pan, tilt, fov};
-          },
-          // Each step sets the position it reached (handing it to the relative entry would add it to
-          // the view).
-          [this](const TDewarpPosition& p) {
-              std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-              interface_.SetAbsolutePosition(float(p.Pan), float(p.Tilt), float(p.Zoom));
-          },
-          [this](const TDewarpPosition& s) {
-              std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-              interface_.SetRelativePosition(float(s.Pan), float(s.Tilt), float(s.Zoom));
-          },
-          [this] { Changed(); }) {
+    : T360VendorDewarpEngine(RawData, [](const T360DewarpEngineConfigAxis1&) {
+          return T360DewarpInterfaceAxis1(Axis1Library());
+      }) {
     SetToolbar(std::make_unique<T360DewarpToolbarAxis1>());
     static const float profile[3] = {-0.022618674f, -0.014994084f, -0.368175f};
     interface_.SetLensProfile(profile);
     interface_.SetTiltOrientation(Config().CameraPosition);
 }
 
-TPTZSupportList T360DewarpEngineAxis1::GetPTZSupportList() const {
-    return {psSimplePTZ, psRelativePTZ, psAbsolutePTZ, psJoystickPTZ};
+TDewarpPosition T360DewarpEngineAxis1::ReadPosition() {
+    float pan = 0, tilt = 0, zoom = 0;
+    interface_.GetPTZPosition(pan, tilt, zoom);
+    return {pan, tilt, zoom};
 }
 
-TPTZJoystickSupportList T360DewarpEngineAxis1::GetPTZJoystickSupportList() const {
-    return {pjPan, pjTilt, pjZoom};
+// Each step sets the position it reached (handing it to the relative entry would add it to the
+// view).
+void T360DewarpEngineAxis1::ApplyPosition(const TDewarpPosition& Position) {
+    interface_.SetAbsolutePosition(float(Position.Pan), float(Position.Tilt), float(Position.Zoom));
+}
+
+void T360DewarpEngineAxis1::ApplyStep(const TDewarpPosition& Step) {
+    interface_.SetRelativePosition(float(Step.Pan), float(Step.Tilt), float(Step.Zoom));
 }
 
 void T360DewarpEngineAxis1::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {

@@ -9,7 +9,6 @@
 //  3. A position restored from engine data is set at once and again after the next dewarp.
 #pragma once
 
-#include "presentation/dewarp/DewarpEngine.h"
 #include "presentation/dewarp/engines/DewarpEngineCommon.h"
 #include "presentation/dewarp/fisheye/AxisLibrary.h"
 
@@ -48,24 +47,13 @@ private:
     TFastDIB work_;
 };
 
-class T360DewarpEngineAxis1 final : public T360DewarpEngine {
+class T360DewarpEngineAxis1 final
+    : public T360VendorDewarpEngine<T360DewarpEngineConfigAxis1, T360DewarpInterfaceAxis1> {
 public:
-    static T360DewarpEngineConfigClass GetConfigClass() {
-        return &CreateDewarpConfig<T360DewarpEngineConfigAxis1>;
-    }
-    static QStringList GetEngineFiles() { return {}; }
     static const T360DewarpEngineClass Class;
 
     explicit T360DewarpEngineAxis1(const QByteArray& RawData);
 
-    T360DewarpEngineConfigAxis1& Config() const {
-        return *static_cast<T360DewarpEngineConfigAxis1*>(GetConfig());
-    }
-    T360DewarpInterfaceAxis1& Interface() { return interface_; }
-    TDewarpMotion& Motion() { return motion_; }
-
-    TPTZSupportList GetPTZSupportList() const override;
-    TPTZJoystickSupportList GetPTZJoystickSupportList() const override;
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
     void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
@@ -74,13 +62,13 @@ public:
                      int ZoomPos) override;
 
 protected:
-    bool LibraryInitialized() override { return interface_.IsInitialized(); }
     bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
                      int ControlWidth, int ControlHeight) override;
+    TDewarpPosition ReadPosition() override;
+    void ApplyPosition(const TDewarpPosition& Position) override;
+    void ApplyStep(const TDewarpPosition& Step) override;
 
 private:
-    T360DewarpInterfaceAxis1 interface_;
-    TDewarpMotion motion_;
     TDewarpPosition pending_; // a restored position, set again after the next dewarp
     int pendingOrientation_ = 0;
 };

@@ -95,70 +95,43 @@ bool T360DewarpInterfaceAxis2::Dewarp(const TFastDIB& Source, TFastDIB& Target) 
 
 // ----- engine -----
 
-namespace {
-
-std::unique_ptr<T360DewarpEngine> CreateAxis2(const QByteArray& RawData) {
-    return std::make_unique<T360DewarpEngineAxis2>(RawData);
-}
-
-} // namespace
-
-const T360DewarpEngineClass T360DewarpEngineAxis2::Class{"T360DewarpEngineAxis2", &CreateAxis2,
-                                                         &T360DewarpEngineAxis2::GetEngineFiles};
+const T360DewarpEngineClass T360DewarpEngineAxis2::Class =
+    DewarpEngineClassOf<T360DewarpEngineAxis2>("T360DewarpEngineAxis2");
 
 T360DewarpEngineAxis2::T360DewarpEngineAxis2(const QByteArray& RawData)
-    : T360DewarpEngine(GetConfigClass(), RawData), interface_(Axis2Library()),
-      motion_(
-          [this] {
-              std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-              TDewarpPosition p;
-              interface_.GetPTZPosition(p.Pan, p.Tilt, p.Zoom);
-              return p;
-          },
-          [this](const TDewarpPosition& p) {
-              std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-              interface_.SetAbsolutePosition(p.Pan, p.Tilt, p.Zoom);
-          },
-          [this](const TDewarpPosition& s) {
-              std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-              interface_.SetRelativePosition(s.Pan, s.Tilt, s.Zoom);
-          },
-          [this] { Changed(); }) {
+    : T360VendorDewarpEngine(RawData, [](const T360DewarpEngineConfigAxis2&) {
+          return T360DewarpInterfaceAxis2(Axis2Library());
+      }) {
     ClearsErrorEachCall = true;
     interface_.SetDewarpMode(Config().DewarpMode);
     interface_.SetTiltOrientation(Config().CameraPosition + 1);
-    auto toolbar = std::make_unique<T360DewarpToolbarAxis2>();
-    toolbar->OnViewChange = [this](T360DewarpToolbar*, T360DewarpToolbarButton ViewType, int) {
-        std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-        switch (ViewType) {
-        case ibSingle:
-            interface_.SetViewType(vtSingle);
-            break;
-        case ibQuad:
-            interface_.SetViewType(vtQuad);
-            break;
-        case ibHalfPanorama:
-            interface_.SetViewType(vtPanoramaSingle);
-            break;
-        case ibPanoramaDouble:
-            interface_.SetViewType(vtPanoramaDouble);
-            break;
-        case ibSingleOverview:
-            interface_.SetViewType(vtSingleOverview);
-            break;
-        default:
-            break;
-        }
-    };
-    SetToolbar(std::move(toolbar));
+    SetViewToolbar(std::make_unique<T360DewarpToolbarAxis2>());
 }
 
-TPTZSupportList T360DewarpEngineAxis2::GetPTZSupportList() const {
-    return {psSimplePTZ, psRelativePTZ, psAbsolutePTZ, psJoystickPTZ};
+// The next frame shows the view.
+void T360DewarpEngineAxis2::ViewChanged(T360DewarpToolbarButton ViewType, int) {
+    std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+    const auto view = DewarpLibraryView(ViewType, {{ibSingle, vtSingle},
+                                                   {ibQuad, vtQuad},
+                                                   {ibHalfPanorama, vtPanoramaSingle},
+                                                   {ibPanoramaDouble, vtPanoramaDouble},
+                                                   {ibSingleOverview, vtSingleOverview}});
+    if (view)
+        interface_.SetViewType(*view);
 }
 
-TPTZJoystickSupportList T360DewarpEngineAxis2::GetPTZJoystickSupportList() const {
-    return {pjPan, pjTilt, pjZoom};
+TDewarpPosition T360DewarpEngineAxis2::ReadPosition() {
+    TDewarpPosition position;
+    interface_.GetPTZPosition(position.Pan, position.Tilt, position.Zoom);
+    return position;
+}
+
+void T360DewarpEngineAxis2::ApplyPosition(const TDewarpPosition& Position) {
+    interface_.SetAbsolutePosition(Position.Pan, Position.Tilt, Position.Zoom);
+}
+
+void T360DewarpEngineAxis2::ApplyStep(const TDewarpPosition& Step) {
+    interface_.SetRelativePosition(Step.Pan, Step.Tilt, Step.Zoom);
 }
 
 void T360DewarpEngineAxis2::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {

@@ -9,7 +9,6 @@
 //     "library not initialised" message and leaves the frame as it came.
 #pragma once
 
-#include "presentation/dewarp/DewarpEngine.h"
 #include "presentation/dewarp/engines/DewarpEngineCommon.h"
 #include "presentation/dewarp/fisheye/AxisLibrary.h"
 
@@ -51,24 +50,13 @@ private:
     TFastDIB input_;
 };
 
-class T360DewarpEngineAxis2 final : public T360DewarpEngine {
+class T360DewarpEngineAxis2 final
+    : public T360VendorDewarpEngine<T360DewarpEngineConfigAxis2, T360DewarpInterfaceAxis2> {
 public:
-    static T360DewarpEngineConfigClass GetConfigClass() {
-        return &CreateDewarpConfig<T360DewarpEngineConfigAxis2>;
-    }
-    static QStringList GetEngineFiles() { return {}; }
     static const T360DewarpEngineClass Class;
 
     explicit T360DewarpEngineAxis2(const QByteArray& RawData);
 
-    T360DewarpEngineConfigAxis2& Config() const {
-        return *static_cast<T360DewarpEngineConfigAxis2*>(GetConfig());
-    }
-    T360DewarpInterfaceAxis2& Interface() { return interface_; }
-    TDewarpMotion& Motion() { return motion_; }
-
-    TPTZSupportList GetPTZSupportList() const override;
-    TPTZJoystickSupportList GetPTZJoystickSupportList() const override;
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
     void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
@@ -82,8 +70,8 @@ protected:
     }
     bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
                      int ControlWidth, int ControlHeight) override;
-
-private:
-    T360DewarpInterfaceAxis2 interface_;
-    TDewarpMotion motion_;
+    TDewarpPosition ReadPosition() override;
+    void ApplyPosition(const TDewarpPosition& Position) override;
+    void ApplyStep(const TDewarpPosition& Step) override;
+    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
 };

@@ -185,10 +185,11 @@ TEST_F(AxisEngines, TheViewShowsTheChartSectorOfItsPosition) {
     const auto centre = [&] { return ReadChartPlace(frame.Line(240) + 320 * 3); };
 
     T360DewarpEngineAxis1 ceiling(Lens(0));
-    ceiling.Interface().SetAbsolutePosition(112.5, 45, 60);
+    // On a ceiling the library's tilt is the angle up from the lens axis.
+    ceiling.Interface().SetAbsolutePosition(112.5, 25, 60);
     load();
     ASSERT_TRUE(ceiling.Dewarp({}, frame, 640, 480));
-    TChartPlace expected = ExpectedPlace(TFisheyeMount::Ceiling, 112.5, 45);
+    TChartPlace expected = ExpectedPlace(TFisheyeMount::Ceiling, 112.5, 65);
     EXPECT_EQ(centre().Sector, expected.Sector);
     EXPECT_EQ(centre().Ring, expected.Ring);
 

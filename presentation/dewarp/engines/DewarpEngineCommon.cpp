@@ -81,3 +81,11 @@ TDewarpPosition DewarpMappedRequest(TPTZAROperation Operation, int Value, int Fr
 int DewarpMoveDuration(int Speed, int Fastest, int Slowest) {
     return int(Round(MapValueToRange(rcCheck, 1, 100, Speed, Fastest, Slowest)));
 }
+
+std::optional<int> DewarpLibraryView(T360DewarpToolbarButton Button,
+                                     std::initializer_list<TDewarpLibraryView> Views) {
+    for (const TDewarpLibraryView& view : Views)
+        if (view.Button == Button)
+            return view.View;
+    return std::nullopt;
+}

@@ -1,10 +1,15 @@
-// What several built-in dewarp engines share: the configuration of a camera position and a
-// dewarp mode, the change each simple PTZ operation asks, and the joystick's drift steps.
+// What several built-in dewarp engines share: the engine base of a lens maker's engine, the
+// configuration of a camera position and a dewarp mode, the change each simple PTZ operation asks,
+// and the joystick's drift steps.
 #pragma once
 
 #include "presentation/dewarp/DewarpEngine.h"
 
+#include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 // "CameraPosition" and, where the engine has one, "DewarpMode", each with its default.
 class T360DewarpPositionModeConfig : public T360DewarpEngineConfig {
@@ -38,6 +43,15 @@ struct TDewarpSimpleSteps {
 std::optional<TDewarpPosition> DewarpSimpleChange(TPTZSimpleOperation Operation,
                                                   const TDewarpSimpleSteps& Steps);
 
+// The library view a toolbar view button selects, from the maker's table of button and view; none
+// for a button the table does not hold.
+struct TDewarpLibraryView {
+    T360DewarpToolbarButton Button;
+    int View;
+};
+std::optional<int> DewarpLibraryView(T360DewarpToolbarButton Button,
+                                     std::initializer_list<TDewarpLibraryView> Views);
+
 // The ranges of a view's three axes, in the engine's units.
 struct TDewarpAxisRanges {
     double PanMin, PanMax, TiltMin, TiltMax, ZoomMin, ZoomMax;
@@ -55,3 +69,114 @@ int DewarpMoveDuration(int Speed, int Fastest, int Slowest);
 // One joystick axis's step: 0 at position 0, else |Position| mapped from 1..Scale onto the speed
 // bounds, themselves mapped from 1..100 onto From..To (not rounded, no sign).
 double DewarpJoystickStep(int Position, int Scale, int SpeedMin, int SpeedMax, double From, double To);
+
+// The ranges a wrapper gives for the current view (GetPanMinValue .. GetZoomMaxValue).
+template <class TInterface>
+TDewarpAxisRanges DewarpRangesOf(const TInterface& Interface) {
+    return {double(Interface.GetPanMinValue()),  double(Interface.GetPanMaxValue()),
+            double(Interface.GetTiltMinValue()), double(Interface.GetTiltMaxValue()),
+            double(Interface.GetZoomMinValue()), double(Interface.GetZoomMaxValue())};
+}
+
+// Makes the factory's class of an engine that is made from the camera's lens data.
+template <class TEngine>
+constexpr T360DewarpEngineClass DewarpEngineClassOf(const char* Name) {
+    return {Name,
+            [](const QByteArray& RawData) -> std::unique_ptr<T360DewarpEngine> {
+                return std::make_unique<TEngine>(RawData);
+            },
+            &TEngine::GetEngineFiles};
+}
+
+// Makes the factory's class of an engine whose configuration refuses lens data without its required
+// values: no engine then, and the camera says that the dewarp library was not found.
+template <class TEngine>
+std::unique_ptr<T360DewarpEngine> CreateDewarpEngineOfCompleteLens(const QByteArray& RawData) {
+    try {
+        return std::make_unique<TEngine>(RawData);
+    } catch (const EParamNotFound&) {
+        return nullptr;
+    } catch (const EInvalidParamType&) {
+        return nullptr;
+    }
+}
+template <class TEngine>
+constexpr T360DewarpEngineClass DewarpEngineClassOfCompleteLens(const char* Name) {
+    return {Name, &CreateDewarpEngineOfCompleteLens<TEngine>, &TEngine::GetEngineFiles};
+}
+
+// What the engine of every lens maker has alike: its configuration class and library wrapper, the
+// class-level answers, the toolbar whose view changes reach `ViewChanged`, and the animated move of
+// the view its PTZ moves (made, like its timers, only when first used). The maker's engine keeps
+// what its library differs in: how the position is read and set (`ReadPosition`, `ApplyPosition`,
+// `ApplyStep`, each run under the engine's lock), its views, its PTZ requests and its engine data.
+template <class TConfig, class TInterface>
+class T360VendorDewarpEngine : public T360DewarpEngine {
+public:
+    static T360DewarpEngineConfigClass GetConfigClass() { return &CreateDewarpConfig<TConfig>; }
+    // Our libraries are built into the program: an export copies no file for them.
+    static QStringList GetEngineFiles() { return {}; }
+
+    TConfig& Config() const { return *static_cast<TConfig*>(GetConfig()); }
+    TInterface& Interface() { return interface_; }
+    TDewarpMotion& Motion() { return motion_; }
+
+    // Most makers' engines carry out these; the others say what they carry out.
+    TPTZSupportList GetPTZSupportList() const override {
+        return {psSimplePTZ, psRelativePTZ, psAbsolutePTZ, psJoystickPTZ};
+    }
+    TPTZJoystickSupportList GetPTZJoystickSupportList() const override { return {pjPan, pjTilt, pjZoom}; }
+
+protected:
+    // `MakeInterface` makes the wrapper from the configuration, once that is read.
+    template <typename TMakeInterface>
+    T360VendorDewarpEngine(const QByteArray& RawData, TMakeInterface&& MakeInterface)
+        : T360DewarpEngine(GetConfigClass(), RawData), interface_(MakeInterface(Config())),
+          motion_(
+              [this] {
+                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+                  return ReadPosition();
+              },
+              [this](const TDewarpPosition& Position) {
+                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+                  ApplyPosition(Position);
+              },
+              [this](const TDewarpPosition& Step) {
+                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+                  ApplyStep(Step);
+              },
+              [this] { Changed(); }) {}
+
+    bool LibraryInitialized() override { return interface_.IsInitialized(); }
+
+    // The position of the view the PTZ moves, a move's step to a position and a drift's step by
+    // the joystick's steps, in the library's units; nothing without digital PTZ.
+    virtual TDewarpPosition ReadPosition() { return {}; }
+    virtual void ApplyPosition(const TDewarpPosition& Position) { (void)Position; }
+    virtual void ApplyStep(const TDewarpPosition& Step) { (void)Step; }
+
+    // A relative request (Value mapped from -360..360, zoom from -100..100) or an absolute one
+    // (-180..180, zoom 1..100) on one axis, onto the ranges `AxisRanges` gives (see
+    // DewarpMappedRequest).
+    TDewarpPosition MappedRequest(TPTZAROperation Operation, int Value, bool Relative) {
+        std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+        return Relative ? DewarpMappedRequest(Operation, Value, -360, 360, -100, 100, AxisRanges())
+                        : DewarpMappedRequest(Operation, Value, -180, 180, 1, 100, AxisRanges());
+    }
+    // The ranges of the axes of the view the PTZ moves, under the engine's lock.
+    virtual TDewarpAxisRanges AxisRanges() { return {}; }
+
+    // Takes the maker's toolbar, whose view changes call ViewChanged.
+    void SetViewToolbar(std::unique_ptr<T360DewarpToolbar> Toolbar) {
+        Toolbar->OnViewChange = [this](T360DewarpToolbar*, T360DewarpToolbarButton ViewType,
+                                       int VirtualCamera) { ViewChanged(ViewType, VirtualCamera); };
+        SetToolbar(std::move(Toolbar));
+    }
+    virtual void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) {
+        (void)ViewType;
+        (void)VirtualCamera;
+    }
+
+    TInterface interface_;
+    TDewarpMotion motion_;
+};

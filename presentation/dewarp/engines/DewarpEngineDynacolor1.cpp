@@ -111,41 +111,26 @@ bool T360DewarpInterfaceDynacolor1::Dewarp(const TFastDIB& Source, TFastDIB& Tar
 
 // ----- engine -----
 
-namespace {
-
-std::unique_ptr<T360DewarpEngine> CreateDynacolor1(const QByteArray& RawData) {
-    try {
-        return std::make_unique<T360DewarpEngineDynacolor1>(RawData);
-    } catch (const EParamNotFound&) {
-        // Lens data without its required values: no engine, and the camera says the library is
-        // not found.
-        return nullptr;
-    } catch (const EInvalidParamType&) {
-        return nullptr;
-    }
-}
-
-} // namespace
-
-const T360DewarpEngineClass T360DewarpEngineDynacolor1::Class{"T360DewarpEngineDynacolor1", &CreateDynacolor1,
-                                                              &T360DewarpEngineDynacolor1::GetEngineFiles};
+const T360DewarpEngineClass T360DewarpEngineDynacolor1::Class =
+    DewarpEngineClassOfCompleteLens<T360DewarpEngineDynacolor1>("T360DewarpEngineDynacolor1");
 
 T360DewarpEngineDynacolor1::T360DewarpEngineDynacolor1(const QByteArray& RawData)
-    : T360DewarpEngine(GetConfigClass(), RawData),
-      interface_(Dynacolor1Library(), Config().CameraPosition != 0) {
+    : T360VendorDewarpEngine(RawData, [](const T360DewarpEngineConfigDynacolor1& Settings) {
+          return T360DewarpInterfaceDynacolor1(Dynacolor1Library(), Settings.CameraPosition != 0);
+      }) {
     ClearsErrorEachCall = true;
-    auto toolbar = std::make_unique<T360DewarpToolbarDynacolor1>();
-    toolbar->OnViewChange = [this](T360DewarpToolbar*, T360DewarpToolbarButton ViewType, int) {
-        {
-            std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-            if (ViewType == ibSingle)
-                interface_.SetView(T360DewarpInterfaceDynacolor1::vwSingle);
-            else if (ViewType == ibHalfPanorama)
-                interface_.SetView(T360DewarpInterfaceDynacolor1::vwPanorama);
-        }
-        Changed();
-    };
-    SetToolbar(std::move(toolbar));
+    SetViewToolbar(std::make_unique<T360DewarpToolbarDynacolor1>());
+}
+
+void T360DewarpEngineDynacolor1::ViewChanged(T360DewarpToolbarButton ViewType, int) {
+    {
+        std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+        if (ViewType == ibSingle)
+            interface_.SetView(T360DewarpInterfaceDynacolor1::vwSingle);
+        else if (ViewType == ibHalfPanorama)
+            interface_.SetView(T360DewarpInterfaceDynacolor1::vwPanorama);
+    }
+    Changed();
 }
 
 QString T360DewarpEngineDynacolor1::SaveEngineData() {

@@ -9,7 +9,7 @@
 //  3. A library fault is caught by the engine base: the frame keeps its size and pixels.
 #pragma once
 
-#include "presentation/dewarp/DewarpEngine.h"
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
 #include "presentation/dewarp/fisheye/Dynacolor1Library.h"
 
 #include <mutex>
@@ -72,20 +72,12 @@ private:
     int view_ = vwSingle;
 };
 
-class T360DewarpEngineDynacolor1 final : public T360DewarpEngine {
+class T360DewarpEngineDynacolor1 final
+    : public T360VendorDewarpEngine<T360DewarpEngineConfigDynacolor1, T360DewarpInterfaceDynacolor1> {
 public:
-    static T360DewarpEngineConfigClass GetConfigClass() {
-        return &CreateDewarpConfig<T360DewarpEngineConfigDynacolor1>;
-    }
-    static QStringList GetEngineFiles() { return {}; }
     static const T360DewarpEngineClass Class;
 
     explicit T360DewarpEngineDynacolor1(const QByteArray& RawData);
-
-    T360DewarpEngineConfigDynacolor1& Config() const {
-        return *static_cast<T360DewarpEngineConfigDynacolor1*>(GetConfig());
-    }
-    T360DewarpInterfaceDynacolor1& Interface() { return interface_; }
 
     TPTZSupportList GetPTZSupportList() const override { return {}; }
     TPTZJoystickSupportList GetPTZJoystickSupportList() const override { return {}; }
@@ -93,10 +85,7 @@ public:
     void LoadEngineData(const QString& Data) override;
 
 protected:
-    bool LibraryInitialized() override { return interface_.IsInitialized(); }
     bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
                      int ControlWidth, int ControlHeight) override;
-
-private:
-    T360DewarpInterfaceDynacolor1 interface_;
+    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
 };

@@ -99,32 +99,13 @@ void T360DewarpInterfaceGrandEyeAPI1::SetQuality(int Value) {
 
 // ----- engine -----
 
-namespace {
-
-std::unique_ptr<T360DewarpEngine> CreateGrandEye1(const QByteArray& RawData) {
-    return std::make_unique<T360DewarpEngineGrandEyeV1>(RawData);
-}
-
-} // namespace
-
-const T360DewarpEngineClass T360DewarpEngineGrandEyeV1::Class{"T360DewarpEngineGrandEyeV1", &CreateGrandEye1,
-                                                              &T360DewarpEngineGrandEyeV1::GetEngineFiles};
+const T360DewarpEngineClass T360DewarpEngineGrandEyeV1::Class =
+    DewarpEngineClassOf<T360DewarpEngineGrandEyeV1>("T360DewarpEngineGrandEyeV1");
 
 T360DewarpEngineGrandEyeV1::T360DewarpEngineGrandEyeV1(const QByteArray& RawData)
-    : T360DewarpEngine(GetConfigClass(), RawData), interface_(GrandEye1Library()),
-      // A move starts from its own target: every step sets the target.
-      motion_([this] { return target_; },
-              [this](const TDewarpPosition& p) {
-                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-                  if (auto* view = CurrentView())
-                      view->SetAbsolutePosition(float(p.Pan), float(p.Tilt), float(p.Zoom));
-              },
-              [this](const TDewarpPosition& s) {
-                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-                  if (auto* view = CurrentView())
-                      view->SetRelativePosition(float(s.Pan), float(s.Tilt), float(s.Zoom));
-              },
-              [this] { Changed(); }) {
+    : T360VendorDewarpEngine(RawData, [](const T360DewarpEngineConfigGrandEye1&) {
+          return T360DewarpInterfaceGrandEyeAPI1(GrandEye1Library());
+      }) {
     ClearsErrorEachCall = true;
     interface_.SetWallAngle(Config().CameraPosition);
     interface_.SetQuality(Config().DewarpMode);
@@ -132,10 +113,17 @@ T360DewarpEngineGrandEyeV1::T360DewarpEngineGrandEyeV1(const QByteArray& RawData
         interface_.AddView(Config().DewarpMode);
     auto toolbar = std::make_unique<T360DewarpToolbarGrandeye1>();
     toolbar->CameraPosition = Config().CameraPosition;
-    toolbar->OnViewChange = [this](T360DewarpToolbar*, T360DewarpToolbarButton ViewType, int VirtualCamera) {
-        ViewChanged(ViewType, VirtualCamera);
-    };
-    SetToolbar(std::move(toolbar));
+    SetViewToolbar(std::move(toolbar));
+}
+
+void T360DewarpEngineGrandEyeV1::ApplyPosition(const TDewarpPosition& Position) {
+    if (auto* view = CurrentView())
+        view->SetAbsolutePosition(float(Position.Pan), float(Position.Tilt), float(Position.Zoom));
+}
+
+void T360DewarpEngineGrandEyeV1::ApplyStep(const TDewarpPosition& Step) {
+    if (auto* view = CurrentView())
+        view->SetRelativePosition(float(Step.Pan), float(Step.Tilt), float(Step.Zoom));
 }
 
 void T360DewarpEngineGrandEyeV1::ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) {

@@ -10,7 +10,6 @@
 //  3. A move sets its target at once and holds it there until its duration is over.
 #pragma once
 
-#include "presentation/dewarp/DewarpEngine.h"
 #include "presentation/dewarp/engines/DewarpEngineCommon.h"
 #include "presentation/dewarp/fisheye/GrandEye1Library.h"
 
@@ -81,25 +80,16 @@ private:
     int wallAngle_ = 0;
 };
 
-class T360DewarpEngineGrandEyeV1 final : public T360DewarpEngine {
+class T360DewarpEngineGrandEyeV1 final
+    : public T360VendorDewarpEngine<T360DewarpEngineConfigGrandEye1, T360DewarpInterfaceGrandEyeAPI1> {
 public:
-    static T360DewarpEngineConfigClass GetConfigClass() {
-        return &CreateDewarpConfig<T360DewarpEngineConfigGrandEye1>;
-    }
-    static QStringList GetEngineFiles() { return {}; }
     static const T360DewarpEngineClass Class;
 
     explicit T360DewarpEngineGrandEyeV1(const QByteArray& RawData);
 
-    T360DewarpEngineConfigGrandEye1& Config() const {
-        return *static_cast<T360DewarpEngineConfigGrandEye1*>(GetConfig());
-    }
-    T360DewarpInterfaceGrandEyeAPI1& Interface() { return interface_; }
-    TDewarpMotion& Motion() { return motion_; }
     int VirtualCamera() const { return virtualCamera_; }
 
     TPTZSupportList GetPTZSupportList() const override { return {psSimplePTZ, psJoystickPTZ}; }
-    TPTZJoystickSupportList GetPTZJoystickSupportList() const override { return {pjPan, pjTilt, pjZoom}; }
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
     void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
@@ -108,16 +98,17 @@ public:
                      int ZoomPos) override;
 
 protected:
-    bool LibraryInitialized() override { return interface_.IsInitialized(); }
     bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
                      int ControlWidth, int ControlHeight) override;
 
 private:
-    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera);
+    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
+    // A move starts from its own target: every step sets the target.
+    TDewarpPosition ReadPosition() override { return target_; }
+    void ApplyPosition(const TDewarpPosition& Position) override;
+    void ApplyStep(const TDewarpPosition& Step) override;
     T360DewarpInterfaceGrandEyeView1* CurrentView() const { return interface_.View(virtualCamera_); }
 
-    T360DewarpInterfaceGrandEyeAPI1 interface_;
-    TDewarpMotion motion_;
     TDewarpPosition target_;
     int virtualCamera_ = 0;
     bool quad_ = false;

@@ -192,12 +192,13 @@ TEST_F(GrandEye1Engine, EngineDataRestoresPositionsForTheSameWallAngle) {
 }
 
 TEST_F(GrandEye1Engine, TheDefaultViewShowsTheChartSectorOfItsPosition) {
-    // Every view starts at pan 50, tilt 50, zoom 50.
+    // Every view starts at pan 50, tilt 50, zoom 50; on a wall pan 0..360 spans 90° either way of
+    // ahead.
     const struct {
         int WallAngle;
         TFisheyeMount Mount;
         double Pan, Tilt;
-    } cases[] = {{0, TFisheyeMount::Ceiling, 50, 65}, {90, TFisheyeMount::Wall, 50, -40}};
+    } cases[] = {{0, TFisheyeMount::Ceiling, 50, 65}, {90, TFisheyeMount::Wall, -65, -40}};
     TFastDIB chart;
     DrawFisheyeChart(chart, 640, 480);
     for (const auto& c : cases) {

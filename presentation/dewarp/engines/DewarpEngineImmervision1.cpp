@@ -258,29 +258,13 @@ bool T360DewarpInterfaceImmervision1::Dewarp(const TFastDIB& Source, TFastDIB& T
 
 // ----- engine -----
 
-namespace {
-
-std::unique_ptr<T360DewarpEngine> CreateImmervision1(const QByteArray& RawData) {
-    return std::make_unique<T360DewarpEngineImmervision1>(RawData);
-}
-
-} // namespace
-
-const T360DewarpEngineClass T360DewarpEngineImmervision1::Class{
-    "T360DewarpEngineImmervision1", &CreateImmervision1, &T360DewarpEngineImmervision1::GetEngineFiles};
+const T360DewarpEngineClass T360DewarpEngineImmervision1::Class =
+    DewarpEngineClassOf<T360DewarpEngineImmervision1>("T360DewarpEngineImmervision1");
 
 T360DewarpEngineImmervision1::T360DewarpEngineImmervision1(const QByteArray& RawData)
-    : T360DewarpEngine(GetConfigClass(), RawData), interface_(Immervision1Library()),
-      motion_([this] { return CurrentPosition(); },
-              [this](const TDewarpPosition& p) {
-                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-                  interface_.AbsolutePTZ(float(p.Pan), float(p.Tilt), float(p.Zoom));
-              },
-              [this](const TDewarpPosition& s) {
-                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-                  interface_.RelativePTZ(float(s.Pan), float(s.Tilt), float(s.Zoom));
-              },
-              [this] { Changed(); }) {
+    : T360VendorDewarpEngine(RawData, [](const T360DewarpEngineConfigImmervision1&) {
+          return T360DewarpInterfaceImmervision1(Immervision1Library());
+      }) {
     ClearsErrorEachCall = true;
     interface_.SetLens(Config().LensType);
     interface_.SetCameraPosition(Config().CameraPosition);
@@ -288,10 +272,7 @@ T360DewarpEngineImmervision1::T360DewarpEngineImmervision1(const QByteArray& Raw
     interface_.StoreProjection(Config().Projection);
     interface_.SetDewarpMode(Config().DewarpMode);
     auto toolbar = std::make_unique<T360DewarpToolbarImmervision1>();
-    toolbar->OnViewChange = [this](T360DewarpToolbar*, T360DewarpToolbarButton ViewType, int VirtualCamera) {
-        ViewChanged(ViewType, VirtualCamera);
-    };
-    SetToolbar(std::move(toolbar));
+    SetViewToolbar(std::move(toolbar));
 }
 
 T360DewarpEngineImmervision1::~T360DewarpEngineImmervision1() = default;
@@ -300,37 +281,30 @@ TPTZSupportList T360DewarpEngineImmervision1::GetPTZSupportList() const {
     return {psSimplePTZ, psRelativePTZ, psSimultaneousPT, psAbsolutePTZ, psAreaZoom, psJoystickPTZ};
 }
 
-TPTZJoystickSupportList T360DewarpEngineImmervision1::GetPTZJoystickSupportList() const {
-    return {pjPan, pjTilt, pjZoom};
-}
-
 int T360DewarpEngineImmervision1::MoveDuration(int Speed) {
     return DewarpMoveDuration(Speed, 250, 800);
 }
 
-TDewarpPosition T360DewarpEngineImmervision1::CurrentPosition() {
+TDewarpPosition T360DewarpEngineImmervision1::ReadPosition() {
     std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
     float pan = 0, tilt = 0, zoom = 0;
     interface_.GetPosition(pan, tilt, zoom);
     return {pan, tilt, zoom};
 }
 
+void T360DewarpEngineImmervision1::ApplyPosition(const TDewarpPosition& Position) {
+    interface_.AbsolutePTZ(float(Position.Pan), float(Position.Tilt), float(Position.Zoom));
+}
+
+void T360DewarpEngineImmervision1::ApplyStep(const TDewarpPosition& Step) {
+    interface_.RelativePTZ(float(Step.Pan), float(Step.Tilt), float(Step.Zoom));
+}
+
 void T360DewarpEngineImmervision1::ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) {
     {
         std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-        switch (ViewType) {
-        case ibSingle:
-            interface_.SetViewType(0);
-            break;
-        case ibQuad:
-            interface_.SetViewType(1);
-            break;
-        case ibHalfPanorama:
-            interface_.SetViewType(2);
-            break;
-        default:
-            break;
-        }
+        if (const auto view = DewarpLibraryView(ViewType, {{ibSingle, 0}, {ibQuad, 1}, {ibHalfPanorama, 2}}))
+            interface_.SetViewType(*view);
         interface_.SetViewIndex(VirtualCamera);
     }
     Changed();
@@ -339,7 +313,7 @@ void T360DewarpEngineImmervision1::ViewChanged(T360DewarpToolbarButton ViewType,
 void T360DewarpEngineImmervision1::StartMove(const TDewarpPosition& Request, bool Relative, int Speed) {
     if (Request == TDewarpPosition{})
         return;
-    const TDewarpPosition current = CurrentPosition();
+    const TDewarpPosition current = ReadPosition();
     const TImmervision1Ranges r = Immervision1Ranges(Config().CameraPosition);
     const auto axis = [Relative](double request, double now, double min, double max) {
         if (request == 0)
@@ -359,19 +333,17 @@ void T360DewarpEngineImmervision1::SimplePTZ(TPTZSimpleOperation Operation, int 
         StartMove(*change, true, Speed);
 }
 
-TDewarpPosition T360DewarpEngineImmervision1::MappedRequest(TPTZAROperation Operation, int Value, int FromMin,
-                                                            int FromMax, int ZoomMin, int ZoomMax) {
+TDewarpAxisRanges T360DewarpEngineImmervision1::AxisRanges() {
     const TImmervision1Ranges r = Immervision1Ranges(Config().CameraPosition);
-    return DewarpMappedRequest(Operation, Value, FromMin, FromMax, ZoomMin, ZoomMax,
-                               {r.PanMin, r.PanMax, r.TiltMin, r.TiltMax, r.ZoomMin, r.ZoomMax});
+    return {r.PanMin, r.PanMax, r.TiltMin, r.TiltMax, r.ZoomMin, r.ZoomMax};
 }
 
 void T360DewarpEngineImmervision1::RelativePTZ(TPTZAROperation Operation, int Value, int Speed) {
-    StartMove(MappedRequest(Operation, Value, -360, 360, -100, 100), true, Speed);
+    StartMove(MappedRequest(Operation, Value, true), true, Speed);
 }
 
 void T360DewarpEngineImmervision1::AbsolutePTZ(TPTZAROperation Operation, int Value, int Speed) {
-    StartMove(MappedRequest(Operation, Value, -180, 180, 1, 100), false, Speed);
+    StartMove(MappedRequest(Operation, Value, false), false, Speed);
 }
 
 QPoint T360DewarpEngineImmervision1::FramePoint(int X, int Y, int Width, int Height) const {
@@ -389,7 +361,7 @@ void T360DewarpEngineImmervision1::SimultaneousPT(int XPos, int YPos, int Width,
             return;
     }
     // The place found is the target on both axes, 0 included; the zoom stays.
-    const TDewarpPosition current = CurrentPosition();
+    const TDewarpPosition current = ReadPosition();
     const TImmervision1Ranges r = Immervision1Ranges(Config().CameraPosition);
     motion_.StartMove({std::clamp(double(Round(pan)), double(r.PanMin), double(r.PanMax)),
                        std::clamp(double(Round(tilt)), double(r.TiltMin), double(r.TiltMax)), current.Zoom},

@@ -20,7 +20,7 @@
 //     once.
 #pragma once
 
-#include "presentation/dewarp/DewarpEngine.h"
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
 #include "presentation/dewarp/fisheye/Immervision1Library.h"
 
 #include <QRect>
@@ -127,25 +127,15 @@ private:
     bool buffersReady_ = false;
 };
 
-class T360DewarpEngineImmervision1 final : public T360DewarpEngine {
+class T360DewarpEngineImmervision1 final
+    : public T360VendorDewarpEngine<T360DewarpEngineConfigImmervision1, T360DewarpInterfaceImmervision1> {
 public:
-    static T360DewarpEngineConfigClass GetConfigClass() {
-        return &CreateDewarpConfig<T360DewarpEngineConfigImmervision1>;
-    }
-    static QStringList GetEngineFiles() { return {}; }
     static const T360DewarpEngineClass Class;
 
     explicit T360DewarpEngineImmervision1(const QByteArray& RawData);
     ~T360DewarpEngineImmervision1() override;
 
-    T360DewarpEngineConfigImmervision1& Config() const {
-        return *static_cast<T360DewarpEngineConfigImmervision1*>(GetConfig());
-    }
-    T360DewarpInterfaceImmervision1& Interface() { return interface_; }
-    TDewarpMotion& Motion() { return motion_; }
-
     TPTZSupportList GetPTZSupportList() const override;
-    TPTZJoystickSupportList GetPTZJoystickSupportList() const override;
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
     void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
@@ -161,7 +151,6 @@ public:
     static int MoveDuration(int Speed);
 
 protected:
-    bool LibraryInitialized() override { return interface_.IsInitialized(); }
     bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
                      int ControlWidth, int ControlHeight) override;
 
@@ -171,18 +160,17 @@ private:
         float Pan, Tilt, Zoom;
     };
 
-    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera);
-    TDewarpPosition CurrentPosition();
+    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
+    TDewarpPosition ReadPosition() override;
+    TDewarpAxisRanges AxisRanges() override;
+    void ApplyPosition(const TDewarpPosition& Position) override;
+    void ApplyStep(const TDewarpPosition& Step) override;
     // Starts a move of the axes whose request is not 0 (to the request, or by it when Relative),
     // each clamped to its range.
     void StartMove(const TDewarpPosition& Request, bool Relative, int Speed);
-    TDewarpPosition MappedRequest(TPTZAROperation Operation, int Value, int FromMin, int FromMax, int ZoomMin,
-                                  int ZoomMax);
     // A control point scaled to the last frame's size.
     QPoint FramePoint(int X, int Y, int Width, int Height) const;
 
-    T360DewarpInterfaceImmervision1 interface_;
-    TDewarpMotion motion_;
     int frameWidth_ = 0;  // under the lock
     int frameHeight_ = 0; // under the lock
     std::vector<TPendingPosition> pending_;

@@ -115,59 +115,45 @@ bool T360DewarpPelcoInterface::Dewarp(const TFastDIB& Source, TFastDIB& Target, 
 
 // ----- engine -----
 
-namespace {
-
-std::unique_ptr<T360DewarpEngine> CreatePelco1(const QByteArray& RawData) {
-    try {
-        return std::make_unique<T360DewarpEnginePelco1>(RawData);
-    } catch (const EParamNotFound&) {
-        return nullptr;
-    } catch (const EInvalidParamType&) {
-        return nullptr;
-    }
-}
-
-} // namespace
-
-const T360DewarpEngineClass T360DewarpEnginePelco1::Class{"T360DewarpEnginePelco1", &CreatePelco1,
-                                                          &T360DewarpEnginePelco1::GetEngineFiles};
+const T360DewarpEngineClass T360DewarpEnginePelco1::Class =
+    DewarpEngineClassOfCompleteLens<T360DewarpEnginePelco1>("T360DewarpEnginePelco1");
 
 T360DewarpEnginePelco1::T360DewarpEnginePelco1(const QByteArray& RawData)
-    : T360DewarpEngine(GetConfigClass(), RawData), interface_(Pelco1Library()),
-      motion_([this] { return CurrentPosition(); },
-              [this](const TDewarpPosition& p) {
-                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-                  interface_.PTZ(float(p.Pan), float(p.Tilt), float(p.Zoom));
-              },
-              [this](const TDewarpPosition& s) {
-                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-                  interface_.RelativePTZ(s.Pan, s.Tilt, s.Zoom);
-              },
-              [this] { Changed(); }) {
+    : T360VendorDewarpEngine(RawData, [](const T360DewarpEngineConfigPelco1&) {
+          return T360DewarpPelcoInterface(Pelco1Library());
+      }) {
     DisabledKeepsMessage = true;
     interface_.SetOptimizedMode(Config().DewarpMode);
-    auto toolbar = std::make_unique<T360DewarpToolbarPelco1>();
-    toolbar->OnViewChange = [this](T360DewarpToolbar*, T360DewarpToolbarButton ViewType, int) {
-        {
-            std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-            if (ViewType == ibSingle)
-                interface_.SetViewType(0);
-            else if (ViewType == ibHalfPanorama)
-                interface_.SetViewType(1);
-        }
-        Changed();
-    };
-    SetToolbar(std::move(toolbar));
+    SetViewToolbar(std::make_unique<T360DewarpToolbarPelco1>());
+}
+
+void T360DewarpEnginePelco1::ViewChanged(T360DewarpToolbarButton ViewType, int) {
+    {
+        std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+        if (ViewType == ibSingle)
+            interface_.SetViewType(0);
+        else if (ViewType == ibHalfPanorama)
+            interface_.SetViewType(1);
+    }
+    Changed();
 }
 
 T360DewarpEnginePelco1::~T360DewarpEnginePelco1() = default;
 
-TDewarpPosition T360DewarpEnginePelco1::CurrentPosition() {
+TDewarpPosition T360DewarpEnginePelco1::ReadPosition() {
     std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
     float pan = float(position_.Pan), tilt = float(position_.Tilt), zoom = float(position_.Zoom);
     interface_.GetPTZPosition(pan, tilt, zoom);
     position_ = {pan, tilt, zoom};
     return position_;
+}
+
+void T360DewarpEnginePelco1::ApplyPosition(const TDewarpPosition& Position) {
+    interface_.PTZ(float(Position.Pan), float(Position.Tilt), float(Position.Zoom));
+}
+
+void T360DewarpEnginePelco1::ApplyStep(const TDewarpPosition& Step) {
+    interface_.RelativePTZ(Step.Pan, Step.Tilt, Step.Zoom);
 }
 
 void T360DewarpEnginePelco1::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {
@@ -189,7 +175,7 @@ QString T360DewarpEnginePelco1::SaveEngineData() {
     std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
     TDewarpDataWriter writer;
     writer.AddToolbar(u"TO", Toolbar()->SaveToolbarData());
-    writer.AddPosition(QStringLiteral("PTZ"), CurrentPosition());
+    writer.AddPosition(QStringLiteral("PTZ"), ReadPosition());
     writer.Add(QStringLiteral("VT"), interface_.ViewType());
     return writer.Text();
 }

@@ -15,7 +15,7 @@
 //  5. The frame leaves with the control's size at 24 bits a pixel.
 #pragma once
 
-#include "presentation/dewarp/DewarpEngine.h"
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
 #include "presentation/dewarp/fisheye/Pelco1Library.h"
 
 class T360DewarpEngineConfigPelco1 final : public T360DewarpEngineConfig {
@@ -65,25 +65,15 @@ private:
     TFastDIB output_;
 };
 
-class T360DewarpEnginePelco1 final : public T360DewarpEngine {
+class T360DewarpEnginePelco1 final
+    : public T360VendorDewarpEngine<T360DewarpEngineConfigPelco1, T360DewarpPelcoInterface> {
 public:
-    static T360DewarpEngineConfigClass GetConfigClass() {
-        return &CreateDewarpConfig<T360DewarpEngineConfigPelco1>;
-    }
-    static QStringList GetEngineFiles() { return {}; }
     static const T360DewarpEngineClass Class;
 
     explicit T360DewarpEnginePelco1(const QByteArray& RawData);
     ~T360DewarpEnginePelco1() override;
 
-    T360DewarpEngineConfigPelco1& Config() const {
-        return *static_cast<T360DewarpEngineConfigPelco1*>(GetConfig());
-    }
-    T360DewarpPelcoInterface& Interface() { return interface_; }
-    TDewarpMotion& Motion() { return motion_; }
-
     TPTZSupportList GetPTZSupportList() const override { return {psSimplePTZ, psRelativePTZ, psJoystickPTZ}; }
-    TPTZJoystickSupportList GetPTZJoystickSupportList() const override { return {pjPan, pjTilt, pjZoom}; }
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
     void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
@@ -93,15 +83,15 @@ public:
 
 protected:
     void FrameArrived(const TVideoFrame& VideoFrame) override;
-    bool LibraryInitialized() override { return interface_.IsInitialized(); }
     bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
                      int ControlWidth, int ControlHeight) override;
 
 private:
-    TDewarpPosition CurrentPosition();
+    TDewarpPosition ReadPosition() override;
+    void ApplyPosition(const TDewarpPosition& Position) override;
+    void ApplyStep(const TDewarpPosition& Step) override;
+    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
 
-    T360DewarpPelcoInterface interface_;
-    TDewarpMotion motion_;
     TDewarpPosition position_;
     bool positionPending_ = false;
 };

@@ -188,82 +188,46 @@ bool T360DewarpInterfaceSamsung1::Dewarp(const TFastDIB& Source, TFastDIB& Targe
 
 // ----- engine -----
 
-namespace {
-
-std::unique_ptr<T360DewarpEngine> CreateSamsung1(const QByteArray& RawData) {
-    return std::make_unique<T360DewarpEngineSamsung1>(RawData);
-}
-
-} // namespace
-
-const T360DewarpEngineClass T360DewarpEngineSamsung1::Class{"T360DewarpEngineSamsung1", &CreateSamsung1,
-                                                            &T360DewarpEngineSamsung1::GetEngineFiles};
+const T360DewarpEngineClass T360DewarpEngineSamsung1::Class =
+    DewarpEngineClassOf<T360DewarpEngineSamsung1>("T360DewarpEngineSamsung1");
 
 T360DewarpEngineSamsung1::T360DewarpEngineSamsung1(const QByteArray& RawData)
-    : T360DewarpEngine(GetConfigClass(), RawData), interface_(Samsung1Library()),
-      motion_([this] { return CurrentPosition(); },
-              [this](const TDewarpPosition& p) {
-                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-                  interface_.AbsolutePTZ(p.Pan, p.Tilt, p.Zoom);
-              },
-              [this](const TDewarpPosition& s) {
-                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-                  interface_.RelativePTZ(s.Pan, s.Tilt, s.Zoom);
-              },
-              [this] { Changed(); }) {
+    : T360VendorDewarpEngine(RawData, [](const T360DewarpEngineConfigSamsung1&) {
+          return T360DewarpInterfaceSamsung1(Samsung1Library());
+      }) {
     ClearsErrorEachCall = true;
     interface_.SetCameraPosition(Config().CameraPosition);
     interface_.SetViewQuality(Config().DewarpMode);
     auto toolbar = std::make_unique<T360DewarpToolbarSamsung1>();
     toolbar->CameraPosition = Config().CameraPosition;
-    toolbar->OnViewChange = [this](T360DewarpToolbar*, T360DewarpToolbarButton ViewType, int VirtualCamera) {
-        ViewChanged(ViewType, VirtualCamera);
-    };
-    SetToolbar(std::move(toolbar));
+    SetViewToolbar(std::move(toolbar));
 }
 
-T360DewarpEngineSamsung1::~T360DewarpEngineSamsung1() = default;
-
-TPTZSupportList T360DewarpEngineSamsung1::GetPTZSupportList() const {
-    return {psSimplePTZ, psRelativePTZ, psAbsolutePTZ, psJoystickPTZ};
-}
-
-TPTZJoystickSupportList T360DewarpEngineSamsung1::GetPTZJoystickSupportList() const {
-    return {pjPan, pjTilt, pjZoom};
-}
-
-TDewarpPosition T360DewarpEngineSamsung1::CurrentPosition() {
-    std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
+TDewarpPosition T360DewarpEngineSamsung1::ReadPosition() {
     TDewarpPosition position;
     interface_.GetPTZPosition(position.Pan, position.Tilt, position.Zoom);
     return position;
 }
 
+void T360DewarpEngineSamsung1::ApplyPosition(const TDewarpPosition& Position) {
+    interface_.AbsolutePTZ(Position.Pan, Position.Tilt, Position.Zoom);
+}
+
+void T360DewarpEngineSamsung1::ApplyStep(const TDewarpPosition& Step) {
+    interface_.RelativePTZ(Step.Pan, Step.Tilt, Step.Zoom);
+}
+
 void T360DewarpEngineSamsung1::ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) {
     {
         std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-        switch (ViewType) {
-        case ibSingle:
-            interface_.SetView(dvSingleRectangle);
-            break;
-        case ibQuad:
-            interface_.SetView(dvQuad);
-            break;
-        case ibHalfPanorama:
-            interface_.SetView(dvSinglePanorama);
-            break;
-        case ibPanoDoubleFixed:
-            interface_.SetView(dvDoublePanorama);
-            break;
-        case ibOverView3R:
-            interface_.SetView(dvOverview3Rectangle);
-            break;
-        case ibHalfPanorama2R:
-            interface_.SetView(dvSinglePanorama2Rectangle);
-            break;
-        default:
-            break;
-        }
+        const auto view = DewarpLibraryView(ViewType, {{ibSingle, dvSingleRectangle},
+                                                       {ibQuad, dvQuad},
+                                                       {ibHalfPanorama, dvSinglePanorama},
+                                                       {ibPanoDoubleFixed, dvDoublePanorama},
+                                                       {ibOverView3R, dvOverview3Rectangle},
+                                                       {ibHalfPanorama2R, dvSinglePanorama2Rectangle}});
+        if (view)
+            interface_.SetView(*view);
         interface_.SetSubView(VirtualCamera - 1);
     }
     Changed();
@@ -276,15 +240,11 @@ void T360DewarpEngineSamsung1::SimplePTZ(TPTZSimpleOperation Operation, int Spee
 }
 
 void T360DewarpEngineSamsung1::RelativePTZ(TPTZAROperation Operation, int Value, int Speed) {
-    const TDewarpAxisRanges ranges{0, 1, 0, 1, 1, 10};
-    motion_.StartRelativeMove(DewarpMappedRequest(Operation, Value, -360, 360, -100, 100, ranges),
-                              DewarpMoveDuration(Speed, 250, 800));
+    motion_.StartRelativeMove(MappedRequest(Operation, Value, true), DewarpMoveDuration(Speed, 250, 800));
 }
 
 void T360DewarpEngineSamsung1::AbsolutePTZ(TPTZAROperation Operation, int Value, int Speed) {
-    const TDewarpAxisRanges ranges{0, 1, 0, 1, 1, 10};
-    motion_.StartAbsoluteMove(DewarpMappedRequest(Operation, Value, -180, 180, 1, 100, ranges),
-                              DewarpMoveDuration(Speed, 250, 800));
+    motion_.StartAbsoluteMove(MappedRequest(Operation, Value, false), DewarpMoveDuration(Speed, 250, 800));
 }
 
 void T360DewarpEngineSamsung1::JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos,

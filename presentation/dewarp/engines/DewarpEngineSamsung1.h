@@ -15,7 +15,7 @@
 //     (below 0 becomes 1, above 1 becomes 0) and is clamped on a wall; tilt 0..1, zoom 1..10.
 #pragma once
 
-#include "presentation/dewarp/DewarpEngine.h"
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
 #include "presentation/dewarp/fisheye/Samsung1Library.h"
 
 #include <QSize>
@@ -106,25 +106,13 @@ private:
     bool reinitialize_ = true;
 };
 
-class T360DewarpEngineSamsung1 final : public T360DewarpEngine {
+class T360DewarpEngineSamsung1 final
+    : public T360VendorDewarpEngine<T360DewarpEngineConfigSamsung1, T360DewarpInterfaceSamsung1> {
 public:
-    static T360DewarpEngineConfigClass GetConfigClass() {
-        return &CreateDewarpConfig<T360DewarpEngineConfigSamsung1>;
-    }
-    static QStringList GetEngineFiles() { return {}; }
     static const T360DewarpEngineClass Class;
 
     explicit T360DewarpEngineSamsung1(const QByteArray& RawData);
-    ~T360DewarpEngineSamsung1() override;
 
-    T360DewarpEngineConfigSamsung1& Config() const {
-        return *static_cast<T360DewarpEngineConfigSamsung1*>(GetConfig());
-    }
-    T360DewarpInterfaceSamsung1& Interface() { return interface_; }
-    TDewarpMotion& Motion() { return motion_; }
-
-    TPTZSupportList GetPTZSupportList() const override;
-    TPTZJoystickSupportList GetPTZJoystickSupportList() const override;
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
     void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
@@ -135,14 +123,11 @@ public:
                      int ZoomPos) override;
 
 protected:
-    bool LibraryInitialized() override { return interface_.IsInitialized(); }
     bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
                      int ControlWidth, int ControlHeight) override;
-
-private:
-    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera);
-    TDewarpPosition CurrentPosition();
-
-    T360DewarpInterfaceSamsung1 interface_;
-    TDewarpMotion motion_;
+    TDewarpPosition ReadPosition() override;
+    TDewarpAxisRanges AxisRanges() override { return DewarpRangesOf(interface_); }
+    void ApplyPosition(const TDewarpPosition& Position) override;
+    void ApplyStep(const TDewarpPosition& Step) override;
+    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
 };

@@ -254,7 +254,7 @@ TEST_F(Samsung1Engine, WithoutTheLibraryNothingIsReachedAndAFailedUpdateKeepsThe
 TEST_F(Samsung1Engine, TheSingleRectangleShowsTheChartPlaceOfItsPosition) {
     TFastDIB chart;
     DrawFisheyeChart(chart, 640, 480);
-    // Pan 0..1 is one turn, tilt 0..1 is 0..90° from the horizon.
+    // Pan 0..1 is one turn; on a ceiling tilt 0..1 is 0..90° up from the lens axis.
     const struct { double Pan, Tilt; } cases[] = {{0.3, 0.5}, {0.7, 0.8}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Pan);
@@ -265,7 +265,7 @@ TEST_F(Samsung1Engine, TheSingleRectangleShowsTheChartPlaceOfItsPosition) {
             std::memcpy(frame.Line(y), chart.Line(y), 640 * 3);
         ASSERT_TRUE(engine.Dewarp({}, frame, 640, 480));
         const TChartPlace shown = ReadChartPlace(frame.Line(240) + 320 * 3);
-        const TChartPlace expected = ExpectedPlace(TFisheyeMount::Ceiling, c.Pan * 360, c.Tilt * 90);
+        const TChartPlace expected = ExpectedPlace(TFisheyeMount::Ceiling, c.Pan * 360, 90 - c.Tilt * 90);
         EXPECT_EQ(shown.Sector, expected.Sector);
         EXPECT_EQ(shown.Ring, expected.Ring);
     }

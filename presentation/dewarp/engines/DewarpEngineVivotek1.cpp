@@ -282,37 +282,18 @@ bool T360DewarpInterfaceVivotek1::DewarpMultiview(const TFastDIB& Source, TFastD
 
 // ----- engine -----
 
-namespace {
-
-std::unique_ptr<T360DewarpEngine> CreateVivotek1(const QByteArray& RawData) {
-    return std::make_unique<T360DewarpEngineVivotek1>(RawData);
-}
-
-} // namespace
-
-const T360DewarpEngineClass T360DewarpEngineVivotek1::Class{"T360DewarpEngineVivotek1", &CreateVivotek1,
-                                                            &T360DewarpEngineVivotek1::GetEngineFiles};
+const T360DewarpEngineClass T360DewarpEngineVivotek1::Class =
+    DewarpEngineClassOf<T360DewarpEngineVivotek1>("T360DewarpEngineVivotek1");
 
 T360DewarpEngineVivotek1::T360DewarpEngineVivotek1(const QByteArray& RawData)
-    : T360DewarpEngine(GetConfigClass(), RawData), interface_(Vivotek1Library(), Config().DewarpMode),
-      motion_([this] { return CurrentPosition(); },
-              [this](const TDewarpPosition& p) {
-                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-                  interface_.AbsolutePTZ(float(p.Pan), float(p.Tilt), float(p.Zoom));
-              },
-              [this](const TDewarpPosition& s) {
-                  std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-                  interface_.RelativePTZ(float(s.Pan), float(s.Tilt), float(s.Zoom));
-              },
-              [this] { Changed(); }) {
+    : T360VendorDewarpEngine(RawData, [](const T360DewarpEngineConfigVivotek1& Settings) {
+          return T360DewarpInterfaceVivotek1(Vivotek1Library(), Settings.DewarpMode);
+      }) {
     interface_.SetMountType(Config().CameraPosition);
     interface_.SetFilterType(Config().Filter);
     auto toolbar = std::make_unique<T360DewarpToolbarVivotek1>();
     toolbar->CameraPosition = Config().CameraPosition;
-    toolbar->OnViewChange = [this](T360DewarpToolbar*, T360DewarpToolbarButton ViewType, int VirtualCamera) {
-        ViewChanged(ViewType, VirtualCamera);
-    };
-    SetToolbar(std::move(toolbar));
+    SetViewToolbar(std::move(toolbar));
 }
 
 T360DewarpEngineVivotek1::~T360DewarpEngineVivotek1() = default;
@@ -322,11 +303,7 @@ TPTZSupportList T360DewarpEngineVivotek1::GetPTZSupportList() const {
     return {psSimplePTZ, psRelativePTZ, psAbsolutePTZ, psJoystickPTZ, psSetPreset};
 }
 
-TPTZJoystickSupportList T360DewarpEngineVivotek1::GetPTZJoystickSupportList() const {
-    return {pjPan, pjTilt, pjZoom};
-}
-
-TDewarpPosition T360DewarpEngineVivotek1::CurrentPosition() {
+TDewarpPosition T360DewarpEngineVivotek1::ReadPosition() {
     std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
     const int current = interface_.CurrentInstance();
     float pan = float(positions_[std::size_t(current)].Pan),
@@ -337,6 +314,14 @@ TDewarpPosition T360DewarpEngineVivotek1::CurrentPosition() {
     return positions_[std::size_t(current)];
 }
 
+void T360DewarpEngineVivotek1::ApplyPosition(const TDewarpPosition& Position) {
+    interface_.AbsolutePTZ(float(Position.Pan), float(Position.Tilt), float(Position.Zoom));
+}
+
+void T360DewarpEngineVivotek1::ApplyStep(const TDewarpPosition& Step) {
+    interface_.RelativePTZ(float(Step.Pan), float(Step.Tilt), float(Step.Zoom));
+}
+
 int T360DewarpEngineVivotek1::MoveDuration(int Speed) {
     return DewarpMoveDuration(Speed, 250, 800);
 }
@@ -344,28 +329,15 @@ int T360DewarpEngineVivotek1::MoveDuration(int Speed) {
 void T360DewarpEngineVivotek1::ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) {
     {
         std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-        int dewarpType = -1;
-        switch (ViewType) {
-        case ibSingle:
-            dewarpType = T360DewarpInterfaceVivotek1::dtSingle;
-            break;
-        case ibAerial:
-            dewarpType = T360DewarpInterfaceVivotek1::dtAerial;
-            break;
-        case ibQuad:
-            dewarpType = T360DewarpInterfaceVivotek1::dtQuad;
-            break;
-        case ibHalfPanorama:
-            dewarpType = T360DewarpInterfaceVivotek1::dtPanorama;
-            break;
-        case ibPanoDoubleFixed:
-            dewarpType = T360DewarpInterfaceVivotek1::dtDoublePanorama;
-            break;
-        default:
-            break;
-        }
-        if (dewarpType >= 0) {
-            interface_.SetDewarpType(dewarpType);
+        using TInterface = T360DewarpInterfaceVivotek1;
+        const auto dewarpType =
+            DewarpLibraryView(ViewType, {{ibSingle, TInterface::dtSingle},
+                                         {ibAerial, TInterface::dtAerial},
+                                         {ibQuad, TInterface::dtQuad},
+                                         {ibHalfPanorama, TInterface::dtPanorama},
+                                         {ibPanoDoubleFixed, TInterface::dtDoublePanorama}});
+        if (dewarpType) {
+            interface_.SetDewarpType(*dewarpType);
             toolbarData_.ViewType = ViewType;
         }
         interface_.SetCurrentInstance(VirtualCamera - 1);
@@ -379,21 +351,12 @@ void T360DewarpEngineVivotek1::SimplePTZ(TPTZSimpleOperation Operation, int Spee
         motion_.StartRelativeMove(*change, MoveDuration(Speed));
 }
 
-TDewarpPosition T360DewarpEngineVivotek1::MappedRequest(TPTZAROperation Operation, int Value, int FromMin,
-                                                        int FromMax, int ZoomMin, int ZoomMax) {
-    std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-    return DewarpMappedRequest(Operation, Value, FromMin, FromMax, ZoomMin, ZoomMax,
-                               {double(interface_.GetPanMinValue()), double(interface_.GetPanMaxValue()),
-                                double(interface_.GetTiltMinValue()), double(interface_.GetTiltMaxValue()),
-                                double(interface_.GetZoomMinValue()), double(interface_.GetZoomMaxValue())});
-}
-
 void T360DewarpEngineVivotek1::RelativePTZ(TPTZAROperation Operation, int Value, int Speed) {
-    motion_.StartRelativeMove(MappedRequest(Operation, Value, -360, 360, -100, 100), MoveDuration(Speed));
+    motion_.StartRelativeMove(MappedRequest(Operation, Value, true), MoveDuration(Speed));
 }
 
 void T360DewarpEngineVivotek1::AbsolutePTZ(TPTZAROperation Operation, int Value, int Speed) {
-    motion_.StartAbsoluteMove(MappedRequest(Operation, Value, -180, 180, 1, 100), MoveDuration(Speed));
+    motion_.StartAbsoluteMove(MappedRequest(Operation, Value, false), MoveDuration(Speed));
 }
 
 void T360DewarpEngineVivotek1::JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos,

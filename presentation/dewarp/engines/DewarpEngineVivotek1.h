@@ -17,7 +17,7 @@
 //     once.
 #pragma once
 
-#include "presentation/dewarp/DewarpEngine.h"
+#include "presentation/dewarp/engines/DewarpEngineCommon.h"
 #include "presentation/dewarp/fisheye/Vivotek1Library.h"
 
 #include <array>
@@ -99,27 +99,18 @@ private:
     int scale_ = 2;
 };
 
-class T360DewarpEngineVivotek1 final : public T360DewarpEngine {
+class T360DewarpEngineVivotek1 final
+    : public T360VendorDewarpEngine<T360DewarpEngineConfigVivotek1, T360DewarpInterfaceVivotek1> {
 public:
-    static T360DewarpEngineConfigClass GetConfigClass() {
-        return &CreateDewarpConfig<T360DewarpEngineConfigVivotek1>;
-    }
-    static QStringList GetEngineFiles() { return {}; }
     static const T360DewarpEngineClass Class;
 
     explicit T360DewarpEngineVivotek1(const QByteArray& RawData);
     ~T360DewarpEngineVivotek1() override;
 
-    T360DewarpEngineConfigVivotek1& Config() const {
-        return *static_cast<T360DewarpEngineConfigVivotek1*>(GetConfig());
-    }
-    T360DewarpInterfaceVivotek1& Interface() { return interface_; }
-    TDewarpMotion& Motion() { return motion_; }
     // The view the frames take (the engine data's toolbar view).
     T360DewarpToolbarButton View() const { return toolbarData_.ViewType; }
 
     TPTZSupportList GetPTZSupportList() const override;
-    TPTZJoystickSupportList GetPTZJoystickSupportList() const override;
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
     void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
@@ -133,18 +124,16 @@ public:
     static int MoveDuration(int Speed);
 
 protected:
-    bool LibraryInitialized() override { return interface_.IsInitialized(); }
     bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
                      int ControlWidth, int ControlHeight) override;
 
 private:
-    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera);
-    TDewarpPosition CurrentPosition();
-    TDewarpPosition MappedRequest(TPTZAROperation Operation, int Value, int FromMin, int FromMax, int ZoomMin,
-                                  int ZoomMax);
+    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
+    TDewarpPosition ReadPosition() override;
+    TDewarpAxisRanges AxisRanges() override { return DewarpRangesOf(interface_); }
+    void ApplyPosition(const TDewarpPosition& Position) override;
+    void ApplyStep(const TDewarpPosition& Step) override;
 
-    T360DewarpInterfaceVivotek1 interface_;
-    TDewarpMotion motion_;
     T360DewarpToolbarData toolbarData_;
     std::array<TDewarpPosition, 4> positions_{};
     bool positionsPending_ = false;

@@ -176,6 +176,27 @@ TEST_F(Vivotek1Engine, TheQuadViewDrawsFourQuartersAndTheSingleViewSetsUpAgainAf
     EXPECT_EQ(colour(1000, 600), 0x40);
 }
 
+TEST_F(Vivotek1Engine, TheQuartersOfTheQuadViewStartLookingFourWays) {
+    // Off a wall each instance starts 45° off the lens axis, a quarter turn on from the one before.
+    const struct {
+        int Mount;
+        float Tilt;
+    } cases[] = {{1, 45}, {2, -45}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mount);
+        T360DewarpEngineVivotek1 engine(Lens(c.Mount));
+        engine.Toolbar()->OnViewChange(engine.Toolbar(), ibQuad, 1);
+        for (int n = 0; n < 4; ++n) {
+            EXPECT_FLOAT_EQ(Position(engine, n).Pan, 90.0f * n) << n;
+            EXPECT_FLOAT_EQ(Position(engine, n).Tilt, c.Tilt) << n;
+        }
+    }
+    // A wall lens sees only 90° either way: every instance looks straight ahead.
+    T360DewarpEngineVivotek1 wall(Lens(0));
+    for (int n = 0; n < 4; ++n)
+        EXPECT_FLOAT_EQ(Position(wall, n).Pan, 0) << n;
+}
+
 TEST_F(Vivotek1Engine, RangesFollowTheMountAndTheView) {
     const struct {
         int Mount;

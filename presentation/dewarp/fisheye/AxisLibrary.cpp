@@ -36,10 +36,29 @@ TFisheyeMount MountOf(const TInstance& Instance) {
                                           : TFisheyeMount::Ceiling;
 }
 
+// Keeps the view where the lens sees: a wall lens 90° either way of ahead, a ceiling or desk lens
+// from its axis to the horizon all round.
 void Clamp(TInstance& Instance) {
-    Instance.Pan = std::remainder(Instance.Pan, 360.0);
-    Instance.Tilt = std::clamp(Instance.Tilt, -90.0, 90.0);
+    if (MountOf(Instance) == TFisheyeMount::Wall) {
+        Instance.Pan = std::clamp(Instance.Pan, -90.0, 90.0);
+        Instance.Tilt = std::clamp(Instance.Tilt, -90.0, 90.0);
+    } else {
+        Instance.Pan = std::remainder(Instance.Pan, 360.0);
+        Instance.Tilt = std::clamp(Instance.Tilt, 0.0, 90.0);
+    }
     Instance.FieldOfView = std::clamp(Instance.FieldOfView, 10.0, 170.0);
+}
+
+// Our tilt (from the horizon, growing downwards on a ceiling) of the library's (upwards on every
+// mount).
+double OurTilt(const TInstance& Instance) {
+    return MountOf(Instance) == TFisheyeMount::Ceiling ? 90 - Instance.Tilt : Instance.Tilt;
+}
+
+// The first generation's third value is a zoom that narrows the view as it grows (180 less the
+// field of view) where a position is set or read; a relative change is one of the field of view.
+double ZoomOf(const TInstance& Instance, double Value) {
+    return Instance.Generation == 1 ? 180 - Value : Value;
 }
 
 // Draws the instance's view of Source into Target.
@@ -51,14 +70,15 @@ bool Draw(TInstance& Instance, const TFisheyePixels& Source, const TFisheyePixel
         view.SetLens(lens, mount);
     const int w = Target.Width, h = Target.AbsHeight();
     const double top = wall ? 45 : 0, bottom = wall ? -45 : 90;
-    const TFisheyePerspective single{Instance.Pan, Instance.Tilt, Instance.FieldOfView};
+    const double tilt = OurTilt(Instance);
+    const TFisheyePerspective single{Instance.Pan, tilt, Instance.FieldOfView};
     switch (Instance.Generation == 1 ? 0 : Instance.ViewType) {
     case 1: {
         if (w < 2 || h < 2)
             return false;
         bool drawn = true;
         for (int k = 0; k < 4; ++k) {
-            Instance.Views[k].SetPerspective({Instance.Pan + 90 * k, Instance.Tilt, Instance.FieldOfView});
+            Instance.Views[k].SetPerspective({Instance.Pan + 90 * k, tilt, Instance.FieldOfView});
             const QRect part(k % 2 ? w / 2 : 0, k / 2 ? h / 2 : 0, k % 2 ? w - w / 2 : w / 2,
                              k / 2 ? h - h / 2 : h / 2);
             drawn = Instance.Views[k].Render(Source, Target, part) && drawn;
@@ -114,30 +134,33 @@ void ReleaseInstance(TAxisHandle Handle) {
 }
 
 template <typename T>
-void SetAbsolute(TAxisHandle Handle, T Pan, T Tilt, T FieldOfView) {
+void SetAbsolute(TAxisHandle Handle, T Pan, T Tilt, T Zoom) {
     if (TInstance* instance = InstanceOf(Handle)) {
         instance->Pan = Pan;
         instance->Tilt = Tilt;
-        instance->FieldOfView = FieldOfView;
+        instance->FieldOfView = ZoomOf(*instance, Zoom);
         Clamp(*instance);
     }
 }
 
 template <typename T>
 void SetRelative(TAxisHandle Handle, T Pan, T Tilt, T FieldOfView) {
-    if (TInstance* instance = InstanceOf(Handle))
-        SetAbsolute<double>(Handle, instance->Pan + Pan, instance->Tilt + Tilt,
-                            instance->FieldOfView + FieldOfView);
+    if (TInstance* instance = InstanceOf(Handle)) {
+        instance->Pan += Pan;
+        instance->Tilt += Tilt;
+        instance->FieldOfView += FieldOfView;
+        Clamp(*instance);
+    }
 }
 
 template <typename T>
-void GetPosition(TAxisHandle Handle, T* Pan, T* Tilt, T* FieldOfView) {
+void GetPosition(TAxisHandle Handle, T* Pan, T* Tilt, T* Zoom) {
     const TInstance* instance = InstanceOf(Handle);
-    if (!instance || !Pan || !Tilt || !FieldOfView)
+    if (!instance || !Pan || !Tilt || !Zoom)
         return;
     *Pan = T(instance->Pan);
     *Tilt = T(instance->Tilt);
-    *FieldOfView = T(instance->FieldOfView);
+    *Zoom = T(ZoomOf(*instance, instance->FieldOfView));
 }
 
 void SetTiltOrientation(TAxisHandle Handle, int Orientation) {
@@ -147,6 +170,7 @@ void SetTiltOrientation(TAxisHandle Handle, int Orientation) {
         const bool wall = MountOf(*instance) == TFisheyeMount::Wall;
         if (wall != wasWall)
             instance->Tilt = wall ? 0 : 45;
+        Clamp(*instance);
     }
 }
 

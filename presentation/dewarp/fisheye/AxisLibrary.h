@@ -1,9 +1,14 @@
 // The entry points of the two generations of Axis dewarp libraries, as our fisheye library fills
 // them.
 //
-// Units: degrees. Pan turns right as it grows; tilt is measured from the horizon (towards the lens
-// axis under a ceiling and on a desk, upwards on a wall); the field of view is the view's width in
-// degrees (10 to 170). A new instance looks at pan 0, tilt 45 (0 on a wall) with 90°.
+// Units: degrees. Pan turns right as it grows; tilt looks upwards as it grows: on a ceiling it is
+// the angle from the lens axis (0 straight down, 90 the horizon), on a desk the elevation (0 the
+// horizon, 90 the lens axis), on a wall the elevation either way of the horizon. The field of view
+// is the view's width in degrees (10 to 170); the first generation sets and reads it as a zoom of
+// 180 less the field of view (growing as the view narrows), while its relative changes are changes
+// of the field of view itself. A new instance looks at pan 0, tilt 45 (0 on a wall) with 90°.
+// Positions stay where the lens sees: on a wall pan and tilt -90..90, on a ceiling or desk tilt
+// 0..90 and pan all round (-180..180).
 // Tilt orientations: first generation 0 ceiling, 1 wall, 2 desk, 3 undefined (taken as a ceiling);
 // second generation 0 undefined (a ceiling), 1 wall, 2 ceiling, 3 desk.
 // Second-generation view types: 0 single view; 1 quad (four views a quarter turn apart, from the

@@ -93,3 +93,63 @@ inline TFastDIB DrawBareChartView(const TFastDIB& Chart, TFisheyeMount Mount, co
         picture.SetSize(0, 0, 24);
     return picture;
 }
+
+// The direction chart: the picture a 180° lens on a ceiling, wall or desk takes of a scene whose
+// every direction has a colour of its own. Blue, green and red are the east, north and up parts of
+// the direction (-1..1 over 0..255), so a picture drawn from the chart tells at every pixel which
+// direction it shows, and how high it lies. Outside the circle the chart is black, as a lens
+// picture is. The scene is worked out from the mount's own description (the lens axis straight
+// down, straight up or level), not from the library.
+inline TFisheyeVector ChartSceneDirection(TFisheyeMount Mount, double Dx, double Dy) {
+    constexpr double Radians = std::numbers::pi / 180;
+    const double theta = std::hypot(Dx, Dy) * 90 * Radians; // off the lens axis
+    const double phi = std::atan2(Dy, Dx);                  // clockwise on the picture from its right
+    switch (Mount) {
+    case TFisheyeMount::Ceiling: {
+        const double elevation = theta - 90 * Radians;
+        return {std::cos(elevation) * std::cos(phi), std::cos(elevation) * std::sin(phi),
+                std::sin(elevation)};
+    }
+    case TFisheyeMount::Desk: {
+        const double elevation = 90 * Radians - theta;
+        return {std::cos(elevation) * std::cos(-phi), std::cos(elevation) * std::sin(-phi),
+                std::sin(elevation)};
+    }
+    case TFisheyeMount::Wall: // the picture's right is east, its top up, the lens looks north
+        return {std::sin(theta) * std::cos(phi), std::cos(theta), -std::sin(theta) * std::sin(phi)};
+    }
+    return {};
+}
+
+inline void DrawDirectionChart(TFastDIB& Chart, TFisheyeMount Mount, int Width, int Height) {
+    Chart.SetSize(Width, -Height, 24);
+    const double cx = Width / 2.0, cy = Height / 2.0, radius = std::min(Width, Height) / 2.0;
+    const auto level = [](double v) { return std::uint8_t(std::lround((v + 1) * 127.5)); };
+    for (int y = 0; y < Height; ++y) {
+        std::uint8_t* p = Chart.Line(y);
+        for (int x = 0; x < Width; ++x, p += 3) {
+            const double dx = (x + 0.5 - cx) / radius, dy = (y + 0.5 - cy) / radius;
+            if (std::hypot(dx, dy) > 1) {
+                p[0] = p[1] = p[2] = 0;
+                continue;
+            }
+            const TFisheyeVector d = ChartSceneDirection(Mount, dx, dy);
+            p[0] = level(d[0]);
+            p[1] = level(d[1]);
+            p[2] = level(d[2]);
+        }
+    }
+}
+
+// The direction a pixel of a picture drawn from the direction chart shows; False where it shows
+// none (black, or a blend of the circle's edge).
+inline bool ReadChartDirection(const std::uint8_t* Pixel, TFisheyeVector& Direction) {
+    for (int n = 0; n < 3; ++n)
+        Direction[n] = Pixel[n] / 127.5 - 1;
+    const double length = std::hypot(Direction[0], Direction[1], Direction[2]);
+    if (length < 0.9 || length > 1.1)
+        return false;
+    for (double& part : Direction)
+        part /= length;
+    return true;
+}

@@ -96,9 +96,17 @@ void ViewAbsolutePTZ(TGrandEyeView Handle, float Pan, float Tilt, float Zoom) {
     }
 }
 
+// A single view that the instance's negative wall angle mirrors.
+bool Mirrored(const TView& View) {
+    return View.Instance && View.Instance->WallAngle < 0 && View.Type == 1;
+}
+
+// The relative pan turns the lens's own way, left on the picture as it grows, which a mirrored
+// single view shows as turning right.
 void ViewRelativePTZ(TGrandEyeView Handle, float Pan, float Tilt, float Zoom) {
     if (TView* view = ViewOf(Handle))
-        ViewAbsolutePTZ(Handle, view->Pan + Pan, view->Tilt + Tilt, view->Zoom + Zoom);
+        ViewAbsolutePTZ(Handle, view->Pan + (Mirrored(*view) ? Pan : -Pan), view->Tilt + Tilt,
+                        view->Zoom + Zoom);
 }
 
 void ViewGetPTZ(TGrandEyeView Handle, float* Pan, float* Tilt, float* Zoom) {
@@ -138,37 +146,40 @@ int ViewRenderFrame(TGrandEyeView Handle, const std::uint8_t* Input, int InputSi
                                 stride(InputWidth, bpp)};
     const TFisheyePixels target{Output, OutputWidth, -OutputHeight, bpp, stride(OutputWidth, bpp)};
     // Bands run from the horizon to the lens axis under a ceiling, 45° either side of ahead on a
-    // wall.
+    // wall. On a wall the pan's whole range spans what the lens sees, 90° either way of ahead; a
+    // mirrored view turns the scene the other way so that it still turns right as its pan grows.
     const double top = wall ? 45 : 0, bottom = wall ? -45 : 90;
+    const bool mirrored = Mirrored(*view);
+    const double pan = (wall ? (view->Pan - 180) / 2 : double(view->Pan)) * (mirrored ? -1 : 1);
     bool drawn = false;
     switch (view->Type) {
     case 5:
-        view->Upper.SetPanorama({view->Pan, 180, top, bottom});
+        view->Upper.SetPanorama({pan, 180, top, bottom});
         drawn = view->Upper.Render(source, target, QRect(0, 0, OutputWidth, OutputHeight));
         break;
     case 4:
-        view->Upper.SetPanorama({view->Pan, wall ? 180.0 : 360.0, top, bottom});
+        view->Upper.SetPanorama({pan, wall ? 180.0 : 360.0, top, bottom});
         drawn = view->Upper.Render(source, target, QRect(0, 0, OutputWidth, OutputHeight));
         break;
     case 2: {
         const int half = OutputHeight / 2;
         if (half <= 0)
             return -1;
-        view->Upper.SetPanorama({view->Pan, 180, top, bottom});
-        view->Lower.SetPanorama({view->Pan + 180, 180, top, bottom});
+        view->Upper.SetPanorama({pan, 180, top, bottom});
+        view->Lower.SetPanorama({pan + 180, 180, top, bottom});
         drawn = view->Upper.Render(source, target, QRect(0, 0, OutputWidth, half)) &&
                 view->Lower.Render(source, target, QRect(0, half, OutputWidth, OutputHeight - half));
         break;
     }
     default:
         view->Upper.SetPerspective(
-            {view->Pan, wall ? view->Tilt - 90.0 : 90.0 - view->Tilt / 2.0, double(view->Zoom)});
+            {pan, wall ? view->Tilt - 90.0 : 90.0 - view->Tilt / 2.0, double(view->Zoom)});
         drawn = view->Upper.Render(source, target, QRect(0, 0, OutputWidth, OutputHeight));
         break;
     }
     if (!drawn)
         return -1;
-    if (wallAngle < 0) {
+    if (mirrored) {
         const int bytes = bpp / 8;
         for (int y = 0; y < OutputHeight; ++y) {
             std::uint8_t* row = target.Line(y);

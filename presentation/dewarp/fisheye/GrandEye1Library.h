@@ -1,11 +1,15 @@
 // The entry points of the GrandEye dewarp library, as our fisheye library fills them.
 //
-// Units: pan 0..360 degrees; tilt 0..180 (on a wall 90 looks straight ahead and 180 straight up;
-// on a ceiling 0 looks down the lens axis and 180 at the horizon); zoom 20..170 = the field of
-// view in degrees. View types: 1 a single view, 5 a half panorama (a 180° band), 4 a full
-// panorama (the whole turn; 180° on a wall), 2 a double panorama (two 180° bands, the second half
-// a turn on, one above the other). A wall angle of 45° or less from straight down is a ceiling,
-// more a wall; a negative angle mirrors every view left to right. Quality 0 samples the nearest
+// Units: pan 0..360 turns the view right as it grows: on a ceiling in degrees all round, on a wall
+// across what the lens sees (0 looks 90° left, 180 straight ahead, 360 90° right); tilt 0..180
+// looks up as it grows (on a wall 90 looks straight ahead and 180 straight up; on a ceiling 0
+// looks down the lens axis and 180 at the horizon); zoom 20..170 = the field of view in degrees.
+// "ViewRelativePTZ" pans the lens's own way, which is the other way round: a positive pan turns
+// the view left. View types: 1 a single view, 5 a half panorama (a 180° band), 4 a full panorama
+// (the whole turn; 180° on a wall), 2 a double panorama (two 180° bands, the second half a turn
+// on, one above the other). A wall angle of 45° or less from straight down is a ceiling, more a
+// wall; a negative angle mirrors the single views left to right, whose pan still turns them right
+// as it grows while their relative pan then turns them right too. Quality 0 samples the nearest
 // pixel, 1 and 2 blend the four nearest. The lens is the default circle of the input picture.
 //
 // Contract:

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -35,9 +36,10 @@ void SetViewType(TPelco1Handle Handle, int ViewType) {
         instance->ViewType = ViewType;
 }
 void SetPTZValues(TPelco1Handle Handle, float Pan, float Tilt, float Zoom) {
+    // The ceiling lens sees all round, from its axis to the horizon.
     if (TInstance* instance = InstanceOf(Handle)) {
-        instance->Pan = Pan;
-        instance->Tilt = Tilt;
+        instance->Pan = std::remainder(Pan, 2.0f);
+        instance->Tilt = std::clamp(Tilt, 0.0f, 1.0f);
         instance->Zoom = std::clamp(Zoom, 0.0f, 1.0f);
     }
 }
@@ -64,7 +66,7 @@ int Dewarp(TPelco1Handle Handle, const std::uint8_t* Input, int InputSize, int I
         instance->View.SetPanorama({instance->Pan * 180.0, 360, 0, 90});
     else
         instance->View.SetPerspective(
-            {instance->Pan * 180.0, instance->Tilt * 90.0, 120.0 - instance->Zoom * 100.0});
+            {instance->Pan * 180.0, 90.0 - instance->Tilt * 90.0, 120.0 - instance->Zoom * 100.0});
     return instance->View.Render(source, target, QRect(0, 0, OutputWidth, OutputHeight)) ? 1 : 0;
 }
 

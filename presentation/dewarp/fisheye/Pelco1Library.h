@@ -1,7 +1,8 @@
 // The entry points of the Pelco dewarp library, as our fisheye library fills them.
 //
-// Units: pan -1..1 is -180..180°, tilt -1..1 is -90..90° below the horizon, zoom 0..1 a field of
-// view of 120° to 20° across. View types: 0 a single view, 1 a panorama of the whole turn from the
+// Units: pan -1..1 is -180..180° (turning right as it grows, taken round the turn), tilt 0..1 is
+// 0..90° from the lens axis to the horizon (upwards as it grows, kept inside), zoom 0..1 a field
+// of view of 120° to 20° across. View types: 0 a single view, 1 a panorama of the whole turn from the
 // horizon down to the lens axis. The lens is taken as a ceiling lens on the default circle of the
 // picture: the dewarp-information text is kept, not interpreted.
 //

@@ -16,7 +16,7 @@ struct TInstance {
     TInstance() {
         for (auto& view : Positions)
             for (auto& position : view)
-                position = {0, 0.5, 1, 0, 0};
+                position = {0.5, 0.5, 1, 0, 0}; // straight ahead on a wall
     }
 };
 
@@ -105,7 +105,10 @@ int Update(TSamsung1Handle Handle) {
     const auto sub = [&](int n, const QRect& rect) {
         const TSamsung1PositionRecord& p = positions[n];
         const double pan = wall ? (p.Pan - 0.5) * 180 : p.Pan * 360;
-        const double tilt = wall ? (p.Tilt - 0.5) * 90 : p.Tilt * 90;
+        // Our tilt grows downwards on a ceiling, the library's upwards on every mount.
+        const double tilt = wall                              ? (p.Tilt - 0.5) * 90
+                            : mount == TFisheyeMount::Ceiling ? 90 - p.Tilt * 90
+                                                              : p.Tilt * 90;
         instance->Views[1 + n].SetPerspective(
             {pan, tilt, std::clamp(90.0 / std::max(p.Zoom, 1.0), 1.0, 90.0)});
         return instance->Views[1 + n].Render(source, target, rect);

@@ -2,9 +2,10 @@
 // blocks they take.
 //
 // Units: pan 0..1 is one turn on a ceiling or ground mount and -90..90° on a wall (0.5 straight
-// ahead), turning right as it grows; tilt 0..1 is 0..90°
-// from the horizon towards the lens axis on a ceiling or ground mount and -45..45° about the
-// horizon on a wall (upwards as it grows); zoom 1..10 is a magnification, 1 showing 90° across.
+// ahead), turning right as it grows; tilt 0..1 looks upwards as it grows on every mount: 0..90°
+// from the lens axis to the horizon on a ceiling, from the horizon to the lens axis on the ground,
+// and -45..45° about the horizon on a wall; zoom 1..10 is a magnification, 1 showing 90° across.
+// Every sub-view starts at pan 0.5, tilt 0.5, zoom 1.
 // Camera positions: 0 ceiling, 1 ground, 2 wall. Views: 0 the lens circle scaled to the output,
 // 1 a panorama (the whole turn, 180° on a wall), 2 two half-turn panoramas stacked, 3 four
 // sub-views in quarters, 4 one sub-view, 5 the circle in the top-left quarter and sub-views 0 to 2

@@ -3,6 +3,7 @@
 #include "presentation/dewarp/fisheye/FisheyeView.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -12,6 +13,7 @@ struct TInstance {
     int Mount = 0;
     int DewarpType = 0;
     float Pan = 0, Tilt = 0, Zoom = 1;
+    float StartPan = 0;    // where the instance looks off a wall
     TFisheyeView Views[2]; // the second draws the lower half of a double panorama
 };
 
@@ -39,16 +41,27 @@ double OurTilt(int Mount, double Tilt) {
     return Mount == 1 ? 90 - Tilt : Mount == 2 ? 90 + Tilt : Tilt;
 }
 
+// The handles alive: each new one starts a quarter turn on from the one before, so that four made
+// in a row (the quarters of a quad view) look four ways.
+std::atomic<int> liveHandles{0};
+
 int Initial(TVivotek1Handle* Handle, std::uint32_t Version) {
     if (!Handle)
         return -1;
-    *Handle = Version == Vivotek1InterfaceVersion ? reinterpret_cast<TVivotek1Handle>(new TInstance) : 0;
-    return *Handle ? 0 : -1;
+    *Handle = 0;
+    if (Version != Vivotek1InterfaceVersion)
+        return -1;
+    auto* instance = new TInstance;
+    instance->StartPan = float(90 * (liveHandles++ % 4));
+    *Handle = reinterpret_cast<TVivotek1Handle>(instance);
+    return 0;
 }
 
 int Release(TVivotek1Handle* Handle) {
     if (!Handle)
         return -1;
+    if (*Handle)
+        --liveHandles;
     delete InstanceOf(*Handle);
     *Handle = 0;
     return 0;
@@ -71,7 +84,7 @@ int SetOption(TVivotek1Handle Handle, const TVivotek1OptionBlock* Block) {
         if (mount != instance->Mount) {
             // A new mount starts looking at its natural place.
             instance->Mount = mount;
-            instance->Pan = 0;
+            instance->Pan = mount == 0 ? 0.0f : instance->StartPan;
             instance->Tilt = mount == 0 ? 0.0f : mount == 1 ? 45.0f : -45.0f;
             Clamp(*instance);
         }

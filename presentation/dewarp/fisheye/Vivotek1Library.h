@@ -18,6 +18,9 @@
 //     handle of 0 or no block). "OneFrame" answers -1 and draws nothing without usable pictures.
 //  4. Positions are kept inside the ranges of the mount type: zoom 0.7..12, tilt -90..90 on a wall,
 //     0..90 on a ceiling, -90..0 on a desk; pan -90..90 on a wall, else taken modulo 360.
+//  5. A handle starts on a wall at pan 0, tilt 0; set to a ceiling or desk it looks 45° off the lens
+//     axis at a pan a quarter turn on from the handle made before it among those alive (0, 90,
+//     180, 270, then 0 again), so that the four quarters of a quad view look four ways.
 #pragma once
 
 #include <cstdint>
