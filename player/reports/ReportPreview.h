@@ -136,7 +136,8 @@ protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
-    QToolButton* NewButton(const QString& Hint, const QString& Glyph);
+    // A toolbar button with its hint and its drawn picture (an icon of the unit).
+    QToolButton* NewButton(const QString& Hint, int Icon);
 
     std::unique_ptr<TFormTexts> texts_;
     QString searchText_;
