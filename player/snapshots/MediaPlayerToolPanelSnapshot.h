@@ -103,6 +103,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
+    // A new font or style changes what the labels need: the columns follow.
+    void changeEvent(QEvent* Event) override;
 
 private:
     void ApplyTexts();
