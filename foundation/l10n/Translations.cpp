@@ -1,9 +1,12 @@
 #include "foundation/l10n/Translations.h"
 
 #include "foundation/l10n/PackStream.h"
+#include "foundation/l10n/TranslationMisses.h"
 #include "foundation/util/GeneralFunctions.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -35,7 +38,38 @@ bool ReadSection(TPackReader& reader, int languageCount, TTranslationSection& se
     return reader.Ok();
 }
 
+std::mutex missObserverLock;
+TTranslationMissObserver missObserver;
+std::atomic<bool> missObserved{false};
+thread_local int probeDepth = 0;
+
+void ReportMiss(const QStringList& ownerClassChain, const QString& key) {
+    if (!missObserved.load(std::memory_order_acquire))
+        return;
+    TTranslationMissObserver observer;
+    {
+        const std::lock_guard<std::mutex> guard(missObserverLock);
+        observer = missObserver;
+    }
+    if (observer)
+        observer(ownerClassChain, key, probeDepth > 0);
+}
+
 } // namespace
+
+void SetTranslationMissObserver(TTranslationMissObserver Observer) {
+    const std::lock_guard<std::mutex> guard(missObserverLock);
+    missObserved.store(bool(Observer), std::memory_order_release);
+    missObserver = std::move(Observer);
+}
+
+TTranslationProbe::TTranslationProbe() {
+    ++probeDepth;
+}
+
+TTranslationProbe::~TTranslationProbe() {
+    --probeDepth;
+}
 
 // The positions of a list's entries ordered by the hash of their keys (letter case folded), and
 // within one hash by position, so that the first entry of a key is the first that matches.
@@ -163,21 +197,24 @@ QString TTranslations::TextOf(const TTranslationEntry& entry, int language) cons
 }
 
 QString TTranslations::GetText(TTranslationListKind kind, const QString& key) const {
+    QString text;
     const TTranslationList& list = Lists[kind];
-    if (list.isEmpty())
-        return {};
-    const std::lock_guard<std::mutex> guard(indexLock_);
-    std::unique_ptr<const KeyIndex>& index = indexes_[size_t(kind)];
-    if (!index || !index->Describes(list))
-        index = std::make_unique<const KeyIndex>(list);
-    const TTranslationEntry* entry = index->Find(key);
-    if (entry == nullptr)
-        return {};
-    QString text = TextOf(*entry, ActiveLanguage);
-    if (text.isEmpty() && UseDefaultLanguage)
-        text = TextOf(*entry, DefaultLanguage);
-    if (text.isEmpty())
-        text = TextOf(*entry, 1);
+    if (!list.isEmpty()) {
+        const std::lock_guard<std::mutex> guard(indexLock_);
+        std::unique_ptr<const KeyIndex>& index = indexes_[size_t(kind)];
+        if (!index || !index->Describes(list))
+            index = std::make_unique<const KeyIndex>(list);
+        if (const TTranslationEntry* entry = index->Find(key)) {
+            text = TextOf(*entry, ActiveLanguage);
+            if (text.isEmpty() && UseDefaultLanguage)
+                text = TextOf(*entry, DefaultLanguage);
+            if (text.isEmpty())
+                text = TextOf(*entry, 1);
+        }
+    }
+    // Heard outside the lock, so that the observer may look texts up itself.
+    if (text.isEmpty() && kind == tlStrings)
+        ReportMiss(ownerClassChain_, key);
     return text;
 }
 

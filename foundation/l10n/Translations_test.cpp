@@ -1,5 +1,7 @@
 #include "foundation/l10n/Translations.h"
 
+#include "foundation/l10n/TranslationMisses.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -41,6 +43,33 @@ TEST(TranslationsTest, FindsTheFirstEntryOfAKeyWithoutRegardToLetterCase) {
     for (const auto& c : cases)
         EXPECT_EQ(lang.GetText(c.kind, QString::fromUtf16(c.key)), QString::fromUtf8(c.expected))
             << QString::fromUtf16(c.key).toStdString();
+}
+
+TEST(TranslationsTest, TheMissObserverHearsEachTextTheStringsLackAndWhetherItWasAProbe) {
+    TTranslations lang({QStringLiteral("TF_Form"), QStringLiteral("TF_Base")});
+    FillTwoLanguages(lang);
+    QStringList heard;
+    SetTranslationMissObserver([&heard](const QStringList& Owner, const QString& Key, bool Probe) {
+        heard.append(Owner.join(u'/') + u' ' + Key + (Probe ? QStringLiteral(" probe") : QString()));
+    });
+    lang.GetText(tlStrings, QStringLiteral("IDS_1"));
+    lang.GetText(tlStrings, QStringLiteral("IDS_9"));
+    // Another list's lookup is a step towards the strings, not a miss of its own.
+    lang.GetText(tlCaptions, QStringLiteral("lblTitle.text"));
+    {
+        const TTranslationProbe probe;
+        lang.GetText(tlStrings, QStringLiteral("lblTitle.text"));
+    }
+    lang.GetText(tlStrings, QStringLiteral("btnOK.text"));
+    // An owner without texts misses every key.
+    TTranslations empty({QStringLiteral("TF_Empty")});
+    empty.GetText(tlStrings, QStringLiteral("IDS_1"));
+    SetTranslationMissObserver(nullptr);
+    lang.GetText(tlStrings, QStringLiteral("IDS_8"));
+    EXPECT_EQ(heard,
+              (QStringList{QStringLiteral("TF_Form/TF_Base IDS_9"),
+                           QStringLiteral("TF_Form/TF_Base lblTitle.text probe"),
+                           QStringLiteral("TF_Form/TF_Base btnOK.text"), QStringLiteral("TF_Empty IDS_1")}));
 }
 
 TEST(TranslationsTest, LooksUpTheListAsItIsAfterEveryKindOfChange) {

@@ -7,9 +7,11 @@
 #include "player/reports/Code39.h"
 #include "ui/controls/FormTexts.h"
 
+#include <QFontMetricsF>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -28,6 +30,10 @@ constexpr double kPictureWidth = 704.0;
 constexpr double kPictureHeight = 480.0;
 constexpr double kGap = 4.0;
 constexpr int kBarHeight = 36;
+// The narrowest bar of the bar code is 1/100 inch and every bar starts on a whole 1/100 inch of
+// the page, so that a page printed or rendered at 100, 200, 300 or 600 dots per inch gives every
+// bar a whole number of dots (bars of uneven dots do not read at 200 dots per inch).
+constexpr double kBarUnit = ReportPixelsPerInch / 100.0;
 const QColor kGrey(0xD3, 0xD3, 0xD3);
 
 TReportFont Font(int Height, bool Bold = false) {
@@ -42,35 +48,43 @@ QString DateTimeText(TDateTime Value) {
     return Value == 0 ? QString() : DateTimeToStr(Value);
 }
 
+struct TTextLine {
+    int Start;
+    double Height;
+};
+
+// The lines of Text (its line breaks as line separators) laid out in Width, wrapped when Wrap.
+std::vector<TTextLine> LayoutLines(const QString& Text, const QFont& Font, double Width, bool Wrap) {
+    QTextLayout layout(Text, Font);
+    QTextOption option;
+    option.setWrapMode(Wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    std::vector<TTextLine> lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(Width);
+        lines.push_back({line.textStart(), line.height()});
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QString WithLineSeparators(const QString& Text) {
+    QString text = Text;
+    text.replace(u'\n', QChar::LineSeparator);
+    return text;
+}
+
 // Lays text out in the width and cuts it into pieces: the first fits FirstHeight, each next one
 // NextHeight. Line breaks of the text are kept.
 QStringList SplitText(const QString& Text, const TReportFont& TextFont, double Width, double FirstHeight,
                       double NextHeight) {
-    QString text = Text;
-    text.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(text, TextFont.ToQFont());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    struct TLine {
-        int Start;
-        int Length;
-        double Height;
-    };
-    std::vector<TLine> lines;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(Width);
-        lines.push_back({line.textStart(), line.textLength(), line.height()});
-    }
-    layout.endLayout();
-
+    const QString text = WithLineSeparators(Text);
     QStringList pieces;
     double room = FirstHeight;
     double used = 0;
     int start = 0;
-    for (std::size_t index = 0; index < lines.size(); ++index) {
-        const TLine& line = lines[index];
+    for (const TTextLine& line : LayoutLines(text, TextFont.ToQFont(), Width, true)) {
         // A piece holds at least one line, so a page too low for any line still moves on.
         if (used > 0 && used + line.Height > room) {
             pieces.append(text.mid(start, line.Start - start));
@@ -87,6 +101,36 @@ QStringList SplitText(const QString& Text, const TReportFont& TextFont, double W
             piece.chop(1);
     }
     return pieces;
+}
+
+// Keeps a text inside its rectangle: a text whose lines are higher than the rectangle keeps the
+// lines that fit from the top (at least one), the last of them cut with "…", and stops wrapping.
+void FitText(TReportItem& Item) {
+    const QString text = WithLineSeparators(Item.Text);
+    const QFont font = Item.Font.ToQFont();
+    const std::vector<TTextLine> lines =
+        LayoutLines(text, font, Item.Rect.width(), (Item.Flags & Qt::TextWordWrap) != 0);
+    // The lines that fit, and at least the first.
+    std::size_t fitting = 0;
+    double height = 0;
+    while (fitting < lines.size() &&
+           (fitting == 0 || height + lines[fitting].Height <= Item.Rect.height() + 0.01))
+        height += lines[fitting++].Height;
+    if (fitting == lines.size() && height <= Item.Rect.height() + 0.01)
+        return;
+    QStringList shown;
+    for (std::size_t index = 0; index + 1 < fitting; ++index) {
+        QString piece = text.mid(lines[index].Start, lines[index + 1].Start - lines[index].Start);
+        while (!piece.isEmpty() && (piece.back().isSpace() || piece.back() == QChar::LineSeparator))
+            piece.chop(1);
+        shown.append(piece);
+    }
+    QString rest = text.mid(lines[fitting - 1].Start);
+    rest.replace(QChar::LineSeparator, u' ');
+    // A little room, since what shows the page may measure the text a shade wider.
+    shown.append(QFontMetricsF(font).elidedText(rest, Qt::ElideRight, Item.Rect.width() - 2));
+    Item.Text = shown.join(u'\n');
+    Item.Flags &= ~int(Qt::TextWordWrap);
 }
 
 } // namespace
@@ -139,6 +183,7 @@ public:
         // Texts keep a small gap to their frame.
         TReportItem text{rkText,    Band, Name, Rect.adjusted(3, 1, -3, -1), Value, TextFont, Flags,
                          Qt::black, 1.0,  {}};
+        FitText(text);
         Add(text);
         if (Framed)
             Add({rkFrame, Band, Name, Rect, {}, {}, 0, Qt::black, 1.0, {}});
@@ -159,11 +204,12 @@ public:
     void Bars(const QString& Name, TReportBandType Band, QPointF TopLeft, const QString& Code) {
         if (!report_.HandleOnBeforePrintComponent(Name, Band))
             return;
+        const double left = std::round(TopLeft.x() / kBarUnit) * kBarUnit;
         for (const TCode39Bar& bar : Code39Bars(Code))
-            Add({rkFill,
+            Add({rkBar,
                  Band,
                  Name,
-                 QRectF(TopLeft.x() + bar.Left, TopLeft.y(), bar.Width, kBarHeight),
+                 QRectF(left + bar.Left * kBarUnit, TopLeft.y(), bar.Width * kBarUnit, kBarHeight),
                  {},
                  {},
                  0,
@@ -319,8 +365,9 @@ void TD_MediaPlayerReport::PrintRecord() {
     // The notes stretch to their text; what does not fit goes on to the next pages.
     const TReportFont notesFont = Font(13);
     const double notesWidth = kBandWidth - 6;
-    const QStringList pieces = SplitText(current_.OperatorNotes, notesFont, notesWidth, footerTop - kGap - y,
-                                         footerTop - kGap - kMargin);
+    // A text lies 1 pixel inside its rectangle at the top and at the bottom.
+    const QStringList pieces = SplitText(current_.OperatorNotes, notesFont, notesWidth,
+                                         footerTop - kGap - y - 2, footerTop - kGap - kMargin - 2);
     for (int piece = 0; piece < pieces.size(); ++piece) {
         if (piece > 0) {
             document_.Pages.emplace_back();
@@ -346,8 +393,8 @@ void TD_MediaPlayerReport::PrintFooters() {
                   label, Font(11, true), Qt::AlignLeft | Qt::AlignVCenter);
         page.Bars(QStringLiteral("bcAuthenticationCode"), rbPageFooter, QPointF(kMargin + 4, top + 22), code);
         page.Text(QStringLiteral("bcAuthenticationCode"), rbPageFooter,
-                  QRectF(kMargin, top + 22 + kBarHeight, Code39Width(code) + 8, 18), code, Font(11),
-                  Qt::AlignHCenter | Qt::AlignVCenter);
+                  QRectF(kMargin, top + 22 + kBarHeight, Code39Width(code) * kBarUnit + 8, 18), code,
+                  Font(11), Qt::AlignHCenter | Qt::AlignVCenter);
         page.Text(QStringLiteral("Memo16"), rbPageFooter,
                   QRectF(kMargin + kBandWidth - 300, top + 2, 300, 18), project, Font(11, true),
                   Qt::AlignRight | Qt::AlignVCenter);

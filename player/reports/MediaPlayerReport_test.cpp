@@ -29,8 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -47,6 +49,13 @@ const QColor kLogoOrange(0xF0, 0x80, 0x20);
 // The middle of the picture area and of the logo, in report pixels.
 const QPointF kPictureCentre(37.8 + 718.11 / 2, 164.6 + 240);
 const QPointF kLogoCentre(37.8 + 718.11 - 120.19 / 2, 37.8 + 88.82 / 2);
+
+// The footer of an A4 PDF page rendered at Dpi: the bottom tenth of the page.
+QImage PdfFooter(const QString& Path, int Page, int Dpi) {
+    const int width = int(210 / 25.4 * Dpi);
+    const int height = int(297 / 25.4 * Dpi);
+    return PdfPage(Path, Page, Dpi, QRect(0, height * 9 / 10, width, height - height * 9 / 10));
+}
 
 TMediaPlayerReportData Record(int Index) {
     TMediaPlayerReportData record;
@@ -161,10 +170,12 @@ TEST_F(MediaPlayerReportTest, WithAuthenticationTheFooterCodeReadsBackAndItsFile
     EXPECT_EQ(report->VerificationCode.size(), 39);
 
     EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("Código de autenticação")));
+    // The code reads from every page, and from a page printed at any of the usual resolutions.
+    const QStringList code{QStringLiteral("CODE-39:") + report->VerificationCode};
     for (int page = 1; page <= 3; ++page)
-        EXPECT_EQ(ReadBarCodes(PdfPage(pdf, page, 300), folder_.path()),
-                  QStringList{QStringLiteral("CODE-39:") + report->VerificationCode})
-            << page;
+        EXPECT_EQ(ReadBarCodes(PdfFooter(pdf, page, 300), folder_.path()), code) << page;
+    for (const int dpi : {150, 200, 250, 600})
+        EXPECT_EQ(ReadBarCodes(PdfFooter(pdf, 1, dpi), folder_.path()), code) << dpi << " dpi";
 
     QFile file(GetTempDirectory() + QStringLiteral("ReportAuthentication/") + report->VerificationCode +
                QStringLiteral(".drf"));
@@ -246,7 +257,7 @@ TEST_F(MediaPlayerReportTest, ErrorsOfThePreparationAndOfTheExportReachTheirEven
         auto report = NewReport(1, false);
         const QString pdf = File(QStringLiteral("missing/relatorio.pdf"));
         Export(*report, QStringLiteral("PDF(.pdf)"), pdf);
-        EXPECT_EQ(errors_, QStringList{QStringLiteral("Error while writing the file ") + pdf});
+        EXPECT_EQ(errors_, QStringList{QStringLiteral("Erro ao gravar o arquivo ") + pdf});
         EXPECT_EQ(outOfMemory_, 0);
     }
     errors_.clear();
@@ -405,4 +416,77 @@ TEST(MediaPlayerReportDataTest, RoundTripsAndRefusesMissingOrMistypedParameters)
     TMediaPlayerReportData kept = record;
     EXPECT_FALSE(kept.Deserialize(QByteArray("\x01\x05", 2)));
     EXPECT_FALSE(kept.Deserialize(QByteArray()));
+}
+
+namespace {
+
+// The report with its prepared pages in reach.
+class TReportWithPages final : public TD_MediaPlayerReport {
+public:
+    using TD_MediaPlayerReport::GetReport;
+    using TD_MediaPlayerReport::TD_MediaPlayerReport;
+};
+
+} // namespace
+
+TEST_F(MediaPlayerReportTest, LongNamesShowFromTheTopOfTheirRowsCutWithAnEllipsis) {
+    auto report = std::make_unique<TReportWithPages>(1, false, false);
+    report->OnReportError = [this](QObject* Sender) {
+        errors_.append(static_cast<TD_ReportBase*>(Sender)->ErrorText);
+    };
+    const QString company = QStringLiteral("Companhia Brasileira de Monitoramento Eletrônico e Segurança "
+                                           "Patrimonial das Regiões Sul e Sudeste Limitada Filial Centro");
+    const QString camera = QStringLiteral("Câmera do estacionamento subterrâneo do bloco leste junto à rampa "
+                                          "de acesso dos caminhões de entrega");
+    const QString operatorName = QStringLiteral("Maria Aparecida dos Santos Oliveira Ferreira da Costa "
+                                                "Albuquerque Cavalcanti de Vasconcelos");
+    report->OnGetData = [&](QObject*, int, QByteArray& Data, bool& Success) {
+        TMediaPlayerReportData record = Record(0);
+        record.CompanyName = company;
+        record.CameraName = camera;
+        record.OperatorName = operatorName;
+        Data = record.Serialize();
+        Success = true;
+    };
+    const QString pdf = File(QStringLiteral("nomes.pdf"));
+    Export(*report, QStringLiteral("PDF(.pdf)"), pdf);
+    ASSERT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+
+    // What the page says: each name from its start, cut with "…" before its end.
+    const QString text = PdfText(pdf).simplified();
+    for (const QString& name : {company, camera, operatorName}) {
+        SCOPED_TRACE(name.toStdString());
+        const QStringList words = name.split(u' ');
+        EXPECT_TRUE(text.contains(words.mid(0, 3).join(u' '))) << text.toStdString();
+        EXPECT_FALSE(text.contains(words.mid(words.size() - 2).join(u' '))) << text.toStdString();
+    }
+    EXPECT_GE(text.count(QChar(0x2026)), 3) << text.toStdString();
+
+    // What the page shows: nothing of the names crosses the top or the bottom of their places.
+    const TReportDocument* document = report->GetReport();
+    ASSERT_NE(document, nullptr);
+    constexpr int Dpi = 192;
+    constexpr double Scale = Dpi / ReportPixelsPerInch;
+    const QImage page = PdfPage(pdf, 1, Dpi).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(page.isNull());
+    const auto darkInStrip = [&](const QRectF& Row, double Top, double Bottom) {
+        int dark = 0;
+        for (int y = int(std::ceil((Row.top() + Top) * Scale)); y < int((Row.top() + Bottom) * Scale); ++y)
+            for (int x = int(std::ceil(Row.left() * Scale)); x < int(Row.right() * Scale); ++x)
+                if (qGray(page.pixel(x, y)) < 128)
+                    ++dark;
+        return dark;
+    };
+    for (const QString& name : {QStringLiteral("Memo1"), QStringLiteral("Memo5"), QStringLiteral("Memo9")}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto item =
+            std::find_if(document->Pages[0].Items.begin(), document->Pages[0].Items.end(),
+                         [&](const TReportItem& Item) { return Item.Kind == rkText && Item.Name == name; });
+        ASSERT_NE(item, document->Pages[0].Items.end());
+        EXPECT_TRUE(item->Text.endsWith(QChar(0x2026))) << item->Text.toStdString();
+        // The text's place lies 1 pixel inside its frame; the strips between them and the frame lines
+        // stay white.
+        EXPECT_EQ(darkInStrip(item->Rect, 0.8, 1.8), 0);
+        EXPECT_EQ(darkInStrip(item->Rect, item->Rect.height() - 1.8, item->Rect.height() - 0.8), 0);
+    }
 }

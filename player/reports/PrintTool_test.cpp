@@ -213,6 +213,6 @@ TEST_F(PrintToolTest, AnExportThatFailsIsShownInAnErrorBoxWithItsText) {
     Print(QStringLiteral("E"), QStringLiteral("O"), QString());
     EXPECT_EQ(handler_->Reports, 1);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("/nonexistent-folder/relatorio.pdf")))
-        << boxes[0].toStdString();
+    // In the program's language, naming the file.
+    EXPECT_EQ(boxes[0], QStringLiteral("Erro ao gravar o arquivo /nonexistent-folder/relatorio.pdf"));
 }

@@ -6,6 +6,7 @@
 #include "foundation/util/GeneralFunctions.h"
 #include "platform/base/DateTime.h"
 #include "platform/base/DateTimeFormat.h"
+#include "player/reports/ReportExportFilters.h"
 
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -71,9 +72,9 @@ void TReportFileWriter::BeginFile(TReportAuthenticationType ReportType, std::uin
     file_.reset();
     const QString path = FileFullPath();
     if (!DirectoryExistsDirect(workingDir_) && !ForceDirectoriesDirect(workingDir_))
-        throw EFileOpenError(QStringLiteral("Error while opening the file %1").arg(path));
+        throw EFileOpenError(ReportMessage("IDS_2", {path}));
     if (!CreateFileDirect(path))
-        throw EFileOpenError(QStringLiteral("Error while opening the file %1").arg(path));
+        throw EFileOpenError(ReportMessage("IDS_2", {path}));
     file_ = std::make_unique<TDFSFileHandle>(path, fmOpenWrite | fmShareExclusive);
 
     QByteArray header = kTag;

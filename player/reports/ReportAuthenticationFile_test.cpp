@@ -184,7 +184,7 @@ TEST_F(ReportAuthenticationFileTest, FailuresRaiseWithTheFileName) {
         writer.BeginFile(raMediaPlayerReport, 1, 1, {}, {});
         ADD_FAILURE() << "no exception";
     } catch (const EFileOpenError& Error) {
-        EXPECT_EQ(Error.Message(), QStringLiteral("Error while opening the file ") + writer.FileFullPath());
+        EXPECT_EQ(Error.Message(), QStringLiteral("Erro ao abrir o arquivo ") + writer.FileFullPath());
     }
     EXPECT_THROW(writer.AppendRecordData(QByteArray("x")), EProgrammerError);
     EXPECT_THROW(writer.CloseFile(), EProgrammerError);

@@ -80,16 +80,14 @@ protected:
             Run();
         } catch (const std::bad_alloc&) {
             if (OnErrorOutOfMemory)
-                OnErrorOutOfMemory(QStringLiteral("Out of memory"));
+                OnErrorOutOfMemory(ReportMessage("IDS_3"));
         } catch (const Exception& Error) {
             if (OnError)
                 OnError(Error.Message());
-        } catch (const std::exception& Error) {
-            if (OnError)
-                OnError(QString::fromLocal8Bit(Error.what()));
         } catch (...) {
+            // Other errors carry no text for a person.
             if (OnError)
-                OnError(QStringLiteral("Unknown error"));
+                OnError(ReportMessage("IDS_4"));
         }
         if (OnComplete)
             OnComplete();
@@ -292,7 +290,7 @@ void TD_ReportBase::HandleOnThreadBegin() {
     const TPrivateFolderResult folder =
         root == TPrivateFolderResult::pfOK ? EnsurePrivateFolder(writer_->WorkingDir()) : root;
     if (folder != TPrivateFolderResult::pfOK)
-        throw EFileOpenError(QStringLiteral("Error while opening the file %1").arg(writer_->FileFullPath()));
+        throw EFileOpenError(ReportMessage("IDS_2", {writer_->FileFullPath()}));
     writer_->BeginFile(GetReportType(), std::uint8_t(GetReportVersion()), RecordCount, GetCustomHeader(),
                        Logo.Data);
 }

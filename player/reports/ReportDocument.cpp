@@ -1,11 +1,35 @@
 #include "player/reports/ReportDocument.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+
+namespace {
+
+// Paints the items that Take accepts, each run of bars of one component as one shape.
+template <typename F>
+void PaintItems(QPainter& Painter, const std::vector<TReportItem>& Items, F Take) {
+    for (std::size_t index = 0; index < Items.size(); ++index) {
+        const TReportItem& item = Items[index];
+        if (!Take(item))
+            continue;
+        if (item.Kind != rkBar) {
+            PaintReportItem(Painter, item);
+            continue;
+        }
+        QPainterPath bars;
+        for (; index < Items.size() && Items[index].Kind == rkBar && Items[index].Name == item.Name; ++index)
+            bars.addRect(Items[index].Rect);
+        --index;
+        Painter.fillPath(bars, item.Color);
+    }
+}
+
+} // namespace
 
 bool IsReportDecorationBand(TReportBandType Band) {
     return Band == rbPageHeader || Band == rbPageFooter || Band == rbGroupHeader || Band == rbReportSummary;
@@ -40,6 +64,7 @@ void PaintReportItem(QPainter& Painter, const TReportItem& Item) {
         Painter.drawRect(Item.Rect);
         break;
     case rkFill:
+    case rkBar:
         Painter.fillRect(Item.Rect, Item.Color);
         break;
     case rkPicture:
@@ -56,8 +81,7 @@ void TReportDocument::PaintPage(QPainter& Painter, int Index) const {
     Painter.setRenderHint(QPainter::SmoothPixmapTransform);
     Painter.setRenderHint(QPainter::Antialiasing);
     Painter.setRenderHint(QPainter::TextAntialiasing);
-    for (const TReportItem& item : Pages[std::size_t(Index)].Items)
-        PaintReportItem(Painter, item);
+    PaintItems(Painter, Pages[std::size_t(Index)].Items, [](const TReportItem&) { return true; });
     Painter.restore();
 }
 
@@ -75,9 +99,8 @@ QImage TReportDocument::RenderPage(int Index, double Scale, bool Texts) const {
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const TReportItem& item : Pages[std::size_t(Index)].Items)
-        if (item.Kind != rkText)
-            PaintReportItem(painter, item);
+    PaintItems(painter, Pages[std::size_t(Index)].Items,
+               [](const TReportItem& Item) { return Item.Kind != rkText; });
     return image;
 }
 

@@ -56,7 +56,10 @@ struct TReportFont {
     QFont ToQFont() const;
 };
 
-enum TReportItemKind : int { rkText, rkLine, rkFrame, rkFill, rkPicture };
+// rkBar: one bar of a bar code, a fill that is painted together with the bars next to it of the
+// same component, as one shape: a renderer that snaps each rectangle to its pixels on its own
+// would make bars of one width unequal and the code unreadable.
+enum TReportItemKind : int { rkText, rkLine, rkFrame, rkFill, rkPicture, rkBar };
 
 struct TReportItem {
     TReportItemKind Kind = rkText;

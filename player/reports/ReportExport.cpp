@@ -4,6 +4,7 @@
 #include "foundation/config/Config.h"
 #include "foundation/util/Dialogs.h"
 #include "foundation/util/ModuleUtils.h"
+#include "platform/base/Format.h"
 #include "ui/controls/FormTexts.h"
 
 #include <QBuffer>
@@ -136,58 +137,59 @@ TF_ReportExport::TF_ReportExport(QWidget* AOwner, TReportLogo* ReportLogo, bool 
 TF_ReportExport::~TF_ReportExport() = default;
 
 void TF_ReportExport::BuildControls() {
-    const auto caption = [this](const char* Key) {
-        const QString key = QString::fromLatin1(Key);
-        const QString text = texts_->Translations().GetText(tlCaptions, key);
-        return text.isEmpty() ? texts_->Text(key) : text;
+    // Each control takes the text of "<control>.text" ("<control>.title" for the group box).
+    const auto named = [](QWidget* Control, const char* Name) {
+        Control->setObjectName(QString::fromLatin1(Name));
+        return Control;
     };
-    setWindowTitle(caption("TF_ReportExport.caption"));
+    setWindowTitle(texts_->Caption(QStringLiteral("TF_ReportExport.caption")));
     setFixedSize(ScaleByScreenPPI(347), ScaleByScreenPPI(386));
     const auto at = [](QWidget* Widget, int X, int Y, int W, int H) {
         Widget->setGeometry(ScaleByScreenPPI(X), ScaleByScreenPPI(Y), ScaleByScreenPPI(W),
                             ScaleByScreenPPI(H));
     };
 
-    rbView = new QRadioButton(caption("rbView.caption"), this);
-    at(rbView, 16, 12, 150, 20);
+    rbView = new QRadioButton(this);
+    at(named(rbView, "rbView"), 16, 12, 150, 20);
     rbView->setChecked(true);
-    rbExport = new QRadioButton(caption("rbExport.caption"), this);
-    at(rbExport, 16, 38, 90, 20);
+    rbExport = new QRadioButton(this);
+    at(named(rbExport, "rbExport"), 16, 38, 90, 20);
     cbExport = new QComboBox(this);
-    at(cbExport, 110, 36, 221, 24);
+    at(named(cbExport, "cbExport"), 110, 36, 221, 24);
     cbExport->setEnabled(false);
-    chkOpenFile = new QCheckBox(caption("chkOpenFile.caption"), this);
-    at(chkOpenFile, 34, 66, 297, 20);
+    chkOpenFile = new QCheckBox(this);
+    at(named(chkOpenFile, "chkOpenFile"), 34, 66, 297, 20);
     chkOpenFile->setChecked(true);
     chkOpenFile->setEnabled(false);
 
-    gbLogo = new QGroupBox(caption("gbLogo.caption"), this);
-    at(gbLogo, 8, 96, 331, 150);
+    gbLogo = new QGroupBox(this);
+    at(named(gbLogo, "gbLogo"), 8, 96, 331, 150);
     imgLogo = new QLabel(gbLogo);
     at(imgLogo, 105, 20, 120, 90);
     imgLogo->setAlignment(Qt::AlignCenter);
-    btnLogoUpdate = new QPushButton(caption("btnLogoUpdate.caption"), gbLogo);
-    at(btnLogoUpdate, 60, 116, 100, 26);
-    btnLogoDefault = new QPushButton(caption("btnLogoDefault.caption"), gbLogo);
-    at(btnLogoDefault, 171, 116, 100, 26);
+    btnLogoUpdate = new QPushButton(gbLogo);
+    at(named(btnLogoUpdate, "btnLogoUpdate"), 60, 116, 100, 26);
+    btnLogoDefault = new QPushButton(gbLogo);
+    at(named(btnLogoDefault, "btnLogoDefault"), 171, 116, 100, 26);
 
-    lblProgress = new QLabel(caption("lblProgress.caption"), this);
-    at(lblProgress, 8, 254, 331, 18);
+    lblProgress = new QLabel(this);
+    at(named(lblProgress, "lblProgress"), 8, 254, 331, 18);
     pbProgress = new QProgressBar(this);
-    at(pbProgress, 8, 274, 331, 20);
+    at(named(pbProgress, "pbProgress"), 8, 274, 331, 20);
     pbProgress->setValue(0);
 
-    lblReportAuthentication = new QLabel(caption("lblReportAuthentication.caption"), this);
-    at(lblReportAuthentication, 8, 302, 331, 18);
+    lblReportAuthentication = new QLabel(this);
+    at(named(lblReportAuthentication, "lblReportAuthentication"), 8, 302, 331, 18);
     edtReportAuthentication = new QLineEdit(this);
-    at(edtReportAuthentication, 8, 320, 331, 24);
+    at(named(edtReportAuthentication, "edtReportAuthentication"), 8, 320, 331, 24);
     edtReportAuthentication->setReadOnly(true);
 
-    btnOK = new QPushButton(caption("btnOK.caption"), this);
-    at(btnOK, 176, 352, 78, 26);
+    btnOK = new QPushButton(this);
+    at(named(btnOK, "btnOK"), 176, 352, 78, 26);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(caption("btnCancel.caption"), this);
-    at(btnCancel, 261, 352, 78, 26);
+    btnCancel = new QPushButton(this);
+    at(named(btnCancel, "btnCancel"), 261, 352, 78, 26);
+    ApplyCaptions(*texts_, *this);
 
     connect(rbView, &QRadioButton::toggled, this, [this] { ApplyModeRule(); });
     connect(rbExport, &QRadioButton::toggled, this, [this] { ApplyModeRule(); });
@@ -258,7 +260,7 @@ void TF_ReportExport::btnLogoUpdateClick() {
         return;
     TReportLogo logo;
     if (!ReadLogoFile(path, logo)) {
-        ShowMessageBox(this, QStringLiteral("Invalid picture: %1").arg(path), mbError, mbbOK);
+        ShowMessageBox(this, Format(texts_->Text(QStringLiteral("IDS_10")), {path}), mbError, mbbOK);
         return;
     }
     ShowLogo(logo);

@@ -1,6 +1,7 @@
 #include "player/reports/ReportExportFilters.h"
 
 #include "player/reports/ReportDocument.h"
+#include "ui/controls/FormTexts.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,7 +21,7 @@
 namespace {
 
 [[noreturn]] void RaiseWriteError(const QString& FileName) {
-    throw EWriteError(QStringLiteral("Error while writing the file %1").arg(FileName));
+    throw EWriteError(ReportMessage("IDS_1", {FileName}));
 }
 
 // Opens the file's replacement beside it; the caller commits it once written.
@@ -88,6 +89,12 @@ QString HtmlTextItem(const TReportItem& Item) {
 }
 
 } // namespace
+
+QString ReportMessage(const char* Key, std::initializer_list<FormatArg> Args) {
+    // Built for each message: messages are rare, and a form's texts belong to the thread that made them.
+    const TFormTexts texts(QStringList{QStringLiteral("TD_ReportBase")});
+    return Format(texts.Text(QString::fromLatin1(Key)), Args);
+}
 
 void TReportPDFExport::Export(const TReportDocument& Document) {
     QSaveFile file(FileName);

@@ -8,13 +8,14 @@
 //     touches nothing but the document and the file.
 //  2. The file is written whole or not at all: the writers write beside it and put it in place at
 //     the end, so a failure leaves an earlier file of that name as it was.
-//  3. Failures raise EWriteError with a text that names the file ("Error while writing the file
-//     <path>"), so that the report's error path can show it.
+//  3. Failures raise EWriteError with a text of the translation table that names the file
+//     ("Erro ao gravar o arquivo <path>"), so that the report's error path can show it.
 //  4. HTML: one page after the other, each page one picture (everything but the texts, at twice
 //     the report's resolution, JPEG, embedded) under its texts, which stay text.
 #pragma once
 
 #include "foundation/fs/DFSFileHandle.h"
+#include "platform/base/Format.h"
 
 #include <QString>
 
@@ -22,6 +23,10 @@
 #include <memory>
 
 class TReportDocument;
+
+// The report layer's own message of Key in the program's language (the table of "TD_ReportBase"),
+// its placeholders filled with Args. Any thread.
+QString ReportMessage(const char* Key, std::initializer_list<FormatArg> Args = {});
 
 enum TReportExportFormat : std::uint8_t { efPDF = 0, efCSV = 1, efTxt = 2, efHTML = 3, efXLSX = 4 };
 

@@ -7,12 +7,14 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
@@ -31,6 +33,102 @@ constexpr int kPageGap = 10;
 constexpr double kMinZoom = 0.1;
 constexpr double kMaxZoom = 10.0;
 constexpr double kThumbnailScale = 0.15;
+constexpr int kIconSide = 32;
+
+enum TPreviewIcon {
+    piPrint,
+    piThumbnails,
+    piPageFirst,
+    piPagePrior,
+    piPageNext,
+    piPageLast,
+    piFind,
+    piFindNext,
+    piZoomIn,
+    piZoomOut,
+};
+
+// A magnifying glass: its lens centred at (12, 12), its handle to the bottom right.
+void PaintMagnifier(QPainter& Painter, const QColor& Colour) {
+    Painter.setPen(QPen(Colour, 3));
+    Painter.setBrush(Qt::NoBrush);
+    Painter.drawEllipse(QPointF(12, 12), 8, 8);
+    Painter.setPen(QPen(Colour, 5, Qt::SolidLine, Qt::RoundCap));
+    Painter.drawLine(QPointF(18.5, 18.5), QPointF(28, 28));
+}
+
+// A triangle pointing left (Left true) or right, Width wide, from X, over the icon's middle.
+void PaintArrowHead(QPainter& Painter, double X, double Width, bool Left) {
+    const double tip = Left ? X : X + Width;
+    const double base = Left ? X + Width : X;
+    const QPointF points[] = {{tip, 16}, {base, 6}, {base, 26}};
+    Painter.drawPolygon(points, 3);
+}
+
+// The toolbar's pictures are drawn, not taken from a font, so that they show whatever fonts the
+// machine has.
+QIcon PreviewIcon(TPreviewIcon Icon, const QColor& Colour) {
+    QPixmap pixmap(kIconSide * 2, kIconSide * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Colour);
+    switch (Icon) {
+    case piPrint:
+        // The paper in, the body, the paper out.
+        painter.setPen(QPen(Colour, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(9, 3, 14, 8));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Colour);
+        painter.drawRoundedRect(QRectF(3, 11, 26, 12), 2, 2);
+        painter.setBrush(Qt::white);
+        painter.setPen(QPen(Colour, 2));
+        painter.drawRect(QRectF(9, 19, 14, 10));
+        painter.drawLine(QPointF(12, 23), QPointF(20, 23));
+        break;
+    case piThumbnails:
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 2; ++column)
+                painter.drawRect(QRectF(4 + column * 13, 4 + row * 13, 11, 11));
+        break;
+    case piPageFirst:
+        painter.drawRect(QRectF(6, 6, 3, 20));
+        PaintArrowHead(painter, 10, 16, true);
+        break;
+    case piPagePrior:
+        PaintArrowHead(painter, 8, 16, true);
+        break;
+    case piPageNext:
+        PaintArrowHead(painter, 8, 16, false);
+        break;
+    case piPageLast:
+        PaintArrowHead(painter, 6, 16, false);
+        painter.drawRect(QRectF(23, 6, 3, 20));
+        break;
+    case piFind:
+        PaintMagnifier(painter, Colour);
+        break;
+    case piFindNext:
+        PaintMagnifier(painter, Colour);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Colour);
+        PaintArrowHead(painter, 22, 8, false);
+        break;
+    case piZoomIn:
+    case piZoomOut:
+        PaintMagnifier(painter, Colour);
+        painter.setPen(QPen(Colour, 2));
+        painter.drawLine(QPointF(8, 12), QPointF(16, 12));
+        if (Icon == piZoomIn)
+            painter.drawLine(QPointF(12, 8), QPointF(12, 16));
+        break;
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
 
 } // namespace
 
@@ -320,9 +418,7 @@ void TReportPreviewControl::resizeEvent(QResizeEvent* Event) {
 TF_ReportPreview::TF_ReportPreview(QWidget* AOwner)
     : QDialog(AOwner), texts_(std::make_unique<TFormTexts>(QStringList{QStringLiteral("TF_ReportPreview")})) {
     setObjectName(QStringLiteral("TF_ReportPreview"));
-    const QString caption =
-        texts_->Translations().GetText(tlCaptions, QStringLiteral("TF_ReportPreview.caption"));
-    setWindowTitle(caption.isEmpty() ? texts_->Text(QStringLiteral("TF_ReportPreview.caption")) : caption);
+    setWindowTitle(texts_->Caption(QStringLiteral("TF_ReportPreview.caption")));
     setWindowState(Qt::WindowMaximized);
 
     auto* layout = new QVBoxLayout(this);
@@ -333,16 +429,16 @@ TF_ReportPreview::TF_ReportPreview(QWidget* AOwner)
     auto* toolbar = new QHBoxLayout(pnlToolbar);
     toolbar->setContentsMargins(8, 8, 8, 8);
     const auto text = [this](const char* Key) { return texts_->Text(QString::fromLatin1(Key)); };
-    btnPrint = NewButton(text("IDS_1"), QStringLiteral("\u2399"));
-    btnThumbnail = NewButton(text("IDS_2"), QStringLiteral("\u25A6"));
-    btnPageFirst = NewButton(text("IDS_6"), QStringLiteral("\u23EE"));
-    btnPagePrior = NewButton(text("IDS_7"), QStringLiteral("\u25C0"));
-    btnPageNext = NewButton(text("IDS_8"), QStringLiteral("\u25B6"));
-    btnPageLast = NewButton(text("IDS_9"), QStringLiteral("\u23ED"));
-    btnFind = NewButton(text("IDS_10"), QStringLiteral("\U0001F50D"));
-    btnFindNext = NewButton(text("IDS_11"), QStringLiteral("\u21B7"));
-    btnZoomIn = NewButton(text("IDS_4"), QStringLiteral("+"));
-    btnZoomOut = NewButton(text("IDS_5"), QStringLiteral("\u2212"));
+    btnPrint = NewButton(text("IDS_1"), piPrint);
+    btnThumbnail = NewButton(text("IDS_2"), piThumbnails);
+    btnPageFirst = NewButton(text("IDS_6"), piPageFirst);
+    btnPagePrior = NewButton(text("IDS_7"), piPagePrior);
+    btnPageNext = NewButton(text("IDS_8"), piPageNext);
+    btnPageLast = NewButton(text("IDS_9"), piPageLast);
+    btnFind = NewButton(text("IDS_10"), piFind);
+    btnFindNext = NewButton(text("IDS_11"), piFindNext);
+    btnZoomIn = NewButton(text("IDS_4"), piZoomIn);
+    btnZoomOut = NewButton(text("IDS_5"), piZoomOut);
     cbZoom = new QComboBox(pnlToolbar);
     for (QToolButton* button : {btnPrint, btnThumbnail, btnPageFirst, btnPagePrior, btnPageNext, btnPageLast,
                                 btnFind, btnFindNext, btnZoomIn, btnZoomOut})
@@ -378,8 +474,8 @@ TF_ReportPreview::TF_ReportPreview(QWidget* AOwner)
     connect(btnPrint, &QToolButton::clicked, this, [this] {
         try {
             frxPreview->Print();
-        } catch (const Exception& Error) {
-            ShowMessageBox(this, Error.Message(), mbError, mbbOK);
+        } catch (const Exception&) {
+            ShowMessageBox(this, texts_->Text(QStringLiteral("IDS_14")), mbError, mbbOK);
         }
     });
 
@@ -394,14 +490,13 @@ TF_ReportPreview::TF_ReportPreview(QWidget* AOwner)
 
 TF_ReportPreview::~TF_ReportPreview() = default;
 
-QToolButton* TF_ReportPreview::NewButton(const QString& Hint, const QString& Glyph) {
+QToolButton* TF_ReportPreview::NewButton(const QString& Hint, int Icon) {
     auto* button = new QToolButton(pnlToolbar);
     button->setFixedSize(56, 56);
     button->setToolTip(Hint);
-    button->setText(Glyph);
-    QFont font = button->font();
-    font.setPixelSize(24);
-    button->setFont(font);
+    button->setIcon(PreviewIcon(TPreviewIcon(Icon), button->palette().color(QPalette::ButtonText)));
+    button->setIconSize(QSize(kIconSide, kIconSide));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     return button;

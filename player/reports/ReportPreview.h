@@ -14,7 +14,8 @@
 //  4. Print asks for a printer in the system's print dialog (or uses the printer given) and
 //     prints every page, each scaled from report pixels to the printer's resolution. A printer
 //     that cannot be started raises EInvalidOp "Cannot print the report".
-//  5. Keys of the window (key preview): F3 finds (asks the text first when none is kept) or finds
+//  5. The toolbar's pictures are drawn by the program, so they show whatever fonts the machine has.
+//  6. Keys of the window (key preview): F3 finds (asks the text first when none is kept) or finds
 //     next; Home, Left, Right, End page; keypad + and - zoom; Ctrl+P prints.
 #pragma once
 
@@ -136,7 +137,8 @@ protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
-    QToolButton* NewButton(const QString& Hint, const QString& Glyph);
+    // A toolbar button with its hint and its drawn picture (an icon of the unit).
+    QToolButton* NewButton(const QString& Hint, int Icon);
 
     std::unique_ptr<TFormTexts> texts_;
     QString searchText_;

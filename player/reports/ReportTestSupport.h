@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -32,12 +33,16 @@ inline QString PdfText(const QString& Path) {
     return QString::fromUtf8(RunMediaTool(QStringLiteral("pdftotext"), {Path, QStringLiteral("-")}).Out);
 }
 
-// One page of a PDF rendered at Dpi.
-inline QImage PdfPage(const QString& Path, int Page, int Dpi) {
-    const TToolRun run = RunMediaTool(QStringLiteral("pdftoppm"),
-                                      {QStringLiteral("-f"), QString::number(Page), QStringLiteral("-l"),
-                                       QString::number(Page), QStringLiteral("-r"), QString::number(Dpi),
-                                       QStringLiteral("-png"), Path});
+// One page of a PDF rendered at Dpi, or only the part Area (in pixels of that rendering) of it.
+inline QImage PdfPage(const QString& Path, int Page, int Dpi, const QRect& Area = QRect()) {
+    QStringList arguments{QStringLiteral("-f"),  QString::number(Page), QStringLiteral("-l"),
+                          QString::number(Page), QStringLiteral("-r"),  QString::number(Dpi),
+                          QStringLiteral("-png")};
+    if (!Area.isNull())
+        arguments << QStringLiteral("-x") << QString::number(Area.x()) << QStringLiteral("-y")
+                  << QString::number(Area.y()) << QStringLiteral("-W") << QString::number(Area.width())
+                  << QStringLiteral("-H") << QString::number(Area.height());
+    const TToolRun run = RunMediaTool(QStringLiteral("pdftoppm"), arguments << Path);
     QImage image;
     image.loadFromData(run.Out, "PNG");
     return image;
@@ -46,7 +51,9 @@ inline QImage PdfPage(const QString& Path, int Page, int Dpi) {
 // The bar codes zbarimg reads in a picture, as "CODE-39:<text>" lines.
 inline QStringList ReadBarCodes(const QImage& Picture, const QString& Folder) {
     const QString file = Folder + QStringLiteral("/barcode.png");
-    Picture.save(file, "PNG");
+    QFile::remove(file);
+    if (!Picture.save(file, "PNG"))
+        return {QStringLiteral("no picture")};
     const TToolRun run = RunMediaTool(QStringLiteral("zbarimg"), {QStringLiteral("-q"), file});
     return QString::fromUtf8(run.Out).split(u'\n', Qt::SkipEmptyParts);
 }

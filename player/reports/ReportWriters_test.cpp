@@ -157,7 +157,7 @@ TEST_F(ReportWritersTest, AFileThatCannotBeWrittenRaisesWithItsName) {
             filter->Export(SampleDocument());
             ADD_FAILURE() << "no error for format " << int(filter->Format());
         } catch (const EWriteError& Error) {
-            EXPECT_EQ(Error.Message(), QStringLiteral("Error while writing the file ") + missing);
+            EXPECT_EQ(Error.Message(), QStringLiteral("Erro ao gravar o arquivo ") + missing);
         }
     }
 }

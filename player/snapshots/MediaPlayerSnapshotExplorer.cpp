@@ -97,10 +97,12 @@ void TMediaPlayerSnapshotExplorer::CameraReleased(QWidget* Camera) {
 
 void TMediaPlayerSnapshotExplorer::Show() {
     TF_MediaPlayerToolPanelSnapshot& panel = *GetSnapshotPanel();
+    // The grid starts where the panel says, as after any change of the panel: at the window's time.
     panel.SetInitialDateTime(mediaPlayer_->GetCurrentTime());
+    Update();
     // The window's tool dock tells only the panels of its handlers that they opened; this one
     // comes from the window's hook, so the explorer tells it (its first opening chooses the first
-    // camera).
+    // camera, which loads the grid).
     panel.ToolPanelOpened();
     viewerPanel_->raise();
     viewerPanel_->show();

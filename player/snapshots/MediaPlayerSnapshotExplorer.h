@@ -1,6 +1,7 @@
 // TMediaPlayerSnapshotExplorer: the Snapshots tool of the player window. While the tool is open
 // the grid of stills of the camera chosen in the Snapshot panel covers the screen matrix and
-// playback pauses; a click on a still opens the Timeline tool at that moment. Closing the tool
+// playback pauses; opening it sets the panel's start to the window's current time and the grid
+// starts there. A click on a still opens the Timeline tool at that moment. Closing the tool
 // hides the grid and plays again in the current direction (also when playback was paused before).
 //
 // Contract:

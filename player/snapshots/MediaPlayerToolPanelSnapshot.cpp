@@ -13,6 +13,34 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+#include <algorithm>
+
+namespace {
+
+// The camera list: a name longer than the box ends in "…" and shows whole in its hint.
+class TCameraComboBox final : public QComboBox {
+public:
+    explicit TCameraComboBox(QWidget* Parent) : QComboBox(Parent) {
+        connect(this, &QComboBox::currentIndexChanged, this, [this] { setToolTip(currentText()); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width() - 2);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
+
+} // namespace
 
 void TToolPanelCameraDataList::Add(const TDUID& DUID, const QString& Name, bool Selected,
                                    const QString& ServerID) {
@@ -59,7 +87,7 @@ TF_MediaPlayerToolPanelSnapshot::TF_MediaPlayerToolPanelSnapshot(QWidget* AOwner
         return label;
     };
     lblCamera = label();
-    cbCamera = new QComboBox(pnlBackground);
+    cbCamera = new TCameraComboBox(pnlBackground);
     lblSourceType = label();
     cbSourceType = new QComboBox(pnlBackground);
     lblInitialDate = label();
@@ -199,23 +227,38 @@ void TF_MediaPlayerToolPanelSnapshot::resizeEvent(QResizeEvent* Event) {
     LayoutControls();
 }
 
+void TF_MediaPlayerToolPanelSnapshot::changeEvent(QEvent* Event) {
+    TF_MediaPlayerToolPanel::changeEvent(Event);
+    if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange)
+        LayoutControls();
+}
+
 void TF_MediaPlayerToolPanelSnapshot::LayoutControls() {
-    // Three columns of a label over its control, two rows each; the button on the right.
+    // Three columns of a label over its control, two rows each; the button on the right. A column
+    // is as wide as the widest of its labels, and never narrower than its controls need.
     constexpr int Margin = 8;
-    constexpr int ColumnWidth = 190;
     constexpr int Gap = 10;
+    const auto fit = [](int Width, std::initializer_list<const QWidget*> Labels) {
+        for (const QWidget* label : Labels)
+            Width = std::max(Width, label->sizeHint().width());
+        return Width;
+    };
+    const int first = fit(190, {lblCamera, lblSourceType});
+    const int date = fit(110, {lblInitialDate, lblInterval});
+    const int time = fit(84, {lblInitialTime, lblCustomInterval});
+    const int size = fit(130, {lblImageSize, btnUpdate});
     const auto place = [](QLabel* Label, QWidget* Control, int Left, int Top, int Width) {
         Label->setGeometry(Left, Top, Width, 16);
         Control->setGeometry(Left, Top + 18, Width, 22);
     };
-    place(lblCamera, cbCamera, Margin, 6, ColumnWidth);
-    place(lblSourceType, cbSourceType, Margin, 52, ColumnWidth);
-    const int second = Margin + ColumnWidth + Gap;
-    place(lblInitialDate, deInitialDate, second, 6, 110);
-    place(lblInitialTime, tpInitialTime, second + 110 + Gap, 6, 84);
-    place(lblInterval, cbInterval, second, 52, 110);
-    place(lblCustomInterval, speCustomInterval, second + 110 + Gap, 52, 84);
-    const int third = second + 110 + Gap + 84 + Gap;
-    place(lblImageSize, cbImageSize, third, 6, 130);
-    btnUpdate->setGeometry(third, 70, 130, 24);
+    place(lblCamera, cbCamera, Margin, 6, first);
+    place(lblSourceType, cbSourceType, Margin, 52, first);
+    const int second = Margin + first + Gap;
+    place(lblInitialDate, deInitialDate, second, 6, date);
+    place(lblInitialTime, tpInitialTime, second + date + Gap, 6, time);
+    place(lblInterval, cbInterval, second, 52, date);
+    place(lblCustomInterval, speCustomInterval, second + date + Gap, 52, time);
+    const int third = second + date + Gap + time + Gap;
+    place(lblImageSize, cbImageSize, third, 6, size);
+    btnUpdate->setGeometry(third, 70, size, 24);
 }

@@ -11,7 +11,10 @@
 //     OnUpdate once; the date, time and interval are enabled only for the time slice, the custom
 //     minutes (1 to 1440) only with "Personalizado" as well. Choosing a camera raises
 //     OnCameraSelect. Opening the panel with no camera chosen chooses the first one.
-//  3. Nothing raises.
+//  3. Each column of controls is as wide as the widest of its labels needs, so that every label
+//     shows whole; a camera name longer than its list ends in "…" and shows whole in the list's
+//     hint.
+//  4. Nothing raises.
 #pragma once
 
 #include "foundation/util/DUID.h"
@@ -103,6 +106,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
+    // A new font or style changes what the labels need: the columns follow.
+    void changeEvent(QEvent* Event) override;
 
 private:
     void ApplyTexts();

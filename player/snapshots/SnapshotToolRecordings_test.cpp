@@ -130,9 +130,8 @@ protected:
         return nullptr;
     }
 
-    // The window over the camera with the Snapshots tool open on a 3 x 3 grid of stills one second
-    // apart, filled.
-    TSnapshotViewerPanel* OpenFilledGrid() {
+    // The window over the camera, with the Snapshots tool.
+    void OpenWindow() {
         TMediaPlayerLocalObjectsList objects;
         TMediaPlayerPlaybackLocalCameraData camera;
         camera.Name = QStringLiteral("Cam1");
@@ -143,6 +142,12 @@ protected:
                                      clock_, {&MakeMediaPlayerSnapshotExplorer});
         window_->resize(1000, 760);
         window_->show();
+    }
+
+    // The window over the camera with the Snapshots tool open on a 3 x 3 grid of stills one second
+    // apart, filled.
+    TSnapshotViewerPanel* OpenFilledGrid() {
+        OpenWindow();
         TMediaPlayerSnapshotExplorer* explorer = Explorer();
         auto* panel = dynamic_cast<TF_MediaPlayerToolPanelSnapshot*>(window_->GetToolPanel(mtSnapshots));
         EXPECT_NE(explorer, nullptr);
@@ -268,4 +273,39 @@ TEST(SnapshotToolOnXServer, AScreenshotOfTheFilledGridShowsTheStills) {
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+}
+
+TEST_F(SnapshotToolRecordingsTest, TheGridStartsAtTheTimeThePanelShowsEachTimeTheToolOpens) {
+    OpenWindow();
+    TMediaPlayerSnapshotExplorer* explorer = Explorer();
+    ASSERT_NE(explorer, nullptr);
+    auto* panel = dynamic_cast<TF_MediaPlayerToolPanelSnapshot*>(window_->GetToolPanel(mtSnapshots));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(Until([&] { return panel->cbCamera->count() == 1; }));
+    TSnapshotViewerPanel& grid = explorer->ViewerPanel();
+    constexpr double Second = 1.0 / 86400.0;
+
+    // Opens the tool and waits for the first still: it is the still of the time the panel shows,
+    // which is the window's time (to the second).
+    const auto openAndCheck = [&](const char* When) {
+        SCOPED_TRACE(When);
+        const TDateTime now = window_->GetCurrentTime();
+        window_->OpenToolPanel(mtSnapshots);
+        const TDateTime shown = panel->GetInitialDateTime();
+        EXPECT_NEAR(shown, now, 1.0 * Second);
+        ASSERT_TRUE(Until([&] { return grid.ViewerCount() == 16 && !grid.Viewer(0)->Busy(); }));
+        const TSnapshotViewer& first = *grid.Viewer(0);
+        ASSERT_FALSE(first.Image().isNull()) << first.Message().toStdString();
+        EXPECT_NEAR(first.Timestamp(), shown, 0.1 * Second);
+    };
+
+    // Played a while before the tool first opens.
+    window_->Play(pdForward);
+    ASSERT_TRUE(Until([&] { return window_->GetCurrentTime() >= T0 + 5 * Second; }));
+    openAndCheck("first opening");
+    // Closing plays on; opening again starts the grid at the later time.
+    window_->OpenToolPanel(mtTime);
+    const TDateTime closedAt = window_->GetCurrentTime();
+    ASSERT_TRUE(Until([&] { return window_->GetCurrentTime() >= closedAt + 3 * Second; }));
+    openAndCheck("second opening");
 }

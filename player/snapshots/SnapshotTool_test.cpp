@@ -176,3 +176,37 @@ TEST(SnapshotExplorerCreationTest, RequiresAWindowAndAParent) {
     QWidget parent;
     EXPECT_THROW(TMediaPlayerSnapshotExplorer(nullptr, &parent), Exception);
 }
+
+TEST_F(SnapshotExplorerTest, EveryLabelOfThePanelIsWholeAndALongCameraNameShowsWholeInItsHint) {
+    TF_MediaPlayer& window = Open();
+    auto* panel = dynamic_cast<TF_MediaPlayerToolPanelSnapshot*>(window.GetToolPanel(mtSnapshots));
+    ASSERT_NE(panel, nullptr);
+    for (const QSize size : {QSize(1000, 700), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        window.OpenToolPanel(mtSnapshots);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(panel->isVisible());
+        const QList<QWidget*> texts{panel->lblCamera,      panel->lblSourceType, panel->lblInitialDate,
+                                    panel->lblInitialTime, panel->lblInterval,   panel->lblCustomInterval,
+                                    panel->lblImageSize,   panel->btnUpdate};
+        for (QWidget* control : texts) {
+            SCOPED_TRACE(control->objectName().toStdString());
+            const QString text = qobject_cast<QLabel*>(control) ? qobject_cast<QLabel*>(control)->text()
+                                                                : qobject_cast<QPushButton*>(control)->text();
+            ASSERT_FALSE(text.isEmpty());
+            EXPECT_LE(control->sizeHint().width(), control->width()) << text.toStdString();
+            // Inside the panel, as shown.
+            EXPECT_LE(control->mapTo(panel, QPoint(control->width(), 0)).x(), panel->width())
+                << text.toStdString();
+        }
+        window.OpenToolPanel(mtTime);
+    }
+
+    const QString longName = QStringLiteral("Câmera do estacionamento subterrâneo do bloco leste");
+    panel->AddCamera(TDUID(), longName, QStringLiteral("S1"),
+                     QStringLiteral("Rampa de acesso dos caminhões"));
+    panel->cbCamera->setCurrentIndex(panel->cbCamera->count() - 1);
+    EXPECT_EQ(panel->cbCamera->toolTip(), longName + QStringLiteral(" (Rampa de acesso dos caminhões)"));
+}

@@ -45,8 +45,10 @@ int GetSnapshotGridDimension(int ImageSize) {
         return 5;
     case 1:
         return 4;
-    default:
+    case 2:
         return 3;
+    default:
+        return 2;
     }
 }
 

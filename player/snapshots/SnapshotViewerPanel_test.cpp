@@ -221,3 +221,12 @@ TEST_F(SnapshotViewerPanelTest, OnlyACellWithAPictureIsClickedAndItPaintsThePict
 TEST(SnapshotSessionViewerTest, ARequesterIsRequired) {
     EXPECT_THROW(TSnapshotSessionViewer(nullptr, nullptr), Exception);
 }
+
+TEST(SnapshotGridDimensionTest, EachImageSizeGivesItsGridSideAndAnyOtherValueTwo) {
+    const struct {
+        int ImageSize;
+        int Side;
+    } kCases[] = {{0, 5}, {1, 4}, {2, 3}, {3, 2}, {-1, 2}, {255, 2}};
+    for (const auto& c : kCases)
+        EXPECT_EQ(GetSnapshotGridDimension(c.ImageSize), c.Side) << c.ImageSize;
+}

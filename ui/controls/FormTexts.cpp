@@ -2,6 +2,7 @@
 
 #include "foundation/l10n/DTraducao.h"
 #include "foundation/l10n/LocalizationResources.h"
+#include "foundation/l10n/TranslationMisses.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -40,6 +41,8 @@ TTranslationDispatcher* ProgramTranslationDispatcher() {
 }
 
 void ApplyCaptions(const TFormTexts& Texts, QWidget& Form) {
+    // Every named control is asked for; one whose key the table lacks is left as it is.
+    const TTranslationProbe probe;
     for (QWidget* control : Form.findChildren<QWidget*>()) {
         const QString name = control->objectName();
         if (name.isEmpty())
