@@ -18,6 +18,7 @@
 #include "media/camera/CameraCommands.h"
 #include "media/codecs/AudioOutputDeviceGroups.h"
 #include "media/codecs/MediaDriverMessages.h"
+#include "platform/base/ProcessMemory.h"
 #include "playback/search/LocalMotionSearch.h"
 #include "playback/types/BookmarkLibrary.h"
 #include "playback/types/BookmarkQueryLibrary.h"
@@ -149,6 +150,8 @@ int RunExport(int argc, char** argv, const QByteArray& exportInformation) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts, so that pictures freed by the decoding and composing pools go back.
+    TuneAllocator();
     // The domain's command sets register themselves when the library starts; naming them here
     // links their units into the program, so received commands of every set are understood.
     DomainCommandSets();

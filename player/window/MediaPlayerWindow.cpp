@@ -3,6 +3,7 @@
 #include "domain/objects/SystemObjects.h"
 #include "foundation/threads/DeferredExecute.h"
 #include "foundation/util/PackedStrings.h"
+#include "platform/base/ProcessMemory.h"
 #include "playback/control/PlaybackControlManager.h"
 #include "playback/control/PlaybackSynchronization.h"
 #include "player/audio/VisualAudioControl.h"
@@ -107,6 +108,10 @@ TF_MediaPlayer::~TF_MediaPlayer() {
     toolPanels_.reset();
     sound_.reset();
     deferredExecute_.reset();
+    // The cameras' pictures, decoders and caches were freed just now by several threads: their
+    // memory goes back to the system rather than waiting in the allocator for a window that may
+    // not open again.
+    ReturnFreedMemory();
 }
 
 void TF_MediaPlayer::BuildControls() {
