@@ -136,7 +136,8 @@ void TTimelinePainter::PaintSections(QPainter& Canvas) {
         }
         Canvas.setFont(TimelineLabelFont());
         Canvas.setPen(Qt::white);
-        const TRect area = TimelineLabelTextRect(label, bars);
+        // A row cut by the panel's edge shows its name in the part that is seen.
+        const TRect area = TimelineLabelTextRect(TimelineIntersect(label, panel_.LabelsRect()), bars);
         DrawWrappedText(Canvas, TimelineLabelText(section->Description, area), area, 2);
     }
 }

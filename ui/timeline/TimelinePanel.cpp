@@ -166,7 +166,8 @@ QString TTimelinePanel::SectionLabelText(int Index) {
         return {};
     const TTimelineSection* section = GetSection(Index);
     return TimelineLabelText(section->Description,
-                             TimelineLabelTextRect(SectionLabelRect(Index), section->ProgressBarCount()));
+                             TimelineLabelTextRect(TimelineIntersect(SectionLabelRect(Index), LabelsRect()),
+                                                   section->ProgressBarCount()));
 }
 
 bool TTimelinePanel::SectionVisible(int Index) {
