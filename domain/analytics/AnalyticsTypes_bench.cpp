@@ -2,6 +2,7 @@
 // read into typed objects, beside parsing the same bytes as bare parameter sets, every nested blob
 // included. The typed load should cost at most twice the bare parse.
 #include "domain/analytics/AnalyticsTypes.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,4 +65,9 @@ void BM_ObjectList_BareParse(benchmark::State& state) {
 
 BENCHMARK(BM_ObjectList_TypedLoad);
 BENCHMARK(BM_ObjectList_BareParse);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunBenchmarksWithSummary(argc, argv, [](const TBenchSummaryReporter& rows) {
+        rows.PrintTimes("analytics objects: typed load beside the bare parse", "BM_ObjectList_TypedLoad",
+                        "BM_ObjectList_BareParse", "ns", TBenchGoal::Max(2));
+    });
+}

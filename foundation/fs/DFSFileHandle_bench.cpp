@@ -1,6 +1,7 @@
 // Small-record reads through the one-window cache against the same reads made directly on the
 // file handle (the reference): the recording store reads its index and frames this way.
 #include "foundation/fs/DFSFileHandle.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -64,4 +65,11 @@ BENCHMARK(BM_DirectRecordReads_Reference)->Arg(1)->Arg(-1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunBenchmarksWithSummary(argc, argv, [](const TBenchSummaryReporter& rows) {
+        rows.PrintTimes("cached record reads forward beside direct reads", "BM_CachedRecordReads/1",
+                        "BM_DirectRecordReads_Reference/1", "ns", TBenchGoal::NoGoal());
+        rows.PrintTimes("cached record reads backward beside direct reads", "BM_CachedRecordReads/-1",
+                        "BM_DirectRecordReads_Reference/-1", "ns", TBenchGoal::NoGoal());
+    });
+}

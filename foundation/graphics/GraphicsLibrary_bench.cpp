@@ -4,6 +4,7 @@
 // (bilinear), and BGR24 to 32-bit conversion of a 1920 x 1080 frame.
 // Each pair prints one row for ours and one for libswscale; compare their items_per_second.
 #include "foundation/graphics/GraphicsLibrary.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -95,4 +96,11 @@ BENCHMARK(ResizeNearestSwscale)->Unit(benchmark::kMillisecond);
 BENCHMARK(Convert24To32Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(Convert24To32Swscale)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunBenchmarksWithSummary(argc, argv, [](const TBenchSummaryReporter& rows) {
+        for (const char* name : {"ResizeBilinear", "StretchBackBilinear", "ResizeNearest", "Convert24To32"})
+            rows.PrintRates(std::string(name) + " beside libswscale", std::string(name) + "Ours",
+                            std::string(name) + "Swscale", "items_per_second", "fps", 1,
+                            TBenchGoal::NoGoal());
+    });
+}

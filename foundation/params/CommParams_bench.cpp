@@ -1,6 +1,7 @@
 // Parameter-set throughput: a 50-parameter set of mixed types serialized and deserialized, and
 // lookups by name, beside the same fields through QVariantMap and QDataStream.
 #include "foundation/params/CommParams.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -147,4 +148,14 @@ BENCHMARK(BM_CommParams_Deserialize);
 BENCHMARK(BM_QVariantMap_Deserialize);
 BENCHMARK(BM_CommParams_LookupByName);
 BENCHMARK(BM_QVariantMap_LookupByName);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunBenchmarksWithSummary(argc, argv, [](const TBenchSummaryReporter& rows) {
+        rows.PrintTimes("parameter set: build and serialize beside QVariantMap",
+                        "BM_CommParams_BuildAndSerialize", "BM_QVariantMap_BuildAndSerialize", "ns",
+                        TBenchGoal::NoGoal());
+        rows.PrintTimes("parameter set: deserialize beside QVariantMap", "BM_CommParams_Deserialize",
+                        "BM_QVariantMap_Deserialize", "ns", TBenchGoal::NoGoal());
+        rows.PrintTimes("parameter set: lookup by name beside QVariantMap", "BM_CommParams_LookupByName",
+                        "BM_QVariantMap_LookupByName", "ns", TBenchGoal::NoGoal());
+    });
+}

@@ -1,6 +1,7 @@
 // Field serialization cost: a 30-field record saved and loaded through its declarative field
 // list, beside hand-written CreateXParam/ReadXParam calls for the same fields.
 #include "foundation/params/Serialization.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -169,4 +170,11 @@ BENCHMARK(BM_Record_SaveDeclarative);
 BENCHMARK(BM_Record_SaveByHand);
 BENCHMARK(BM_Record_LoadDeclarative);
 BENCHMARK(BM_Record_LoadByHand);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunBenchmarksWithSummary(argc, argv, [](const TBenchSummaryReporter& rows) {
+        rows.PrintTimes("field list: save beside hand-written calls", "BM_Record_SaveDeclarative",
+                        "BM_Record_SaveByHand", "ns", TBenchGoal::NoGoal());
+        rows.PrintTimes("field list: load beside hand-written calls", "BM_Record_LoadDeclarative",
+                        "BM_Record_LoadByHand", "ns", TBenchGoal::NoGoal());
+    });
+}

@@ -1,6 +1,7 @@
 // Procedures posted per second from several threads to one owner thread, beside the reference:
 // Qt's own queued call (one posted event per procedure) on the same workload.
 #include "foundation/threads/DeferredExecute.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -54,7 +55,13 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     CreateSystemThreadScheduler();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TBenchSummaryReporter rows;
+    benchmark::RunSpecifiedBenchmarks(&rows);
+    for (const char* producers : {"1", "4", "8"})
+        rows.PrintRates(std::string("posts a second from ") + producers + " threads beside Qt's queued call",
+                        std::string("DeferredExecutePost/") + producers + "/",
+                        std::string("ReferenceQtQueuedCall/") + producers + "/", "items_per_second", "/s", 1,
+                        TBenchGoal::NoGoal());
     benchmark::Shutdown();
     FreeSystemThreadScheduler();
     return 0;

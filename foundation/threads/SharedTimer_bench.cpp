@@ -1,6 +1,7 @@
 // Wake-ups of one owner thread per second with 48 shared timers of 1 ms, beside the reference of
 // one wake-up per timer tick (what posting each timer's tick on its own would cost).
 #include "foundation/threads/SharedTimer.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -68,7 +69,14 @@ BENCHMARK(SharedTimers48At1ms)->Arg(10)->Arg(1)->Iterations(1)->Unit(benchmark::
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TBenchSummaryReporter rows;
+    benchmark::RunSpecifiedBenchmarks(&rows);
+    rows.PrintCounters("owner wake-ups a second, 48 timers of 1 ms, engine tick 10 ms, beside one a tick",
+                       "SharedTimers48At1ms/10", "owner_wakeups_per_s", "reference_wakeups_per_s", "/s",
+                       TBenchGoal::NoGoal());
+    rows.PrintCounters("owner wake-ups a second, 48 timers of 1 ms, engine tick 1 ms, beside one a tick",
+                       "SharedTimers48At1ms/1", "owner_wakeups_per_s", "reference_wakeups_per_s", "/s",
+                       TBenchGoal::NoGoal());
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 // before the runs).
 #include "media/camera/CameraData.h"
 #include "media/camera/MediaProfiles.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -1273,7 +1274,12 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TBenchSummaryReporter rows;
+    benchmark::RunSpecifiedBenchmarks(&rows);
+    rows.PrintTimes("camera record: save through the field tables beside by hand",
+                    "BM_CameraRecord_SaveTables", "BM_CameraRecord_SaveByHand", "ns", TBenchGoal::NoGoal());
+    rows.PrintTimes("camera record: load through the field tables beside by hand",
+                    "BM_CameraRecord_LoadTables", "BM_CameraRecord_LoadByHand", "ns", TBenchGoal::NoGoal());
     benchmark::Shutdown();
     return EXIT_SUCCESS;
 }

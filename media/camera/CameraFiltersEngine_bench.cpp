@@ -18,6 +18,7 @@
 #include "foundation/graphics/CropArea.h"
 #include "foundation/graphics/FastDIB.h"
 
+#include "tools/bench/BenchSummary.h"
 #include "tools/bench/BenchTimes.h"
 #include "tools/bench/LibavReference.h"
 #include "tools/bench/RawFrames.h"
@@ -162,6 +163,8 @@ void BM_CameraFilters_1080p(benchmark::State& state) {
         ratio, BestFps(ours) / BestFps(eq),
         BestFps(ours, &TTimes::Processor) / BestFps(everyStep, &TTimes::Processor),
         BestFps(ours, &TTimes::Processor) / BestFps(eq, &TTimes::Processor));
+    PrintBenchSummary("camera filters, every filter and a blurred mask, beside ffmpeg's every-step graph",
+                      BestFps(ours), BestFps(everyStep), "fps", TBenchGoal::Min(1.0));
     state.counters["fps"] = BestFps(ours);
     state.counters["ffmpeg_fps"] = BestFps(everyStep);
     state.counters["ratio"] = ratio;

@@ -11,6 +11,7 @@
 #include "media/codecs/AudioEncoder.h"
 #include "media/codecs/BuiltInCodecLibraries.h"
 #include "media/parsers/AACFraming.h"
+#include "tools/bench/BenchSummary.h"
 #include "tools/bench/BenchTimes.h"
 #include "tools/bench/LibavReference.h"
 
@@ -161,6 +162,9 @@ void Report(benchmark::State& state, const char* name, const TRanges& ours, cons
     };
     line("elapsed", ours.Wall, reference.Wall);
     line("processor", ours.Processor, reference.Processor);
+    // A minute of sound each: minutes a second is the speed.
+    PrintBenchSummary(std::string(name) + ", one minute, beside ffmpeg", 1 / ours.Wall.Best,
+                      1 / reference.Wall.Best, "min/s", TBenchGoal::Min(0.9));
 }
 
 // The share of the decoding that goes to reading the decoder's on/off switch, which the decoder

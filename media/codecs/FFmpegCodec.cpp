@@ -1,13 +1,73 @@
 #include "media/codecs/FFmpegCodec.h"
 
+#include "media/parsers/BitstreamReader.h"
+#include "media/parsers/H264Parser.h"
+
 extern "C" {
 #include <libavutil/hwcontext.h>
 }
+
+#include <algorithm>
+#include <cstring>
 
 TFFmpegCodec::~TFFmpegCodec() {
     av_packet_free(&Packet);
     avcodec_free_context(&Context);
 }
+
+namespace {
+
+// The largest reordering delay the decoder keeps (one less than the pictures it can delay).
+constexpr int MaxReorderDepth = 15;
+
+// The reordering delay a stream of this sequence parameter set may need; -1 when the set states
+// it (the decoder then takes it from there).
+int ReorderDepthOf(const TH264ParsingCoreSps& Sps) {
+    if (Sps.BitstreamRestrictionFlag)
+        return -1;
+    // With the picture order count of type 2, pictures are shown in decoding order.
+    if (Sps.PicOrderCntType == 2)
+        return 0;
+    return std::min(Sps.MaxNumRefFrames, MaxReorderDepth);
+}
+
+bool IsH264BSlice(const uint8_t* payload, int len) {
+    TH26XBitstreamReader reader;
+    reader.SetRaising(false);
+    reader.Init(payload, static_cast<uint32_t>(len));
+    reader.GetUE(); // first_mb_in_slice
+    const uint64_t sliceType = reader.GetUE();
+    return !reader.Failed() && sliceType <= 9 && sliceType % 5 == 1;
+}
+
+// An H.264 stream without a bitstream restriction does not say how far its pictures are shown out
+// of decoding order, and the decoder guesses it from the pictures so far: pictures that come in
+// lower than the guess allows (B pictures that are themselves references, one level below
+// another) are dropped. Before the first B picture the decoder is told the delay its stream can
+// have: as many pictures as the sequence keeps for reference, which hold the pictures shown after
+// it. A stream of P pictures keeps its picture for each packet.
+void PrepareH264Output(TFFmpegCodec* codec, const uint8_t* data, int32_t len) {
+    for (int at = FindH264StartCode(data, len, 0); at >= 0;) {
+        const int next = FindH264StartCode(data, len, at + 4);
+        const int end = next < 0 ? len : next;
+        const uint8_t type = data[at + 3] & 0x1F;
+        if (type == 7) {
+            TH264ParsingCoreSps sps;
+            int id = 0;
+            if (ParseH264Sps(data + at, end - at, sps, id) == H264StatusOk)
+                codec->H264ReorderDepth = ReorderDepthOf(sps);
+        } else if ((type == 1 || type == 5) && end > at + 4) {
+            // The first slice tells the picture's kind.
+            if (codec->H264ReorderDepth > codec->Context->has_b_frames &&
+                IsH264BSlice(data + at + 4, end - at - 4))
+                codec->Context->has_b_frames = codec->H264ReorderDepth;
+            return;
+        }
+        at = next;
+    }
+}
+
+} // namespace
 
 // A decoder that holds output it has not handed out refuses new input (EAGAIN); then that output
 // is taken first and the packet sent again, so no packet is dropped.
@@ -24,6 +84,10 @@ AVFrame* DecodeFrame(TFFmpegCodec* codec, const uint8_t* data, int32_t len, int3
         avcodec_flush_buffers(codec->Context);
         codec->Draining = false;
     }
+    // libavcodec's own H.264 decoder, also where it decodes on a graphics card; the QuickSync one
+    // orders its pictures itself.
+    if (codec->Context->codec && std::strcmp(codec->Context->codec->name, "h264") == 0)
+        PrepareH264Output(codec, data, len);
     AVPacket* packet = codec->Packet;
     packet->data = const_cast<uint8_t*>(data); // not reference-counted: the decoder copies it
     packet->size = len;

@@ -28,6 +28,10 @@ struct TFFmpegCodec {
     TBGRConverter Conversion;
     // True between the first call of a drain and the moment it runs out of pictures.
     bool Draining = false;
+    // H.264: how many pictures the stream of the last sequence parameter set may show out of
+    // decoding order, once it is seen to have B pictures; -1 when the decoder learns it from the
+    // set itself (a bitstream restriction) or no set was seen.
+    int H264ReorderDepth = -1;
 
     ~TFFmpegCodec();
 };

@@ -11,6 +11,7 @@
 #include "media/codecs/DecodingSettings.h"
 #include "media/codecs/DisplayOrderTestSupport.h"
 #include "media/codecs/ElementaryStream.h"
+#include "media/parsers/H264Parser.h"
 #include "media/parsers/H265Parser.h"
 #include "platform/registry/ScopedSettingsStores.h"
 
@@ -131,6 +132,29 @@ protected:
         return drained;
     }
 
+    // Decodes every frame, frame i tagged `firstTag` + i, then drains the decoder, checking each
+    // picture; the tags the pictures named, in the order they came.
+    static std::vector<int64_t> DecodeTagged(TDynamicVideoDecoder& dynamic,
+                                             const std::vector<TElementaryFrame>& frames,
+                                             TPictureChecker& checker, int64_t firstTag) {
+        std::vector<int64_t> tags;
+        TFastDIB picture;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const TDecodeResult result =
+                dynamic.DecodeVideoFrame(frames[i].VideoFrame(), &picture, firstTag + int64_t(i));
+            EXPECT_NE(result, drFailed) << "frame " << i;
+            if (result == drOK) {
+                checker.Check(picture);
+                tags.push_back(dynamic.PictureTag());
+            }
+        }
+        while (dynamic.DrainVideoFrame(&picture) == drOK) {
+            checker.Check(picture);
+            tags.push_back(dynamic.PictureTag());
+        }
+        return tags;
+    }
+
     QTemporaryDir folder;
     TScopedSettingsStores settings;
 };
@@ -232,6 +256,50 @@ TEST_F(VideoDecoderStreamsTest, H265StreamsFramedByTheParserDecodeWhateverTheChu
     }
 }
 
+// An H.264 stream whose B pictures are themselves references, without a bitstream restriction
+// that says how far pictures are shown out of order, and with a picture shown before the IDR it
+// follows. Framed by libavcodec's splitter and by the H.264 parser (whole and in chunks of 1 and
+// 7 bytes), decoded with 1 and 4 threads: every picture as the ffmpeg command gives it, each
+// naming its own frame, in the order of the pictures' order counts.
+TEST_F(VideoDecoderStreamsTest, H264ReferenceBPicturesComeOutInDisplayOrderWhateverTheRoute) {
+    const QString path = QStringLiteral(KESTROVA_FIXTURES_DIR "/media/hierarchical_b_refs_168x120.h264");
+    const QByteArray reference = FFmpegPictures(path, folder);
+    QByteArray stream = ReadFile(path);
+    ASSERT_FALSE(stream.isEmpty());
+    // The frames in decoding order, in the order they are shown.
+    const std::vector<int64_t> displayOrder{0, 3, 2, 4, 1, 6, 5, 9, 8, 10, 7, 11};
+    struct Route {
+        std::string name;
+        std::vector<TElementaryFrame> frames;
+    };
+    std::vector<Route> routes{{"splitter", SplitElementaryStream(vcH264, stream)}};
+    // The parser finishes the last picture when an access unit delimiter follows it.
+    stream += QByteArray("\x00\x00\x00\x01\x09\x10\x00\x00\x00\x01\x09\x10", 12);
+    for (const int chunk : {int(stream.size()), 1, 7}) {
+        Route route{"parser in chunks of " + std::to_string(chunk), {}};
+        TH264StreamParser parser;
+        parser.OnFrame = [&route](TH264StreamParser*, const TVideoFrame& frame) {
+            route.frames.push_back(
+                {QByteArray(reinterpret_cast<const char*>(frame.Data), frame.Len), frame.FrameType});
+        };
+        for (qsizetype at = 0; at < stream.size(); at += chunk)
+            ASSERT_TRUE(parser.AddH264Data(stream.constData() + at,
+                                           uint32_t(std::min<qsizetype>(chunk, stream.size() - at)), 1.0));
+        routes.push_back(std::move(route));
+    }
+    for (const Route& route : routes) {
+        ASSERT_EQ(route.frames.size(), displayOrder.size()) << route.name;
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(route.name + ", threads " + std::to_string(threads));
+            SoftwareDecodingThreads = threads;
+            TDynamicVideoDecoder dynamic;
+            TPictureChecker checker(reference);
+            EXPECT_EQ(DecodeTagged(dynamic, route.frames, checker, 0), displayOrder);
+            EXPECT_TRUE(checker.AllSeen());
+        }
+    }
+}
+
 // A decoder that reorders pictures holds the last ones back: the drain gives exactly as many as
 // the decoder said it held, so every picture of the recording is shown, in order. After the drain
 // the decoder takes the stream again from its start, as after a jump.
@@ -307,23 +375,8 @@ TEST_F(VideoDecoderStreamsTest, EachPictureNamesTheFrameItBelongsTo) {
         TDynamicVideoDecoder dynamic;
         for (int pass = 0; pass < 2; ++pass) {
             TPictureChecker checker(reference);
-            std::vector<int64_t> tags;
-            TFastDIB picture;
-            for (std::size_t i = 0; i < frames.size(); ++i) {
-                const TDecodeResult result =
-                    dynamic.DecodeVideoFrame(frames[i].VideoFrame(), &picture, 100 + int64_t(i));
-                ASSERT_NE(result, drFailed);
-                if (result == drOK) {
-                    checker.Check(picture);
-                    tags.push_back(dynamic.PictureTag());
-                }
-            }
-            while (dynamic.DrainVideoFrame(&picture) == drOK) {
-                checker.Check(picture);
-                tags.push_back(dynamic.PictureTag());
-            }
+            EXPECT_EQ(DecodeTagged(dynamic, frames, checker, 100), expected);
             EXPECT_TRUE(checker.AllSeen());
-            EXPECT_EQ(tags, expected);
         }
     }
 }

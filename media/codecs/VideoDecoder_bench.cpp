@@ -11,6 +11,7 @@
 #include "media/codecs/DecodingSettings.h"
 #include "media/codecs/ElementaryStream.h"
 #include "media/codecs/VideoDecoder.h"
+#include "tools/bench/BenchSummary.h"
 #include "tools/bench/LibavReference.h"
 
 #include <QFile>
@@ -111,6 +112,8 @@ int main() {
     std::printf("  media library decoder + BGR24 conversion: best %.1f fps (range %.1f to %.1f)\n",
                 library.Best, library.Worst, library.Best);
     std::printf("  ratio %.2fx (goal at least 0.90x)\n", ours.Best / library.Best);
+    PrintBenchSummary("1080p H.264 to BGR24, one thread, beside the media library's decoder", ours.Best,
+                      library.Best, "fps", TBenchGoal::Min(0.9));
     CodecLibraries().ReleaseAll();
     return 0;
 }

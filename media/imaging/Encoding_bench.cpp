@@ -11,6 +11,7 @@
 #include "media/codecs/VideoEncoder.h"
 #include "media/imaging/JPEGPictures.h"
 
+#include "tools/bench/BenchSummary.h"
 #include "tools/bench/LibavReference.h"
 #include "tools/bench/RawFrames.h"
 
@@ -109,6 +110,10 @@ void RunRow(benchmark::State& state, const TRow& row) {
                         *std::max_element(figures.Reference.begin(), figures.Reference.end());
     std::printf("  best against best %.3f (goal: at least 0.90); reference: %s\n", best,
                 row.Reference.c_str());
+    PrintBenchSummary(std::string(row.Name) + " encoding of 60 1080p frames beside ffmpeg",
+                      *std::max_element(figures.Ours.begin(), figures.Ours.end()),
+                      *std::max_element(figures.Reference.begin(), figures.Reference.end()), "fps",
+                      TBenchGoal::Min(0.9));
     state.counters["fps"] = *std::max_element(figures.Ours.begin(), figures.Ours.end());
     state.counters["ffmpeg_fps"] = *std::max_element(figures.Reference.begin(), figures.Reference.end());
     state.counters["ratio"] = best;

@@ -90,6 +90,50 @@ bool SkipScalingList(TBitstreamReader& Reader, int Size) {
     return true;
 }
 
+// Steps over the HRD parameters of a VUI; false when the CPB count is beyond the syntax.
+bool SkipHrdParameters(TBitstreamReader& Reader) {
+    const std::uint64_t cpbCount = Reader.GetUE() + 1;
+    if (cpbCount > 32)
+        return false;
+    Reader.GetBits(8); // bit_rate_scale, cpb_size_scale
+    for (std::uint64_t i = 0; i < cpbCount && !Reader.Failed(); ++i) {
+        Reader.GetUE();
+        Reader.GetUE();
+        Reader.GetBits(1);
+    }
+    Reader.GetBits(20); // four delay and length fields of 5 bits
+    return true;
+}
+
+// The part of the VUI after the timing information, up to the bitstream restriction, read from a
+// copy of the reader: the SPS is taken or refused as before whatever this part holds, and the
+// restriction counts only when it was read whole.
+void ReadBitstreamRestriction(const TBitstreamReader& Reader, bool Timing, TH264ParsingCoreSps& Sps) {
+    TBitstreamReader reader = Reader;
+    if (Timing)
+        reader.GetBits(1); // fixed_frame_rate_flag
+    const bool nalHrd = reader.GetBitBoolean();
+    if (nalHrd && !SkipHrdParameters(reader))
+        return;
+    const bool vclHrd = reader.GetBitBoolean();
+    if (vclHrd && !SkipHrdParameters(reader))
+        return;
+    if (nalHrd || vclHrd)
+        reader.GetBits(1); // low_delay_hrd_flag
+    reader.GetBits(1);     // pic_struct_present_flag
+    if (!reader.GetBitBoolean() || reader.Failed())
+        return;
+    reader.GetBits(1); // motion_vectors_over_pic_boundaries_flag
+    for (int i = 0; i < 4; ++i)
+        reader.GetUE(); // byte and bit limits, motion vector lengths
+    const std::uint64_t reorder = reader.GetUE();
+    reader.GetUE(); // max_dec_frame_buffering
+    if (reader.Failed() || reorder > 16)
+        return;
+    Sps.BitstreamRestrictionFlag = true;
+    Sps.MaxNumReorderFrames = static_cast<int>(reorder);
+}
+
 // False for an aspect ratio index or timing that the syntax forbids.
 bool ReadVui(TBitstreamReader& Reader, TH264ParsingCoreSps& Sps) {
     if (Reader.GetBitBoolean()) {
@@ -118,8 +162,12 @@ bool ReadVui(TBitstreamReader& Reader, TH264ParsingCoreSps& Sps) {
     if (Reader.GetBitBoolean()) { // timing_info_present_flag
         Sps.NumUnitsInTick = static_cast<std::uint32_t>(Reader.GetBits(32));
         Sps.TimeScale = static_cast<std::uint32_t>(Reader.GetBits(32));
-        return Sps.NumUnitsInTick != 0 && Sps.TimeScale != 0;
+        if (Sps.NumUnitsInTick == 0 || Sps.TimeScale == 0)
+            return false;
+        ReadBitstreamRestriction(Reader, true, Sps);
+        return true;
     }
+    ReadBitstreamRestriction(Reader, false, Sps);
     return true;
 }
 
@@ -323,7 +371,7 @@ std::int16_t ParseH264Sps(const std::uint8_t* Data, int Len, TH264ParsingCoreSps
             for (std::uint64_t i = 0; i < cycle && !reader.Failed(); ++i)
                 reader.GetSE();
         }
-        reader.GetUE();
+        sps.MaxNumRefFrames = static_cast<int>(std::min<std::uint64_t>(reader.GetUE(), 16));
         reader.GetBits(1);
         const std::uint64_t widthMbs = reader.GetUE() + 1;
         const std::uint64_t heightUnits = reader.GetUE() + 1;

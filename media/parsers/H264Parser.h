@@ -124,6 +124,12 @@ public:
     int FrameCropRightOffset = 0;
     int FrameCropTopOffset = 0;
     int FrameCropBottomOffset = 0;
+    // max_num_ref_frames.
+    int MaxNumRefFrames = 0;
+    // The VUI's bitstream restriction, when the SPS carries it whole: how many pictures may
+    // precede a picture in decoding order and follow it in output order.
+    bool BitstreamRestrictionFlag = false;
+    int MaxNumReorderFrames = 0;
 };
 
 class TH264ParsingCorePps : public TH264ParsingCoreBaseNaluHeader {
@@ -217,8 +223,9 @@ public:
     // One complete access unit; FrameType is 0 I, 1 P, 2 B. False as AddH264Data.
     bool AddH264Frame(const void* Data, std::uint32_t Len, double Timestamp, std::uint8_t FrameType);
     virtual void Reset();
-    // On from creation: pictures made only of non-reference slices are dropped, which suits
-    // decoding for display. A writer that must keep every picture turns it off.
+    // Off from creation: every picture goes out, also those no other picture refers to (B
+    // pictures, shown like any other). On, pictures made only of non-reference slices are
+    // dropped, for a user that needs only the pictures others are decoded from.
     void SetReferenceOnlyFilter(bool On) { referenceOnly_ = On; }
 
     // The picture size of the last sequence parameter set that parsed.
@@ -252,7 +259,7 @@ private:
     std::uint8_t pendingParity_ = 255;
     bool spsSeen_ = false;
     bool ppsSeen_ = false;
-    bool referenceOnly_ = true;
+    bool referenceOnly_ = false;
     QByteArray parameterSets_;
     TH264ParsingCoreSps sps_;
     QByteArray spsBytes_;

@@ -45,6 +45,10 @@ struct TSpsShape {
     // value, the others 0.
     bool ScalingLists = false;
     int ScalingDelta = 0;
+    // A VUI that ends with a bitstream restriction of this many reordered pictures (none when
+    // below 0), after NAL HRD parameters when Hrd.
+    int Reorder = -1;
+    bool Hrd = false;
 };
 
 QByteArray MakeSps(const TSpsShape& Shape) {
@@ -92,7 +96,34 @@ QByteArray MakeSps(const TSpsShape& Shape) {
     w.U(1, 1);
     w.U(1, 32);
     w.U(Shape.TimeScale, 32);
-    w.U(0, 6);
+    if (Shape.Reorder < 0) {
+        w.U(0, 6);
+        return w.Nal(0x67);
+    }
+    w.U(0, 1); // fixed_frame_rate_flag
+    w.U(Shape.Hrd, 1);
+    if (Shape.Hrd) {
+        w.UE(1); // two CPB specifications
+        w.U(0x34, 8);
+        for (int i = 0; i < 2; ++i) {
+            w.UE(5000);
+            w.UE(7000);
+            w.U(1, 1);
+        }
+        w.U(0x5A5A5, 20);
+    }
+    w.U(0, 1); // vcl_hrd_parameters_present_flag
+    if (Shape.Hrd)
+        w.U(1, 1);
+    w.U(0, 1);
+    w.U(1, 1); // bitstream_restriction_flag
+    w.U(1, 1);
+    w.UE(2);
+    w.UE(1);
+    w.UE(16);
+    w.UE(16);
+    w.UE(static_cast<std::uint32_t>(Shape.Reorder));
+    w.UE(4);
     return w.Nal(0x67);
 }
 
@@ -175,10 +206,14 @@ TEST(H264Parser, ReadsPictureSizesOfEncodedStreams) {
 TEST(H264Parser, PutsParameterSetsInFrontOfEveryIdrWhateverTheChunking) {
     const QByteArray stream = Fixture("h264_352x288.264");
     const std::vector<TOutput> whole = FeedInChunks(stream, static_cast<int>(stream.size()));
-    ASSERT_GE(whole.size(), 3u);
+    // Every picture of the 8 but the last, which ends only when a next one begins: the B
+    // pictures, which no other picture refers to, too.
+    ASSERT_EQ(whole.size(), 7u);
     int keyFrames = 0;
+    int bFrames = 0;
     for (const TOutput& frame : whole) {
-        EXPECT_TRUE(frame.Code == 300 || frame.Code == 301) << frame.Code;
+        EXPECT_TRUE(frame.Code >= 300 && frame.Code <= 302) << frame.Code;
+        bFrames += frame.Code == 302 ? 1 : 0;
         if (frame.Code == 300) {
             ++keyFrames;
             EXPECT_TRUE(StartsWithSps(frame.Data));
@@ -186,6 +221,7 @@ TEST(H264Parser, PutsParameterSetsInFrontOfEveryIdrWhateverTheChunking) {
     }
     // The stream holds its parameter sets only once, but has two IDR pictures in the output.
     EXPECT_EQ(keyFrames, 2);
+    EXPECT_EQ(bFrames, 2);
     for (int chunk : {1, 7, 500}) {
         const std::vector<TOutput> pieces = FeedInChunks(stream, chunk);
         ASSERT_EQ(pieces.size(), whole.size()) << chunk;
@@ -239,6 +275,7 @@ TEST(H264Parser, CutsPicturesWhenTheNextOneBegins) {
 
 TEST(H264Parser, CompletesIdrPairsFieldsAndDropsNonReferencePictures) {
     TH264StreamParser parser;
+    parser.SetReferenceOnlyFilter(true);
     TCollector out;
     out.Attach(parser);
     const QByteArray sps = MakeSps({.HeightUnits = 34, .FrameMbsOnly = false, .CropBottom = 2});
@@ -335,6 +372,39 @@ TEST(H264Parser, RejectsDamagedParameterSetsByStatus) {
     ASSERT_EQ(out.Frames.size(), 2u);
     EXPECT_TRUE(out.Frames[1].Data.endsWith(idr));
     EXPECT_EQ(parser.GetWidth(), 352);
+}
+
+// How far pictures may be shown out of decoding order: the bitstream restriction at the end of the
+// VUI, also behind HRD parameters, counts only when it is read whole; a set cut short inside it
+// is still taken, without it.
+TEST(H264Parser, ReadsTheReorderingFactsOfTheSps) {
+    const auto parse = [](const QByteArray& Unit, TH264ParsingCoreSps& Sps) {
+        int id = -1;
+        return ParseH264Sps(reinterpret_cast<const std::uint8_t*>(Unit.constData()),
+                            static_cast<int>(Unit.size()), Sps, id);
+    };
+    struct Case {
+        const char* name;
+        QByteArray unit;
+        bool restricted;
+        int reorder;
+    };
+    const QByteArray hrd = MakeSps({.Reorder = 3, .Hrd = true});
+    const Case cases[] = {
+        {"no restriction", MakeSps({}), false, 0},
+        {"restriction", MakeSps({.Reorder = 1}), true, 1},
+        {"restriction after HRD parameters", hrd, true, 3},
+        {"cut inside the restriction", hrd.left(hrd.size() - 2), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TH264ParsingCoreSps sps;
+        ASSERT_EQ(parse(c.unit, sps), H264StatusOk);
+        EXPECT_EQ(sps.MaxNumRefFrames, 1);
+        EXPECT_EQ(sps.BitstreamRestrictionFlag, c.restricted);
+        EXPECT_EQ(sps.MaxNumReorderFrames, c.reorder);
+        EXPECT_EQ(sps.GetWidth(), 352);
+    }
 }
 
 TEST(H264Parser, KeepsTheStoredSpsWhenANewOneIsInvalid) {

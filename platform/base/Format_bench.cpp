@@ -2,6 +2,7 @@
 // for every file the vault opens or writes) and the time stamp text of a snapshot name.
 #include "platform/base/DateTimeFormat.h"
 #include "platform/base/Format.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <QDateTime>
 
@@ -47,4 +48,11 @@ BENCHMARK(QtDateTimeStamp);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunBenchmarksWithSummary(argc, argv, [](const TBenchSummaryReporter& rows) {
+        rows.PrintTimes("vault file name beside Qt's arg()", "FormatVaultFileName", "QtArgVaultFileName",
+                        "ns", TBenchGoal::NoGoal());
+        rows.PrintTimes("time stamp text beside Qt's formatting", "FormatDateTimeStamp", "QtDateTimeStamp",
+                        "ns", TBenchGoal::NoGoal());
+    });
+}

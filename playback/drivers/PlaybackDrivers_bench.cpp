@@ -11,6 +11,7 @@
 #include "playback/drivers/DriverTestRecordings.h"
 #include "playback/drivers/PlaybackSessionSnapshot.h"
 #include "playback/drivers/PlaybackTimelineDataThread.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -144,6 +145,8 @@ int main(int argc, char** argv) {
     std::printf("  cat of .dix   best %12.0f records/s  range %12.0f .. %12.0f\n", Cat.Best(true), Cat.Min(),
                 Cat.Max());
     std::printf("  scan / cat (best): %.3fx  (goal >= 0.5x)\n\n", Scan.Best(true) / Cat.Best(true));
+    PrintBenchSummary("timeline scan of a 24-hour camera beside cat of its index", Scan.Best(true),
+                      Cat.Best(true), "records/s", TBenchGoal::Min(0.5));
 
     const QString Cam = Dir.path() + QStringLiteral("/Snap");
     const int Gop = 50;
@@ -171,6 +174,10 @@ int main(int argc, char** argv) {
         std::printf("  distance %2d   best %8.2f ms  range %8.2f .. %8.2f  (%.1fx the key frame's)\n",
                     Distance, Latency.Best(false), Latency.Min(), Latency.Max(),
                     Latency.Best(false) / Reference);
+        if (Distance > 0)
+            PrintBenchSummary("snapshot " + std::to_string(Distance) +
+                                  " frames after a key frame beside the key frame's",
+                              Latency.Best(false), Reference, "ms", TBenchGoal::NoGoal());
     }
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "playback/export/PlaybackExportingEngineAVI.h"
 #include "playback/export/PlaybackExportingEngineJPEG.h"
 #include "playback/export/PlaybackExportingEngineMP4.h"
+#include "tools/bench/BenchSummary.h"
 #include "tools/bench/CameraClip.h"
 #include "tools/bench/LibavReference.h"
 
@@ -186,6 +187,8 @@ int main(int argc, char** argv) {
                     engineProcessor.Best, engineProcessor.Best, engineProcessor.Worst,
                     referenceProcessor.Best, referenceProcessor.Best, referenceProcessor.Worst,
                     referenceProcessor.Best / engineProcessor.Best);
+        PrintBenchSummary(std::string("export ") + c.Name + " beside its reference", engine.Best,
+                          reference.Best, "s", TBenchGoal::NoGoal());
     }
     std::printf("load after: %s\n", MachineLoad().c_str());
     return 0;

@@ -6,6 +6,7 @@
 #include "media/codecs/NumberedPicturesTestSupport.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -94,6 +95,19 @@ inline std::vector<int> PictureNumbers(const QString& path, int width, int heigh
         numbers.push_back(PictureNumber(picture));
     }
     return numbers;
+}
+
+// The first picture of the video stream of `path` in grey levels, top-down; null unless it has
+// width x height pixels.
+inline QImage FirstGreyPicture(const QString& path, int width, int height) {
+    const TToolRun run = RunMediaTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-frames:v", "1",
+                                                                 "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    if (!run.Ok || run.Out.size() != qsizetype(width) * height)
+        return {};
+    QImage picture(width, height, QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(picture.scanLine(y), run.Out.constData() + qsizetype(y) * width, std::size_t(width));
+    return picture;
 }
 
 struct TReadBackVideo {

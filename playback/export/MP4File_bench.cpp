@@ -10,6 +10,7 @@
 // time and for the processor time (which other work on a shared machine disturbs less).
 #include "media/codecs/ElementaryStream.h"
 #include "playback/export/MP4File.h"
+#include "tools/bench/BenchSummary.h"
 #include "tools/bench/BenchTimes.h"
 #include "tools/bench/CameraClip.h"
 #include "tools/bench/LibavReference.h"
@@ -101,6 +102,8 @@ int main() {
                 reference.Best, reference.Best, reference.Worst, reference.Best / Frames * 1e6);
     std::printf("  speed of the writer beside the library's: %.2fx (goal at least 0.80x)\n",
                 reference.Best / writer.Best);
+    PrintBenchSummary("MP4 writer, 10-minute 1080p camera, beside the media library's MP4 writer",
+                      Frames / writer.Best, Frames / reference.Best, "fps", TBenchGoal::Min(0.8));
     std::printf(
         "  processor time: writer best %.3f s (range %.3f to %.3f s), library best %.3f s (range %.3f "
         "to %.3f s), ratio %.2fx\n",

@@ -15,6 +15,7 @@
 #include "media/codecs/DisplayOrderTestSupport.h"
 #include "playback/pipeline/PipelineTestSupport.h"
 #include "playback/pipeline/PlaybackDecodingLayer.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -178,6 +179,7 @@ std::string Load() {
 
 // The best (lowest) and the range of one ratio over the passes.
 struct TRatio {
+    double Best() const { return Values.empty() ? 0 : *std::min_element(Values.begin(), Values.end()); }
     std::vector<double> Values;
     void Print(const char* name) const {
         if (Values.empty())
@@ -370,6 +372,12 @@ int main(int argc, char** argv) {
     processor25.Print("GOP 25, the same in processor time");
     processor50.Print("GOP 50, the same in processor time");
     pipeline.Print("MPEG-4 with B-frames, pipeline beside one decoder per frame");
+    PrintBenchRatio("backward beside forward per frame after the first group, GOP 25", backward25.Best(),
+                    TBenchGoal::Max(1.2));
+    PrintBenchRatio("backward beside forward per frame after the first group, GOP 50", backward50.Best(),
+                    TBenchGoal::Max(1.2));
+    PrintBenchRatio("MPEG-4 with B-frames, pipeline beside one decoder per frame", pipeline.Best(),
+                    TBenchGoal::NoGoal());
     FreePlaybackScheduler();
     return 0;
 }

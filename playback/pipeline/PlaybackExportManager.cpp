@@ -131,6 +131,7 @@ void TPlaybackExportManager::StartExporting(TPlaybackExportConfigData& AConfig, 
     framesInFlight_ = 0;
     bytesInFlight_ = 0;
     pendingStop_ = nullptr;
+    failing_ = false;
     // Every engine of the first part exists before any camera asks for a frame.
     for (int i = 0; i < Records.Count(); ++i) {
         TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
@@ -397,8 +398,11 @@ void TPlaybackExportManager::FrameExported(TPlaybackExportingLayer* Layer, TPlay
 }
 
 void TPlaybackExportManager::EngineEvent(TPlaybackExportingLayer* Layer, std::uint8_t Code) {
-    if (!Exporting)
+    // One failure is reported once: its report may run the event loop (a message box), in which
+    // the frames written after the failed one fail again.
+    if (!Exporting || failing_)
         return;
+    failing_ = true;
     if (OnExportLayerError)
         OnExportLayerError(this, Layer, Code);
     StopExporting(false);
@@ -500,7 +504,7 @@ void TPlaybackExportManager::CompleteParts() {
 }
 
 void TPlaybackExportManager::Schedule() {
-    if (!Exporting || Records.Count() == 0 || scheduling_)
+    if (!Exporting || Records.Count() == 0 || scheduling_ || failing_)
         return;
     for (const TPlaybackExportSynchronizationRecord& record : Records) {
         if (record.ExportState != esExporting && record.ExportState != esExportEnded)
@@ -560,7 +564,7 @@ void TPlaybackExportManager::Schedule() {
 
 void TPlaybackExportManager::CheckAllEnded() {
     // The last frames asked for are still being written.
-    if (!Exporting || framesInFlight_ > 0)
+    if (!Exporting || framesInFlight_ > 0 || failing_)
         return;
     for (const TPlaybackExportSynchronizationRecord& record : Records) {
         if (record.ExportState != esExportEnded)

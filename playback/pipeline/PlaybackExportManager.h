@@ -186,4 +186,6 @@ private:
     // The layer whose frame failed its watermark check: nothing more is asked for, and the export
     // stops once the frames before it are written.
     TPlaybackExportingLayer* pendingStop_ = nullptr;
+    // An engine failed: the export asks for nothing more and stops once its failure is reported.
+    bool failing_ = false;
 };

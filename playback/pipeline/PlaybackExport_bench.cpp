@@ -9,6 +9,7 @@
 #include "playback/pipeline/PlaybackExportManager.h"
 
 #include "playback/vault/MediaVault.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -227,6 +228,10 @@ int main(int argc, char** argv) {
     for (const TFigure* F : {&Read, &CopyFigure, &Plain, &Protected})
         Print(*F, Reference);
     std::printf("goal: native export at least 0.50x the read rate\n");
+    for (const TFigure* F : {&Plain, &Protected})
+        PrintBenchSummary(std::string(F->Name) + " beside reading the vault",
+                          *std::max_element(F->MBps.begin(), F->MBps.end()), Reference, "MB/s",
+                          TBenchGoal::Min(0.5));
     FreeExportScheduler();
     return 0;
 }

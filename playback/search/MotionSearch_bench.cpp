@@ -9,6 +9,7 @@
 #include "media/codecs/ElementaryStream.h"
 #include "playback/search/MotionDetectionEngine.h"
 #include "playback/vault/MediaVault.h"
+#include "tools/bench/BenchSummary.h"
 #include "tools/bench/LibavReference.h"
 
 #include <benchmark/benchmark.h>
@@ -164,6 +165,8 @@ void BM_MotionSearchH264_1080p(benchmark::State& state) {
                 "records/s; reference 'ffmpeg -benchmark -threads 1 -i clip -f null -', best of three: %.1f "
                 "fps; ratio %.3f (goal: at least 0.80, a cost of at most 1.25 times the decode); load %s\n",
                 best, clip.FFmpegFramesPerSecond, best / clip.FFmpegFramesPerSecond, MachineLoad().c_str());
+    PrintBenchSummary("motion search of a 1080p camera beside ffmpeg decoding it", best,
+                      clip.FFmpegFramesPerSecond, "fps", TBenchGoal::Min(0.8));
     CodecLibraries().ReleaseAll();
 }
 

@@ -8,6 +8,7 @@
 // do; two more rows read the data without a window (window_kib 0: each frame is one read of the
 // data file), to show what the window gains.
 #include "playback/vault/MediaVault.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -148,6 +149,11 @@ int main(int argc, char** argv) {
         if (Name != Raw->first)
             std::printf("%-50s %8.1f MB/s  %5.1f%% of raw\n", Name.c_str(), Rate / 1e6,
                         100.0 * Rate / Raw->second);
+    for (const auto& [Name, Rate] : Rates)
+        if (Name != Raw->first)
+            PrintBenchSummary(
+                "read every frame, " + Name + ", beside cat", Rate / 1e6, Raw->second / 1e6, "MB/s",
+                Name.find("check:0") != std::string::npos ? TBenchGoal::Min(0.8) : TBenchGoal::NoGoal());
     benchmark::Shutdown();
     return 0;
 }

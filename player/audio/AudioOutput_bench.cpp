@@ -9,11 +9,13 @@
 // device running dry after the last block is the end of the sound, not an underrun).
 #include "player/audio/AudioOutput.h"
 #include "player/audio/AudioTestSupport.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -100,6 +102,8 @@ void AudioVideoOffset(benchmark::State& state) {
             "(goal: within one audio period, %.1f ms)\n",
             offsets.size(), kSeconds, sum / double(offsets.size()), *low, *high, *high - *low, underruns,
             period);
+        PrintBenchLimit("largest offset of a click from its flash", std::max(std::abs(*low), std::abs(*high)),
+                        "ms", TBenchGoal::Max(period));
     }
 }
 

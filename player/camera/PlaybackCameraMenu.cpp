@@ -8,6 +8,7 @@
 #include "media/watermark/WatermarkTexts.h"
 #include "platform/base/DateTime.h"
 #include "platform/base/Format.h"
+#include "playback/export/WriteFailure.h"
 #include "ui/controls/DrawingHelpers.h"
 
 #include <QFileDialog>
@@ -85,7 +86,12 @@ void TPlaybackCamera::SaveSnapshot() {
     if (bytes.isEmpty())
         return;
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        ShowMessageBox(this, Format(GetLocalizedText(QStringLiteral("IDS_25031")), {file, out.errorString()}),
-                       mbError, mbbOK);
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+        return;
+    // The cause in the program's language, as the file system gives it.
+    const QString folder = QFileInfo(file).absolutePath();
+    const TWriteFailure failure = DiagnoseWriteFailure(folder, folder, bytes.size());
+    ShowMessageBox(this,
+                   Format(GetLocalizedText(QStringLiteral("IDS_25031")), {file, WriteFailureText(failure)}),
+                   mbError, mbbOK);
 }

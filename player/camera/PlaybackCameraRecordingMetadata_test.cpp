@@ -4,6 +4,7 @@
 
 #include "foundation/l10n/DTraducao.h"
 #include "playback/drivers/DriverTestRecordings.h"
+#include "playback/export/WriteFailureTestSupport.h"
 #include "playback/pipeline/MultimediaTimers.h"
 #include "playback/pipeline/PipelineTestSupport.h"
 #include "player/exportpanel/ModalTestSupport.h"
@@ -222,28 +223,46 @@ TEST_F(PlaybackCameraMetadataTest, SavedImageIsTheFilteredFrameWithoutOverlays) 
     EXPECT_EQ(notBlack, 0);
 }
 
-TEST_F(PlaybackCameraMetadataTest, UnwritableFileShowsAnErrorAndLeavesNothing) {
+TEST_F(PlaybackCameraMetadataTest, UnwritableFileShowsWhyInTheProgramsLanguageAndLeavesNothing) {
     ShowVideoFrame(0);
-    // A folder that is not there.
     const QTemporaryDir folder;
-    const QString target = folder.filePath(QStringLiteral("gone/saved.jpg"));
-    QStringList boxes;
-    TModalAnswerer answerer([&](QWidget* modal) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            dialog->selectFile(target);
-            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            boxes.append(box->text());
-            box->accept();
+    ASSERT_TRUE(OpenToOthers(folder.path()));
+    const QString readOnly = MakeReadOnlyFolder(folder.path(), QStringLiteral("somente leitura"));
+    struct TCase {
+        const char* Name;
+        QString Target;
+        QString Why;
+    };
+    const TCase cases[] = {
+        {"a folder that is not there", folder.filePath(QStringLiteral("gone/saved.jpg")),
+         QStringLiteral("a pasta \"%1\" não existe").arg(folder.filePath(QStringLiteral("gone")))},
+        {"a folder it may not write into", readOnly + QStringLiteral("/saved.jpg"),
+         QStringLiteral("sem permissão para gravar na pasta \"%1\"").arg(readOnly)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList boxes;
+        {
+            TModalAnswerer answerer([&](QWidget* modal) {
+                if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                    dialog->selectFile(c.Target);
+                    static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+                } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                    boxes.append(box->text());
+                    box->accept();
+                }
+            });
+            const TWithoutRootPrivileges unprivileged;
+            camera->SaveSnapshot();
         }
-    });
-    camera->SaveSnapshot();
-    ASSERT_EQ(boxes.size(), 1);
-    // The table's text, naming the file and why.
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Não foi possível gravar o arquivo %1: ").arg(target)))
-        << boxes[0].toStdString();
-    EXPECT_GT(boxes[0].size(), QStringLiteral("Não foi possível gravar o arquivo %1: ").arg(target).size());
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        // The table's text, naming the file and why.
+        EXPECT_EQ(
+            boxes,
+            QStringList{QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(c.Target, c.Why)});
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("somente leitura")});
+    EXPECT_EQ(QDir(readOnly).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 } // namespace

@@ -47,6 +47,20 @@ QStringList FindArchiveVolumes(const QString& ArchiveFileName) {
     return volumes;
 }
 
+QStringList FindArchiveFiles(const QString& ArchiveFileName) {
+    const QFileInfo archive(ArchiveFileName);
+    const QDir folder = archive.absoluteDir();
+    const QString prefix = archive.fileName();
+    QStringList files;
+    if (prefix.isEmpty())
+        return files;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (name.startsWith(prefix, Qt::CaseSensitive))
+            files.append(folder.filePath(name));
+    }
+    return files;
+}
+
 QStringList CompressionArguments(const QString& Directory, const QString& ArchiveFileName, bool Compress) {
     QString folder = QDir::fromNativeSeparators(Directory);
     if (!folder.endsWith(QLatin1Char('/')))
@@ -85,9 +99,9 @@ void TCompressionThread::Post(std::function<void()> Call) {
         Call();
 }
 
-void TCompressionThread::DeleteVolumes() const {
-    for (const QString& volume : FindArchiveVolumes(outputFileName_))
-        QFile::remove(volume);
+void TCompressionThread::DeleteArchiveFiles() const {
+    for (const QString& file : FindArchiveFiles(outputFileName_))
+        QFile::remove(file);
 }
 
 void TCompressionThread::run() {
@@ -96,7 +110,7 @@ void TCompressionThread::run() {
 }
 
 void TCompressionThread::Archive() {
-    DeleteVolumes();
+    DeleteArchiveFiles();
     if (archiverPath_.isEmpty() || !QFileInfo(archiverPath_).isExecutable()) {
         errorText_ = QStringLiteral("7za.exe file not found");
         Post([this, text = errorText_] {
@@ -147,7 +161,7 @@ void TCompressionThread::Archive() {
     }
 
     if (terminated_) {
-        DeleteVolumes();
+        DeleteArchiveFiles();
         return;
     }
     if (!errorText_.isEmpty()) {

@@ -7,8 +7,10 @@
 //     shell, no command text, never a program from the player's folder, which is an export
 //     folder): a -v1g -r -tzip -mx=9|-mx=0 -bso0 -bsp1 -bse2 -bb0 <archive> <folder>/*.
 //  2. Volumes are the files named exactly "<archive>" or "<archive>.<digits>" in the archive's
-//     folder; those of an earlier run are deleted first, and a cancelled run deletes its own.
-//     Other files that merely begin with the archive's name are never touched.
+//     folder. Before a run, and after a cancelled one, every file of the archive's folder whose
+//     name begins with the archive's name is deleted: the volumes and the archiver's unfinished
+//     "<archive>.<digits>.tmp" files alike. Names are compared as an exact prefix (no pattern);
+//     nothing outside that folder, and no folder, is touched.
 //  3. The run fails (OK false) when the archiver is missing ("7za.exe file not found"), cannot
 //     start, writes to its error stream, ends with a non-zero exit code, or is cancelled.
 //  4. `TCompressionThread` is a worker thread: its events run on the thread of `Receiver` (queued
@@ -41,6 +43,9 @@ QString SystemArchiverPath();
 
 // The volumes of `ArchiveFileName` (a full path) present in its folder, in name order.
 QStringList FindArchiveVolumes(const QString& ArchiveFileName);
+// Every file in the folder of `ArchiveFileName` whose name begins with the archive's file name,
+// in name order: what a run deletes before it starts and after it is cancelled.
+QStringList FindArchiveFiles(const QString& ArchiveFileName);
 
 // The archiver's arguments for zipping `Directory` (with or without a trailing "/") into
 // `ArchiveFileName`.
@@ -53,7 +58,7 @@ public:
                        const QString& ArchiverPath = SystemArchiverPath());
     ~TCompressionThread() override;
 
-    // Asks the run to stop; the archiver is killed and its volumes deleted.
+    // Asks the run to stop; the archiver is killed and the files it wrote deleted.
     void Terminate() { terminated_ = true; }
     bool Terminated() const { return terminated_; }
 
@@ -72,7 +77,7 @@ protected:
 
 private:
     void Archive();
-    void DeleteVolumes() const;
+    void DeleteArchiveFiles() const;
     void Post(std::function<void()> Call);
 
     const QString directory_;

@@ -73,12 +73,19 @@ TEST(Compression, VolumesAreFoundByExactName) {
                            dir.filePath("Period.zip.002")}));
 }
 
+// Files an earlier run may have left: every file whose name begins with the archive's name goes
+// before a run; files that only resemble it, and folders, stay.
 TEST(Compression, ZipsTheFolderWithTheSystemArchiver) {
     TExportFolder exp;
-    WriteBytes(exp.dir.filePath(QStringLiteral("Period.zip.bak")), "keep");
-    WriteBytes(exp.dir.filePath(QStringLiteral("Period.zip.007")), "old volume");
+    const QStringList keep{QStringLiteral("period.zip.001"), QStringLiteral("Other.zip.001"),
+                           QStringLiteral("Period.txt"), QStringLiteral("Period.zi"),
+                           QStringLiteral("Period.zip.d/Period.zip.001")};
+    for (const QString& name : keep)
+        WriteBytes(exp.dir.filePath(name), "keep");
     for (const bool compress : {false, true}) {
         SCOPED_TRACE(compress);
+        for (const char* name : {"Period.zip.007", "Period.zip.001.tmp", "Period.zip.bak", "Period.zip"})
+            WriteBytes(exp.dir.filePath(QString::fromLatin1(name)), "from an earlier run");
         TCompressionThread thread(exp.Folder() + QLatin1Char('/'), compress, exp.Archive());
         QStringList progress;
         int successes = 0;
@@ -92,9 +99,38 @@ TEST(Compression, ZipsTheFolderWithTheSystemArchiver) {
         EXPECT_EQ(thread.WrittenFiles(), QStringList{exp.Archive() + QStringLiteral(".001")});
         EXPECT_EQ(ArchiveEntries(thread.WrittenFiles().value(0)),
                   (QStringList{"CAM 1", "CAM 1/0001.rec", "Player.exe"}));
-        EXPECT_TRUE(QFile::exists(exp.dir.filePath(QStringLiteral("Period.zip.bak"))));
-        EXPECT_FALSE(QFile::exists(exp.dir.filePath(QStringLiteral("Period.zip.007"))));
+        EXPECT_EQ(FindArchiveFiles(exp.Archive()), QStringList{exp.Archive() + QStringLiteral(".001")});
+        for (const QString& name : keep)
+            EXPECT_TRUE(QFile::exists(exp.dir.filePath(name))) << name.toStdString();
     }
+}
+
+// An archiver stopped while it writes a volume leaves that volume as "<archive>.001.tmp": the
+// cancelled run deletes it with the finished volumes.
+TEST(Compression, ACancelledRunLeavesNoFileOfTheArchive) {
+    TExportFolder exp;
+    WriteBytes(exp.dir.filePath(QStringLiteral("Period.txt")), "keep");
+    // Stands for the archiver: writes a finished volume and the one in progress, then works on.
+    const QString archiver = exp.dir.filePath(QStringLiteral("bin/7za"));
+    WriteBytes(archiver, "#!/bin/sh\nprintf x > \"${10}.001\"\nprintf x > \"${10}.002.tmp\"\n"
+                         "echo 50%\nexec sleep 60\n");
+    ASSERT_TRUE(QFile::setPermissions(archiver, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    TCompressionThread thread(exp.Folder(), true, exp.Archive(), archiver);
+    bool succeeded = false;
+    thread.OnSuccess = [&] { succeeded = true; };
+    thread.OnError = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
+    thread.start();
+    const QString inProgress = exp.Archive() + QStringLiteral(".002.tmp");
+    for (int i = 0; i < 6000 && !QFile::exists(inProgress); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(QFile::exists(inProgress));
+    thread.Terminate();
+    ASSERT_TRUE(thread.wait(QDeadlineTimer(60000)));
+    EXPECT_TRUE(FindArchiveFiles(exp.Archive()).isEmpty())
+        << FindArchiveFiles(exp.Archive()).join(' ').toStdString();
+    EXPECT_TRUE(thread.WrittenFiles().isEmpty());
+    EXPECT_FALSE(succeeded);
+    EXPECT_TRUE(QFile::exists(exp.dir.filePath(QStringLiteral("Period.txt"))));
 }
 
 TEST(Compression, FailuresAnswerNotOK) {
@@ -170,7 +206,7 @@ TEST(Compression, FormRunsCancelsAndAnswers) {
         const TResultCompression result = form.CompressDirectory(exp.Folder(), exp.Archive(), true);
         EXPECT_FALSE(result.OK);
         EXPECT_TRUE(result.WrittenFiles.isEmpty());
-        EXPECT_TRUE(FindArchiveVolumes(exp.Archive()).isEmpty());
+        EXPECT_TRUE(FindArchiveFiles(exp.Archive()).isEmpty());
         EXPECT_TRUE(errors.isEmpty());
     }
     {

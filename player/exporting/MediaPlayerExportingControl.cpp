@@ -1,5 +1,6 @@
 #include "player/exporting/MediaPlayerExportingControl.h"
 
+#include "foundation/l10n/DTraducao.h"
 #include "foundation/l10n/Localization.h"
 #include "foundation/threads/DeferredExecute.h"
 #include "foundation/threads/WorkerThreadsScheduler.h"
@@ -16,11 +17,14 @@
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/start/PlayerStartUp.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "ui/controls/DesktopOpening.h"
 #include "ui/controls/FormTexts.h"
 
-#include <QDesktopServices>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
-#include <QUrl>
+#include <QFileInfo>
+#include <QMessageBox>
 
 #include <cmath>
 
@@ -64,6 +68,10 @@ std::unique_ptr<TMediaPlayerWindowPart> MakeExportingControl(TF_MediaPlayer& Win
     Window.Collaborators.ProgramFolderSet = [control](const QString& Folder) {
         control->SetPlayerDirectory(Folder);
     };
+    // A part set before this one may keep the window open too.
+    Window.Collaborators.MayClose = [control, before = Window.Collaborators.MayClose] {
+        return (!before || before()) && control->MayCloseWindow();
+    };
     return part;
 }
 
@@ -81,8 +89,17 @@ TMediaPlayerExportingDialogs DefaultExportingDialogs() {
         return BrowseForFolder(InitialFolder, QString(), TNewFolderButton::nfShowNewFolderButton);
     };
     dialogs.ExportInformation = &ShowExportInformationForm;
-    dialogs.ShowFolder = [](const QString& Folder) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(Folder));
+    dialogs.ShowFolder = [](const QString& Folder) { OpenWithDesktop(nullptr, Folder); };
+    dialogs.AskQuestion = [](QWidget* Owner, const QString& Text) {
+        QMessageBox box(Owner ? Owner->window() : QApplication::activeWindow());
+        PrepareMessageBox(box, Text, mbQuestion, mbbYesNo);
+        // What the question would undo is not done by a key pressed in passing.
+        box.setDefaultButton(QMessageBox::No);
+        box.exec();
+        return box.clickedButton() == box.button(QMessageBox::Yes);
+    };
+    dialogs.ShowInformation = [](QWidget* Owner, const QString& Text) {
+        ShowMessageBox(Owner, Text, mbInformation, mbbOK);
     };
     return dialogs;
 }
@@ -106,6 +123,29 @@ QString ExportErrorMessage(std::uint8_t Code, const QString& Camera) {
     if (Code < 1 || Code > std::size(keys))
         return QString();
     return Format(Text(keys[Code - 1]), {Camera});
+}
+
+QString ExportErrorMessage(std::uint8_t Code, const QString& Camera, const TWriteFailure& Failure) {
+    const char* key = nullptr;
+    switch (Code) {
+    case ExportEventAVIFailure:
+        key = Failure.Cause != wfUnknown ? "IDS_111016" : nullptr;
+        break;
+    case ExportEventNativeWriteFailure:
+        key = "IDS_111013";
+        break;
+    case ExportEventMP4WriteFailure:
+        key = "IDS_111014";
+        break;
+    case ExportEventJPEGWriteFailure:
+        key = "IDS_111015";
+        break;
+    default:
+        break;
+    }
+    if (key == nullptr)
+        return ExportErrorMessage(Code, Camera);
+    return Format(GetLocalizedText(QString::fromLatin1(key)), {Camera, WriteFailureText(Failure)});
 }
 
 TMediaPlayerExportingControl::TMediaPlayerExportingControl(TF_MediaPlayer* MediaPlayer)
@@ -349,7 +389,17 @@ void TMediaPlayerExportingControl::HandleOnExportProgress() {
 
 void TMediaPlayerExportingControl::HandleOnExportError(TPlaybackExportingLayer* Layer, std::uint8_t Code) {
     const QString camera = Layer != nullptr ? Layer->GetPlaybackSessionInfo().Data.Camera : QString();
-    const QString message = ExportErrorMessage(Code, camera);
+    QString message;
+    const bool writing = Code == ExportEventAVIFailure || Code == ExportEventNativeWriteFailure ||
+                         Code == ExportEventMP4WriteFailure || Code == ExportEventJPEGWriteFailure;
+    const QString folder = Layer != nullptr ? Layer->GetMediaDir(Layer->MediaNum()) : QString();
+    if (writing && !folder.isEmpty()) {
+        // The folder the person chose holds the period folder.
+        const QString chosen = QFileInfo(QDir::cleanPath(exportManager_->GetExportRoot())).path();
+        message = ExportErrorMessage(Code, camera, DiagnoseWriteFailure(chosen, folder));
+    } else {
+        message = ExportErrorMessage(Code, camera);
+    }
     if (!message.isEmpty())
         ShowError(message);
 }
@@ -399,7 +449,8 @@ void TMediaPlayerExportingControl::HandleOnExportMediaEnd(std::int32_t, const QS
 }
 
 void TMediaPlayerExportingControl::MediaFolderCompleted() {
-    if (--pendingCopies_ > 0)
+    // A cancelled export waits for no copy.
+    if (pendingCopies_ == 0 || --pendingCopies_ > 0)
         return;
     for (TMediaPlayerExportProgress* display : ProgressDisplays())
         display->SetMode(epFinished);
@@ -420,6 +471,47 @@ void TMediaPlayerExportingControl::HandleOnExportFinished(const QString& Folder)
         return;
     }
     AskToShowFolder(Folder);
+}
+
+bool TMediaPlayerExportingControl::MayCloseWindow() {
+    if (!IsExporting())
+        return true;
+    const bool cancel = Dialogs.AskQuestion &&
+                        Dialogs.AskQuestion(mediaPlayer_, GetLocalizedText(QStringLiteral("IDS_111010")));
+    if (!cancel)
+        return false;
+    // The export may have ended while the question was open: then nothing is left to cancel.
+    if (IsExporting()) {
+        const QString folder = CancelExport();
+        if (Dialogs.ShowInformation)
+            Dialogs.ShowInformation(mediaPlayer_,
+                                    Format(GetLocalizedText(QStringLiteral("IDS_111011")), {folder}));
+    }
+    return true;
+}
+
+QString TMediaPlayerExportingControl::CancelExport() {
+    const QString root = QDir::cleanPath(exportManager_->GetExportRoot());
+    // The player copy of a finished media folder belongs to the cancelled export as well.
+    if (copyJob_) {
+        copyJob_->Terminate();
+        copyJob_.reset();
+    }
+    const bool copying = pendingCopies_ > 0;
+    pendingCopies_ = 0;
+    finishWaiting_ = false;
+    stopWaiting_ = false;
+    StopExporting(false);
+    if (copying)
+        ExportStopped();
+    // Every file of the export is closed now: its folder says that it is incomplete.
+    if (!QFileInfo(root).isDir())
+        return root;
+    const QString marked = root + QLatin1Char(' ') + GetLocalizedText(QStringLiteral("IDS_111012"));
+    QString target = marked;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = marked + QLatin1Char(' ') + QString::number(n);
+    return QDir().rename(root, target) ? target : root;
 }
 
 void TMediaPlayerExportingControl::AskToShowFolder(const QString& Folder) {

@@ -18,7 +18,8 @@
 //  3. The cameras receive the export password only when protection is on; otherwise an empty key,
 //     and the written export information carries no key either.
 //  4. Every user-facing dialog goes through `Dialogs`, which tests replace. The export folder is
-//     shown through the desktop's file manager (QDesktopServices), never through a shell.
+//     shown through the desktop's file manager (OpenWithDesktop), never through a shell; when the
+//     desktop has none, a box says where the folder is.
 //  5. StopExporting(false) also detaches the cameras from the manager, so the window may free
 //     them afterwards. A failed copy of a player file or a failed write of the export information
 //     is reported in an error box; the export goes on, and the folder stays as copied.
@@ -37,11 +38,17 @@
 //     media folder after the player's files (so that a script copied with them is replaced). A
 //     script that cannot be written, or none to write, is reported like a failed write of the
 //     export information ("IDS_41").
+// 10. A file that cannot be written is reported once, with its cause as the file system gives it
+//     (no permission, no room left, a missing folder; see WriteFailure.h), never by a guess.
+// 11. Closing the window while an export runs asks first (MayCloseWindow). Declined, the window
+//     stays and the export goes on. Confirmed, the export is cancelled, its period folder is
+//     renamed so that its name says that it is incomplete, and a box says where it is.
 #pragma once
 
 #include "foundation/util/Delegate.h"
 #include "platform/base/Method.h"
 #include "platform/base/Object.h"
+#include "playback/export/WriteFailure.h"
 #include "playback/types/PlaybackLibrary.h"
 #include "player/exporting/MediaPlayerExportInformationOptions.h"
 #include "player/models/MediaPlayerTypes.h"
@@ -91,6 +98,10 @@ struct TMediaPlayerExportingDialogs {
         ExportInformation;
     // Shows a folder in the desktop's file manager.
     std::function<void(const QString& Folder)> ShowFolder;
+    // A question box with Yes and No; true for Yes.
+    std::function<bool(QWidget* Owner, const QString& Text)> AskQuestion;
+    // An information box with OK.
+    std::function<void(QWidget* Owner, const QString& Text)> ShowInformation;
 };
 
 TMediaPlayerExportingDialogs DefaultExportingDialogs();
@@ -115,6 +126,10 @@ TPlaybackExportEvents& ExportEvents();
 
 // The error box text of an export error code (1..9) of the manager; empty for another code.
 QString ExportErrorMessage(std::uint8_t Code, const QString& Camera);
+// The same for a file that could not be written, with the cause that Failure names: codes 6, 8
+// and 9 always (so that no other cause passes for a full disk), code 5 when the cause is known
+// (otherwise the encoder may be the cause); other codes as above.
+QString ExportErrorMessage(std::uint8_t Code, const QString& Camera, const TWriteFailure& Failure);
 
 class TMediaPlayerExportingControl : public TObject {
 public:
@@ -142,6 +157,9 @@ public:
     // True: a user stop, the folder is completed and the end question follows; false: the
     // window's destruction, which also detaches the cameras (contract 5).
     void StopExporting(bool GracefullyEnded);
+    // The window is being closed: true when it may close (no export runs, or the person chose to
+    // cancel it, which is done); false keeps it open with the export going on (contract 11).
+    bool MayCloseWindow();
 
     TPlaybackExportManager& ExportManager() const { return *exportManager_; }
     TMediaPlayerFilesCopy& FilesCopy() const { return *filesCopy_; }
@@ -164,6 +182,8 @@ private:
     void MediaFolderCompleted();
     void AskToShowFolder(const QString& Folder);
     void ExportStopped();
+    // Cancels the running export and marks what it wrote as incomplete; gives the folder.
+    QString CancelExport();
 
     TF_MediaPlayer* mediaPlayer_;
     std::unique_ptr<TPlaybackExportManager> exportManager_;

@@ -13,24 +13,29 @@
 #include "playback/drivers/PlaybackTimelineDataThread.h"
 #include "playback/export/ExportTestSupport.h"
 #include "playback/export/MediaPlayerFilesCopy.h"
+#include "playback/export/WriteFailureTestSupport.h"
 #include "playback/pipeline/MultimediaTimers.h"
 #include "playback/pipeline/PlaybackDecodingLayer.h"
 #include "playback/pipeline/PlaybackExportManager.h"
 #include "player/camera/PlaybackCamera.h"
 #include "player/exporting/ExportingWindowTestSupport.h"
 #include "player/exporting/MediaPlayerExportProgress.h"
+#include "player/exportpanel/ModalTestSupport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/start/PlayerStartUp.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
 #include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "ui/controls/DesktopOpening.h"
 #include "ui/controls/FadeButton.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -100,6 +105,58 @@ std::vector<TExportTestFrame> BigFrames(const QString& Camera) {
 
 TMediaPlayerPlaybackCameraLink Link(const QString& Name) {
     return {TDUID(), Name, QStringLiteral("S1")};
+}
+
+// Takes every thread of the export pool until it goes, so that an export writes nothing meanwhile.
+class TExportPoolHold {
+public:
+    TExportPoolHold() {
+        for (int i = 0; i < ExportScheduler()->ThreadCount(); ++i) {
+            blockers_.push_back(std::make_unique<TWorkerExecuteThread>(ExportScheduler()));
+            blockers_.back()->ThreadExecute([this] {
+                std::unique_lock guard(lock_);
+                ++busy_;
+                changed_.notify_all();
+                changed_.wait(guard, [this] { return released_; });
+            });
+        }
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [this] { return busy_ == ExportScheduler()->ThreadCount(); });
+    }
+    ~TExportPoolHold() {
+        {
+            std::lock_guard guard(lock_);
+            released_ = true;
+        }
+        changed_.notify_all();
+        blockers_.clear();
+    }
+    TExportPoolHold(const TExportPoolHold&) = delete;
+    TExportPoolHold& operator=(const TExportPoolHold&) = delete;
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    int busy_ = 0;
+    std::vector<std::unique_ptr<TWorkerExecuteThread>> blockers_;
+};
+
+// Answers the message boxes with Button, keeping their texts.
+std::function<void(QWidget*)> AnswerBoxes(QStringList& Texts, QMessageBox::StandardButton Button) {
+    return [&Texts, Button](QWidget* Modal) {
+        auto* box = qobject_cast<QMessageBox*>(Modal);
+        ASSERT_NE(box, nullptr) << Modal->metaObject()->className();
+        Texts.append(box->text());
+        // Cancelling an export is never what a key pressed in passing answers.
+        if (box->text().startsWith(QStringLiteral("Uma exportação está em andamento"))) {
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No)) << box->text().toStdString();
+        }
+        if (QAbstractButton* button = box->button(Button))
+            button->click();
+        else
+            box->accept();
+    };
 }
 
 class MediaPlayerExportingControlTest : public testing::Test {
@@ -509,4 +566,112 @@ TEST_F(MediaPlayerExportingControlTest, ASequenceExportWritesThePlaybackScriptBe
         }
         QDir(exportRoot_).removeRecursively();
     }
+}
+
+// An export into a folder it may not write shows one box, saying so, for the one failure that
+// stops it; no success is announced.
+TEST_F(MediaPlayerExportingControlTest, AnExportIntoAReadOnlyFolderShowsOneBoxNamingWhy) {
+    ASSERT_TRUE(OpenToOthers(source_.path()) && OpenToOthers(target_.path()));
+    const QString readOnly = MakeReadOnlyFolder(target_.path(), QStringLiteral("Somente leitura"));
+    TMediaPlayerExportingControl& control = Open();
+    control.Dialogs.ShowError = DefaultExportingDialogs().ShowError;
+    folderAnswer_ = readOnly;
+    formAnswer_ = Answer(false, QString());
+    QStringList boxes;
+    {
+        TModalAnswerer answerer(AnswerBoxes(boxes, QMessageBox::Ok));
+        const TWithoutRootPrivileges unprivileged;
+        control.StartExporting({Link("Cam1"), Link("Cam2")},
+                               Config(T0, T0 + 10.0 / 86400, efNative, false, 0));
+        Until([&] { return !control.IsExporting(); });
+    }
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        boxes.first().startsWith(QStringLiteral("Erro ao gravar o arquivo de exportação da câmera Cam")))
+        << boxes.first().toStdString();
+    EXPECT_TRUE(
+        boxes.first().endsWith(QStringLiteral(": sem permissão para gravar na pasta \"%1\"").arg(readOnly)))
+        << boxes.first().toStdString();
+    EXPECT_TRUE(questions_.isEmpty());
+    EXPECT_EQ(panel_.Exporting, (std::vector<bool>{true, false}));
+    EXPECT_EQ(QDir(readOnly).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// Closing the window while an export runs asks first. Declined, the window stays and the export
+// ends complete; confirmed, the export stops, the window closes, and its folder says that it is
+// incomplete, as the last box tells.
+TEST_F(MediaPlayerExportingControlTest, ClosingDuringAnExportAsksAndKeepsOrMarksWhatItWrote) {
+    TMediaPlayerExportingControl& control = Open();
+    const TMediaPlayerExportingDialogs real = DefaultExportingDialogs();
+    control.Dialogs.AskQuestion = real.AskQuestion;
+    control.Dialogs.ShowInformation = real.ShowInformation;
+    control.Dialogs.AskYesNo = real.AskYesNo;
+    control.Dialogs.ShowFolder = real.ShowFolder;
+    // A desktop without a file manager.
+    QStringList opened;
+    const TDesktopOpener desktop = SetDesktopOpener([&opened](const QUrl& Url) {
+        opened.append(Url.toLocalFile());
+        return false;
+    });
+    folderAnswer_ = target_.path();
+    formAnswer_ = Answer(false, QString());
+    const QString question = QStringLiteral(
+        "Uma exportação está em andamento. Deseja cancelar a exportação e fechar o reprodutor? O que ela já "
+        "gravou ficará numa pasta marcada como incompleta.");
+    QStringList boxes;
+    {
+        const TExportPoolHold hold;
+        control.StartExporting({Link("Cam1"), Link("Cam2")},
+                               Config(T0, T0 + 10.0 / 86400, efNative, false, 0));
+        ASSERT_TRUE(control.IsExporting());
+        exportRoot_ = control.ExportManager().GetExportRoot();
+        const TModalAnswerer answerer(AnswerBoxes(boxes, QMessageBox::No));
+        EXPECT_FALSE(window_->close());
+    }
+    EXPECT_EQ(boxes, QStringList{question});
+    ASSERT_FALSE(window_.isNull());
+    EXPECT_TRUE(window_->isVisible());
+    {
+        // The end's question is answered Yes: with no file manager to show the folder, a box says
+        // where it is.
+        const TModalAnswerer answerer(AnswerBoxes(boxes, QMessageBox::Yes));
+        Until([&] { return !control.IsExporting(); });
+    }
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+    EXPECT_EQ(opened, QStringList{exportRoot_});
+    EXPECT_EQ(boxes,
+              (QStringList{question,
+                           QStringLiteral("A mídia foi exportada com sucesso.  Deseja abrir a "
+                                          "pasta com a mídia exportada?"),
+                           QStringLiteral("Nenhum programa deste computador abriu a pasta. Ela está em:\n") +
+                               exportRoot_}));
+    for (const QString& name : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")})
+        EXPECT_EQ(ReadTestVault(exportRoot_ + QStringLiteral("Media 1/") + name, mkVideo).size(),
+                  std::size_t(kFrames))
+            << name.toStdString();
+    EXPECT_TRUE(QFileInfo(exportRoot_ + QStringLiteral("Media 1/Player.exe")).isExecutable());
+
+    boxes.clear();
+    QString root;
+    {
+        const TExportPoolHold hold;
+        control.StartExporting({Link("Cam1"), Link("Cam2")},
+                               Config(T0, T0 + 20.0 / 86400, efNative, false, 0));
+        ASSERT_TRUE(control.IsExporting());
+        root = QDir::cleanPath(control.ExportManager().GetExportRoot());
+        const TModalAnswerer answerer(AnswerBoxes(boxes, QMessageBox::Yes));
+        EXPECT_TRUE(window_->close());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window_.isNull());
+    const QString marked = root + QStringLiteral(" (exportação incompleta)");
+    EXPECT_FALSE(QFileInfo::exists(root));
+    EXPECT_TRUE(QFileInfo(marked + QStringLiteral("/Media 1")).isDir());
+    EXPECT_EQ(boxes, (QStringList{question,
+                                  QStringLiteral("A exportação foi cancelada. Os arquivos que ela já havia "
+                                                 "gravado estão incompletos e ficaram na pasta \"%1\".")
+                                      .arg(marked)}));
+    SetDesktopOpener(desktop);
+    // The first export is left as it was.
+    EXPECT_TRUE(QFileInfo(exportRoot_ + QStringLiteral("Media 1/Player.exe")).isExecutable());
 }

@@ -58,16 +58,9 @@ const QString kMask = QStringLiteral("4x4,0,2,0,2-");
 const testing::Environment* const kEnvironment =
     testing::AddGlobalTestEnvironment(new TExportingWindowEnvironment);
 
-// The grey levels of the first picture of a video file, top-down.
+// The first picture of a video file.
 QImage FirstPicture(const QString& Path) {
-    const TToolRun run = RunMediaTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", Path, "-frames:v", "1",
-                                                                 "-f", "rawvideo", "-pix_fmt", "gray", "-"});
-    if (!run.Ok || run.Out.size() != kWidth * kHeight)
-        return {};
-    QImage picture(kWidth, kHeight, QImage::Format_Grayscale8);
-    for (int y = 0; y < kHeight; ++y)
-        std::memcpy(picture.scanLine(y), run.Out.constData() + y * kWidth, kWidth);
-    return picture;
+    return FirstGreyPicture(Path, kWidth, kHeight);
 }
 
 // The mean grey level of a rectangle of a picture.
@@ -295,7 +288,7 @@ TEST_F(ExportToolEndToEndTest, TheCompressorChosenInTheDialogWritesTheAVI) {
     EXPECT_EQ(video.Numbers.size(), std::size_t(kFrames));
 }
 
-// An MP4 file that cannot be written is reported as such, never as a finished export.
+// An MP4 file that cannot be written is reported as such, with why, never as a finished export.
 TEST_F(ExportToolEndToEndTest, AnMP4ThatCannotBeWrittenIsReportedNotFinished) {
     TF_MediaPlayerToolPanelExport& panel = Open();
     // A file stands where the camera's folder goes.
@@ -307,10 +300,11 @@ TEST_F(ExportToolEndToEndTest, AnMP4ThatCannotBeWrittenIsReportedNotFinished) {
         if (auto* options = ExpectDialog<TF_MediaPlayerExportOptionsDialog>(Modal))
             options->btnOK->click();
     });
-    ASSERT_EQ(errors_.size(), 1);
-    EXPECT_TRUE(errors_.first().startsWith(
-        QStringLiteral("Erro ao exportar o arquivo MP4 da câmera Cam1, verifique")))
-        << errors_.first().toStdString();
+    // Named for what stands in the way, not for the room on the disk.
+    EXPECT_EQ(errors_,
+              QStringList{QStringLiteral("Erro ao exportar o arquivo MP4 da câmera Cam1: a pasta \"%1\" não "
+                                         "existe")
+                              .arg(PeriodRoot(panel) + QStringLiteral("S1_Cam1"))});
     EXPECT_TRUE(questions_.isEmpty());
     EXPECT_NE(panel.Progress().StatusLabel()->text(), QStringLiteral("Exportação concluída"));
 }

@@ -12,6 +12,7 @@
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "media/imaging/JPEGPictures.h"
 #include "player/reports/MediaPlayerReport.h"
+#include "tools/bench/BenchSummary.h"
 #include "tools/bench/CameraClip.h"
 
 #include <QApplication>
@@ -212,5 +213,9 @@ int main(int argc, char** argv) {
     std::printf("longest main-thread stall: best %.1f ms  range %.1f .. %.1f  (goal < 40 ms)\n", stall.Best,
                 stall.Best, stall.Worst);
     std::printf("load after: %s\n", Load().c_str());
+    PrintBenchSummary("64-page snapshot report to PDF beside a bare QPdfWriter loop", ours.Best, bare.Best,
+                      "s", TBenchGoal::Max(1.5));
+    PrintBenchLimit("longest main-thread stall while the report is written", stall.Best, "ms",
+                    TBenchGoal::Max(40));
     return 0;
 }

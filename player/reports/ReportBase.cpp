@@ -8,9 +8,7 @@
 #include "platform/base/Exception.h"
 #include "player/reports/ReportAuthenticationFile.h"
 #include "player/reports/ReportPreview.h"
-
-#include <QDesktopServices>
-#include <QUrl>
+#include "ui/controls/DesktopOpening.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -147,9 +145,7 @@ TD_ReportBase::TD_ReportBase(int ARecordCount, bool ASaveReportToFile, bool ALoa
       writer_(std::make_unique<TReportFileWriter>(ReportAuthenticationFolder(),
                                                   ReportAuthenticationRecordKey())) {
     VerificationCode = writer_->VerificationCode();
-    OpenExportedFile = [](const QString& FileName) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(FileName));
-    };
+    OpenExportedFile = [this](const QString& FileName) { OpenWithDesktop(DialogParent.data(), FileName); };
 }
 
 TD_ReportBase::~TD_ReportBase() {

@@ -5,6 +5,7 @@
 #include "player/script/PlaybackScript.h"
 
 #include "presentation/render/VideoRender.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <QApplication>
 
@@ -92,7 +93,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Script();
-    benchmark::RunSpecifiedBenchmarks();
+    TBenchSummaryReporter rows;
+    benchmark::RunSpecifiedBenchmarks(&rows);
+    rows.PrintTimes("replay state of a 10,000-action script beside one pane composition", "ReplayState",
+                    "PaneComposition", "us", TBenchGoal::Max(0.1));
     benchmark::Shutdown();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "playback/pipeline/PlaybackDecodingLayer.h"
 #include "player/snapshots/SnapshotViewer.h"
 #include "player/snapshots/SnapshotViewerPanel.h"
+#include "tools/bench/BenchSummary.h"
 #include "tools/bench/CameraClip.h"
 
 #include <QApplication>
@@ -230,6 +231,10 @@ int main(int argc, char** argv) {
                         "(goal < 40 ms)\n",
                         stalls.Best, stalls.Best, stalls.Worst);
             std::printf("load after: %s\n", Load().c_str());
+            PrintBenchSummary("5 x 5 snapshot grid of a 1080p camera beside the same requests to the layer",
+                              grid.Best, direct.Best, "s", TBenchGoal::Max(1.1));
+            PrintBenchLimit("longest main-thread stall while the grid fills", stalls.Best, "ms",
+                            TBenchGoal::Max(40));
         }
         layer->ClosePlaybackSession();
     }

@@ -40,6 +40,8 @@ struct TMediaPlayerCollaborators {
     std::function<bool()> IsExporting;
     std::function<void()> StopExporting;
     std::function<void(const QString& Folder)> ProgramFolderSet;
+    // Asked when the person closes the window (Esc or its close button); false keeps it open.
+    std::function<bool()> MayClose;
     // Motion search: a search is running; stop it when the window closes.
     std::function<bool()> MotionSearching;
     std::function<void()> StopMotionSearch;

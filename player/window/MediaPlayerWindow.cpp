@@ -22,6 +22,7 @@
 #include "ui/screens/ScreenViews.h"
 #include "ui/timeline/TimelineToolPanel.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -426,6 +427,17 @@ TF_MediaPlayer::SelectionPanels(std::initializer_list<int> Indexes) const {
     if (destroying_)
         return {};
     return dock_->SelectionPanels(Indexes);
+}
+
+// ---- Closing ------------------------------------------------------------------------------------
+
+void TF_MediaPlayer::closeEvent(QCloseEvent* event) {
+    // A part may keep the window open: an export still running that the person chose to finish.
+    if (Collaborators.MayClose && !Collaborators.MayClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------

@@ -23,7 +23,8 @@
 // What the parts decide is kept in plain rules (MediaPlayerRules.h), tested without a window.
 //
 // Contract:
-//  1. A top-level widget of the main thread; it is freed when closed (Esc or its close button).
+//  1. A top-level widget of the main thread; it is freed when closed (Esc or its close button),
+//     unless a part keeps it open (Collaborators.MayClose).
 //     It owns its parts and, through the matrix, the camera panes; the panes are freed when the
 //     matrix releases them, before the playback, the tool panels and the sound.
 //  2. Camera panes come from the factory given at creation (MediaPlayerCamera.h); a camera the
@@ -172,6 +173,7 @@ public:
     void ppsPlayerPaneSelectionChangeSelection(TPlayerPaneType Pane);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

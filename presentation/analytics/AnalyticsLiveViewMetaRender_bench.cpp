@@ -5,6 +5,7 @@
 // overlays_created_per_frame counter of the scene's steady frames should be 0.
 #include "presentation/analytics/AnalyticsLiveViewMetaRender.h"
 #include "presentation/render/VideoRender.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <QApplication>
 
@@ -121,7 +122,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TBenchSummaryReporter rows;
+    benchmark::RunSpecifiedBenchmarks(&rows);
+    rows.PrintTimes("composition with a busy scene's analytics beside without", "WithMetadata",
+                    "WithoutMetadata", "ms", TBenchGoal::Max(1.25));
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "foundation/threads/SharedTimer.h"
 #include "presentation/objectlinks/VisualObjectLinksRender.h"
 #include "presentation/render/VideoRender.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -100,7 +101,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TBenchSummaryReporter rows;
+    benchmark::RunSpecifiedBenchmarks(&rows);
+    rows.PrintTimes("composition with 30 object links beside without", "WithLinks", "WithoutLinks", "ms",
+                    TBenchGoal::Max(1.2));
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 // the range (their items_per_second is the same statistic of the rate, so the "_min" row holds the
 // lowest rate), and the context gives the load at the start.
 #include "presentation/render/VideoRender.h"
+#include "tools/bench/BenchSummary.h"
 #include "tools/bench/LibavReference.h"
 
 #include <QApplication>
@@ -148,7 +149,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::AddCustomContext("load", MachineLoad());
     Frames();
-    benchmark::RunSpecifiedBenchmarks();
+    TBenchSummaryReporter rows;
+    benchmark::RunSpecifiedBenchmarks(&rows);
+    // Best against best: the "_min" rows hold the shortest time a frame of the three runs.
+    rows.PrintTimes("composition, nearest stretch, beside the scaler's nearest", "ComposeStretchNearest",
+                    "ReferenceScaleNearest", "ms", TBenchGoal::NoGoal(), "_min");
+    rows.PrintTimes("composition, smooth stretch, beside the scaler's bilinear", "ComposeStretchSmooth",
+                    "ReferenceScaleBilinear", "ms", TBenchGoal::NoGoal(), "_min");
+    rows.PrintTimes("composition, smooth fit, beside the scaler's bilinear", "ComposeFitSmooth",
+                    "ReferenceScaleBilinear", "ms", TBenchGoal::NoGoal(), "_min");
     benchmark::Shutdown();
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "media/codecs/VideoDecoder.h"
 #include "platform/base/DateTime.h"
 #include "playback/pipeline/PipelineTestSupport.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -283,7 +285,10 @@ int main(int argc, char** argv) {
         }
         best = lowerIsBetter ? low : high;
         std::printf("%-40s best %9.2f  range %9.2f .. %9.2f\n", name, best, low, high);
+        return best;
     };
+    // The summary lines come after the table.
+    std::vector<std::function<void()>> lines;
     for (std::size_t i = 0; i < cameraCounts.size(); ++i) {
         const auto name = [&](const char* what) {
             return QStringLiteral("%1 cams 1x: %2")
@@ -291,21 +296,26 @@ int main(int argc, char** argv) {
                 .arg(QLatin1String(what))
                 .toStdString();
         };
-        summary(
+        const double late = summary(
             name("late frames").c_str(), [i](const TFigures& f) { return double(f.Play[i].Late); }, true);
         summary(
             name("skipped frames").c_str(), [i](const TFigures& f) { return double(f.Play[i].Missing); },
             true);
         summary(
             name("skew p50 ms").c_str(), [i](const TFigures& f) { return f.Play[i].SkewP50; }, true);
-        summary(
+        const double skew = summary(
             name("skew p99 ms (goal < 40)").c_str(), [i](const TFigures& f) { return f.Play[i].SkewP99; },
             true);
         summary(
             name("kept up %").c_str(), [i](const TFigures& f) { return f.Play[i].KeptUp * 100; }, false);
-        summary(
+        const double busy = summary(
             name("main thread busy %").c_str(), [i](const TFigures& f) { return f.Play[i].Busy * 100; },
             true);
+        lines.push_back([=] {
+            PrintBenchLimit(name("late frames"), late, "frames", TBenchGoal::Max(0));
+            PrintBenchLimit(name("skew p99"), skew, "ms", TBenchGoal::Max(40));
+            PrintBenchLimit(name("main thread busy"), busy, "%", TBenchGoal::Max(25));
+        });
     }
     summary(
         "ffmpeg -threads 1 pictures/s", [](const TFigures& f) { return f.FfmpegRate; }, false);
@@ -313,15 +323,22 @@ int main(int argc, char** argv) {
         "seek mid-GOP ms", [](const TFigures& f) { return f.SeekMs; }, true);
     summary(
         "same spans on the pool ms", [](const TFigures& f) { return f.SpansMs; }, true);
-    summary(
+    const double seek = summary(
         "seek / spans (goal <= 1.2)",
         [](const TFigures& f) { return f.SpansMs > 0 ? f.SeekMs / f.SpansMs : 0; }, true);
+    lines.push_back([=] {
+        PrintBenchRatio("seek mid-GOP on 16 cameras beside decoding the same spans on the pool", seek,
+                        TBenchGoal::Max(1.2));
+    });
     for (std::size_t i = 0; i < backwardSeconds.size(); ++i) {
         const std::string name =
             "backward 1x 4 cams " + std::to_string(backwardSeconds[i]) + " s late+skipped";
-        summary(
+        const double late = summary(
             name.c_str(), [i](const TFigures& f) { return double(f.BackwardLate[i]); }, true);
+        lines.push_back([=] { PrintBenchLimit(name, late, "frames", TBenchGoal::Max(0)); });
     }
+    for (const auto& line : lines)
+        line();
     std::printf("load after: %s\n", LoadAverage().c_str());
     FreePlaybackScheduler();
     return 0;

@@ -13,6 +13,7 @@
 #include "platform/base/DateTime.h"
 #include "playback/drivers/testing/LoopbackPlaybackServer.h"
 #include "playback/pipeline/PipelineTestSupport.h"
+#include "tools/bench/BenchSummary.h"
 #include "tools/playbackharness/PlaybackHarness.h"
 
 #include <QCoreApplication>
@@ -123,17 +124,23 @@ int main(int argc, char** argv) {
             high = std::max(high, get(r));
         }
         std::printf("%-44s best %9.2f  range %9.2f .. %9.2f\n", name, high, low, high);
+        return high;
     };
-    summary("local frames/s", [](const TRun& r) { return r.Local.FirstRate; });
-    summary("server frames/s", [](const TRun& r) { return r.Server.FirstRate; });
+    const double local = summary("local frames/s", [](const TRun& r) { return r.Local.FirstRate; });
+    const double server = summary("server frames/s", [](const TRun& r) { return r.Server.FirstRate; });
     summary("server / local (goal >= 0.7)",
             [](const TRun& r) { return r.Local.FirstRate > 0 ? r.Server.FirstRate / r.Local.FirstRate : 0; });
-    summary("local again frames/s", [](const TRun& r) { return r.Local.SecondRate; });
-    summary("buffer frames/s", [](const TRun& r) { return r.Server.SecondRate; });
+    const double localAgain =
+        summary("local again frames/s", [](const TRun& r) { return r.Local.SecondRate; });
+    const double buffer = summary("buffer frames/s", [](const TRun& r) { return r.Server.SecondRate; });
     summary("buffer / local again (goal >= 0.9)", [](const TRun& r) {
         return r.Local.SecondRate > 0 ? r.Server.SecondRate / r.Local.SecondRate : 0;
     });
     std::printf("load after: %s\n", LoadAverage().c_str());
+    PrintBenchSummary("4 cameras from a loopback server beside the local files", server, local, "frames/s",
+                      TBenchGoal::Min(0.7));
+    PrintBenchSummary("4 cameras again from the buffer files beside the local files again", buffer,
+                      localAgain, "frames/s", TBenchGoal::Min(0.9));
     FreeCommandRegistry();
     FreePlaybackScheduler();
     return 0;

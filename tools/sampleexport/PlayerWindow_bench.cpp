@@ -23,6 +23,7 @@
 #include "player/start/PlayerStartUp.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -334,6 +335,14 @@ int main(int argc, char** argv) {
         };
         paint("release to paint p50 ms", [](const TFigures& f) { return f.ToPaintP50; });
         paint("release to paint p99 ms", [](const TFigures& f) { return f.ToPaintP99; });
+        const TFigures& best = all[windowBest];
+        PrintBenchLimit("window, 16 cameras at 1x: late frames", double(best.WindowLate), "frames",
+                        TBenchGoal::Max(0));
+        PrintBenchLimit("window, 16 cameras at 1x: main thread busy", best.WindowBusy * 100, "%",
+                        TBenchGoal::Max(35));
+        PrintBenchSummary("window, 16 cameras at 1x: behind the clock p99, beside the harness",
+                          best.WindowBehindP99, all[harnessBest].HarnessBehindP99, "ms",
+                          TBenchGoal::NoGoal());
     }
     std::printf("load after: %s\n", Load().c_str());
     RunLibraryFinalization(true);

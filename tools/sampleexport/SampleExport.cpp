@@ -2,6 +2,7 @@
 
 #include "tools/sampleexport/SampleAnalyticsCamera.h"
 #include "tools/sampleexport/SampleFisheyeCamera.h"
+#include "tools/sampleexport/SampleMaskedCamera.h"
 
 #include "foundation/l10n/Localization.h"
 #include "playback/export/MediaPlayerFilesCopy.h"
@@ -57,6 +58,7 @@ TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Expo
     }
     AddSampleAnalyticsCamera(Export, info);
     AddSampleFisheyeCamera(Export, info);
+    AddSampleMaskedCamera(Export, info);
     return info;
 }
 

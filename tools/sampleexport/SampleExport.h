@@ -22,7 +22,8 @@
 bool WriteSampleRecordings(const THarnessExport& Export, QString& Error);
 
 // The export information of Export: its cameras by folder name (and the analytics camera when its
-// folder is there, see SampleAnalyticsCamera.h), the period of its recordings, the current
+// folder is there, see SampleAnalyticsCamera.h, and likewise the fisheye and the masked camera),
+// the period of its recordings, the current
 // language, no password.
 TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Export);
 

@@ -9,6 +9,7 @@
 // the wait for a core. Goal: 100,000 recordings a camera paint within 1.2 times the time of 1,000.
 #include "foundation/threads/FakeClock.h"
 #include "foundation/threads/SharedTimer.h"
+#include "tools/bench/BenchSummary.h"
 #include "ui/timeline/TimelinePanel.h"
 
 #include <QApplication>
@@ -129,6 +130,10 @@ void Paint(benchmark::State& state, TTimelineZoomType zoom) {
         Range(manyMs, &TPaintMs::Processor).first / Range(fewMs, &TPaintMs::Processor).first;
     std::printf("  best against best %.3f, by processor time %.3f (goal: at most 1.2)\n", ratio,
                 processorRatio);
+    PrintBenchSummary(std::string("timeline paint, 100,000 recordings a camera beside 1,000, ") +
+                          (zoom == zt1Hour ? "1-hour zoom" : "1-day zoom"),
+                      Range(manyMs, &TPaintMs::Wall).first, Range(fewMs, &TPaintMs::Wall).first, "ms",
+                      TBenchGoal::Max(1.2));
     state.counters["ms_1k"] = Range(fewMs, &TPaintMs::Wall).first;
     state.counters["ms_100k"] = Range(manyMs, &TPaintMs::Wall).first;
     state.counters["ratio"] = ratio;

@@ -22,6 +22,7 @@
 
 #include "foundation/graphics/GraphicsLibrary.h"
 #include "presentation/dewarp/fisheye/FisheyeView.h"
+#include "tools/bench/BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -252,6 +253,8 @@ void BM_DewarpEngines_1080p(benchmark::State& state) {
                            : QByteArray::number(qlonglong(differences)).append(" bytes differ").constData()));
             const auto [figure, against] = Measure(dewarpFrame, bareView);
             Report("  beside its bare view", figure, against, false);
+            PrintBenchSummary(std::string(name) + " beside its bare view", figure.Best, against.Best, "fps",
+                              TBenchGoal::Min(0.9));
             if (thirtyTwo) {
                 const auto [again, wideFigure] = Measure(dewarpFrame, [&] { wideDrawing.Draw(wideSource); });
                 Report("  beside it in 32 bits", again, wideFigure, false);
@@ -303,6 +306,9 @@ void BM_DewarpEngines_1080p(benchmark::State& state) {
             TEngineFrames frames(source, std::move(dewarp), setup);
             const auto [figure, reference] = Measure([&] { frames.Dewarp(); }, against);
             Report(name, figure, reference, asTime);
+            // A frame time of at most 1.2 times the reference's is a frame rate of at least 1 / 1.2 of it.
+            PrintBenchSummary(name, figure.Best, reference.Best, "fps",
+                              TBenchGoal::Min(asTime ? 1 / 1.2 : 0.9));
         };
         T360DewarpEngineConfigImmervision1 immervision;
         other("Immervision single", std::make_unique<T360DewarpEngineImmervision1>(immervision.Save()),

@@ -12,6 +12,7 @@
 // process; the command: its children), so that a busy machine shows in the two figures differing.
 #include "presentation/dewarp/fisheye/FisheyeView.h"
 
+#include "tools/bench/BenchSummary.h"
 #include "tools/bench/BenchTimes.h"
 #include "tools/bench/LibavReference.h"
 #include "tools/bench/RawFrames.h"
@@ -139,6 +140,10 @@ void BM_FisheyeView_1080p(benchmark::State& state) {
         "  steady against v360, best against best: %.3f (goal: at least 1.0); by processor time %.3f\n",
         ratio, Best(steady, &TTimes::Processor) / Best(v360, &TTimes::Processor));
     std::printf("  moving: %.2f ms a frame at best (goal: under 40)\n", 1000 / Best(moving));
+    PrintBenchSummary("steady fisheye view beside ffmpeg's v360", Best(steady), Best(v360), "fps",
+                      TBenchGoal::Min(1.0));
+    PrintBenchLimit("moving fisheye view, table rebuilt every frame", 1000 / Best(moving), "ms",
+                    TBenchGoal::Max(40));
     state.counters["steady_fps"] = Best(steady);
     state.counters["moving_fps"] = Best(moving);
     state.counters["v360_fps"] = Best(v360);

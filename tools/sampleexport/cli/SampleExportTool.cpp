@@ -4,7 +4,8 @@
 // recordings, a copy of the player's files and the export information inside that copy of
 // "Player.exe"; every camera shows the same pictures, and the folders of all but the first link to
 // the first's; the camera "Analytics", recorded with analytics metadata in a folder of its own;
-// and the camera "Fisheye", a generated fisheye chart with its lens): the recordings are written once, when
+// the camera "Fisheye", a generated fisheye chart with its lens; and the camera "Masked", the first
+// camera's pictures under an opaque privacy mask): the recordings are written once, when
 // the folder has none yet; the player copy and its record are written on every call, so that the folder
 // follows the built player.
 //   kestrova_sampleexport --player <built Player.exe> <output folder> [--cameras N] [--size WxH]
@@ -20,6 +21,7 @@
 #include "tools/sampleexport/SampleAnalyticsCamera.h"
 #include "tools/sampleexport/SampleExport.h"
 #include "tools/sampleexport/SampleFisheyeCamera.h"
+#include "tools/sampleexport/SampleMaskedCamera.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -232,6 +234,12 @@ int WriteCompleteExport(const QStringList& Args, const QString& Player, const QS
     // And the fisheye camera.
     if (!QDir(SampleFisheyeCameraFolder(*Export)).exists() && !WriteSampleFisheyeCamera(*Export, Error)) {
         QDir(SampleFisheyeCameraFolder(*Export)).removeRecursively();
+        std::fprintf(stderr, "%s\n", qPrintable(Error));
+        return 1;
+    }
+    // And the masked camera.
+    if (!QFileInfo(SampleMaskedCameraFolder(*Export)).isSymLink() &&
+        !QFileInfo::exists(SampleMaskedCameraFolder(*Export)) && !WriteSampleMaskedCamera(*Export, Error)) {
         std::fprintf(stderr, "%s\n", qPrintable(Error));
         return 1;
     }
