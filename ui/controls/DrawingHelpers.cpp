@@ -113,7 +113,8 @@ QStringList WrapText(const QFontMetrics& Metrics, const QString& Text, int Width
 
 bool WrappedTextFits(const QFontMetrics& Metrics, const QString& Text, const TRect& Rect) {
     const QStringList lines = WrapText(Metrics, Text, Rect.Width());
-    if (int(lines.size()) * Metrics.boundingRect(Text).height() > Rect.Height())
+    // Whole lines of the font: glyphs reach above and below the text's tight bounds.
+    if (int(lines.size()) * Metrics.height() > Rect.Height())
         return false;
     return std::all_of(lines.begin(), lines.end(),
                        [&](const QString& line) { return Metrics.horizontalAdvance(line) <= Rect.Width(); });

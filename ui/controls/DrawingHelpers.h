@@ -38,8 +38,8 @@ void DrawBevelFrame(QImage& Bitmap, const TRect& Rect, const QColor& OuterTopLef
 // The lines of Text word-wrapped to Width as DrawWrappedText writes them (a word wider than Width
 // stands alone on its line).
 QStringList WrapText(const QFontMetrics& Metrics, const QString& Text, int Width);
-// Whether DrawWrappedText would show all of Text inside Rect: its lines neither run past the
-// bottom nor past the sides.
+// Whether DrawWrappedText would show all of Text inside Rect: its lines, each the font's full
+// height, neither run past the bottom nor past the sides.
 bool WrappedTextFits(const QFontMetrics& Metrics, const QString& Text, const TRect& Rect);
 // Alignment 0: left and vertically centred; 1: centred from the top; 2: centred both ways.
 void DrawWrappedText(QPainter& Canvas, const QString& Text, const TRect& Rect, int Alignment);
