@@ -52,6 +52,7 @@
 #include "presentation/render/VideoRender.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -336,6 +337,8 @@ private:
     TVideoRenderOverlay* noVideoBand_ = nullptr;
     // The decoded frame's size at the last composition, for the information bar.
     QSize composedFrameSize_{0, 0};
+    // The information bar's height as last drawn (one line or more), read by any thread.
+    std::atomic<int> informationBarHeight_{kInformationBarHeight};
 
     std::unique_ptr<TWorkerThread> renderWorker_;
     TPlaybackCameraEncryption encryption_{this};

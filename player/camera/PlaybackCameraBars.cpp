@@ -19,6 +19,8 @@ constexpr int kItemGap = 15;
 // The gap of a bar too narrow for the full one.
 constexpr int kNarrowItemGap = 8;
 constexpr int kVerdictGap = 3;
+// The least space between the name bar's caption and its time.
+constexpr int kNameTimeGap = 8;
 
 // The bar's background: black when opaque, else the overlay's key colour (magenta).
 void PrepareBar(TFastDIB& bar, int width, int height, bool opaque) {
@@ -29,13 +31,11 @@ void PrepareBar(TFastDIB& bar, int width, int height, bool opaque) {
     SetDIBFont(bar, kBarFace, kBarPointSize, 0, TDIBFontQuality::fqNonAntialiased);
 }
 
-TRect InsetRect(const TFastDIB& bar) {
-    return {kInset, 0, bar.Width() - kInset, bar.AbsHeight()};
-}
-
-void DrawBarText(TFastDIB& bar, const QString& text, int flags, const QColor& colour, int left = kInset) {
-    const TRect inside = InsetRect(bar);
-    DrawShadowedText(bar, text, TRect{left, inside.Top, inside.Right, inside.Bottom},
+// Draws one line of text in the bar, inside its insets, from Left and on the bar's line Line.
+void DrawBarText(TFastDIB& bar, const QString& text, int flags, const QColor& colour, int left = kInset,
+                 int line = 0, int lineHeight = 0) {
+    const int height = lineHeight > 0 ? lineHeight : bar.AbsHeight();
+    DrawShadowedText(bar, text, TRect{left, line * height, bar.Width() - kInset, (line + 1) * height},
                      flags | Qt::AlignVCenter | Qt::TextSingleLine, QColor(Qt::black), colour);
 }
 
@@ -53,9 +53,19 @@ QString NameBarCaption(std::uint8_t flags, const QString& name, const QString& d
     return {};
 }
 
+QString NameBarShownCaption(const TFastDIB& bar, const QString& caption, const QString& dateTime) {
+    const QFontMetrics metrics(bar.Font());
+    int room = bar.Width() - 2 * kInset;
+    if (!dateTime.isEmpty())
+        room -= metrics.horizontalAdvance(dateTime) + kNameTimeGap;
+    if (room <= 0)
+        return {};
+    return metrics.elidedText(caption, Qt::ElideRight, room);
+}
+
 void DrawNameBar(TFastDIB& bar, int width, bool opaque, const QString& caption, const QString& dateTime) {
     PrepareBar(bar, width, kNameBarHeight, opaque);
-    DrawBarText(bar, caption, Qt::AlignLeft, QColor(Qt::white));
+    DrawBarText(bar, NameBarShownCaption(bar, caption, dateTime), Qt::AlignLeft, QColor(Qt::white));
     if (!dateTime.isEmpty())
         DrawBarText(bar, dateTime, Qt::AlignRight, QColor(Qt::white));
 }
@@ -63,56 +73,75 @@ void DrawNameBar(TFastDIB& bar, int width, bool opaque, const QString& caption, 
 std::vector<TInformationBarItem> InformationBarItems(const TFastDIB& bar,
                                                      const TPlaybackCameraInformation& information) {
     const bool frame = information.HasFrame;
-    // In the order they give way when the bar is too narrow: compression first, the frame rate
-    // last; the verdict never gives way.
-    enum { iFPS, iResolution, iFrame, iCompression, iCount };
-    const QString texts[iCount] = {
-        Format(GetLocalizedText(QStringLiteral("IDS_25019")), {frame ? information.FPS : 0}),
-        Format(GetLocalizedText(QStringLiteral("IDS_25020")),
-               {frame ? information.Width : 0, frame ? information.Height : 0}),
-        Format(GetLocalizedText(QStringLiteral("IDS_25021")),
-               {frame ? information.FrameNum : std::int64_t(0),
-                frame ? information.RecordCount : std::int64_t(0)}),
-        Format(GetLocalizedText(QStringLiteral("IDS_25027")),
-               {frame ? information.Compression : QStringLiteral("...")}),
-    };
     const QString label = GetLocalizedText(QStringLiteral("IDS_25022"));
     const QString verdict = GetLocalizedText(information.CertificateValid ? QStringLiteral("IDS_25023")
                                                                           : QStringLiteral("IDS_25024"));
-    const QColor verdictColour = information.CertificateValid ? QColor(Qt::white) : QColor(Qt::red);
+    const QColor white(Qt::white);
+    const std::vector<TInformationBarItem> items = {
+        {Format(GetLocalizedText(QStringLiteral("IDS_25019")), {frame ? information.FPS : 0}), white},
+        {Format(GetLocalizedText(QStringLiteral("IDS_25020")),
+                {frame ? information.Width : 0, frame ? information.Height : 0}),
+         white},
+        {Format(GetLocalizedText(QStringLiteral("IDS_25021")),
+                {frame ? information.FrameNum : std::int64_t(0),
+                 frame ? information.RecordCount : std::int64_t(0)}),
+         white},
+        {Format(GetLocalizedText(QStringLiteral("IDS_25027")),
+                {frame ? information.Compression : QStringLiteral("...")}),
+         white},
+        {label, white},
+        {verdict, information.CertificateValid ? white : QColor(Qt::red)},
+    };
     const QFontMetrics metrics(bar.Font());
     const int room = bar.Width() - kInset;
+    const auto width = [&](std::size_t Index) { return metrics.horizontalAdvance(items[Index].Text); };
+    const std::size_t verdictIndex = items.size() - 1;
+    // "Certificado:" and the verdict stay together, the verdict close behind, unless the bar is
+    // too narrow even for the two of them.
+    const int verdictUnit = width(verdictIndex - 1) + kVerdictGap + width(verdictIndex);
+    const bool verdictApart = kInset + verdictUnit > room;
 
-    // The items shown at a level of shortening: 0 all with the full gap, 1 all with a narrow gap,
-    // then one item fewer per level.
-    const auto layout = [&](int Level) {
-        const int gap = Level == 0 ? kItemGap : kNarrowItemGap;
-        const int shown = Level <= 1 ? iCount : std::max(iCount - (Level - 1), 0);
-        std::vector<TInformationBarItem> items;
+    // Every item, line after line: on one line with the full gap when they all fit; else with a
+    // narrow gap, each item that would cross the bar's end starting a new line.
+    const auto layout = [&](int Gap, bool Wrap) {
+        std::vector<TInformationBarItem> laid = items;
         int x = kInset;
-        for (int i = 0; i < shown; ++i) {
-            items.push_back({texts[i], QColor(Qt::white), x});
-            x += metrics.horizontalAdvance(texts[i]) + gap;
+        int line = 0;
+        for (std::size_t i = 0; i < laid.size(); ++i) {
+            const bool verdictFollows = i == verdictIndex && !verdictApart;
+            const int unit = i + 1 == verdictIndex && !verdictApart ? verdictUnit : width(i);
+            if (Wrap && !verdictFollows && x > kInset && x + unit > room) {
+                ++line;
+                x = kInset;
+            }
+            laid[i].X = x;
+            laid[i].Line = line;
+            x += width(i) + (i + 1 == verdictIndex && !verdictApart ? kVerdictGap : Gap);
         }
-        items.push_back({label, QColor(Qt::white), x});
-        // The verdict follows "Certificado:" closely rather than after the items' gap.
-        x += metrics.horizontalAdvance(label) + kVerdictGap;
-        items.push_back({verdict, verdictColour, x});
-        return std::make_pair(items, x + metrics.horizontalAdvance(verdict));
+        return std::make_pair(laid, x - kItemGap);
     };
-    const int lastLevel = iCount + 1;
-    for (int level = 0;; ++level) {
-        auto [items, end] = layout(level);
-        if (end <= room || level == lastLevel)
-            return items;
-    }
+    auto [oneLine, end] = layout(kItemGap, false);
+    if (end <= room)
+        return oneLine;
+    return layout(kNarrowItemGap, true).first;
+}
+
+int InformationBarLines(const std::vector<TInformationBarItem>& items) {
+    int lines = 1;
+    for (const TInformationBarItem& item : items)
+        lines = std::max(lines, item.Line + 1);
+    return lines;
 }
 
 void DrawInformationBar(TFastDIB& bar, int width, bool opaque,
                         const TPlaybackCameraInformation& information) {
     PrepareBar(bar, width, kInformationBarHeight, opaque);
-    for (const TInformationBarItem& item : InformationBarItems(bar, information))
-        DrawBarText(bar, item.Text, Qt::AlignLeft, item.Colour, item.X);
+    const std::vector<TInformationBarItem> items = InformationBarItems(bar, information);
+    const int lines = InformationBarLines(items);
+    if (lines > 1)
+        PrepareBar(bar, width, lines * kInformationBarHeight, opaque);
+    for (const TInformationBarItem& item : items)
+        DrawBarText(bar, item.Text, Qt::AlignLeft, item.Colour, item.X, item.Line, kInformationBarHeight);
 }
 
 QColor StatusLevelColour(std::uint8_t level) {

@@ -22,6 +22,11 @@ inline constexpr int kNameBarHeight = 14;
 inline constexpr int kInformationBarHeight = 13;
 inline constexpr int kStatusBarHeight = 14;
 inline constexpr int kStatusBarTop = 27;
+// Where the status bar stands: at kStatusBarTop, or lower when the bars above it end lower (an
+// information bar of more than one line).
+inline int StatusBarTop(int InformationBottom) {
+    return InformationBottom > kStatusBarTop ? InformationBottom : kStatusBarTop;
+}
 inline constexpr int kNoVideoBandHeight = 20;
 
 // Bits of the name bar's flags.
@@ -47,19 +52,28 @@ struct TPlaybackCameraInformation {
 // The left text of the name bar for its flags: the name, the description, or "name (description)".
 QString NameBarCaption(std::uint8_t flags, const QString& name, const QString& description);
 
-// Name bar: `caption` on the left and `dateTime` (may be empty) right-aligned, in white.
+// Name bar: `caption` on the left and `dateTime` (may be empty) right-aligned, in white. A caption
+// too long for the room the time leaves is cut short with "…", so that the time stays readable.
 void DrawNameBar(TFastDIB& bar, int width, bool opaque, const QString& caption, const QString& dateTime);
+// The caption as the name bar `bar` (drawn by DrawNameBar, whose font and width it reads) shows it
+// beside `dateTime`: whole, cut short with "…", or empty when the time leaves no room.
+QString NameBarShownCaption(const TFastDIB& bar, const QString& caption, const QString& dateTime);
 
-// The information bar's items in drawing order, the verdict last; for tests and the drawing alike.
-// When they do not fit the bar, the gaps narrow and then the compression, the resolution, the
-// frame counter and the frame rate give way, in that order: the integrity verdict stays visible.
+// The information bar's items in drawing order, the verdict last, each with its place: X from the
+// bar's left and the line it is on. They stand on one line when they fit the bar; else the gaps
+// narrow and the items wrap onto further lines of the bar's line height, "Certificado:" and the
+// verdict together, so that every item and the verdict stay whole and readable.
 struct TInformationBarItem {
     QString Text;
     QColor Colour;
     int X = 0;
+    int Line = 0;
 };
 std::vector<TInformationBarItem> InformationBarItems(const TFastDIB& bar,
                                                      const TPlaybackCameraInformation& information);
+// The number of lines those items take (at least 1).
+int InformationBarLines(const std::vector<TInformationBarItem>& items);
+// Draws the bar kInformationBarHeight high per line of its items.
 void DrawInformationBar(TFastDIB& bar, int width, bool opaque, const TPlaybackCameraInformation& information);
 
 // The colour of a status text of that level (white, yellow or red).

@@ -123,9 +123,10 @@ TEST(PlaybackCameraBars, NoVideoBandIsBlackWithItsTextCentred) {
 
 } // namespace
 
-// In a pane too narrow for every item (four panes at the window's default size), the gaps narrow
-// and the other items give way, compression first, so that the verdict stays within the bar.
-TEST(PlaybackCameraBars, TheVerdictStaysVisibleInANarrowBar) {
+// In a pane too narrow for every item on one line (six panes at the window's default or minimum
+// size), whatever the verdict, every item stays whole: the gaps narrow and the items wrap onto
+// further lines of the bar, "Certificado:" and the verdict together, none crossing the bar's end.
+TEST(PlaybackCameraBars, EveryInformationItemStaysWholeInANarrowBar) {
     TPlaybackCameraInformation information;
     information.HasFrame = true;
     information.FPS = 25;
@@ -134,27 +135,68 @@ TEST(PlaybackCameraBars, TheVerdictStaysVisibleInANarrowBar) {
     information.FrameNum = 12345;
     information.RecordCount = 67890;
     information.Compression = QStringLiteral("H.264");
-    information.CertificateValid = false;
-    for (const int width : {640, 380, 300, 200, 120}) {
-        TFastDIB bar;
-        DrawInformationBar(bar, width, true, information);
-        const auto items = InformationBarItems(bar, information);
-        const QFontMetrics metrics(bar.Font());
-        ASSERT_GE(items.size(), 2u);
-        EXPECT_EQ(items.back().Text, QStringLiteral("Inválido")) << width;
-        EXPECT_EQ(items[items.size() - 2].Text, QStringLiteral("Certificado:")) << width;
-        EXPECT_LE(items.back().X + metrics.horizontalAdvance(items.back().Text), width - 2) << width;
-        // The verdict is drawn: red pixels in its place.
-        TFastDIB verdict;
-        verdict.SetSize(width - items.back().X, bar.AbsHeight(), 24);
-        for (int y = 0; y < bar.AbsHeight(); ++y)
-            for (int x = items.back().X; x < width; ++x)
-                std::memcpy(verdict.Line(y) + (x - items.back().X) * 3, bar.Line(y) + x * bar.BytesPerPixel(),
-                            3);
-        EXPECT_TRUE(HasRed(verdict)) << width;
-        // What gives way goes from the end of the list: the frame rate stays longest.
-        if (items.size() > 2) {
-            EXPECT_TRUE(items.front().Text.startsWith(QStringLiteral("FPS:"))) << width;
+    const QStringList texts = {QStringLiteral("FPS: 25"), QStringLiteral("Resolução: 1920x1080"),
+                               QStringLiteral("Frame: 12345/67890"), QStringLiteral("Compressão: H.264"),
+                               QStringLiteral("Certificado:")};
+    for (const bool valid : {true, false})
+        for (const int width : {640, 380, 250, 200, 160}) {
+            SCOPED_TRACE(testing::Message() << (valid ? "valid, " : "invalid, ") << width);
+            information.CertificateValid = valid;
+            TFastDIB bar;
+            DrawInformationBar(bar, width, true, information);
+            const auto items = InformationBarItems(bar, information);
+            const QFontMetrics metrics(bar.Font());
+            ASSERT_EQ(items.size(), 6u);
+            for (int i = 0; i < texts.size(); ++i)
+                EXPECT_EQ(items[std::size_t(i)].Text, texts[i]);
+            EXPECT_EQ(items.back().Text, valid ? QStringLiteral("Válido") : QStringLiteral("Inválido"));
+            const int lines = InformationBarLines(items);
+            EXPECT_EQ(bar.AbsHeight(), lines * kInformationBarHeight);
+            EXPECT_EQ(lines == 1, width == 640);
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                EXPECT_GE(items[i].X, 2) << i;
+                EXPECT_LE(items[i].X + metrics.horizontalAdvance(items[i].Text), width - 2) << i;
+                // Something of each item is drawn where it stands.
+                bool lit = false;
+                for (int y = items[i].Line * kInformationBarHeight;
+                     y < (items[i].Line + 1) * kInformationBarHeight; ++y)
+                    for (int x = items[i].X; x < items[i].X + metrics.horizontalAdvance(items[i].Text); ++x)
+                        lit = lit || (CameraPixel(bar, x, y) & 0xFFFFFF) > 0x404040;
+                EXPECT_TRUE(lit) << i;
+            }
+            // Items of one line do not overlap, and the verdict follows its label on that line.
+            for (std::size_t i = 1; i < items.size(); ++i) {
+                if (items[i].Line == items[i - 1].Line) {
+                    EXPECT_GT(items[i].X, items[i - 1].X + metrics.horizontalAdvance(items[i - 1].Text)) << i;
+                }
+            }
+            EXPECT_EQ(items.back().Line, items[4].Line);
+            EXPECT_EQ(HasRed(bar), !valid);
         }
+}
+
+// A long caption is cut short with "…" before the right-aligned time, which stays whole; a short
+// one is shown as it is, and without a time the caption takes the whole bar.
+TEST(PlaybackCameraBars, TheNameGivesWayToTheTime) {
+    const QString time = QStringLiteral("02/03/2026 12:00:03");
+    const QString longName = QStringLiteral("Cam1 (Generated camera watching the loading bay door)");
+    for (const int width : {420, 250, 200, 150}) {
+        SCOPED_TRACE(width);
+        TFastDIB bar;
+        DrawNameBar(bar, width, true, longName, time);
+        const QFontMetrics metrics(bar.Font());
+        const QString shown = NameBarShownCaption(bar, longName, time);
+        const int timeLeft = width - 2 - metrics.horizontalAdvance(time);
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LT(2 + metrics.horizontalAdvance(shown), timeLeft);
+        // A dark gap between the caption's ink and the time's.
+        for (int y = 0; y < kNameBarHeight; ++y)
+            for (int x = timeLeft - 4; x < timeLeft - 1; ++x)
+                EXPECT_EQ(CameraPixel(bar, x, y) & 0xFFFFFF, 0u) << x << ", " << y;
     }
+    TFastDIB bar;
+    DrawNameBar(bar, 420, true, QStringLiteral("Hall"), time);
+    EXPECT_EQ(NameBarShownCaption(bar, QStringLiteral("Hall"), time), QStringLiteral("Hall"));
+    DrawNameBar(bar, 420, true, longName, QString());
+    EXPECT_EQ(NameBarShownCaption(bar, longName, QString()), longName);
 }

@@ -83,7 +83,7 @@ void TPlaybackCamera::Compose(TObject*) {
     ComposeDewarp(Bitmap, view.WaitingFirstFrame, compressed);
     if (!view.WaitingFirstFrame) {
         // The texts start below the bars, which are drawn in control pixels over the scaled frame.
-        const int bars = (view.NameBarFlags != 0 ? kNameBarHeight : 0) + kInformationBarHeight;
+        const int bars = (view.NameBarFlags != 0 ? kNameBarHeight : 0) + informationBarHeight_;
         const int controlHeight = ClientSize().height();
         const int top = controlHeight > 0 ? bars * Bitmap.AbsHeight() / controlHeight : bars;
         DrawWatermarkTexts(Bitmap, view.Watermarks, TRect{0, top, 0, 0});
@@ -148,8 +148,9 @@ void TPlaybackCamera::UpdateNoVideoBand(const TView& view) {
 
 int TPlaybackCamera::BarsHeight() const {
     const TView view = View();
-    return (view.NameBarFlags != 0 ? kNameBarHeight : 0) + kInformationBarHeight +
-           (ShownStatus(view).first.isEmpty() ? 0 : kStatusBarHeight);
+    const int informationBottom = (view.NameBarFlags != 0 ? kNameBarHeight : 0) + informationBarHeight_;
+    return ShownStatus(view).first.isEmpty() ? informationBottom
+                                             : StatusBarTop(informationBottom) + kStatusBarHeight;
 }
 
 void TPlaybackCamera::DoBeforeUpdateBitmap() {
@@ -176,9 +177,11 @@ void TPlaybackCamera::DoBeforeUpdateBitmap() {
             VideoCompressionTypeToText(VideoFrameTypeToCompressionType(view.FrameInfo.VideoFrameType()));
         information.CertificateValid = view.CertificateValid;
         DrawInformationBar(bar, width, view.OpaqueBars, information);
+        informationBarHeight_ = bar.AbsHeight();
     });
     const std::pair<QString, std::uint8_t> status = ShownStatus(view);
-    UpdateBar(statusBar_, !status.first.isEmpty(), kStatusBarTop, [&](TFastDIB& bar) {
+    const int informationBottom = (nameBar ? kNameBarHeight : 0) + informationBarHeight_;
+    UpdateBar(statusBar_, !status.first.isEmpty(), StatusBarTop(informationBottom), [&](TFastDIB& bar) {
         DrawStatusBar(bar, width, view.OpaqueBars, status.first, status.second);
     });
     UpdateNoVideoBand(view);

@@ -59,6 +59,7 @@ int BarsNumber(const TFastDIB& picture, int row) {
 // A camera that notes where its compositions run.
 class TObservedCamera final : public TPlaybackCamera {
 public:
+    using TPlaybackCamera::BarsHeight;
     using TPlaybackCamera::TPlaybackCamera;
     std::atomic<int> Compositions{0};
     std::atomic<int> OffMainThread{0};
@@ -280,6 +281,11 @@ TEST_F(PlaybackCameraTest, BarsAndBandSitWhereTheyBelongOverTheComposedFrame) {
     OpenAll();
     camera->SetNameBarFlags(nbName);
     ASSERT_TRUE(Request(1, [&] { return !camera->WaitingFirstFrame(); }));
+    ASSERT_TRUE(ComposedUntil([](const TFastDIB&) { return true; }));
+    // The information bar takes as many lines as its items need at this width.
+    const int info = camera->BarsHeight() - kNameBarHeight;
+    ASSERT_EQ(info % kInformationBarHeight, 0);
+    const int status = StatusBarTop(kNameBarHeight + info);
     const int right = kWidth - 1;
     const struct {
         const char* Name;
@@ -291,10 +297,22 @@ TEST_F(PlaybackCameraTest, BarsAndBandSitWhereTheyBelongOverTheComposedFrame) {
         std::vector<int> BlackRows;
         std::vector<int> WhiteRows;
     } cases[] = {
-        {"name and information bars", nbName, true, false, false, {0, 13, 14, 26}, {27, 40, 100, 239}},
-        {"without a name bar the information bar moves up", 0, true, false, false, {0, 12}, {13, 26, 100}},
-        {"status bar", nbName, true, true, false, {27, 40}, {41, 100}},
-        {"transparent bars", nbName, false, true, false, {}, {0, 14, 27, 100}},
+        {"name and information bars",
+         nbName,
+         true,
+         false,
+         false,
+         {0, 13, 14, 13 + info},
+         {14 + info, 27 + info, 100, 239}},
+        {"without a name bar the information bar moves up",
+         0,
+         true,
+         false,
+         false,
+         {0, info - 1},
+         {info, 100}},
+        {"status bar", nbName, true, true, false, {status, status + 13}, {status + 14, 100}},
+        {"transparent bars", nbName, false, true, false, {}, {0, 14, status, 100}},
         {"no-video band", nbName, true, false, true, {110, 129}, {109, 130}},
     };
     for (const auto& c : cases) {
@@ -330,10 +348,12 @@ TEST_F(PlaybackCameraTest, WatermarksStartBelowTheBarsScaledFromControlToFrame) 
     camera->SetUserWatermark(watermark);
     camera->SetOpaqueBars(false);
     ASSERT_TRUE(Request(1, [&] { return !camera->WaitingFirstFrame(); }));
-    // Frame and control are the same size: the bars' 27 rows plus the 4-pixel inset stay free.
+    // Frame and control are the same size: the bars' rows plus the 4-pixel inset stay free.
     // (The bars themselves may hold red: these frames carry no valid certificate.)
-    EXPECT_TRUE(ComposedUntil([](const TFastDIB& picture) {
-        return RedInRows(picture, 31, 60) && !RedInRows(picture, kNameBarHeight + kInformationBarHeight, 31);
+    EXPECT_TRUE(ComposedUntil([&](const TFastDIB& picture) {
+        const int bars = camera->BarsHeight();
+        return bars >= kNameBarHeight + kInformationBarHeight && RedInRows(picture, bars + 4, bars + 33) &&
+               !RedInRows(picture, bars, bars + 4);
     }));
 }
 
@@ -472,9 +492,10 @@ TEST_F(PlaybackCameraRecordingTest, AFrameHeldUntilItsTimeIsNeitherDrawnBeforeIt
     TFastDIB status;
     DrawStatusBar(status, kWidth, true, QStringLiteral("a"), slInformation);
     TFastDIB meanwhile;
+    const int statusTop = StatusBarTop(kNameBarHeight + ExpectedBar(1, true).AbsHeight());
     ASSERT_TRUE(ComposedUntil([&](const TFastDIB& picture) {
         CopyDIB(picture, meanwhile);
-        return ShowsBar(picture, status, kStatusBarTop);
+        return ShowsBar(picture, status, statusTop);
     }));
     EXPECT_EQ(BarsNumber(meanwhile, 200), kFirst + 1);
     EXPECT_TRUE(ShowsBar(meanwhile, ExpectedBar(1, true)));
@@ -485,7 +506,7 @@ TEST_F(PlaybackCameraRecordingTest, AFrameHeldUntilItsTimeIsNeitherDrawnBeforeIt
     const TFastDIB second = ExpectedBar(2, true);
     EXPECT_TRUE(ComposedUntil([&](const TFastDIB& picture) {
         return ShowsBar(picture, second) && BarsNumber(picture, 200) == kFirst + 2 &&
-               !ShowsBar(picture, status, kStatusBarTop);
+               !ShowsBar(picture, status, statusTop);
     }));
     const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     SettleUntil([&] { return std::chrono::steady_clock::now() > settled; });

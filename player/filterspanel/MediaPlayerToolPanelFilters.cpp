@@ -82,7 +82,9 @@ void TF_MediaPlayerToolPanelFilters::ApplyTexts() {
 }
 
 void TF_MediaPlayerToolPanelFilters::LayoutControls() {
-    // Two columns of labelled scroll bars, then the switches, then the sharpening and the reset.
+    // Two columns of labelled scroll bars with the reset beside them, and under them the switches
+    // in three columns of two, the sharpening distance beside its switch: the whole panel fits the
+    // width the player window leaves its tool panels at the window's smallest size.
     constexpr int Margin = 8;
     constexpr int Gap = 6;
     constexpr int RowHeight = 18;
@@ -106,22 +108,24 @@ void TF_MediaPlayerToolPanelFilters::LayoutControls() {
         }
         left += labelWidth + Gap + BarWidth + 2 * Margin;
     }
-    QCheckBox* const switches[2][3] = {{cbkFlip, cbkFlop, cbkGrayscale},
-                                       {cbkInvert, cbkDeinterlacing, cbkSharpen}};
+    btnReset->setGeometry(left, Margin, std::max(100, textWidth(btnReset)), 24);
+
+    QCheckBox* const switches[3][2] = {
+        {cbkFlip, cbkInvert}, {cbkFlop, cbkDeinterlacing}, {cbkGrayscale, cbkSharpen}};
+    left = Margin;
     for (const auto& column : switches) {
         int width = 0;
         for (QCheckBox* box : column)
             width = std::max(width, textWidth(box));
-        int top = Margin;
+        int top = Margin + 3 * RowStep;
         for (QCheckBox* box : column) {
             box->setGeometry(left, top, width, RowHeight);
             top += RowStep;
         }
-        left += width + Gap;
+        left += width + 2 * Margin;
     }
     // The sharpening distance sits beside its switch.
-    tbrSharpen->setGeometry(left, Margin + 2 * RowStep, 100, RowHeight);
-    btnReset->setGeometry(left, Margin, std::max(100, textWidth(btnReset)), 24);
+    tbrSharpen->setGeometry(cbkSharpen->geometry().right() + 1 + Gap, Margin + 4 * RowStep, 100, RowHeight);
 }
 
 void TF_MediaPlayerToolPanelFilters::resizeEvent(QResizeEvent* Event) {

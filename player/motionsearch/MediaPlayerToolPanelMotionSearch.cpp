@@ -109,32 +109,36 @@ void TF_MediaPlayerToolPanelMotionSearch::ApplyTexts() {
 }
 
 void TF_MediaPlayerToolPanelMotionSearch::LayoutControls() {
-    // Every text gets the room its font needs; the cameras take what is left on the right.
+    // Every text gets the room its font needs: the period with the progress and the status under
+    // it, the settings with the two buttons under them, and the cameras in what is left on the
+    // right, so that the panel fits the width the player window leaves its tool panels at its
+    // smallest size.
     constexpr int Margin = 8;
     constexpr int Gap = 4;
     constexpr int ButtonWidth = 135;
+    constexpr int ButtonHeight = 24;
     const auto textWidth = [](const QWidget* Widget) { return Widget->sizeHint().width(); };
     period_->Layout(Margin, 4);
 
-    const int configLeft = grpTime->geometry().right() + 1 + Margin;
-    const int configInner = std::max({160, textWidth(lblSensitivity), textWidth(chkKeyFrameOnly)});
-    grpConfig->setGeometry(configLeft, 4, configInner + 2 * Margin, 66);
-    lblSensitivity->setGeometry(Margin, 16, configInner, 16);
-    tbrSensitivity->setGeometry(Margin, 31, configInner, 16);
-    chkKeyFrameOnly->setGeometry(Margin, 46, configInner, 18);
-
-    const int buttonsLeft = grpConfig->geometry().right() + 1 + Margin;
-    const int buttonWidth = std::max({ButtonWidth, textWidth(btnStartSearch), textWidth(btnClearData)});
-    btnStartSearch->setGeometry(buttonsLeft, 10, buttonWidth, 24);
-    btnClearData->setGeometry(buttonsLeft, 40, buttonWidth, 24);
-
     const int rowTop = grpTime->geometry().bottom() + 1 + Gap;
-    const int progressWidth = buttonsLeft + buttonWidth - Margin;
+    const int progressWidth = grpTime->width();
     prbMotionSearchProgress->setGeometry(Margin, rowTop, progressWidth, 16);
     lblStatus->setGeometry(Margin, rowTop + 18, progressWidth, std::max(16, height() - rowTop - 22));
     lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblStatus->setWordWrap(true);
-    const int camerasLeft = Margin + progressWidth + Margin;
+
+    const int configLeft = grpTime->geometry().right() + 1 + Margin;
+    const int buttonWidth = std::max({ButtonWidth, textWidth(btnStartSearch), textWidth(btnClearData)});
+    const int configInner =
+        std::max({160, textWidth(lblSensitivity), textWidth(chkKeyFrameOnly), buttonWidth - 2 * Margin});
+    grpConfig->setGeometry(configLeft, 4, configInner + 2 * Margin, 66);
+    lblSensitivity->setGeometry(Margin, 16, configInner, 16);
+    tbrSensitivity->setGeometry(Margin, 31, configInner, 16);
+    chkKeyFrameOnly->setGeometry(Margin, 46, configInner, 18);
+    btnStartSearch->setGeometry(configLeft, rowTop, buttonWidth, ButtonHeight);
+    btnClearData->setGeometry(configLeft, rowTop + ButtonHeight + Gap, buttonWidth, ButtonHeight);
+
+    const int camerasLeft = grpConfig->geometry().right() + 1 + Margin;
     grpCameras->setGeometry(camerasLeft, 4, std::max(120, width() - camerasLeft - Margin), height() - 10);
 }
 

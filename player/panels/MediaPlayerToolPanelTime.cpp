@@ -12,6 +12,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 
 // The picker's day of a date-time value; the fraction (time of day) is dropped.
@@ -89,9 +92,40 @@ TF_MediaPlayerToolPanelTime::TF_MediaPlayerToolPanelTime(QWidget* AOwner)
         if (OnNext)
             OnNext(this);
     });
-    tsiLang().SetOnApply([this] { ApplyCaptions(tsiLang(), *this); });
+    tsiLang().SetOnApply([this] {
+        ApplyCaptions(tsiLang(), *this);
+        LayoutControls();
+    });
     ApplyCaptions(tsiLang(), *this);
+    LayoutControls();
     UpdateEnabling();
+}
+
+void TF_MediaPlayerToolPanelTime::LayoutControls() {
+    constexpr int Left = 232;
+    constexpr int Gap = 4;
+    constexpr int ColumnGap = 10;
+    constexpr int FieldWidth = 110;
+    const auto textWidth = [](const QWidget* Widget) { return Widget->sizeHint().width(); };
+    lblTitle->setGeometry(16, 10, std::max(400, textWidth(lblTitle)), 18);
+    const int initialLabel = std::max(textWidth(lblInitialDate), textWidth(lblInitialTime));
+    const int initialField = Left + initialLabel + Gap;
+    const int finalLabelLeft = initialField + FieldWidth + ColumnGap;
+    const int finalLabel = std::max(textWidth(lblFinalDate), textWidth(lblFinalTime));
+    const int finalField = finalLabelLeft + finalLabel + Gap;
+    for (const auto& [label, field, top] :
+         {std::tuple<QWidget*, QWidget*, int>{lblInitialDate, deInitialDate, 32},
+          std::tuple<QWidget*, QWidget*, int>{lblInitialTime, tpInitialTime, 88}}) {
+        label->setGeometry(Left, top, initialLabel, 24);
+        field->setGeometry(initialField, top, FieldWidth, 24);
+    }
+    for (const auto& [label, field, top] :
+         {std::tuple<QWidget*, QWidget*, int>{lblFinalDate, deFinalDate, 32},
+          std::tuple<QWidget*, QWidget*, int>{lblFinalTime, tpFinalTime, 88}}) {
+        label->setGeometry(finalLabelLeft, top, finalLabel, 24);
+        field->setGeometry(finalField, top, FieldWidth, 24);
+    }
+    chkUseTime->setGeometry(Left, 62, textWidth(chkUseTime), 22);
 }
 
 TF_MediaPlayerToolPanelTime::~TF_MediaPlayerToolPanelTime() = default;

@@ -54,4 +54,7 @@ public:
 
 private:
     void UpdateEnabling();
+    // Gives each text the room its font needs, the two columns of dates and times side by side
+    // within the width the player window leaves its tool panels at its smallest size.
+    void LayoutControls();
 };

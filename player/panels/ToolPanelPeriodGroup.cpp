@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLocale>
 
 #include <algorithm>
 #include <tuple>
@@ -17,7 +16,6 @@ TToolPanelPeriodGroup::TToolPanelPeriodGroup(QWidget& Parent, bool RoundFinalUp)
     const auto row = [this](QLabel*& Label, TKestDateTimePicker*& Day, TKestTimeEdit*& Time) {
         Label = new QLabel(grpTime);
         Day = new TKestDateTimePicker(grpTime);
-        Day->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
         Time = new TKestTimeEdit(grpTime);
     };
     row(lblInitial, deInitialDate, tpInitialTime);

@@ -22,6 +22,11 @@ void TMediaPlayerPlayback::OpenSession(const TPlaybackTimePeriod& Period) {
     recordings_.Reset();
 }
 
+void TMediaPlayerPlayback::StartAt(TDateTime Time) {
+    if (Time > 0)
+        manager_->Seek(Time, rlmNext, false);
+}
+
 bool TMediaPlayerPlayback::SessionOpened() const {
     return manager_->SessionOpened();
 }

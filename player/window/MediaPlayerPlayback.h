@@ -35,6 +35,9 @@ public:
     // Opens a session for the period (extended automatically for a period of seconds back from
     // now) and starts following the recordings again.
     void OpenSession(const TPlaybackTimePeriod& Period);
+    // The session's cameras start at Time (at the first frame from it) instead of the time shown
+    // last; nothing for a Time of 0 or less.
+    void StartAt(TDateTime Time);
     bool SessionOpened() const;
     TPlaybackState State() const;
     TPlaybackDirection Direction() const;

@@ -90,6 +90,14 @@ TPlaybackTimePeriod TimePanelPeriod(const TPlaybackTimePeriod& Opened, TDateTime
     return shown;
 }
 
+TDateTime PeriodPlayStart(const TPlaybackTimePeriod& Period, TDateTime Now) {
+    TPlaybackTimePeriod absolute = Period;
+    absolute.PrepareAt(Now);
+    if (absolute.InitialDate < 0)
+        return 0;
+    return absolute.InitialDate + std::max<TDateTime>(absolute.InitialTime, 0);
+}
+
 bool TSeekResumeRule::SeekStarted(TPlaybackState State) {
     const bool playing = State == stPlaying;
     resume_ = playing || (running_ && resume_);

@@ -102,6 +102,11 @@ enum TMediaPlayerTool : int {
 // End as a custom period of dates and times; Start or End of 0 or less leaves it unset.
 TPlaybackTimePeriod TimePanelPeriod(const TPlaybackTimePeriod& Opened, TDateTime Start, TDateTime End);
 
+// The time from which a forward play of a new session with Period starts: its first moment (for a
+// period of seconds back, that many seconds before Now; for dates without times, the first day's
+// midnight); 0 for the unset period, whose playing starts at the first recording.
+TDateTime PeriodPlayStart(const TPlaybackTimePeriod& Period, TDateTime Now);
+
 // Seeks pause a running playback and resume it once the last pipeline has finished seeking; a seek
 // that starts while an earlier one still runs keeps the resume of the first pending.
 class TSeekResumeRule {

@@ -230,3 +230,30 @@ TEST(MediaPlayerRules, TheTimePanelShowsTheWholeRecordingsAsTheirSpan) {
     custom.InitialTime = 0.25;
     EXPECT_EQ(TimePanelPeriod(custom, start, end).InitialTime, 0.25);
 }
+
+// A new session plays from the first moment of its period, whatever was shown before.
+TEST(MediaPlayerRules, ANewSessionPlaysFromTheStartOfItsPeriod) {
+    const TDateTime now = EncodeDateTime(2026, 3, 2, 12, 30, 0, 0);
+    TPlaybackTimePeriod unset;
+    unset.SetDefaults();
+    TPlaybackTimePeriod hourAgo = unset;
+    hourAgo.SecondsAgo = 3600;
+    TPlaybackTimePeriod days = unset;
+    days.InitialDate = EncodeDate(2026, 3, 1);
+    days.FinalDate = EncodeDate(2026, 3, 2);
+    TPlaybackTimePeriod window = days;
+    window.InitialTime = EncodeTime(12, 0, 10, 0);
+    window.FinalTime = EncodeTime(12, 0, 40, 0);
+    const struct {
+        const char* Name;
+        const TPlaybackTimePeriod& Period;
+        TDateTime Start;
+    } cases[] = {
+        {"unset", unset, 0},
+        {"an hour back", hourAgo, EncodeDateTime(2026, 3, 2, 11, 30, 0, 0)},
+        {"days", days, EncodeDate(2026, 3, 1)},
+        {"days with times", window, EncodeDateTime(2026, 3, 1, 12, 0, 10, 0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(PeriodPlayStart(c.Period, now), c.Start, 1e-9) << c.Name;
+}

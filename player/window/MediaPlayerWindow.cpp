@@ -268,7 +268,10 @@ void TF_MediaPlayer::Play(TPlaybackDirection Direction) {
         return;
     if (Direction == pdForward && playback_->State() == stStopped) {
         toolBox_->SelectButton(mtTimeline);
-        OpenPlaybackSession(toolPanels_->Time().GetPanel().GetTimePeriod());
+        const TPlaybackTimePeriod period = toolPanels_->Time().GetPanel().GetTimePeriod();
+        OpenPlaybackSession(period);
+        // The new session plays from the start of its period, not from the time shown last.
+        playback_->StartAt(PeriodPlayStart(period, Now()));
     }
     playback_->Play(Direction);
 }

@@ -1,14 +1,15 @@
 // The main window with its real camera panes over a generated four-camera export, on a fake
 // clock: what a person meets in the panes themselves. The matrix hears only what a pane's render
 // passes on, so clicks, drags and double clicks in a pane's zoom navigator stay the navigator's;
-// and at the window's default size each pane's information bar keeps the integrity verdict
-// visible. Every check reads what reached the screen.
+// and at the window's default and minimum sizes each pane's bars keep the time, every item of
+// the information bar and the integrity verdict readable. Every check reads what reached the screen.
 #include "player/window/MediaPlayerWindow.h"
 
 #include "foundation/l10n/DTraducao.h"
 #include "foundation/threads/FakeClock.h"
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "media/frames/MediaFrame.h"
+#include "platform/base/DateTimeFormat.h"
 #include "platform/registry/ScopedSettingsStores.h"
 #include "playback/control/PlaybackControlManager.h"
 #include "playback/drivers/DriverTestRecordings.h"
@@ -21,6 +22,8 @@
 #include "ui/controls/FadeButton.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QFile>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPointer>
@@ -62,8 +65,7 @@ class TPanesWindowTest : public testing::Test {
 protected:
     void Open() {
         CreateWindowTimerEngines(clock_);
-        window_ =
-            new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerPlaybackCamera::Create, clock_);
+        window_ = new TF_MediaPlayer(options_, objects_, &TMediaPlayerPlaybackCamera::Create, clock_);
         window_->show();
         Run(1);
         ASSERT_EQ(window_->Matrix().GetObjectCount(), objects_.Cameras.size());
@@ -122,6 +124,7 @@ protected:
 
     TScopedSettingsStores settings_;
     QTemporaryDir folder_;
+    TMediaPlayerOptions options_;
     TMediaPlayerLocalObjectsList objects_;
     TFakeClock clock_;
     std::int64_t elapsed_ = 0;
@@ -136,6 +139,33 @@ protected:
         const std::vector<TTestFrame> frames = NumberedFrames(320, 240, 50, 10);
         ASSERT_EQ(frames.size(), 50u) << "no H.264 encoder";
         ASSERT_TRUE(AddRecordedCameras(objects_, folder_, kPaneCameras, frames, PanesT0, 10));
+        Open();
+    }
+};
+
+// Six cameras of numbered frames under long names, the last one's recording tampered with (one
+// stored byte of its first picture changed, so that its integrity verdict fails).
+class MediaPlayerWindowSixPanes : public TPanesWindowTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        const std::vector<TTestFrame> frames = NumberedFrames(320, 240, 50, 10);
+        ASSERT_EQ(frames.size(), 50u) << "no H.264 encoder";
+        ASSERT_TRUE(AddRecordedCameras(objects_, folder_, 6, frames, PanesT0, 10));
+        for (TMediaPlayerPlaybackLocalCameraData& camera : objects_.Cameras)
+            camera.Description = camera.Description + QStringLiteral(" watching the loading bay door");
+        QDirIterator data(objects_.Cameras.last().Path, {QStringLiteral("*.dar")}, QDir::Files,
+                          QDirIterator::Subdirectories);
+        ASSERT_TRUE(data.hasNext());
+        QFile file(data.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype tampered = frames[0].Bytes.size() * 3 / 4;
+        bytes[tampered] = char(bytes[tampered] ^ 0x01);
+        file.seek(0);
+        file.write(bytes);
+        file.close();
+        options_.ShowCameraName = true;
         Open();
     }
 };
@@ -256,41 +286,83 @@ TEST_F(MediaPlayerWindowPanes, TheNavigatorKeepsItsClicksDragsAndDoubleClicks) {
     ObjectDragManager().Cancel();
 }
 
-// Four panes at the window's default size: the information bar of each shows "Certificado:" and
-// its verdict inside the pane, where the screen shows the verdict's text.
-TEST_F(MediaPlayerWindowPanes, TheIntegrityVerdictStaysVisibleWithFourPanes) {
-    ASSERT_EQ(window_->size(), QSize(1000, 700));
-    Run(50);
-    const QImage screen = Screen();
-    for (int i = 0; i < kPaneCameras; ++i) {
-        TPlaybackCamera& pane = Pane(i);
-        // What the pane's bar shows (as the camera fills it).
-        const TPlaybackMetadata frame = pane.FrameInfo();
-        TPlaybackCameraInformation information;
-        information.HasFrame = true;
-        information.FPS = frame.FPS;
-        information.Width = 320;
-        information.Height = 240;
-        information.FrameNum = frame.FrameNum;
-        information.RecordCount = 50;
-        information.Compression =
-            VideoCompressionTypeToText(VideoFrameTypeToCompressionType(frame.VideoFrameType()));
-        information.CertificateValid = pane.CertificateValid();
-        TFastDIB bar;
-        DrawInformationBar(bar, pane.width(), true, information);
-        const auto items = InformationBarItems(bar, information);
-        ASSERT_EQ(items[items.size() - 2].Text, QStringLiteral("Certificado:")) << i;
-        const int end = items.back().X + QFontMetrics(bar.Font()).horizontalAdvance(items.back().Text);
-        EXPECT_LE(end, pane.width()) << "the verdict is cut off in pane " << i;
-        // The verdict's text (white, or red for a failed one) on the bar, below the name bar.
-        const QPoint origin = pane.mapTo(window_, QPoint(items.back().X, kNameBarHeight));
-        int lit = 0;
-        for (int y = 0; y < kInformationBarHeight; ++y)
-            for (int x = 0; x < end - items.back().X; ++x)
-                lit += std::max({qRed(screen.pixel(origin + QPoint(x, y))),
-                                 qGreen(screen.pixel(origin + QPoint(x, y))),
-                                 qBlue(screen.pixel(origin + QPoint(x, y)))}) > 150;
-        EXPECT_GT(lit, 10) << "no verdict on the screen in pane " << i;
+// Six panes at the window's default and at its minimum size: in each pane the name bar shows the
+// frame's date and time whole, the long camera name cut short before it, and the information bar
+// shows all five items whole inside the pane (on more than one line where one is too short),
+// "Inválido" in red on the tampered camera's. Every check reads the screen.
+TEST_F(MediaPlayerWindowSixPanes, TheBarsKeepTheTimeAndEveryItemReadableAtEverySize) {
+    const auto lit = [](QRgb Pixel) { return std::max({qRed(Pixel), qGreen(Pixel), qBlue(Pixel)}) > 150; };
+    for (const QSize size : {QSize(1000, 700), QSize(860, 680)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        window_->resize(size);
+        Run(100);
+        ASSERT_EQ(window_->size(), size);
+        const QImage screen = Screen();
+        for (int i = 0; i < window_->Matrix().GetObjectCount(); ++i) {
+            SCOPED_TRACE(i);
+            TPlaybackCamera& pane = Pane(i);
+            const int width = pane.width();
+            const auto at = [&](int X, int Y) { return screen.pixel(pane.mapTo(window_, QPoint(X, Y))); };
+
+            // The name bar: the time stands whole at the right, a dark gap before it.
+            const TPlaybackMetadata frame = pane.FrameInfo();
+            TFastDIB nameBar;
+            DrawNameBar(nameBar, width, true, QString(), QString());
+            const QFontMetrics nameMetrics(nameBar.Font());
+            const QString time = DateTimeToStr(frame.Timestamp);
+            const int timeLeft = width - 2 - nameMetrics.horizontalAdvance(time);
+            int timeInk = 0;
+            int captionInk = 0;
+            for (int y = 0; y < kNameBarHeight; ++y) {
+                for (int x = timeLeft; x < width - 2; ++x)
+                    timeInk += lit(at(x, y));
+                for (int x = timeLeft - 6; x < timeLeft - 1; ++x)
+                    EXPECT_FALSE(lit(at(x, y))) << "the name runs into the time at " << x << ", " << y;
+                for (int x = 2; x < timeLeft - 8; ++x)
+                    captionInk += lit(at(x, y));
+            }
+            EXPECT_GT(timeInk, 20) << "no time";
+            EXPECT_GT(captionInk, 20) << "no name";
+
+            // The information bar: what the pane's bar holds, each item lit where it stands.
+            TPlaybackCameraInformation information;
+            information.HasFrame = true;
+            information.FPS = frame.FPS;
+            information.Width = 320;
+            information.Height = 240;
+            information.FrameNum = frame.FrameNum;
+            information.RecordCount = 50;
+            information.Compression =
+                VideoCompressionTypeToText(VideoFrameTypeToCompressionType(frame.VideoFrameType()));
+            information.CertificateValid = pane.CertificateValid();
+            EXPECT_EQ(information.CertificateValid, i != 5);
+            TFastDIB bar;
+            DrawInformationBar(bar, width, true, information);
+            const auto items = InformationBarItems(bar, information);
+            const QFontMetrics metrics(bar.Font());
+            ASSERT_EQ(items.size(), 6u);
+            EXPECT_TRUE(items[2].Text.startsWith(QStringLiteral("Frame: ")));
+            EXPECT_EQ(items.back().Text,
+                      information.CertificateValid ? QStringLiteral("Válido") : QStringLiteral("Inválido"));
+            for (std::size_t item = 0; item < items.size(); ++item) {
+                const int left = items[item].X;
+                const int right = left + metrics.horizontalAdvance(items[item].Text);
+                EXPECT_LE(right, width - 2) << items[item].Text.toStdString() << " is cut off";
+                const int top = kNameBarHeight + items[item].Line * kInformationBarHeight;
+                int ink = 0;
+                int red = 0;
+                for (int y = top; y < top + kInformationBarHeight; ++y)
+                    for (int x = left; x < std::min(right, width); ++x) {
+                        const QRgb pixel = at(x, y);
+                        ink += lit(pixel);
+                        red += qRed(pixel) > 150 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
+                    }
+                EXPECT_GT(ink, 5) << items[item].Text.toStdString() << " is not on the screen";
+                if (item + 1 == items.size()) {
+                    EXPECT_EQ(red > 5, !information.CertificateValid) << "the verdict's colour";
+                }
+            }
+        }
     }
 }
 

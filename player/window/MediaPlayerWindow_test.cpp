@@ -45,6 +45,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -616,4 +617,68 @@ TEST_F(MediaPlayerWindow, WithoutCamerasTheButtonsShowStoppedAndDisabled) {
     window.btnPlayForward->setEnabled(true);
     Run(400);
     EXPECT_NE(OnScreen(window, *window.btnPlayForward), disabled);
+}
+
+// After playing to 8 s and a stop, a custom period typed into the Time panel that lies before the
+// time shown (12:00:02 to 12:00:06) is what play opens and plays: from its first frame on, the
+// date-time display and the cameras' pictures advance together.
+TEST_F(MediaPlayerWindow, PlayAfterAStopPlaysATypedPeriodBeforeTheTimeShown) {
+    TF_MediaPlayer& window = Open();
+    Run(50);
+    window.Seek(IncMilliSecond(T0, 8000), rlmNext, false);
+    Run(300);
+    ASSERT_GE(MsOf(window.GetCurrentTime()), 8000);
+    QTest::mouseClick(window.btnStop, Qt::LeftButton);
+    Run(50);
+    ASSERT_EQ(window.ControlManager().State(), stStopped);
+
+    window.ToolBox().SelectButton(mtTime);
+    Run(450);
+    TF_MediaPlayerToolPanelTime& panel = window.ToolPanels().Time().GetPanel();
+    ASSERT_TRUE(panel.isVisible());
+    ASSERT_TRUE(panel.isEnabled());
+    panel.cbTimePeriod->setFocus();
+    QTest::keyClick(panel.cbTimePeriod, Qt::Key_End);
+    ASSERT_EQ(panel.cbTimePeriod->currentText(), QStringLiteral("Personalizado"));
+    if (!panel.chkUseTime->isChecked())
+        QTest::mouseClick(panel.chkUseTime, Qt::LeftButton, {}, QPoint(4, panel.chkUseTime->height() / 2));
+    ASSERT_TRUE(panel.chkUseTime->isChecked());
+    const auto type = [](QWidget* Edit, const QString& Text) {
+        Edit->setFocus();
+        QTest::keyClick(Edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(Edit, Text);
+        QTest::keyClick(Edit, Qt::Key_Tab);
+    };
+    type(panel.deInitialDate, QStringLiteral("02/03/2026"));
+    type(panel.deFinalDate, QStringLiteral("02/03/2026"));
+    type(panel.tpInitialTime, QStringLiteral("12:00:02"));
+    type(panel.tpFinalTime, QStringLiteral("12:00:06"));
+    EXPECT_EQ(panel.deInitialDate->text(), QStringLiteral("02/03/2026"));
+    EXPECT_EQ(panel.tpInitialTime->text(), QStringLiteral("12:00:02"));
+    EXPECT_EQ(panel.tpFinalTime->text(), QStringLiteral("12:00:06"));
+
+    QTest::mouseClick(window.btnPlayForward, Qt::LeftButton);
+    const TPlaybackTimePeriod opened = window.ControlManager().GetSessionPeriod();
+    EXPECT_EQ(MsOf(opened.InitialDate + opened.InitialTime), 2000);
+    EXPECT_EQ(MsOf(opened.FinalDate + opened.FinalTime), 6000);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    do
+        Run(10);
+    while ((MsOf(window.GetCurrentTime()) >= 8000 || MsOf(window.GetCurrentTime()) < 2000) &&
+           std::chrono::steady_clock::now() < deadline);
+    const std::int64_t first = MsOf(window.GetCurrentTime());
+    EXPECT_GE(first, 2000);
+    EXPECT_LT(first, 2500) << "the new session did not start at its period's start";
+    Run(1000);
+    ASSERT_EQ(window.ControlManager().State(), stPlaying);
+    const std::int64_t played = MsOf(window.GetCurrentTime());
+    EXPECT_GE(played, first + 800);
+    EXPECT_LE(played, 6000);
+    // The pictures shown are those of that time (frame numbers count the session's own records).
+    ASSERT_EQ(int(Cameras().size()), kCameras);
+    for (TMediaPlayerPipelineCamera* camera : Cameras())
+        EXPECT_EQ(PictureNumber(camera->Picture()), int(played / 100))
+            << camera->ObjectData().Name.toStdString();
+    EXPECT_TRUE(window.lblDateTime->Text().contains(TimeToStr(window.GetCurrentTime())))
+        << window.lblDateTime->Text().toStdString();
 }

@@ -91,16 +91,14 @@ void DrawBevelFrame(QImage& Bitmap, const TRect& Rect, const QColor& OuterTopLef
     strip(R - 2, T + 1, R - 1, B - 1, InnerBottomRight);
 }
 
-void DrawWrappedText(QPainter& Canvas, const QString& Text, const TRect& Rect, int Alignment) {
-    const QFontMetrics metrics(Canvas.font());
+QStringList WrapText(const QFontMetrics& Metrics, const QString& Text, int Width) {
     QStringList words;
     SplitDelimitedString(Text, words, u' ');
-    const int lineHeight = metrics.boundingRect(Text).height();
     QStringList lines;
     QString current;
     for (const QString& word : words) {
         const QString joined = current + u' ' + word;
-        if (metrics.horizontalAdvance(joined) <= Rect.Width()) {
+        if (Metrics.horizontalAdvance(joined) <= Width) {
             current = joined;
             continue;
         }
@@ -110,6 +108,22 @@ void DrawWrappedText(QPainter& Canvas, const QString& Text, const TRect& Rect, i
     }
     if (!current.trimmed().isEmpty())
         lines.append(current.trimmed());
+    return lines;
+}
+
+bool WrappedTextFits(const QFontMetrics& Metrics, const QString& Text, const TRect& Rect) {
+    const QStringList lines = WrapText(Metrics, Text, Rect.Width());
+    // Whole lines of the font: glyphs reach above and below the text's tight bounds.
+    if (int(lines.size()) * Metrics.height() > Rect.Height())
+        return false;
+    return std::all_of(lines.begin(), lines.end(),
+                       [&](const QString& line) { return Metrics.horizontalAdvance(line) <= Rect.Width(); });
+}
+
+void DrawWrappedText(QPainter& Canvas, const QString& Text, const TRect& Rect, int Alignment) {
+    const QFontMetrics metrics(Canvas.font());
+    const int lineHeight = metrics.boundingRect(Text).height();
+    const QStringList lines = WrapText(metrics, Text, Rect.Width());
 
     int y = Alignment == 1 ? Rect.Top : (Rect.Top + Rect.Bottom) / 2 - (int(lines.size()) * lineHeight) / 2;
     y = std::max(y, Rect.Top);

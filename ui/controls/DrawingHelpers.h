@@ -20,7 +20,9 @@
 #include <QPen>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
+class QFontMetrics;
 class QIODevice;
 class QImage;
 class QPainter;
@@ -33,6 +35,12 @@ void GradientFillRect(QPainter& Canvas, bool Reverse, const QColor& StartColor, 
 // Eight one-pixel strips: outer and inner top-left, then outer and inner bottom-right.
 void DrawBevelFrame(QImage& Bitmap, const TRect& Rect, const QColor& OuterTopLeft, const QColor& InnerTopLeft,
                     const QColor& OuterBottomRight, const QColor& InnerBottomRight);
+// The lines of Text word-wrapped to Width as DrawWrappedText writes them (a word wider than Width
+// stands alone on its line).
+QStringList WrapText(const QFontMetrics& Metrics, const QString& Text, int Width);
+// Whether DrawWrappedText would show all of Text inside Rect: its lines, each the font's full
+// height, neither run past the bottom nor past the sides.
+bool WrappedTextFits(const QFontMetrics& Metrics, const QString& Text, const TRect& Rect);
 // Alignment 0: left and vertically centred; 1: centred from the top; 2: centred both ways.
 void DrawWrappedText(QPainter& Canvas, const QString& Text, const TRect& Rect, int Alignment);
 // A box with a pin hanging from its start and/or its end, filled with a gradient from TopColor

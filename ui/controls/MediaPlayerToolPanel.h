@@ -14,6 +14,10 @@
 //  3. SetControlsEnabled sets Enabled of every control of the frame; ToolPanelOpened and
 //     ToolPanelClosed are called by the tool box after it showed or hid the panel and do nothing
 //     here.
+//  4. Controls placed past the frame's right edge stay reachable: while the controls on
+//     `pnlBackground` reach further than the frame is wide, a horizontal scroll bar along the
+//     frame's bottom edge (ContentScrollBar) moves `pnlBackground`, as wide as its controls need,
+//     under the frame. The frame follows its controls' moves and resizes by itself.
 #pragma once
 
 #include <QFrame>
@@ -21,6 +25,7 @@
 
 #include <memory>
 
+class QScrollBar;
 class TControlPositionAnimator;
 class TFormTexts;
 class TPanelImage;
@@ -45,11 +50,22 @@ public:
     // built-in table of the frame's class chain.
     QString ControlCaption(const QString& Key);
     TControlPositionAnimator& Animator() { return *animator_; }
+    // The scroll bar that brings controls past the frame's right edge into view; hidden while
+    // every control fits.
+    QScrollBar* ContentScrollBar() const { return contentScroll_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Measures the controls on pnlBackground once the current events are handled.
+    void ScheduleContentUpdate();
+    void UpdateContentScroll();
+
+    QScrollBar* contentScroll_;
+    bool contentUpdatePending_ = false;
     std::unique_ptr<TFormTexts> tsiLang_;
     bool controlsEnabled_ = true;
     std::unique_ptr<TControlPositionAnimator> animator_;

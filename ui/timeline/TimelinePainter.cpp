@@ -53,6 +53,21 @@ QFont TimelineFont(int PointSize) {
 
 } // namespace
 
+QFont TimelineLabelFont() {
+    return TimelineFont(8);
+}
+
+TRect TimelineLabelTextRect(const TRect& Label, int Bars) {
+    return TRect{Label.Left + 2, Label.Top + 1, Label.Right - 2, Label.Bottom - 2 - 7 * Bars};
+}
+
+QString TimelineLabelText(const QString& Description, const TRect& Area) {
+    const QFontMetrics metrics(TimelineLabelFont());
+    if (WrappedTextFits(metrics, Description, Area))
+        return Description;
+    return metrics.elidedText(Description, Qt::ElideRight, std::max(Area.Width(), 0));
+}
+
 QString TimelineDayText(std::int64_t Second) {
     return DateToStr(SecondToDateTime(Second));
 }
@@ -119,11 +134,11 @@ void TTimelinePainter::PaintSections(QPainter& Canvas) {
                 GradientFillRect(Canvas, false, ToQColor(bar->InitialColor()), ToQColor(bar->FinalColor()),
                                  fill, 255);
         }
-        Canvas.setFont(TimelineFont(8));
+        Canvas.setFont(TimelineLabelFont());
         Canvas.setPen(Qt::white);
-        DrawWrappedText(Canvas, section->Description,
-                        TRect{label.Left + 2, label.Top + 1, label.Right - 2, label.Bottom - 2 - 7 * bars},
-                        2);
+        // A row cut by the panel's edge shows its name in the part that is seen.
+        const TRect area = TimelineLabelTextRect(TimelineIntersect(label, panel_.LabelsRect()), bars);
+        DrawWrappedText(Canvas, TimelineLabelText(section->Description, area), area, 2);
     }
 }
 

@@ -11,6 +11,7 @@
 //  3. Nothing here raises; a scroll-button arrow that cannot be loaded is left out.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QString>
 
@@ -26,6 +27,14 @@ QString TimelineDayText(std::int64_t Second);
 QString TimelineTickText(std::int64_t Second);
 QString TimelineCornerDate(std::int64_t Second);
 QString TimelineCornerTime(std::int64_t Second);
+
+// The font of a section's name in its label cell (8-point "Tahoma").
+QFont TimelineLabelFont();
+// Where a section's name stands in its label cell Label, above its Bars progress bars.
+TRect TimelineLabelTextRect(const TRect& Label, int Bars);
+// What a label cell shows of a section's description in Area: the whole description, word-wrapped,
+// when its lines fit; else one line cut short with "…".
+QString TimelineLabelText(const QString& Description, const TRect& Area);
 
 class TTimelinePainter {
 public:

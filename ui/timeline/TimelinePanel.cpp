@@ -7,8 +7,10 @@
 #include "ui/timeline/TimelineTimeSelection.h"
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -157,6 +159,15 @@ TRect TTimelinePanel::SectionDataRect(int Index) {
     if (label.IsEmpty())
         return {};
     return {LabelWidth, label.Top, DataRect().Right, label.Bottom};
+}
+
+QString TTimelinePanel::SectionLabelText(int Index) {
+    if (!SectionVisible(Index))
+        return {};
+    const TTimelineSection* section = GetSection(Index);
+    return TimelineLabelText(section->Description,
+                             TimelineLabelTextRect(TimelineIntersect(SectionLabelRect(Index), LabelsRect()),
+                                                   section->ProgressBarCount()));
 }
 
 bool TTimelinePanel::SectionVisible(int Index) {
@@ -312,6 +323,29 @@ void TTimelinePanel::mouseMoveEvent(QMouseEvent* event) {
 void TTimelinePanel::mouseReleaseEvent(QMouseEvent* event) {
     MouseUp(event->button(), int(event->position().x()), int(event->position().y()));
     TKestCustomControl::mouseReleaseEvent(event);
+}
+
+bool TTimelinePanel::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return TKestCustomControl::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int x = help->pos().x();
+    const int y = help->pos().y();
+    for (int i = TopIndex(); i < SectionCount() && SectionVisible(i); ++i) {
+        const TRect label = SectionLabelRect(i);
+        if (!TimelineContains(label, x, y))
+            continue;
+        const QString& description = GetSection(i)->Description;
+        if (SectionLabelText(i) != description) {
+            QToolTip::showText(help->globalPos(), description, this,
+                               QRect(label.Left, label.Top, label.Width(), label.Height()));
+            return true;
+        }
+        break;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 void TTimelinePanel::wheelEvent(QWheelEvent* event) {

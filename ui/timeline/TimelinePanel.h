@@ -101,6 +101,9 @@ public:
     TRect SectionDataRect(int Index);
     bool SectionVisible(int Index);
     TRect ThumbRect() const { return view_.ThumbRect(SectionCount()); }
+    // What the label cell of a section shows of its description: all of it, or one line cut short
+    // with "…" (then its tooltip holds the whole description); empty for a section not shown.
+    QString SectionLabelText(int Index);
 
     // Pointer handling in control coordinates (the Qt event handlers call these).
     void MouseDown(Qt::MouseButton Button, int X, int Y);
@@ -130,6 +133,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // The tooltip of a label cell whose description is cut short is the whole description.
+    bool event(QEvent* event) override;
 
 private:
     void ZoomChanged(TObject*);
