@@ -62,7 +62,10 @@ TRect TimelineLabelTextRect(const TRect& Label, int Bars) {
 }
 
 QString TimelineLabelText(const QString& Description, const TRect& Area) {
-    const QFontMetrics metrics(TimelineLabelFont());
+    // Measured on an image, as the label is drawn: the screen's resolution may differ from an
+    // image's, and with it the font's size in pixels.
+    static const QImage device(1, 1, QImage::Format_RGB32);
+    const QFontMetrics metrics(TimelineLabelFont(), &device);
     if (WrappedTextFits(metrics, Description, Area))
         return Description;
     return metrics.elidedText(Description, Qt::ElideRight, std::max(Area.Width(), 0));
