@@ -4,6 +4,9 @@
 #include "foundation/params/CommandFrame.h"
 #include "foundation/threads/DeferredExecute.h"
 
+#include <QThread>
+#include <QTimer>
+
 namespace {
 
 const QString kInvalidCommandFrame = QStringLiteral("Invalid command frame");
@@ -24,16 +27,42 @@ TReceivedCommand::~TReceivedCommand() {
     params_.reset();
 }
 
-void TReceivedCommandList::AddCommand(TReceivedCommand* command) {
-    Lock();
-    Add(command);
-    Unlock();
+void TReceivedCommandList::Add(TItem item) {
+    std::lock_guard guard(lock_);
+    if (item.Command)
+        ++commands_;
+    items_.push_back(std::move(item));
 }
 
-void TReceivedCommandList::RemoveCommand(TReceivedCommand* command) {
-    Lock();
-    Remove(command);
-    Unlock();
+bool TReceivedCommandList::TakeFirst(TItem& item) {
+    std::lock_guard guard(lock_);
+    if (items_.empty())
+        return false;
+    item = std::move(items_.front());
+    items_.pop_front();
+    if (item.Command)
+        --commands_;
+    return true;
+}
+
+int TReceivedCommandList::CommandCount() {
+    std::lock_guard guard(lock_);
+    return commands_;
+}
+
+int TReceivedCommandList::Count() {
+    std::lock_guard guard(lock_);
+    return int(items_.size());
+}
+
+void TReceivedCommandList::Clear() {
+    std::deque<TItem> items;
+    {
+        std::lock_guard guard(lock_);
+        items.swap(items_);
+        commands_ = 0;
+    }
+    // Freed outside the lock: freeing a command runs its object's destructor.
 }
 
 bool TakeReceivedCommands(TBuffer& buffer, const std::function<void(std::unique_ptr<TReceivedCommand>)>& take,
@@ -77,8 +106,11 @@ bool TakeReceivedCommands(TBuffer& buffer, const std::function<void(std::unique_
 // ---- The client ---------------------------------------------------------------------------------
 
 TCustomKestrovaProtocolClient::TCustomKestrovaProtocolClient()
-    : executor_(std::make_unique<TDeferredExecute>()),
+    : executor_(std::make_unique<TDeferredExecute>()), turnTimer_(std::make_unique<QTimer>()),
       dispatcher_(std::make_unique<TCommandDispatcherCentral>(this)) {
+    turnTimer_->setSingleShot(true);
+    turnTimer_->setInterval(0);
+    QObject::connect(turnTimer_.get(), &QTimer::timeout, turnTimer_.get(), [this] { DeliveryTurn(); });
     dispatcher_->SendCommandProc = [this](const QString& command, TCommParams* params) {
         return SendCommand(command, params);
     };
@@ -101,9 +133,8 @@ TCustomKestrovaProtocolClient::~TCustomKestrovaProtocolClient() {
         socket_->OnBgException = {};
         socket_.reset();
     }
-    received_.Lock();
     received_.Clear();
-    received_.Unlock();
+    turnTimer_.reset();
     executor_.reset();
 }
 
@@ -112,10 +143,7 @@ bool TCustomKestrovaProtocolClient::IsConnected() const {
 }
 
 int TCustomKestrovaProtocolClient::PendingCommandCount() {
-    received_.Lock();
-    const int count = received_.Count();
-    received_.Unlock();
-    return count;
+    return received_.CommandCount();
 }
 
 void TCustomKestrovaProtocolClient::Connect() {
@@ -123,7 +151,9 @@ void TCustomKestrovaProtocolClient::Connect() {
     ClearBuffers();
     ++generation_;
     discarding_ = false;
+    readPaused_ = false;
     socket_ = std::make_unique<TTCPSocket>(static_cast<TThreadedSocketPool*>(nullptr));
+    socket_->SetReadBufferLimit(kSocketReadLimit);
     socket_->OnSessionConnected =
         TMethod<void(TObject*, std::int32_t)>::Of<&TCustomKestrovaProtocolClient::SessionConnected>(this);
     socket_->OnDataAvailable =
@@ -150,6 +180,8 @@ void TCustomKestrovaProtocolClient::Disconnect() {
     } clearMark{disconnecting_};
     // Whatever the old session still had queued for the owner is dropped.
     ++generation_;
+    received_.Clear();
+    readPaused_ = false;
     const bool wasConnected = ownerSession_;
     if (socket_)
         socket_->Close();
@@ -240,13 +272,50 @@ void TCustomKestrovaProtocolClient::DoCommCommand(TCommCommand& command) {
 // ---- Socket events (on the socket's thread) -----------------------------------------------------
 
 void TCustomKestrovaProtocolClient::PostSessionEvent(std::function<void()> proc) {
-    const std::uint64_t generation = generation_;
-    executor_->Execute(
-        [this, generation, proc = std::move(proc)] {
-            if (generation == generation_)
-                proc();
-        },
-        etPost);
+    // Through the same list as the commands, so that an event never overtakes a command that
+    // arrived before it.
+    received_.Add({generation_, nullptr, std::move(proc)});
+    ScheduleTurn();
+}
+
+void TCustomKestrovaProtocolClient::ScheduleTurn() {
+    if (turnScheduled_.exchange(true))
+        return;
+    if (QThread::currentThread() == turnTimer_->thread()) {
+        turnTimer_->start();
+        return;
+    }
+    executor_->Execute([this] { turnTimer_->start(); }, etPost);
+}
+
+void TCustomKestrovaProtocolClient::DeliveryTurn() {
+    // Cleared first: an item queued from now on asks for a turn of its own.
+    turnScheduled_ = false;
+    // A handler may free the client.
+    const std::weak_ptr<int> alive = alive_;
+    for (int handed = 0; handed < kDeliveryBatch; ++handed) {
+        TReceivedCommandList::TItem item;
+        if (!received_.TakeFirst(item))
+            break;
+        if (item.Generation != generation_)
+            continue;
+        try {
+            if (item.Command)
+                DeliverReceivedCommand(*item.Command);
+            else
+                item.Event();
+        } catch (...) {
+            // Swallowed, as the owner thread's other work is: the next item is still handed over.
+        }
+        if (alive.expired())
+            return;
+    }
+    if (readPaused_ && received_.CommandCount() <= kPendingLowWater) {
+        readPaused_ = false;
+        ReadSocket(false);
+    }
+    if (received_.Count() > 0)
+        ScheduleTurn();
 }
 
 void TCustomKestrovaProtocolClient::SessionConnected(TObject*, std::int32_t errorCode) {
@@ -273,8 +342,21 @@ void TCustomKestrovaProtocolClient::DataAvailable(TObject*, std::int32_t errorCo
         socket_->Receive(static_cast<TBuffer*>(nullptr));
         return;
     }
-    socket_->Receive(&receiveBuffer_);
-    ParseReceiveBuffer();
+    // While the owner is behind, the bytes wait in the socket; the turn that catches up reads them.
+    if (!readPaused_)
+        ReadSocket(false);
+}
+
+void TCustomKestrovaProtocolClient::ReadSocket(bool all) {
+    while (socket_ && !discarding_) {
+        if (!all && received_.CommandCount() >= kPendingHighWater) {
+            readPaused_ = true;
+            return;
+        }
+        if (socket_->Receive(&receiveBuffer_, kReadPiece) <= 0)
+            return;
+        ParseReceiveBuffer();
+    }
 }
 
 void TCustomKestrovaProtocolClient::ParseReceiveBuffer() {
@@ -299,38 +381,28 @@ void TCustomKestrovaProtocolClient::StreamFailed() {
 }
 
 void TCustomKestrovaProtocolClient::QueueReceivedCommand(std::unique_ptr<TReceivedCommand> command) {
-    TReceivedCommand* received = command.release();
-    received_.AddCommand(received);
-    const std::uint64_t generation = generation_;
-    executor_->Execute([this, received, generation] { DeliverReceivedCommand(received, generation); },
-                       etPost);
+    received_.Add({generation_, std::move(command), {}});
+    ScheduleTurn();
 }
 
-void TCustomKestrovaProtocolClient::DeliverReceivedCommand(TReceivedCommand* command,
-                                                           std::uint64_t generation) {
-    // A handler may free the client, and with it the list that owns the command.
-    const std::weak_ptr<int> alive = alive_;
-    try {
-        if (generation == generation_) {
-            if (TCommCommand* object = command->CommandObject()) {
-                if (!ProcessCommCommand(*object))
-                    DoCommCommand(*object);
-            } else if (!ProcessCommand(command->Command, command->Params())) {
-                DoCommand(command->Command, command->Params());
-            }
-        }
-    } catch (...) {
-        if (!alive.expired())
-            received_.RemoveCommand(command);
-        throw;
+void TCustomKestrovaProtocolClient::DeliverReceivedCommand(TReceivedCommand& command) {
+    if (TCommCommand* object = command.CommandObject()) {
+        if (!ProcessCommCommand(*object))
+            DoCommCommand(*object);
+    } else if (!ProcessCommand(command.Command, command.Params())) {
+        DoCommand(command.Command, command.Params());
     }
-    if (!alive.expired())
-        received_.RemoveCommand(command);
 }
 
 void TCustomKestrovaProtocolClient::SessionClosed(TObject*, std::int32_t) {
     if (disconnecting_)
         return;
+    // What the socket still holds arrived before the close: it is queued before it, however far
+    // behind the owner is (the socket holds a bounded amount).
+    if (readPaused_) {
+        readPaused_ = false;
+        ReadSocket(true);
+    }
     // A close inside a frame loses that frame.
     if (!discarding_ && receiveBuffer_.GetSize() > 0) {
         receiveBuffer_.ClearBuffer(rmKeepMemory);

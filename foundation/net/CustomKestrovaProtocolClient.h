@@ -24,13 +24,19 @@
 //     A connection that fails raises `OnError` with the socket's code and text; the client does
 //     not retry.
 //  5. Handlers may call Connect and Disconnect, and may free the client.
+//  6. A burst never freezes the owner thread. Each command costs the same to queue and to hand
+//     over however many wait, and one delivery turn hands over at most `kDeliveryBatch` of them
+//     (events included) before it returns to the event loop, so the owner's timers, painting and
+//     other work run between turns. While `kPendingHighWater` commands wait, the client takes no
+//     more bytes from its socket, which then holds at most `kSocketReadLimit` bytes: a peer that
+//     sends faster than the owner takes is held back by the connection's flow control instead of
+//     filling memory, and nothing it sent is lost.
 #pragma once
 
 #include "foundation/graphics/Buffer.h"
 #include "foundation/net/CommandDispatcher.h"
 #include "foundation/params/CommCommand.h"
 #include "foundation/params/CommParams.h"
-#include "foundation/params/SimpleDataList.h"
 #include "platform/base/Method.h"
 #include "platform/base/Object.h"
 
@@ -38,9 +44,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
+class QTimer;
 class TDeferredExecute;
 class TTCPSocket;
 
@@ -66,11 +75,30 @@ private:
     std::unique_ptr<TCommCommand> object_;
 };
 
-// Owns its commands; Add and Remove take the list's lock.
-class TReceivedCommandList final : public TSimpleLockableObjectOwnerList<TReceivedCommand> {
+// What waits for the owner thread, oldest first: received commands and, between them, the events
+// of their session. Owns its commands. Every operation takes the list's lock and costs the same
+// however many items wait.
+class TReceivedCommandList final {
 public:
-    void AddCommand(TReceivedCommand* command);
-    void RemoveCommand(TReceivedCommand* command);
+    struct TItem {
+        // The session the item belongs to (the client's count of Connect and Disconnect calls).
+        std::uint64_t Generation = 0;
+        // A command, or else an event.
+        std::unique_ptr<TReceivedCommand> Command;
+        std::function<void()> Event;
+    };
+
+    void Add(TItem item);
+    // Takes the oldest item; false when none waits.
+    bool TakeFirst(TItem& item);
+    int CommandCount();
+    int Count();
+    void Clear();
+
+private:
+    std::mutex lock_; // guards the fields below
+    std::deque<TItem> items_;
+    int commands_ = 0;
 };
 
 // Takes every whole command frame at the front of `buffer`, in order, handing each as a received
@@ -88,6 +116,15 @@ using TProtocolCommCommandEvent = TMethod<void(TObject* sender, TCommCommand& co
 
 class TCustomKestrovaProtocolClient : public TObject {
 public:
+    // Items handed over by one delivery turn.
+    static constexpr int kDeliveryBatch = 64;
+    // Waiting commands at which the client stops reading its socket, and at which it reads again.
+    static constexpr int kPendingHighWater = 2048;
+    static constexpr int kPendingLowWater = 512;
+    // Bytes taken from the socket at a time, and bytes the socket holds while the client waits.
+    static constexpr std::int32_t kReadPiece = 65536;
+    static constexpr std::int64_t kSocketReadLimit = 262144;
+
     TCustomKestrovaProtocolClient();
     ~TCustomKestrovaProtocolClient() override;
     TCustomKestrovaProtocolClient(const TCustomKestrovaProtocolClient&) = delete;
@@ -139,12 +176,21 @@ private:
     void SessionClosed(TObject* sender, std::int32_t errorCode);
     void SocketError(TObject* sender);
     void BgException(TObject* sender, const std::exception& e, bool& canClose);
+    // Takes bytes from the socket and queues the commands they hold, piece by piece, until the
+    // socket holds no more or (unless `all`) the owner has fallen behind by kPendingHighWater.
+    void ReadSocket(bool all);
     void ParseReceiveBuffer();
     void StreamFailed();
     void QueueReceivedCommand(std::unique_ptr<TReceivedCommand> command);
-    void DeliverReceivedCommand(TReceivedCommand* command, std::uint64_t generation);
+    void DeliverReceivedCommand(TReceivedCommand& command);
+    // One turn on the owner thread: hands over up to kDeliveryBatch items, reads on when the
+    // owner has caught up, and asks for another turn while items wait.
+    void DeliveryTurn();
+    // Asks for a delivery turn from the owner thread's event loop unless one is asked for already.
+    void ScheduleTurn();
     void FlushSendBuffer();
-    // Runs `proc` on the owner thread, unless the session it belongs to has been dropped.
+    // Runs `proc` on the owner thread after what was queued before it, unless the session it
+    // belongs to has been dropped.
     void PostSessionEvent(std::function<void()> proc);
 
     std::unique_ptr<TTCPSocket> socket_;
@@ -155,6 +201,13 @@ private:
     std::atomic<std::int32_t> receiveWanted_{0};
     TBuffer sendBuffer_;
     TReceivedCommandList received_;
+    // The next delivery turn: a timer of no delay on the owner thread. A timer, not a posted
+    // message: a loop that runs every posted message before returning would otherwise run turn
+    // after turn while timers wait.
+    std::unique_ptr<QTimer> turnTimer_;
+    std::atomic<bool> turnScheduled_{false};
+    // Set while the owner is kPendingHighWater commands behind: the socket is left unread.
+    std::atomic<bool> readPaused_{false};
     std::unique_ptr<TCommandDispatcherCentral> dispatcher_;
     bool disconnecting_ = false;
     // The session as the owner has seen it: OnConnected delivered and OnDisconnected not yet.

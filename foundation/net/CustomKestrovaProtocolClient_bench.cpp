@@ -2,14 +2,24 @@
 // loopback TCP socket moving the same bytes through the same peer:
 //   RoundTrip/Client and RoundTrip/PlainTcp   one 64-byte command out and back
 //   Stream/Client and Stream/PlainTcp         256 KiB frames streamed out and back
-// Goals: the client's round trip within 1.5x the plain one, its stream at least 0.7x as fast.
+//   Burst/Client/<n>                          n frames of 43 bytes sent by the peer at once, taken
+//                                             by a client whose owner thread runs its loop as the
+//                                             program does, with a timer of no delay beside it
+// Goals: the client's round trip within 1.5x the plain one, its stream at least 0.7x as fast; a
+// burst costs time in proportion to its frames (Complexity oN), the owner's loop turns at least
+// once per thousand frames (longest_gap_ms, frames_per_tick) and the process's resident memory
+// after a burst stays within a few MiB of what it was before (rss_before_MiB, rss_after_MiB).
 #include "foundation/net/CustomKestrovaProtocolClient.h"
 #include "foundation/net/testing/TestPeer.h"
 #include "foundation/params/CommandFrame.h"
 #include "tools/bench/BenchSummary.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +93,61 @@ void PlainRun(benchmark::State& state, int frameSize, int framesPerIteration) {
     state.SetBytesProcessed(state.iterations() * framesPerIteration * frame.size());
 }
 
+// The process's resident memory in MiB, from the kernel's account of it.
+double ResidentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+void BM_Burst_Client(benchmark::State& state) {
+    const int frames = int(state.range(0));
+    TTestPeer peer;
+    TCountingClient client;
+    client.Host = QStringLiteral("127.0.0.1");
+    client.Port = peer.Port();
+    client.Connect();
+    Pump([&] { return client.connected; });
+    peer.WaitForConnection();
+    TCommParams params;
+    params.CreateBytesParam(QStringLiteral("D"), QByteArray(13, 'x'));
+    const QByteArray frame = EncodeCommandFrame(QStringLiteral("FLOOD"), &params);
+    const QByteArray burst = frame.repeated(frames);
+    const double rssBefore = ResidentMiB();
+    double longestGapMs = 0;
+    std::int64_t ticks = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QElapsedTimer sinceTick;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            longestGapMs = std::max(longestGapMs, double(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+            ++ticks;
+            if (client.received >= frames)
+                loop.quit();
+        });
+        client.received = 0;
+        peer.Send(burst);
+        sinceTick.start();
+        timer.start();
+        loop.exec();
+    }
+    state.SetComplexityN(frames);
+    state.SetBytesProcessed(state.iterations() * burst.size());
+    state.counters["frame_bytes"] = double(frame.size());
+    state.counters["longest_gap_ms"] = longestGapMs;
+    state.counters["frames_per_tick"] =
+        double(frames) * double(state.iterations()) / double(std::max<std::int64_t>(ticks, 1));
+    state.counters["rss_before_MiB"] = rssBefore;
+    state.counters["rss_after_MiB"] = ResidentMiB();
+}
+
 void BM_RoundTrip_Client(benchmark::State& state) {
     ClientRun(state, 64, 1);
 }
@@ -100,6 +165,11 @@ BENCHMARK(BM_RoundTrip_Client);
 BENCHMARK(BM_RoundTrip_PlainTcp);
 BENCHMARK(BM_Stream_Client);
 BENCHMARK(BM_Stream_PlainTcp);
+BENCHMARK(BM_Burst_Client)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 } // namespace
 

@@ -8,9 +8,14 @@
 #include "foundation/params/CommandFrame.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -66,6 +71,14 @@ QByteArray Frame(const QString& command, const QString& value = {}) {
     TCommParams params;
     params.CreateStringParam(QStringLiteral("V"), value);
     return EncodeCommandFrame(command, &params);
+}
+
+// Frames "F" whose value is their number from 0.
+QByteArray NumberedFrames(int count) {
+    QByteArray frames;
+    for (int i = 0; i < count; ++i)
+        frames += Frame(QStringLiteral("F"), QString::number(i));
+    return frames;
 }
 
 const QString kInvalidFrameError =
@@ -229,6 +242,67 @@ TEST_F(ProtocolClientTest, HandlersMayReconnectOrFreeTheClient) {
     peer_.Send(Frame(QStringLiteral("FREE")) + Frame(QStringLiteral("AFTER")));
     ASSERT_TRUE(WaitWithEvents([&] { return owned == nullptr; }));
     QCoreApplication::processEvents();
+}
+
+// A peer that floods small frames: the owner thread's loop (run as the program runs it) keeps
+// firing its timers between delivery turns, every frame is delivered once and in order, and the
+// commands waiting stay bounded however far ahead of the owner the peer is.
+TEST_F(ProtocolClientTest, AFloodOfSmallFramesLeavesTheOwnersTimersRunning) {
+    ASSERT_TRUE(client_.ConnectTo(peer_));
+    constexpr int kFrames = 100000;
+    const QByteArray flood = NumberedFrames(kFrames);
+    ASSERT_LT(flood.size() / kFrames, 48) << "small frames";
+
+    QEventLoop loop;
+    int delivered = 0;
+    int sinceTick = 0;
+    int mostBetweenTicks = 0;
+    int mostPending = 0;
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        sinceTick = 0;
+        mostPending = std::max(mostPending, client_.PendingCommandCount());
+    });
+    client_.onCommand = [&](const QString&) {
+        // The owner is busy elsewhere for a moment while the peer goes on sending.
+        if (++delivered == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        mostBetweenTicks = std::max(mostBetweenTicks, ++sinceTick);
+        mostPending = std::max(mostPending, client_.PendingCommandCount());
+        if (delivered == kFrames)
+            loop.quit();
+    };
+    // Only a client that never delivers everything meets this: the verdict is not taken from it.
+    QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
+    timer.start();
+    peer_.Send(flood);
+    loop.exec();
+    timer.stop();
+
+    ASSERT_EQ(delivered, kFrames);
+    ASSERT_EQ(client_.events.size(), std::size_t(kFrames) + 1);
+    for (int i = 0; i < kFrames; ++i)
+        ASSERT_EQ(client_.events[std::size_t(i) + 1], QStringLiteral("F %1").arg(i)) << "in arrival order";
+    // Counted, not timed: a turn hands over a bounded batch and the loop runs the timer between
+    // turns, so the timer fires throughout the flood however fast the machine is.
+    EXPECT_LE(mostBetweenTicks, 1000) << "commands delivered without the timer firing";
+    EXPECT_GE(ticks, kFrames / 1000);
+    EXPECT_LE(mostPending, kFrames / 10) << "the client reads no further ahead of its owner than a bound";
+    EXPECT_EQ(client_.PendingCommandCount(), 0);
+}
+
+TEST_F(ProtocolClientTest, FramesBeforeAPeersCloseAreAllDeliveredWhenTheOwnerIsFarBehind) {
+    ASSERT_TRUE(client_.ConnectTo(peer_));
+    constexpr int kFrames = 20000;
+    peer_.Send(NumberedFrames(kFrames));
+    peer_.Close();
+    ASSERT_TRUE(client_.WaitFor(QStringLiteral("disconnected")));
+    ASSERT_EQ(client_.events.size(), std::size_t(kFrames) + 2);
+    EXPECT_EQ(client_.events[std::size_t(kFrames)], QStringLiteral("F %1").arg(kFrames - 1));
+    EXPECT_EQ(client_.events.back(), QStringLiteral("disconnected")) << "the close comes after every frame";
 }
 
 TEST_F(ProtocolClientTest, AFailedConnectionReportsTheSocketsError) {

@@ -227,8 +227,8 @@ TEST_F(KestrovaClientTest, WithTlsNoCredentialLeavesBeforeTheServerPassedTheChec
     client_.Connect();
     ASSERT_TRUE(WaitWithEvents([&] { return !client_.events.empty(); }));
     EXPECT_EQ(client_.events.front(), QStringLiteral("error %1 %2")
-                                          .arg(SocketErrorTLSHandshakeFailed)
-                                          .arg(SocketErrorDesc(SocketErrorTLSHandshakeFailed)));
+                                          .arg(SocketErrorTLSCertificateUntrusted)
+                                          .arg(SocketErrorDesc(SocketErrorTLSCertificateUntrusted)));
     EXPECT_TRUE(client_.nonces.empty());
     EXPECT_TRUE(tlsPeer.Received().isEmpty());
 

@@ -1,6 +1,7 @@
 #include "foundation/net/Sockets.h"
 
 #include "foundation/graphics/Buffer.h"
+#include "foundation/l10n/DTraducao.h"
 #include "foundation/net/TrafficCounters.h"
 #include "foundation/util/LibraryProcs.h"
 #include "platform/base/ThreadName.h"
@@ -15,6 +16,7 @@
 #include <QMetaObject>
 #include <QSslCipher>
 #include <QSslEllipticCurve>
+#include <QSslError>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -54,7 +56,15 @@ QString SocketErrorDesc(std::int32_t errorCode) {
     case WSAHOST_NOT_FOUND:
         return QStringLiteral("Host not found");
     case SocketErrorTLSHandshakeFailed:
-        return QStringLiteral("TLS handshake failed: the server's certificate was not accepted");
+        return GetLocalizedText(QStringLiteral("IDS_4100"));
+    case SocketErrorTLSCertificateUntrusted:
+        return GetLocalizedText(QStringLiteral("IDS_4101"));
+    case SocketErrorTLSCertificateNameMismatch:
+        return GetLocalizedText(QStringLiteral("IDS_4102"));
+    case SocketErrorTLSCertificateExpired:
+        return GetLocalizedText(QStringLiteral("IDS_4103"));
+    case SocketErrorTLSProtocolTooOld:
+        return GetLocalizedText(QStringLiteral("IDS_4104"));
     default:
         return QStringLiteral("Socket error #%1").arg(errorCode);
     }
@@ -93,6 +103,44 @@ std::int32_t MapSocketError(QAbstractSocket::SocketError error) {
     default:
         return SocketErrorUnknown;
     }
+}
+
+// The refusal that the first of the certificate's faults stands for: a missing chain first (then
+// nothing else about the certificate can be trusted), then a name, then the dates.
+std::int32_t CertificateRefusal(const QList<QSslError>& errors) {
+    bool name = false;
+    bool dates = false;
+    for (const QSslError& error : errors) {
+        switch (error.error()) {
+        case QSslError::HostNameMismatch:
+            name = true;
+            break;
+        case QSslError::CertificateExpired:
+        case QSslError::CertificateNotYetValid:
+            dates = true;
+            break;
+        case QSslError::NoError:
+            break;
+        default:
+            return SocketErrorTLSCertificateUntrusted;
+        }
+    }
+    if (name)
+        return SocketErrorTLSCertificateNameMismatch;
+    if (dates)
+        return SocketErrorTLSCertificateExpired;
+    return SocketErrorTLSCertificateUntrusted;
+}
+
+// A handshake that failed before any certificate was judged: the TLS library's reasons for a
+// server that offers only versions below the lowest we accept, from either side of the exchange.
+std::int32_t HandshakeRefusal(const QString& errorText) {
+    static const char* const kVersionReasons[] = {"unsupported protocol", "alert protocol version",
+                                                  "version too low"};
+    for (const char* reason : kVersionReasons)
+        if (errorText.contains(QLatin1String(reason), Qt::CaseInsensitive))
+            return SocketErrorTLSProtocolTooOld;
+    return SocketErrorTLSHandshakeFailed;
 }
 
 void CountInput(qint64 bytes) {
@@ -459,6 +507,8 @@ void TRawSocket::ApplySettings() {
         h.tcp = new QTcpSocket();
         h.qt = h.tcp;
     }
+    if (h.tcp)
+        h.tcp->setReadBufferSize(readBufferLimit_);
     QAbstractSocket* qt = h.qt;
     QObject::connect(qt, &QAbstractSocket::connected, qt, [this] {
         TRawSocketHost& h = *host_;
@@ -477,7 +527,10 @@ void TRawSocket::ApplySettings() {
             Notify(&TRawSocketEvents::DataAvailable, 0);
     });
     QObject::connect(qt, &QAbstractSocket::errorOccurred, qt, [this](QAbstractSocket::SocketError error) {
-        const std::int32_t code = MapSocketError(error);
+        std::int32_t code = MapSocketError(error);
+        if (code == SocketErrorTLSHandshakeFailed && !sessionOpen_)
+            code =
+                certificateRefusal_ != 0 ? certificateRefusal_ : HandshakeRefusal(host_->qt->errorString());
         if (!sessionOpen_) {
             if (state_ == wsConnecting)
                 ConnectFailed(code);
@@ -499,6 +552,10 @@ void TRawSocket::ApplySettings() {
         Notify(&TRawSocketEvents::SessionClosed, 0);
     });
     if (h.ssl) {
+        // Emitted before the handshake fails over them (they are never ignored).
+        QObject::connect(h.ssl, &QSslSocket::sslErrors, qt, [this](const QList<QSslError>& errors) {
+            certificateRefusal_ = CertificateRefusal(errors);
+        });
         QObject::connect(h.ssl, &QSslSocket::encrypted, qt, [this] {
             if (host_->connectTimer)
                 host_->connectTimer->stop();
@@ -523,6 +580,7 @@ void TRawSocket::Connect() {
     h.DeleteQtSocket();
     sessionOpen_ = false;
     lastError_ = 0;
+    certificateRefusal_ = 0;
     verifyName_ = Addr;
     SetState(wsConnecting);
     if (!h.connectTimer) {
@@ -1039,6 +1097,7 @@ void TBaseSocket::AllocateSocket() {
     };
     socket->SetEvents(std::move(events));
     socket_ = socket;
+    socket_->SetReadBufferLimit(readBufferLimit_);
     SetNoReceiveLoop(noReceiveLoop_);
     SetSslEnable(sslEnable_);
 }
@@ -1140,13 +1199,15 @@ void AppendToStreamBuffer(TBuffer& buffer, const void* data, std::int32_t length
     buffer.Unlock();
 }
 
-std::int32_t TTCPSocket::Receive(TBuffer* buffer) {
+std::int32_t TTCPSocket::Receive(TBuffer* buffer, std::int32_t limit) {
     constexpr std::int32_t kPieceSize = 65536;
     std::int32_t total = 0;
+    const auto full = [&] { return limit > 0 && total >= limit; };
     if (!buffer) {
         if (!scratch_)
             scratch_ = std::make_unique<std::uint8_t[]>(kPieceSize);
-        for (std::int32_t received; (received = TBaseSocket::Receive(scratch_.get(), kPieceSize)) > 0;)
+        for (std::int32_t received;
+             !full() && (received = TBaseSocket::Receive(scratch_.get(), kPieceSize)) > 0;)
             total += received;
         return total;
     }
@@ -1161,6 +1222,8 @@ std::int32_t TTCPSocket::Receive(TBuffer* buffer) {
         if (received <= 0)
             break;
         total += received;
+        if (full())
+            break;
     }
     buffer->Unlock();
     return total;

@@ -103,11 +103,19 @@ inline constexpr std::int32_t WSAENOBUFS = 10055;
 inline constexpr std::int32_t WSAETIMEDOUT = 10060;
 inline constexpr std::int32_t WSAECONNREFUSED = 10061;
 inline constexpr std::int32_t WSAHOST_NOT_FOUND = 11001;
-// Codes of ours, outside the Winsock range.
+// Codes of ours, outside the Winsock range. A refused TLS connection says why, when it can tell:
+// the server's certificate has no chain to a trusted root, names another host, is outside its
+// validity, or the server offers only protocol versions older than the lowest we accept; any
+// other refusal is a handshake failure.
 inline constexpr std::int32_t SocketErrorTLSHandshakeFailed = 20001;
 inline constexpr std::int32_t SocketErrorUnknown = 20002;
+inline constexpr std::int32_t SocketErrorTLSCertificateUntrusted = 20003;
+inline constexpr std::int32_t SocketErrorTLSCertificateNameMismatch = 20004;
+inline constexpr std::int32_t SocketErrorTLSCertificateExpired = 20005;
+inline constexpr std::int32_t SocketErrorTLSProtocolTooOld = 20006;
 
-// The text of a socket error code, for error events and messages.
+// The text of a socket error code, for error events and messages; the TLS refusals in the
+// program's language.
 QString SocketErrorDesc(std::int32_t errorCode);
 
 // ---- Network settings ---------------------------------------------------------------------------
@@ -276,6 +284,8 @@ public:
     void SetSslEnable(bool enable, std::shared_ptr<const TSSLContext> context);
     bool SslEnable() const { return sslEnable_; }
     void SetNoReceiveLoop(bool value) { noReceiveLoop_ = value; }
+    // Before Connect: see TBaseSocket::SetReadBufferLimit.
+    void SetReadBufferLimit(std::int64_t bytes) { readBufferLimit_ = bytes; }
     void SetReceiveBufferSize(std::int32_t bytes);
     void SetSendBufferSize(std::int32_t bytes);
 
@@ -303,10 +313,13 @@ private:
     std::atomic<bool> sslEnable_{false};
     std::atomic<std::uint16_t> boundPort_{0};
     bool noReceiveLoop_ = false;
+    std::int64_t readBufferLimit_ = 0;
     std::shared_ptr<const TSSLContext> sslContext_;
     QString verifyName_;
     std::shared_ptr<TDnsLookupLink> lookup_;
     bool sessionOpen_ = false;
+    // Why the server's certificate was refused during the current handshake (0: it was not).
+    std::int32_t certificateRefusal_ = 0;
     int dispatchDepth_ = 0;
     bool releaseRequested_ = false;
 
@@ -405,6 +418,11 @@ public:
     void SetSslEnable(bool value);
     bool SslEnable() const { return sslEnable_; }
     void SetNoReceiveLoop(bool value);
+    // How many received bytes a stream socket holds for `Receive` (0, the default: no limit).
+    // When that many wait, the socket stops taking bytes from the system, so a peer that sends
+    // faster than its reader takes is held back by the connection's flow control instead of
+    // filling memory. Applies to the connections made after the call.
+    void SetReadBufferLimit(std::int64_t bytes) { readBufferLimit_ = bytes; }
     void SetReceiveBufferSize(std::int32_t bytes);
     void SetSendBufferSize(std::int32_t bytes);
 
@@ -423,6 +441,7 @@ private:
     TThreadedSocketPool* pool_ = nullptr;
     TRawSocket* socket_ = nullptr;
     bool noReceiveLoop_ = false;
+    std::int64_t readBufferLimit_ = 0;
     bool sslEnable_ = false;
     std::shared_ptr<const TSSLContext> sslContext_;
 };
@@ -436,8 +455,9 @@ public:
     using TBaseSocket::Receive;
     using TBaseSocket::TBaseSocket;
     // Receives every pending byte in pieces of up to 65,536 bytes, appending them to `buffer`
-    // (under its lock) when one is given, discarding them otherwise; the total.
-    std::int32_t Receive(TBuffer* buffer);
+    // (under its lock) when one is given, discarding them otherwise; the total. With a positive
+    // `limit` it stops at the first piece that brings the total to `limit` or more.
+    std::int32_t Receive(TBuffer* buffer, std::int32_t limit = 0);
 
 private:
     std::unique_ptr<std::uint8_t[]> scratch_;

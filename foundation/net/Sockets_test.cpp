@@ -265,33 +265,60 @@ TEST_F(SocketsTest, BytesSentBeforeThePeerClosesArriveBeforeTheClose) {
     EXPECT_GE(TrafficCounters()->InputTraffic(), 10u);
 }
 
-TEST_F(SocketsTest, TlsChecksTheServersChainAndName) {
+TEST_F(SocketsTest, TlsChecksTheServerAndSaysWhyItRefusedIt) {
     const TTestCertificates certificates = MakeTestCertificates(QStringLiteral("server.test"));
+    const TTestCertificates expired = MakeTestCertificates(QStringLiteral("server.test"), -2 * 86400, -86400);
+    TTestPeerOptions oldTls{certificates.ServerCertificatePem, certificates.ServerKeyPem, false};
+    oldTls.OldTlsOnly = true;
     TTestPeer peer({certificates.ServerCertificatePem, certificates.ServerKeyPem, false});
+    TTestPeer expiredPeer({expired.ServerCertificatePem, expired.ServerKeyPem, false});
+    TTestPeer oldPeer(oldTls);
+    TTestPeer plainPeer;
     struct TCase {
         const char* name;
-        bool rootFile;
+        TTestPeer& peer;
+        QByteArray root; // the "SSLRootCert" file, none when empty
         QString host;
         std::int32_t code;
+        const char* text; // the built-in text
     } cases[] = {
-        {"unknown root", false, QStringLiteral("server.test"), SocketErrorTLSHandshakeFailed},
-        {"root file, other name", true, QStringLiteral("127.0.0.1"), SocketErrorTLSHandshakeFailed},
-        {"root file, right name", true, QStringLiteral("server.test"), 0},
+        {"unknown root",
+         peer,
+         {},
+         QStringLiteral("server.test"),
+         SocketErrorTLSCertificateUntrusted,
+         "Falha na conexão segura (TLS): o certificado do servidor não é confiável"},
+        {"root file, other name", peer, certificates.RootCertificatePem, QStringLiteral("127.0.0.1"),
+         SocketErrorTLSCertificateNameMismatch,
+         "Falha na conexão segura (TLS): o certificado do servidor foi emitido para outro nome"},
+        {"expired", expiredPeer, expired.RootCertificatePem, QStringLiteral("server.test"),
+         SocketErrorTLSCertificateExpired,
+         "Falha na conexão segura (TLS): o certificado do servidor está vencido ou ainda não é válido"},
+        {"TLS 1.0 and 1.1 only, good certificate", oldPeer, certificates.RootCertificatePem,
+         QStringLiteral("server.test"), SocketErrorTLSProtocolTooOld,
+         "Falha na conexão segura (TLS): o servidor só oferece versões antigas do protocolo (TLS 1.0/1.1)"},
+        {"no TLS at all", plainPeer, certificates.RootCertificatePem, QStringLiteral("server.test"),
+         SocketErrorTLSHandshakeFailed, "Falha na conexão segura (TLS): a negociação com o servidor falhou"},
+        {"root file, right name", peer, certificates.RootCertificatePem, QStringLiteral("server.test"), 0,
+         "No Error"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(keys_.path() + QStringLiteral("/SSLRootCert"));
-        if (c.rootFile)
-            WriteKeyFile("SSLRootCert", certificates.RootCertificatePem,
-                         QFile::ReadOwner | QFile::WriteOwner);
+        if (!c.root.isEmpty())
+            WriteKeyFile("SSLRootCert", c.root, QFile::ReadOwner | QFile::WriteOwner);
+        if (&c.peer == &plainPeer)
+            // A server that answers the handshake with bytes that are not TLS.
+            plainPeer.OnConnection = [](TTestPeer& p) { p.Send(QByteArray(64, 'x')); };
         TTCPSocket socket;
         TSocketRecorder recorder(socket);
         socket.Addr = c.host;
-        socket.Port = QString::number(peer.Port());
+        socket.Port = QString::number(c.peer.Port());
         socket.SetSslEnable(true);
         socket.Connect();
         ASSERT_TRUE(WaitWithEvents([&] { return !recorder.events.empty(); }));
         EXPECT_EQ(recorder.connectCode, c.code);
+        EXPECT_EQ(SocketErrorDesc(c.code), QString::fromUtf8(c.text));
         if (c.code != 0)
             continue;
         char empty = 0;

@@ -1,5 +1,6 @@
 #include "foundation/params/CommParams.h"
 #include "foundation/params/ParamBlobWriter.h"
+#include "foundation/params/SimpleDataList.h"
 
 #include "foundation/util/AsciiWords.h"
 #include "foundation/util/GeneralFunctions.h"
@@ -304,6 +305,7 @@ void TCommParams::ClearParams() {
     slots_.clear();
     mask_ = 0;
     indexValid_ = true;
+    duplicateNames_ = false;
     blob_.clear();
 }
 
@@ -371,7 +373,7 @@ P* TCommParams::Emplace(A&&... args) {
     return param;
 }
 
-// Built from the list in list order, so the first of two equal names is the one found.
+// Notes whether two parameters share a name; the index then holds the first of them.
 void TCommParams::RebuildIndex() const {
     uint32_t capacity = 8;
     while (capacity < size_t(params_.size()) * 2)
@@ -394,7 +396,9 @@ void TCommParams::RebuildIndex() const {
             }
             slot = (slot + 1) & mask_;
         }
-        if (!duplicate)
+        if (duplicate)
+            duplicateNames_ = true;
+        else
             slots_[slot] = i;
     }
     indexValid_ = true;
@@ -403,8 +407,14 @@ void TCommParams::RebuildIndex() const {
 const TCommParam* TCommParams::FindParam(QStringView name) const {
     if (params_.empty())
         return nullptr;
-    if (!indexValid_)
+    if (!indexValid_) {
+        duplicateNames_ = false;
         RebuildIndex();
+    }
+    // A set that holds a name twice answers no lookup: which of the two a reader meant cannot be
+    // told, and a peer reading the other one would see other data in the same bytes.
+    if (duplicateNames_)
+        throw EListError(QStringLiteral("Duplicates not allowed"));
     const uint32_t hash = HashTextNoCase(name);
     uint32_t slot = hash & mask_;
     while (slots_[slot] >= 0) {
@@ -667,8 +677,13 @@ bool TCommParams::Deserialize(const uint8_t* data, int32_t length) {
             break;
         }
     }
-    if (parsed == declared)
-        return true;
+    if (parsed == declared) {
+        // A blob that holds a name twice is refused, and its parameters stay: a reader that looks
+        // at the result stops there, and one that reads on fails at its first lookup. The index a
+        // reader needs is built now; its first lookup would build it anyway.
+        RebuildIndex();
+        return !duplicateNames_;
+    }
     ClearParams();
     return false;
 }

@@ -17,9 +17,12 @@
 //  2. Threads: no lock. A set belongs to one thread at a time; even reads fill lazy caches (name
 //     index, blob, second form of an ASCII name or text), so concurrent reads are not allowed.
 //  3. Names are compared without regard to the case of the letters A to Z. Parameter names are
-//     cut to their first 255 characters. Adding never checks for an existing name; when two
-//     parameters share a name, lookups find the first of them while the list and the blob keep
-//     both.
+//     cut to their first 255 characters. Adding never checks for an existing name, and the list
+//     and the blob keep whatever was added; but a set in which two parameters share a name (equal,
+//     or differing only in case) fails every lookup (`FindParam`, `ParamExists`, every read, strict
+//     or not) with `EListError` "Duplicates not allowed" until `ClearParams` or `Deserialize`.
+//     Writers never add a name twice. `Deserialize` refuses a blob that holds one twice (false)
+//     but keeps its parameters, so a reader that reads on regardless fails at its first lookup.
 //  4. Strict reads (`rmStrict`) raise `EParamNotFound` "Parameter not found" for a missing name
 //     and `EInvalidParamType` "Invalid parameter type" for a parameter of another type; reads
 //     with `rmUseDefaultOnException` return the caller's default instead. Types are never
@@ -239,9 +242,9 @@ public:
     const TCommParam& Param(int32_t index) const { return *params_[size_t(index)]; }
     void ClearParams();
     bool ParamExists(const QString& name) const { return FindParam(name) != nullptr; }
-    // The first parameter of that name, or nullptr.
+    // The parameter of that name, or nullptr; raises EListError when the set holds a name twice.
     const TCommParam* FindParam(QStringView name) const;
-    // The first parameter of that name when it is of class P (TCommParamInteger and the like), or
+    // The parameter of that name when it is of class P (TCommParamInteger and the like), or
     // nullptr: a required field is checked without the exception of a strict read.
     template <typename P>
     const P* FindParamOfType(QStringView name) const {
@@ -293,8 +296,9 @@ public:
     // The parameter blob; cached until the next change, so repeated calls cost a copy.
     QByteArray Serialize() const;
     // Replaces the content with the parameters of a blob. True exactly when the number of whole
-    // parameters read equals the declared count; bytes after the last whole parameter are
-    // ignored. On false the set is empty.
+    // parameters read equals the declared count and no name is held twice; bytes after the last
+    // whole parameter are ignored. On false the set is empty, except after a name held twice: the
+    // set then holds the blob's parameters and fails every lookup.
     bool Deserialize(const uint8_t* data, int32_t length);
     bool Deserialize(const QByteArray& data);
 
@@ -362,6 +366,8 @@ private:
     mutable QVarLengthArray<int32_t, 2 * kInlineParams> slots_;
     mutable uint32_t mask_ = 0;
     mutable bool indexValid_ = true;
+    // Set by the index build when two parameters share a name.
+    mutable bool duplicateNames_ = false;
     mutable QByteArray blob_;
     bool dottedParamNames_ = false;
 };

@@ -1,8 +1,21 @@
 #include "foundation/params/CommParams.h"
 
+#include "foundation/params/SerializableLists.h"
+#include "foundation/params/Serialization.h"
+#include "foundation/params/SimpleDataList.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
+
+// A record of two fields, read and written by field name.
+struct TServerInfoArchivingRecord {
+    bool InProgress = false;
+    QString Camera;
+};
+KESTROVA_RECORD_FIELDS(TServerInfoArchivingRecord, KFIELD(InProgress), KFIELD(Camera));
 
 // A blob of `declared` parameters followed by the given parameter bytes.
 QByteArray Blob(int32_t declared, const QByteArray& body) {
@@ -293,18 +306,108 @@ TEST(CommParams, ValuesReadFromABlobOutliveTheSetAndStayApart) {
     EXPECT_EQ(fourth, QByteArray("fourth"));
 }
 
-TEST(CommParams, NamesDifferingOnlyInCaseKeepTheFirstForLookups) {
-    TCommParams params;
-    params.CreateIntegerParam(QStringLiteral("Mode"), 1);
-    params.CreateIntegerParam(QStringLiteral("MODE"), 2);
-    EXPECT_EQ(params.ReadIntegerParam(u"mode", rmStrict, 0), 1);
-    EXPECT_EQ(params.Count(), 2);
+// A set that holds a name twice (equal, or differing only in the case of A to Z) answers no
+// lookup at all, so no reader takes one of the two values for the set's; a blob that holds one
+// twice does not read.
+TEST(CommParams, ANameHeldTwiceFailsEveryLookup) {
+    struct TCase {
+        const char* name;
+        std::function<void(TCommParams&)> fill;
+        bool duplicate;
+    } cases[] = {
+        {"the same name twice",
+         [](TCommParams& p) {
+             p.CreateIntegerParam(QStringLiteral("Mode"), 1);
+             p.CreateIntegerParam(QStringLiteral("Mode"), 2);
+         },
+         true},
+        {"names differing only in case",
+         [](TCommParams& p) {
+             p.CreateIntegerParam(QStringLiteral("Mode"), 1);
+             p.CreateIntegerParam(QStringLiteral("mODE"), 2);
+         },
+         true},
+        {"one name with two types",
+         [](TCommParams& p) {
+             p.CreateIntegerParam(QStringLiteral("ID"), 1);
+             p.CreateStringParam(QStringLiteral("id"), QStringLiteral("x"));
+         },
+         true},
+        {"a list count repeated after many items",
+         [](TCommParams& p) {
+             p.CreateIntegerParam(QStringLiteral("CO"), 40);
+             for (int i = 0; i < 40; ++i)
+                 p.CreateBytesParam(QStringLiteral("REC%1").arg(i), QByteArray(1, char(i)));
+             p.CreateIntegerParam(QStringLiteral("co"), 1);
+         },
+         true},
+        {"names equal only once cut to 255 characters",
+         [](TCommParams& p) {
+             p.CreateIntegerParam(QString(255, u'n') + QStringLiteral("A"), 1);
+             p.CreateIntegerParam(QString(255, u'N') + QStringLiteral("B"), 2);
+         },
+         true},
+        {"letters outside A to Z differing in case are other names",
+         [](TCommParams& p) {
+             p.CreateIntegerParam(QStringLiteral("Ação"), 1);
+             p.CreateIntegerParam(QStringLiteral("AÇÃO"), 2);
+         },
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCommParams written;
+        c.fill(written);
+        TCommParams read;
+        EXPECT_EQ(read.Deserialize(written.Serialize()), !c.duplicate);
+        if (!c.duplicate) {
+            for (int32_t i = 0; i < written.Count(); ++i) {
+                EXPECT_EQ(written.FindParam(written.Param(i).Name()), &written.Param(i));
+                EXPECT_EQ(read.FindParam(written.Param(i).Name()), &read.Param(i));
+            }
+            continue;
+        }
+        EXPECT_EQ(read.Count(), written.Count()) << "refused, with its parameters kept";
+        for (TCommParams* params : {&written, &read}) {
+            for (int32_t i = 0; i < params->Count(); ++i) {
+                const QString name = params->Param(i).Name();
+                EXPECT_THROW(params->FindParam(name), EListError);
+                EXPECT_THROW(params->ParamExists(name), EListError);
+                EXPECT_THROW(params->ReadIntegerParam(name, rmUseDefaultOnException, 0), EListError);
+                EXPECT_THROW(params->ReadStringParam(u"absent", rmStrict, {}), EListError);
+            }
+        }
+        try {
+            written.FindParam(u"Mode");
+            ADD_FAILURE() << "no exception";
+        } catch (const EListError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Duplicates not allowed"));
+        }
+        // Adding more does not mend the set; emptying it does.
+        written.CreateIntegerParam(QStringLiteral("Other"), 3);
+        EXPECT_THROW(written.FindParam(u"Other"), EListError);
+        written.ClearParams();
+        written.CreateIntegerParam(QStringLiteral("Mode"), 3);
+        EXPECT_EQ(written.ReadIntegerParam(u"mode", rmStrict, 0), 3);
+    }
+}
 
-    TCommParams back;
-    ASSERT_TRUE(back.Deserialize(params.Serialize()));
-    EXPECT_EQ(back.Count(), 2);
-    EXPECT_EQ(back.ReadIntegerParam(u"MODE", rmStrict, 0), 1);
-    EXPECT_EQ(back.Serialize(), params.Serialize());
+// Readers built on the set answer false for a set or a blob that holds a name twice.
+TEST(CommParams, ReadersRefuseASetThatHoldsANameTwice) {
+    TSerializableStringList list;
+    list.Add(QStringLiteral("a"));
+    TCommParams params;
+    ASSERT_TRUE(list.SaveParams(params));
+    params.CreateIntegerParam(QStringLiteral("CO"), 1);
+    TSerializableStringList back;
+    EXPECT_FALSE(back.LoadParams(params));
+    EXPECT_FALSE(back.Deserialize(params.Serialize()));
+
+    TServerInfoArchivingRecord record;
+    TCommParams fields;
+    fields.CreateStringParam(QStringLiteral("Camera"), QStringLiteral("one"));
+    fields.CreateStringParam(QStringLiteral("CAMERA"), QStringLiteral("two"));
+    EXPECT_FALSE(TRecordSerialization::Deserialize(record, fields.Serialize()));
 }
 
 TEST(CommParams, NamesAreCutTo255Characters) {

@@ -50,6 +50,10 @@ void TRtti::RegisterType(const TClassInfo& info) {
         ClassRegistry().push_back(&info);
 }
 
+std::vector<const TClassInfo*> TRtti::RegisteredTypes() {
+    return ClassRegistry();
+}
+
 bool TClassInfo::InheritsFrom(const TClassInfo& other) const {
     for (const TClassInfo* info = this; info != nullptr; info = info->Parent) {
         if (info == &other)

@@ -31,6 +31,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 class TCommParams;
 class TRttiObject;
@@ -50,6 +51,8 @@ public:
     // Registers a class description; KESTROVA_CLASS_FIELDS calls it. A second description under
     // the same name replaces nothing and is ignored.
     static void RegisterType(const TClassInfo& info);
+    // Every registered class, in order of registration (the classes of the files linked in).
+    static std::vector<const TClassInfo*> RegisteredTypes();
 };
 
 // ---- Classes ------------------------------------------------------------------------------------

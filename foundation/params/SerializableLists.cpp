@@ -30,8 +30,13 @@ bool SaveListParams(TCommParams& params, int count, const std::function<QByteArr
 
 bool LoadListParams(TCommParams& params, TAfterFailure afterFailure,
                     const std::function<bool(int, const QByteArray*)>& item) {
-    const int count =
-        std::clamp(params.ReadIntegerParam(u"CO", rmUseDefaultOnException, 0), 0, params.Count());
+    int count = 0;
+    try {
+        count = std::clamp(params.ReadIntegerParam(u"CO", rmUseDefaultOnException, 0), 0, params.Count());
+    } catch (const Exception&) {
+        // A set that answers no lookup (a name held twice) holds no list.
+        return false;
+    }
     bool ok = true;
     for (int i = 0; i < count; ++i) {
         const QByteArray* data = nullptr;

@@ -37,7 +37,8 @@ enum TAfterFailure {
 };
 // Reads "CO" (0 when missing), capped by the parameters present; per round calls `item` (index,
 // the item's bytes, or nullptr when the item is missing or an earlier round failed), which
-// returns whether the item was read. Gives true when every round succeeded.
+// returns whether the item was read. Gives true when every round succeeded; false without any
+// round when the set holds a name twice.
 bool LoadListParams(TCommParams& params, TAfterFailure afterFailure,
                     const std::function<bool(int, const QByteArray*)>& item);
 // A fresh set filled by `save`, as a blob.

@@ -44,13 +44,13 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
 }
 
 TCert NewCertificate(EVP_PKEY* key, const QByteArray& commonName, X509* issuer, EVP_PKEY* issuerKey,
-                     long serial) {
+                     long serial, long validFrom, long validUntil) {
     TCert cert(X509_new());
     Check(cert != nullptr, "X509_new");
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), validFrom);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), validUntil);
     X509_set_pubkey(cert.get(), key);
     X509_NAME* name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
@@ -89,10 +89,13 @@ QByteArray ToPem(EVP_PKEY* key) {
 
 } // namespace
 
-TTestCertificates MakeTestCertificates(const QString& serverName) {
+TTestCertificates MakeTestCertificates(const QString& serverName, long validFrom, long validUntil) {
     const TKey rootKey = NewKey();
-    const TCert root = NewCertificate(rootKey.get(), "Kestrova Test Root", nullptr, nullptr, 1);
+    // The root outlives every server certificate it signs.
+    const TCert root =
+        NewCertificate(rootKey.get(), "Kestrova Test Root", nullptr, nullptr, 1, -7 * 86400, 7 * 86400);
     const TKey serverKey = NewKey();
-    const TCert server = NewCertificate(serverKey.get(), serverName.toUtf8(), root.get(), rootKey.get(), 2);
+    const TCert server = NewCertificate(serverKey.get(), serverName.toUtf8(), root.get(), rootKey.get(), 2,
+                                        validFrom, validUntil);
     return {ToPem(root.get()), ToPem(server.get()), ToPem(serverKey.get())};
 }

@@ -14,5 +14,7 @@ struct TTestCertificates {
 };
 
 // A fresh root and a server certificate for `serverName` (a DNS name in the subject and the
-// alternative names), valid from an hour ago for a day. P-256 keys.
-TTestCertificates MakeTestCertificates(const QString& serverName);
+// alternative names), valid from `validFrom` to `validUntil` seconds from now (by default from an
+// hour ago for a day). P-256 keys.
+TTestCertificates MakeTestCertificates(const QString& serverName, long validFrom = -3600,
+                                       long validUntil = 86400);

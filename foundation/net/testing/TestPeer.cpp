@@ -147,6 +147,16 @@ private:
         QSslKey key(options_.KeyPem, QSsl::Ec, QSsl::Pem);
         socket.setPrivateKey(key);
         socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        if (options_.OldTlsOnly) {
+            // The versions are set through the TLS library's own settings, which also lower its
+            // security level so that it still speaks them at all.
+            QSslConfiguration configuration = socket.sslConfiguration();
+            configuration.setBackendConfigurationOption("MinProtocol", QStringLiteral("TLSv1"));
+            configuration.setBackendConfigurationOption("MaxProtocol", QStringLiteral("TLSv1.1"));
+            configuration.setBackendConfigurationOption("CipherString",
+                                                        QStringLiteral("DEFAULT:@SECLEVEL=0"));
+            socket.setSslConfiguration(configuration);
+        }
         socket.startServerEncryption();
     }
 

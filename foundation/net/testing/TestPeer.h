@@ -27,7 +27,8 @@
 //   OnFrame(peer, name, params)         a whole frame arrived
 //   OnClosed(peer, connection)          a connection closed, from either side
 // Options: TLS with a certificate and key (PEM) given at construction; StallHandshake accepts
-// TCP connections but never answers the TLS handshake; Echo writes every byte received back at
+// TCP connections but never answers the TLS handshake; OldTlsOnly offers TLS 1.0 and 1.1 only (a
+// server too old for clients that require TLS 1.2); Echo writes every byte received back at
 // once (and keeps none for Received()), for benchmarks.
 //
 // Contract: every wait is bounded by a safety limit (a minute, which only a peer or client that
@@ -57,6 +58,7 @@ struct TTestPeerOptions {
     QByteArray KeyPem;
     bool StallHandshake = false;
     bool Echo = false;
+    bool OldTlsOnly = false;
 };
 
 class TTestPeer {
