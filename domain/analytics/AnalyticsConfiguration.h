@@ -28,11 +28,13 @@
 #include "domain/analytics/AnalyticsTypes.h"
 #include "domain/analytics/TaggedFields.h"
 #include "domain/base/EventActions.h"
+#include "domain/objects/SystemObjects.h"
 #include "foundation/params/SerializableLists.h"
 #include "foundation/params/Serialization.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -224,6 +226,10 @@ struct TAnalyticsVCARules {
     TAnalyticsVCARuleAbandonedObjects AbandonedObjects;
     TAnalyticsVCARuleRemovedObjects RemovedObjects;
     KESTROVA_TAGGED_RECORD(TAnalyticsVCARules)
+
+    // Whether the rule of that type is switched on: the rule's `Active`, for the counting line
+    // its direction A or B; false for `vcrNone` and `vcrArea`, which no rule of a zone carries.
+    bool IsRuleTypeActive(TAnalyticsVCARuleType RuleType) const;
 };
 KESTROVA_TAGGED_FIELDS(TAnalyticsVCARules, KTAG_RECORD(Presence, "PSC"), KTAG_RECORD(Enter, "ETR"),
                        KTAG_RECORD(Exit, "EXT"), KTAG_RECORD(Appear, "APP"), KTAG_RECORD(Disappear, "DPP"),
@@ -252,6 +258,11 @@ struct TAnalyticsVCAZone {
     int32_t XWidthRef;
     int32_t YHeightRef;
     KESTROVA_TAGGED_RECORD(TAnalyticsVCAZone)
+
+    // A tripwire has at least 2 points and a polygon at least 3; a zone of no style is invalid.
+    bool Validate() const;
+    // The zone as the metadata overlay draws it: identifier, name, style, points and colour.
+    void CopyToAnalyticsZone(TAnalyticsZone& Zone) const;
 };
 KESTROVA_TAGGED_FIELDS(TAnalyticsVCAZone, KTAG(ID, "ID", twInteger, 0),
                        KTAG(Name, "NAM", twString, QString()), KTAG(Color, "CLR", twInteger, caNone),
@@ -263,6 +274,11 @@ KESTROVA_TAGGED_FIELDS(TAnalyticsVCAZone, KTAG(ID, "ID", twInteger, 0),
 struct TAnalyticsVCAZones {
     std::vector<TAnalyticsVCAZone> Zones;
     KESTROVA_TAGGED_RECORD(TAnalyticsVCAZones)
+
+    // The first zone of that name, without regard to case; -1 for none.
+    int IndexOfZone(const QString& Name) const;
+    // Every zone valid and no identifier used twice (counters name zones by identifier).
+    bool Validate() const;
 };
 KESTROVA_TAGGED_FIELDS(TAnalyticsVCAZones, KTAG_ARRAY(Zones, "CO", "ZN"));
 
@@ -304,6 +320,9 @@ KESTROVA_TAGGED_FIELDS(TAnalyticsVCACounter, KTAG(ID, "ID", twInteger, -1),
 struct TAnalyticsVCACounters {
     std::vector<TAnalyticsVCACounter> Counters;
     KESTROVA_TAGGED_RECORD(TAnalyticsVCACounters)
+
+    // The first counter of that identifier; -1 for none.
+    int IndexOfCounter(int32_t ID) const;
 };
 KESTROVA_TAGGED_FIELDS(TAnalyticsVCACounters, KTAG_ARRAY(Counters, "CO", "CT"));
 
@@ -420,6 +439,11 @@ struct TAnalyticsKestrovaZone {
     int32_t XWidthRef = 0;
     int32_t YHeightRef = 0;
     KESTROVA_TAGGED_RECORD(TAnalyticsKestrovaZone)
+
+    // At least 3 points: the suite's own engine watches polygons only.
+    bool Validate() const;
+    // The zone as the metadata overlay draws it, as a polygon.
+    void CopyToAnalyticsZone(TAnalyticsZone& Zone) const;
 };
 KESTROVA_TAGGED_FIELDS(TAnalyticsKestrovaZone, KTAG(ID, "ID", twInteger, 0),
                        KTAG(Name, "NAM", twString, QString()), KTAG(Color, "CLR", twInteger, caNone),
@@ -430,6 +454,11 @@ KESTROVA_TAGGED_FIELDS(TAnalyticsKestrovaZone, KTAG(ID, "ID", twInteger, 0),
 struct TAnalyticsKestrovaZones {
     std::vector<TAnalyticsKestrovaZone> Zones;
     KESTROVA_TAGGED_RECORD(TAnalyticsKestrovaZones)
+
+    // The first zone of that name, without regard to case; -1 for none.
+    int IndexOfZone(const QString& Name) const;
+    // Every zone valid and no identifier used twice.
+    bool Validate() const;
 };
 KESTROVA_TAGGED_FIELDS(TAnalyticsKestrovaZones, KTAG_ARRAY(Zones, "CO", "ZN"));
 
@@ -551,6 +580,18 @@ struct TAnalyticsConfigurationData {
     // The field form; false never (the top level holds no required field), so any data reads.
     QByteArray Serialize() const;
     bool Deserialize(const QByteArray& data);
+    // A configuration that can run: a name and a camera (neither blank), a place of processing;
+    // on a server an engine; on an edge server its address and a port from 1 to 65535.
+    bool Validate() const;
+    // The names of the fields whose values differ from Other's, in field order.
+    QStringList ChangedFields(const TAnalyticsConfigurationData& Other) const;
+    // The configuration as a system object of type `soAnalyticsConfiguration`, addressed by name:
+    // its name and description, no identifier or group, and its blob as the object's data when
+    // IncludeData.
+    TSystemObjectData ToSystemObject(bool IncludeData) const;
+    // From a `soAnalyticsConfiguration` object: the blob of its data when it holds any, then its
+    // name and description. False, the record unchanged, for an object of another type.
+    bool FromSystemObject(const TSystemObjectData& Data);
     friend bool operator==(const TAnalyticsConfigurationData&, const TAnalyticsConfigurationData&) = default;
 };
 KESTROVA_RECORD_FIELDS(TAnalyticsConfigurationData, KFIELD(Active), KFIELD(Name), KFIELD(Description),

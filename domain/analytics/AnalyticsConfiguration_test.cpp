@@ -417,3 +417,155 @@ TEST(AnalyticsConfigurationData, ListsKeepTheOrderOfAddition) {
     EXPECT_EQ(back.GetItem(0), first);
     EXPECT_EQ(back.GetItem(1), second);
 }
+
+TEST(AnalyticsConfigurationVCA, ZonesCountersAndRulesAreFoundAndChecked) {
+    TAnalyticsVCAZone line;
+    line.ID = 4;
+    line.Name = QStringLiteral("Door line");
+    line.Color = caOrange;
+    line.ZoneStyle = azsTripwire;
+    line.Points = {{1, 2}, {30, 40}};
+    TAnalyticsVCAZone area = line;
+    area.ID = 5;
+    area.Name = QStringLiteral("Lobby");
+    area.ZoneStyle = azsPolygon;
+
+    struct ZoneCase {
+        const char* name;
+        TAnalyticsZoneStyle style;
+        std::size_t points;
+        bool valid;
+    };
+    const ZoneCase zoneCases[] = {
+        {"tripwire of two points", azsTripwire, 2, true}, {"tripwire of one point", azsTripwire, 1, false},
+        {"polygon of three points", azsPolygon, 3, true}, {"polygon of two points", azsPolygon, 2, false},
+        {"zone of no style", azsNotDefined, 5, false},
+    };
+    for (const ZoneCase& c : zoneCases) {
+        TAnalyticsVCAZone zone;
+        zone.ZoneStyle = c.style;
+        zone.Points.assign(c.points, TPoint{1, 1});
+        EXPECT_EQ(zone.Validate(), c.valid) << c.name;
+    }
+
+    TAnalyticsVCAZones zones;
+    zones.Zones = {line, area};
+    EXPECT_EQ(zones.IndexOfZone(QStringLiteral("LOBBY")), 1);
+    EXPECT_EQ(zones.IndexOfZone(QStringLiteral("Garage")), -1);
+    EXPECT_FALSE(zones.Validate()); // the polygon has two points only
+    zones.Zones[1].Points.push_back({5, 5});
+    EXPECT_TRUE(zones.Validate());
+    zones.Zones[1].ID = 4;
+    EXPECT_FALSE(zones.Validate()) << "two zones of one identifier";
+
+    TAnalyticsZone drawn;
+    line.CopyToAnalyticsZone(drawn);
+    EXPECT_EQ(drawn.ID, 4);
+    EXPECT_EQ(drawn.Name, QStringLiteral("Door line"));
+    EXPECT_EQ(drawn.ZoneStyle, azsTripwire);
+    EXPECT_EQ(drawn.Position, line.Points);
+    EXPECT_EQ(drawn.Color, 0x00A5FF); // orange, blue in the high byte
+
+    TAnalyticsKestrovaZones own;
+    own.Zones.resize(2);
+    own.Zones[1].Name = QStringLiteral("Hall");
+    own.Zones[1].ID = 1;
+    own.Zones[1].Points = {{0, 0}, {9, 0}, {9, 9}};
+    EXPECT_EQ(own.IndexOfZone(QStringLiteral("hall")), 1);
+    EXPECT_FALSE(own.Validate()) << "a zone without points";
+    own.Zones[1].CopyToAnalyticsZone(drawn);
+    EXPECT_EQ(drawn.ZoneStyle, azsPolygon);
+    EXPECT_EQ(drawn.Color, 0);
+
+    TAnalyticsVCACounters counters;
+    counters.Counters.resize(3);
+    counters.Counters[0].ID = 7;
+    counters.Counters[2].ID = 9;
+    EXPECT_EQ(counters.IndexOfCounter(9), 2);
+    EXPECT_EQ(counters.IndexOfCounter(-1), 1);
+    EXPECT_EQ(counters.IndexOfCounter(8), -1);
+
+    TAnalyticsVCARules rules;
+    rules.Loitering.Active = true;
+    rules.CountingLine.DirectionB = true;
+    for (int type = vcrNone; type <= vcrRemovedObjects; ++type)
+        EXPECT_EQ(rules.IsRuleTypeActive(TAnalyticsVCARuleType(type)),
+                  type == vcrDwell || type == vcrCountingLineB)
+            << type;
+}
+
+TEST(AnalyticsConfigurationData, ValidatesComparesAndConvertsToASystemObject) {
+    TAnalyticsConfigurationData valid;
+    valid.Name = QStringLiteral("Lobby people");
+    valid.Description = QStringLiteral("Counts people");
+    valid.Camera = QStringLiteral("Cam 1");
+    valid.ProcessingType = apServer;
+    valid.ServerData.Engine = atVCA;
+
+    struct Case {
+        const char* name;
+        std::function<void(TAnalyticsConfigurationData&)> change;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"on a server with an engine", [](TAnalyticsConfigurationData&) {}, true},
+        {"blank name", [](TAnalyticsConfigurationData& d) { d.Name = QStringLiteral("  "); }, false},
+        {"no camera", [](TAnalyticsConfigurationData& d) { d.Camera.clear(); }, false},
+        {"no place of processing", [](TAnalyticsConfigurationData& d) { d.ProcessingType = apNone; }, false},
+        {"on a server without engine", [](TAnalyticsConfigurationData& d) { d.ServerData.Engine = atNone; },
+         false},
+        {"on the camera", [](TAnalyticsConfigurationData& d) { d.ProcessingType = apEdge; }, true},
+        {"edge server without address",
+         [](TAnalyticsConfigurationData& d) {
+             d.ProcessingType = apEdgeServer;
+             d.EdgeServerData.Port = 80;
+         },
+         false},
+        {"edge server with address and port",
+         [](TAnalyticsConfigurationData& d) {
+             d.ProcessingType = apEdgeServer;
+             d.EdgeServerData.Address = QStringLiteral("10.0.0.9");
+             d.EdgeServerData.Port = 65535;
+         },
+         true},
+        {"edge server on port 0",
+         [](TAnalyticsConfigurationData& d) {
+             d.ProcessingType = apEdgeServer;
+             d.EdgeServerData.Address = QStringLiteral("10.0.0.9");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        TAnalyticsConfigurationData data = valid;
+        c.change(data);
+        EXPECT_EQ(data.Validate(), c.valid) << c.name;
+    }
+
+    TAnalyticsConfigurationData changed = valid;
+    EXPECT_TRUE(changed.ChangedFields(valid).isEmpty());
+    changed.Camera = QStringLiteral("Cam 2");
+    changed.EdgeServerData.Port = 8080;
+    changed.Events.Communication.Failure.FailureTime = 30;
+    EXPECT_EQ(
+        changed.ChangedFields(valid),
+        (QStringList{QStringLiteral("Camera"), QStringLiteral("EdgeServerData"), QStringLiteral("Events")}));
+
+    const TSystemObjectData object = valid.ToSystemObject(true);
+    EXPECT_EQ(object.ObjectType, soAnalyticsConfiguration);
+    EXPECT_EQ(object.ObjectName, valid.Name);
+    EXPECT_EQ(object.ObjectDescription, valid.Description);
+    EXPECT_TRUE(object.ObjectDUID.IsEmpty());
+    EXPECT_TRUE(valid.ToSystemObject(false).ObjectData.isEmpty());
+    TAnalyticsConfigurationData back;
+    ASSERT_TRUE(back.FromSystemObject(object));
+    EXPECT_EQ(back, valid);
+    // A renamed object keeps its data and takes the new name.
+    TSystemObjectData renamed = object;
+    renamed.ObjectName = QStringLiteral("Renamed");
+    ASSERT_TRUE(back.FromSystemObject(renamed));
+    EXPECT_EQ(back.Name, QStringLiteral("Renamed"));
+    EXPECT_EQ(back.Camera, valid.Camera);
+    renamed.ObjectType = soLPRConfiguration;
+    EXPECT_FALSE(back.FromSystemObject(renamed));
+    EXPECT_EQ(back.Name, QStringLiteral("Renamed"));
+}

@@ -21,6 +21,25 @@ void TRegistrationExtendedColumnValue::SetFloat(const QString& text, double nume
     Float = numeric;
 }
 
+void TSerializableObjectStatusListRecord::GetExtendedColumns(TRegistrationExtendedColumns& columns) const {
+    columns.Clear();
+    const std::pair<TRegistrationExtendedColumnType, const QString*> cells[] = {
+        {rcName, &Name}, {rcDescription, &Description}, {rcAddress, &Address}, {rcStatus, &Status}};
+    for (const auto& [type, text] : cells) {
+        TRegistrationExtendedColumn column;
+        column.ColumnType = type;
+        column.Value.SetStr(*text);
+        column.AutoShow = true;
+        columns.Add(column);
+    }
+}
+
+QByteArray TSerializableObjectStatusListRecord::GetExtendedColumns() const {
+    TRegistrationExtendedColumns columns;
+    GetExtendedColumns(columns);
+    return columns.Serialize();
+}
+
 namespace {
 
 template <typename List>

@@ -121,6 +121,11 @@ struct TSerializableObjectStatusListRecord {
                                                        const QString& address, const QString& status) {
         return {name, description, address, status};
     }
+    // The row as registration-grid cells: one text column per field, in field order (`rcName`,
+    // `rcDescription`, `rcAddress`, `rcStatus`), each shown without being asked for. The list is
+    // emptied first; the second form gives the list's blob.
+    void GetExtendedColumns(TRegistrationExtendedColumns& columns) const;
+    QByteArray GetExtendedColumns() const;
     friend bool operator==(const TSerializableObjectStatusListRecord&,
                            const TSerializableObjectStatusListRecord&) = default;
 };

@@ -216,3 +216,27 @@ TEST(ObjectLists, ListAnswersCarryTheirListUncompressed) {
     EXPECT_TRUE(statusBack.LoadParams(none));
     EXPECT_EQ(statusBack.List.Count(), 0);
 }
+
+TEST(ObjectLists, StatusRowBecomesOneTextColumnPerField) {
+    const auto row = TSerializableObjectStatusListRecord::SetData("Gate", "North", "10.0.0.7", "Online");
+    TRegistrationExtendedColumns columns;
+    TRegistrationExtendedColumn stale;
+    stale.ColumnType = rcPort;
+    columns.Add(stale);
+    row.GetExtendedColumns(columns);
+    const std::pair<TRegistrationExtendedColumnType, QString> expected[] = {
+        {rcName, "Gate"}, {rcDescription, "North"}, {rcAddress, "10.0.0.7"}, {rcStatus, "Online"}};
+    ASSERT_EQ(columns.Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const TRegistrationExtendedColumn& column = columns.GetItem(i);
+        EXPECT_EQ(column.ColumnType, expected[i].first) << i;
+        EXPECT_EQ(column.Value.ValueType, evString) << i;
+        EXPECT_EQ(column.Value.Str, expected[i].second) << i;
+        EXPECT_TRUE(column.AutoShow) << i;
+    }
+    TRegistrationExtendedColumns back;
+    ASSERT_TRUE(back.Deserialize(row.GetExtendedColumns()));
+    ASSERT_EQ(back.Count(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(back.GetItem(i), columns.GetItem(i)) << i;
+}

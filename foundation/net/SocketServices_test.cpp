@@ -4,6 +4,7 @@
 #include "foundation/net/UDPSocketThread.h"
 #include "foundation/net/testing/TestPeer.h"
 
+#include <QTcpServer>
 #include <QUdpSocket>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -11,6 +12,9 @@
 #endif
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -66,6 +70,100 @@ TEST(SocketServices, TheLibraryStartCreatesTheNamedPoolsAndTheRanges) {
     FreeSocketGlobals();
     EXPECT_EQ(TCPSocketPool(), nullptr);
     EXPECT_EQ(UDPPortPool(), nullptr);
+}
+
+// A pool whose system holds the ports listed.
+class TBusyPortPool final : public TPortPool {
+public:
+    TBusyPortPool(std::int32_t first, std::int32_t last, std::vector<std::int32_t> busy)
+        : TPortPool(first, last), busy_(std::move(busy)) {}
+
+protected:
+    bool SystemPortFree(std::int32_t port) const override {
+        return std::find(busy_.begin(), busy_.end(), port) == busy_.end();
+    }
+
+private:
+    std::vector<std::int32_t> busy_;
+};
+
+TEST(SocketServices, PortsAreAllocatedByParityAndSequence) {
+    struct Case {
+        const char* name;
+        std::int32_t first, last;
+        std::vector<std::int32_t> busy; // held by others in the system
+        int count;
+        TPortRangeType range;
+        TPortSequenceType sequence;
+        std::vector<std::int32_t> expected;
+    };
+    const Case cases[] = {
+        {"any two from the start", 3000, 3009, {}, 2, prAny, sqDontCare, {3000, 3001}},
+        {"an RTP pair skips an odd first port", 3001, 3009, {}, 2, prFirstEven, sqSequence, {3002, 3003}},
+        {"all even in sequence", 3000, 3009, {3002}, 2, prAllEven, sqSequence, {3004, 3006}},
+        {"all odd, busy ones skipped", 3000, 3009, {3001, 3005}, 2, prAllOdd, sqDontCare, {3003, 3007}},
+        {"a sequence broken by a busy port", 3000, 3003, {3001}, 2, prAny, sqSequence, {3002, 3003}},
+        {"a sequence does not wrap", 3000, 3003, {3000, 3001, 3002}, 2, prAny, sqSequence, {}},
+        {"more than the range holds", 3000, 3003, {}, 5, prAny, sqDontCare, {}},
+        {"more than the free ports", 3000, 3003, {3001, 3002}, 3, prAny, sqDontCare, {}},
+        {"first odd, then any round the range",
+         3000,
+         3002,
+         {},
+         3,
+         prFirstOdd,
+         sqDontCare,
+         {3001, 3002, 3000}},
+        {"nothing asked", 3000, 3003, {}, 0, prAny, sqDontCare, {}},
+    };
+    for (const Case& c : cases) {
+        TBusyPortPool pool(c.first, c.last, c.busy);
+        EXPECT_EQ(pool.AllocatePorts(c.count, c.range, c.sequence), c.expected) << c.name;
+        for (std::int32_t port = c.first; port <= c.last; ++port)
+            EXPECT_EQ(pool.PortInUse(port),
+                      std::find(c.expected.begin(), c.expected.end(), port) != c.expected.end())
+                << c.name << " " << port;
+    }
+}
+
+TEST(SocketServices, AllocationMovesOnAndAsksTheSystem) {
+    TPortPool pool(3000, 3003);
+    EXPECT_EQ(pool.AllocatePorts(2, prAny, sqSequence), (std::vector<std::int32_t>{3000, 3001}));
+    EXPECT_EQ(pool.NextPort(), 3002);
+    pool.ReleasePorts({3000, 3001});
+    EXPECT_FALSE(pool.PortInUse(3000));
+    EXPECT_EQ(pool.AllocatePorts(3, prAny, sqDontCare), (std::vector<std::int32_t>{3002, 3003, 3000}))
+        << "ports just given back come last";
+    EXPECT_EQ(pool.NextPort(), 3001);
+
+    // A pool of the settings' kind over the one port given.
+    const auto poolOf = [](std::int32_t port, std::int32_t TTCPIPConfig::*first,
+                           std::int32_t TTCPIPConfig::*last, auto make) {
+        const std::int32_t savedFirst = TCPIPConfig()->*first;
+        const std::int32_t savedLast = TCPIPConfig()->*last;
+        TCPIPConfig()->*first = port;
+        TCPIPConfig()->*last = port;
+        auto made = make();
+        TCPIPConfig()->*first = savedFirst;
+        TCPIPConfig()->*last = savedLast;
+        return made;
+    };
+
+    // The TCP pool takes no port that another socket of the system listens on.
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, 0));
+    const std::int32_t held = holder.serverPort();
+    auto tcp = poolOf(held, &TTCPIPConfig::TCPPortFirst, &TTCPIPConfig::TCPPortLast,
+                      [] { return std::make_unique<TTCPPortPool>(); });
+    EXPECT_TRUE(tcp->AllocatePorts(1, prAny, sqDontCare).empty());
+    holder.close();
+    EXPECT_EQ(tcp->AllocatePorts(1, prAny, sqDontCare), std::vector<std::int32_t>{held});
+
+    QUdpSocket udpHolder;
+    ASSERT_TRUE(udpHolder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::ShareAddress));
+    auto udp = poolOf(udpHolder.localPort(), &TTCPIPConfig::UDPPortFirst, &TTCPIPConfig::UDPPortLast,
+                      [] { return std::make_unique<TUDPPortPool>(); });
+    EXPECT_TRUE(udp->AllocatePorts(1, prAny, sqDontCare).empty()) << "a shared binding is taken too";
 }
 
 // A stand-in library: every entry a no-op, srtp_init answering what the test sets.

@@ -1,5 +1,7 @@
 #include "foundation/net/Sockets.h"
 
+#include "foundation/threads/MsgLoopMonitor.h"
+
 #include "foundation/graphics/Buffer.h"
 #include "foundation/l10n/DTraducao.h"
 #include "foundation/net/TrafficCounters.h"
@@ -401,9 +403,12 @@ public:
     QTcpSocket* tcp = nullptr; // stream sockets, with or without TLS
     QSslSocket* ssl = nullptr; // stream sockets with TLS
     QUdpSocket* udp = nullptr;
+    // A listening stream socket.
+    std::unique_ptr<QTcpServer> listener;
     std::unique_ptr<QTimer> connectTimer;
 
     void DeleteQtSocket() {
+        listener.reset();
         if (qt) {
             QObject::disconnect(qt, nullptr, nullptr, nullptr);
             qt->abort();
@@ -667,9 +672,17 @@ void TRawSocket::Listen() {
     sessionOpen_ = false;
     ApplySettings();
     if (!h.udp) {
-        // Stream sockets listen through TSocketServer.
-        lastError_ = WSAEOPNOTSUPP;
-        Notify(&TRawSocketEvents::Error);
+        // Connections wait in the system's queue; serving them is TSocketServer's.
+        h.DeleteQtSocket();
+        h.listener = std::make_unique<QTcpServer>();
+        if (!h.listener->listen(QHostAddress(LocalAddr), quint16(LocalPort.toUInt()))) {
+            lastError_ = MapSocketError(h.listener->serverError());
+            h.listener.reset();
+            Notify(&TRawSocketEvents::Error);
+            return;
+        }
+        boundPort_ = h.listener->serverPort();
+        SetState(wsListening);
         return;
     }
     const QAbstractSocket::BindMode mode =
@@ -691,6 +704,7 @@ void TRawSocket::Listen() {
 void TRawSocket::Close() {
     TRawSocketHost& h = *host_;
     CancelDnsLookup();
+    h.listener.reset();
     if (h.connectTimer)
         h.connectTimer->stop();
     if (h.qt) {
@@ -884,8 +898,10 @@ void TThreadedSocketPoolWorker::Execute() {
             loop_ = &loop;
         }
         windowReady_.notify_all();
-        if (!Terminated())
-            loop.exec();
+        {
+            TMsgLoopMonitor monitor(DebugName());
+            RunMonitoredEventLoop(loop, monitor, [this] { return Terminated(); });
+        }
         {
             std::lock_guard lock(lock_);
             window_ = nullptr;

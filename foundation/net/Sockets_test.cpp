@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSslKey>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -416,6 +417,49 @@ TEST_F(SocketsTest, APooledSocketRaisesItsEventsOnItsWorker) {
     EXPECT_EQ(socket.Send("from main", 9), 9) << "a send from another thread is written on the worker";
     ASSERT_TRUE(peer.WaitForReceived(9));
     EXPECT_EQ(peer.Received(), QByteArray("from main"));
+}
+
+TEST_F(SocketsTest, StreamSocketsListenOnTheirLocalPortStandaloneOrPooled) {
+    TThreadedSocketPool pool(1, QStringLiteral("Socket Pool Listen"), tpNormal);
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, 0));
+    struct Case {
+        const char* name;
+        TThreadedSocketPool* pool;
+        QString port; // "" for the occupied one
+        std::int32_t error;
+    };
+    const Case cases[] = {
+        {"standalone, a port of the system's choice", nullptr, QStringLiteral("0"), 0},
+        {"pooled, a port of the system's choice", &pool, QStringLiteral("0"), 0},
+        {"a port another socket listens on", nullptr, QString(), WSAEADDRINUSE},
+        {"pooled, a port another socket listens on", &pool, QString(), WSAEADDRINUSE},
+    };
+    for (const Case& c : cases) {
+        TTCPSocket socket(c.pool);
+        socket.LocalAddr = QStringLiteral("127.0.0.1");
+        socket.LocalPort = c.port.isEmpty() ? QString::number(occupant.serverPort()) : c.port;
+        socket.Listen();
+        if (c.error != 0) {
+            ASSERT_TRUE(WaitWithEvents([&] { return socket.LastError() != 0; })) << c.name;
+            EXPECT_EQ(socket.LastError(), c.error) << c.name;
+            EXPECT_NE(socket.GetState(), wsListening) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(WaitWithEvents([&] { return socket.GetState() == wsListening; })) << c.name;
+        const std::uint16_t port = socket.RawSocket()->BoundPort();
+        ASSERT_NE(port, 0) << c.name;
+        // A client's connection is taken into the listening socket's queue.
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(WaitWithEvents([&] { return client.state() == QAbstractSocket::ConnectedState; }))
+            << c.name;
+        socket.Close();
+        ASSERT_TRUE(WaitWithEvents([&] { return socket.GetState() == wsClosed; })) << c.name;
+        QTcpServer again;
+        EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port))
+            << c.name << ": the port is free after Close";
+    }
 }
 
 TEST_F(SocketsTest, UdpSocketsEnlargeTheirBuffersOnceConnected) {

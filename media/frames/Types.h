@@ -69,6 +69,12 @@ struct TDadosMosaicoUsuario {
     int32_t IDMosaico = 0;
     QString Dados;
 
+    static TDadosMosaicoUsuario Create(const QString& AName, const QString& AUser, int32_t AScreenStyleID,
+                                       const QString& AScreenViewData) {
+        return {AName, AUser, AScreenStyleID, AScreenViewData};
+    }
+    void Clear() { *this = {}; }
+
     // The record as a parameter blob with one parameter per field, named after it.
     QByteArray Serialize() const;
     // False, leaving the record as it was, when the bytes are no valid parameter blob.

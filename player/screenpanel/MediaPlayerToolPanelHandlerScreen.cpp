@@ -37,6 +37,8 @@ TF_MediaPlayerToolPanelScreen* TMediaPlayerToolPanelHandlerScreen::NewPanel() {
 void TMediaPlayerToolPanelHandlerScreen::BindPanel(TF_MediaPlayerToolPanelScreen& Panel) {
     Panel.OnScreenStyleChange = [this](TF_MediaPlayerToolPanelScreen* Sender) {
         MediaPlayer().Matrix().LoadScreenStyle(Sender->GetSelectedStyle());
+        if (const auto& recorded = MediaPlayer().Collaborators.ScreenStyleChosen)
+            recorded();
     };
     Panel.OnAddCamera = [this](TF_MediaPlayerToolPanelScreen*, const TDUID& DUID, const QString& Name,
                                const QString& Server) { AddCamera(DUID, Name, Server); };
@@ -93,7 +95,20 @@ TScreenObjectsMatrix* TMediaPlayerToolPanelHandlerScreen::PaneMatrix(QWidget* So
 
 namespace {
 
-class TScreenToolPart final : public TMediaPlayerWindowPart {};
+// Selects screen style 0 on the window's Screen panel at the normal start, silently.
+class TScreenToolPart final : public TMediaPlayerWindowPart {
+public:
+    explicit TScreenToolPart(TF_MediaPlayer& Window) : window_(Window) {
+        Window.Collaborators.NormalStart = [this] {
+            if (TF_MediaPlayerToolPanelScreen* panel = MediaPlayerScreenPanel(window_))
+                panel->SelectStyleSilently(0);
+        };
+    }
+    ~TScreenToolPart() override { window_.Collaborators.NormalStart = nullptr; }
+
+private:
+    TF_MediaPlayer& window_;
+};
 
 } // namespace
 
@@ -103,7 +118,7 @@ std::unique_ptr<TMediaPlayerWindowPart> MakeMediaPlayerToolPanelScreen(TF_MediaP
     Window.ToolPanels().SetHandler(mtScreen, std::move(handler));
     // Made at once: other parts consult it although the tool box never shows it.
     screen.GetPanel();
-    return std::make_unique<TScreenToolPart>();
+    return std::make_unique<TScreenToolPart>(Window);
 }
 
 TF_MediaPlayerToolPanelScreen* MediaPlayerScreenPanel(TF_MediaPlayer& Window) {

@@ -19,8 +19,10 @@
 //  4. MakeMediaPlayerToolPanelScreen, handed to a main window among its part makers, hands this
 //     handler to the window's tool panels as the Screen tool and makes the panel at once (the
 //     window hides the Screen tool, so the panel is never shown by the tool box; other parts
-//     consult it). MediaPlayerScreenPanel answers a window's Screen panel, or nullptr when the
-//     window has no Screen tool.
+//     consult it). At the window's normal start the panel selects screen style 0 silently; every
+//     style chosen in the panel is loaded into the matrix and then handed to the window's
+//     ScreenStyleChosen hook (the playback script records it). MediaPlayerScreenPanel answers a window's
+//     Screen panel, or nullptr when the window has no Screen tool.
 #pragma once
 
 #include "player/panels/MediaPlayerToolPanelHandler.h"

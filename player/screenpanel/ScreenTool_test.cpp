@@ -9,6 +9,8 @@
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/screenpanel/ScreenPanelTestSupport.h"
+#include "player/sequence/MediaPlayerPlaybackScript.h"
+#include "player/sequence/MediaPlayerToolPanelHandlerSequenceExport.h"
 #include "player/toolbox/MediaPlayerToolBox.h"
 #include "player/window/MediaPlayerCameras.h"
 #include "player/window/MediaPlayerStandInCameraTestSupport.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
@@ -53,7 +56,8 @@ protected:
             objects_.Cameras.append(camera);
             lists_.AddCamera(camera.Name, camera.ServerID);
         }
-        for (int id : {1, 4, 1399})
+        // The automatic grid (0) is always among the program's styles.
+        for (int id : {0, 1, 4, 1399})
             lists_.AddStyle(id);
         CreateWindowTimerEngines(clock_);
     }
@@ -66,19 +70,24 @@ protected:
     }
 
     // The window with the program's Screen tool, or (TestLists) a Screen handler over the test's
-    // lookups; the deferred start has placed the exported cameras.
-    TF_MediaPlayer& Open(bool TestLists) {
-        window_ = new TF_MediaPlayer(TMediaPlayerOptions(), objects_,
-                                     [this](const TMediaPlayerPlaybackCameraData& Data,
-                                            const TMediaPlayerObjectData& Object,
-                                            const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
-                                         made_.push_back(Data);
-                                         return new TMediaPlayerStandInCamera(Object);
-                                     },
-                                     clock_, {&MakeMediaPlayerToolPanelScreen});
+    // lookups, and the parts of Makers; BeforeStart runs once the window is made, before its
+    // deferred start has placed the exported cameras.
+    TF_MediaPlayer& Open(bool TestLists, std::vector<TMediaPlayerWindowPartMaker> Makers = {},
+                         const std::function<void(TF_MediaPlayer&)>& BeforeStart = {}) {
+        Makers.insert(Makers.begin(), &MakeMediaPlayerToolPanelScreen);
+        window_ = new TF_MediaPlayer(
+            TMediaPlayerOptions(), objects_,
+            [this](const TMediaPlayerPlaybackCameraData& Data, const TMediaPlayerObjectData& Object,
+                   const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
+                made_.push_back(Data);
+                return new TMediaPlayerStandInCamera(Object);
+            },
+            clock_, Makers);
         if (TestLists)
             window_->ToolPanels().SetHandler(mtScreen, std::make_unique<TMediaPlayerToolPanelHandlerScreen>(
                                                            window_.data(), lists_.Lists()));
+        if (BeforeStart)
+            BeforeStart(*window_);
         window_->show();
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
@@ -253,6 +262,48 @@ TEST_F(ScreenToolTest, AViewChosenInThePanelFillsTheScreen) {
     ClickStyle(4);
     panel.SelectView(4, lobby);
     EXPECT_EQ(Shown(), (QStringList{"Cam3", "Cam2"}));
+}
+
+TEST_F(ScreenToolTest, TheStartChoosesStyleZeroFirstAndEveryChosenStyleIsRecorded) {
+    // The number of panes shown each time a style chosen in the panel reached the window.
+    QList<int> shownAtChoice;
+    TF_MediaPlayer& window = Open(true, {&MakeMediaPlayerSequenceExport}, [&](TF_MediaPlayer& Window) {
+        // The styles of the test's list stand in for the program's.
+        Window.Matrix().OnGetScreenStyleData = [this](TScreenObjectsMatrix*, int StyleID, QString& Data) {
+            for (const TDadosEstiloMosaico& style : std::as_const(lists_.ScreenStyles.Items))
+                if (style.ID == StyleID) {
+                    Data = StyleID == 0 ? QString() : style.Dados;
+                    return true;
+                }
+            return false;
+        };
+        const std::function<void()> record = Window.Collaborators.ScreenStyleChosen;
+        ASSERT_TRUE(record) << "the playback script takes the panel's choices";
+        Window.Collaborators.ScreenStyleChosen = [&shownAtChoice, record, this] {
+            shownAtChoice.append(int(Shown().size()));
+            record();
+        };
+    });
+    EXPECT_EQ(shownAtChoice, QList<int>{0}) << "style 0 is chosen before the cameras take their panes";
+    EXPECT_EQ(Shown(), (QStringList{"Cam1", "Cam2", "Cam3"}));
+
+    TMediaPlayerPlaybackScript& script = *MediaPlayerPlaybackScript(window);
+    TF_MediaPlayerToolPanelScreen& panel = OpenPanel();
+    ClickStyle(4);
+    EXPECT_EQ(script.Script().Actions().Count(), 0) << "nothing is recorded before the recording starts";
+    script.StartRecording();
+    ClickStyle(1399);
+    panel.SelectStyleSilently(4);
+    const TPlaybackActionsList& actions = script.Script().Actions();
+    // The styles in the order recorded (the list keeps them by playback time, which the stand-ins
+    // do not move).
+    QMap<int, int> styles;
+    for (int i = 0; i < actions.Count(); ++i)
+        if (const auto* style = dynamic_cast<const TPlaybackScriptActionChangeScreenStyle*>(&actions.Item(i)))
+            styles.insert(style->ID, style->StyleID);
+    EXPECT_EQ(styles.values(), (QList<int>{4, 1399, 4}))
+        << "the start state, then each style the panel chose";
+    EXPECT_EQ(window.Matrix().ScreenStyleID(), 4);
 }
 
 TEST_F(ScreenToolTest, APaneDraggedOntoThePanelLeavesTheScreen) {

@@ -107,6 +107,7 @@ public:
                 Script.ReproduceMatrixState(Time);
         };
         hooks.ScriptReplaying = [this] { return Script.Playing(); };
+        hooks.ScreenStyleChosen = [this] { Script.MatrixScreenStyleChanged(); };
         hooks.StartScript = [this](const QString& File) {
             if (!Script.LoadFromFile(File))
                 return false;
@@ -134,6 +135,7 @@ public:
         TMediaPlayerCollaborators& hooks = window_.Collaborators;
         hooks.TimeChanged = previousTimeChanged_;
         hooks.ScriptReplaying = nullptr;
+        hooks.ScreenStyleChosen = nullptr;
         hooks.StartScript = nullptr;
         hooks.PlaybackStopped = nullptr;
         if (TMediaPlayerExportingControl* control = MediaPlayerExportingControl(window_))

@@ -50,6 +50,12 @@ struct TMediaPlayerCollaborators {
     // Sequenced start: loads the playback script of that file and starts replaying it; false
     // when it cannot be loaded (nothing changed: the window starts normally).
     std::function<bool(const QString& File)> StartScript;
+    // Normal start: the Screen tool selects screen style 0 before the exported cameras take their
+    // panes.
+    std::function<void()> NormalStart;
+    // The Screen tool loaded the screen style chosen in it into the matrix (the playback script
+    // records the change).
+    std::function<void()> ScreenStyleChosen;
     // Playback reached the stopped state (the Sequence-export tool ends its recording and export).
     std::function<void()> PlaybackStopped;
     // The tool panels that no tool-panel handler holds, each a plain widget the window places

@@ -212,6 +212,8 @@ void TF_MediaPlayer::DeferredStart() {
             toolBox_->SetButtonVisible(tool, tool == mtTimeline || tool == mtPrint || tool == mtFilters);
         matrix_->DragDropEnabled = false;
     } else {
+        if (Collaborators.NormalStart)
+            Collaborators.NormalStart();
         toolBox_->SetButtonVisible(mtSequenceExport, false);
         for (const TMediaPlayerPlaybackLocalCameraData& camera : localObjects_.Cameras)
             matrix_->AddObject(soCamera, EncodeObjectReference(camera.DUID, camera.Name, camera.ServerID), {},

@@ -34,7 +34,9 @@
 //     deferred start places the cameras and plays forward once the event loop runs. The
 //     sequenced start (chosen on the start form) leaves the cameras to the recorded playback
 //     script of the program folder (Collaborators.StartScript) and offers only the Timeline,
-//     Print and Filters tools; without a script it can load, the window starts normally.
+//     Print and Filters tools; without a script it can load, the window starts normally: the
+//     Screen tool first selects screen style 0 (Collaborators.NormalStart), then the exported
+//     cameras take their panes.
 //  5. Nothing raises out of the window's handlers: playing without a session does nothing.
 #pragma once
 

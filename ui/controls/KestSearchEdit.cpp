@@ -91,6 +91,13 @@ void TKestSearchEdit::PlaceLeftButton() {
     leftButton_->update();
 }
 
+void TKestSearchEdit::ClearFilter() {
+    clear();
+    timer_->Stop();
+    if (OnSearch)
+        OnSearch(this);
+}
+
 void TKestSearchEdit::TextChanged() {
     // Restarted, so that the interval counts from the last change.
     timer_->Stop();

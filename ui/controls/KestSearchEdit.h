@@ -5,7 +5,7 @@
 //  1. A widget of the main thread. It owns its image list and its search timer, a shared timer
 //     (interval 500 ms) timed on the shared timers' clock, so a test moving that clock drives it.
 //  2. Every change of the text, typed or set, restarts the timer; OnSearch fires once, 500 ms
-//     after the last change, on the main thread.
+//     after the last change, on the main thread. ClearFilter reports its search at once instead.
 //  3. The magnifier follows the edit's height (at SetBounds, and at every resize event): the picture
 //  "KEST_SEARCH_EDIT_MAG" (JPEG) scaled
 //     smoothly to max(height - 5, 16) pixels square at 24 bits, or with TransparentMag the white
@@ -35,6 +35,9 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     // The left button, which shows the magnifier.
     QWidget* LeftButton() const { return leftButton_; }
+    // Empties the text and reports the search at once (the pending one is dropped): whoever
+    // filters by the edit shows everything again without waiting.
+    void ClearFilter();
 
     std::function<void(TKestSearchEdit*)> OnSearch;
 

@@ -30,6 +30,19 @@ TEST_F(KestSearchEdit, ReportsOneSearchHalfASecondAfterTheLastKey) {
     EXPECT_EQ(searches.size(), 2u) << "a text set by the program is a change too";
 }
 
+TEST_F(KestSearchEdit, ClearingTheFilterSearchesAtOnceAndOnlyOnce) {
+    TKestSearchEdit edit;
+    std::vector<QString> searches;
+    edit.OnSearch = [&searches](TKestSearchEdit* sender) { searches.push_back(sender->text()); };
+    edit.setText(QStringLiteral("cam"));
+    Run(100);
+    edit.ClearFilter();
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_TRUE(searches[0].isEmpty());
+    Run(2000);
+    EXPECT_EQ(searches.size(), 1u) << "the search pending for the typed text was dropped";
+}
+
 TEST_F(KestSearchEdit, MagnifierFollowsTheEditsHeight) {
     struct Case {
         int height;

@@ -320,6 +320,18 @@ void TScreenObjectsTreeView::FullExpand() {
     }
 }
 
+void TScreenObjectsTreeView::FullCollapse() {
+    std::vector<TVirtualNode*> pending{root_.get()};
+    while (!pending.empty()) {
+        TVirtualNode* node = pending.back();
+        pending.pop_back();
+        if (node != root_.get())
+            SetExpanded(node, false);
+        for (const auto& child : node->children_)
+            pending.push_back(child.get());
+    }
+}
+
 void TScreenObjectsTreeView::SetExpanded(TVirtualNode* Node, bool Value) {
     if (Node == nullptr || Node == root_.get() || Node->expanded_ == Value)
         return;
@@ -355,6 +367,21 @@ void TScreenObjectsTreeView::SetSelected(TVirtualNode* Node) {
     const TChangeScope scope(changing_);
     selectionModel()->select(IndexOfNode(Node),
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+std::vector<TVirtualNode*> TScreenObjectsTreeView::SelectedNodes() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    std::vector<TVirtualNode*> nodes;
+    for (const QModelIndex& row : rows) {
+        if (TVirtualNode* node = NodeOfIndex(row))
+            nodes.push_back(node);
+    }
+    return nodes;
+}
+
+PObjectNodeData TScreenObjectsTreeView::SelectedNodeData() const {
+    const std::vector<TVirtualNode*> nodes = SelectedNodes();
+    return nodes.empty() ? nullptr : nodes.front()->Data();
 }
 
 void TScreenObjectsTreeView::SetFocusedNode(TVirtualNode* Node) {

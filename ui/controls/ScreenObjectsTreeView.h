@@ -109,8 +109,14 @@ public:
     void SortTree();
     // Expands every node that has children.
     void FullExpand();
+    // Collapses every expanded node.
+    void FullCollapse();
     void SetExpanded(TVirtualNode* Node, bool Value);
     void SetSelected(TVirtualNode* Node);
+    // The selected nodes (one at most: the tree selects one row at a time).
+    std::vector<TVirtualNode*> SelectedNodes() const;
+    // The data of the first selected node; none without a selection.
+    PObjectNodeData SelectedNodeData() const;
     TVirtualNode* FocusedNode() const { return focused_; }
     void SetFocusedNode(TVirtualNode* Node);
     // The node under a point of the viewport, or none.

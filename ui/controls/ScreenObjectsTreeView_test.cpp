@@ -143,6 +143,30 @@ TEST(ScreenObjectsTreeView, SortsEveryLevelAndMovesKeepTheExpansion) {
     EXPECT_EQ(z->Parent(), tree.RootNode()) << "a node cannot move under itself";
 }
 
+TEST(ScreenObjectsTreeView, CollapsesEverythingAndReportsTheSelectedNode) {
+    TScreenObjectsTreeView tree;
+    TVirtualNode* folder = Add(tree, nullptr, QStringLiteral("Folder"), ntCamerasRoot);
+    TVirtualNode* group = Add(tree, folder, QStringLiteral("Group"), ntCamerasGroup);
+    TVirtualNode* camera = Add(tree, group, QStringLiteral("Camera"));
+    tree.FullExpand();
+    QStringList collapsed;
+    tree.OnCollapsed = [&collapsed](TVirtualNode* node) { collapsed << node->Data()->NodeText; };
+    tree.FullCollapse();
+    collapsed.sort();
+    EXPECT_EQ(collapsed, (QStringList{QStringLiteral("Folder"), QStringLiteral("Group")}));
+    EXPECT_FALSE(tree.isExpanded(tree.IndexOfNode(folder)));
+    EXPECT_FALSE(group->Expanded());
+
+    EXPECT_EQ(tree.SelectedNodeData(), nullptr);
+    EXPECT_TRUE(tree.SelectedNodes().empty());
+    tree.SetSelected(camera);
+    EXPECT_EQ(tree.SelectedNodeData(), camera->Data());
+    tree.SetSelected(group);
+    EXPECT_EQ(tree.SelectedNodes(), std::vector<TVirtualNode*>{group});
+    tree.DeleteNode(group);
+    EXPECT_EQ(tree.SelectedNodeData(), nullptr) << "a deleted node is no longer selected";
+}
+
 TEST(ScreenObjectsTreeView, UserClicksFocusAndToggleNodes) {
     TScreenObjectsTreeView tree;
     tree.resize(300, 200);

@@ -173,6 +173,15 @@ int TScreenObjectSelection::IndexOfView(int ScreenStyle, const QString& ID) cons
     return views_.IndexOf(ID, ScreenStyle);
 }
 
+void TScreenObjectSelection::DeleteView(int ScreenStyle, const QString& ID) {
+    const int index = IndexOfView(ScreenStyle, ID);
+    if (index < 0)
+        return;
+    views_.Delete(index);
+    if (IsViewType(selectedObjectType_))
+        EntryDeleted(index);
+}
+
 void TScreenObjectSelection::ClearViews() {
     views_.Clear();
     if (IsViewType(selectedObjectType_))
@@ -207,6 +216,29 @@ TScreenObjectSelection::AddSystemObject(TSystemObjectType ObjectType, bool Activ
     return data.release();
 }
 
+int TScreenObjectSelection::IndexOfSystemObject(TSystemObjectType ObjectType, const TDUID& DUID,
+                                                const QString& Name, const QString& ServerID) const {
+    const TObjectListSystemObjectDataList* list = systemObjects_.List(ObjectType);
+    return list != nullptr ? list->IndexOf(DUID, Name, ServerID) : -1;
+}
+
+void TScreenObjectSelection::DeleteSystemObject(TSystemObjectType ObjectType, const TDUID& DUID,
+                                                const QString& Name, const QString& ServerID) {
+    const int index = IndexOfSystemObject(ObjectType, DUID, Name, ServerID);
+    if (index < 0)
+        return;
+    systemObjects_.List(ObjectType)->Delete(index);
+    if (selectedObjectType_ == ObjectType)
+        EntryDeleted(index);
+}
+
+void TScreenObjectSelection::EntryDeleted(int Index) {
+    if (selectedIndex_ == Index)
+        ClearSelection();
+    else if (selectedIndex_ > Index)
+        --selectedIndex_;
+}
+
 void TScreenObjectSelection::ClearSystemObjects(TSystemObjectType ObjectType) {
     if (TObjectListSystemObjectDataList* list = systemObjects_.List(ObjectType))
         list->Clear();
@@ -217,6 +249,11 @@ void TScreenObjectSelection::ClearSystemObjects(TSystemObjectType ObjectType) {
 void TScreenObjectSelection::ClearSystemObjects() {
     for (int type = 0; type < SystemObjectTypeCount; ++type)
         ClearSystemObjects(TSystemObjectType(type));
+}
+
+void TScreenObjectSelection::ClearObjects() {
+    ClearSystemObjects();
+    ClearViews();
 }
 
 TObjectListViewData* TScreenObjectSelection::GetView(int Index) const {

@@ -14,7 +14,8 @@
 //  2. Every SetSelected (also SelectPrior, SelectNext, and the keys and wheel that call them)
 //     fires OnSelectionChange exactly once, also when the same entry is chosen again. An index
 //     past the end chooses the last entry; a negative index or an empty list clears the choice.
-//     Filling the lists fires nothing, except where clearing a list clears the choice.
+//     Filling the lists fires nothing, except where clearing a list, or deleting the chosen entry,
+//     clears the choice; deleting another entry keeps the chosen one.
 //  3. Pictures that do not load leave the picture or the button strip empty (a type picture that
 //     does not load leaves the previous one); nothing is reported.
 //  4. AddSystemObject refuses (answers none, the list unchanged) a second object with the same
@@ -53,14 +54,24 @@ public:
     // Updates the entry of the same view and screen style, or adds one in view order.
     void AddView(const QString& ID, const QString& Description, int ScreenStyle);
     int IndexOfView(int ScreenStyle, const QString& ID) const;
+    // Removes the entry of that view and screen style, if any.
+    void DeleteView(int ScreenStyle, const QString& ID);
     void ClearViews();
     // The entry added or updated; none when it was refused (see the contract).
     TObjectListSystemObjectData* AddSystemObject(TSystemObjectType ObjectType, bool Activated,
                                                  const TDUID& DUID, const QString& Name,
                                                  const QString& Description, const QString& ServerID,
                                                  const TDUID& GroupID, bool CheckDuplicate);
+    // The index the type's list finds for that object (by name, then identifier and server), or -1.
+    int IndexOfSystemObject(TSystemObjectType ObjectType, const TDUID& DUID, const QString& Name,
+                            const QString& ServerID) const;
+    // Removes the entry IndexOfSystemObject finds, if any.
+    void DeleteSystemObject(TSystemObjectType ObjectType, const TDUID& DUID, const QString& Name,
+                            const QString& ServerID);
     void ClearSystemObjects(TSystemObjectType ObjectType);
     void ClearSystemObjects();
+    // Every object of every type and every view.
+    void ClearObjects();
     // None for an index outside the list.
     TObjectListViewData* GetView(int Index) const;
     TObjectListSystemObjectData* GetSystemObject(TSystemObjectType ObjectType, int Index) const;
@@ -119,6 +130,9 @@ private:
     TFadeButton* NewActionButton(const QString& Picture, const QString& HintKey, const TEvent* Event);
     void LayoutControls();
     void ClearSelection();
+    // The entry at Index of the chosen type's list is gone: the choice clears when it was that
+    // entry and otherwise keeps its entry.
+    void EntryDeleted(int Index);
     void FocusChanged();
     // Opens the dialog when the bar has the focus, else takes it.
     void InfoAreaClicked();

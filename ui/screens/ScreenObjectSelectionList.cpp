@@ -18,9 +18,6 @@
 
 namespace {
 
-// The frame's fixed choices: objects show their name and description, deactivated objects are
-// shown too.
-constexpr bool kShowDeactivated = true;
 constexpr int kSortDelay = 1000;
 constexpr int kRebuildDelay = 2000;
 constexpr int kImageSize = 20;
@@ -381,15 +378,57 @@ void TF_ScreenObjectSelectionList::ApplyTexts() {
 
 void TF_ScreenObjectSelectionList::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    // Anchored: the edit to the left, top and right, the tree to every side.
+    LayoutControls();
+}
+
+void TF_ScreenObjectSelectionList::LayoutControls() {
+    // Anchored: the edit to the left, top and right, the tree to every side; without the edit the
+    // tree takes its place.
     edtObjectFilter->SetBounds(3, 29, width() - 6, 21);
-    tvObjects->setGeometry(3, 56, width() - 6, height() - 59);
+    const int top = filterEnabled_ ? 56 : 29;
+    tvObjects->setGeometry(3, top, width() - 6, height() - top - 3);
+}
+
+// Settings.
+
+void TF_ScreenObjectSelectionList::SetDisplayStyle(std::uint8_t Value) {
+    if (displayStyle_ == Value)
+        return;
+    displayStyle_ = Value;
+    for (TSystemObjectType type : AllObjectTypes()) {
+        if (const TObjectListSystemObjectDataList* list = systemObjects_.List(type)) {
+            for (TObjectListSystemObjectData* data : *list)
+                UpdateObjectNode(data, false);
+        }
+    }
+}
+
+void TF_ScreenObjectSelectionList::SetShowDeactivated(bool Value) {
+    if (showDeactivated_ == Value)
+        return;
+    showDeactivated_ = Value;
+    Rebuild();
+}
+
+void TF_ScreenObjectSelectionList::SetFilterEnabled(bool Value) {
+    if (filterEnabled_ == Value)
+        return;
+    const bool wasFiltering = FilterActive();
+    filterEnabled_ = Value;
+    edtObjectFilter->setVisible(Value);
+    LayoutControls();
+    if (wasFiltering != FilterActive())
+        Rebuild();
+}
+
+void TF_ScreenObjectSelectionList::SetPopupEnabled(bool Value) {
+    popupEnabled_ = Value;
 }
 
 // Filter.
 
 QString TF_ScreenObjectSelectionList::FilterText() const {
-    return TrimBlanks(edtObjectFilter->text());
+    return filterEnabled_ ? TrimBlanks(edtObjectFilter->text()) : QString();
 }
 
 bool TF_ScreenObjectSelectionList::TextMatches(const QString& Text) const {
@@ -421,7 +460,7 @@ bool TF_ScreenObjectSelectionList::GroupMatches(TSystemObjectType ObjectType, co
 }
 
 bool TF_ScreenObjectSelectionList::ObjectShown(const TObjectListSystemObjectData* Data) const {
-    return (kShowDeactivated || Data->Activated) &&
+    return (showDeactivated_ || Data->Activated) &&
            (TextMatches(Data->Name) || TextMatches(Data->Description) ||
             GroupMatches(Data->ObjectType, Data->GroupID));
 }
@@ -660,8 +699,7 @@ void TF_ScreenObjectSelectionList::UpdateObjectNode(TObjectListSystemObjectData*
         AddObjectNode(Data);
         return;
     }
-    // Name followed by the description, whatever the caller's display style.
-    const QString text = QStringLiteral("%1 (%2)").arg(Data->Name, Data->Description);
+    const QString text = ObjectText(Data);
     TObjectNodeData& node = *Data->Node->Data();
     if (node.NodeText != text) {
         node.NodeText = text;
@@ -680,6 +718,17 @@ void TF_ScreenObjectSelectionList::UpdateObjectNode(TObjectListSystemObjectData*
     if (oldParent->Data() != nullptr && oldParent->Data()->IsGroup() && oldParent->ChildCount() == 0)
         tvObjects->DeleteNode(oldParent);
     RequestSort();
+}
+
+QString TF_ScreenObjectSelectionList::ObjectText(const TObjectListSystemObjectData* Data) const {
+    switch (displayStyle_) {
+    case 0:
+        return Data->Name;
+    case 1:
+        return Data->Description;
+    default:
+        return QStringLiteral("%1 (%2)").arg(Data->Name, Data->Description);
+    }
 }
 
 void TF_ScreenObjectSelectionList::RemoveObjectNode(TObjectListSystemObjectData* Data) {
@@ -701,7 +750,49 @@ void TF_ScreenObjectSelectionList::AddSystemObjectGroup(TSystemObjectType Object
         RequestRebuild();
 }
 
-// Clearing.
+void TF_ScreenObjectSelectionList::DeleteSystemObjectGroup(TSystemObjectType ObjectType, const TDUID& DUID) {
+    if (!IsGroupObjectType(ObjectType))
+        return;
+    TSystemObjectGroupDataDictionary* groups = groupDics_.List(GetGroupObjectType(ObjectType));
+    if (groups != nullptr && groups->ContainsKey(DUID)) {
+        groups->Remove(DUID);
+        RequestRebuild();
+    }
+}
+
+bool TF_ScreenObjectSelectionList::UpdateSystemObjectStatus(TSystemObjectType ObjectType, const TDUID& DUID,
+                                                            const QString& Name, const QString& ServerID,
+                                                            TClientObjectStatusType Status) {
+    const TObjectListSystemObjectDataList* list = systemObjects_.List(ObjectType);
+    TObjectListSystemObjectData* data = list != nullptr ? list->Locate(DUID, Name, ServerID) : nullptr;
+    if (data == nullptr)
+        return false;
+    data->Status = Status;
+    UpdateObjectNode(data, false);
+    return true;
+}
+
+// Deleting and clearing.
+
+void TF_ScreenObjectSelectionList::DeleteView(const QString& ID, int ScreenStyle) {
+    TObjectListViewData* view = views_.Locate(ID, ScreenStyle);
+    if (view == nullptr)
+        return;
+    RemoveViewNode(view);
+    views_.Remove(view);
+}
+
+void TF_ScreenObjectSelectionList::DeleteSystemObject(TSystemObjectType ObjectType, const TDUID& DUID,
+                                                      const QString& Name, const QString& ServerID) {
+    TObjectListSystemObjectDataList* list = systemObjects_.List(ObjectType);
+    TObjectListSystemObjectData* data = list != nullptr ? list->Locate(DUID, Name, ServerID) : nullptr;
+    if (data == nullptr)
+        return;
+    RemoveObjectNode(data);
+    if (OnObjectRemoved)
+        OnObjectRemoved(this, data);
+    list->Remove(data);
+}
 
 void TF_ScreenObjectSelectionList::ClearViews() {
     tvObjects->DeleteNode(viewsRootNode_);
@@ -759,6 +850,22 @@ void TF_ScreenObjectSelectionList::Sort() {
 
 void TF_ScreenObjectSelectionList::ExpandAll() {
     tvObjects->FullExpand();
+}
+
+void TF_ScreenObjectSelectionList::CollapseAll() {
+    tvObjects->FullCollapse();
+}
+
+TObjectListSystemObjectRecordDataArray TF_ScreenObjectSelectionList::GetSelectedObjects() const {
+    TObjectListSystemObjectRecordDataArray objects;
+    for (TVirtualNode* node : tvObjects->SelectedNodes()) {
+        const TObjectNodeData* data = node->Data();
+        if (data == nullptr || data->IsRoot() || data->IsGroup() || data->IsView())
+            continue;
+        if (const auto* object = dynamic_cast<const TObjectListSystemObjectData*>(data->Data))
+            objects.append(object->ToRecord());
+    }
+    return objects;
 }
 
 void TF_ScreenObjectSelectionList::RequestSort() {
@@ -905,7 +1012,7 @@ void TF_ScreenObjectSelectionList::tvObjectsMouseDown(QMouseEvent* Event) {
 }
 
 void TF_ScreenObjectSelectionList::tvObjectsMouseUp(QMouseEvent* Event) {
-    if (Event->button() != Qt::RightButton)
+    if (Event->button() != Qt::RightButton || !popupEnabled_)
         return;
     const QPoint at = Event->globalPosition().toPoint();
     deferred_->Execute([this, at] { ShowPopupMenu(at); });

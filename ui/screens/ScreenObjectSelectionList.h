@@ -35,6 +35,7 @@
 #include <QList>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -65,6 +66,20 @@ struct TScreenObjectSelectionObjectData {
 
 enum TClientObjectSubType : std::uint8_t { stNormal, stCameraPTZ };
 
+// One object of the tree as a plain record.
+struct TObjectListSystemObjectRecordData {
+    TSystemObjectType ObjectType = soUnknown;
+    bool Activated = false;
+    TDUID DUID;
+    QString Name;
+    QString Description;
+    QString ServerID;
+    TClientObjectSubType SubType = stNormal;
+    TClientObjectStatusType Status = ccsNone;
+    TDUID GroupID;
+};
+using TObjectListSystemObjectRecordDataArray = QList<TObjectListSystemObjectRecordData>;
+
 struct TExpandedNodeData {
     TObjectNodeType NodeType = ntNone;
     QString ID;
@@ -79,19 +94,12 @@ public:
     TVirtualNode* Node = nullptr;
 };
 
-class TObjectListSystemObjectData : public TObject {
+class TObjectListSystemObjectData : public TObject, public TObjectListSystemObjectRecordData {
 public:
-    TSystemObjectType ObjectType = soUnknown;
-    bool Activated = false;
-    TDUID DUID;
-    QString Name;
-    QString Description;
-    QString ServerID;
-    TClientObjectSubType SubType = stNormal;
-    TClientObjectStatusType Status = ccsNone;
-    TDUID GroupID;
     // The node that shows the object, or none.
     TVirtualNode* Node = nullptr;
+
+    TObjectListSystemObjectRecordData ToRecord() const { return *this; }
 };
 
 // Views in view order: public views first, then by name without regard to case.
@@ -204,6 +212,16 @@ public:
                               const TDUID& Parent);
     // Sorts the whole tree now.
     void Sort();
+    // Removes the view of that identifier and screen style with its node; nothing when unknown.
+    void DeleteView(const QString& ID, int ScreenStyle);
+    // Removes the object Locate finds with its node, after OnObjectRemoved; nothing when unknown.
+    void DeleteSystemObject(TSystemObjectType ObjectType, const TDUID& DUID, const QString& Name,
+                            const QString& ServerID);
+    // Forgets a camera group; its objects and subgroups move up when the tree is rebuilt, 2 s later.
+    void DeleteSystemObjectGroup(TSystemObjectType ObjectType, const TDUID& DUID);
+    // Shows the object Locate finds with that status; false when it is unknown.
+    bool UpdateSystemObjectStatus(TSystemObjectType ObjectType, const TDUID& DUID, const QString& Name,
+                                  const QString& ServerID, TClientObjectStatusType Status);
     void ClearViews();
     void ClearSystemObjects(TSystemObjectType ObjectType);
     void ClearSystemObjects();
@@ -214,6 +232,23 @@ public:
     // Selects and focuses the object's node once the batch of tree changes under way has ended.
     void SetSelectedObject(const TScreenObjectSelectionObjectData& Obj);
     void ExpandAll();
+    // Collapses every folder (also forgetting them as expanded while no filter is active).
+    void CollapseAll();
+    // The objects of the selected nodes (views, groups and folders are no objects).
+    TObjectListSystemObjectRecordDataArray GetSelectedObjects() const;
+
+    // How an object's node reads: 0 its name, 1 its description, 2 "name (description)".
+    std::uint8_t DisplayStyle() const { return displayStyle_; }
+    void SetDisplayStyle(std::uint8_t Value);
+    // Whether objects that are not activated are shown.
+    bool ShowDeactivated() const { return showDeactivated_; }
+    void SetShowDeactivated(bool Value);
+    // Whether the search edit is shown and filters the tree; without it the tree takes its place.
+    bool FilterEnabled() const { return filterEnabled_; }
+    void SetFilterEnabled(bool Value);
+    // Whether a right click shows the object menu.
+    bool PopupEnabled() const { return popupEnabled_; }
+    void SetPopupEnabled(bool Value);
 
     const TObjectListViewDataList& Views() const { return views_; }
     const TSystemObjectLists& SystemObjects() const { return systemObjects_; }
@@ -240,6 +275,8 @@ protected:
 
 private:
     QString FilterText() const;
+    QString ObjectText(const TObjectListSystemObjectData* Data) const;
+    void LayoutControls();
     bool FilterActive() const { return !FilterText().isEmpty(); }
     bool TextMatches(const QString& Text) const;
     bool GroupMatches(TSystemObjectType ObjectType, const TDUID& GroupID) const;
@@ -295,4 +332,8 @@ private:
     TExpandedNodeList expandedNodes_;
     QMenu* objectPopupMenu_;
     bool viewByServer_ = false;
+    std::uint8_t displayStyle_ = 2;
+    bool showDeactivated_ = true;
+    bool filterEnabled_ = true;
+    bool popupEnabled_ = true;
 };

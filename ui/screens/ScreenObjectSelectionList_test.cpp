@@ -7,8 +7,10 @@
 
 #include "foundation/util/PackedStrings.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -175,6 +177,146 @@ TEST_F(ScreenObjectSelectionList, EmptiedFoldersDisappear) {
     frame.ClearSystemObjects(soMap);
     EXPECT_EQ(Node(QStringLiteral("Mapas")), nullptr);
     EXPECT_NE(Node(QStringLiteral("Câmeras")), nullptr);
+}
+
+TEST_F(ScreenObjectSelectionList, DeletesUpdatesAndReportsObjectsOneByOne) {
+    LoadSample();
+    const QString lobby = EncodeScreenViewID(QStringLiteral("Lobby"), vkUserView);
+    frame.AddView(lobby, QString(), 3);
+    frame.Sort();
+    frame.ExpandAll();
+    QStringList removed;
+    frame.OnObjectRemoved = [&removed](TF_ScreenObjectSelectionList*, TObjectListSystemObjectData* Data) {
+        removed << Data->Name;
+    };
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        QStringList shown;
+    };
+    const Step steps[] = {
+        {"an unknown view or object changes nothing",
+         [&] {
+             frame.DeleteView(lobby, 4);
+             frame.DeleteSystemObject(soCamera, Id(9), QStringLiteral("Cam 9"), QStringLiteral("S1"));
+         },
+         {"+Câmeras", "  +A", "    +B", "      Cam 1 (Hall)", "      Cam 2 (Gate)", "+Mosaicos", "  Lobby",
+          "+Mapas", "  Plant (Floor)"}},
+        {"the last view takes its folder along",
+         [&] { frame.DeleteView(lobby, 3); },
+         {"+Câmeras", "  +A", "    +B", "      Cam 1 (Hall)", "      Cam 2 (Gate)", "+Mapas",
+          "  Plant (Floor)"}},
+        {"an object found by identifier and server, whatever the name",
+         [&] { frame.DeleteSystemObject(soCamera, Id(1), QStringLiteral("old name"), QStringLiteral("S1")); },
+         {"+Câmeras", "  +A", "    +B", "      Cam 2 (Gate)", "+Mapas", "  Plant (Floor)"}},
+        {"a deleted group moves its objects up at the rebuild",
+         [&] {
+             frame.DeleteSystemObjectGroup(soCameraGroup, kGroupA);
+             Run(2010);
+         },
+         {"+Câmeras", "  +B", "    Cam 2 (Gate)", "+Mapas", "  Plant (Floor)"}},
+        {"collapsing everything",
+         [&] {
+             frame.CollapseAll();
+             frame.ExpandAll();
+             frame.CollapseAll();
+         },
+         {"Câmeras", "  B", "    Cam 2 (Gate)", "Mapas", "  Plant (Floor)"}},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(Dump(*frame.tvObjects), step.shown) << step.name;
+    }
+    EXPECT_EQ(removed, QStringList{QStringLiteral("Cam 1")});
+    EXPECT_EQ(frame.SystemObjects().List(soCamera)->Count(), 1);
+    EXPECT_EQ(frame.Views().Count(), 0);
+
+    frame.ExpandAll();
+    TVirtualNode* camera = Node(QStringLiteral("Cam 2 (Gate)"));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(frame.UpdateSystemObjectStatus(soCamera, Id(2), QStringLiteral("Cam 2"), QStringLiteral("S1"),
+                                               ccsMotionRecording));
+    EXPECT_EQ(camera->Data()->NodeImgIndex,
+              TSystemObjectInfo::ImageIndex(soCamera, stNormal, ccsMotionRecording));
+    EXPECT_FALSE(frame.UpdateSystemObjectStatus(soMap, Id(2), QStringLiteral("Cam 2"), QStringLiteral("S1"),
+                                                ccsDisabled));
+
+    EXPECT_TRUE(frame.GetSelectedObjects().isEmpty());
+    frame.tvObjects->SetSelected(Node(QStringLiteral("Mapas")));
+    EXPECT_TRUE(frame.GetSelectedObjects().isEmpty()) << "a folder is no object";
+    frame.tvObjects->SetSelected(camera);
+    const TObjectListSystemObjectRecordDataArray selected = frame.GetSelectedObjects();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].ObjectType, soCamera);
+    EXPECT_EQ(selected[0].DUID, Id(2));
+    EXPECT_EQ(selected[0].Name, QStringLiteral("Cam 2"));
+    EXPECT_EQ(selected[0].Description, QStringLiteral("Gate"));
+    EXPECT_EQ(selected[0].Status, ccsMotionRecording);
+    EXPECT_EQ(selected[0].GroupID, kGroupB);
+}
+
+TEST_F(ScreenObjectSelectionList, SettingsChangeTheTextTheObjectsShownTheFilterAndTheMenu) {
+    LoadSample();
+    frame.AddSystemObject(soMap, false, Id(51), QStringLiteral("Yard"), QStringLiteral("Off"), stNormal,
+                          ccsNone, {}, QStringLiteral("S1"));
+    frame.Sort();
+    frame.ExpandAll();
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        QStringList shown;
+    };
+    const Step steps[] = {
+        {"names only",
+         [&] { frame.SetDisplayStyle(0); },
+         {"+Câmeras", "  +A", "    +B", "      Cam 1", "      Cam 2", "+Mapas", "  Plant", "  Yard"}},
+        {"descriptions only, sorted again a second later",
+         [&] {
+             frame.SetDisplayStyle(1);
+             Run(1010);
+         },
+         {"+Câmeras", "  +A", "    +B", "      Gate", "      Hall", "+Mapas", "  Floor", "  Off"}},
+        {"deactivated objects hidden",
+         [&] {
+             frame.SetDisplayStyle(2);
+             frame.SetShowDeactivated(false);
+         },
+         {"+Câmeras", "  +A", "    +B", "      Cam 1 (Hall)", "      Cam 2 (Gate)", "+Mapas",
+          "  Plant (Floor)"}},
+        {"a filter typed", [&] { Filter(QStringLiteral("plant")); }, {"+Mapas", "  Plant (Floor)"}},
+        {"the filter switched off shows everything",
+         [&] { frame.SetFilterEnabled(false); },
+         {"+Câmeras", "  +A", "    +B", "      Cam 1 (Hall)", "      Cam 2 (Gate)", "+Mapas",
+          "  Plant (Floor)"}},
+        {"and back on filters again", [&] { frame.SetFilterEnabled(true); }, {"+Mapas", "  Plant (Floor)"}},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(Dump(*frame.tvObjects), step.shown) << step.name;
+    }
+    frame.SetFilterEnabled(false);
+    EXPECT_TRUE(frame.edtObjectFilter->isHidden());
+    EXPECT_EQ(frame.tvObjects->y(), 29) << "the tree takes the edit's place";
+    frame.SetFilterEnabled(true);
+    EXPECT_EQ(frame.tvObjects->y(), 56);
+
+    // A right click shows the menu only while it is enabled.
+    frame.resize(303, 291);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    int menus = 0;
+    frame.OnPopupMenu = [&menus](TF_ScreenObjectSelectionList*, QMenu*) { ++menus; };
+    const QPoint at =
+        frame.tvObjects->visualRect(frame.tvObjects->IndexOfNode(Node(QStringLiteral("Mapas")))).center();
+    frame.SetPopupEnabled(false);
+    QTest::mouseClick(frame.tvObjects->viewport(), Qt::RightButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menus, 0);
+    frame.SetPopupEnabled(true);
+    QTest::mouseClick(frame.tvObjects->viewport(), Qt::RightButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menus, 1);
 }
 
 TEST_F(ScreenObjectSelectionList, SortsGroupsFirstPublicViewsFirstAndTypeFoldersInTheirOrder) {

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <functional>
+
 namespace {
 
 class ScreenObjectSelection : public FakeTimeTest {
@@ -101,6 +103,52 @@ TEST_F(ScreenObjectSelection, ClearingAListClearsOnlyAChoiceInIt) {
     bar.ClearViews();
     EXPECT_EQ(bar.SelectedObjectType(), soUnknown);
     EXPECT_EQ(bar.GetView(0), nullptr);
+}
+
+TEST_F(ScreenObjectSelection, DeletingAnEntryKeepsOrClearsTheChoice) {
+    AddCameras({"Cam A", "Cam B", "Cam C"});
+    EXPECT_EQ(bar.IndexOfSystemObject(soCamera, Id(2), QStringLiteral("cam b"), QStringLiteral("s1")), 1);
+    EXPECT_EQ(bar.IndexOfSystemObject(soCamera, Id(9), QStringLiteral("Cam B"), QStringLiteral("S1")), -1);
+    EXPECT_EQ(bar.IndexOfSystemObject(soMap, Id(2), QStringLiteral("Cam B"), QStringLiteral("S1")), -1);
+    const QString lobby = EncodeScreenViewID(QStringLiteral("Lobby"), vkUserView);
+    const QString hall = EncodeScreenViewID(QStringLiteral("Hall"), vkUserView);
+    bar.AddView(lobby, QString(), 4);
+    bar.AddView(hall, QString(), 4);
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        TSystemObjectType chosenType;
+        int chosen;
+        int fired;
+    };
+    const Step steps[] = {
+        {"choose Cam C", [this] { bar.SetSelected(soCamera, 2); }, soCamera, 2, 1},
+        {"delete an entry before it",
+         [this] { bar.DeleteSystemObject(soCamera, Id(1), QStringLiteral("Cam A"), QStringLiteral("S1")); },
+         soCamera, 1, 0},
+        {"delete an unknown one",
+         [this] { bar.DeleteSystemObject(soCamera, Id(7), QStringLiteral("Cam A"), QStringLiteral("S1")); },
+         soCamera, 1, 0},
+        {"delete the chosen one",
+         [this] { bar.DeleteSystemObject(soCamera, Id(3), QStringLiteral("Cam C"), QStringLiteral("S1")); },
+         soUnknown, -1, 1},
+        {"choose the view Lobby", [this] { bar.SetSelected(soUserScreenView, 1); }, soUserScreenView, 1, 1},
+        {"delete the view Hall", [this, hall] { bar.DeleteView(4, hall); }, soUserScreenView, 0, 0},
+        {"delete Lobby in another style", [this, lobby] { bar.DeleteView(5, lobby); }, soUserScreenView, 0,
+         0},
+        {"clear everything", [this] { bar.ClearObjects(); }, soUnknown, -1, 1},
+    };
+    for (const Step& step : steps) {
+        changes = 0;
+        step.act();
+        EXPECT_EQ(bar.SelectedObjectType(), step.chosenType) << step.name;
+        EXPECT_EQ(bar.SelectedIndex(), step.chosen) << step.name;
+        EXPECT_EQ(changes, step.fired) << step.name;
+    }
+    EXPECT_EQ(bar.GetSystemObject(soCamera, 0), nullptr);
+    EXPECT_EQ(bar.GetView(0), nullptr);
+    EXPECT_EQ(Shown(), QStringLiteral("|"));
 }
 
 TEST_F(ScreenObjectSelection, GroupKeepsTheCameraPicture) {

@@ -22,6 +22,10 @@ struct TScreenViewObjectData {
 
     void SetDefaults() { *this = GetDefaults(); }
     static TScreenViewObjectData GetDefaults() { return {}; }
+    // The name and the server of the object reference in `ID` (foundation/util/PackedStrings.h);
+    // empty when the identifier holds none.
+    QString GetObjectIDName() const;
+    QString GetObjectIDServer() const;
     // All three equal, the texts compared exactly.
     bool Compare(const TScreenViewObjectData& CompareTo) const { return *this == CompareTo; }
     friend bool operator==(const TScreenViewObjectData&, const TScreenViewObjectData&) = default;
@@ -34,6 +38,13 @@ struct TScreenViewData {
     TScreenViewObjectsDataList Objects;
     // Handed unchanged to the screen matrix with each object.
     QString Config;
+
+    // The names of the objects of the occupied panes, in pane order, joined by ", "; objects
+    // whose identifier names none are left out.
+    QString GetObjectNames() const;
+    // The servers of the objects of the occupied panes, each once (without regard to case) in the
+    // order first met, joined by ", ".
+    QString GetObjectServerIDs() const;
 };
 
 // One step of a sequence view: a screen object shown alone, or a view (`soUserScreenView`,

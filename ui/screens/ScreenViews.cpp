@@ -64,6 +64,59 @@ bool TPublicScreenViewData::Deserialize(const QByteArray& data) {
     return TRecordSerialization::Deserialize(*this, data);
 }
 
+TSystemObjectData TPublicScreenViewData::ToSystemObject(bool IncludeData) const {
+    TSystemObjectData object;
+    object.ObjectType = soPublicScreenView;
+    object.ObjectName = Name;
+    if (IncludeData)
+        object.ObjectData = Serialize();
+    return object;
+}
+
+bool TPublicScreenViewData::FromSystemObject(const TSystemObjectData& Data) {
+    if (Data.ObjectType != soPublicScreenView)
+        return false;
+    if (!Data.ObjectData.isEmpty())
+        return Deserialize(Data.ObjectData);
+    SetDefaults();
+    Name = Data.ObjectName;
+    return true;
+}
+
+QString TScreenViewObjectData::GetObjectIDName() const {
+    TDUID duid;
+    QString name, server;
+    DecodeObjectReference(ID, duid, name, server);
+    return name;
+}
+
+QString TScreenViewObjectData::GetObjectIDServer() const {
+    TDUID duid;
+    QString name, server;
+    DecodeObjectReference(ID, duid, name, server);
+    return server;
+}
+
+QString TScreenViewData::GetObjectNames() const {
+    QStringList names;
+    for (const TScreenViewObjectData& object : Objects) {
+        const QString name = object.ObjectType == soUnknown ? QString() : object.GetObjectIDName();
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names.join(QLatin1String(", "));
+}
+
+QString TScreenViewData::GetObjectServerIDs() const {
+    QStringList servers;
+    for (const TScreenViewObjectData& object : Objects) {
+        const QString server = object.ObjectType == soUnknown ? QString() : object.GetObjectIDServer();
+        if (!server.isEmpty() && !servers.contains(server, Qt::CaseInsensitive))
+            servers.append(server);
+    }
+    return servers.join(QLatin1String(", "));
+}
+
 bool ParseScreenViewObject(const QString& Text, TScreenViewObjectData& Obj) {
     QStringList items;
     UnpackWholeStringList(Text, items);

@@ -55,6 +55,13 @@ struct TPublicScreenViewData {
     QByteArray Serialize() const;
     // False when "ScreenStyleID" is missing or no Integer, bytes that are no blob included.
     bool Deserialize(const QByteArray& data);
+    // The view as a system object of type `soPublicScreenView`: its name as the object's name,
+    // no identifier, description or group, and its blob as the object's data when IncludeData.
+    TSystemObjectData ToSystemObject(bool IncludeData) const;
+    // Takes the view from a `soPublicScreenView` object: from its data when it holds any (false
+    // when that is no view blob), otherwise the object's name with the other fields cleared.
+    // False, the record unchanged, for an object of another type.
+    bool FromSystemObject(const TSystemObjectData& Data);
     friend bool operator==(const TPublicScreenViewData&, const TPublicScreenViewData&) = default;
 };
 KESTROVA_RECORD_FIELDS(TPublicScreenViewData, KFIELD(Name), KFIELD(ScreenStyleID), KFIELD(Data));

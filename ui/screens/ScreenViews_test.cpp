@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 // An object text: "ID", "OT" (left out when empty) and "OD".
@@ -151,6 +153,71 @@ TEST(ScreenViewRecords, PublicViewTravelsByFieldNameAndNeedsItsStyle) {
     EXPECT_TRUE(partial.Deserialize(BlobWithout(golden.Serialize(), {"Name", "Data"})));
     EXPECT_EQ(partial, (TPublicScreenViewData{QString(), 3, QString()}));
     EXPECT_FALSE(partial.Deserialize(BlobWithout(golden.Serialize(), {"ScreenStyleID"})));
+}
+
+TEST(ScreenViewRecords, ObjectReferencesNameTheViewsObjectsAndServers) {
+    TScreenViewData view;
+    view.Objects = {
+        {EncodeObjectReference(TDUID(), QStringLiteral("Gate"), QStringLiteral("srv-A")), soCamera, {}},
+        {},
+        {EncodeObjectReference(TDUID(), QStringLiteral("Hall"), QStringLiteral("SRV-a")), soCamera, {}},
+        {QStringLiteral("plain text"), soMap, {}},
+        {EncodeObjectReference(TDUID(), QStringLiteral("Ghost"), QStringLiteral("srv-B")), soUnknown, {}},
+        {EncodeObjectReference(TDUID(), QStringLiteral("Dock"), QStringLiteral("srv-C")), soMap, {}},
+    };
+    EXPECT_EQ(view.Objects[0].GetObjectIDName(), QStringLiteral("Gate"));
+    EXPECT_EQ(view.Objects[0].GetObjectIDServer(), QStringLiteral("srv-A"));
+    EXPECT_EQ(view.Objects[3].GetObjectIDName(), QString());
+    // Empty panes name nothing, even when their identifier holds a reference; a server is
+    // listed once whatever its case.
+    EXPECT_EQ(view.GetObjectNames(), QStringLiteral("Gate, Hall, Dock"));
+    EXPECT_EQ(view.GetObjectServerIDs(), QStringLiteral("srv-A, srv-C"));
+}
+
+TEST(ScreenViewRecords, PublicViewAndUserViewConvert) {
+    const TPublicScreenViewData view{QStringLiteral("Lobby"), 4, QStringLiteral("data")};
+    const TSystemObjectData bare = view.ToSystemObject(false);
+    EXPECT_EQ(bare.ObjectType, soPublicScreenView);
+    EXPECT_EQ(bare.ObjectName, QStringLiteral("Lobby"));
+    EXPECT_TRUE(bare.ObjectData.isEmpty());
+    EXPECT_EQ(view.ToSystemObject(true).ObjectData, view.Serialize());
+
+    struct Case {
+        const char* name;
+        TSystemObjectData object;
+        bool result;
+        // What the record holds afterwards; not looked at when absent.
+        std::optional<TPublicScreenViewData> expected;
+    };
+    TSystemObjectData camera = view.ToSystemObject(true);
+    camera.ObjectType = soCamera;
+    TSystemObjectData broken = bare;
+    broken.ObjectData = QByteArray("no blob");
+    const TPublicScreenViewData before{QStringLiteral("Old"), 9, QStringLiteral("old")};
+    const Case cases[] = {
+        {"with data", view.ToSystemObject(true), true, view},
+        {"name only", bare, true, TPublicScreenViewData{QStringLiteral("Lobby"), 0, QString()}},
+        {"another type", camera, false, before},
+        {"data that is no view", broken, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        TPublicScreenViewData back = before;
+        EXPECT_EQ(back.FromSystemObject(c.object), c.result) << c.name;
+        if (c.expected) {
+            EXPECT_EQ(back, *c.expected) << c.name;
+        }
+    }
+
+    TDadosMosaicoUsuario user = TDadosMosaicoUsuario::Create(QStringLiteral("Mine"), QStringLiteral("ana"), 7,
+                                                             QStringLiteral("text"));
+    TDadosMosaicoUsuario back;
+    ASSERT_TRUE(back.Deserialize(user.Serialize()));
+    EXPECT_EQ(back.Nome, QStringLiteral("Mine"));
+    EXPECT_EQ(back.Usuario, QStringLiteral("ana"));
+    EXPECT_EQ(back.IDMosaico, 7);
+    EXPECT_EQ(back.Dados, QStringLiteral("text"));
+    user.Clear();
+    EXPECT_TRUE(user.Nome.isEmpty() && user.Usuario.isEmpty() && user.IDMosaico == 0 && user.Dados.isEmpty());
 }
 
 TEST(ScreenViewCommands, ListsTravelCompressedAndViewsWithTheirResult) {
