@@ -1,5 +1,6 @@
 #include "domain/base/EventActions.h"
 
+#include "domain/base/GuardedLoad.h"
 #include "domain/base/Schedule.h"
 #include "foundation/params/CommParams.h"
 #include "foundation/params/ParamName.h"
@@ -60,10 +61,13 @@ QByteArray TEventActions::Serialize() const {
 }
 
 bool TEventActions::Deserialize(const QByteArray& data) {
-    TCommParams params;
-    params.Deserialize(data);
-    ReadParams(params, QString());
-    return true;
+    // A blob that names a field twice fails every read: such a record reads as false.
+    return GuardedLoad([&] {
+        TCommParams params;
+        params.Deserialize(data);
+        ReadParams(params, QString());
+        return true;
+    });
 }
 
 QByteArray TEventActions::SerializeFields() const {

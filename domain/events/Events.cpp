@@ -1,5 +1,6 @@
 #include "domain/events/Events.h"
 
+#include "domain/base/GuardedLoad.h"
 #include "foundation/params/CommParams.h"
 #include "foundation/params/SerializableStringArray.h"
 #include "foundation/util/PackedStrings.h"
@@ -80,16 +81,19 @@ QByteArray TDadosEvento::Serialize() const {
 }
 
 bool TDadosEvento::Deserialize(const QByteArray& data) {
-    TCommParams params;
-    params.Deserialize(data);
-    NomeEvento = params.ReadStringParam(u"NAM", rmUseDefaultOnException, {});
-    const TCommParam* kind = params.FindParam(u"TYP");
-    if (kind == nullptr || kind->ParamType() != ptInteger)
-        return false;
-    TipoEvento = params.ReadIntegerParam(u"TYP", rmUseDefaultOnException, 0);
-    ID = params.ReadStringParam(u"IDE", rmUseDefaultOnException, {});
-    Metadata.Deserialize(params.ReadStringParam(u"DTA", rmUseDefaultOnException, {}));
-    return true;
+    // A blob that names a field twice fails every read: such a record reads as false.
+    return GuardedLoad([&] {
+        TCommParams params;
+        params.Deserialize(data);
+        NomeEvento = params.ReadStringParam(u"NAM", rmUseDefaultOnException, {});
+        const TCommParam* kind = params.FindParam(u"TYP");
+        if (kind == nullptr || kind->ParamType() != ptInteger)
+            return false;
+        TipoEvento = params.ReadIntegerParam(u"TYP", rmUseDefaultOnException, 0);
+        ID = params.ReadStringParam(u"IDE", rmUseDefaultOnException, {});
+        Metadata.Deserialize(params.ReadStringParam(u"DTA", rmUseDefaultOnException, {}));
+        return true;
+    });
 }
 
 QByteArray TListaEventos::Serialize() const {
@@ -101,18 +105,21 @@ QByteArray TListaEventos::Serialize() const {
 }
 
 bool TListaEventos::Deserialize(const QByteArray& data) {
-    TCommParams params;
-    params.Deserialize(data);
-    const int32_t declared = params.ReadIntegerParam(u"CO", rmUseDefaultOnException, 0);
-    // Each event needs a parameter of its own besides "CO".
-    const int32_t count = std::clamp(declared, 0, std::max(params.Count() - 1, 0));
-    Eventos = QList<TDadosEvento>(count);
-    for (int32_t i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("REC%1").arg(i);
-        const TCommParam* item = params.FindParam(name);
-        if (item == nullptr || item->ParamType() != ptBytes ||
-            !Eventos[i].Deserialize(params.ReadBytesParam(name, rmUseDefaultOnException, {})))
-            return false;
-    }
-    return count == declared;
+    // A blob that names a field twice fails every read: such a record reads as false.
+    return GuardedLoad([&] {
+        TCommParams params;
+        params.Deserialize(data);
+        const int32_t declared = params.ReadIntegerParam(u"CO", rmUseDefaultOnException, 0);
+        // Each event needs a parameter of its own besides "CO".
+        const int32_t count = std::clamp(declared, 0, std::max(params.Count() - 1, 0));
+        Eventos = QList<TDadosEvento>(count);
+        for (int32_t i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("REC%1").arg(i);
+            const TCommParam* item = params.FindParam(name);
+            if (item == nullptr || item->ParamType() != ptBytes ||
+                !Eventos[i].Deserialize(params.ReadBytesParam(name, rmUseDefaultOnException, {})))
+                return false;
+        }
+        return count == declared;
+    });
 }

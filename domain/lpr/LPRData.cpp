@@ -105,14 +105,17 @@ QByteArray TLPRPlateChar::Serialize() const {
 }
 
 bool TLPRPlateChar::Deserialize(const QByteArray& data) {
-    SetDefaults();
-    TCommParams params;
-    params.Deserialize(data);
-    BackgroundColor = OptionalInteger(params, u"BCK", 0);
-    Color = OptionalInteger(params, u"CLR", 0);
-    Code = OptionalInteger(params, u"COD", 0);
-    Confidence = OptionalInteger(params, u"CNF", 0);
-    return ReadCoordinates(Coordinates, params);
+    // A blob that names a field twice fails every read: such a record reads as false.
+    return GuardedLoad([&] {
+        SetDefaults();
+        TCommParams params;
+        params.Deserialize(data);
+        BackgroundColor = OptionalInteger(params, u"BCK", 0);
+        Color = OptionalInteger(params, u"CLR", 0);
+        Code = OptionalInteger(params, u"COD", 0);
+        Confidence = OptionalInteger(params, u"CNF", 0);
+        return ReadCoordinates(Coordinates, params);
+    });
 }
 
 QByteArray TLPRCustomLicensePlateData::Serialize() const {

@@ -1,5 +1,6 @@
 #include "domain/objects/Users.h"
 
+#include "domain/base/GuardedLoad.h"
 #include "foundation/params/CommParams.h"
 #include "foundation/params/ParamName.h"
 #include "foundation/util/GeneralFunctions.h"
@@ -171,11 +172,14 @@ QByteArray TExtendedUserInfo::Serialize() const {
 }
 
 bool TExtendedUserInfo::Deserialize(const QByteArray& data) {
-    TCommParams params;
-    params.Deserialize(data);
-    User = params.ReadStringParam(u"User", rmUseDefaultOnException, {});
-    Groups = params.ReadStringParam(u"Groups", rmUseDefaultOnException, {});
-    return TextToSystemObjectsRights(ReadRightsText(params), rfCompressed, SystemObjectsRights);
+    // A blob that names a field twice fails every read: such a record reads as false.
+    return GuardedLoad([&] {
+        TCommParams params;
+        params.Deserialize(data);
+        User = params.ReadStringParam(u"User", rmUseDefaultOnException, {});
+        Groups = params.ReadStringParam(u"Groups", rmUseDefaultOnException, {});
+        return TextToSystemObjectsRights(ReadRightsText(params), rfCompressed, SystemObjectsRights);
+    });
 }
 
 QByteArray TExtendedUserGroupInfo::Serialize() const {
@@ -187,10 +191,13 @@ QByteArray TExtendedUserGroupInfo::Serialize() const {
 }
 
 bool TExtendedUserGroupInfo::Deserialize(const QByteArray& data) {
-    TCommParams params;
-    params.Deserialize(data);
-    Group = params.ReadStringParam(u"Group", rmUseDefaultOnException, {});
-    return TextToSystemObjectsRights(ReadRightsText(params), rfCompressed, SystemObjectsRights);
+    // A blob that names a field twice fails every read: such a record reads as false.
+    return GuardedLoad([&] {
+        TCommParams params;
+        params.Deserialize(data);
+        Group = params.ReadStringParam(u"Group", rmUseDefaultOnException, {});
+        return TextToSystemObjectsRights(ReadRightsText(params), rfCompressed, SystemObjectsRights);
+    });
 }
 
 int TExtendedUserInfoList::Compare(const TExtendedUserInfo& a, const TExtendedUserInfo& b) const {

@@ -125,11 +125,16 @@ TEST(RecordWriters, EveryRegisteredClassWritesEachNameOnce) {
 struct TRecordCase {
     const char* name;
     std::function<QByteArray()> write;
+    std::function<bool(const QByteArray&)> read;
 };
 
 template <typename Record>
 TRecordCase RecordCase(const char* name) {
-    return {name, [] { return Record().Serialize(); }};
+    return {name, [] { return Record().Serialize(); },
+            [](const QByteArray& blob) {
+                Record record;
+                return record.Deserialize(blob);
+            }};
 }
 
 // `blob` with its first parameter once more at its end: the same name twice.
@@ -239,6 +244,9 @@ TEST(RecordWriters, EveryStoredRecordWritesEachNameOnce) {
         EXPECT_EQ(DuplicatedParamNames(blob), QStringList());
         const QByteArray twice = WithFirstNameTwice(blob);
         EXPECT_EQ(DuplicatedParamNames(twice).size(), 1) << "the check sees a name written twice";
+        bool read = true;
+        EXPECT_NO_THROW(read = c.read(twice));
+        EXPECT_FALSE(read) << "a blob that names a field twice reads as false";
     }
     for (const TCameraDataSerializationMode mode : {cdsFull, cdsView, cdsFilters})
         EXPECT_EQ(DuplicatedParamNames(TCameraData().Serialize(mode)), QStringList()) << mode;

@@ -1,5 +1,6 @@
 #include "presentation/ptz/PTZLibrary.h"
 
+#include "domain/base/GuardedLoad.h"
 #include "foundation/params/CommParams.h"
 #include "foundation/util/GeneralFunctions.h"
 
@@ -64,13 +65,16 @@ QByteArray TPTZPatrolPreset::Serialize() const {
 }
 
 bool TPTZPatrolPreset::Deserialize(const QByteArray& data) {
-    SetDefaults();
-    TBlobReader reader(data);
-    if (!reader.Required(QStringLiteral("PST"), Preset))
-        return false;
-    reader.Optional(QStringLiteral("INT"), Interval);
-    reader.Optional(QStringLiteral("SPD"), Speed);
-    return true;
+    // A blob that names a field twice fails every read: such a record reads as false.
+    return GuardedLoad([&] {
+        SetDefaults();
+        TBlobReader reader(data);
+        if (!reader.Required(QStringLiteral("PST"), Preset))
+            return false;
+        reader.Optional(QStringLiteral("INT"), Interval);
+        reader.Optional(QStringLiteral("SPD"), Speed);
+        return true;
+    });
 }
 
 void TPTZPatrolScheme::SetDefaults() {
@@ -90,18 +94,21 @@ QByteArray TPTZPatrolScheme::Serialize() const {
 }
 
 bool TPTZPatrolScheme::Deserialize(const QByteArray& data) {
-    SetDefaults();
-    TBlobReader reader(data);
-    if (!reader.Required(QStringLiteral("NAM"), Name) || !reader.Required(QStringLiteral("NUM"), Number))
-        return false;
-    reader.Optional(QStringLiteral("DES"), Description);
-    std::int32_t type = SchemeType;
-    reader.Optional(QStringLiteral("TYP"), type);
-    if (type == etPresets || type == etPattern)
-        SchemeType = TPTZPatrolSchemeType(type);
-    reader.Optional(QStringLiteral("MTM"), MoveTime);
-    reader.Optional(QStringLiteral("PLT"), PresetList);
-    return reader.Required(QStringLiteral("PTN"), Pattern);
+    // A blob that names a field twice fails every read: such a record reads as false.
+    return GuardedLoad([&] {
+        SetDefaults();
+        TBlobReader reader(data);
+        if (!reader.Required(QStringLiteral("NAM"), Name) || !reader.Required(QStringLiteral("NUM"), Number))
+            return false;
+        reader.Optional(QStringLiteral("DES"), Description);
+        std::int32_t type = SchemeType;
+        reader.Optional(QStringLiteral("TYP"), type);
+        if (type == etPresets || type == etPattern)
+            SchemeType = TPTZPatrolSchemeType(type);
+        reader.Optional(QStringLiteral("MTM"), MoveTime);
+        reader.Optional(QStringLiteral("PLT"), PresetList);
+        return reader.Required(QStringLiteral("PTN"), Pattern);
+    });
 }
 
 QByteArray TPTZAuxiliaryCommand::Serialize() const {
@@ -112,9 +119,12 @@ QByteArray TPTZAuxiliaryCommand::Serialize() const {
 }
 
 bool TPTZAuxiliaryCommand::Deserialize(const QByteArray& data) {
-    TBlobReader reader(data);
-    return reader.Required(QStringLiteral("CMD"), Command) &&
-           reader.Required(QStringLiteral("DES"), Description);
+    // A blob that names a field twice fails every read: such a record reads as false.
+    return GuardedLoad([&] {
+        TBlobReader reader(data);
+        return reader.Required(QStringLiteral("CMD"), Command) &&
+               reader.Required(QStringLiteral("DES"), Description);
+    });
 }
 
 bool FindPTZPatrolScheme(const QByteArray& data, const QString& name, TPTZPatrolScheme& scheme) {
