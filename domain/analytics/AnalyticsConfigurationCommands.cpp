@@ -101,32 +101,6 @@ bool TCommCommandAnalyticsConfigurationCameraList::LoadParams(TCommParams& param
 
 // ---- Single records
 
-bool TCommCommandAnalyticsConfiguration::SaveParams(TCommParams& params) {
-    return SaveRecordAnswer(*this, params, Data);
-}
-
-bool TCommCommandAnalyticsConfiguration::LoadParams(TCommParams& params) {
-    return LoadRecordAnswer(*this, params, Data);
-}
-
-bool TCommCommandSetAnalyticsConfiguration::SaveParams(TCommParams& params) {
-    SaveRecordParam(params, kConfigurationCommandData, Data);
-    return true;
-}
-
-bool TCommCommandSetAnalyticsConfiguration::LoadParams(TCommParams& params) {
-    return LoadRecordParam(params, kConfigurationCommandData, Data);
-}
-
-bool TCommCommandAnalyticsConfigurationCameraConnectionData::SaveParams(TCommParams& params) {
-    SaveRecordParam(params, kConfigurationCommandData, Data);
-    return true;
-}
-
-bool TCommCommandAnalyticsConfigurationCameraConnectionData::LoadParams(TCommParams& params) {
-    return LoadRecordParam(params, kConfigurationCommandData, Data);
-}
-
 // ---- The real-time monitor's data
 
 bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataObjectList::SaveParams(TCommParams& params) {

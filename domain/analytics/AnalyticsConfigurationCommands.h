@@ -32,6 +32,7 @@
 #include "domain/analytics/AnalyticsConfiguration.h"
 #include "domain/analytics/AnalyticsEvents.h"
 #include "domain/analytics/AnalyticsTypes.h"
+#include "domain/base/RecordParams.h"
 #include "domain/base/RegistrationResult.h"
 #include "domain/objects/ObjectLists.h"
 #include "domain/objects/SystemObjects.h"
@@ -76,20 +77,12 @@ class TCommCommandGetAnalyticsConfiguration : public TCommCommand {
     bool Admin = false;
 };
 
-class TCommCommandAnalyticsConfiguration : public TCommCommandRegistrationResult {
+class TCommCommandAnalyticsConfiguration : public TCommCommandRecordAnswer<TAnalyticsConfigurationData> {
     KESTROVA_CLASS(TCommCommandAnalyticsConfiguration, TCommCommandRegistrationResult)
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
-
-    TAnalyticsConfigurationData Data;
 };
 
-class TCommCommandSetAnalyticsConfiguration : public TCommCommand {
+class TCommCommandSetAnalyticsConfiguration : public TCommCommandWithRecord<TAnalyticsConfigurationData> {
     KESTROVA_CLASS(TCommCommandSetAnalyticsConfiguration, TCommCommand)
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
-
-    TAnalyticsConfigurationData Data;
 };
 
 class TCommCommandDelAnalyticsConfigurations : public TCommCommand {
@@ -163,12 +156,9 @@ class TCommCommandGetAnalyticsConfigurationCameraConnectionData : public TCommCo
     QString MediaProfile;
 };
 
-class TCommCommandAnalyticsConfigurationCameraConnectionData : public TCommCommand {
+class TCommCommandAnalyticsConfigurationCameraConnectionData
+    : public TCommCommandWithRecord<TCameraConnectionData> {
     KESTROVA_CLASS(TCommCommandAnalyticsConfigurationCameraConnectionData, TCommCommand)
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
-
-    TCameraConnectionData Data;
 };
 
 class TCommCommandSetAnalyticsConfigurationRealTimeMonitor : public TCommCommand {

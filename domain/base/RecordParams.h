@@ -3,8 +3,8 @@
 //
 // `Record` has `Serialize() const -> QByteArray` and `Deserialize(const QByteArray&) -> bool`.
 //
-// Contract: free functions without shared state. The loads never raise (a raising step gives
-// false); the saves raise only what allocation raises.
+// Contract: free functions without shared state, and two command templates built on them. The loads never
+// raise (a raising step gives false); the saves raise only what allocation raises.
 #pragma once
 
 #include "domain/base/GuardedLoad.h"
@@ -39,3 +39,30 @@ template <typename Record>
 bool LoadRecordAnswer(TCommCommandRegistrationResult& answer, const TCommParams& params, Record& data) {
     return answer.LoadRegistrationResult(params) && LoadRecordParam(params, QStringLiteral("Data"), data);
 }
+
+// A command that carries one record as "Data" (Bytes; empty when missing); its load gives the
+// record's result. A command of this form names its own class (KESTROVA_CLASS with TCommCommand).
+template <typename Record>
+class TCommCommandWithRecord : public TCommCommand {
+public:
+    Record Data;
+
+    bool SaveParams(TCommParams& params) override {
+        SaveRecordParam(params, QStringLiteral("Data"), Data);
+        return true;
+    }
+    bool LoadParams(TCommParams& params) override {
+        return LoadRecordParam(params, QStringLiteral("Data"), Data);
+    }
+};
+
+// The answer to a change of one record: "Data", then "RegistrationError" (read first, required).
+// A command of this form names its own class (KESTROVA_CLASS with TCommCommandRegistrationResult).
+template <typename Record>
+class TCommCommandRecordAnswer : public TCommCommandRegistrationResult {
+public:
+    Record Data;
+
+    bool SaveParams(TCommParams& params) override { return SaveRecordAnswer(*this, params, Data); }
+    bool LoadParams(TCommParams& params) override { return LoadRecordAnswer(*this, params, Data); }
+};

@@ -76,24 +76,7 @@ KESTROVA_CLASS_FIELDS(TCommCommandMCSGetMobileDevice, KFIELD(Name));
 
 KESTROVA_CLASS_FIELDS(TCommCommandMCSMobileDevice);
 
-bool TCommCommandMCSMobileDevice::SaveParams(TCommParams& params) {
-    return SaveRecordAnswer(*this, params, Data);
-}
-
-bool TCommCommandMCSMobileDevice::LoadParams(TCommParams& params) {
-    return LoadRecordAnswer(*this, params, Data);
-}
-
 KESTROVA_CLASS_FIELDS(TCommCommandMCSSetMobileDevice);
-
-bool TCommCommandMCSSetMobileDevice::SaveParams(TCommParams& params) {
-    SaveRecordParam(params, QStringLiteral("Data"), Data);
-    return true;
-}
-
-bool TCommCommandMCSSetMobileDevice::LoadParams(TCommParams& params) {
-    return LoadRecordParam(params, QStringLiteral("Data"), Data);
-}
 
 KESTROVA_CLASS_FIELDS(TCommCommandMCSDelMobileDevice, KFIELD(Name));
 KESTROVA_CLASS_FIELDS(TCommCommandMCSMobileDeviceResponse);

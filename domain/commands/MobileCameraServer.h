@@ -21,6 +21,7 @@
 // CommCommand.h) and own their lists. Nothing here raises.
 #pragma once
 
+#include "domain/base/RecordParams.h"
 #include "domain/base/RegistrationResult.h"
 #include "domain/objects/ObjectLists.h"
 #include "foundation/net/SSLVersionMethod.h"
@@ -198,21 +199,13 @@ class TCommCommandMCSGetMobileDevice : public TCommCommand {
 };
 
 // "Data" Bytes (optional), then "RegistrationError" (read first, required); the device's result.
-class TCommCommandMCSMobileDevice : public TCommCommandRegistrationResult {
+class TCommCommandMCSMobileDevice : public TCommCommandRecordAnswer<TMobileDeviceData> {
     KESTROVA_CLASS(TCommCommandMCSMobileDevice, TCommCommandRegistrationResult)
-    TMobileDeviceData Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 // "Data" Bytes (optional); the device's result.
-class TCommCommandMCSSetMobileDevice : public TCommCommand {
+class TCommCommandMCSSetMobileDevice : public TCommCommandWithRecord<TMobileDeviceData> {
     KESTROVA_CLASS(TCommCommandMCSSetMobileDevice, TCommCommand)
-    TMobileDeviceData Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 // Field form: "Name".

@@ -55,24 +55,7 @@ KESTROVA_CLASS_FIELDS(TCommCommandGetFailoverServerMonitor, KFIELD(Name));
 
 KESTROVA_CLASS_FIELDS(TCommCommandFailoverServerMonitor);
 
-bool TCommCommandFailoverServerMonitor::SaveParams(TCommParams& params) {
-    return SaveRecordAnswer(*this, params, Data);
-}
-
-bool TCommCommandFailoverServerMonitor::LoadParams(TCommParams& params) {
-    return LoadRecordAnswer(*this, params, Data);
-}
-
 KESTROVA_CLASS_FIELDS(TCommCommandSetFailoverServerMonitor);
-
-bool TCommCommandSetFailoverServerMonitor::SaveParams(TCommParams& params) {
-    SaveRecordParam(params, QStringLiteral("Data"), Data);
-    return true;
-}
-
-bool TCommCommandSetFailoverServerMonitor::LoadParams(TCommParams& params) {
-    return LoadRecordParam(params, QStringLiteral("Data"), Data);
-}
 
 KESTROVA_CLASS_FIELDS(TCommCommandDelFailoverServerMonitors, KFIELD(Monitors));
 KESTROVA_CLASS_FIELDS(TCommCommandFailoverServerMonitorResult);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "domain/base/EventActions.h"
+#include "domain/base/RecordParams.h"
 #include "domain/base/RegistrationResult.h"
 #include "domain/objects/ObjectLists.h"
 #include "foundation/util/LatLngValue.h"
@@ -64,21 +65,13 @@ class TCommCommandGetFailoverServerMonitor : public TCommCommand {
 };
 
 // "Data" Bytes (optional), then "RegistrationError" (read first, required); the record's result.
-class TCommCommandFailoverServerMonitor : public TCommCommandRegistrationResult {
+class TCommCommandFailoverServerMonitor : public TCommCommandRecordAnswer<TFailoverServerMonitorData> {
     KESTROVA_CLASS(TCommCommandFailoverServerMonitor, TCommCommandRegistrationResult)
-    TFailoverServerMonitorData Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 // "Data" Bytes (optional); the record's result.
-class TCommCommandSetFailoverServerMonitor : public TCommCommand {
+class TCommCommandSetFailoverServerMonitor : public TCommCommandWithRecord<TFailoverServerMonitorData> {
     KESTROVA_CLASS(TCommCommandSetFailoverServerMonitor, TCommCommand)
-    TFailoverServerMonitorData Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 // Field form: "Monitors", the names as the server writes them.

@@ -50,24 +50,7 @@ KESTROVA_CLASS_FIELDS(TCommCommandGetGlobalEvent, KFIELD(Name), KFIELD(Admin));
 
 KESTROVA_CLASS_FIELDS(TCommCommandGlobalEvent);
 
-bool TCommCommandGlobalEvent::SaveParams(TCommParams& params) {
-    return SaveRecordAnswer(*this, params, Data);
-}
-
-bool TCommCommandGlobalEvent::LoadParams(TCommParams& params) {
-    return LoadRecordAnswer(*this, params, Data);
-}
-
 KESTROVA_CLASS_FIELDS(TCommCommandSetGlobalEvent);
-
-bool TCommCommandSetGlobalEvent::SaveParams(TCommParams& params) {
-    SaveRecordParam(params, QStringLiteral("Data"), Data);
-    return true;
-}
-
-bool TCommCommandSetGlobalEvent::LoadParams(TCommParams& params) {
-    return LoadRecordParam(params, QStringLiteral("Data"), Data);
-}
 
 KESTROVA_CLASS_FIELDS(TCommCommandDelGlobalEvents, KFIELD(GlobalEvents));
 KESTROVA_CLASS_FIELDS(TCommCommandGlobalEventOK);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "domain/base/EventActions.h"
+#include "domain/base/RecordParams.h"
 #include "domain/base/RegistrationResult.h"
 #include "domain/objects/ObjectLists.h"
 #include "domain/objects/SystemObjects.h"
@@ -61,21 +62,13 @@ class TCommCommandGetGlobalEvent : public TCommCommand {
 };
 
 // "Data" Bytes (optional), then "RegistrationError" (read first, required); the record's result.
-class TCommCommandGlobalEvent : public TCommCommandRegistrationResult {
+class TCommCommandGlobalEvent : public TCommCommandRecordAnswer<TGlobalEventData> {
     KESTROVA_CLASS(TCommCommandGlobalEvent, TCommCommandRegistrationResult)
-    TGlobalEventData Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 // "Data" Bytes (optional); the record's result.
-class TCommCommandSetGlobalEvent : public TCommCommand {
+class TCommCommandSetGlobalEvent : public TCommCommandWithRecord<TGlobalEventData> {
     KESTROVA_CLASS(TCommCommandSetGlobalEvent, TCommCommand)
-    TGlobalEventData Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 // Field form: "GlobalEvents", the names as the server writes them.

@@ -126,23 +126,6 @@ bool TCommCommandLPRConfigurationDataList::LoadParams(TCommParams& params) {
     return LoadCompressedList(params, QStringLiteral("List"), List);
 }
 
-bool TCommCommandLPRConfiguration::SaveParams(TCommParams& params) {
-    return SaveRecordAnswer(*this, params, Data);
-}
-
-bool TCommCommandLPRConfiguration::LoadParams(TCommParams& params) {
-    return LoadRecordAnswer(*this, params, Data);
-}
-
-bool TCommCommandSetLPRConfiguration::SaveParams(TCommParams& params) {
-    SaveRecordParam(params, kData, Data);
-    return true;
-}
-
-bool TCommCommandSetLPRConfiguration::LoadParams(TCommParams& params) {
-    return LoadRecordParam(params, kData, Data);
-}
-
 bool TCommCommandLPRConfigurationStatus::SaveParams(TCommParams& params) {
     SaveCompressedList(params, QStringLiteral("StatusList"), StatusList);
     return true;
@@ -161,24 +144,6 @@ bool TCommCommandLPRConfigurationCameraList::SaveParams(TCommParams& params) {
 bool TCommCommandLPRConfigurationCameraList::LoadParams(TCommParams& params) {
     return LoadCompressedList(params, QStringLiteral("Cameras"), Cameras) &&
            LoadCompressedList(params, QStringLiteral("Groups"), Groups);
-}
-
-bool TCommCommandLPRConfigurationCameraConnectionData::SaveParams(TCommParams& params) {
-    SaveRecordParam(params, kData, Data);
-    return true;
-}
-
-bool TCommCommandLPRConfigurationCameraConnectionData::LoadParams(TCommParams& params) {
-    return LoadRecordParam(params, kData, Data);
-}
-
-bool TCommCommandLPRConfigurationRealTimeMonitorData::SaveParams(TCommParams& params) {
-    SaveRecordParam(params, kData, Data);
-    return true;
-}
-
-bool TCommCommandLPRConfigurationRealTimeMonitorData::LoadParams(TCommParams& params) {
-    return LoadRecordParam(params, kData, Data);
 }
 
 bool TCommCommandLPRNetworkNames::SaveParams(TCommParams& params) {
@@ -318,23 +283,6 @@ bool TCommCommandLPRPlatesDataList::SaveParams(TCommParams& params) {
 
 bool TCommCommandLPRPlatesDataList::LoadParams(TCommParams& params) {
     return LoadListParam(params, kData, Data);
-}
-
-bool TCommCommandLPRPlateCategoryGroup::SaveParams(TCommParams& params) {
-    return SaveRecordAnswer(*this, params, Data);
-}
-
-bool TCommCommandLPRPlateCategoryGroup::LoadParams(TCommParams& params) {
-    return LoadRecordAnswer(*this, params, Data);
-}
-
-bool TCommCommandSetLPRPlateCategoryGroup::SaveParams(TCommParams& params) {
-    SaveRecordParam(params, kData, Data);
-    return true;
-}
-
-bool TCommCommandSetLPRPlateCategoryGroup::LoadParams(TCommParams& params) {
-    return LoadRecordParam(params, kData, Data);
 }
 
 const std::array<TCommCommandClass, 73>& LPRCommandClasses() {

@@ -19,6 +19,7 @@
 // that are no parameter set give false, the fields read before keeping their new values.
 #pragma once
 
+#include "domain/base/RecordParams.h"
 #include "domain/base/RegistrationResult.h"
 #include "domain/lpr/LPRConfigurations.h"
 #include "domain/lpr/LPRData.h"
@@ -65,21 +66,13 @@ class TCommCommandGetLPRConfiguration : public TCommCommand {
 };
 
 // "Data", then Integer "RegistrationError" (read first, required).
-class TCommCommandLPRConfiguration : public TCommCommandRegistrationResult {
+class TCommCommandLPRConfiguration : public TCommCommandRecordAnswer<TLPRConfigurationData> {
     KESTROVA_CLASS(TCommCommandLPRConfiguration, TCommCommandRegistrationResult)
-    TLPRConfigurationData Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 // "Data"; the record's result.
-class TCommCommandSetLPRConfiguration : public TCommCommand {
+class TCommCommandSetLPRConfiguration : public TCommCommandWithRecord<TLPRConfigurationData> {
     KESTROVA_CLASS(TCommCommandSetLPRConfiguration, TCommCommand)
-    TLPRConfigurationData Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 class TCommCommandDelLPRConfigurations : public TCommCommand {
@@ -146,12 +139,9 @@ class TCommCommandGetLPRConfigurationCameraConnectionData : public TCommCommand 
 };
 
 // "Data"; the record's result.
-class TCommCommandLPRConfigurationCameraConnectionData : public TCommCommand {
+class TCommCommandLPRConfigurationCameraConnectionData
+    : public TCommCommandWithRecord<TCameraConnectionData> {
     KESTROVA_CLASS(TCommCommandLPRConfigurationCameraConnectionData, TCommCommand)
-    TCameraConnectionData Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 class TCommCommandSetLPRConfigurationRealTimeMonitor : public TCommCommand {
@@ -165,12 +155,9 @@ class TCommCommandSetLPRConfigurationRealTimeMonitorResponse : public TCommComma
 };
 
 // "Data"; the record's result.
-class TCommCommandLPRConfigurationRealTimeMonitorData : public TCommCommand {
+class TCommCommandLPRConfigurationRealTimeMonitorData
+    : public TCommCommandWithRecord<TLPRRealtimeMonitorData> {
     KESTROVA_CLASS(TCommCommandLPRConfigurationRealTimeMonitorData, TCommCommand)
-    TLPRRealtimeMonitorData Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 class TCommCommandGetLPRNetworkNames : public TCommCommand {
@@ -452,21 +439,13 @@ class TCommCommandGetLPRPlateCategoryGroup : public TCommCommand {
 };
 
 // "Data", then Integer "RegistrationError" (read first, required).
-class TCommCommandLPRPlateCategoryGroup : public TCommCommandRegistrationResult {
+class TCommCommandLPRPlateCategoryGroup : public TCommCommandRecordAnswer<TLPRPlateCategoryGroupData> {
     KESTROVA_CLASS(TCommCommandLPRPlateCategoryGroup, TCommCommandRegistrationResult)
-    TLPRPlateCategoryGroupData Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 // "Data"; the group's result.
-class TCommCommandSetLPRPlateCategoryGroup : public TCommCommand {
+class TCommCommandSetLPRPlateCategoryGroup : public TCommCommandWithRecord<TLPRPlateCategoryGroupData> {
     KESTROVA_CLASS(TCommCommandSetLPRPlateCategoryGroup, TCommCommand)
-    TLPRPlateCategoryGroupData Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 class TCommCommandDelLPRPlateCategoryGroups : public TCommCommand {

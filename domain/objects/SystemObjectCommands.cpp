@@ -161,14 +161,6 @@ KESTROVA_CLASS_FIELDS(TCommCommandGetSystemObjectGroup, KFIELD(GroupType), KFIEL
 
 KESTROVA_CLASS_FIELDS(TCommCommandSystemObjectGroup);
 
-bool TCommCommandSystemObjectGroup::SaveParams(TCommParams& params) {
-    return SaveRecordAnswer(*this, params, Data);
-}
-
-bool TCommCommandSystemObjectGroup::LoadParams(TCommParams& params) {
-    return LoadRecordAnswer(*this, params, Data);
-}
-
 KESTROVA_CLASS_FIELDS(TCommCommandDelSystemObjectGroup, KFIELD(GroupType), KFIELD(DUIDs));
 
 KESTROVA_CLASS_FIELDS(TCommCommandSystemObjectGroupOK);

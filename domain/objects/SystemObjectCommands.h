@@ -14,6 +14,7 @@
 // more items than the frame holds.
 #pragma once
 
+#include "domain/base/RecordParams.h"
 #include "domain/base/RegistrationResult.h"
 #include "domain/objects/SystemObjects.h"
 
@@ -112,12 +113,8 @@ class TCommCommandGetSystemObjectGroup : public TCommCommand {
 };
 
 // "Data" Bytes (the group's blob, optional), "RegistrationError" (read first, required).
-class TCommCommandSystemObjectGroup : public TCommCommandRegistrationResult {
+class TCommCommandSystemObjectGroup : public TCommCommandRecordAnswer<TSystemObjectGroupData> {
     KESTROVA_CLASS(TCommCommandSystemObjectGroup, TCommCommandRegistrationResult)
-    TSystemObjectGroupData Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 // Field form: "GroupType" by value name, "DUIDs" the groups to delete as one text, which only

@@ -48,14 +48,6 @@ KESTROVA_CLASS_FIELDS(TCommCommandGetUser, KFIELD(Name));
 
 KESTROVA_CLASS_FIELDS(TCommCommandUser);
 
-bool TCommCommandUser::SaveParams(TCommParams& params) {
-    return SaveRecordAnswer(*this, params, Data);
-}
-
-bool TCommCommandUser::LoadParams(TCommParams& params) {
-    return LoadRecordAnswer(*this, params, Data);
-}
-
 KESTROVA_CLASS_FIELDS(TCommCommandUserErrorWeakPassword, KFIELD(User));
 KESTROVA_CLASS_FIELDS(TCommCommandUserRequestChangePassword, KFIELD(Reason));
 KESTROVA_CLASS_FIELDS(TCommCommandUserWeakPasswordNotification);
@@ -92,14 +84,6 @@ KESTROVA_CLASS_FIELDS(TCommCommandUserGroupNames, KFIELD(UserGroups));
 KESTROVA_CLASS_FIELDS(TCommCommandGetUserGroup, KFIELD(Name));
 
 KESTROVA_CLASS_FIELDS(TCommCommandUserGroup);
-
-bool TCommCommandUserGroup::SaveParams(TCommParams& params) {
-    return SaveRecordAnswer(*this, params, Data);
-}
-
-bool TCommCommandUserGroup::LoadParams(TCommParams& params) {
-    return LoadRecordAnswer(*this, params, Data);
-}
 
 KESTROVA_CLASS_FIELDS(TCommCommandSetUserGroups);
 

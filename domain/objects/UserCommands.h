@@ -17,6 +17,7 @@
 // never raise: they report false as each class says.
 #pragma once
 
+#include "domain/base/RecordParams.h"
 #include "domain/base/RegistrationResult.h"
 #include "domain/objects/Users.h"
 
@@ -58,12 +59,8 @@ class TCommCommandGetUser : public TCommCommand {
 
 // "Data" Bytes (the user's blob, optional), then "RegistrationError", which is read first and
 // required; the load then gives the record's result.
-class TCommCommandUser : public TCommCommandRegistrationResult {
+class TCommCommandUser : public TCommCommandRecordAnswer<TDadosUsuario> {
     KESTROVA_CLASS(TCommCommandUser, TCommCommandRegistrationResult)
-    TDadosUsuario Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 // Field form: "User".
@@ -142,12 +139,8 @@ class TCommCommandGetUserGroup : public TCommCommand {
 };
 
 // As `TCommCommandUser`, with the group's blob.
-class TCommCommandUserGroup : public TCommCommandRegistrationResult {
+class TCommCommandUserGroup : public TCommCommandRecordAnswer<TUserGroupData> {
     KESTROVA_CLASS(TCommCommandUserGroup, TCommCommandRegistrationResult)
-    TUserGroupData Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 // "Groups" Bytes (compressed, optional); the list's result.

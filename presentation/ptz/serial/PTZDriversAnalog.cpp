@@ -31,17 +31,6 @@ int Sign(int value) {
     return (value > 0) - (value < 0);
 }
 
-// The protocols whose operations run in the order of TAnalogMove take them ordinal by ordinal.
-template <typename E>
-TSet<E> SameOrderOps(TAnalogMoves moves) {
-    TSet<E> ops;
-    for (int v = amPanLeft; v <= amIrisOpen; ++v) {
-        if (moves.Contains(TAnalogMove(v)))
-            ops.Include(E(v));
-    }
-    return ops;
-}
-
 // The moves of a simple pan, tilt or lens operation; empty for home and none.
 TAnalogMoves MovesOf(TPTZSimpleOperation operation) {
     switch (operation) {
@@ -152,7 +141,7 @@ void TPTZDriverAnalogMoves::JoystickPTZ(int VCam, const TPTZJoystickData& Joysti
 KESTROVA_DEFINE_PTZ_DRIVER_CLASS(TPTZDriverAnalogBoschOSRD, TPTZDriverAnalog)
 
 TPTZDriverAnalogBoschOSRD::TPTZDriverAnalogBoschOSRD(std::int32_t ID)
-    : TPTZDriverAnalogMoves(ID, {0, 15}, {0, 15}, {0, 7}), protocol_(std::uint16_t(ID)) {}
+    : TPTZDriverAnalogSameOrder(ID, {0, 15}, {0, 15}, {0, 7}, std::uint16_t(ID)) {}
 
 QString TPTZDriverAnalogBoschOSRD::AnalogDriverName() {
     return QStringLiteral("Bosch OSRD");
@@ -164,16 +153,6 @@ TPTZSupportList TPTZDriverAnalogBoschOSRD::GetPTZSupportList() {
 
 TPTZJoystickSupportList TPTZDriverAnalogBoschOSRD::GetPTZJoystickSupportList() {
     return {pjPan, pjTilt, pjZoom, pjFocus, pjIris};
-}
-
-QByteArray TPTZDriverAnalogBoschOSRD::MoveMessage(TAnalogMoves Moves, int PanSpeed, int TiltSpeed,
-                                                  int ZoomSpeed) const {
-    return protocol_.GetPTZMessage(SameOrderOps<TBoschOSRDProtocol::TBoschOSRDCameraOp>(Moves), PanSpeed,
-                                   TiltSpeed, ZoomSpeed);
-}
-
-QByteArray TPTZDriverAnalogBoschOSRD::StopMessage() const {
-    return protocol_.GetStopPTZMessage();
 }
 
 int TPTZDriverAnalogBoschOSRD::LensStopDelay(TPTZSimpleOperation Operation, int Speed) const {
@@ -501,7 +480,7 @@ bool PelcoMenuOp(TPTZMenuOperation operation, E& op) {
 } // namespace
 
 TPTZDriverAnalogPelcoD::TPTZDriverAnalogPelcoD(std::int32_t ID)
-    : TPTZDriverAnalogMoves(ID, {0, 64}, {0, 64}, {}), protocol_(std::uint8_t(ID)) {}
+    : TPTZDriverAnalogSameOrder(ID, {0, 64}, {0, 64}, {}, std::uint8_t(ID)) {}
 
 QString TPTZDriverAnalogPelcoD::AnalogDriverName() {
     return QStringLiteral("Pelco-D");
@@ -514,15 +493,6 @@ TPTZSupportList TPTZDriverAnalogPelcoD::GetPTZSupportList() {
 
 TPTZJoystickSupportList TPTZDriverAnalogPelcoD::GetPTZJoystickSupportList() {
     return {pjPan, pjTilt, pjZoom, pjFocus, pjIris};
-}
-
-QByteArray TPTZDriverAnalogPelcoD::MoveMessage(TAnalogMoves Moves, int PanSpeed, int TiltSpeed, int) const {
-    return protocol_.GetPTZMessage(SameOrderOps<TPelcoDProtocol::TPelcoDCameraOp>(Moves), PanSpeed,
-                                   TiltSpeed);
-}
-
-QByteArray TPTZDriverAnalogPelcoD::StopMessage() const {
-    return protocol_.GetStopPTZMessage();
 }
 
 void TPTZDriverAnalogPelcoD::AbsolutePTZ(int VCam, TPTZAROperation Operation, int Value, int) {
@@ -596,7 +566,7 @@ void TPTZDriverAnalogPelcoD::Auxiliary(int VCam, TPTZAuxiliaryOperation Operatio
 KESTROVA_DEFINE_PTZ_DRIVER_CLASS(TPTZDriverAnalogPelcoP, TPTZDriverAnalog)
 
 TPTZDriverAnalogPelcoP::TPTZDriverAnalogPelcoP(std::int32_t ID)
-    : TPTZDriverAnalogMoves(ID, {0, 64}, {0, 63}, {}), protocol_(std::uint8_t(ID)) {}
+    : TPTZDriverAnalogSameOrder(ID, {0, 64}, {0, 63}, {}, std::uint8_t(ID)) {}
 
 QString TPTZDriverAnalogPelcoP::AnalogDriverName() {
     return QStringLiteral("Pelco-P");
@@ -609,15 +579,6 @@ TPTZSupportList TPTZDriverAnalogPelcoP::GetPTZSupportList() {
 
 TPTZJoystickSupportList TPTZDriverAnalogPelcoP::GetPTZJoystickSupportList() {
     return {pjPan, pjTilt, pjZoom, pjFocus, pjIris};
-}
-
-QByteArray TPTZDriverAnalogPelcoP::MoveMessage(TAnalogMoves Moves, int PanSpeed, int TiltSpeed, int) const {
-    return protocol_.GetPTZMessage(SameOrderOps<TPelcoPProtocol::TPelcoPCameraOp>(Moves), PanSpeed,
-                                   TiltSpeed);
-}
-
-QByteArray TPTZDriverAnalogPelcoP::StopMessage() const {
-    return protocol_.GetStopPTZMessage();
 }
 
 void TPTZDriverAnalogPelcoP::MenuCommand(int VCam, TPTZMenuOperation Operation) {
@@ -659,7 +620,7 @@ void TPTZDriverAnalogPelcoP::Auxiliary(int VCam, TPTZAuxiliaryOperation Operatio
 KESTROVA_DEFINE_PTZ_DRIVER_CLASS(TPTZDriverAnalogSamsung, TPTZDriverAnalog)
 
 TPTZDriverAnalogSamsung::TPTZDriverAnalogSamsung(std::int32_t ID)
-    : TPTZDriverAnalogMoves(ID, {0, 64}, {0, 64}, {}), protocol_(std::uint8_t(ID)) {}
+    : TPTZDriverAnalogSameOrder(ID, {0, 64}, {0, 64}, {}, std::uint8_t(ID)) {}
 
 QString TPTZDriverAnalogSamsung::AnalogDriverName() {
     return QStringLiteral("Samsung");
@@ -672,15 +633,6 @@ TPTZSupportList TPTZDriverAnalogSamsung::GetPTZSupportList() {
 
 TPTZJoystickSupportList TPTZDriverAnalogSamsung::GetPTZJoystickSupportList() {
     return {pjPan, pjTilt, pjZoom, pjFocus, pjIris};
-}
-
-QByteArray TPTZDriverAnalogSamsung::MoveMessage(TAnalogMoves Moves, int PanSpeed, int TiltSpeed, int) const {
-    return protocol_.GetPTZMessage(SameOrderOps<TSamsungProtocol::TSamsungCameraOp>(Moves), PanSpeed,
-                                   TiltSpeed);
-}
-
-QByteArray TPTZDriverAnalogSamsung::StopMessage() const {
-    return protocol_.GetStopPTZMessage();
 }
 
 void TPTZDriverAnalogSamsung::AutoFocus(int VCam, TPTZAutoFocusOperation Value) {
@@ -718,7 +670,7 @@ void TPTZDriverAnalogSamsung::DelPreset(int VCam, int Value) {
 KESTROVA_DEFINE_PTZ_DRIVER_CLASS(TPTZDriverAnalogVicon, TPTZDriverAnalog)
 
 TPTZDriverAnalogVicon::TPTZDriverAnalogVicon(std::int32_t ID)
-    : TPTZDriverAnalogMoves(ID, {0, 1024}, {0, 1024}, {}), protocol_(std::uint8_t(ID)) {}
+    : TPTZDriverAnalogSameOrder(ID, {0, 1024}, {0, 1024}, {}, std::uint8_t(ID)) {}
 
 QString TPTZDriverAnalogVicon::AnalogDriverName() {
     return QStringLiteral("Vicon");
@@ -730,14 +682,6 @@ TPTZSupportList TPTZDriverAnalogVicon::GetPTZSupportList() {
 
 TPTZJoystickSupportList TPTZDriverAnalogVicon::GetPTZJoystickSupportList() {
     return {pjPan, pjTilt, pjZoom, pjFocus, pjIris};
-}
-
-QByteArray TPTZDriverAnalogVicon::MoveMessage(TAnalogMoves Moves, int PanSpeed, int TiltSpeed, int) const {
-    return protocol_.GetPTZMessage(SameOrderOps<TViconProtocol::TViconCameraOp>(Moves), PanSpeed, TiltSpeed);
-}
-
-QByteArray TPTZDriverAnalogVicon::StopMessage() const {
-    return protocol_.GetStopPTZMessage();
 }
 
 void TPTZDriverAnalogVicon::GoPreset(int VCam, int Value, int) {

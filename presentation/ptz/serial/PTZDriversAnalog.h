@@ -24,6 +24,15 @@
 #include "presentation/ptz/serial/SamsungProtocol.h"
 #include "presentation/ptz/serial/ViconProtocol.h"
 
+// What every serial driver declares: its class reference, its constructor from the camera's
+// bus address, and the name and support lists its class reference is filled from.
+#define KESTROVA_ANALOG_PTZ_DRIVER(Name)                                                                     \
+    KESTROVA_PTZ_DRIVER_CLASS()                                                                              \
+    explicit Name(std::int32_t ID);                                                                          \
+    static QString AnalogDriverName();                                                                       \
+    static TPTZSupportList GetPTZSupportList();                                                              \
+    static TPTZJoystickSupportList GetPTZJoystickSupportList();
+
 // The moves of a frame, in the drivers' own words; each driver turns them into its protocol's
 // operation set.
 enum TAnalogMove : std::uint8_t {
@@ -76,33 +85,55 @@ private:
     int lastZoomSpeed_ = 0;
 };
 
-class TPTZDriverAnalogBoschOSRD final : public TPTZDriverAnalogMoves {
-    KESTROVA_PTZ_DRIVER_CLASS()
-    explicit TPTZDriverAnalogBoschOSRD(std::int32_t ID);
-    static QString AnalogDriverName();
-    static TPTZSupportList GetPTZSupportList();
-    static TPTZJoystickSupportList GetPTZJoystickSupportList();
+// The protocols whose operations run in the order of TAnalogMove take them ordinal by ordinal.
+template <typename E>
+TSet<E> SameOrderOps(TAnalogMoves moves) {
+    TSet<E> ops;
+    for (int v = amPanLeft; v <= amIrisOpen; ++v) {
+        if (moves.Contains(TAnalogMove(v)))
+            ops.Include(E(v));
+    }
+    return ops;
+}
+
+// The drivers whose protocol takes the moves in that order as one frame with the pan and tilt
+// speeds (and the zoom speed where the protocol has one) and stops the camera with one frame:
+// Bosch OSRD, Pelco-D, Pelco-P, Samsung and Vicon.
+template <typename Protocol, typename CameraOp>
+class TPTZDriverAnalogSameOrder : public TPTZDriverAnalogMoves {
+protected:
+    template <typename Address>
+    TPTZDriverAnalogSameOrder(std::int32_t ID, TAnalogSpeedRange Pan, TAnalogSpeedRange Tilt,
+                              TAnalogSpeedRange Zoom, Address BusAddress)
+        : TPTZDriverAnalogMoves(ID, Pan, Tilt, Zoom), protocol_(BusAddress) {}
+
+    QByteArray MoveMessage(TAnalogMoves Moves, int PanSpeed, int TiltSpeed, int ZoomSpeed) const override {
+        const TSet<CameraOp> ops = SameOrderOps<CameraOp>(Moves);
+        if constexpr (requires(const Protocol& p) { p.GetPTZMessage(ops, 0, 0, 0); })
+            return protocol_.GetPTZMessage(ops, PanSpeed, TiltSpeed, ZoomSpeed);
+        else
+            return protocol_.GetPTZMessage(ops, PanSpeed, TiltSpeed);
+    }
+    QByteArray StopMessage() const override { return protocol_.GetStopPTZMessage(); }
+
+    Protocol protocol_;
+};
+
+class TPTZDriverAnalogBoschOSRD final
+    : public TPTZDriverAnalogSameOrder<TBoschOSRDProtocol, TBoschOSRDProtocol::TBoschOSRDCameraOp> {
+    KESTROVA_ANALOG_PTZ_DRIVER(TPTZDriverAnalogBoschOSRD)
 
     void GoPreset(int VCam, int Value, int Speed) override;
     void SetPreset(int VCam, int Value, const QString& Name) override;
     void Auxiliary(int VCam, TPTZAuxiliaryOperation Operation, int Value) override;
 
 protected:
-    QByteArray MoveMessage(TAnalogMoves Moves, int PanSpeed, int TiltSpeed, int ZoomSpeed) const override;
-    QByteArray StopMessage() const override;
     // Zoom stops after 500 ms; focus and iris after map(Speed, 300..2000).
     int LensStopDelay(TPTZSimpleOperation Operation, int Speed) const override;
-
-private:
-    TBoschOSRDProtocol protocol_;
 };
 
 class TPTZDriverAnalogElbex7000series final : public TPTZDriverAnalog {
-    KESTROVA_PTZ_DRIVER_CLASS()
-    explicit TPTZDriverAnalogElbex7000series(std::int32_t ID);
-    static QString AnalogDriverName();
-    static TPTZSupportList GetPTZSupportList();
-    static TPTZJoystickSupportList GetPTZJoystickSupportList();
+    KESTROVA_ANALOG_PTZ_DRIVER(TPTZDriverAnalogElbex7000series)
 
     // Home goes to preset 1 without a stop; every move is stopped axis by axis.
     void SimplePTZ(int VCam, TPTZSimpleOperation Operation, int Speed) override;
@@ -131,11 +162,7 @@ private:
 };
 
 class TPTZDriverAnalogLGMultix final : public TPTZDriverAnalogMoves {
-    KESTROVA_PTZ_DRIVER_CLASS()
-    explicit TPTZDriverAnalogLGMultix(std::int32_t ID);
-    static QString AnalogDriverName();
-    static TPTZSupportList GetPTZSupportList();
-    static TPTZJoystickSupportList GetPTZJoystickSupportList();
+    KESTROVA_ANALOG_PTZ_DRIVER(TPTZDriverAnalogLGMultix)
 
     // Every operation sends its frame and the stop 500 ms later; home sends the home frame and
     // no operation an empty frame, each followed by the stop.
@@ -156,12 +183,9 @@ private:
     TLGMultixProtocol protocol_;
 };
 
-class TPTZDriverAnalogPelcoD final : public TPTZDriverAnalogMoves {
-    KESTROVA_PTZ_DRIVER_CLASS()
-    explicit TPTZDriverAnalogPelcoD(std::int32_t ID);
-    static QString AnalogDriverName();
-    static TPTZSupportList GetPTZSupportList();
-    static TPTZJoystickSupportList GetPTZJoystickSupportList();
+class TPTZDriverAnalogPelcoD final
+    : public TPTZDriverAnalogSameOrder<TPelcoDProtocol, TPelcoDProtocol::TPelcoDCameraOp> {
+    KESTROVA_ANALOG_PTZ_DRIVER(TPTZDriverAnalogPelcoD)
 
     // Pan and tilt map -180..180 to 0..35999, zoom 1..100 to 0..65535; Speed is not used.
     void AbsolutePTZ(int VCam, TPTZAROperation Operation, int Value, int Speed) override;
@@ -174,21 +198,11 @@ class TPTZDriverAnalogPelcoD final : public TPTZDriverAnalogMoves {
     void DelPreset(int VCam, int Value) override;
     void Wiper(int VCam, TPTZWiperOperation Value) override;
     void Auxiliary(int VCam, TPTZAuxiliaryOperation Operation, int Value) override;
-
-protected:
-    QByteArray MoveMessage(TAnalogMoves Moves, int PanSpeed, int TiltSpeed, int ZoomSpeed) const override;
-    QByteArray StopMessage() const override;
-
-private:
-    TPelcoDProtocol protocol_;
 };
 
-class TPTZDriverAnalogPelcoP final : public TPTZDriverAnalogMoves {
-    KESTROVA_PTZ_DRIVER_CLASS()
-    explicit TPTZDriverAnalogPelcoP(std::int32_t ID);
-    static QString AnalogDriverName();
-    static TPTZSupportList GetPTZSupportList();
-    static TPTZJoystickSupportList GetPTZJoystickSupportList();
+class TPTZDriverAnalogPelcoP final
+    : public TPTZDriverAnalogSameOrder<TPelcoPProtocol, TPelcoPProtocol::TPelcoPCameraOp> {
+    KESTROVA_ANALOG_PTZ_DRIVER(TPTZDriverAnalogPelcoP)
 
     void MenuCommand(int VCam, TPTZMenuOperation Operation) override;
     // Start runs the pattern (pptRun).
@@ -197,21 +211,11 @@ class TPTZDriverAnalogPelcoP final : public TPTZDriverAnalogMoves {
     void SetPreset(int VCam, int Value, const QString& Name) override;
     void DelPreset(int VCam, int Value) override;
     void Auxiliary(int VCam, TPTZAuxiliaryOperation Operation, int Value) override;
-
-protected:
-    QByteArray MoveMessage(TAnalogMoves Moves, int PanSpeed, int TiltSpeed, int ZoomSpeed) const override;
-    QByteArray StopMessage() const override;
-
-private:
-    TPelcoPProtocol protocol_;
 };
 
-class TPTZDriverAnalogSamsung final : public TPTZDriverAnalogMoves {
-    KESTROVA_PTZ_DRIVER_CLASS()
-    explicit TPTZDriverAnalogSamsung(std::int32_t ID);
-    static QString AnalogDriverName();
-    static TPTZSupportList GetPTZSupportList();
-    static TPTZJoystickSupportList GetPTZJoystickSupportList();
+class TPTZDriverAnalogSamsung final
+    : public TPTZDriverAnalogSameOrder<TSamsungProtocol, TSamsungProtocol::TSamsungCameraOp> {
+    KESTROVA_ANALOG_PTZ_DRIVER(TPTZDriverAnalogSamsung)
 
     void AutoFocus(int VCam, TPTZAutoFocusOperation Value) override;
     void MenuCommand(int VCam, TPTZMenuOperation Operation) override;
@@ -219,31 +223,14 @@ class TPTZDriverAnalogSamsung final : public TPTZDriverAnalogMoves {
     void GoPreset(int VCam, int Value, int Speed) override;
     void SetPreset(int VCam, int Value, const QString& Name) override;
     void DelPreset(int VCam, int Value) override;
-
-protected:
-    QByteArray MoveMessage(TAnalogMoves Moves, int PanSpeed, int TiltSpeed, int ZoomSpeed) const override;
-    QByteArray StopMessage() const override;
-
-private:
-    TSamsungProtocol protocol_;
 };
 
-class TPTZDriverAnalogVicon final : public TPTZDriverAnalogMoves {
-    KESTROVA_PTZ_DRIVER_CLASS()
-    explicit TPTZDriverAnalogVicon(std::int32_t ID);
-    static QString AnalogDriverName();
-    static TPTZSupportList GetPTZSupportList();
-    static TPTZJoystickSupportList GetPTZJoystickSupportList();
+class TPTZDriverAnalogVicon final
+    : public TPTZDriverAnalogSameOrder<TViconProtocol, TViconProtocol::TViconCameraOp> {
+    KESTROVA_ANALOG_PTZ_DRIVER(TPTZDriverAnalogVicon)
 
     void GoPreset(int VCam, int Value, int Speed) override;
     void SetPreset(int VCam, int Value, const QString& Name) override;
-
-protected:
-    QByteArray MoveMessage(TAnalogMoves Moves, int PanSpeed, int TiltSpeed, int ZoomSpeed) const override;
-    QByteArray StopMessage() const override;
-
-private:
-    TViconProtocol protocol_;
 };
 
 // The serial driver class whose AnalogDriverName equals Name without regard to case, looked up
