@@ -3,6 +3,7 @@
 #include "foundation/graphics/Buffer.h"
 #include "foundation/net/TrafficCounters.h"
 #include "foundation/util/LibraryProcs.h"
+#include "platform/base/HandOff.h"
 #include "platform/base/ThreadName.h"
 #include "platform/registry/Registry.h"
 
@@ -179,7 +180,7 @@ void RunDnsLookup(const QString& host, const std::shared_ptr<TDnsLookupLink>& li
     // Posting under the link's lock: the context is only freed after a cancel, which takes it.
     if (link->cancelled || !link->context)
         return;
-    QMetaObject::invokeMethod(
+    InvokeHandedOff(
         link->context,
         [link, success, address] {
             TLookupDoneEvent done;
@@ -685,7 +686,7 @@ std::int32_t TRawSocket::Send(const void* data, std::int32_t length) {
             pendingSend_.append(static_cast<const char*>(data), length);
         }
         if (first)
-            QMetaObject::invokeMethod(
+            InvokeHandedOff(
                 host_->context, [this] { FlushPendingSend(); }, Qt::QueuedConnection);
         return length;
     }
@@ -726,7 +727,7 @@ void TRawSocket::RunOnOwnThread(std::function<void()> call) {
         call();
         return;
     }
-    QMetaObject::invokeMethod(
+    InvokeHandedOff(
         host_->context,
         [alive = std::weak_ptr<int>(alive_), call = std::move(call)] {
             if (!alive.expired())
@@ -808,7 +809,7 @@ TThreadedSocketPoolWorker::~TThreadedSocketPoolWorker() {
         std::lock_guard lock(lock_);
         if (window_) {
             QEventLoop* loop = static_cast<QEventLoop*>(loop_);
-            QMetaObject::invokeMethod(
+            InvokeHandedOff(
                 window_, [loop] { loop->quit(); }, Qt::QueuedConnection);
         }
     }
@@ -895,7 +896,7 @@ void TThreadedSocketPoolWorker::Post(TRawSocket* socket, void (*action)(TRawSock
         auto notifier = std::make_shared<TCallDoneNotifier>();
         if (wait)
             notifier->done = done;
-        QMetaObject::invokeMethod(
+        InvokeHandedOff(
             window_, [call, notifier] { call(); }, Qt::QueuedConnection);
     }
     if (wait)
@@ -944,7 +945,7 @@ void TThreadedSocketPoolWorker::DestroySocket(TRawSocket*& socket) {
             return;
         auto notifier = std::make_shared<TCallDoneNotifier>();
         notifier->done = done;
-        QMetaObject::invokeMethod(
+        InvokeHandedOff(
             window_, [destroy, notifier] { destroy(); }, Qt::QueuedConnection);
     }
     done->Wait();

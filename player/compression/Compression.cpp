@@ -1,6 +1,7 @@
 #include "player/compression/Compression.h"
 
 #include "foundation/util/Dialogs.h"
+#include "platform/base/HandOff.h"
 #include "ui/controls/FormTexts.h"
 
 #include <QCloseEvent>
@@ -80,7 +81,7 @@ TCompressionThread::~TCompressionThread() {
 
 void TCompressionThread::Post(std::function<void()> Call) {
     if (Receiver != nullptr)
-        QMetaObject::invokeMethod(Receiver, std::move(Call), Qt::QueuedConnection);
+        InvokeHandedOff(Receiver, std::move(Call), Qt::QueuedConnection);
     else
         Call();
 }

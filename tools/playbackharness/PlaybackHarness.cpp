@@ -49,6 +49,16 @@ std::string LoadAverage() {
     return file.readAll().split(' ').mid(0, 3).join(' ').toStdString();
 }
 
+double ResidentMiB() {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
 QString THarnessExport::CameraFolder(int Camera) const {
     return QDir(Folder).filePath(QStringLiteral("Cam%1").arg(Camera + 1));
 }

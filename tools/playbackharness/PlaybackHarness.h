@@ -80,6 +80,8 @@ bool WriteHarnessExport(const THarnessExport& Export,
 double ThreadCpuMs();
 double Percentile(std::vector<double> Values, double Share);
 std::string LoadAverage();
+// The process's resident memory in MiB (VmRSS of /proc/self/status; 0 when unknown).
+double ResidentMiB();
 
 struct THarnessFrame {
     int Picture = -1;               // the number the picture shows; -1 when unreadable

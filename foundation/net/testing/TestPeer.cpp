@@ -2,6 +2,7 @@
 
 #include "foundation/net/Sockets.h"
 #include "foundation/params/CommandFrame.h"
+#include "platform/base/HandOff.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,7 +38,7 @@ public:
             step();
             return;
         }
-        QMetaObject::invokeMethod(context_, step, Qt::BlockingQueuedConnection);
+        InvokeHandedOff(context_.load(), step, Qt::BlockingQueuedConnection);
     }
 
     struct TConnection {
@@ -68,7 +69,8 @@ public:
 
     mutable std::mutex lock; // guards the fields read from the test's thread below
     std::vector<std::unique_ptr<TConnection>> connections_;
-    std::uint16_t port = 0;
+    // Set once the server listens; read from any thread.
+    std::atomic<std::uint16_t> port{0};
     std::atomic<int> current{-1};
 
     void Start() {
@@ -78,8 +80,8 @@ public:
     }
 
     void Stop() {
-        QMetaObject::invokeMethod(
-            context_, [this] { quit(); }, Qt::QueuedConnection);
+        InvokeHandedOff(
+            context_.load(), [this] { quit(); }, Qt::QueuedConnection);
         wait();
     }
 
@@ -182,7 +184,8 @@ private:
     TTestPeerOptions options_;
     std::mutex startLock_;
     std::condition_variable started_;
-    QObject* context_ = nullptr;
+    // Set once the thread's event loop is about to run; read from any thread.
+    std::atomic<QObject*> context_{nullptr};
 };
 
 TTestPeer::TTestPeer(TTestPeerOptions options)
