@@ -81,18 +81,21 @@ protected:
     }
 };
 
-// A camera whose compositions linger in a hook that reads memory of the camera's own, which its
-// destructor frees: a composition still running when the destructor starts reads freed memory.
+// A camera whose compositions linger in a hook, while Hold is set, and then read memory of the
+// camera's own, which its destructor frees: a composition still running when the destructor
+// starts reads freed memory.
 class TLingeringCamera final : public TPlaybackCamera {
 public:
     using TPlaybackCamera::TPlaybackCamera;
+    std::atomic<bool> Hold{false};
     std::atomic<bool> Composing{false};
     std::atomic<int> Compositions{0};
 
 protected:
     void ComposeDewarp(TFastDIB&, bool, const TVideoFrame&) override {
         Composing = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        while (Hold)
+            std::this_thread::yield();
         std::uint32_t sum = 0;
         for (std::uint32_t value : *samples_)
             sum += value;
@@ -559,11 +562,18 @@ TEST_F(PlaybackCameraTest, ShutdownWaitsForTheRunningCompositionAndRunsNoneAfter
         auto* pane = new TLingeringCamera(parent.get());
         pane->setGeometry(0, 0, kWidth, kHeight);
         pane->show();
+        pane->Hold = true;
         pane->RequestComposition();
         ASSERT_TRUE(SettleUntil([&] { return pane->Composing.load(); }));
         // Asked for while one runs: would run once more after it.
         pane->RequestComposition();
+        // The running composition goes on a little after Shutdown was called.
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            pane->Hold = false;
+        });
         pane->Shutdown();
+        release.join();
         EXPECT_FALSE(pane->Composing);
         EXPECT_EQ(pane->Compositions, 1);
         pane->RequestComposition();

@@ -94,6 +94,8 @@ void TCompressionThread::DeleteVolumes() const {
 void TCompressionThread::run() {
     Archive();
     writtenFiles_ = FindArchiveVolumes(outputFileName_);
+    // Read by the owner once Qt's wait or finished signal says the thread ended.
+    NoteHandOff(this);
 }
 
 void TCompressionThread::Archive() {

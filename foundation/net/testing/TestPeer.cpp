@@ -83,6 +83,8 @@ public:
         InvokeHandedOff(
             context_.load(), [this] { quit(); }, Qt::QueuedConnection);
         wait();
+        // Qt's wait orders the thread's end before this: told to the thread sanitizer.
+        NoteTakeOver(this);
     }
 
 protected:
@@ -102,6 +104,7 @@ protected:
         exec();
         std::lock_guard guard(lock);
         connections_.clear();
+        NoteHandOff(this);
     }
 
 private:
