@@ -102,8 +102,11 @@ protected:
         }
         started_.notify_all();
         exec();
-        std::lock_guard guard(lock);
-        connections_.clear();
+        {
+            std::lock_guard guard(lock);
+            connections_.clear();
+        }
+        // The last thing the thread does (Stop takes it over).
         NoteHandOff(this);
     }
 
