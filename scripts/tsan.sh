@@ -17,8 +17,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZER=th
   -DKESTROVA_UNITY=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
 cmake --build "$build" -j "$jobs"
 # halt_on_error: the first report ends the test program, so that it fails. second_deadlock_stack
-# shows where each of two locks taken in opposite orders was taken first.
-export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0:history_size=4"
+# shows where each of two locks taken in opposite orders was taken first. history_size: the
+# longest history, so that the earlier side of a report keeps its stack (the suppressions of
+# Qt's queued calls match on it).
+export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0:history_size=7"
 start=$(date +%s)
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1800 "$@" || status=$?
