@@ -101,7 +101,7 @@ endfunction()
 # optimisation does not serve files compiled at another, hence the second header.
 if(KESTROVA_TESTS)
   set(KESTROVA_TEST_COMPILE_OPTIONS)
-  if(KESTROVA_SANITIZE)
+  if(KESTROVA_SANITIZE OR KESTROVA_SANITIZER)
     set(KESTROVA_TEST_COMPILE_OPTIONS -O0)
   endif()
   add_library(kestrova_test_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)

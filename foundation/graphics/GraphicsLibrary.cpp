@@ -258,12 +258,22 @@ std::vector<TTap> BilinearTaps(int in, int out) {
     return taps;
 }
 
-// One output row of bilinear resampling from its two blended source rows; built for AVX2 as well
-// as for the plain processor, the one to run chosen when the program loads.
-__attribute__((target_clones("avx2", "default"))) void
-BlendRowsDown(const std::uint16_t* __restrict upper, const std::uint16_t* __restrict lower,
-              std::uint32_t upperWeight, std::uint32_t lowerWeight, std::uint8_t* __restrict dst,
-              std::size_t count) {
+// The loops below are built twice, for AVX2 and for the plain processor; the AVX2 form runs where
+// the processor has it. The choice is made by a check of the processor in the program's own code
+// rather than by the loader (function clones), whose choosing runs before any sanitizer starts.
+#if defined(KESTROVA_HAS_SSSE3_PATH)
+#define KESTROVA_HAS_AVX2_PATH 1
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#define KESTROVA_ROW_LOOP [[gnu::always_inline]] inline
+#else
+#define KESTROVA_ROW_LOOP inline
+#endif
+
+// One output row of bilinear resampling from its two blended source rows.
+KESTROVA_ROW_LOOP void BlendRowsDownLoop(const std::uint16_t* __restrict upper,
+                                         const std::uint16_t* __restrict lower, std::uint32_t upperWeight,
+                                         std::uint32_t lowerWeight, std::uint8_t* __restrict dst,
+                                         std::size_t count) {
     std::size_t i = 0;
 #ifdef __SSE2__
     // Sixteen values a step in 32-bit sums (at most 65280 * 256 + 32768), whose low and high
@@ -293,10 +303,11 @@ BlendRowsDown(const std::uint16_t* __restrict upper, const std::uint16_t* __rest
 // One output row of a picture doubled both ways (ResizeBilinearDoubled): the two source rows
 // blended down with weights of 4 in all, then across into the even and the odd output pixels of
 // the row, kept apart. Every sum fits in 16 bits, so that the loops run on 16-bit values.
-__attribute__((target_clones("avx2", "default"))) void
-BlendDoubledRow(const std::uint8_t* __restrict upper, const std::uint8_t* __restrict lower,
-                std::uint16_t upperWeight, std::uint16_t lowerWeight, int channels, int rowBytes,
-                std::uint16_t* __restrict down, std::uint8_t* __restrict even, std::uint8_t* __restrict odd) {
+KESTROVA_ROW_LOOP void BlendDoubledRowLoop(const std::uint8_t* __restrict upper,
+                                           const std::uint8_t* __restrict lower, std::uint16_t upperWeight,
+                                           std::uint16_t lowerWeight, int channels, int rowBytes,
+                                           std::uint16_t* __restrict down, std::uint8_t* __restrict even,
+                                           std::uint8_t* __restrict odd) {
     for (int j = 0; j < rowBytes; ++j)
         down[j] = std::uint16_t(upper[j] * upperWeight + lower[j] * lowerWeight);
     for (int j = 0; j < channels; ++j) {
@@ -308,6 +319,28 @@ BlendDoubledRow(const std::uint8_t* __restrict upper, const std::uint8_t* __rest
         even[j] = std::uint8_t(std::uint16_t(down[j - channels] + 3 * down[j] + 8) >> 4);
     for (int j = 0; j < rowBytes - channels; ++j)
         odd[j] = std::uint8_t(std::uint16_t(3 * down[j] + down[j + channels] + 8) >> 4);
+}
+
+// Runs one of the loops above in its AVX2 form where the processor has it, else in its plain form.
+#ifdef KESTROVA_HAS_AVX2_PATH
+template <auto Loop, typename... TArgs>
+__attribute__((target("avx2"))) void RunRowLoopAvx2(TArgs... args) {
+    Loop(args...);
+}
+#endif
+template <auto Loop, typename... TArgs>
+void RunRowLoopPlain(TArgs... args) {
+    Loop(args...);
+}
+template <auto Loop, typename... TArgs>
+void RunRowLoop(TArgs... args) {
+#ifdef KESTROVA_HAS_AVX2_PATH
+    if (hasAvx2) {
+        RunRowLoopAvx2<Loop>(args...);
+        return;
+    }
+#endif
+    RunRowLoopPlain<Loop>(args...);
 }
 
 #ifdef KESTROVA_HAS_SSSE3_PATH
@@ -359,8 +392,9 @@ void ResizeBilinearDoubled(const TFastDIB& source, TFastDIB& dest) {
         const int upper = edge ? (y == 0 ? 0 : rows - 1) : k;
         const int lower = edge ? upper : k + 1;
         const std::uint16_t lowerWeight = edge ? 0 : (y % 2 ? 1 : 3);
-        BlendDoubledRow(source.Line(upper), source.Line(lower), std::uint16_t(4 - lowerWeight), lowerWeight,
-                        Channels, rowBytes, down.data(), evens.data(), odds.data());
+        RunRowLoop<BlendDoubledRowLoop>(source.Line(upper), source.Line(lower),
+                                        std::uint16_t(4 - lowerWeight), lowerWeight, Channels, rowBytes,
+                                        down.data(), evens.data(), odds.data());
         std::uint8_t* dst = dest.Line(y);
         int x = 0;
 #ifdef KESTROVA_HAS_SSSE3_PATH
@@ -458,7 +492,7 @@ void ResizeBilinear(const TFastDIB& source, TFastDIB& dest) {
         const int topSlot = top == rows[0] ? 0 : 1;
         const std::uint16_t* bottom = blended(std::min(ty.Index + 1, lastRow), topSlot);
         const std::uint32_t wy1 = std::uint32_t(ty.Weight);
-        BlendRowsDown(top, bottom, 256 - wy1, wy1, dest.Line(y), values);
+        RunRowLoop<BlendRowsDownLoop>(top, bottom, 256 - wy1, wy1, dest.Line(y), values);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/l10n/DTraducao.h"
 #include "foundation/net/TrafficCounters.h"
 #include "foundation/util/LibraryProcs.h"
+#include "platform/base/HandOff.h"
 #include "platform/base/ThreadName.h"
 #include "platform/registry/Registry.h"
 
@@ -229,7 +230,7 @@ void RunDnsLookup(const QString& host, const std::shared_ptr<TDnsLookupLink>& li
     // Posting under the link's lock: the context is only freed after a cancel, which takes it.
     if (link->cancelled || !link->context)
         return;
-    QMetaObject::invokeMethod(
+    InvokeHandedOff(
         link->context,
         [link, success, address] {
             TLookupDoneEvent done;
@@ -757,7 +758,7 @@ std::int32_t TRawSocket::Send(const void* data, std::int32_t length) {
             pendingSend_.append(static_cast<const char*>(data), length);
         }
         if (first)
-            QMetaObject::invokeMethod(
+            InvokeHandedOff(
                 host_->context, [this] { FlushPendingSend(); }, Qt::QueuedConnection);
         return length;
     }
@@ -798,7 +799,7 @@ void TRawSocket::RunOnOwnThread(std::function<void()> call) {
         call();
         return;
     }
-    QMetaObject::invokeMethod(
+    InvokeHandedOff(
         host_->context,
         [alive = std::weak_ptr<int>(alive_), call = std::move(call)] {
             if (!alive.expired())
@@ -880,7 +881,7 @@ TThreadedSocketPoolWorker::~TThreadedSocketPoolWorker() {
         std::lock_guard lock(lock_);
         if (window_) {
             QEventLoop* loop = static_cast<QEventLoop*>(loop_);
-            QMetaObject::invokeMethod(
+            InvokeHandedOff(
                 window_, [loop] { loop->quit(); }, Qt::QueuedConnection);
         }
     }
@@ -969,7 +970,7 @@ void TThreadedSocketPoolWorker::Post(TRawSocket* socket, void (*action)(TRawSock
         auto notifier = std::make_shared<TCallDoneNotifier>();
         if (wait)
             notifier->done = done;
-        QMetaObject::invokeMethod(
+        InvokeHandedOff(
             window_, [call, notifier] { call(); }, Qt::QueuedConnection);
     }
     if (wait)
@@ -1018,7 +1019,7 @@ void TThreadedSocketPoolWorker::DestroySocket(TRawSocket*& socket) {
             return;
         auto notifier = std::make_shared<TCallDoneNotifier>();
         notifier->done = done;
-        QMetaObject::invokeMethod(
+        InvokeHandedOff(
             window_, [destroy, notifier] { destroy(); }, Qt::QueuedConnection);
     }
     done->Wait();

@@ -18,6 +18,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <atomic>
+
 namespace {
 
 // Records a facade's events in the order they came.
@@ -40,7 +42,10 @@ public:
     std::function<void()> onConnected;
 
     bool WaitFor(const QString& event) {
-        return WaitWithEvents([&] { return std::find(events.begin(), events.end(), event) != events.end(); });
+        return WaitWithEvents([&] {
+            std::lock_guard guard(lock_);
+            return std::find(events.begin(), events.end(), event) != events.end();
+        });
     }
 
 private:
@@ -399,7 +404,7 @@ TEST_F(SocketsTest, APooledSocketRaisesItsEventsOnItsWorker) {
     TTCPSocket socket(&pool);
     TSocketRecorder recorder(socket);
     // A waiting close asked from the worker's own event runs at once instead of waiting for itself.
-    bool closedFromHandler = false;
+    std::atomic<bool> closedFromHandler{false};
     recorder.onConnected = [&] {
         pool.DisconnectSocket(socket.RawSocket(), true);
         closedFromHandler = true;
@@ -407,7 +412,7 @@ TEST_F(SocketsTest, APooledSocketRaisesItsEventsOnItsWorker) {
     socket.Addr = QStringLiteral("127.0.0.1");
     socket.Port = QString::number(peer.Port());
     socket.Connect();
-    ASSERT_TRUE(WaitWithEvents([&] { return closedFromHandler; }));
+    ASSERT_TRUE(WaitWithEvents([&] { return closedFromHandler.load(); }));
     EXPECT_NE(recorder.eventThread, QThread::currentThread());
     ASSERT_TRUE(peer.WaitForDisconnect());
 

@@ -1,6 +1,7 @@
 #include "foundation/threads/SharedHandle.h"
 
 #include "platform/base/Exception.h"
+#include "platform/base/HandOff.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -136,6 +137,8 @@ public:
 
 protected:
     bool event(QEvent* e) override {
+        // Before anything of the event is read: its fields were written by the posting thread.
+        NoteTakeOver(e);
         if (e->type() != kMessageEvent)
             return QObject::event(e);
         auto* posted = static_cast<TPostedMessage*>(e);
@@ -263,7 +266,9 @@ bool TSharedHandle::PostMessage(std::uint32_t msg, std::uintptr_t wParam, std::i
         --*outstanding_;
         return false;
     }
-    QCoreApplication::postEvent(window_, new TPostedMessage({msg, wParam, lParam, 0}, serial_, outstanding_));
+    auto* posted = new TPostedMessage({msg, wParam, lParam, 0}, serial_, outstanding_);
+    NoteHandOff(posted);
+    QCoreApplication::postEvent(window_, posted);
     return true;
 }
 
@@ -287,7 +292,9 @@ std::intptr_t TSharedHandle::SendMessage(std::uint32_t msg, std::uintptr_t wPara
         sends_->sends.push_back(send);
         sends_->changed.notify_all();
     }
-    QCoreApplication::postEvent(window_, new TPostedMessage(send, sends_));
+    auto* posted = new TPostedMessage(send, sends_);
+    NoteHandOff(posted);
+    QCoreApplication::postEvent(window_, posted);
     // While waiting, this thread serves the sends addressed to it, as the owner thread of the
     // other side may be waiting for one of them.
     std::unique_lock lock(own.sends->lock);

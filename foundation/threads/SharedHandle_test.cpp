@@ -2,6 +2,7 @@
 #include "foundation/threads/TestEventLoop.h"
 
 #include "platform/base/Exception.h"
+#include "platform/base/HandOff.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST(SharedHandle, OwnerThreadsThatSendToEachOtherDoNotWaitForEachOtherForever) 
     QObject contextB;
     contextB.moveToThread(&threadB);
     std::unique_ptr<TForwarder> forwarder;
-    QMetaObject::invokeMethod(
+    InvokeHandedOff(
         &contextB, [&] { forwarder = NewSharedWndObject<TForwarder>(); }, Qt::BlockingQueuedConnection);
 
     std::promise<std::intptr_t> answer;
@@ -114,10 +115,10 @@ TEST(SharedHandle, OwnerThreadsThatSendToEachOtherDoNotWaitForEachOtherForever) 
     EXPECT_EQ(result.get(), 41);
     threadA.join();
 
-    QMetaObject::invokeMethod(
+    InvokeHandedOff(
         &contextB, [&] { forwarder.reset(); }, Qt::BlockingQueuedConnection);
     QThread* const main = QThread::currentThread();
-    QMetaObject::invokeMethod(
+    InvokeHandedOff(
         &contextB, [&] { contextB.moveToThread(main); }, Qt::BlockingQueuedConnection);
     threadB.quit();
     threadB.wait();

@@ -207,6 +207,9 @@ TSharedTimerEngine::TSharedTimerEngine(TClock& clock, TEngineDrive drive, std::c
 }
 
 TSharedTimerEngine::~TSharedTimerEngine() {
+    // The timer thread's tick reads thread_: it ends before the pointer is reset.
+    if (thread_)
+        thread_->Stop();
     thread_.reset();
     ApplyRemovals();
 }

@@ -2,6 +2,7 @@
 #include "foundation/threads/SharedTimer.h"
 #include "foundation/threads/TestEventLoop.h"
 #include "foundation/threads/ThreadTimer.h"
+#include "platform/base/HandOff.h"
 
 #include <QThread>
 
@@ -131,21 +132,21 @@ TEST_F(SharedTimer, TimerOfAWorkerThreadFiresOnThatThread) {
     context.moveToThread(&worker);
     TTickCounter counter;
     TSharedTimer* timer = nullptr;
-    QMetaObject::invokeMethod(
+    InvokeHandedOff(
         &context, [&] { timer = StartTimer(counter, 10); }, Qt::BlockingQueuedConnection);
     std::thread::id workerId;
-    QMetaObject::invokeMethod(
+    InvokeHandedOff(
         &context, [&] { workerId = std::this_thread::get_id(); }, Qt::BlockingQueuedConnection);
     ASSERT_TRUE(Eventually([&] {
         Run(10, false);
         return counter.ticks >= 3;
     }));
     EXPECT_EQ(counter.thread, workerId);
-    QMetaObject::invokeMethod(
+    InvokeHandedOff(
         &context, [&] { ReleaseSharedTimer(timer); }, Qt::BlockingQueuedConnection);
     Run(10, false);
     QThread* const main = QThread::currentThread();
-    QMetaObject::invokeMethod(
+    InvokeHandedOff(
         &context, [&] { context.moveToThread(main); }, Qt::BlockingQueuedConnection);
     worker.quit();
     worker.wait();

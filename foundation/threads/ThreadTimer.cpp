@@ -7,6 +7,10 @@ TThreadTimer::TThreadTimer(TThreadTimerPrecision precision, const QString& debug
 }
 
 TThreadTimer::~TThreadTimer() {
+    Stop();
+}
+
+void TThreadTimer::Stop() {
     Terminate();
     {
         std::lock_guard guard(lock_);

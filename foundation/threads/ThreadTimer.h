@@ -10,7 +10,8 @@
 //     enabled and runs on the timer thread; an exception it raises is swallowed and the timer
 //     keeps running.
 //  3. The owner destroys the timer from any thread but its own OnTimer; the destructor returns
-//     after the thread has ended.
+//     after the thread has ended. Stop ends the thread the same way while the object stays, for an
+//     owner whose OnTimer reads the owner's pointer to the timer: that pointer may then be reset.
 #pragma once
 
 #include "foundation/threads/Clock.h"
@@ -34,6 +35,8 @@ public:
     void SetEnabled(bool value);
     std::uint32_t Interval() const { return interval_; }
     void SetInterval(std::uint32_t ms) { interval_ = ms; }
+    // Ends the thread and waits for it (not from OnTimer); OnTimer runs no more. Idempotent.
+    void Stop();
 
     TNotifyEvent OnTimer;
 

@@ -78,7 +78,10 @@ TVideoDecoderFFMPEGCudaManager::TVideoDecoderFFMPEGCudaManager(std::unique_ptr<I
 }
 
 TVideoDecoderFFMPEGCudaManager::~TVideoDecoderFFMPEGCudaManager() {
-    // The timer thread calls back into this object: it must end before anything else goes.
+    // The timer thread calls back into this object and reads timer_: it must end before anything
+    // else goes, the pointer included.
+    if (timer_)
+        timer_->Stop();
     timer_.reset();
 }
 

@@ -5,11 +5,15 @@
 #include "media/frames/MediaFrame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace {
 
-std::unique_ptr<TWorkerThreadsScheduler> playbackScheduler;
+// Owned on the main thread; the pool's threads and the decoding jobs read the published pointer,
+// which is set once the pool exists and cleared before it goes.
+std::unique_ptr<TWorkerThreadsScheduler> playbackSchedulerOwner;
+std::atomic<TWorkerThreadsScheduler*> playbackScheduler{nullptr};
 
 const bool kPlaybackDecodingLayerRegistered = [] {
     RegisterLibraryInitProc(&CreatePlaybackScheduler);
@@ -20,20 +24,23 @@ const bool kPlaybackDecodingLayerRegistered = [] {
 } // namespace
 
 void CreatePlaybackScheduler() {
-    if (playbackScheduler)
+    if (playbackSchedulerOwner)
         return;
     const int processors = int(std::max(1u, std::thread::hardware_concurrency()));
-    playbackScheduler =
+    playbackSchedulerOwner =
         std::make_unique<TWorkerThreadsScheduler>(processors, tpNormal, QStringLiteral("Playback Scheduler"));
+    playbackScheduler = playbackSchedulerOwner.get();
 }
 
 void FreePlaybackScheduler() {
+    // Cleared first: the preparing of pictures, once stopped, then finds no pool to start on.
+    playbackScheduler = nullptr;
     StopPreparingPictures();
-    playbackScheduler.reset();
+    playbackSchedulerOwner.reset();
 }
 
 TWorkerThreadsScheduler* PlaybackScheduler() {
-    return playbackScheduler.get();
+    return playbackScheduler.load();
 }
 
 TPlaybackDecodingLayer::TPlaybackDecodingLayer()
@@ -432,17 +439,22 @@ bool TPlaybackDecodingLayer::DecodeVideo(const TQueuedFrame& Item, TLockableFast
         const std::int64_t tag = ++lastTag_;
         // A frame decoded ahead leaves the caches free while it is decoded, and the memory its
         // picture takes in the cache is found before they are locked again: the stage above is
-        // served from the cache meanwhile and must not wait for it. (Its output is the layer's
-        // own picture, which nobody else locks.)
+        // served from the cache meanwhile and must not wait for it. Its output is the layer's
+        // own picture, written only here; it is let go until the caches are locked again, so
+        // that the caches are always taken before a picture.
         if (Item.Aside)
             caches.Unlock();
         const ::TDecodeResult decoded = videoDecoder_.DecodeVideoFrame(frame, &Output, tag);
+        if (Item.Aside)
+            Output.Unlock();
         // Playing backward the picture goes to the cache: memory for it is found first, and new
         // memory the cache grows into is prepared ahead from here on.
         if (backward && decoded == drOK)
             decodedBuffer_.Reserve(Output, Item.Metadata.FrameNum);
-        if (Item.Aside)
+        if (Item.Aside) {
             caches.Lock();
+            Output.Lock();
+        }
         const THeldFrame taken{tag, Item.Metadata, Item.Data, Item.Epoch};
         bool own = false;
         if (decoded == drOK) {

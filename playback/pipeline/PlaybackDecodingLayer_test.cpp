@@ -29,7 +29,12 @@ class TReportLog : public TObject {
 public:
     void FrameDecoded(TObject*, TPlaybackErrorCode errorCode, const TPlaybackMetadata& metadata) {
         TLockableFastDIB* bitmap = Layer ? Layer->OutputBitmap() : Bitmap;
-        const int picture = bitmap ? PictureNumber(*bitmap) : -1;
+        int picture = -1;
+        if (bitmap) {
+            // Under the picture's lock, as the renderer reads it: the job may decode the next frame.
+            TLockableFastDIB::TGuard guard(*bitmap);
+            picture = PictureNumber(*bitmap);
+        }
         Reports.push_back({errorCode, metadata.FrameNum, picture});
     }
     TLockableFastDIB* Bitmap = nullptr;
@@ -405,15 +410,21 @@ TEST_F(PlaybackDecodingLayerTest, ReportsAFrameThatNeedsMoreDataWithoutCachingIt
 }
 
 TEST_F(PlaybackDecodingLayerTest, DropsTheQueuedFramesOfACancelledRequest) {
-    // The test holds the output bitmap: the decode job stops at the first frame and the others
-    // wait in its queue.
-    bitmap_.Lock();
+    // The test holds the picture cache, which the decode job locks first (before the output
+    // bitmap, in the layer's one order): the job stops at the first frame and the others wait
+    // in its queue.
+    pipeline_.Layer->DecodedBuffer().Lock();
     pipeline_.Layer->RequestFrame(pdForward, 5);
     // Frame 0 is in the job's hands, frames 1 to 5 wait.
     ASSERT_TRUE(SettleUntil([&] { return pipeline_.Layer->QueuedFrameCount() == 5; }));
     pipeline_.Layer->ClearPendingRequest();
     EXPECT_EQ(pipeline_.Layer->QueuedFrameCount(), 0);
-    bitmap_.Unlock();
+    pipeline_.Layer->DecodedBuffer().Unlock();
+    // The frame in progress is decoded, and nothing after it.
+    EXPECT_TRUE(SettleUntil([&] {
+        TLockableFastDIB::TGuard guard(bitmap_);
+        return PictureNumber(bitmap_) == 0;
+    }));
     Settle();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Settle();

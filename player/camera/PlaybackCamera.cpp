@@ -52,8 +52,9 @@ TPlaybackCamera::TPlaybackCamera(QWidget* parent) : TVideoRender(parent, rvGDI) 
 }
 
 TPlaybackCamera::~TPlaybackCamera() {
-    // A running composition ends before anything it reads goes away.
-    renderWorker_->Terminate();
+    // A running composition ends before anything it reads goes away; the owner's Shutdown has
+    // normally done so before any destructor of a descendant ran.
+    Shutdown();
     renderWorker_.reset();
     {
         BloquearBitmap();
@@ -68,7 +69,7 @@ TPlaybackCamera::~TPlaybackCamera() {
         layer.reset();
 }
 
-void TPlaybackCamera::EndCompositions() {
+void TPlaybackCamera::Shutdown() {
     renderWorker_->Terminate();
 }
 

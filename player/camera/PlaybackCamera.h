@@ -11,7 +11,9 @@
 //     bars, no-video band) runs as the camera's job on the "Render Schedule" pool, one composition
 //     at a time per camera: a request while one is pending is merged with it, a request while one
 //     runs gives one more afterwards. The pool must exist (CreateRenderScheduler) before the first
-//     camera and outlive the last. Destruction waits for a running composition.
+//     camera and outlive the last. The owner calls Shutdown before freeing the camera: it waits
+//     for a running composition and runs none afterwards, so that no composition calls into a
+//     descendant whose destructor has begun. Destruction does the same for an owner that did not.
 //  3. What the composition shows (frame information, texts, flags, areas, watermarks) is kept under
 //     the camera's own state lock and copied at the start of each drawing step, so setters never
 //     wait for a composition. Lock order: the render's BitmapLock, then the state lock, then a
@@ -77,6 +79,10 @@ class TPlaybackCamera : public TVideoRender {
 public:
     explicit TPlaybackCamera(QWidget* parent = nullptr);
     ~TPlaybackCamera() override;
+
+    // Waits for a running composition and runs none afterwards (main thread; once is enough, more
+    // calls do nothing). The owner calls it before freeing the camera.
+    virtual void Shutdown();
 
     // The pipeline of one media kind (owned).
     TPlaybackCameraLayer& Layer(TMediaKind kind) const { return *layers_[std::size_t(kind)]; }
@@ -225,9 +231,6 @@ protected:
     // For the later parts: the summed height of the bars shown over the video (name, information
     // and status bar); any thread.
     int BarsHeight() const;
-    // Waits for a running composition and runs none afterwards: a descendant whose hooks the
-    // composition calls ends compositions first in its destructor (main thread).
-    void EndCompositions();
 
 private:
     struct TView {

@@ -54,6 +54,9 @@ protected:
         QCoreApplication::processEvents();
     }
     void TearDown() override {
+        // As the window does: no composition runs while the camera's destructors do.
+        if (camera)
+            camera->Shutdown();
         parent.reset();
         Settle();
         FreeRenderScheduler();

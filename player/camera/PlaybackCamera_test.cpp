@@ -17,7 +17,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -78,6 +80,35 @@ protected:
         if (std::this_thread::get_id() != MainThread)
             ++OffMainThread;
     }
+};
+
+// A camera whose compositions linger in a hook, while Hold is set, and then read memory of the
+// camera's own, which its destructor frees: a composition still running when the destructor
+// starts reads freed memory.
+class TLingeringCamera final : public TPlaybackCamera {
+public:
+    using TPlaybackCamera::TPlaybackCamera;
+    std::atomic<bool> Hold{false};
+    std::atomic<bool> Composing{false};
+    std::atomic<int> Compositions{0};
+
+protected:
+    void ComposeDewarp(TFastDIB&, bool, const TVideoFrame&) override {
+        Composing = true;
+        while (Hold)
+            std::this_thread::yield();
+        std::uint32_t sum = 0;
+        for (std::uint32_t value : *samples_)
+            sum += value;
+        lastSum_ = sum;
+        ++Compositions;
+        Composing = false;
+    }
+
+private:
+    std::unique_ptr<std::vector<std::uint32_t>> samples_ =
+        std::make_unique<std::vector<std::uint32_t>>(4096, 1u);
+    std::atomic<std::uint32_t> lastSum_{0};
 };
 
 class PlaybackCameraTest : public TPlaybackCameraTest<TObservedCamera> {
@@ -543,6 +574,35 @@ TEST_F(PlaybackCameraTest,
     Settle();
     EXPECT_EQ(camera->Menus, 1);
     EXPECT_EQ(camera->MotionAreas().GetAreaCount(), 0);
+}
+
+// Closing panes while they compose: Shutdown waits for the running composition and drops the one
+// asked for meanwhile, so that the destructors that follow find no composition inside the pane.
+TEST_F(PlaybackCameraTest, ShutdownWaitsForTheRunningCompositionAndRunsNoneAfterwards) {
+    for (int round = 0; round < 3; ++round) {
+        auto* pane = new TLingeringCamera(parent.get());
+        pane->setGeometry(0, 0, kWidth, kHeight);
+        pane->show();
+        pane->Hold = true;
+        pane->RequestComposition();
+        ASSERT_TRUE(SettleUntil([&] { return pane->Composing.load(); }));
+        // Asked for while one runs: would run once more after it.
+        pane->RequestComposition();
+        // The running composition goes on a little after Shutdown was called.
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            pane->Hold = false;
+        });
+        pane->Shutdown();
+        release.join();
+        EXPECT_FALSE(pane->Composing);
+        EXPECT_EQ(pane->Compositions, 1);
+        pane->RequestComposition();
+        pane->Shutdown();
+        Settle();
+        EXPECT_EQ(pane->Compositions, 1);
+        delete pane;
+    }
 }
 
 } // namespace

@@ -40,7 +40,7 @@ TPlaybackCameraPTZ::TPlaybackCameraPTZ(QWidget* parent)
 }
 
 TPlaybackCameraPTZ::~TPlaybackCameraPTZ() {
-    EndCompositions();
+    Shutdown();
     objectLinksRender_.reset();
     BloquearBitmap();
     LiberarOverlay(missingLibraryBox_);

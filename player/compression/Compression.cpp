@@ -1,6 +1,7 @@
 #include "player/compression/Compression.h"
 
 #include "foundation/util/Dialogs.h"
+#include "platform/base/HandOff.h"
 #include "ui/controls/FormTexts.h"
 
 #include <QCloseEvent>
@@ -94,7 +95,7 @@ TCompressionThread::~TCompressionThread() {
 
 void TCompressionThread::Post(std::function<void()> Call) {
     if (Receiver != nullptr)
-        QMetaObject::invokeMethod(Receiver, std::move(Call), Qt::QueuedConnection);
+        InvokeHandedOff(Receiver, std::move(Call), Qt::QueuedConnection);
     else
         Call();
 }
@@ -107,6 +108,8 @@ void TCompressionThread::DeleteArchiveFiles() const {
 void TCompressionThread::run() {
     Archive();
     writtenFiles_ = FindArchiveVolumes(outputFileName_);
+    // Read by the owner once Qt's wait or finished signal says the thread ended.
+    NoteHandOff(this);
 }
 
 void TCompressionThread::Archive() {

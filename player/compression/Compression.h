@@ -19,6 +19,8 @@
 //     `CompressDirectory` live on the main thread; `CompressDirectory` runs a modal loop.
 #pragma once
 
+#include "platform/base/HandOff.h"
+
 #include <QDialog>
 #include <QStringList>
 #include <QThread>
@@ -63,9 +65,15 @@ public:
     bool Terminated() const { return terminated_; }
 
     // Read after the thread has finished.
-    const QString& ErrorText() const { return errorText_; }
+    const QString& ErrorText() const {
+        NoteTakeOver(this);
+        return errorText_;
+    }
     bool Succeeded() const { return succeeded_; }
-    const QStringList& WrittenFiles() const { return writtenFiles_; }
+    const QStringList& WrittenFiles() const {
+        NoteTakeOver(this);
+        return writtenFiles_;
+    }
 
     QObject* Receiver = nullptr;
     std::function<void(const QString& Text)> OnProgress;

@@ -7,6 +7,7 @@
 #include "foundation/fs/FileSystem.h"
 #include "foundation/params/CommParams.h"
 #include "media/codecs/CodecLibrariesTestSupport.h"
+#include "platform/base/HandOff.h"
 #include "platform/registry/ScopedSettingsStores.h"
 #include "player/exportpanel/ModalTestSupport.h"
 #include "player/reports/ReportAuthenticationFile.h"
@@ -285,7 +286,7 @@ TEST_F(MediaPlayerReportTest, CancelDuringThePreparationExportsNothingAndClosesA
         fetched_.push_back(Index);
         // The user closes the dialog while the first record is read: the dialog asks the report
         // to cancel and stays open.
-        QMetaObject::invokeMethod(
+        InvokeHandedOff(
             qApp,
             [&] {
                 TF_ReportExport* dialog = raw->ExportDialog();

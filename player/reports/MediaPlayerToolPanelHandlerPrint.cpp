@@ -3,6 +3,7 @@
 #include "foundation/graphics/FastDIB.h"
 #include "foundation/util/Dialogs.h"
 #include "media/imaging/JPEGPictures.h"
+#include "platform/base/HandOff.h"
 #include "player/camera/PlaybackCamera.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/panels/MediaPlayerToolPanels.h"
@@ -38,7 +39,7 @@ struct TPrintClosure {
         if (QThread::currentThread() == qApp->thread())
             read();
         else
-            QMetaObject::invokeMethod(qApp, read, Qt::BlockingQueuedConnection);
+            InvokeHandedOff(qApp, read, Qt::BlockingQueuedConnection);
         if (!snapshot.IsEmpty() && !EncodeDIBToJPEG(snapshot, record.Image, 0, 0, false, kReportJPEGQuality))
             record.Image.clear();
         Data = record.Serialize();

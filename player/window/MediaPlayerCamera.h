@@ -4,8 +4,8 @@
 //
 // Contract:
 //  1. Main thread only. The pane is a widget created without a parent; the matrix parents it while
-//     placed and the window frees it when the matrix releases it. Freeing it detaches its
-//     pipelines from the control and synchronisation managers.
+//     placed and the window frees it when the matrix releases it, calling Shutdown first. Freeing
+//     it detaches its pipelines from the control and synchronisation managers.
 //  2. The events are set by the window before it attaches the pane; each runs on the main thread
 //     and the pane names itself as Camera.
 //  3. A factory answers nullptr when it cannot make a pane; the window then places nothing.
@@ -57,6 +57,9 @@ public:
     // pointer input it leaves, for the matrix; nullptr: the matrix watches the pane's mouse
     // events.
     virtual IScreenObjectInputSource* InputSource() { return nullptr; }
+    // Stops every worker that calls back into the pane and waits for those running, before the
+    // first destructor of the pane runs; nothing for a pane without workers.
+    virtual void Shutdown() {}
 };
 
 // Makes the pane of one camera with the window's options; nullptr when it cannot.

@@ -11,6 +11,7 @@
 //  2. The pipeline connects when the pane is attached to a control manager; its session is opened
 //     by the manager (at once when a session is open, else with the next one).
 //  3. A frame that failed leaves the last good picture on screen; nothing here raises.
+//  4. Freeing a pane that was not shut down first (MediaPlayerCamera.h) fails the running test.
 #pragma once
 
 #include "foundation/graphics/FastDIB.h"
@@ -22,6 +23,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
+#include <gtest/gtest.h>
 #include <memory>
 #include <set>
 
@@ -42,6 +44,7 @@ public:
     void AttachToSyncManager(TPlaybackSynchronizationManager& Manager) override;
     void AddState(TPlaybackCameraState State) override { states_.insert(State); }
     void RemoveState(TPlaybackCameraState State) override { states_.erase(State); }
+    void Shutdown() override { shutDown_ = true; }
 
     TPlaybackSynchronizationLayer& VideoPipeline() const { return *video_; }
     const std::set<TPlaybackCameraState>& States() const { return states_; }
@@ -76,6 +79,7 @@ private:
     QImage picture_;
     std::int64_t shownFrame_ = -1;
     std::set<TPlaybackCameraState> states_;
+    bool shutDown_ = false;
 };
 
 inline TMediaPlayerPipelineCamera::TMediaPlayerPipelineCamera(const TMediaPlayerPlaybackCameraData& Data,
@@ -106,6 +110,7 @@ inline TMediaPlayerPipelineCamera::TMediaPlayerPipelineCamera(const TMediaPlayer
 }
 
 inline TMediaPlayerPipelineCamera::~TMediaPlayerPipelineCamera() {
+    EXPECT_TRUE(shutDown_) << "a pane freed without Shutdown";
     // The pipeline goes first: its decode job may still write into the picture until it is freed.
     video_.reset();
 }

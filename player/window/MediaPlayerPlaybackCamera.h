@@ -46,6 +46,7 @@ public:
     void RemoveState(TPlaybackCameraState State) override { TPlaybackCamera::RemoveState(State); }
     IScreenObjectInputSource* InputSource() override { return this; }
     void SetScreenObjectInput(IScreenObjectInput* Input) override;
+    void Shutdown() override { TPlaybackCameraPTZ::Shutdown(); }
 
 private:
     TMediaPlayerObjectData objectData_;

@@ -640,6 +640,7 @@ void TF_MediaPlayer::MatrixAttachObject(QWidget* Obj) {
 
 void TF_MediaPlayer::MatrixReleaseObject(QWidget* Obj) {
     if (IMediaPlayerCamera* camera = cameras_->Find(Obj)) {
+        camera->Shutdown();
         const TMediaPlayerObjectData& data = camera->ObjectData();
         sound_->CameraRemoved(data.Name, data.Server);
         timelinePanel_->RemoveCamera(TMediaPlayerCameras::Reference(*camera));

@@ -4,6 +4,7 @@
 #include "foundation/graphics/GraphicsLibrary.h"
 #include "foundation/threads/SharedTimer.h"
 #include "foundation/util/GeneralFunctions.h"
+#include "platform/base/HandOff.h"
 #include "platform/base/Rounding.h"
 
 #include <QMouseEvent>
@@ -309,7 +310,7 @@ void TVideoRender::AtualizarBitmap(bool checkParent, bool render) {
 
 void TVideoRender::RequestRepaint() {
     // Queued so that any thread may ask; the control's destruction drops a pending request.
-    QMetaObject::invokeMethod(
+    InvokeHandedOff(
         this, [this] { update(); }, Qt::QueuedConnection);
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/net/Sockets.h"
 #include "foundation/params/CommandFrame.h"
+#include "platform/base/HandOff.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,7 +38,7 @@ public:
             step();
             return;
         }
-        QMetaObject::invokeMethod(context_, step, Qt::BlockingQueuedConnection);
+        InvokeHandedOff(context_.load(), step, Qt::BlockingQueuedConnection);
     }
 
     struct TConnection {
@@ -68,7 +69,8 @@ public:
 
     mutable std::mutex lock; // guards the fields read from the test's thread below
     std::vector<std::unique_ptr<TConnection>> connections_;
-    std::uint16_t port = 0;
+    // Set once the server listens; read from any thread.
+    std::atomic<std::uint16_t> port{0};
     std::atomic<int> current{-1};
 
     void Start() {
@@ -78,9 +80,11 @@ public:
     }
 
     void Stop() {
-        QMetaObject::invokeMethod(
-            context_, [this] { quit(); }, Qt::QueuedConnection);
+        InvokeHandedOff(
+            context_.load(), [this] { quit(); }, Qt::QueuedConnection);
         wait();
+        // Qt's wait orders the thread's end before this: told to the thread sanitizer.
+        NoteTakeOver(this);
     }
 
 protected:
@@ -98,8 +102,12 @@ protected:
         }
         started_.notify_all();
         exec();
-        std::lock_guard guard(lock);
-        connections_.clear();
+        {
+            std::lock_guard guard(lock);
+            connections_.clear();
+        }
+        // The last thing the thread does (Stop takes it over).
+        NoteHandOff(this);
     }
 
 private:
@@ -192,7 +200,8 @@ private:
     TTestPeerOptions options_;
     std::mutex startLock_;
     std::condition_variable started_;
-    QObject* context_ = nullptr;
+    // Set once the thread's event loop is about to run; read from any thread.
+    std::atomic<QObject*> context_{nullptr};
 };
 
 TTestPeer::TTestPeer(TTestPeerOptions options)
