@@ -724,7 +724,9 @@ TEST_F(LoopbackServerTest, AHostileServerCrashesNothingWritesOnlyBelowTheBufferR
     Server->SetMisbehaviour(Hostile);
     Driver->Connect();
     // The first login is refused and the connection dropped; the driver tries again later.
-    ASSERT_TRUE(PumpUntil([&] { return Driver->ReconnectWait() == 1000; }));
+    // The client hands its events over in turns of the owner's loop: the refusal may reach the
+    // log a turn after the driver has set its wait.
+    ASSERT_TRUE(PumpUntil([&] { return Driver->ReconnectWait() == 1000 && !Log->LoginErrors.empty(); }));
     EXPECT_EQ(Log->LoginErrors, std::vector<std::uint8_t>{4});
     Advance(1000);
     LogInAndOpen(1);
