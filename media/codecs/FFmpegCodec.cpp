@@ -48,20 +48,21 @@ bool IsH264BSlice(const uint8_t* payload, int len) {
 // it. A stream of P pictures keeps its picture for each packet.
 void PrepareH264Output(TFFmpegCodec* codec, const uint8_t* data, int32_t len) {
     for (int at = FindH264StartCode(data, len, 0); at >= 0;) {
-        const int next = FindH264StartCode(data, len, at + 4);
-        const int end = next < 0 ? len : next;
         const uint8_t type = data[at + 3] & 0x1F;
+        if (type == 1 || type == 5) {
+            // The first slice tells the picture's kind from its first bytes: the rest of the
+            // packet, most of its bytes, is not searched.
+            if (len > at + 4 && codec->H264ReorderDepth > codec->Context->has_b_frames &&
+                IsH264BSlice(data + at + 4, len - at - 4))
+                codec->Context->has_b_frames = codec->H264ReorderDepth;
+            return;
+        }
+        const int next = FindH264StartCode(data, len, at + 4);
         if (type == 7) {
             TH264ParsingCoreSps sps;
             int id = 0;
-            if (ParseH264Sps(data + at, end - at, sps, id) == H264StatusOk)
+            if (ParseH264Sps(data + at, (next < 0 ? len : next) - at, sps, id) == H264StatusOk)
                 codec->H264ReorderDepth = ReorderDepthOf(sps);
-        } else if ((type == 1 || type == 5) && end > at + 4) {
-            // The first slice tells the picture's kind.
-            if (codec->H264ReorderDepth > codec->Context->has_b_frames &&
-                IsH264BSlice(data + at + 4, end - at - 4))
-                codec->Context->has_b_frames = codec->H264ReorderDepth;
-            return;
         }
         at = next;
     }
