@@ -275,10 +275,6 @@ void T360DewarpEngineACTi1::ApplyStep(const TDewarpPosition& Step) {
     interface_.RelativePTZ(Round(Step.Pan), Round(Step.Tilt), Round(Step.Zoom));
 }
 
-int T360DewarpEngineACTi1::MoveDuration(int Speed) {
-    return Round(MapValueToRange(rcCheck, 1, 100, Speed, 100, 500));
-}
-
 void T360DewarpEngineACTi1::ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) {
     {
         std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
@@ -313,43 +309,30 @@ void T360DewarpEngineACTi1::ViewChanged(T360DewarpToolbarButton ViewType, int Vi
     Changed();
 }
 
-void T360DewarpEngineACTi1::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {
-    const bool desk = Config().CameraPosition == 1;
-    const double up = desk ? -1000 : 1000;
-    // Up moves away from the lens axis, except on a desk.
-    const auto change = DewarpSimpleChange(Operation, {1000, up, -up, 1000, -10});
-    if (!change)
-        return;
-    motion_.StartRelativeMove(*change, MoveDuration(Speed));
+TDewarpSimpleSteps T360DewarpEngineACTi1::SimpleSteps() {
+    const double up = Config().CameraPosition == 1 ? -1000 : 1000;
+    return {1000, up, -up, 1000, -10};
 }
 
-void T360DewarpEngineACTi1::RelativePTZ(TPTZAROperation Operation, int Value, int Speed) {
-    motion_.StartRelativeMove(MappedRequest(Operation, Value, true), MoveDuration(Speed));
-}
-
-void T360DewarpEngineACTi1::AbsolutePTZ(TPTZAROperation Operation, int Value, int Speed) {
-    motion_.StartAbsoluteMove(MappedRequest(Operation, Value, false), MoveDuration(Speed));
-}
-
-void T360DewarpEngineACTi1::JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos,
-                                        int TiltScale, int TiltSpeedMin, int TiltSpeedMax, int TiltPos,
-                                        int ZoomScale, int ZoomMin, int ZoomMax, int ZoomPos) {
+TDewarpPosition T360DewarpEngineACTi1::JoystickDrift(const TDewarpJoystick& Joystick) {
     const auto bound = [](int speed, int toMin, int toMax) {
         return Round(MapValueToRange(rcCheck, 1, 100, speed, toMin, toMax));
     };
-    const auto step = [](int position, int scale, int min, int max) {
-        if (position == 0)
+    const auto step = [&](const TDewarpJoystickAxis& axis, int from, int to) {
+        if (axis.Position == 0)
             return 0;
-        return Round(MapValueToRange(rcCheck, 1, scale, std::abs(position), min, max));
+        return Round(MapValueToRange(rcCheck, 1, axis.Scale, std::abs(axis.Position),
+                                     bound(axis.SpeedMin, from, to), bound(axis.SpeedMax, from, to)));
     };
-    const int pan = step(PanPos, PanScale, bound(PanSpeedMin, 30, 100), bound(PanSpeedMax, 30, 100));
-    const int tilt = step(TiltPos, TiltScale, bound(TiltSpeedMin, 30, 100), bound(TiltSpeedMax, 30, 100));
-    const int zoom = step(ZoomPos, ZoomScale, bound(ZoomMin, 1, 100), bound(ZoomMax, 1, 100));
+    const int pan = step(Joystick.Pan, 30, 100);
+    const int tilt = step(Joystick.Tilt, 30, 100);
+    const int zoom = step(Joystick.Zoom, 1, 100);
     const int position = Config().CameraPosition;
+    const int tiltPosition = Joystick.Tilt.Position;
     const bool tiltNegative =
-        (TiltPos > 0 && (position == 0 || position == 2)) || (TiltPos < 0 && position == 1);
-    motion_.SetDriftSteps({double(PanPos < 0 ? -pan : pan), double(tiltNegative ? -tilt : tilt),
-                           double(ZoomPos > 0 ? -zoom : zoom)});
+        (tiltPosition > 0 && (position == 0 || position == 2)) || (tiltPosition < 0 && position == 1);
+    return {double(Joystick.Pan.Position < 0 ? -pan : pan), double(tiltNegative ? -tilt : tilt),
+            double(Joystick.Zoom.Position > 0 ? -zoom : zoom)};
 }
 
 QString T360DewarpEngineACTi1::SaveEngineData() {

@@ -92,26 +92,21 @@ public:
 
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
-    void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
-    void RelativePTZ(TPTZAROperation Operation, int Value, int Speed) override;
-    void AbsolutePTZ(TPTZAROperation Operation, int Value, int Speed) override;
-    void JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos, int TiltScale,
-                     int TiltSpeedMin, int TiltSpeedMax, int TiltPos, int ZoomScale, int ZoomMin, int ZoomMax,
-                     int ZoomPos) override;
-
-    // The move's duration for a speed: 100 ms at 1 to 500 ms at 100; 0 outside 1..100.
-    static int MoveDuration(int Speed);
-
-protected:
-    bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
-                     int ControlWidth, int ControlHeight) override;
 
 private:
-    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
+    bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
+                     int ControlWidth, int ControlHeight) override;
+    // Digital PTZ in the library's units: up moves away from the lens axis, except on a desk.
+    TDewarpSimpleSteps SimpleSteps() override;
+    // A move's duration for a speed: 100 ms at 1 to 500 ms at 100; 0 outside 1..100.
+    int MoveTime(int Speed) override { return DewarpMoveDuration(Speed, 100, 500); }
+    // Whole steps; tilt follows the camera position.
+    TDewarpPosition JoystickDrift(const TDewarpJoystick& Joystick) override;
+    std::optional<TDewarpAxisRanges> AxisRanges() override { return DewarpRangesOf(interface_); }
     TDewarpPosition ReadPosition() override;
-    TDewarpAxisRanges AxisRanges() override { return DewarpRangesOf(interface_); }
     void ApplyPosition(const TDewarpPosition& Position) override;
     void ApplyStep(const TDewarpPosition& Step) override;
+    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
 
     T360DewarpToolbarButton view_ = ibSingle;
 };

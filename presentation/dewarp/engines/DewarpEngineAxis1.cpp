@@ -4,8 +4,6 @@
 #include "foundation/util/GeneralFunctions.h"
 #include "presentation/dewarp/engines/DewarpEngineCommon.h"
 
-#include <cmath>
-
 // ----- wrapper -----
 
 const TAxis1EntryPoints*& Axis1Library() {
@@ -95,23 +93,6 @@ void T360DewarpEngineAxis1::ApplyPosition(const TDewarpPosition& Position) {
 
 void T360DewarpEngineAxis1::ApplyStep(const TDewarpPosition& Step) {
     interface_.SetRelativePosition(float(Step.Pan), float(Step.Tilt), float(Step.Zoom));
-}
-
-void T360DewarpEngineAxis1::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {
-    const auto change = DewarpSimpleChange(Operation, {0.5, 0.5, -0.5, 0.5, 0.5});
-    if (!change)
-        return;
-    motion_.StartRelativeMove(*change,
-                              int(std::nearbyint(MapValueToRange(rcCheck, 1, 100, Speed, 0.1, 1.5))));
-}
-
-void T360DewarpEngineAxis1::JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos,
-                                        int TiltScale, int TiltSpeedMin, int TiltSpeedMax, int TiltPos,
-                                        int ZoomScale, int ZoomMin, int ZoomMax, int ZoomPos) {
-    const double pan = DewarpJoystickStep(PanPos, PanScale, PanSpeedMin, PanSpeedMax, 0.1, 2.5);
-    const double tilt = DewarpJoystickStep(TiltPos, TiltScale, TiltSpeedMin, TiltSpeedMax, 0.1, 2.5);
-    const double fov = DewarpJoystickStep(ZoomPos, ZoomScale, ZoomMin, ZoomMax, 0.1, 0.5);
-    motion_.SetDriftSteps({PanPos < 0 ? -pan : pan, TiltPos > 0 ? -tilt : tilt, ZoomPos > 0 ? -fov : fov});
 }
 
 QString T360DewarpEngineAxis1::SaveEngineData() {

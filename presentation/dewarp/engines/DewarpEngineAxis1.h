@@ -56,19 +56,20 @@ public:
 
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
-    void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
-    void JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos, int TiltScale,
-                     int TiltSpeedMin, int TiltSpeedMax, int TiltPos, int ZoomScale, int ZoomMin, int ZoomMax,
-                     int ZoomPos) override;
 
-protected:
+private:
     bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
                      int ControlWidth, int ControlHeight) override;
+    // Digital PTZ in degrees, the zoom a field of view.
+    TDewarpSimpleSteps SimpleSteps() override { return {0.5, 0.5, -0.5, 0.5, 0.5}; }
+    int MoveTime(int Speed) override { return DewarpMoveDuration(Speed, 0.1, 1.5); }
+    TDewarpPosition JoystickDrift(const TDewarpJoystick& Joystick) override {
+        return DewarpJoystickDrift(Joystick, {0.1, 2.5, 0.1, 0.5, zaFieldOfView});
+    }
     TDewarpPosition ReadPosition() override;
     void ApplyPosition(const TDewarpPosition& Position) override;
     void ApplyStep(const TDewarpPosition& Step) override;
 
-private:
     TDewarpPosition pending_; // a restored position, set again after the next dewarp
     int pendingOrientation_ = 0;
 };

@@ -4,7 +4,6 @@
 #include "foundation/util/GeneralFunctions.h"
 #include "presentation/dewarp/engines/DewarpEngineCommon.h"
 
-#include <cmath>
 #include <cstring>
 
 // ----- wrapper -----
@@ -132,22 +131,6 @@ void T360DewarpEngineAxis2::ApplyPosition(const TDewarpPosition& Position) {
 
 void T360DewarpEngineAxis2::ApplyStep(const TDewarpPosition& Step) {
     interface_.SetRelativePosition(Step.Pan, Step.Tilt, Step.Zoom);
-}
-
-void T360DewarpEngineAxis2::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {
-    const auto change = DewarpSimpleChange(Operation, {20, 20, -20, 20, -5});
-    if (!change)
-        return;
-    motion_.StartRelativeMove(*change, int(std::nearbyint(MapValueToRange(rcCheck, 1, 100, Speed, 50, 200))));
-}
-
-void T360DewarpEngineAxis2::JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos,
-                                        int TiltScale, int TiltSpeedMin, int TiltSpeedMax, int TiltPos,
-                                        int ZoomScale, int ZoomMin, int ZoomMax, int ZoomPos) {
-    const double pan = DewarpJoystickStep(PanPos, PanScale, PanSpeedMin, PanSpeedMax, 0.1, 5);
-    const double tilt = DewarpJoystickStep(TiltPos, TiltScale, TiltSpeedMin, TiltSpeedMax, 0.1, 5);
-    const double fov = DewarpJoystickStep(ZoomPos, ZoomScale, ZoomMin, ZoomMax, 0.1, 0.5);
-    motion_.SetDriftSteps({PanPos < 0 ? -pan : pan, TiltPos > 0 ? -tilt : tilt, ZoomPos > 0 ? -fov : fov});
 }
 
 QString T360DewarpEngineAxis2::SaveEngineData() {

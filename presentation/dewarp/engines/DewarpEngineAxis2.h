@@ -59,17 +59,19 @@ public:
 
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
-    void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
-    void JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos, int TiltScale,
-                     int TiltSpeedMin, int TiltSpeedMax, int TiltPos, int ZoomScale, int ZoomMin, int ZoomMax,
-                     int ZoomPos) override;
 
-protected:
+private:
     bool LibraryInitialized() override {
         return interface_.IsInitialized() && interface_.CheckDewarpCapabilities();
     }
     bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
                      int ControlWidth, int ControlHeight) override;
+    // Digital PTZ in degrees, the zoom a field of view.
+    TDewarpSimpleSteps SimpleSteps() override { return {20, 20, -20, 20, -5}; }
+    int MoveTime(int Speed) override { return DewarpMoveDuration(Speed, 50, 200); }
+    TDewarpPosition JoystickDrift(const TDewarpJoystick& Joystick) override {
+        return DewarpJoystickDrift(Joystick, {0.1, 5, 0.1, 0.5, zaFieldOfView});
+    }
     TDewarpPosition ReadPosition() override;
     void ApplyPosition(const TDewarpPosition& Position) override;
     void ApplyStep(const TDewarpPosition& Step) override;

@@ -53,12 +53,22 @@ std::optional<TDewarpPosition> DewarpSimpleChange(TPTZSimpleOperation Operation,
     }
 }
 
-double DewarpJoystickStep(int Position, int Scale, int SpeedMin, int SpeedMax, double From, double To) {
-    if (Position == 0)
+double DewarpJoystickStep(const TDewarpJoystickAxis& Axis, double From, double To) {
+    if (Axis.Position == 0)
         return 0;
-    return MapValueToRange(rcCheck, 1, Scale, std::abs(Position),
-                           MapValueToRange(rcCheck, 1, 100, SpeedMin, From, To),
-                           MapValueToRange(rcCheck, 1, 100, SpeedMax, From, To));
+    return MapValueToRange(rcCheck, 1, Axis.Scale, std::abs(Axis.Position),
+                           MapValueToRange(rcCheck, 1, 100, Axis.SpeedMin, From, To),
+                           MapValueToRange(rcCheck, 1, 100, Axis.SpeedMax, From, To));
+}
+
+TDewarpPosition DewarpJoystickDrift(const TDewarpJoystick& Joystick, const TDewarpJoystickSteps& Steps) {
+    const double pan = DewarpJoystickStep(Joystick.Pan, Steps.From, Steps.To);
+    const double tilt = DewarpJoystickStep(Joystick.Tilt, Steps.From, Steps.To);
+    const double zoom = DewarpJoystickStep(Joystick.Zoom, Steps.ZoomFrom, Steps.ZoomTo);
+    const int zoomPosition = Joystick.Zoom.Position;
+    const bool zoomBack = Steps.ZoomAxis == zaFieldOfView ? zoomPosition > 0 : zoomPosition < 0;
+    return {Joystick.Pan.Position < 0 ? -pan : pan, Joystick.Tilt.Position > 0 ? -tilt : tilt,
+            zoomBack ? -zoom : zoom};
 }
 
 TDewarpPosition DewarpMappedRequest(TPTZAROperation Operation, int Value, int FromMin, int FromMax,
@@ -78,7 +88,7 @@ TDewarpPosition DewarpMappedRequest(TPTZAROperation Operation, int Value, int Fr
     }
 }
 
-int DewarpMoveDuration(int Speed, int Fastest, int Slowest) {
+int DewarpMoveDuration(int Speed, double Fastest, double Slowest) {
     return int(Round(MapValueToRange(rcCheck, 1, 100, Speed, Fastest, Slowest)));
 }
 

@@ -1,6 +1,6 @@
-// What several built-in dewarp engines share: the engine base of a lens maker's engine, the
-// configuration of a camera position and a dewarp mode, the change each simple PTZ operation asks,
-// and the joystick's drift steps.
+// What several built-in dewarp engines share: the engine base of a lens maker's engine with its
+// digital PTZ, the configuration of a camera position and a dewarp mode, the change each simple PTZ
+// operation asks, a move's duration and the joystick's drift steps.
 #pragma once
 
 #include "presentation/dewarp/DewarpEngine.h"
@@ -62,13 +62,34 @@ struct TDewarpAxisRanges {
 TDewarpPosition DewarpMappedRequest(TPTZAROperation Operation, int Value, int FromMin, int FromMax,
                                     int ZoomFromMin, int ZoomFromMax, const TDewarpAxisRanges& Ranges);
 
-// A move's duration in milliseconds: Speed 1..100 mapped onto Fastest..Slowest and rounded; 0
-// outside 1..100.
-int DewarpMoveDuration(int Speed, int Fastest, int Slowest);
+// A move's duration in milliseconds: Speed 1..100 mapped onto Fastest..Slowest and rounded (a half
+// to the even neighbour); 0 outside 1..100.
+int DewarpMoveDuration(int Speed, double Fastest, double Slowest);
+
+// One joystick axis as JoystickPTZ gives it: the scale of its position, its speed bounds (1..100)
+// and its position.
+struct TDewarpJoystickAxis {
+    int Scale, SpeedMin, SpeedMax, Position;
+};
+struct TDewarpJoystick {
+    TDewarpJoystickAxis Pan, Tilt, Zoom;
+};
 
 // One joystick axis's step: 0 at position 0, else |Position| mapped from 1..Scale onto the speed
 // bounds, themselves mapped from 1..100 onto From..To (not rounded, no sign).
-double DewarpJoystickStep(int Position, int Scale, int SpeedMin, int SpeedMax, double From, double To);
+double DewarpJoystickStep(const TDewarpJoystickAxis& Axis, double From, double To);
+
+// What the zoom axis of an engine measures: a field of view narrows as the zoom stick's position
+// grows, a magnification grows with it.
+enum TDewarpZoomAxis { zaFieldOfView, zaMagnification };
+// The bounds of the joystick's steps: From..To on pan and tilt, ZoomFrom..ZoomTo on zoom.
+struct TDewarpJoystickSteps {
+    double From, To, ZoomFrom, ZoomTo;
+    TDewarpZoomAxis ZoomAxis;
+};
+// The drift most engines make of the joystick: each axis's step (see DewarpJoystickStep), pan
+// signed as its position, tilt against it, zoom as `ZoomAxis` says.
+TDewarpPosition DewarpJoystickDrift(const TDewarpJoystick& Joystick, const TDewarpJoystickSteps& Steps);
 
 // The ranges a wrapper gives for the current view (GetPanMinValue .. GetZoomMaxValue).
 template <class TInterface>
@@ -106,10 +127,12 @@ constexpr T360DewarpEngineClass DewarpEngineClassOfCompleteLens(const char* Name
 }
 
 // What the engine of every lens maker has alike: its configuration class and library wrapper, the
-// class-level answers, the toolbar whose view changes reach `ViewChanged`, and the animated move of
-// the view its PTZ moves (made, like its timers, only when first used). The maker's engine keeps
-// what its library differs in: how the position is read and set (`ReadPosition`, `ApplyPosition`,
-// `ApplyStep`, each run under the engine's lock), its views, its PTZ requests and its engine data.
+// class-level answers, the toolbar whose view changes reach `ViewChanged`, and digital PTZ: the
+// PTZ operations, carried out by the animated move of the view (made, like its timers, only when
+// first used) from what the maker's engine says of its units. The maker's engine keeps what its
+// library differs in: how the position is read and set (`ReadPosition`, `ApplyPosition`,
+// `ApplyStep`, each run under the engine's lock), its simple PTZ's steps, its move durations, its
+// joystick's drift and its axis ranges, its views and its engine data.
 template <class TConfig, class TInterface>
 class T360VendorDewarpEngine : public T360DewarpEngine {
 public:
@@ -126,6 +149,30 @@ public:
         return {psSimplePTZ, psRelativePTZ, psAbsolutePTZ, psJoystickPTZ};
     }
     TPTZJoystickSupportList GetPTZJoystickSupportList() const override { return {pjPan, pjTilt, pjZoom}; }
+
+    // A relative move by the change DewarpSimpleChange gives for `SimpleSteps`.
+    void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override {
+        if (const auto change = DewarpSimpleChange(Operation, SimpleSteps()))
+            StartMove(*change, true, Speed);
+    }
+    // With `AxisRanges`: a move by, or to, the request mapped onto them (see MappedRequest);
+    // nothing without.
+    void RelativePTZ(TPTZAROperation Operation, int Value, int Speed) override {
+        if (const auto request = MappedRequest(Operation, Value, true))
+            StartMove(*request, true, Speed);
+    }
+    void AbsolutePTZ(TPTZAROperation Operation, int Value, int Speed) override {
+        if (const auto request = MappedRequest(Operation, Value, false))
+            StartMove(*request, false, Speed);
+    }
+    // Drifts by `JoystickDrift`.
+    void JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos, int TiltScale,
+                     int TiltSpeedMin, int TiltSpeedMax, int TiltPos, int ZoomScale, int ZoomMin, int ZoomMax,
+                     int ZoomPos) override {
+        motion_.SetDriftSteps(JoystickDrift({{PanScale, PanSpeedMin, PanSpeedMax, PanPos},
+                                             {TiltScale, TiltSpeedMin, TiltSpeedMax, TiltPos},
+                                             {ZoomScale, ZoomMin, ZoomMax, ZoomPos}}));
+    }
 
 protected:
     // `MakeInterface` makes the wrapper from the configuration, once that is read.
@@ -155,16 +202,41 @@ protected:
     virtual void ApplyPosition(const TDewarpPosition& Position) { (void)Position; }
     virtual void ApplyStep(const TDewarpPosition& Step) { (void)Step; }
 
+    // The steps of the simple PTZ; without digital PTZ none (steps of 0 start no move).
+    virtual TDewarpSimpleSteps SimpleSteps() { return {}; }
+    // A move's duration in milliseconds for a speed 1..100; 0, a jump, unless the engine animates.
+    virtual int MoveTime(int Speed) {
+        (void)Speed;
+        return 0;
+    }
+    // Starts the move the simple, relative or absolute PTZ asks: by `Request` when Relative, else
+    // to it (each axis whose request is 0 keeps its value), in `MoveTime(Speed)`.
+    virtual void StartMove(const TDewarpPosition& Request, bool Relative, int Speed) {
+        if (Relative)
+            motion_.StartRelativeMove(Request, MoveTime(Speed));
+        else
+            motion_.StartAbsoluteMove(Request, MoveTime(Speed));
+    }
+    // The drift steps of a joystick request; without digital PTZ none (steps of 0 stop a drift).
+    virtual TDewarpPosition JoystickDrift(const TDewarpJoystick& Joystick) {
+        (void)Joystick;
+        return {};
+    }
+    // The ranges of the axes of the view the PTZ moves, under the engine's lock; none for an engine
+    // without relative and absolute PTZ.
+    virtual std::optional<TDewarpAxisRanges> AxisRanges() { return std::nullopt; }
+
     // A relative request (Value mapped from -360..360, zoom from -100..100) or an absolute one
     // (-180..180, zoom 1..100) on one axis, onto the ranges `AxisRanges` gives (see
-    // DewarpMappedRequest).
-    TDewarpPosition MappedRequest(TPTZAROperation Operation, int Value, bool Relative) {
+    // DewarpMappedRequest); none without ranges.
+    std::optional<TDewarpPosition> MappedRequest(TPTZAROperation Operation, int Value, bool Relative) {
         std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
-        return Relative ? DewarpMappedRequest(Operation, Value, -360, 360, -100, 100, AxisRanges())
-                        : DewarpMappedRequest(Operation, Value, -180, 180, 1, 100, AxisRanges());
+        const std::optional<TDewarpAxisRanges> ranges = AxisRanges();
+        if (!ranges)
+            return std::nullopt;
+        return Relative ? DewarpMappedRequest(Operation, Value, -360, 360, -100, 100, *ranges)
+                        : DewarpMappedRequest(Operation, Value, -180, 180, 1, 100, *ranges);
     }
-    // The ranges of the axes of the view the PTZ moves, under the engine's lock.
-    virtual TDewarpAxisRanges AxisRanges() { return {}; }
 
     // Takes the maker's toolbar, whose view changes call ViewChanged.
     void SetViewToolbar(std::unique_ptr<T360DewarpToolbar> Toolbar) {

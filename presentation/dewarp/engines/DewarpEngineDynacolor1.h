@@ -84,7 +84,7 @@ public:
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
 
-protected:
+private:
     bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
                      int ControlWidth, int ControlHeight) override;
     void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;

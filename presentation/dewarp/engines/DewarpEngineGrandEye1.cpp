@@ -3,7 +3,6 @@
 #include "foundation/util/GeneralFunctions.h"
 #include "presentation/dewarp/engines/DewarpEngineCommon.h"
 
-#include <cmath>
 #include <cstring>
 
 // ----- wrappers -----
@@ -160,11 +159,7 @@ void T360DewarpEngineGrandEyeV1::ViewChanged(T360DewarpToolbarButton ViewType, i
     Changed();
 }
 
-void T360DewarpEngineGrandEyeV1::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {
-    const auto requested = DewarpSimpleChange(Operation, {10, 10, -10, 10, -10});
-    if (!requested)
-        return;
-    const TDewarpPosition change = *requested;
+void T360DewarpEngineGrandEyeV1::StartMove(const TDewarpPosition& Request, bool, int Speed) {
     {
         std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
         auto* view = CurrentView();
@@ -172,27 +167,24 @@ void T360DewarpEngineGrandEyeV1::SimplePTZ(TPTZSimpleOperation Operation, int Sp
             return;
         float pan, tilt, zoom;
         view->GetPTZPosition(pan, tilt, zoom);
-        target_ = {std::clamp(pan + change.Pan, 0.0, 360.0), std::clamp(tilt + change.Tilt, 0.0, 180.0),
-                   std::clamp(zoom + change.Zoom, 20.0, 170.0)};
+        target_ = {std::clamp(pan + Request.Pan, 0.0, 360.0), std::clamp(tilt + Request.Tilt, 0.0, 180.0),
+                   std::clamp(zoom + Request.Zoom, 20.0, 170.0)};
         view->Pan = float(target_.Pan);
         view->Tilt = float(target_.Tilt);
         view->Zoom = float(target_.Zoom);
     }
-    motion_.StartMove(target_, int(std::nearbyint(MapValueToRange(rcCheck, 1, 100, Speed, 250, 800))));
+    motion_.StartMove(target_, MoveTime(Speed));
 }
 
-void T360DewarpEngineGrandEyeV1::JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos,
-                                             int TiltScale, int TiltSpeedMin, int TiltSpeedMax, int TiltPos,
-                                             int ZoomScale, int ZoomMin, int ZoomMax, int ZoomPos) {
-    const auto step = [](int position, int scale, int min, int max) {
-        const double value = DewarpJoystickStep(position, scale, min, max, 0.1, 1);
-        return position > 0 ? -value : value;
+TDewarpPosition T360DewarpEngineGrandEyeV1::JoystickDrift(const TDewarpJoystick& Joystick) {
+    const auto step = [](const TDewarpJoystickAxis& axis) {
+        const double value = DewarpJoystickStep(axis, 0.1, 1);
+        return axis.Position > 0 ? -value : value;
     };
-    double pan = step(PanPos, PanScale, PanSpeedMin, PanSpeedMax);
+    double pan = step(Joystick.Pan);
     if (Config().CameraPosition < 0 && (single_ || quad_))
         pan = -pan;
-    motion_.SetDriftSteps({pan, step(TiltPos, TiltScale, TiltSpeedMin, TiltSpeedMax),
-                           step(ZoomPos, ZoomScale, ZoomMin, ZoomMax)});
+    return {pan, step(Joystick.Tilt), step(Joystick.Zoom)};
 }
 
 QString T360DewarpEngineGrandEyeV1::SaveEngineData() {

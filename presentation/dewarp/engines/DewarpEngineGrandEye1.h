@@ -92,21 +92,24 @@ public:
     TPTZSupportList GetPTZSupportList() const override { return {psSimplePTZ, psJoystickPTZ}; }
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
-    void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
-    void JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos, int TiltScale,
-                     int TiltSpeedMin, int TiltSpeedMax, int TiltPos, int ZoomScale, int ZoomMin, int ZoomMax,
-                     int ZoomPos) override;
-
-protected:
-    bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
-                     int ControlWidth, int ControlHeight) override;
 
 private:
-    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
+    bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
+                     int ControlWidth, int ControlHeight) override;
+    // Digital PTZ in degrees, the zoom a field of view.
+    TDewarpSimpleSteps SimpleSteps() override { return {10, 10, -10, 10, -10}; }
+    int MoveTime(int Speed) override { return DewarpMoveDuration(Speed, 250, 800); }
+    // Only the simple PTZ moves the view, by a change: the target, each axis clamped to its range
+    // (pan 0..360, tilt 0..180, zoom 20..170), is set at once and the view remembers it.
+    void StartMove(const TDewarpPosition& Request, bool Relative, int Speed) override;
+    // Every step against the stick's position; pan mirrored on a negative wall angle in the single
+    // and the quad view.
+    TDewarpPosition JoystickDrift(const TDewarpJoystick& Joystick) override;
     // A move starts from its own target: every step sets the target.
     TDewarpPosition ReadPosition() override { return target_; }
     void ApplyPosition(const TDewarpPosition& Position) override;
     void ApplyStep(const TDewarpPosition& Step) override;
+    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
     T360DewarpInterfaceGrandEyeView1* CurrentView() const { return interface_.View(virtualCamera_); }
 
     TDewarpPosition target_;

@@ -326,24 +326,9 @@ void T360DewarpEngineImmervision1::StartMove(const TDewarpPosition& Request, boo
                       MoveDuration(Speed));
 }
 
-void T360DewarpEngineImmervision1::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {
-    // Zoom is the field of view: tele narrows it.
-    const auto change = DewarpSimpleChange(Operation, {10, 10, -10, 10, -10});
-    if (change)
-        StartMove(*change, true, Speed);
-}
-
-TDewarpAxisRanges T360DewarpEngineImmervision1::AxisRanges() {
+std::optional<TDewarpAxisRanges> T360DewarpEngineImmervision1::AxisRanges() {
     const TImmervision1Ranges r = Immervision1Ranges(Config().CameraPosition);
-    return {r.PanMin, r.PanMax, r.TiltMin, r.TiltMax, r.ZoomMin, r.ZoomMax};
-}
-
-void T360DewarpEngineImmervision1::RelativePTZ(TPTZAROperation Operation, int Value, int Speed) {
-    StartMove(MappedRequest(Operation, Value, true), true, Speed);
-}
-
-void T360DewarpEngineImmervision1::AbsolutePTZ(TPTZAROperation Operation, int Value, int Speed) {
-    StartMove(MappedRequest(Operation, Value, false), false, Speed);
+    return TDewarpAxisRanges{r.PanMin, r.PanMax, r.TiltMin, r.TiltMax, r.ZoomMin, r.ZoomMax};
 }
 
 QPoint T360DewarpEngineImmervision1::FramePoint(int X, int Y, int Width, int Height) const {
@@ -387,15 +372,6 @@ void T360DewarpEngineImmervision1::AreaZoom(const QRect& Rect, int Width, int He
                        std::clamp(double(Round(tilt)), double(r.TiltMin), double(r.TiltMax)),
                        std::clamp(double(Round(zoom)), double(r.ZoomMin), double(r.ZoomMax))},
                       MoveDuration(Speed));
-}
-
-void T360DewarpEngineImmervision1::JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos,
-                                               int TiltScale, int TiltSpeedMin, int TiltSpeedMax, int TiltPos,
-                                               int ZoomScale, int ZoomMin, int ZoomMax, int ZoomPos) {
-    const double pan = DewarpJoystickStep(PanPos, PanScale, PanSpeedMin, PanSpeedMax, 0.1, 1.0);
-    const double tilt = DewarpJoystickStep(TiltPos, TiltScale, TiltSpeedMin, TiltSpeedMax, 0.1, 1.0);
-    const double zoom = DewarpJoystickStep(ZoomPos, ZoomScale, ZoomMin, ZoomMax, 0.1, 1.0);
-    motion_.SetDriftSteps({PanPos < 0 ? -pan : pan, TiltPos > 0 ? -tilt : tilt, ZoomPos > 0 ? -zoom : zoom});
 }
 
 QString T360DewarpEngineImmervision1::SaveEngineData() {

@@ -131,6 +131,8 @@ class T360DewarpEngineImmervision1 final
     : public T360VendorDewarpEngine<T360DewarpEngineConfigImmervision1, T360DewarpInterfaceImmervision1> {
 public:
     static const T360DewarpEngineClass Class;
+    // The move's duration for a speed: 250 ms at 1 to 800 ms at 100; 0 outside 1..100.
+    static int MoveDuration(int Speed);
 
     explicit T360DewarpEngineImmervision1(const QByteArray& RawData);
     ~T360DewarpEngineImmervision1() override;
@@ -138,21 +140,8 @@ public:
     TPTZSupportList GetPTZSupportList() const override;
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
-    void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
-    void RelativePTZ(TPTZAROperation Operation, int Value, int Speed) override;
-    void AbsolutePTZ(TPTZAROperation Operation, int Value, int Speed) override;
     void SimultaneousPT(int XPos, int YPos, int Width, int Height, int Speed) override;
     void AreaZoom(const QRect& Rect, int Width, int Height, int Speed) override;
-    void JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos, int TiltScale,
-                     int TiltSpeedMin, int TiltSpeedMax, int TiltPos, int ZoomScale, int ZoomMin, int ZoomMax,
-                     int ZoomPos) override;
-
-    // The move's duration for a speed: 250 ms at 1 to 800 ms at 100; 0 outside 1..100.
-    static int MoveDuration(int Speed);
-
-protected:
-    bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
-                     int ControlWidth, int ControlHeight) override;
 
 private:
     struct TPendingPosition {
@@ -160,14 +149,22 @@ private:
         float Pan, Tilt, Zoom;
     };
 
-    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
-    TDewarpPosition ReadPosition() override;
-    TDewarpAxisRanges AxisRanges() override;
-    void ApplyPosition(const TDewarpPosition& Position) override;
-    void ApplyStep(const TDewarpPosition& Step) override;
+    bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
+                     int ControlWidth, int ControlHeight) override;
+    // Digital PTZ in the library's degrees, the zoom a field of view (tele narrows it).
+    TDewarpSimpleSteps SimpleSteps() override { return {10, 10, -10, 10, -10}; }
+    int MoveTime(int Speed) override { return MoveDuration(Speed); }
     // Starts a move of the axes whose request is not 0 (to the request, or by it when Relative),
     // each clamped to its range.
-    void StartMove(const TDewarpPosition& Request, bool Relative, int Speed);
+    void StartMove(const TDewarpPosition& Request, bool Relative, int Speed) override;
+    TDewarpPosition JoystickDrift(const TDewarpJoystick& Joystick) override {
+        return DewarpJoystickDrift(Joystick, {0.1, 1.0, 0.1, 1.0, zaFieldOfView});
+    }
+    std::optional<TDewarpAxisRanges> AxisRanges() override;
+    TDewarpPosition ReadPosition() override;
+    void ApplyPosition(const TDewarpPosition& Position) override;
+    void ApplyStep(const TDewarpPosition& Step) override;
+    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
     // A control point scaled to the last frame's size.
     QPoint FramePoint(int X, int Y, int Width, int Height) const;
 

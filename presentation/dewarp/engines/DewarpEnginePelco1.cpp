@@ -156,21 +156,6 @@ void T360DewarpEnginePelco1::ApplyStep(const TDewarpPosition& Step) {
     interface_.RelativePTZ(Step.Pan, Step.Tilt, Step.Zoom);
 }
 
-void T360DewarpEnginePelco1::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {
-    const auto change = DewarpSimpleChange(Operation, {0.1, 0.1, -0.1, 0.1, 0.1});
-    if (change)
-        motion_.StartRelativeMove(*change, DewarpMoveDuration(Speed, 100, 700));
-}
-
-void T360DewarpEnginePelco1::JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos,
-                                         int TiltScale, int TiltSpeedMin, int TiltSpeedMax, int TiltPos,
-                                         int ZoomScale, int ZoomMin, int ZoomMax, int ZoomPos) {
-    const double pan = DewarpJoystickStep(PanPos, PanScale, PanSpeedMin, PanSpeedMax, 0.01, 0.03);
-    const double tilt = DewarpJoystickStep(TiltPos, TiltScale, TiltSpeedMin, TiltSpeedMax, 0.01, 0.03);
-    const double zoom = DewarpJoystickStep(ZoomPos, ZoomScale, ZoomMin, ZoomMax, 0.005, 0.02);
-    motion_.SetDriftSteps({PanPos < 0 ? -pan : pan, TiltPos > 0 ? -tilt : tilt, ZoomPos < 0 ? -zoom : zoom});
-}
-
 QString T360DewarpEnginePelco1::SaveEngineData() {
     std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
     TDewarpDataWriter writer;

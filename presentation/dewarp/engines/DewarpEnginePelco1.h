@@ -76,17 +76,17 @@ public:
     TPTZSupportList GetPTZSupportList() const override { return {psSimplePTZ, psRelativePTZ, psJoystickPTZ}; }
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
-    void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
-    void JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos, int TiltScale,
-                     int TiltSpeedMin, int TiltSpeedMax, int TiltPos, int ZoomScale, int ZoomMin, int ZoomMax,
-                     int ZoomPos) override;
 
-protected:
+private:
     void FrameArrived(const TVideoFrame& VideoFrame) override;
     bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
                      int ControlWidth, int ControlHeight) override;
-
-private:
+    // Digital PTZ in the library's units, the zoom a magnification.
+    TDewarpSimpleSteps SimpleSteps() override { return {0.1, 0.1, -0.1, 0.1, 0.1}; }
+    int MoveTime(int Speed) override { return DewarpMoveDuration(Speed, 100, 700); }
+    TDewarpPosition JoystickDrift(const TDewarpJoystick& Joystick) override {
+        return DewarpJoystickDrift(Joystick, {0.01, 0.03, 0.005, 0.02, zaMagnification});
+    }
     TDewarpPosition ReadPosition() override;
     void ApplyPosition(const TDewarpPosition& Position) override;
     void ApplyStep(const TDewarpPosition& Step) override;

@@ -233,29 +233,6 @@ void T360DewarpEngineSamsung1::ViewChanged(T360DewarpToolbarButton ViewType, int
     Changed();
 }
 
-void T360DewarpEngineSamsung1::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {
-    const auto change = DewarpSimpleChange(Operation, {0.1, 0.1, -0.1, 0.1, 0.1});
-    if (change)
-        motion_.StartRelativeMove(*change, DewarpMoveDuration(Speed, 250, 800));
-}
-
-void T360DewarpEngineSamsung1::RelativePTZ(TPTZAROperation Operation, int Value, int Speed) {
-    motion_.StartRelativeMove(MappedRequest(Operation, Value, true), DewarpMoveDuration(Speed, 250, 800));
-}
-
-void T360DewarpEngineSamsung1::AbsolutePTZ(TPTZAROperation Operation, int Value, int Speed) {
-    motion_.StartAbsoluteMove(MappedRequest(Operation, Value, false), DewarpMoveDuration(Speed, 250, 800));
-}
-
-void T360DewarpEngineSamsung1::JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos,
-                                           int TiltScale, int TiltSpeedMin, int TiltSpeedMax, int TiltPos,
-                                           int ZoomScale, int ZoomMin, int ZoomMax, int ZoomPos) {
-    const double pan = DewarpJoystickStep(PanPos, PanScale, PanSpeedMin, PanSpeedMax, 0.001, 0.02);
-    const double tilt = DewarpJoystickStep(TiltPos, TiltScale, TiltSpeedMin, TiltSpeedMax, 0.001, 0.02);
-    const double zoom = DewarpJoystickStep(ZoomPos, ZoomScale, ZoomMin, ZoomMax, 0.01, 0.05);
-    motion_.SetDriftSteps({PanPos < 0 ? -pan : pan, TiltPos > 0 ? -tilt : tilt, ZoomPos < 0 ? -zoom : zoom});
-}
-
 QString T360DewarpEngineSamsung1::SaveEngineData() {
     std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
     TDewarpDataWriter writer;

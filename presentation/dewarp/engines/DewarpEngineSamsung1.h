@@ -115,18 +115,18 @@ public:
 
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
-    void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
-    void RelativePTZ(TPTZAROperation Operation, int Value, int Speed) override;
-    void AbsolutePTZ(TPTZAROperation Operation, int Value, int Speed) override;
-    void JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos, int TiltScale,
-                     int TiltSpeedMin, int TiltSpeedMax, int TiltPos, int ZoomScale, int ZoomMin, int ZoomMax,
-                     int ZoomPos) override;
 
-protected:
+private:
     bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
                      int ControlWidth, int ControlHeight) override;
+    // Digital PTZ in the library's units, the zoom a magnification.
+    TDewarpSimpleSteps SimpleSteps() override { return {0.1, 0.1, -0.1, 0.1, 0.1}; }
+    int MoveTime(int Speed) override { return DewarpMoveDuration(Speed, 250, 800); }
+    TDewarpPosition JoystickDrift(const TDewarpJoystick& Joystick) override {
+        return DewarpJoystickDrift(Joystick, {0.001, 0.02, 0.01, 0.05, zaMagnification});
+    }
+    std::optional<TDewarpAxisRanges> AxisRanges() override { return DewarpRangesOf(interface_); }
     TDewarpPosition ReadPosition() override;
-    TDewarpAxisRanges AxisRanges() override { return DewarpRangesOf(interface_); }
     void ApplyPosition(const TDewarpPosition& Position) override;
     void ApplyStep(const TDewarpPosition& Step) override;
     void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;

@@ -345,29 +345,6 @@ void T360DewarpEngineVivotek1::ViewChanged(T360DewarpToolbarButton ViewType, int
     Changed();
 }
 
-void T360DewarpEngineVivotek1::SimplePTZ(TPTZSimpleOperation Operation, int Speed) {
-    const auto change = DewarpSimpleChange(Operation, {20, 20, -20, 20, 1});
-    if (change)
-        motion_.StartRelativeMove(*change, MoveDuration(Speed));
-}
-
-void T360DewarpEngineVivotek1::RelativePTZ(TPTZAROperation Operation, int Value, int Speed) {
-    motion_.StartRelativeMove(MappedRequest(Operation, Value, true), MoveDuration(Speed));
-}
-
-void T360DewarpEngineVivotek1::AbsolutePTZ(TPTZAROperation Operation, int Value, int Speed) {
-    motion_.StartAbsoluteMove(MappedRequest(Operation, Value, false), MoveDuration(Speed));
-}
-
-void T360DewarpEngineVivotek1::JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos,
-                                           int TiltScale, int TiltSpeedMin, int TiltSpeedMax, int TiltPos,
-                                           int ZoomScale, int ZoomMin, int ZoomMax, int ZoomPos) {
-    const double pan = DewarpJoystickStep(PanPos, PanScale, PanSpeedMin, PanSpeedMax, 1, 2);
-    const double tilt = DewarpJoystickStep(TiltPos, TiltScale, TiltSpeedMin, TiltSpeedMax, 1, 2);
-    const double zoom = DewarpJoystickStep(ZoomPos, ZoomScale, ZoomMin, ZoomMax, 0.01, 0.05);
-    motion_.SetDriftSteps({PanPos < 0 ? -pan : pan, TiltPos > 0 ? -tilt : tilt, ZoomPos < 0 ? -zoom : zoom});
-}
-
 QString T360DewarpEngineVivotek1::SaveEngineData() {
     std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
     TDewarpDataWriter writer;

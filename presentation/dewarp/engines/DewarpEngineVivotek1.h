@@ -103,6 +103,8 @@ class T360DewarpEngineVivotek1 final
     : public T360VendorDewarpEngine<T360DewarpEngineConfigVivotek1, T360DewarpInterfaceVivotek1> {
 public:
     static const T360DewarpEngineClass Class;
+    // The move's duration for a speed: 250 ms at 1 to 800 ms at 100; 0 outside 1..100.
+    static int MoveDuration(int Speed);
 
     explicit T360DewarpEngineVivotek1(const QByteArray& RawData);
     ~T360DewarpEngineVivotek1() override;
@@ -113,26 +115,21 @@ public:
     TPTZSupportList GetPTZSupportList() const override;
     QString SaveEngineData() override;
     void LoadEngineData(const QString& Data) override;
-    void SimplePTZ(TPTZSimpleOperation Operation, int Speed) override;
-    void RelativePTZ(TPTZAROperation Operation, int Value, int Speed) override;
-    void AbsolutePTZ(TPTZAROperation Operation, int Value, int Speed) override;
-    void JoystickPTZ(int PanScale, int PanSpeedMin, int PanSpeedMax, int PanPos, int TiltScale,
-                     int TiltSpeedMin, int TiltSpeedMax, int TiltPos, int ZoomScale, int ZoomMin, int ZoomMax,
-                     int ZoomPos) override;
-
-    // The move's duration for a speed: 250 ms at 1 to 800 ms at 100; 0 outside 1..100.
-    static int MoveDuration(int Speed);
-
-protected:
-    bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
-                     int ControlWidth, int ControlHeight) override;
 
 private:
-    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
+    bool DewarpImage(const TVideoFrame& VideoFrame, const TFastDIB& Source, TFastDIB& Target,
+                     int ControlWidth, int ControlHeight) override;
+    // Digital PTZ in the library's degrees, the zoom a magnification.
+    TDewarpSimpleSteps SimpleSteps() override { return {20, 20, -20, 20, 1}; }
+    int MoveTime(int Speed) override { return MoveDuration(Speed); }
+    TDewarpPosition JoystickDrift(const TDewarpJoystick& Joystick) override {
+        return DewarpJoystickDrift(Joystick, {1, 2, 0.01, 0.05, zaMagnification});
+    }
+    std::optional<TDewarpAxisRanges> AxisRanges() override { return DewarpRangesOf(interface_); }
     TDewarpPosition ReadPosition() override;
-    TDewarpAxisRanges AxisRanges() override { return DewarpRangesOf(interface_); }
     void ApplyPosition(const TDewarpPosition& Position) override;
     void ApplyStep(const TDewarpPosition& Step) override;
+    void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
 
     T360DewarpToolbarData toolbarData_;
     std::array<TDewarpPosition, 4> positions_{};
