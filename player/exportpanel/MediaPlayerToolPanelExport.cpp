@@ -3,44 +3,26 @@
 #include "foundation/util/Dialogs.h"
 #include "player/exporting/MediaPlayerExportProgress.h"
 #include "player/exportpanel/PlaybackExportOptions.h"
-#include "player/panels/ToolPanelPeriodGroup.h"
 #include "ui/controls/FormTexts.h"
-#include "ui/controls/KestDateTimePicker.h"
 #include "ui/controls/KestSpinEdit.h"
-#include "ui/controls/KestTimeEdit.h"
 #include "ui/controls/PanelImage.h"
-#include "ui/timeline/TimelineTimeSelection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QVBoxLayout>
 
 #include <algorithm>
-#include <tuple>
 
 TF_MediaPlayerToolPanelExport::TF_MediaPlayerToolPanelExport(QWidget* AOwner,
                                                              TTranslationDispatcher* Dispatcher)
-    : TF_MediaPlayerToolPanel(
+    : TF_MediaPlayerSelectionToolPanel(
           AOwner,
           {QStringLiteral("TF_MediaPlayerToolPanelExport"), QStringLiteral("TF_MediaPlayerToolPanel")},
           Dispatcher) {
     setObjectName(QStringLiteral("TF_MediaPlayerToolPanelExport"));
-
-    period_ = new TToolPanelPeriodGroup(*pnlBackground, true);
-    period_->OnChange = [this] { TimeSelectionChanged(); };
-    grpTime = period_->grpTime;
-    lblInitial = period_->lblInitial;
-    lblFinal = period_->lblFinal;
-    deInitialDate = period_->deInitialDate;
-    deFinalDate = period_->deFinalDate;
-    tpInitialTime = period_->tpInitialTime;
-    tpFinalTime = period_->tpFinalTime;
+    BuildPeriod(true);
 
     lblExportFormat = new QLabel(pnlBackground);
     cbExportFormat = new QComboBox(pnlBackground);
@@ -53,22 +35,10 @@ TF_MediaPlayerToolPanelExport::TF_MediaPlayerToolPanelExport(QWidget* AOwner,
     edtMediaSize->setValue(700);
     edtMediaSize->setEnabled(false);
 
-    grpCameras = new QGroupBox(pnlBackground);
-    clbCameras = new QListWidget(grpCameras);
-    auto* camerasLayout = new QVBoxLayout(grpCameras);
-    camerasLayout->addWidget(clbCameras);
-    cameras_ = std::make_unique<TToolPanelCameraChecks>(*clbCameras);
-    cameras_->OnUserCheck = [this](const TCameraData& Camera) {
-        if (OnCameraSelection)
-            OnCameraSelection(Camera.DUID, Camera.Name, Camera.ServerID, Camera.Selected);
-    };
+    BuildCameraList();
 
     exportOptions_ = std::make_unique<TPlaybackExportOptions>(this);
     progress_ = std::make_unique<TMediaPlayerExportProgress>(pnlBackground);
-
-    const TDateTime today = Date();
-    SetInitialTime(today);
-    SetFinalTime(today);
 
     connect(cbkLimitMediaSize, &QCheckBox::toggled, this, [this] { ApplyEnablingRule(); });
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
@@ -78,21 +48,11 @@ TF_MediaPlayerToolPanelExport::TF_MediaPlayerToolPanelExport(QWidget* AOwner,
     SetNativeOffered(false);
 }
 
-QString TF_MediaPlayerToolPanelExport::Caption(const QString& Key) {
-    // A language pack carries the controls' texts in its captions; the built-in table with the
-    // form's own texts.
-    const QString text = tsiLang().Translations().GetText(tlCaptions, Key);
-    return text.isEmpty() ? tsiLang().Text(Key) : text;
-}
-
 void TF_MediaPlayerToolPanelExport::ApplyTexts() {
-    grpTime->setTitle(Caption(QStringLiteral("grpTime.title")));
-    lblInitial->setText(Caption(QStringLiteral("lblInitial.text")));
-    lblFinal->setText(Caption(QStringLiteral("lblFinal.text")));
-    lblExportFormat->setText(Caption(QStringLiteral("lblExportFormat.text")));
-    cbkLimitMediaSize->setText(Caption(QStringLiteral("cbkLimitMediaSize.text")));
-    lblMediaSize->setText(Caption(QStringLiteral("lblMediaSize.text")));
-    grpCameras->setTitle(Caption(QStringLiteral("grpCameras.title")));
+    ApplySelectionTexts();
+    lblExportFormat->setText(ControlCaption(QStringLiteral("lblExportFormat.text")));
+    cbkLimitMediaSize->setText(ControlCaption(QStringLiteral("cbkLimitMediaSize.text")));
+    lblMediaSize->setText(ControlCaption(QStringLiteral("lblMediaSize.text")));
     UpdateExportCaption();
     LayoutControls();
 }
@@ -105,7 +65,7 @@ void TF_MediaPlayerToolPanelExport::LayoutControls() {
     constexpr int RowHeight = 20;
     constexpr int ColumnWidth = 135;
     const auto textWidth = [](const QWidget* Widget) { return Widget->sizeHint().width(); };
-    period_->Layout(Margin, 4);
+    LayoutPeriod(Margin, 4);
 
     const int columnLeft = grpTime->geometry().right() + 1 + Margin;
     const int columnWidth = std::max(ColumnWidth, textWidth(lblExportFormat));
@@ -128,8 +88,7 @@ void TF_MediaPlayerToolPanelExport::LayoutControls() {
     const int progressTop =
         std::max(limitTop + RowHeight + 2, std::min(100, height() - progress_->Height() - 1));
     progress_->SetPosition(progressTop, Margin, progressWidth);
-    const int camerasLeft = Margin + progressWidth + Margin;
-    grpCameras->setGeometry(camerasLeft, 4, std::max(120, width() - camerasLeft - Margin), height() - 10);
+    LayoutCameraList(Margin + progressWidth + Margin);
 }
 
 TF_MediaPlayerToolPanelExport::~TF_MediaPlayerToolPanelExport() = default;
@@ -173,51 +132,6 @@ void TF_MediaPlayerToolPanelExport::UpdateExportCaption() {
     btnExport->setText(tsiLang().Text(exporting_ ? QStringLiteral("IDS_2") : QStringLiteral("IDS_3")));
 }
 
-void TF_MediaPlayerToolPanelExport::AddCamera(const TDUID& DUID, const QString& Name, const QString& ServerID,
-                                              const QString& Description) {
-    cameras_->Add(DUID, Name, ServerID, FormatObjectDescription(ObjectDescriptionType, Name, Description));
-}
-
-int TF_MediaPlayerToolPanelExport::LocateCamera(const TDUID& DUID, const QString& Name,
-                                                const QString& ServerID) const {
-    return cameras_->Locate(DUID, Name, ServerID);
-}
-
-void TF_MediaPlayerToolPanelExport::CameraSelection(const TDUID& DUID, const QString& Name,
-                                                    const QString& ServerID, bool Selected) {
-    cameras_->Select(DUID, Name, ServerID, Selected);
-}
-
-void TF_MediaPlayerToolPanelExport::DeleteCamera(const TDUID& DUID, const QString& Name,
-                                                 const QString& ServerID) {
-    cameras_->Delete(DUID, Name, ServerID);
-}
-
-void TF_MediaPlayerToolPanelExport::ClearCameras() {
-    cameras_->Clear();
-}
-
-void TF_MediaPlayerToolPanelExport::SetInitialTime(TDateTime Value) {
-    period_->SetInitialTime(Value);
-}
-
-void TF_MediaPlayerToolPanelExport::SetFinalTime(TDateTime Value) {
-    period_->SetFinalTime(Value);
-}
-
-TDateTime TF_MediaPlayerToolPanelExport::GetInitialTime() const {
-    return period_->InitialTime();
-}
-
-TDateTime TF_MediaPlayerToolPanelExport::GetFinalTime() const {
-    return period_->FinalTime();
-}
-
-void TF_MediaPlayerToolPanelExport::TimeSelectionChanged() {
-    if (OnTimeSelectionChange)
-        OnTimeSelectionChange(GetInitialTime(), GetFinalTime());
-}
-
 TPlaybackExportFormat TF_MediaPlayerToolPanelExport::GetExportFormat() const {
     // The list holds only format texts; the fallback never offers native by mistake.
     TPlaybackExportFormat format = efMP4;
@@ -234,7 +148,7 @@ void TF_MediaPlayerToolPanelExport::btnExportClick() {
     if (!exportOptions_->QueryExportOptions(format))
         return;
     TExportConfigData data;
-    data.Cameras = cameras_->Checked();
+    data.Cameras = CheckedCameras();
     data.Config.SetDefaults();
     data.Config.InitialTime = GetInitialTime();
     data.Config.FinalTime = GetFinalTime();
@@ -251,9 +165,4 @@ void TF_MediaPlayerToolPanelExport::btnExportClick() {
     }
     if (OnStartExport)
         OnStartExport(data);
-}
-
-void TF_MediaPlayerToolPanelExport::resizeEvent(QResizeEvent* Event) {
-    TF_MediaPlayerToolPanel::resizeEvent(Event);
-    LayoutControls();
 }
