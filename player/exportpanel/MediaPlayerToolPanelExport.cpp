@@ -1,6 +1,7 @@
 #include "player/exportpanel/MediaPlayerToolPanelExport.h"
 
 #include "foundation/util/Dialogs.h"
+#include "player/exporting/ExportPanelControls.h"
 #include "player/exporting/MediaPlayerExportProgress.h"
 #include "player/exportpanel/PlaybackExportOptions.h"
 #include "ui/controls/FormTexts.h"
@@ -26,19 +27,15 @@ TF_MediaPlayerToolPanelExport::TF_MediaPlayerToolPanelExport(QWidget* AOwner,
 
     lblExportFormat = new QLabel(pnlBackground);
     cbExportFormat = new QComboBox(pnlBackground);
-    btnExport = new QPushButton(pnlBackground);
-
-    cbkLimitMediaSize = new QCheckBox(pnlBackground);
-    lblMediaSize = new QLabel(pnlBackground);
-    edtMediaSize = new TKestSpinEdit(pnlBackground);
-    edtMediaSize->setRange(1, 99999999);
-    edtMediaSize->setValue(700);
-    edtMediaSize->setEnabled(false);
+    controls_ = std::make_unique<TExportPanelControls>(*this);
+    btnExport = controls_->btnExport;
+    cbkLimitMediaSize = controls_->cbkLimitMediaSize;
+    lblMediaSize = controls_->lblMediaSize;
+    edtMediaSize = controls_->edtMediaSize;
 
     BuildCameraList();
 
     exportOptions_ = std::make_unique<TPlaybackExportOptions>(this);
-    progress_ = std::make_unique<TMediaPlayerExportProgress>(pnlBackground);
 
     connect(cbkLimitMediaSize, &QCheckBox::toggled, this, [this] { ApplyEnablingRule(); });
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
@@ -51,9 +48,7 @@ TF_MediaPlayerToolPanelExport::TF_MediaPlayerToolPanelExport(QWidget* AOwner,
 void TF_MediaPlayerToolPanelExport::ApplyTexts() {
     ApplySelectionTexts();
     lblExportFormat->setText(ControlCaption(QStringLiteral("lblExportFormat.text")));
-    cbkLimitMediaSize->setText(ControlCaption(QStringLiteral("cbkLimitMediaSize.text")));
-    lblMediaSize->setText(ControlCaption(QStringLiteral("lblMediaSize.text")));
-    UpdateExportCaption();
+    controls_->ApplyTexts();
     LayoutControls();
 }
 
@@ -86,8 +81,8 @@ void TF_MediaPlayerToolPanelExport::LayoutControls() {
     // below it, but never onto the row above.
     const int progressWidth = std::max(393, left - Margin);
     const int progressTop =
-        std::max(limitTop + RowHeight + 2, std::min(100, height() - progress_->Height() - 1));
-    progress_->SetPosition(progressTop, Margin, progressWidth);
+        std::max(limitTop + RowHeight + 2, std::min(100, height() - Progress().Height() - 1));
+    Progress().SetPosition(progressTop, Margin, progressWidth);
     LayoutCameraList(Margin + progressWidth + Margin);
 }
 
@@ -107,11 +102,15 @@ void TF_MediaPlayerToolPanelExport::SetNativeOffered(bool Value) {
 }
 
 void TF_MediaPlayerToolPanelExport::SetExporting(bool Value) {
-    exporting_ = Value;
-    SetControlsEnabled(!Value);
-    if (exporting_)
-        progress_->Start();
-    UpdateExportCaption();
+    controls_->SetExporting(Value);
+}
+
+bool TF_MediaPlayerToolPanelExport::Exporting() const {
+    return controls_->Exporting();
+}
+
+TMediaPlayerExportProgress& TF_MediaPlayerToolPanelExport::Progress() const {
+    return controls_->Progress();
 }
 
 void TF_MediaPlayerToolPanelExport::SetControlsEnabled(bool Value) {
@@ -120,16 +119,8 @@ void TF_MediaPlayerToolPanelExport::SetControlsEnabled(bool Value) {
 }
 
 void TF_MediaPlayerToolPanelExport::ApplyEnablingRule() {
-    btnExport->setEnabled(true);
-    pnlBackground->setEnabled(true);
-    // Also after SetControlsEnabled greyed every control of the frame: the progress is read while
-    // the export runs.
-    progress_->SetEnabled(true);
-    edtMediaSize->setEnabled(cbkLimitMediaSize->isChecked() && ControlsEnabled());
-}
-
-void TF_MediaPlayerToolPanelExport::UpdateExportCaption() {
-    btnExport->setText(tsiLang().Text(exporting_ ? QStringLiteral("IDS_2") : QStringLiteral("IDS_3")));
+    // The running export can always be stopped.
+    controls_->ApplyEnablingRule(true);
 }
 
 TPlaybackExportFormat TF_MediaPlayerToolPanelExport::GetExportFormat() const {
@@ -139,7 +130,7 @@ TPlaybackExportFormat TF_MediaPlayerToolPanelExport::GetExportFormat() const {
 }
 
 void TF_MediaPlayerToolPanelExport::btnExportClick() {
-    if (exporting_) {
+    if (Exporting()) {
         if (OnStopExport)
             OnStopExport();
         return;
@@ -157,8 +148,7 @@ void TF_MediaPlayerToolPanelExport::btnExportClick() {
     data.Config.AVIOptions = exportOptions_->AVIOptions;
     data.Config.MP4Options = exportOptions_->MP4Options;
     data.Config.JPEGOptions = exportOptions_->JPEGOptions;
-    data.Config.LimitMediaSize = cbkLimitMediaSize->isChecked();
-    data.Config.MediaSize = edtMediaSize->value();
+    controls_->ReadMediaSize(data.Config);
     if (data.Cameras.empty()) {
         ShowMessageBox(this, tsiLang().Text(QStringLiteral("IDS_1")), mbError, mbbOK);
         return;

@@ -35,6 +35,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class TExportPanelControls;
 class TKestSpinEdit;
 class TMediaPlayerExportProgress;
 class TPlaybackExportOptions;
@@ -51,13 +52,13 @@ public:
     void SetNativeOffered(bool Value) override;
     bool NativeOffered() const { return nativeOffered_; }
     void SetExporting(bool Value) override;
-    bool Exporting() const { return exporting_; }
-    TMediaPlayerExportProgress* GetExportProgress() override { return progress_.get(); }
+    bool Exporting() const;
+    TMediaPlayerExportProgress* GetExportProgress() override { return &Progress(); }
 
     TPlaybackExportFormat GetExportFormat() const;
 
     TPlaybackExportOptions& ExportOptions() const { return *exportOptions_; }
-    TMediaPlayerExportProgress& Progress() const { return *progress_; }
+    TMediaPlayerExportProgress& Progress() const;
 
     void SetControlsEnabled(bool Value) override;
     void btnExportClick();
@@ -78,14 +79,13 @@ protected:
 private:
     void ApplyTexts();
     void ApplyEnablingRule();
-    void UpdateExportCaption();
 
+    // The button, the size limit and the progress, with the exporting state.
+    std::unique_ptr<TExportPanelControls> controls_;
     bool nativeOffered_ = false;
-    bool exporting_ = false;
     // Set while the panel changes its own controls, whose change signals are then no user's.
     bool silent_ = false;
     std::unique_ptr<TPlaybackExportOptions> exportOptions_;
-    std::unique_ptr<TMediaPlayerExportProgress> progress_;
 };
 
 // What the panel hands its handler to start an export.
