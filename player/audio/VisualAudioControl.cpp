@@ -1,13 +1,12 @@
 #include "player/audio/VisualAudioControl.h"
 
-#include "foundation/graphics/GraphicsLibrary.h"
 #include "foundation/l10n/DTraducao.h"
 #include "foundation/l10n/Localization.h"
 #include "foundation/threads/SharedTimer.h"
 #include "foundation/util/GeneralFunctions.h"
-#include "foundation/util/ModuleUtils.h"
 #include "media/codecs/AudioLibrary.h"
 #include "player/audio/MeterBar.h"
+#include "presentation/ptz/PTZPictures.h"
 #include "presentation/ptz/VisualPTZControlSlider.h"
 #include "ui/controls/FadeButton.h"
 
@@ -17,15 +16,6 @@
 #include <QMenu>
 
 namespace {
-
-QImage LoadPicture(const QString& Name) {
-    QImage loaded;
-    if (!LoadResourcePNG(Name, loaded, QString()))
-        return {};
-    QImage bitmap;
-    AssignAsBitmap32(loaded, bitmap);
-    return bitmap;
-}
 
 int Bottom(const QWidget* Control) {
     return Control->y() + Control->height();
@@ -47,13 +37,14 @@ TVisualAudioControl::TVisualAudioControl(QWidget* parent)
     SetMasked(true);
     SetAutoSize(true);
     SetPaintsChildren(true);
-    SetPicture(ppCenter, LoadPicture(QStringLiteral("AUDIO_CONTROL_BACKGROUND_PLAYBACK")));
+    // The audio pane's pictures are stored as the PTZ pane's beside it.
+    SetPicture(ppCenter, LoadPTZPicture(QStringLiteral("AUDIO_CONTROL_BACKGROUND_PLAYBACK")));
 
     muteButton_->SetMasked(true);
-    muteButton_->SetButtons(LoadPicture(QStringLiteral("AUDIO_CONTROL_MUTE_BUTTON")));
+    muteButton_->SetButtons(LoadPTZPicture(QStringLiteral("AUDIO_CONTROL_MUTE_BUTTON")));
     muteButton_->OnClick = [this](TFadeButton*) { MuteClicked(); };
     volumeImage_->SetAutoSize(true);
-    volumeImage_->SetPicture(ppCenter, LoadPicture(QStringLiteral("AUDIO_CONTROL_LISTEN_VOLUME_IMAGE")));
+    volumeImage_->SetPicture(ppCenter, LoadPTZPicture(QStringLiteral("AUDIO_CONTROL_LISTEN_VOLUME_IMAGE")));
 
     listenBox_->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(listenBox_, &QComboBox::customContextMenuRequested, listenBox_,

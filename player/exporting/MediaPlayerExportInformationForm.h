@@ -45,14 +45,16 @@ public:
     // The answer accepted by OK (the input record until then).
     const TMediaPlayerExportInformation& Answer() const { return answer_; }
 
-    void btnOKClick();
     // Refused until OK accepted the answer.
     void reject() override;
 
+    // What goes into the export information.
     QGroupBox* gbExportData = nullptr;
     QLineEdit* edtCompanyName = nullptr;
     QLineEdit* edtResponsible = nullptr;
     QPlainTextEdit* memDescription = nullptr;
+
+    // The watermark.
     QGroupBox* gbWatermark = nullptr;
     QCheckBox* chkWatermark = nullptr;
     QLabel* lblWatermarkText = nullptr;
@@ -63,17 +65,20 @@ public:
     QSpinBox* speWatermarkTextSize = nullptr;
     QLabel* lblWatermarkTextPosition = nullptr;
     QComboBox* cbWatermarkTextPosition = nullptr;
+    // The swatch's colour (0x00BBGGRR, as the watermark stores it).
+    std::int32_t WatermarkTextColor() const { return watermarkColor_; }
+    void SetWatermarkTextColor(std::int32_t Color);
+
+    // The protection.
     QGroupBox* gbEncryption = nullptr;
     QCheckBox* chkEncryption = nullptr;
     QLabel* lblEncryptionKey = nullptr;
     QLineEdit* edtEncryptionKey = nullptr;
     QLabel* lblEncryptionKeyConfirm = nullptr;
     QLineEdit* edtEncryptionKeyConfirm = nullptr;
-    QPushButton* btnOK = nullptr;
 
-    // The swatch's colour (0x00BBGGRR, as the watermark stores it).
-    std::int32_t WatermarkTextColor() const { return watermarkColor_; }
-    void SetWatermarkTextColor(std::int32_t Color);
+    QPushButton* btnOK = nullptr;
+    void btnOKClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -23,15 +23,9 @@
 //     pack's captions first, then the built-in table); each control is as wide as its text needs.
 #pragma once
 
-#include "foundation/util/DUID.h"
 #include "playback/types/PlaybackLibrary.h"
 #include "player/exporting/MediaPlayerExportingControl.h"
-#include "player/models/MediaPlayerTypes.h"
-#include "player/panels/ToolPanelCameraChecks.h"
-#include "player/window/MediaPlayerSelectionPanel.h"
-#include "ui/controls/MediaPlayerToolPanel.h"
-
-#include <QString>
+#include "player/panels/MediaPlayerSelectionToolPanel.h"
 
 #include <functional>
 #include <memory>
@@ -39,26 +33,18 @@
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
 class QPushButton;
-class TKestDateTimePicker;
+class TExportPanelControls;
 class TKestSpinEdit;
-class TKestTimeEdit;
-class TToolPanelPeriodGroup;
 class TMediaPlayerExportProgress;
 class TPlaybackExportOptions;
 struct TExportConfigData;
 
-class TF_MediaPlayerToolPanelExport : public TF_MediaPlayerToolPanel,
-                                      public IMediaPlayerExportPanel,
-                                      public IMediaPlayerSelectionPanel {
+// The camera list, the period and their events are the frame's (MediaPlayerSelectionToolPanel.h).
+class TF_MediaPlayerToolPanelExport : public TF_MediaPlayerSelectionToolPanel,
+                                      public IMediaPlayerExportPanel {
 public:
-    // A camera of the list; apart from the camera configuration record of the same name.
-    using TCameraData = TToolPanelCheckedCamera;
-
     explicit TF_MediaPlayerToolPanelExport(QWidget* AOwner = nullptr,
                                            TTranslationDispatcher* Dispatcher = nullptr);
     ~TF_MediaPlayerToolPanelExport() override;
@@ -66,51 +52,20 @@ public:
     void SetNativeOffered(bool Value) override;
     bool NativeOffered() const { return nativeOffered_; }
     void SetExporting(bool Value) override;
-    bool Exporting() const { return exporting_; }
-    TMediaPlayerExportProgress* GetExportProgress() override { return progress_.get(); }
+    bool Exporting() const;
+    TMediaPlayerExportProgress* GetExportProgress() override { return &Progress(); }
 
-    // Ignored when the camera is listed already (same DUID; name and server without regard to
-    // case); otherwise appended unchecked.
-    void AddCamera(const TDUID& DUID, const QString& Name, const QString& ServerID,
-                   const QString& Description) override;
-    int LocateCamera(const TDUID& DUID, const QString& Name, const QString& ServerID) const;
-    void CameraSelection(const TDUID& DUID, const QString& Name, const QString& ServerID,
-                         bool Selected) override;
-    void DeleteCamera(const TDUID& DUID, const QString& Name, const QString& ServerID) override;
-    void ClearCameras();
-    int CameraCount() const { return cameras_->Count(); }
-    const TCameraData& Camera(int Index) const { return cameras_->Item(Index); }
-
-    void SetInitialTime(TDateTime Value) override;
-    void SetFinalTime(TDateTime Value) override;
-    TDateTime GetInitialTime() const;
-    TDateTime GetFinalTime() const;
     TPlaybackExportFormat GetExportFormat() const;
 
     TPlaybackExportOptions& ExportOptions() const { return *exportOptions_; }
-    TMediaPlayerExportProgress& Progress() const { return *progress_; }
+    TMediaPlayerExportProgress& Progress() const;
 
     void SetControlsEnabled(bool Value) override;
     void btnExportClick();
 
-    // Copied from the window's options by the handler.
-    TMediaPlayerObjectDescriptionType ObjectDescriptionType = modNameAndDescription;
-
-    std::function<void(const TDUID& DUID, const QString& Name, const QString& ServerID, bool Selected)>
-        OnCameraSelection;
-    std::function<void(TDateTime InitialTime, TDateTime FinalTime)> OnTimeSelectionChange;
     std::function<void(const TExportConfigData& Data)> OnStartExport;
     std::function<void()> OnStopExport;
 
-    QGroupBox* grpCameras = nullptr;
-    QListWidget* clbCameras = nullptr;
-    QGroupBox* grpTime = nullptr;
-    QLabel* lblInitial = nullptr;
-    QLabel* lblFinal = nullptr;
-    TKestDateTimePicker* deInitialDate = nullptr;
-    TKestDateTimePicker* deFinalDate = nullptr;
-    TKestTimeEdit* tpInitialTime = nullptr;
-    TKestTimeEdit* tpFinalTime = nullptr;
     QLabel* lblExportFormat = nullptr;
     QComboBox* cbExportFormat = nullptr;
     QCheckBox* cbkLimitMediaSize = nullptr;
@@ -119,26 +74,18 @@ public:
     QPushButton* btnExport = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* Event) override;
+    void LayoutControls() override;
 
 private:
-    // The control's text of the translation table (key "control.property").
-    QString Caption(const QString& Key);
     void ApplyTexts();
-    void LayoutControls();
     void ApplyEnablingRule();
-    void UpdateExportCaption();
-    void TimeSelectionChanged();
 
-    std::unique_ptr<TToolPanelCameraChecks> cameras_;
+    // The button, the size limit and the progress, with the exporting state.
+    std::unique_ptr<TExportPanelControls> controls_;
     bool nativeOffered_ = false;
-    bool exporting_ = false;
     // Set while the panel changes its own controls, whose change signals are then no user's.
     bool silent_ = false;
-    // Owned by the background.
-    TToolPanelPeriodGroup* period_ = nullptr;
     std::unique_ptr<TPlaybackExportOptions> exportOptions_;
-    std::unique_ptr<TMediaPlayerExportProgress> progress_;
 };
 
 // What the panel hands its handler to start an export.

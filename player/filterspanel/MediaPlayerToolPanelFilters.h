@@ -32,10 +32,10 @@ public:
     // The held settings with every field that has a control replaced by the control's value.
     void GetFiltersData(TMediaPlayerFiltersData& Data) const;
     void SetFiltersData(const TMediaPlayerFiltersData& Data);
-    void btnResetClick();
 
     std::function<void()> OnFiltersChange;
 
+    // The colour levels, contrast, brightness and saturation.
     QLabel* lblRed = nullptr;
     QLabel* lblGreen = nullptr;
     QLabel* lblBlue = nullptr;
@@ -48,6 +48,8 @@ public:
     QScrollBar* scbContrast = nullptr;
     QScrollBar* scbLightness = nullptr;
     QScrollBar* scbSaturation = nullptr;
+
+    // The switches, with the sharpening distance.
     QCheckBox* cbkFlip = nullptr;
     QCheckBox* cbkFlop = nullptr;
     QCheckBox* cbkGrayscale = nullptr;
@@ -55,7 +57,9 @@ public:
     QCheckBox* cbkSharpen = nullptr;
     QSlider* tbrSharpen = nullptr;
     QCheckBox* cbkDeinterlacing = nullptr;
+
     QPushButton* btnReset = nullptr;
+    void btnResetClick();
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;

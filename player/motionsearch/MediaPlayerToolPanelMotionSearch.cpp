@@ -4,25 +4,17 @@
 #include "foundation/util/Dialogs.h"
 #include "foundation/util/DurationText.h"
 #include "platform/base/Format.h"
-#include "player/panels/ToolPanelPeriodGroup.h"
 #include "ui/controls/FormTexts.h"
-#include "ui/controls/KestDateTimePicker.h"
-#include "ui/controls/KestTimeEdit.h"
 #include "ui/controls/PanelImage.h"
-#include "ui/timeline/TimelineTimeSelection.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
-#include <QVBoxLayout>
 
 #include <algorithm>
-#include <tuple>
 
 namespace {
 
@@ -32,30 +24,12 @@ constexpr int kDefaultSensitivity = 80;
 } // namespace
 
 TF_MediaPlayerToolPanelMotionSearch::TF_MediaPlayerToolPanelMotionSearch(QWidget* AOwner, TClock& Clock)
-    : TF_MediaPlayerToolPanel(AOwner, {QStringLiteral("TF_MediaPlayerToolPanelMotionSearch"),
-                                       QStringLiteral("TF_MediaPlayerToolPanel")}),
+    : TF_MediaPlayerSelectionToolPanel(AOwner, {QStringLiteral("TF_MediaPlayerToolPanelMotionSearch"),
+                                                QStringLiteral("TF_MediaPlayerToolPanel")}),
       clock_(Clock), timer_(NewSharedTimer()) {
     setObjectName(QStringLiteral("TF_MediaPlayerToolPanelMotionSearch"));
-
-    grpCameras = new QGroupBox(pnlBackground);
-    clbCameras = new QListWidget(grpCameras);
-    auto* camerasLayout = new QVBoxLayout(grpCameras);
-    camerasLayout->addWidget(clbCameras);
-    cameras_ = std::make_unique<TToolPanelCameraChecks>(*clbCameras);
-    cameras_->OnUserCheck = [this](const TCameraData& Camera) {
-        if (OnCameraSelection)
-            OnCameraSelection(Camera.DUID, Camera.Name, Camera.ServerID, Camera.Selected);
-    };
-
-    period_ = new TToolPanelPeriodGroup(*pnlBackground, false);
-    period_->OnChange = [this] { TimeSelectionChanged(); };
-    grpTime = period_->grpTime;
-    lblInitial = period_->lblInitial;
-    lblFinal = period_->lblFinal;
-    deInitialDate = period_->deInitialDate;
-    deFinalDate = period_->deFinalDate;
-    tpInitialTime = period_->tpInitialTime;
-    tpFinalTime = period_->tpFinalTime;
+    BuildCameraList();
+    BuildPeriod(false);
 
     grpConfig = new QGroupBox(pnlBackground);
     tbrSensitivity = new QSlider(Qt::Horizontal, grpConfig);
@@ -72,10 +46,6 @@ TF_MediaPlayerToolPanelMotionSearch::TF_MediaPlayerToolPanelMotionSearch(QWidget
     lblStatus = new QLabel(pnlBackground);
     btnStartSearch = new QPushButton(pnlBackground);
     btnClearData = new QPushButton(pnlBackground);
-
-    const TDateTime today = Date();
-    SetInitialTime(today);
-    SetFinalTime(today);
 
     timer_->SetInterval(1000);
     timer_->SetOnTimer(TNotifyEvent::Of<&TF_MediaPlayerToolPanelMotionSearch::TimerEvent>(this));
@@ -94,10 +64,7 @@ TF_MediaPlayerToolPanelMotionSearch::~TF_MediaPlayerToolPanelMotionSearch() {
 }
 
 void TF_MediaPlayerToolPanelMotionSearch::ApplyTexts() {
-    grpCameras->setTitle(ControlCaption(QStringLiteral("grpCameras.title")));
-    grpTime->setTitle(ControlCaption(QStringLiteral("grpTime.title")));
-    lblInitial->setText(ControlCaption(QStringLiteral("lblInitial.text")));
-    lblFinal->setText(ControlCaption(QStringLiteral("lblFinal.text")));
+    ApplySelectionTexts();
     grpConfig->setTitle(ControlCaption(QStringLiteral("grpConfig.title")));
     chkKeyFrameOnly->setText(ControlCaption(QStringLiteral("chkKeyFrameOnly.text")));
     chkKeyFrameOnly->setToolTip(ControlCaption(QStringLiteral("chkKeyFrameOnly.hint")));
@@ -118,7 +85,7 @@ void TF_MediaPlayerToolPanelMotionSearch::LayoutControls() {
     constexpr int ButtonWidth = 135;
     constexpr int ButtonHeight = 24;
     const auto textWidth = [](const QWidget* Widget) { return Widget->sizeHint().width(); };
-    period_->Layout(Margin, 4);
+    LayoutPeriod(Margin, 4);
 
     const int rowTop = grpTime->geometry().bottom() + 1 + Gap;
     const int progressWidth = grpTime->width();
@@ -138,62 +105,7 @@ void TF_MediaPlayerToolPanelMotionSearch::LayoutControls() {
     btnStartSearch->setGeometry(configLeft, rowTop, buttonWidth, ButtonHeight);
     btnClearData->setGeometry(configLeft, rowTop + ButtonHeight + Gap, buttonWidth, ButtonHeight);
 
-    const int camerasLeft = grpConfig->geometry().right() + 1 + Margin;
-    grpCameras->setGeometry(camerasLeft, 4, std::max(120, width() - camerasLeft - Margin), height() - 10);
-}
-
-void TF_MediaPlayerToolPanelMotionSearch::resizeEvent(QResizeEvent* Event) {
-    TF_MediaPlayerToolPanel::resizeEvent(Event);
-    LayoutControls();
-}
-
-// ---- Cameras ------------------------------------------------------------------------------------
-
-void TF_MediaPlayerToolPanelMotionSearch::AddCamera(const TDUID& DUID, const QString& Name,
-                                                    const QString& ServerID, const QString& Description) {
-    cameras_->Add(DUID, Name, ServerID, FormatObjectDescription(ObjectDescriptionType, Name, Description));
-}
-
-int TF_MediaPlayerToolPanelMotionSearch::LocateCamera(const TDUID& DUID, const QString& Name,
-                                                      const QString& ServerID) const {
-    return cameras_->Locate(DUID, Name, ServerID);
-}
-
-void TF_MediaPlayerToolPanelMotionSearch::CameraSelection(const TDUID& DUID, const QString& Name,
-                                                          const QString& ServerID, bool Selected) {
-    cameras_->Select(DUID, Name, ServerID, Selected);
-}
-
-void TF_MediaPlayerToolPanelMotionSearch::DeleteCamera(const TDUID& DUID, const QString& Name,
-                                                       const QString& ServerID) {
-    cameras_->Delete(DUID, Name, ServerID);
-}
-
-void TF_MediaPlayerToolPanelMotionSearch::ClearCameras() {
-    cameras_->Clear();
-}
-
-// ---- Period -------------------------------------------------------------------------------------
-
-void TF_MediaPlayerToolPanelMotionSearch::SetInitialTime(TDateTime Value) {
-    period_->SetInitialTime(Value);
-}
-
-void TF_MediaPlayerToolPanelMotionSearch::SetFinalTime(TDateTime Value) {
-    period_->SetFinalTime(Value);
-}
-
-TDateTime TF_MediaPlayerToolPanelMotionSearch::GetInitialTime() const {
-    return period_->InitialTime();
-}
-
-TDateTime TF_MediaPlayerToolPanelMotionSearch::GetFinalTime() const {
-    return period_->FinalTime();
-}
-
-void TF_MediaPlayerToolPanelMotionSearch::TimeSelectionChanged() {
-    if (OnTimeSelectionChange)
-        OnTimeSelectionChange(GetInitialTime(), GetFinalTime());
+    LayoutCameraList(grpConfig->geometry().right() + 1 + Margin);
 }
 
 // ---- Search -------------------------------------------------------------------------------------
@@ -223,7 +135,7 @@ void TF_MediaPlayerToolPanelMotionSearch::btnStartSearchClick() {
         return;
     }
     TMotionSearchConfigData data;
-    data.Cameras = cameras_->Checked();
+    data.Cameras = CheckedCameras();
     data.Config.InitialTime = GetInitialTime();
     data.Config.FinalTime = GetFinalTime();
     data.Config.Sensitivity = tbrSensitivity->value();
@@ -240,7 +152,7 @@ void TF_MediaPlayerToolPanelMotionSearch::btnStartSearchClick() {
 }
 
 void TF_MediaPlayerToolPanelMotionSearch::btnClearDataClick() {
-    const TCameraDataList selected = cameras_->Checked();
+    const TCameraDataList selected = CheckedCameras();
     if (selected.empty()) {
         ShowMessageBox(this, tsiLang().Text(QStringLiteral("IDS_6")), mbError, mbbOK);
         return;

@@ -24,40 +24,24 @@
 #pragma once
 
 #include "foundation/threads/Clock.h"
-#include "foundation/util/DUID.h"
 #include "playback/types/PlaybackLibrary.h"
-#include "player/models/MediaPlayerTypes.h"
-#include "player/panels/ToolPanelCameraChecks.h"
-#include "player/window/MediaPlayerSelectionPanel.h"
-#include "ui/controls/MediaPlayerToolPanel.h"
-
-#include <QString>
+#include "player/panels/MediaPlayerSelectionToolPanel.h"
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <vector>
 
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QSlider;
-class TKestDateTimePicker;
-class TKestTimeEdit;
-class TToolPanelPeriodGroup;
 class TObject;
 class TSharedTimer;
 
-class TF_MediaPlayerToolPanelMotionSearch : public TF_MediaPlayerToolPanel,
-                                            public IMediaPlayerSelectionPanel {
+// The camera list, the period and their events are the frame's (MediaPlayerSelectionToolPanel.h).
+class TF_MediaPlayerToolPanelMotionSearch : public TF_MediaPlayerSelectionToolPanel {
 public:
-    // A camera of the list; apart from the camera configuration record of the same name.
-    using TCameraData = TToolPanelCheckedCamera;
-    using TCameraDataList = std::vector<TCameraData>;
-
     struct TMotionSearchConfigData {
         TCameraDataList Cameras;
         TPlaybackMotionSearchConfigData Config;
@@ -65,23 +49,6 @@ public:
 
     explicit TF_MediaPlayerToolPanelMotionSearch(QWidget* AOwner = nullptr, TClock& Clock = MonotonicClock());
     ~TF_MediaPlayerToolPanelMotionSearch() override;
-
-    // Ignored when listed already (same DUID; name and server without regard to case); otherwise
-    // appended unchecked.
-    void AddCamera(const TDUID& DUID, const QString& Name, const QString& ServerID,
-                   const QString& Description) override;
-    int LocateCamera(const TDUID& DUID, const QString& Name, const QString& ServerID) const;
-    void CameraSelection(const TDUID& DUID, const QString& Name, const QString& ServerID,
-                         bool Selected) override;
-    void DeleteCamera(const TDUID& DUID, const QString& Name, const QString& ServerID) override;
-    void ClearCameras();
-    int CameraCount() const { return cameras_->Count(); }
-    const TCameraData& Camera(int Index) const { return cameras_->Item(Index); }
-
-    void SetInitialTime(TDateTime Value) override;
-    void SetFinalTime(TDateTime Value) override;
-    TDateTime GetInitialTime() const;
-    TDateTime GetFinalTime() const;
 
     void SetSearching(bool Value);
     bool Searching() const { return searching_; }
@@ -98,25 +65,10 @@ public:
     void btnStartSearchClick();
     void btnClearDataClick();
 
-    // Copied from the window's options by the handler.
-    TMediaPlayerObjectDescriptionType ObjectDescriptionType = modNameAndDescription;
-
-    std::function<void(const TDUID& DUID, const QString& Name, const QString& ServerID, bool Selected)>
-        OnCameraSelection;
-    std::function<void(TDateTime InitialTime, TDateTime FinalTime)> OnTimeSelectionChange;
     std::function<void(const TMotionSearchConfigData& Data)> OnStartSearch;
     std::function<void()> OnStopSearch;
     std::function<void(const TCameraDataList& Cameras)> OnClearData;
 
-    QGroupBox* grpCameras = nullptr;
-    QListWidget* clbCameras = nullptr;
-    QGroupBox* grpTime = nullptr;
-    QLabel* lblInitial = nullptr;
-    QLabel* lblFinal = nullptr;
-    TKestDateTimePicker* deInitialDate = nullptr;
-    TKestDateTimePicker* deFinalDate = nullptr;
-    TKestTimeEdit* tpInitialTime = nullptr;
-    TKestTimeEdit* tpFinalTime = nullptr;
     QGroupBox* grpConfig = nullptr;
     QSlider* tbrSensitivity = nullptr;
     QLabel* lblSensitivity = nullptr;
@@ -127,25 +79,20 @@ public:
     QPushButton* btnClearData = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* Event) override;
+    void LayoutControls() override;
 
 private:
     void ApplyTexts();
-    void LayoutControls();
     void UpdateStartCaption();
     void UpdateSensitivityCaption();
     void RefreshProgress();
-    void TimeSelectionChanged();
     void TimerEvent(TObject* Sender);
 
     TClock& clock_;
-    std::unique_ptr<TToolPanelCameraChecks> cameras_;
     bool searching_ = false;
     std::int64_t totalFrames_ = 0;
     std::int64_t analysedFrames_ = 0;
     TClockTime startTick_{};
     std::int64_t remainingSeconds_ = -1;
     TSharedTimer* timer_;
-    // Owned by the background.
-    TToolPanelPeriodGroup* period_ = nullptr;
 };

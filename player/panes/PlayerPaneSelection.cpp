@@ -1,23 +1,13 @@
 #include "player/panes/PlayerPaneSelection.h"
 
-#include "foundation/graphics/GraphicsLibrary.h"
 #include "foundation/l10n/DTraducao.h"
-#include "foundation/util/ModuleUtils.h"
+#include "player/panes/PictureButton.h"
 #include "ui/controls/FadeButton.h"
 
 namespace {
 
 TFadeButton* NewPaneButton(QWidget* parent, const QString& Picture, const QString& Hint) {
-    auto* button = new TFadeButton(parent);
-    QImage loaded;
-    QImage bitmap;
-    if (LoadResourcePNG(Picture, loaded, QString()))
-        AssignAsBitmap32(loaded, bitmap);
-    button->SetMasked(true);
-    button->SetButtons(bitmap);
-    button->setCursor(Qt::PointingHandCursor);
-    button->FocusOnClick = false;
-    button->setFocusPolicy(Qt::NoFocus);
+    TFadeButton* button = NewPictureButton(parent, Picture);
     button->setToolTip(Hint);
     return button;
 }

@@ -1,6 +1,7 @@
 #include "player/sequence/MediaPlayerToolPanelSequenceExport.h"
 
 #include "platform/base/DateTimeFormat.h"
+#include "player/exporting/ExportPanelControls.h"
 #include "player/exporting/MediaPlayerExportProgress.h"
 #include "ui/controls/FormTexts.h"
 #include "ui/controls/KestListView.h"
@@ -23,19 +24,18 @@ TF_MediaPlayerToolPanelSequenceExport::TF_MediaPlayerToolPanelSequenceExport(
     setObjectName(QStringLiteral("TF_MediaPlayerToolPanelSequenceExport"));
 
     btnStartStop = new QPushButton(pnlBackground);
-    btnExport = new QPushButton(pnlBackground);
-    cbkLimitMediaSize = new QCheckBox(pnlBackground);
-    lblMediaSize = new QLabel(pnlBackground);
-    edtMediaSize = new TKestSpinEdit(pnlBackground);
-    edtMediaSize->setRange(1, 99999999);
-    edtMediaSize->setValue(700);
+    controls_ = std::make_unique<TExportPanelControls>(*this);
+    btnExport = controls_->btnExport;
+    cbkLimitMediaSize = controls_->cbkLimitMediaSize;
+    lblMediaSize = controls_->lblMediaSize;
+    edtMediaSize = controls_->edtMediaSize;
 
     lvLog = new TKestListView(pnlBackground);
     lvLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvLog->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvLog->AddColumn(Caption(QStringLiteral("lvLog.column0")), 150);
-    lvLog->AddColumn(Caption(QStringLiteral("lvLog.column1")), 150);
-    lvLog->AddColumn(Caption(QStringLiteral("lvLog.column2")), 150);
+    lvLog->AddColumn(ControlCaption(QStringLiteral("lvLog.column0")), 150);
+    lvLog->AddColumn(ControlCaption(QStringLiteral("lvLog.column1")), 150);
+    lvLog->AddColumn(ControlCaption(QStringLiteral("lvLog.column2")), 150);
     // Lines in the order of their actions: by time, then by ID. Every line carries its record.
     lvLog->Items().OnCompare = [](TKestListItems*, TKestListItem* A, TKestListItem* B, int& Compare) {
         const auto* a = static_cast<const TLogRecord*>(A->Data);
@@ -46,8 +46,6 @@ TF_MediaPlayerToolPanelSequenceExport::TF_MediaPlayerToolPanelSequenceExport(
             Compare = a->ID < b->ID ? -1 : (a->ID > b->ID ? 1 : 0);
     };
     lvLog->SetSortType(stData);
-
-    progress_ = std::make_unique<TMediaPlayerExportProgress>(pnlBackground);
 
     connect(btnStartStop, &QPushButton::clicked, this, [this] { btnStartStopClick(); });
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
@@ -63,16 +61,9 @@ TF_MediaPlayerToolPanelSequenceExport::~TF_MediaPlayerToolPanelSequenceExport() 
     lvLog->Clear();
 }
 
-QString TF_MediaPlayerToolPanelSequenceExport::Caption(const QString& Key) {
-    const QString text = tsiLang().Translations().GetText(tlCaptions, Key);
-    return text.isEmpty() ? tsiLang().Text(Key) : text;
-}
-
 void TF_MediaPlayerToolPanelSequenceExport::ApplyTexts() {
     btnStartStop->setText(tsiLang().Text(recording_ ? QStringLiteral("IDS_1") : QStringLiteral("IDS_0")));
-    btnExport->setText(tsiLang().Text(exporting_ ? QStringLiteral("IDS_2") : QStringLiteral("IDS_3")));
-    cbkLimitMediaSize->setText(Caption(QStringLiteral("cbkLimitMediaSize.text")));
-    lblMediaSize->setText(Caption(QStringLiteral("lblMediaSize.text")));
+    controls_->ApplyTexts();
     LayoutControls();
 }
 
@@ -97,8 +88,8 @@ void TF_MediaPlayerToolPanelSequenceExport::LayoutControls() {
     edtMediaSize->setGeometry(Margin + labelWidth + Gap, sizeTop, 91, RowHeight);
 
     const int progressTop =
-        std::max(sizeTop + RowHeight + 2, std::min(100, height() - progress_->Height() - 1));
-    progress_->SetPosition(progressTop, Margin, ProgressWidth);
+        std::max(sizeTop + RowHeight + 2, std::min(100, height() - Progress().Height() - 1));
+    Progress().SetPosition(progressTop, Margin, ProgressWidth);
     const int logLeft = Margin + ProgressWidth + Margin;
     lvLog->setGeometry(logLeft, 4, std::max(120, width() - logLeft - Margin), std::max(40, height() - 10));
 }
@@ -146,17 +137,21 @@ void TF_MediaPlayerToolPanelSequenceExport::PlaybackStopped() {
     ClearLog();
     if (recording_)
         btnStartStopClick();
-    if (exporting_ && OnStopExport)
+    if (Exporting() && OnStopExport)
         OnStopExport();
     ApplyEnablingRule();
 }
 
 void TF_MediaPlayerToolPanelSequenceExport::SetExporting(bool Value) {
-    exporting_ = Value;
-    SetControlsEnabled(!Value);
-    if (exporting_)
-        progress_->Start();
-    btnExport->setText(tsiLang().Text(exporting_ ? QStringLiteral("IDS_2") : QStringLiteral("IDS_3")));
+    controls_->SetExporting(Value);
+}
+
+bool TF_MediaPlayerToolPanelSequenceExport::Exporting() const {
+    return controls_->Exporting();
+}
+
+TMediaPlayerExportProgress& TF_MediaPlayerToolPanelSequenceExport::Progress() const {
+    return controls_->Progress();
 }
 
 void TF_MediaPlayerToolPanelSequenceExport::SetControlsEnabled(bool Value) {
@@ -165,10 +160,7 @@ void TF_MediaPlayerToolPanelSequenceExport::SetControlsEnabled(bool Value) {
 }
 
 void TF_MediaPlayerToolPanelSequenceExport::ApplyEnablingRule() {
-    pnlBackground->setEnabled(true);
-    progress_->SetEnabled(true);
-    btnExport->setEnabled(!recording_ && LogCount() > 0);
-    edtMediaSize->setEnabled(cbkLimitMediaSize->isChecked() && ControlsEnabled());
+    controls_->ApplyEnablingRule(!recording_ && LogCount() > 0);
 }
 
 void TF_MediaPlayerToolPanelSequenceExport::btnStartStopClick() {
@@ -184,7 +176,7 @@ void TF_MediaPlayerToolPanelSequenceExport::btnStartStopClick() {
 }
 
 void TF_MediaPlayerToolPanelSequenceExport::btnExportClick() {
-    if (exporting_) {
+    if (Exporting()) {
         if (OnStopExport)
             OnStopExport();
         return;
@@ -192,8 +184,7 @@ void TF_MediaPlayerToolPanelSequenceExport::btnExportClick() {
     TPlaybackExportConfigData config;
     config.SetDefaults();
     config.MediaFormat = efNative;
-    config.LimitMediaSize = cbkLimitMediaSize->isChecked();
-    config.MediaSize = edtMediaSize->value();
+    controls_->ReadMediaSize(config);
     config.SaveScript = true;
     if (OnStartExport)
         OnStartExport(config);

@@ -34,6 +34,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class TExportPanelControls;
 class TKestListView;
 class TKestSpinEdit;
 class TMediaPlayerExportProgress;
@@ -58,12 +59,12 @@ public:
     void PlaybackStopped();
 
     void SetExporting(bool Value) override;
-    bool Exporting() const { return exporting_; }
+    bool Exporting() const;
     bool Recording() const { return recording_; }
     // A sequence export is always native: the offer changes nothing here.
     void SetNativeOffered(bool) override {}
-    TMediaPlayerExportProgress* GetExportProgress() override { return progress_.get(); }
-    TMediaPlayerExportProgress& Progress() const { return *progress_; }
+    TMediaPlayerExportProgress* GetExportProgress() override { return &Progress(); }
+    TMediaPlayerExportProgress& Progress() const;
 
     void SetControlsEnabled(bool Value) override;
     void btnStartStopClick();
@@ -85,13 +86,12 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
-    QString Caption(const QString& Key);
     void ApplyTexts();
     void LayoutControls();
     void ApplyEnablingRule();
 
+    // The button, the size limit and the progress, with the exporting state.
+    std::unique_ptr<TExportPanelControls> controls_;
     bool recording_ = false;
-    bool exporting_ = false;
     std::vector<std::unique_ptr<TLogRecord>> records_;
-    std::unique_ptr<TMediaPlayerExportProgress> progress_;
 };

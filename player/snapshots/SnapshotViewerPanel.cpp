@@ -1,9 +1,8 @@
 #include "player/snapshots/SnapshotViewerPanel.h"
 
-#include "foundation/graphics/GraphicsLibrary.h"
 #include "foundation/l10n/DTraducao.h"
-#include "foundation/util/ModuleUtils.h"
 #include "playback/pipeline/PlaybackBookmarkLayer.h"
+#include "player/panes/PictureButton.h"
 #include "player/snapshots/SnapshotViewer.h"
 #include "ui/controls/FadeButton.h"
 
@@ -23,20 +22,6 @@ void MakeBlack(QFrame& Frame) {
     Frame.setPalette(palette);
 }
 
-TFadeButton* NewPageButton(QWidget* Parent, const QString& Picture) {
-    auto* button = new TFadeButton(Parent);
-    QImage loaded;
-    QImage bitmap;
-    if (LoadResourcePNG(Picture, loaded, QString()))
-        AssignAsBitmap32(loaded, bitmap);
-    button->SetMasked(true);
-    button->SetButtons(bitmap);
-    button->setCursor(Qt::PointingHandCursor);
-    button->FocusOnClick = false;
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
 } // namespace
 
 int GetSnapshotGridDimension(int ImageSize) {
@@ -53,8 +38,8 @@ int GetSnapshotGridDimension(int ImageSize) {
 }
 
 TSnapshotViewerControlButtons::TSnapshotViewerControlButtons(QWidget* AOwner)
-    : QFrame(AOwner), btnPrior(NewPageButton(this, QStringLiteral("SNAPSHOT_PANEL_BUTTON_PRIOR"))),
-      btnNext(NewPageButton(this, QStringLiteral("SNAPSHOT_PANEL_BUTTON_NEXT"))) {
+    : QFrame(AOwner), btnPrior(NewPictureButton(this, QStringLiteral("SNAPSHOT_PANEL_BUTTON_PRIOR"))),
+      btnNext(NewPictureButton(this, QStringLiteral("SNAPSHOT_PANEL_BUTTON_NEXT"))) {
     MakeBlack(*this);
     resize(76, 28);
     btnPrior->move(0, 0);

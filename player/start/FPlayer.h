@@ -63,14 +63,10 @@ public:
 
     std::function<void(const TPlayerStartRequest&)> OnStart;
 
-    void btnStartNormalClick() { Start(true); }
-    void btnStartSequenceClick() { Start(false); }
-    void btnCloseClick() { close(); }
-    void chkCUDAActivateClick();
-    TPlayerDecoderChoices DecoderChoices() const;
     // The form's texts: the translation table's, or a language pack's.
     TFormTexts& tsiLang() { return *texts_; }
 
+    // The export's details.
     QLabel* lblCompanyNameTitle = nullptr;
     QLabel* lblCompanyName = nullptr;
     QLabel* lblResponsibleTitle = nullptr;
@@ -81,10 +77,17 @@ public:
     QLabel* lblDescription = nullptr;
     QLabel* lblVersion = nullptr;
     QLabel* imgLogo = nullptr;
+
+    // The start buttons.
     QWidget* gpControls = nullptr;
     QPushButton* btnStartSequence = nullptr;
     QPushButton* btnStartNormal = nullptr;
     QPushButton* btnClose = nullptr;
+    void btnStartNormalClick() { Start(true); }
+    void btnStartSequenceClick() { Start(false); }
+    void btnCloseClick() { close(); }
+
+    // The picture and decoding choices.
     QGroupBox* gbResizing = nullptr;
     QRadioButton* rbResizingProportion = nullptr;
     QRadioButton* rbResizingFull = nullptr;
@@ -95,6 +98,8 @@ public:
     QCheckBox* chkCUDAH264 = nullptr;
     QCheckBox* chkCUDAH265 = nullptr;
     QCheckBox* chkCUDAParallelDecoding = nullptr;
+    void chkCUDAActivateClick();
+    TPlayerDecoderChoices DecoderChoices() const;
 
 private:
     void BuildControls();
