@@ -503,21 +503,8 @@ struct TAnalyticsConfigurationServerData {
 KESTROVA_RECORD_FIELDS(TAnalyticsConfigurationServerData, KFIELD(MediaProfile), KFIELD(Network),
                        KFIELD(UseSSL), KFIELD(Engine), KFIELD(Activation));
 
-struct TAnalyticsConfigurationEdgeServerData {
-    QString ServerType;
-    QString Version;
-    QString Address;
-    int32_t Port = 0;
-    bool UseSSL = false;
-    QString User;
-    QString Password;
-    QString CameraID; // the camera's identifier on the edge server
-    friend bool operator==(const TAnalyticsConfigurationEdgeServerData&,
-                           const TAnalyticsConfigurationEdgeServerData&) = default;
-};
-KESTROVA_RECORD_FIELDS(TAnalyticsConfigurationEdgeServerData, KFIELD(ServerType), KFIELD(Version),
-                       KFIELD(Address), KFIELD(Port), KFIELD(UseSSL), KFIELD(User), KFIELD(Password),
-                       KFIELD(CameraID));
+// Where the configuration runs on an edge server (domain/base/ProcessingServers.h).
+using TAnalyticsConfigurationEdgeServerData = TProcessingEdgeServerData;
 
 struct TAnalyticsConfigurationDataOptions {
     int32_t MetadataOffset = 0;

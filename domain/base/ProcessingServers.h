@@ -1,7 +1,8 @@
 // The records that the processing servers (the peers on which video analytics and licence-plate
 // recognition run) and the servers that drive them report alike: a processing server's health,
-// its general and TCP configuration, its frame counts, and the working status of a configuration
-// it runs. The analytics and the LPR headers name them under their own type names.
+// its general and TCP configuration, an edge server's connection, its frame counts, and the
+// working status of a configuration it runs. The analytics and the LPR headers name them under
+// their own type names.
 //
 // Byte form: the field form of foundation/params/Serialization.h, a parameter per field named like
 // it in the order of each field list; integers are required on reading, Booleans and enumerations
@@ -9,8 +10,8 @@
 // but a field order of each kind of configuration: each kind derives its own record from
 // `TProcessingConfigurationStatus` and states that order with its field list.
 //
-// Contract: plain values without thread affinity; nothing here raises. `AdminPassword` is a
-// peer's data: carried and written back, never logged or shown.
+// Contract: plain values without thread affinity; nothing here raises. `AdminPassword` and the edge
+// server's `Password` are a peer's data: carried and written back, never logged or shown.
 #pragma once
 
 #include "foundation/net/SSLVersionMethod.h"
@@ -57,6 +58,21 @@ struct TProcessingServerConfigTCP {
     friend bool operator==(const TProcessingServerConfigTCP&, const TProcessingServerConfigTCP&) = default;
 };
 KESTROVA_RECORD_FIELDS(TProcessingServerConfigTCP, KFIELD(Port), KFIELD(SSL));
+
+// The edge server (a device that runs the processing itself) on which a configuration runs.
+struct TProcessingEdgeServerData {
+    QString ServerType;
+    QString Version;
+    QString Address;
+    int32_t Port = 0;
+    bool UseSSL = false;
+    QString User;
+    QString Password;
+    QString CameraID; // the camera's identifier on the edge server
+    friend bool operator==(const TProcessingEdgeServerData&, const TProcessingEdgeServerData&) = default;
+};
+KESTROVA_RECORD_FIELDS(TProcessingEdgeServerData, KFIELD(ServerType), KFIELD(Version), KFIELD(Address),
+                       KFIELD(Port), KFIELD(UseSSL), KFIELD(User), KFIELD(Password), KFIELD(CameraID));
 
 // The frame counts of the processing server that serves a configuration.
 struct TProcessingServerStatus {

@@ -53,20 +53,8 @@ struct TLPRConfigurationServerData {
 KESTROVA_RECORD_FIELDS(TLPRConfigurationServerData, KFIELD(MediaProfile), KFIELD(Network), KFIELD(UseSSL),
                        KFIELD(Engine));
 
-struct TLPRConfigurationEdgeServerData {
-    QString ServerType;
-    QString Version;
-    QString Address;
-    int32_t Port = 0;
-    bool UseSSL = false;
-    QString User;
-    QString Password;
-    QString CameraID;
-    friend bool operator==(const TLPRConfigurationEdgeServerData&,
-                           const TLPRConfigurationEdgeServerData&) = default;
-};
-KESTROVA_RECORD_FIELDS(TLPRConfigurationEdgeServerData, KFIELD(ServerType), KFIELD(Version), KFIELD(Address),
-                       KFIELD(Port), KFIELD(UseSSL), KFIELD(User), KFIELD(Password), KFIELD(CameraID));
+// Where the configuration runs on an edge server (domain/base/ProcessingServers.h).
+using TLPRConfigurationEdgeServerData = TProcessingEdgeServerData;
 
 struct TLPRMiddlewareAction {
     QString Name;
