@@ -27,7 +27,9 @@
 
 #include "domain/analytics/AnalyticsTypes.h"
 #include "domain/analytics/TaggedFields.h"
+#include "domain/base/CommunicationEvents.h"
 #include "domain/base/EventActions.h"
+#include "domain/base/ProcessingServers.h"
 #include "domain/objects/SystemObjects.h"
 #include "foundation/params/SerializableLists.h"
 #include "foundation/params/Serialization.h"
@@ -501,21 +503,8 @@ struct TAnalyticsConfigurationServerData {
 KESTROVA_RECORD_FIELDS(TAnalyticsConfigurationServerData, KFIELD(MediaProfile), KFIELD(Network),
                        KFIELD(UseSSL), KFIELD(Engine), KFIELD(Activation));
 
-struct TAnalyticsConfigurationEdgeServerData {
-    QString ServerType;
-    QString Version;
-    QString Address;
-    int32_t Port = 0;
-    bool UseSSL = false;
-    QString User;
-    QString Password;
-    QString CameraID; // the camera's identifier on the edge server
-    friend bool operator==(const TAnalyticsConfigurationEdgeServerData&,
-                           const TAnalyticsConfigurationEdgeServerData&) = default;
-};
-KESTROVA_RECORD_FIELDS(TAnalyticsConfigurationEdgeServerData, KFIELD(ServerType), KFIELD(Version),
-                       KFIELD(Address), KFIELD(Port), KFIELD(UseSSL), KFIELD(User), KFIELD(Password),
-                       KFIELD(CameraID));
+// Where the configuration runs on an edge server (domain/base/ProcessingServers.h).
+using TAnalyticsConfigurationEdgeServerData = TProcessingEdgeServerData;
 
 struct TAnalyticsConfigurationDataOptions {
     int32_t MetadataOffset = 0;
@@ -524,41 +513,11 @@ struct TAnalyticsConfigurationDataOptions {
 };
 KESTROVA_RECORD_FIELDS(TAnalyticsConfigurationDataOptions, KFIELD(MetadataOffset));
 
-struct TAnalyticsConfigurationDataEventsCommunicationFailure {
-    bool Activate = false;
-    int32_t FailureTime = 0;
-    bool Retrigger = false;
-    TEventActions EventActions;
-    friend bool operator==(const TAnalyticsConfigurationDataEventsCommunicationFailure&,
-                           const TAnalyticsConfigurationDataEventsCommunicationFailure&) = default;
-};
-KESTROVA_RECORD_FIELDS(TAnalyticsConfigurationDataEventsCommunicationFailure, KFIELD(Activate),
-                       KFIELD(FailureTime), KFIELD(Retrigger), KFIELD(EventActions));
-
-struct TAnalyticsConfigurationDataEventsCommunicationRestored {
-    bool Activate = false;
-    bool TriggerOnFailureOnly = false;
-    TEventActions EventActions;
-    friend bool operator==(const TAnalyticsConfigurationDataEventsCommunicationRestored&,
-                           const TAnalyticsConfigurationDataEventsCommunicationRestored&) = default;
-};
-KESTROVA_RECORD_FIELDS(TAnalyticsConfigurationDataEventsCommunicationRestored, KFIELD(Activate),
-                       KFIELD(TriggerOnFailureOnly), KFIELD(EventActions));
-
-struct TAnalyticsConfigurationDataEventsCommunication {
-    TAnalyticsConfigurationDataEventsCommunicationFailure Failure;
-    TAnalyticsConfigurationDataEventsCommunicationRestored Restored;
-    friend bool operator==(const TAnalyticsConfigurationDataEventsCommunication&,
-                           const TAnalyticsConfigurationDataEventsCommunication&) = default;
-};
-KESTROVA_RECORD_FIELDS(TAnalyticsConfigurationDataEventsCommunication, KFIELD(Failure), KFIELD(Restored));
-
-struct TAnalyticsConfigurationDataEvents {
-    TAnalyticsConfigurationDataEventsCommunication Communication;
-    friend bool operator==(const TAnalyticsConfigurationDataEvents&,
-                           const TAnalyticsConfigurationDataEvents&) = default;
-};
-KESTROVA_RECORD_FIELDS(TAnalyticsConfigurationDataEvents, KFIELD(Communication));
+// A configuration's communication events (domain/base/CommunicationEvents.h).
+using TAnalyticsConfigurationDataEventsCommunicationFailure = TCommunicationFailureEvent;
+using TAnalyticsConfigurationDataEventsCommunicationRestored = TCommunicationRestoredEvent;
+using TAnalyticsConfigurationDataEventsCommunication = TCommunicationEvents;
+using TAnalyticsConfigurationDataEvents = TObjectEvents;
 
 // `ConfigData`, `OperationSchedule`, `UserRights` and `UserGroupRights` are carried unread.
 // Reading goes over the current values: what the blob does not hold stays as it was.
@@ -601,31 +560,13 @@ KESTROVA_RECORD_FIELDS(TAnalyticsConfigurationData, KFIELD(Active), KFIELD(Name)
 
 // ---- What a server reports (field form) -------------------------------------------------------
 
-struct TAnalyticsServerStatus {
-    QString Address;
-    int32_t LostFrames = 0;
-    int32_t IgnoredFrames = 0;
-    int32_t ProcessedFrames = 0;
-    int32_t ErrorFrames = 0;
-    friend bool operator==(const TAnalyticsServerStatus&, const TAnalyticsServerStatus&) = default;
-};
-KESTROVA_RECORD_FIELDS(TAnalyticsServerStatus, KFIELD(Address), KFIELD(LostFrames), KFIELD(IgnoredFrames),
-                       KFIELD(ProcessedFrames), KFIELD(ErrorFrames));
+// The frame counts of the analytics server that serves a configuration
+// (domain/base/ProcessingServers.h).
+using TAnalyticsServerStatus = TProcessingServerStatus;
 
-struct TAnalyticsConfigurationStatus {
-    QString Name;
-    QString Camera;
-    QString Description;
-    QString MediaProfile;
-    int32_t FPS = 0;
-    int64_t ActiveTime = 0;
-    int64_t InactiveTime = 0;
-    bool Working = false;
-    QString Status;
-    QString Address;
-    QString ProcessingNetwork;
-    int32_t LostFrames = 0;
-    TAnalyticsServerStatus CurrentServer;
+// The working status of one configuration: "Name", "Camera", "Description" (in this order, unlike
+// an LPR configuration's), then the fields of the shared record in their order.
+struct TAnalyticsConfigurationStatus : TProcessingConfigurationStatus {
     friend bool operator==(const TAnalyticsConfigurationStatus&,
                            const TAnalyticsConfigurationStatus&) = default;
 };

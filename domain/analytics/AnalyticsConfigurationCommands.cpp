@@ -13,22 +13,6 @@ namespace {
     return true;
 }();
 
-const QString kConfigurationCommandData = QStringLiteral("Data");
-
-// A list's blob, not compressed, under `name`; true.
-template <typename List>
-bool SavePlainList(TCommParams& params, const QString& name, List& list) {
-    params.CreateBytesParam(name, list.Serialize());
-    return true;
-}
-
-// The list read from Bytes `name` (missing: empty); the list's result.
-template <typename List>
-bool LoadPlainList(const TCommParams& params, const QString& name, List& list) {
-    return GuardedLoad(
-        [&] { return list.Deserialize(params.ReadBytesParam(name, rmUseDefaultOnException, {})); });
-}
-
 } // namespace
 
 KESTROVA_CLASS_FIELDS(TCommCommandGetAnalyticsConfigurationList, KFIELD(AllRecords));
@@ -72,15 +56,6 @@ KESTROVA_CLASS_FIELDS(TCommCommandAnalyticsConfigurationOptionsOK);
 
 // ---- Compressed lists
 
-bool TCommCommandAnalyticsConfigurationDataList::SaveParams(TCommParams& params) {
-    SaveCompressedList(params, QStringLiteral("List"), List);
-    return true;
-}
-
-bool TCommCommandAnalyticsConfigurationDataList::LoadParams(TCommParams& params) {
-    return LoadCompressedList(params, QStringLiteral("List"), List);
-}
-
 bool TCommCommandAnalyticsConfigurationStatus::SaveParams(TCommParams& params) {
     SaveCompressedList(params, QStringLiteral("StatusList"), StatusList);
     return true;
@@ -99,32 +74,33 @@ bool TCommCommandAnalyticsConfigurationCameraList::LoadParams(TCommParams& param
     return LoadCompressedList(params, QStringLiteral("Cameras"), Cameras);
 }
 
-// ---- Single records
-
 // ---- The real-time monitor's data
 
 bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataObjectList::SaveParams(TCommParams& params) {
-    return SavePlainList(params, QStringLiteral("ObjectsList"), ObjectsList);
+    SaveRecordParam(params, QStringLiteral("ObjectsList"), ObjectsList);
+    return true;
 }
 
 bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataObjectList::LoadParams(TCommParams& params) {
-    return LoadPlainList(params, QStringLiteral("ObjectsList"), ObjectsList);
+    return LoadRecordParam(params, QStringLiteral("ObjectsList"), ObjectsList);
 }
 
 bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataCounterList::SaveParams(TCommParams& params) {
-    return SavePlainList(params, QStringLiteral("CounterList"), CounterList);
+    SaveRecordParam(params, QStringLiteral("CounterList"), CounterList);
+    return true;
 }
 
 bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataCounterList::LoadParams(TCommParams& params) {
-    return LoadPlainList(params, QStringLiteral("CounterList"), CounterList);
+    return LoadRecordParam(params, QStringLiteral("CounterList"), CounterList);
 }
 
 bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataZoneList::SaveParams(TCommParams& params) {
-    return SavePlainList(params, QStringLiteral("ZoneList"), ZoneList);
+    SaveRecordParam(params, QStringLiteral("ZoneList"), ZoneList);
+    return true;
 }
 
 bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataZoneList::LoadParams(TCommParams& params) {
-    return LoadPlainList(params, QStringLiteral("ZoneList"), ZoneList);
+    return LoadRecordParam(params, QStringLiteral("ZoneList"), ZoneList);
 }
 
 bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataEvent::SaveParams(TCommParams& params) {
@@ -136,11 +112,12 @@ bool TCommCommandAnalyticsConfigurationRealTimeMonitorDataEvent::LoadParams(TCom
 }
 
 bool TCommCommandAnalyticsNetworkNames::SaveParams(TCommParams& params) {
-    return SavePlainList(params, QStringLiteral("Networks"), Networks);
+    SaveRecordParam(params, QStringLiteral("Networks"), Networks);
+    return true;
 }
 
 bool TCommCommandAnalyticsNetworkNames::LoadParams(TCommParams& params) {
-    return LoadPlainList(params, QStringLiteral("Networks"), Networks);
+    return LoadRecordParam(params, QStringLiteral("Networks"), Networks);
 }
 
 const std::array<TCommCommandClass, 33>& AnalyticsConfigurationCommandClasses() {

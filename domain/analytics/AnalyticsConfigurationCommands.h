@@ -32,6 +32,8 @@
 #include "domain/analytics/AnalyticsConfiguration.h"
 #include "domain/analytics/AnalyticsEvents.h"
 #include "domain/analytics/AnalyticsTypes.h"
+#include "domain/base/CompressedLists.h"
+#include "domain/base/ConfigurationCommands.h"
 #include "domain/base/RecordParams.h"
 #include "domain/base/RegistrationResult.h"
 #include "domain/objects/ObjectLists.h"
@@ -45,12 +47,8 @@
 #include <cstdint>
 #include <memory>
 
-enum TAnalyticsConfigurationRealTimeMonitorResponseCode : uint8_t { amrOk, amrNotFound, amrNoRights };
-KESTROVA_ENUM_NAMES(TAnalyticsConfigurationRealTimeMonitorResponseCode, amrOk, amrNotFound, amrNoRights);
-
-class TCommCommandGetAnalyticsConfigurationList : public TCommCommand {
+class TCommCommandGetAnalyticsConfigurationList : public TConfigurationListRequest {
     KESTROVA_CLASS(TCommCommandGetAnalyticsConfigurationList, TCommCommand)
-    bool AllRecords = false;
 };
 
 // "List": one object description per configuration (domain/objects/ObjectLists.h).
@@ -58,23 +56,17 @@ class TCommCommandAnalyticsConfigurationList : public TCommCommandObjectDescript
     KESTROVA_CLASS(TCommCommandAnalyticsConfigurationList, TCommCommandObjectDescriptionList)
 };
 
-class TCommCommandGetAnalyticsConfigurationDataList : public TCommCommand {
+class TCommCommandGetAnalyticsConfigurationDataList : public TConfigurationListRequest {
     KESTROVA_CLASS(TCommCommandGetAnalyticsConfigurationDataList, TCommCommand)
-    bool AllRecords = false;
 };
 
-class TCommCommandAnalyticsConfigurationDataList : public TCommCommand {
+class TCommCommandAnalyticsConfigurationDataList
+    : public TCommCommandWithCompressedList<TAnalyticsConfigurationDataList> {
     KESTROVA_CLASS(TCommCommandAnalyticsConfigurationDataList, TCommCommand)
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
-
-    TAnalyticsConfigurationDataList List;
 };
 
-class TCommCommandGetAnalyticsConfiguration : public TCommCommand {
+class TCommCommandGetAnalyticsConfiguration : public TConfigurationRequest {
     KESTROVA_CLASS(TCommCommandGetAnalyticsConfiguration, TCommCommand)
-    QString Name;
-    bool Admin = false;
 };
 
 class TCommCommandAnalyticsConfiguration : public TCommCommandRecordAnswer<TAnalyticsConfigurationData> {
@@ -85,25 +77,20 @@ class TCommCommandSetAnalyticsConfiguration : public TCommCommandWithRecord<TAna
     KESTROVA_CLASS(TCommCommandSetAnalyticsConfiguration, TCommCommand)
 };
 
-class TCommCommandDelAnalyticsConfigurations : public TCommCommand {
+class TCommCommandDelAnalyticsConfigurations : public TConfigurationsCommand {
     KESTROVA_CLASS(TCommCommandDelAnalyticsConfigurations, TCommCommand)
-    QString Configurations;
 };
 
 class TCommCommandAnalyticsConfigurationOK : public TCommCommandRegistrationResult {
     KESTROVA_CLASS(TCommCommandAnalyticsConfigurationOK, TCommCommandRegistrationResult)
 };
 
-class TCommCommandSetAnalyticsConfigurationActive : public TCommCommand {
+class TCommCommandSetAnalyticsConfigurationActive : public TConfigurationsActivation {
     KESTROVA_CLASS(TCommCommandSetAnalyticsConfigurationActive, TCommCommand)
-    bool Active = false;
-    QString Configurations;
 };
 
-class TCommCommandSetAnalyticsConfigurationOperationScheduling : public TCommCommand {
+class TCommCommandSetAnalyticsConfigurationOperationScheduling : public TConfigurationsScheduling {
     KESTROVA_CLASS(TCommCommandSetAnalyticsConfigurationOperationScheduling, TCommCommand)
-    QString Configurations;
-    QByteArray Schedule;
 };
 
 class TCommCommandSetAnalyticsConfigurationsOptions : public TCommCommand {
@@ -150,10 +137,8 @@ class TCommCommandAnalyticsConfigurationCameraList : public TCommCommand {
     TAnalyticsConfigurationCameraList Cameras;
 };
 
-class TCommCommandGetAnalyticsConfigurationCameraConnectionData : public TCommCommand {
+class TCommCommandGetAnalyticsConfigurationCameraConnectionData : public TConfigurationCameraRequest {
     KESTROVA_CLASS(TCommCommandGetAnalyticsConfigurationCameraConnectionData, TCommCommand)
-    QString CameraName;
-    QString MediaProfile;
 };
 
 class TCommCommandAnalyticsConfigurationCameraConnectionData
@@ -165,6 +150,9 @@ class TCommCommandSetAnalyticsConfigurationRealTimeMonitor : public TCommCommand
     KESTROVA_CLASS(TCommCommandSetAnalyticsConfigurationRealTimeMonitor, TCommCommand)
     QString Name;
 };
+
+enum TAnalyticsConfigurationRealTimeMonitorResponseCode : uint8_t { amrOk, amrNotFound, amrNoRights };
+KESTROVA_ENUM_NAMES(TAnalyticsConfigurationRealTimeMonitorResponseCode, amrOk, amrNotFound, amrNoRights);
 
 class TCommCommandSetAnalyticsConfigurationRealTimeMonitorResponse : public TCommCommand {
     KESTROVA_CLASS(TCommCommandSetAnalyticsConfigurationRealTimeMonitorResponse, TCommCommand)

@@ -32,6 +32,7 @@
 #include "domain/analytics/AnalyticsEngineConfiguration.h"
 #include "domain/analytics/AnalyticsEvents.h"
 #include "domain/analytics/AnalyticsTypes.h"
+#include "domain/base/ProcessingServers.h"
 #include "foundation/net/SSLVersionMethod.h"
 #include "foundation/net/ServerInfoLibrary.h"
 #include "foundation/params/CommCommand.h"
@@ -74,44 +75,11 @@ enum TAnalyticsSessionError : uint8_t {
 };
 const TEnumInfo& KestrovaEnumInfo(const TAnalyticsSessionError*);
 
-struct TAnalyticsServerHealth {
-    int32_t GlobalCPUUsage = 0; // percent
-    int32_t GlobalMemory = 0;
-    double AverageGlobalCPUUsage = 0;
-    friend bool operator==(const TAnalyticsServerHealth&, const TAnalyticsServerHealth&) = default;
-};
-KESTROVA_RECORD_FIELDS(TAnalyticsServerHealth, KFIELD(GlobalCPUUsage), KFIELD(GlobalMemory),
-                       KFIELD(AverageGlobalCPUUsage));
-
-struct TAnalyticsServerConfigGeneral {
-    QString Network;
-    QString AdminPassword;
-    bool SaveAdminPassword = false;
-    friend bool operator==(const TAnalyticsServerConfigGeneral&,
-                           const TAnalyticsServerConfigGeneral&) = default;
-};
-KESTROVA_RECORD_FIELDS(TAnalyticsServerConfigGeneral, KFIELD(Network), KFIELD(AdminPassword),
-                       KFIELD(SaveAdminPassword));
-
-struct TAnalyticsServerConfigTCPSsl {
-    bool UseSSL = false;
-    int32_t Port = 0;
-    QString CipherList;
-    QString CryptoGroups;
-    TSSLVersionMethod MinVersion = sslVerMax;
-    TSSLVersionMethod MaxVersion = sslVerMax;
-    friend bool operator==(const TAnalyticsServerConfigTCPSsl&,
-                           const TAnalyticsServerConfigTCPSsl&) = default;
-};
-KESTROVA_RECORD_FIELDS(TAnalyticsServerConfigTCPSsl, KFIELD(UseSSL), KFIELD(Port), KFIELD(CipherList),
-                       KFIELD(CryptoGroups), KFIELD(MinVersion), KFIELD(MaxVersion));
-
-struct TAnalyticsServerConfigTCP {
-    int32_t Port = 0;
-    TAnalyticsServerConfigTCPSsl SSL;
-    friend bool operator==(const TAnalyticsServerConfigTCP&, const TAnalyticsServerConfigTCP&) = default;
-};
-KESTROVA_RECORD_FIELDS(TAnalyticsServerConfigTCP, KFIELD(Port), KFIELD(SSL));
+// The server's health and configuration records (domain/base/ProcessingServers.h).
+using TAnalyticsServerHealth = TProcessingServerHealth;
+using TAnalyticsServerConfigGeneral = TProcessingServerConfigGeneral;
+using TAnalyticsServerConfigTCPSsl = TProcessingServerConfigTCPSsl;
+using TAnalyticsServerConfigTCP = TProcessingServerConfigTCP;
 
 struct TAnalyticsServerConfig {
     TAnalyticsServerConfigGeneral General;

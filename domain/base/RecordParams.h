@@ -13,9 +13,10 @@
 
 #include <QString>
 
-// Adds Bytes `name` holding the record's blob.
+// Adds Bytes `name` holding the record's blob (a list's, not compressed, where `Record` is a list
+// whose Serialize is not const).
 template <typename Record>
-void SaveRecordParam(TCommParams& params, const QString& name, const Record& record) {
+void SaveRecordParam(TCommParams& params, const QString& name, Record& record) {
     params.CreateBytesParam(name, record.Serialize());
 }
 

@@ -32,6 +32,7 @@
 // CommCommand.h) and own their lists. Nothing here raises.
 #pragma once
 
+#include "domain/base/CommunicationEvents.h"
 #include "domain/base/EventActions.h"
 #include "domain/base/RegistrationResult.h"
 #include "domain/base/VirtualIOData.h"
@@ -73,42 +74,13 @@ struct TIODeviceDataIO {
     friend bool operator==(const TIODeviceDataIO&, const TIODeviceDataIO&) = default;
 };
 
-// The event raised when the device stops answering.
-struct TIODeviceDataEventsCommunicationFailure {
-    bool Activate = false;
-    int32_t FailureTime = 0;
-    bool Retrigger = false;
-    TEventActions EventActions;
-    friend bool operator==(const TIODeviceDataEventsCommunicationFailure&,
-                           const TIODeviceDataEventsCommunicationFailure&) = default;
-};
-KESTROVA_RECORD_FIELDS(TIODeviceDataEventsCommunicationFailure, KFIELD(Activate), KFIELD(FailureTime),
-                       KFIELD(Retrigger), KFIELD(EventActions));
-
-// The event raised when it answers again.
-struct TIODeviceDataEventsCommunicationRestored {
-    bool Activate = false;
-    bool TriggerOnFailureOnly = false;
-    TEventActions EventActions;
-    friend bool operator==(const TIODeviceDataEventsCommunicationRestored&,
-                           const TIODeviceDataEventsCommunicationRestored&) = default;
-};
-KESTROVA_RECORD_FIELDS(TIODeviceDataEventsCommunicationRestored, KFIELD(Activate),
-                       KFIELD(TriggerOnFailureOnly), KFIELD(EventActions));
-
-// Travels in the field form where a command carries it on its own (`EventData`).
-struct TIODeviceDataEventsCommunication {
-    TIODeviceDataEventsCommunicationFailure Failure;
-    TIODeviceDataEventsCommunicationRestored Restored;
-    friend bool operator==(const TIODeviceDataEventsCommunication&,
-                           const TIODeviceDataEventsCommunication&) = default;
-};
-KESTROVA_RECORD_FIELDS(TIODeviceDataEventsCommunication, KFIELD(Failure), KFIELD(Restored));
-
-struct TIODeviceDataEvents {
-    TIODeviceDataEventsCommunication Communication;
-    friend bool operator==(const TIODeviceDataEvents&, const TIODeviceDataEvents&) = default;
-};
+// The events raised when the device stops answering and when it answers again
+// (domain/base/CommunicationEvents.h). The pair travels in the field form where a command carries
+// it on its own (`EventData`).
+using TIODeviceDataEventsCommunicationFailure = TCommunicationFailureEvent;
+using TIODeviceDataEventsCommunicationRestored = TCommunicationRestoredEvent;
+using TIODeviceDataEventsCommunication = TCommunicationEvents;
+using TIODeviceDataEvents = TObjectEvents;
 
 struct TIODeviceDataSchedulings {
     QByteArray InputEvents; // the schedule of the input events, opaque here

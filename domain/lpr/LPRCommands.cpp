@@ -17,20 +17,6 @@ namespace {
     return true;
 }();
 
-// Bytes `name`: the list's blob, not compressed.
-template <typename List>
-void SaveListParam(TCommParams& params, const QString& name, List& list) {
-    params.CreateBytesParam(name, list.Serialize());
-}
-
-// The list read from Bytes `name` (empty when missing): the list's result, so bytes that are no
-// blob give an empty list and true.
-template <typename List>
-bool LoadListParam(const TCommParams& params, QStringView name, List& list) {
-    return GuardedLoad(
-        [&] { return list.Deserialize(params.ReadBytesParam(name, rmUseDefaultOnException, {})); });
-}
-
 const QString kData = QStringLiteral("Data");
 
 } // namespace
@@ -117,15 +103,6 @@ KESTROVA_CLASS_FIELDS(TCommCommandModifyRecognizedLPRPlateOK, KFIELD(Code), KFIE
 KESTROVA_CLASS_FIELDS(TCommCommandServerLPRSpeedMetricConfig, KFIELD(LPRSpeedMetric));
 KESTROVA_CLASS_FIELDS(TCommCommandSetLPRConfigurationsEvents, KFIELD(LPRConfigurations), KFIELD(Data));
 
-bool TCommCommandLPRConfigurationDataList::SaveParams(TCommParams& params) {
-    SaveCompressedList(params, QStringLiteral("List"), List);
-    return true;
-}
-
-bool TCommCommandLPRConfigurationDataList::LoadParams(TCommParams& params) {
-    return LoadCompressedList(params, QStringLiteral("List"), List);
-}
-
 bool TCommCommandLPRConfigurationStatus::SaveParams(TCommParams& params) {
     SaveCompressedList(params, QStringLiteral("StatusList"), StatusList);
     return true;
@@ -147,12 +124,12 @@ bool TCommCommandLPRConfigurationCameraList::LoadParams(TCommParams& params) {
 }
 
 bool TCommCommandLPRNetworkNames::SaveParams(TCommParams& params) {
-    SaveListParam(params, QStringLiteral("Networks"), Networks);
+    SaveRecordParam(params, QStringLiteral("Networks"), Networks);
     return true;
 }
 
 bool TCommCommandLPRNetworkNames::LoadParams(TCommParams& params) {
-    return LoadListParam(params, u"Networks", Networks);
+    return LoadRecordParam(params, QStringLiteral("Networks"), Networks);
 }
 
 bool TCommCommandLPRQueryLicensePlateDataResponse::SaveParams(TCommParams& params) {
@@ -160,7 +137,7 @@ bool TCommCommandLPRQueryLicensePlateDataResponse::SaveParams(TCommParams& param
     SaveRecordParam(params, kData, Data);
     SaveRecordParam(params, QStringLiteral("PlateData"), PlateData);
     params.CreateBytesParam(QStringLiteral("Lists"), Lists.Serialize(false));
-    SaveListParam(params, QStringLiteral("SurroundingCameras"), SurroundingCameras);
+    SaveRecordParam(params, QStringLiteral("SurroundingCameras"), SurroundingCameras);
     return true;
 }
 
@@ -169,8 +146,8 @@ bool TCommCommandLPRQueryLicensePlateDataResponse::LoadParams(TCommParams& param
         ServerID = params.ReadStringParam(u"ServerID", rmStrict, {});
         return LoadRecordParam(params, kData, Data) &&
                LoadRecordParam(params, QStringLiteral("PlateData"), PlateData) &&
-               LoadListParam(params, u"Lists", Lists) &&
-               LoadListParam(params, u"SurroundingCameras", SurroundingCameras);
+               LoadRecordParam(params, QStringLiteral("Lists"), Lists) &&
+               LoadRecordParam(params, QStringLiteral("SurroundingCameras"), SurroundingCameras);
     });
 }
 
@@ -219,12 +196,12 @@ bool TCommCommandLPRListRemoveLicensePlate::LoadParams(TCommParams& params) {
 }
 
 bool TCommCommandLPRListLicensePlates::SaveParams(TCommParams& params) {
-    SaveListParam(params, QStringLiteral("LicensePlates"), LicensePlates);
+    SaveRecordParam(params, QStringLiteral("LicensePlates"), LicensePlates);
     return true;
 }
 
 bool TCommCommandLPRListLicensePlates::LoadParams(TCommParams& params) {
-    return LoadListParam(params, u"LicensePlates", LicensePlates);
+    return LoadRecordParam(params, QStringLiteral("LicensePlates"), LicensePlates);
 }
 
 bool TCommCommandSetLPREvent::SaveParams(TCommParams& params) {
@@ -268,21 +245,21 @@ bool TCommCommandSetLPRPlate::LoadParams(TCommParams& params) {
 }
 
 bool TCommCommandLPRPlateImportFromFile::SaveParams(TCommParams& params) {
-    SaveListParam(params, kData, Data);
+    SaveRecordParam(params, kData, Data);
     return true;
 }
 
 bool TCommCommandLPRPlateImportFromFile::LoadParams(TCommParams& params) {
-    return LoadListParam(params, kData, Data);
+    return LoadRecordParam(params, kData, Data);
 }
 
 bool TCommCommandLPRPlatesDataList::SaveParams(TCommParams& params) {
-    SaveListParam(params, kData, Data);
+    SaveRecordParam(params, kData, Data);
     return true;
 }
 
 bool TCommCommandLPRPlatesDataList::LoadParams(TCommParams& params) {
-    return LoadListParam(params, kData, Data);
+    return LoadRecordParam(params, kData, Data);
 }
 
 const std::array<TCommCommandClass, 73>& LPRCommandClasses() {

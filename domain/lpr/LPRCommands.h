@@ -19,6 +19,8 @@
 // that are no parameter set give false, the fields read before keeping their new values.
 #pragma once
 
+#include "domain/base/CompressedLists.h"
+#include "domain/base/ConfigurationCommands.h"
 #include "domain/base/RecordParams.h"
 #include "domain/base/RegistrationResult.h"
 #include "domain/lpr/LPRConfigurations.h"
@@ -32,12 +34,8 @@
 
 #include <array>
 
-enum TLPRConfigurationRealTimeMonitorResponseCode : uint8_t { lmrOk, lmrNotFound, lmrNoRights };
-KESTROVA_ENUM_NAMES(TLPRConfigurationRealTimeMonitorResponseCode, lmrOk, lmrNotFound, lmrNoRights);
-
-class TCommCommandGetLPRConfigurationList : public TCommCommand {
+class TCommCommandGetLPRConfigurationList : public TConfigurationListRequest {
     KESTROVA_CLASS(TCommCommandGetLPRConfigurationList, TCommCommand)
-    bool AllRecords = false;
 };
 
 // "List", as its base writes it.
@@ -45,24 +43,18 @@ class TCommCommandLPRConfigurationList : public TCommCommandObjectDescriptionLis
     KESTROVA_CLASS(TCommCommandLPRConfigurationList, TCommCommandObjectDescriptionList)
 };
 
-class TCommCommandGetLPRConfigurationDataList : public TCommCommand {
+class TCommCommandGetLPRConfigurationDataList : public TConfigurationListRequest {
     KESTROVA_CLASS(TCommCommandGetLPRConfigurationDataList, TCommCommand)
-    bool AllRecords = false;
 };
 
 // "List": the list's blob, compressed; the list's result.
-class TCommCommandLPRConfigurationDataList : public TCommCommand {
+class TCommCommandLPRConfigurationDataList
+    : public TCommCommandWithCompressedList<TLPRConfigurationDataList> {
     KESTROVA_CLASS(TCommCommandLPRConfigurationDataList, TCommCommand)
-    TLPRConfigurationDataList List;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
-class TCommCommandGetLPRConfiguration : public TCommCommand {
+class TCommCommandGetLPRConfiguration : public TConfigurationRequest {
     KESTROVA_CLASS(TCommCommandGetLPRConfiguration, TCommCommand)
-    QString Name;
-    bool Admin = false;
 };
 
 // "Data", then Integer "RegistrationError" (read first, required).
@@ -75,9 +67,8 @@ class TCommCommandSetLPRConfiguration : public TCommCommandWithRecord<TLPRConfig
     KESTROVA_CLASS(TCommCommandSetLPRConfiguration, TCommCommand)
 };
 
-class TCommCommandDelLPRConfigurations : public TCommCommand {
+class TCommCommandDelLPRConfigurations : public TConfigurationsCommand {
     KESTROVA_CLASS(TCommCommandDelLPRConfigurations, TCommCommand)
-    QString Configurations;
 };
 
 // "RegistrationError" by value name.
@@ -85,16 +76,12 @@ class TCommCommandLPRConfigurationOK : public TCommCommandRegistrationResult {
     KESTROVA_CLASS(TCommCommandLPRConfigurationOK, TCommCommandRegistrationResult)
 };
 
-class TCommCommandSetLPRConfigurationActive : public TCommCommand {
+class TCommCommandSetLPRConfigurationActive : public TConfigurationsActivation {
     KESTROVA_CLASS(TCommCommandSetLPRConfigurationActive, TCommCommand)
-    bool Active = false;
-    QString Configurations;
 };
 
-class TCommCommandSetLPRConfigurationOperationScheduling : public TCommCommand {
+class TCommCommandSetLPRConfigurationOperationScheduling : public TConfigurationsScheduling {
     KESTROVA_CLASS(TCommCommandSetLPRConfigurationOperationScheduling, TCommCommand)
-    QString Configurations;
-    QByteArray Schedule;
 };
 
 class TCommCommandSetLPRConfigurationObjectsRights : public TCommCommand {
@@ -132,10 +119,8 @@ class TCommCommandLPRConfigurationCameraList : public TCommCommand {
     bool LoadParams(TCommParams& params) override;
 };
 
-class TCommCommandGetLPRConfigurationCameraConnectionData : public TCommCommand {
+class TCommCommandGetLPRConfigurationCameraConnectionData : public TConfigurationCameraRequest {
     KESTROVA_CLASS(TCommCommandGetLPRConfigurationCameraConnectionData, TCommCommand)
-    QString CameraName;
-    QString MediaProfile;
 };
 
 // "Data"; the record's result.
@@ -148,6 +133,9 @@ class TCommCommandSetLPRConfigurationRealTimeMonitor : public TCommCommand {
     KESTROVA_CLASS(TCommCommandSetLPRConfigurationRealTimeMonitor, TCommCommand)
     QString Name;
 };
+
+enum TLPRConfigurationRealTimeMonitorResponseCode : uint8_t { lmrOk, lmrNotFound, lmrNoRights };
+KESTROVA_ENUM_NAMES(TLPRConfigurationRealTimeMonitorResponseCode, lmrOk, lmrNotFound, lmrNoRights);
 
 class TCommCommandSetLPRConfigurationRealTimeMonitorResponse : public TCommCommand {
     KESTROVA_CLASS(TCommCommandSetLPRConfigurationRealTimeMonitorResponse, TCommCommand)

@@ -18,7 +18,9 @@
 // peer's data: carried and written back, never logged or shown.
 #pragma once
 
+#include "domain/base/CommunicationEvents.h"
 #include "domain/base/EventActions.h"
+#include "domain/base/ProcessingServers.h"
 #include "domain/lpr/LPRData.h"
 #include "foundation/params/SerializableLists.h"
 #include "foundation/params/SerializableStringArray.h"
@@ -51,20 +53,8 @@ struct TLPRConfigurationServerData {
 KESTROVA_RECORD_FIELDS(TLPRConfigurationServerData, KFIELD(MediaProfile), KFIELD(Network), KFIELD(UseSSL),
                        KFIELD(Engine));
 
-struct TLPRConfigurationEdgeServerData {
-    QString ServerType;
-    QString Version;
-    QString Address;
-    int32_t Port = 0;
-    bool UseSSL = false;
-    QString User;
-    QString Password;
-    QString CameraID;
-    friend bool operator==(const TLPRConfigurationEdgeServerData&,
-                           const TLPRConfigurationEdgeServerData&) = default;
-};
-KESTROVA_RECORD_FIELDS(TLPRConfigurationEdgeServerData, KFIELD(ServerType), KFIELD(Version), KFIELD(Address),
-                       KFIELD(Port), KFIELD(UseSSL), KFIELD(User), KFIELD(Password), KFIELD(CameraID));
+// Where the configuration runs on an edge server (domain/base/ProcessingServers.h).
+using TLPRConfigurationEdgeServerData = TProcessingEdgeServerData;
 
 struct TLPRMiddlewareAction {
     QString Name;
@@ -73,40 +63,11 @@ struct TLPRMiddlewareAction {
 };
 KESTROVA_RECORD_FIELDS(TLPRMiddlewareAction, KFIELD(Name), KFIELD(Active));
 
-struct TLPRConfigurationDataEventsCommunicationFailure {
-    bool Activate = false;
-    int32_t FailureTime = 0;
-    bool Retrigger = false;
-    TEventActions EventActions;
-    friend bool operator==(const TLPRConfigurationDataEventsCommunicationFailure&,
-                           const TLPRConfigurationDataEventsCommunicationFailure&) = default;
-};
-KESTROVA_RECORD_FIELDS(TLPRConfigurationDataEventsCommunicationFailure, KFIELD(Activate), KFIELD(FailureTime),
-                       KFIELD(Retrigger), KFIELD(EventActions));
-
-struct TLPRConfigurationDataEventsCommunicationRestored {
-    bool Activate = false;
-    bool TriggerOnFailureOnly = false;
-    TEventActions EventActions;
-    friend bool operator==(const TLPRConfigurationDataEventsCommunicationRestored&,
-                           const TLPRConfigurationDataEventsCommunicationRestored&) = default;
-};
-KESTROVA_RECORD_FIELDS(TLPRConfigurationDataEventsCommunicationRestored, KFIELD(Activate),
-                       KFIELD(TriggerOnFailureOnly), KFIELD(EventActions));
-
-struct TLPRConfigurationDataEventsCommunication {
-    TLPRConfigurationDataEventsCommunicationFailure Failure;
-    TLPRConfigurationDataEventsCommunicationRestored Restored;
-    friend bool operator==(const TLPRConfigurationDataEventsCommunication&,
-                           const TLPRConfigurationDataEventsCommunication&) = default;
-};
-KESTROVA_RECORD_FIELDS(TLPRConfigurationDataEventsCommunication, KFIELD(Failure), KFIELD(Restored));
-
-struct TLPRConfigurationDataEvents {
-    TLPRConfigurationDataEventsCommunication Communication;
-    friend bool operator==(const TLPRConfigurationDataEvents&, const TLPRConfigurationDataEvents&) = default;
-};
-KESTROVA_RECORD_FIELDS(TLPRConfigurationDataEvents, KFIELD(Communication));
+// A configuration's communication events (domain/base/CommunicationEvents.h).
+using TLPRConfigurationDataEventsCommunicationFailure = TCommunicationFailureEvent;
+using TLPRConfigurationDataEventsCommunicationRestored = TCommunicationRestoredEvent;
+using TLPRConfigurationDataEventsCommunication = TCommunicationEvents;
+using TLPRConfigurationDataEvents = TObjectEvents;
 
 // One LPR configuration.
 struct TLPRConfigurationData {
@@ -164,33 +125,12 @@ KESTROVA_RECORD_FIELDS(TLPRConfigurationOptions, KFIELD(SaveMode), KFIELD(SaveLo
                        KFIELD(ResizeImagesHeight), KFIELD(ImageBuffer), KFIELD(MiddlewareConfig),
                        KFIELD(SpeedMetric));
 
-// The frame counts of the LPR server that serves a configuration.
-struct TLPRServerStatus {
-    QString Address;
-    int32_t LostFrames = 0;
-    int32_t IgnoredFrames = 0;
-    int32_t ProcessedFrames = 0;
-    int32_t ErrorFrames = 0;
-    friend bool operator==(const TLPRServerStatus&, const TLPRServerStatus&) = default;
-};
-KESTROVA_RECORD_FIELDS(TLPRServerStatus, KFIELD(Address), KFIELD(LostFrames), KFIELD(IgnoredFrames),
-                       KFIELD(ProcessedFrames), KFIELD(ErrorFrames));
+// The frame counts of the LPR server that serves a configuration (domain/base/ProcessingServers.h).
+using TLPRServerStatus = TProcessingServerStatus;
 
-// The working status of one configuration.
-struct TLPRConfigurationStatus {
-    QString Name;
-    QString Description;
-    QString Camera;
-    QString MediaProfile;
-    int32_t FPS = 0;
-    int64_t ActiveTime = 0;
-    int64_t InactiveTime = 0;
-    bool Working = false;
-    QString Status;
-    QString Address;
-    QString ProcessingNetwork;
-    int32_t LostFrames = 0;
-    TLPRServerStatus CurrentServer;
+// The working status of one configuration: "Name", "Description", "Camera", then the fields of the
+// shared record in their order.
+struct TLPRConfigurationStatus : TProcessingConfigurationStatus {
     friend bool operator==(const TLPRConfigurationStatus&, const TLPRConfigurationStatus&) = default;
 };
 KESTROVA_RECORD_FIELDS(TLPRConfigurationStatus, KFIELD(Name), KFIELD(Description), KFIELD(Camera),

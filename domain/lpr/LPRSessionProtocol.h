@@ -22,6 +22,7 @@
 // replaces it. Nothing here raises; loads report false as each class says.
 #pragma once
 
+#include "domain/base/ProcessingServers.h"
 #include "domain/lpr/LPREngineConfigurations.h"
 #include "foundation/net/SSLVersionMethod.h"
 #include "foundation/net/ServerInfoLibrary.h"
@@ -51,42 +52,11 @@ KESTROVA_ENUM_NAMES(TLPRSessionInputDataResponseCode, sidOK, sidErrorSessionNotF
 using lpr_protocol::TLPRCreateSessionResponseCode;
 using lpr_protocol::TLPRSessionInputDataResponseCode;
 
-struct TLPRServerHealth {
-    int32_t GlobalCPUUsage = 0;
-    int32_t GlobalMemory = 0;
-    double AverageGlobalCPUUsage = 0;
-    friend bool operator==(const TLPRServerHealth&, const TLPRServerHealth&) = default;
-};
-KESTROVA_RECORD_FIELDS(TLPRServerHealth, KFIELD(GlobalCPUUsage), KFIELD(GlobalMemory),
-                       KFIELD(AverageGlobalCPUUsage));
-
-struct TLPRServerConfigGeneral {
-    QString Network;
-    QString AdminPassword;
-    bool SaveAdminPassword = false;
-    friend bool operator==(const TLPRServerConfigGeneral&, const TLPRServerConfigGeneral&) = default;
-};
-KESTROVA_RECORD_FIELDS(TLPRServerConfigGeneral, KFIELD(Network), KFIELD(AdminPassword),
-                       KFIELD(SaveAdminPassword));
-
-struct TLPRServerConfigTCPSsl {
-    bool UseSSL = false;
-    int32_t Port = 0;
-    QString CipherList;
-    QString CryptoGroups;
-    TSSLVersionMethod MinVersion = sslVerMax;
-    TSSLVersionMethod MaxVersion = sslVerMax;
-    friend bool operator==(const TLPRServerConfigTCPSsl&, const TLPRServerConfigTCPSsl&) = default;
-};
-KESTROVA_RECORD_FIELDS(TLPRServerConfigTCPSsl, KFIELD(UseSSL), KFIELD(Port), KFIELD(CipherList),
-                       KFIELD(CryptoGroups), KFIELD(MinVersion), KFIELD(MaxVersion));
-
-struct TLPRServerConfigTCP {
-    int32_t Port = 0;
-    TLPRServerConfigTCPSsl SSL;
-    friend bool operator==(const TLPRServerConfigTCP&, const TLPRServerConfigTCP&) = default;
-};
-KESTROVA_RECORD_FIELDS(TLPRServerConfigTCP, KFIELD(Port), KFIELD(SSL));
+// The server's health and configuration records (domain/base/ProcessingServers.h).
+using TLPRServerHealth = TProcessingServerHealth;
+using TLPRServerConfigGeneral = TProcessingServerConfigGeneral;
+using TLPRServerConfigTCPSsl = TProcessingServerConfigTCPSsl;
+using TLPRServerConfigTCP = TProcessingServerConfigTCP;
 
 struct TLPRServerConfigSensors {
     int32_t PhysicalImages = 0;

@@ -23,10 +23,22 @@
 
 #include <array>
 
-// Field form: "ExtendedInfo" ("True" asks for the per-object rights too).
-class TCommCommandGetUserDataList : public TCommCommand {
-    KESTROVA_CLASS(TCommCommandGetUserDataList, TCommCommand)
+// The field the requests of one user and of one user group carry: "Name".
+class TUserObjectRequest : public TCommCommand {
+public:
+    QString Name;
+};
+
+// The field the list requests of users and of user groups carry: "ExtendedInfo" ("True" asks for
+// the per-object rights too).
+class TUserListRequest : public TCommCommand {
+public:
     bool ExtendedInfo = false;
+};
+
+// Field form: "ExtendedInfo".
+class TCommCommandGetUserDataList : public TUserListRequest {
+    KESTROVA_CLASS(TCommCommandGetUserDataList, TCommCommand)
 };
 
 // "Users" Bytes (compressed), "ExtendedInfo" Bytes (the extended list's blob, not compressed),
@@ -52,9 +64,8 @@ class TCommCommandUserNames : public TCommCommand {
 };
 
 // Field form: "Name".
-class TCommCommandGetUser : public TCommCommand {
+class TCommCommandGetUser : public TUserObjectRequest {
     KESTROVA_CLASS(TCommCommandGetUser, TCommCommand)
-    QString Name;
 };
 
 // "Data" Bytes (the user's blob, optional), then "RegistrationError", which is read first and
@@ -107,9 +118,8 @@ class TCommCommandUserWatermark : public TCommCommand {
 };
 
 // Field form: "ExtendedInfo".
-class TCommCommandGetUserGroupDataList : public TCommCommand {
+class TCommCommandGetUserGroupDataList : public TUserListRequest {
     KESTROVA_CLASS(TCommCommandGetUserGroupDataList, TCommCommand)
-    bool ExtendedInfo = false;
 };
 
 // As `TCommCommandUserDataList`, with "Groups" in place of "Users".
@@ -133,9 +143,8 @@ class TCommCommandUserGroupNames : public TCommCommand {
 };
 
 // Field form: "Name".
-class TCommCommandGetUserGroup : public TCommCommand {
+class TCommCommandGetUserGroup : public TUserObjectRequest {
     KESTROVA_CLASS(TCommCommandGetUserGroup, TCommCommand)
-    QString Name;
 };
 
 // As `TCommCommandUser`, with the group's blob.

@@ -156,16 +156,11 @@ void TScreenObjectSelection::LoadServers(const TServerDataArray& Servers) {
 
 void TScreenObjectSelection::AddView(const QString& ID, const QString& Description, int ScreenStyle) {
     if (const int index = IndexOfView(ScreenStyle, ID); index >= 0) {
-        TObjectListViewData* view = views_.GetItem(index);
-        view->ID = ID;
-        view->Description = Description;
-        view->ScreenStyle = ScreenStyle;
+        views_.GetItem(index)->Assign(ID, Description, ScreenStyle);
         return;
     }
     auto* view = new TObjectListViewData;
-    view->ID = ID;
-    view->Description = Description;
-    view->ScreenStyle = ScreenStyle;
+    view->Assign(ID, Description, ScreenStyle);
     views_.Add(view);
 }
 
@@ -204,13 +199,7 @@ TScreenObjectSelection::AddSystemObject(TSystemObjectType ObjectType, bool Activ
         }
     }
     auto data = std::make_unique<TObjectListSystemObjectData>();
-    data->ObjectType = ObjectType;
-    data->Activated = Activated;
-    data->DUID = DUID;
-    data->Name = Name;
-    data->Description = Description;
-    data->ServerID = ServerID;
-    data->GroupID = GroupID;
+    data->Record() = {ObjectType, Activated, DUID, Name, Description, ServerID, stNormal, ccsNone, GroupID};
     if (list.Add(data.get()) < 0)
         return nullptr;
     return data.release();

@@ -584,16 +584,12 @@ void TF_ScreenObjectSelectionList::ApplyExpandedState(TVirtualNode* Node) {
 TObjectListViewData* TF_ScreenObjectSelectionList::AddView(const QString& ID, const QString& Description,
                                                            int ScreenStyle) {
     if (TObjectListViewData* view = views_.Locate(ID, ScreenStyle)) {
-        view->ID = ID;
-        view->Description = Description;
-        view->ScreenStyle = ScreenStyle;
+        view->Assign(ID, Description, ScreenStyle);
         UpdateViewNode(view);
         return view;
     }
     auto* view = new TObjectListViewData;
-    view->ID = ID;
-    view->Description = Description;
-    view->ScreenStyle = ScreenStyle;
+    view->Assign(ID, Description, ScreenStyle);
     views_.Add(view);
     AddViewNode(view);
     return view;
@@ -654,15 +650,7 @@ TF_ScreenObjectSelectionList::AddSystemObject(TSystemObjectType ObjectType, bool
     auto created = known ? nullptr : std::make_unique<TObjectListSystemObjectData>();
     if (!known)
         data = created.get();
-    data->ObjectType = ObjectType;
-    data->Activated = Activated;
-    data->DUID = DUID;
-    data->Name = Name;
-    data->Description = Description;
-    data->ServerID = ServerID;
-    data->SubType = SubType;
-    data->Status = Status;
-    data->GroupID = GroupID;
+    data->Record() = {ObjectType, Activated, DUID, Name, Description, ServerID, SubType, Status, GroupID};
     if (known) {
         UpdateObjectNode(data, groupChanged);
         return data;

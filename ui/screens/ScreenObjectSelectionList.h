@@ -90,6 +90,12 @@ public:
     QString ID;
     QString Description;
     int ScreenStyle = 0;
+
+    void Assign(const QString& AID, const QString& ADescription, int AScreenStyle) {
+        ID = AID;
+        Description = ADescription;
+        ScreenStyle = AScreenStyle;
+    }
     // The node that shows the view, or none.
     TVirtualNode* Node = nullptr;
 };
@@ -100,6 +106,8 @@ public:
     TVirtualNode* Node = nullptr;
 
     TObjectListSystemObjectRecordData ToRecord() const { return *this; }
+    // The record part, for setting all its fields at once.
+    TObjectListSystemObjectRecordData& Record() { return *this; }
 };
 
 // Views in view order: public views first, then by name without regard to case.

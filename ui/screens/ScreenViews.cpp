@@ -198,76 +198,18 @@ bool SplitViewReference(const QString& Text, int32_t& ScreenStyleID, QString& Na
 }
 
 KESTROVA_CLASS_FIELDS(TCommCommandScreenViewKey, KFIELD(Name), KFIELD(ScreenStyleID));
-
 KESTROVA_CLASS_FIELDS(TCommCommandSetUserScreenView);
-
-bool TCommCommandSetUserScreenView::SaveParams(TCommParams& params) {
-    SaveRecordParam(params, QStringLiteral("Data"), Data);
-    return true;
-}
-
-bool TCommCommandSetUserScreenView::LoadParams(TCommParams& params) {
-    return LoadRecordParam(params, QStringLiteral("Data"), Data);
-}
-
 KESTROVA_CLASS_FIELDS(TCommCommandDelUserScreenView);
 KESTROVA_CLASS_FIELDS(TCommCommandGetUserScreenViewDataList);
 KESTROVA_CLASS_FIELDS(TCommCommandUserScreenViewDataList);
-
-bool TCommCommandUserScreenViewDataList::SaveParams(TCommParams& params) {
-    SaveCompressedList(params, QStringLiteral("List"), List);
-    return true;
-}
-
-bool TCommCommandUserScreenViewDataList::LoadParams(TCommParams& params) {
-    return GuardedLoad([&] { return LoadCompressedList(params, QStringLiteral("List"), List); });
-}
-
 KESTROVA_CLASS_FIELDS(TCommCommandGetUserScreenView);
 KESTROVA_CLASS_FIELDS(TCommCommandUserScreenView);
-
-bool TCommCommandUserScreenView::SaveParams(TCommParams& params) {
-    return SaveRecordAnswer(*this, params, Data);
-}
-
-bool TCommCommandUserScreenView::LoadParams(TCommParams& params) {
-    return LoadRecordAnswer(*this, params, Data);
-}
-
 KESTROVA_CLASS_FIELDS(TCommCommandSetPublicScreenView);
-
-bool TCommCommandSetPublicScreenView::SaveParams(TCommParams& params) {
-    SaveRecordParam(params, QStringLiteral("Data"), Data);
-    return true;
-}
-
-bool TCommCommandSetPublicScreenView::LoadParams(TCommParams& params) {
-    return LoadRecordParam(params, QStringLiteral("Data"), Data);
-}
-
 KESTROVA_CLASS_FIELDS(TCommCommandDelPublicScreenView);
 KESTROVA_CLASS_FIELDS(TCommCommandGetPublicScreenViewDataList);
 KESTROVA_CLASS_FIELDS(TCommCommandPublicScreenViewDataList);
-
-bool TCommCommandPublicScreenViewDataList::SaveParams(TCommParams& params) {
-    SaveCompressedList(params, QStringLiteral("List"), List);
-    return true;
-}
-
-bool TCommCommandPublicScreenViewDataList::LoadParams(TCommParams& params) {
-    return GuardedLoad([&] { return LoadCompressedList(params, QStringLiteral("List"), List); });
-}
-
 KESTROVA_CLASS_FIELDS(TCommCommandGetPublicScreenView);
 KESTROVA_CLASS_FIELDS(TCommCommandPublicScreenView);
-
-bool TCommCommandPublicScreenView::SaveParams(TCommParams& params) {
-    return SaveRecordAnswer(*this, params, Data);
-}
-
-bool TCommCommandPublicScreenView::LoadParams(TCommParams& params) {
-    return LoadRecordAnswer(*this, params, Data);
-}
 
 const std::array<TCommCommandClass, 12>& ScreenViewCommandClasses() {
     return CommandSetClasses<TCommCommandSetUserScreenView, TCommCommandDelUserScreenView,

@@ -32,6 +32,8 @@
 // command (foundation/params/CommCommand.h). Nothing here raises.
 #pragma once
 
+#include "domain/base/CompressedLists.h"
+#include "domain/base/RecordParams.h"
 #include "domain/base/RegistrationResult.h"
 #include "domain/objects/SystemObjects.h"
 #include "foundation/params/CommCommand.h"
@@ -99,12 +101,8 @@ class TCommCommandScreenViewKey : public TCommCommand {
     int32_t ScreenStyleID = 0;
 };
 
-class TCommCommandSetUserScreenView : public TCommCommand {
+class TCommCommandSetUserScreenView : public TCommCommandWithRecord<TDadosMosaicoUsuario> {
     KESTROVA_CLASS(TCommCommandSetUserScreenView, TCommCommand)
-    TDadosMosaicoUsuario Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 class TCommCommandDelUserScreenView : public TCommCommandScreenViewKey {
@@ -115,32 +113,20 @@ class TCommCommandGetUserScreenViewDataList : public TCommCommand {
     KESTROVA_CLASS(TCommCommandGetUserScreenViewDataList, TCommCommand)
 };
 
-class TCommCommandUserScreenViewDataList : public TCommCommand {
+class TCommCommandUserScreenViewDataList : public TCommCommandWithCompressedList<TUserScreenViewDataList> {
     KESTROVA_CLASS(TCommCommandUserScreenViewDataList, TCommCommand)
-    TUserScreenViewDataList List;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 class TCommCommandGetUserScreenView : public TCommCommandScreenViewKey {
     KESTROVA_CLASS(TCommCommandGetUserScreenView, TCommCommandScreenViewKey)
 };
 
-class TCommCommandUserScreenView : public TCommCommandRegistrationResult {
+class TCommCommandUserScreenView : public TCommCommandRecordAnswer<TDadosMosaicoUsuario> {
     KESTROVA_CLASS(TCommCommandUserScreenView, TCommCommandRegistrationResult)
-    TDadosMosaicoUsuario Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
-class TCommCommandSetPublicScreenView : public TCommCommand {
+class TCommCommandSetPublicScreenView : public TCommCommandWithRecord<TPublicScreenViewData> {
     KESTROVA_CLASS(TCommCommandSetPublicScreenView, TCommCommand)
-    TPublicScreenViewData Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 class TCommCommandDelPublicScreenView : public TCommCommandScreenViewKey {
@@ -151,24 +137,17 @@ class TCommCommandGetPublicScreenViewDataList : public TCommCommand {
     KESTROVA_CLASS(TCommCommandGetPublicScreenViewDataList, TCommCommand)
 };
 
-class TCommCommandPublicScreenViewDataList : public TCommCommand {
+class TCommCommandPublicScreenViewDataList
+    : public TCommCommandWithCompressedList<TPublicScreenViewDataList> {
     KESTROVA_CLASS(TCommCommandPublicScreenViewDataList, TCommCommand)
-    TPublicScreenViewDataList List;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 class TCommCommandGetPublicScreenView : public TCommCommandScreenViewKey {
     KESTROVA_CLASS(TCommCommandGetPublicScreenView, TCommCommandScreenViewKey)
 };
 
-class TCommCommandPublicScreenView : public TCommCommandRegistrationResult {
+class TCommCommandPublicScreenView : public TCommCommandRecordAnswer<TPublicScreenViewData> {
     KESTROVA_CLASS(TCommCommandPublicScreenView, TCommCommandRegistrationResult)
-    TPublicScreenViewData Data;
-
-    bool SaveParams(TCommParams& params) override;
-    bool LoadParams(TCommParams& params) override;
 };
 
 // The twelve classes in their order of registration.
