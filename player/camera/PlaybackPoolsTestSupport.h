@@ -5,7 +5,8 @@
 // absent, as the cameras meet it when the program runs without one.
 //
 // Contract: main thread; a program registers one such environment through
-// testing::AddGlobalTestEnvironment, which owns it.
+// testing::AddGlobalTestEnvironment, which owns it, or a fixture that makes the pools for its own
+// tests keeps one and calls its SetUp and TearDown itself.
 #pragma once
 
 #include "media/codecs/CodecLibrariesTestSupport.h"
