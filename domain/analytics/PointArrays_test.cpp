@@ -1,5 +1,6 @@
 #include "domain/analytics/PointArrays.h"
 
+#include "foundation/graphics/RectFieldsTestSupport.h"
 #include "foundation/params/CommParams.h"
 
 #include <gtest/gtest.h>
@@ -7,13 +8,6 @@
 #include <climits>
 
 namespace {
-
-QByteArray PointBlob(int x, int y) {
-    TCommParams params;
-    params.CreateIntegerParam(QStringLiteral("X"), x);
-    params.CreateIntegerParam(QStringLiteral("Y"), y);
-    return params.Serialize();
-}
 
 TEST(PointArrays, AreWrittenAsACountAndPointsCountingFromOne) {
     TCommParams empty;

@@ -1,15 +1,10 @@
 #include "foundation/graphics/RectFields.h"
 
+#include "foundation/graphics/RectFieldsTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray PointBlob(int x, int y) {
-    TCommParams params;
-    params.CreateIntegerParam(QStringLiteral("X"), x);
-    params.CreateIntegerParam(QStringLiteral("Y"), y);
-    return params.Serialize();
-}
 
 QByteArray EdgesBlob(int left, int top, int right, int bottom) {
     TCommParams params;

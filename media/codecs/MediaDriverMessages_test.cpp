@@ -8,51 +8,58 @@
 
 namespace {
 
-// Ordinal -> identifier, type and key, as the table fixes them.
-struct Row {
+// What the table's peers fix, written out here on purpose rather than read from the table: the
+// drivers send a message as its ordinal (index + 1 here), and the language packs hold its text under
+// its key. Everything else the test takes from the table itself.
+struct WireValue {
     TMediaDriverMessageID id;
-    TMediaDriverMessageType type;
     const char* key;
 };
-const Row kTable[] = {
-    {midNotSupFrameRateResolutionImageQuality, cmtInfo, "IDS_10000"},
-    {midConfigFrameRateResolutionImageQuality, cmtInfo, "IDS_10001"},
-    {midObsFrameRateResolutionImageQuality, cmtInfo, "IDS_10002"},
-    {midNotSupResolutionImageQuality, cmtInfo, "IDS_10003"},
-    {midConfigResolutionImageQuality, cmtInfo, "IDS_10004"},
-    {midObsResolutionImageQuality, cmtInfo, "IDS_10005"},
-    {midNotSupHTTPPushFrameRateResolutionImageQuality, cmtInfo, "IDS_10006"},
-    {midFrameRateLimiter, cmtAttention, "IDS_10007"},
-    {midNotSupFrameRate, cmtInfo, "IDS_10008"},
-    {midObsFrameRate, cmtInfo, "IDS_10009"},
-    {midNotSupImageQuality, cmtInfo, "IDS_10010"},
-    {midConfigImageQuality, cmtInfo, "IDS_10011"},
-    {midObsImageQuality, cmtInfo, "IDS_10012"},
-    {midNotSupFrameRateImageQuality, cmtInfo, "IDS_10013"},
-    {midConfigFrameRateImageQuality, cmtInfo, "IDS_10014"},
-    {midObsFrameRateImageQuality, cmtInfo, "IDS_10015"},
-    {midNotSupResolution, cmtInfo, "IDS_10021"},
-    {midConfigResolution, cmtInfo, "IDS_10022"},
-    {midObsResolution, cmtInfo, "IDS_10023"},
-    {midMPEG4Compliant, cmtAttention, "IDS_10016"},
-    {midConfigMJPEG, cmtAttention, "IDS_10017"},
-    {midConfigMPEG4, cmtAttention, "IDS_10018"},
-    {midConfigH264, cmtAttention, "IDS_10024"},
-    {midConfigH265, cmtAttention, "IDS_10028"},
-    {midNotSupNativeMJPEG, cmtAttention, "IDS_10019"},
-    {midStreamMethodTCP, cmtAttention, "IDS_10020"},
-    {midDisableRTSP, cmtAttention, "IDS_10025"},
-    {midEnableRTSP, cmtAttention, "IDS_10026"},
-    {midDisableHTTPTransport, cmtAttention, "IDS_10027"},
+const WireValue kWireValues[] = {
+    {midNotSupFrameRateResolutionImageQuality, "IDS_10000"},
+    {midConfigFrameRateResolutionImageQuality, "IDS_10001"},
+    {midObsFrameRateResolutionImageQuality, "IDS_10002"},
+    {midNotSupResolutionImageQuality, "IDS_10003"},
+    {midConfigResolutionImageQuality, "IDS_10004"},
+    {midObsResolutionImageQuality, "IDS_10005"},
+    {midNotSupHTTPPushFrameRateResolutionImageQuality, "IDS_10006"},
+    {midFrameRateLimiter, "IDS_10007"},
+    {midNotSupFrameRate, "IDS_10008"},
+    {midObsFrameRate, "IDS_10009"},
+    {midNotSupImageQuality, "IDS_10010"},
+    {midConfigImageQuality, "IDS_10011"},
+    {midObsImageQuality, "IDS_10012"},
+    {midNotSupFrameRateImageQuality, "IDS_10013"},
+    {midConfigFrameRateImageQuality, "IDS_10014"},
+    {midObsFrameRateImageQuality, "IDS_10015"},
+    {midNotSupResolution, "IDS_10021"},
+    {midConfigResolution, "IDS_10022"},
+    {midObsResolution, "IDS_10023"},
+    {midMPEG4Compliant, "IDS_10016"},
+    {midConfigMJPEG, "IDS_10017"},
+    {midConfigMPEG4, "IDS_10018"},
+    {midConfigH264, "IDS_10024"},
+    {midConfigH265, "IDS_10028"},
+    {midNotSupNativeMJPEG, "IDS_10019"},
+    {midStreamMethodTCP, "IDS_10020"},
+    {midDisableRTSP, "IDS_10025"},
+    {midEnableRTSP, "IDS_10026"},
+    {midDisableHTTPTransport, "IDS_10027"},
 };
+
+// The type of the message of an ordinal: only the frame-rate limiter among the first 19 asks for
+// attention, and every one from 20 on does.
+TMediaDriverMessageType TypeOfOrdinal(int Ordinal) {
+    return Ordinal == 8 || Ordinal >= 20 ? cmtAttention : cmtInfo;
+}
 
 // English (1) and Portuguese (Brazil) (2) with a text of each language for every key.
 TLanguagePack PackWithMessages() {
     TTranslationResource resource;
     resource.LanguageNames = {QStringLiteral("English"), QStringLiteral("Portuguese (Brazil)")};
     TTranslationList& strings = resource.Sections[QStringLiteral("TD_Traducao")].Lists[tlStrings];
-    for (const Row& row : kTable) {
-        const QString key = QString::fromLatin1(row.key);
+    for (const TMediaDriverMessageDefinition& definition : MediaDriverMessageDefinitions()) {
+        const QString key = QString::fromLatin1(definition.Key);
         strings << Entry(key, {QStringLiteral("en ") + key, QStringLiteral("pt ") + key});
     }
     TLanguagePack pack = TwoLanguagePack();
@@ -70,16 +77,23 @@ protected:
 };
 
 TEST_F(MediaDriverMessagesTest, EachOrdinalKeepsItsIdentifierTypeAndKeyWhileTextsFollowTheLanguage) {
-    ASSERT_EQ(std::size(kTable), size_t(MediaDriverMessageCount));
+    const std::span<const TMediaDriverMessageDefinition> definitions = MediaDriverMessageDefinitions();
+    ASSERT_EQ(std::size(kWireValues), size_t(MediaDriverMessageCount));
+    ASSERT_EQ(definitions.size(), size_t(MediaDriverMessageCount));
+    for (int i = 0; i < MediaDriverMessageCount; ++i) {
+        EXPECT_EQ(int(kWireValues[i].id), i + 1);
+        EXPECT_EQ(definitions[size_t(i)].ID, kWireValues[i].id) << i + 1;
+        EXPECT_EQ(definitions[size_t(i)].Key, std::string(kWireValues[i].key)) << i + 1;
+        EXPECT_EQ(definitions[size_t(i)].MsgType, TypeOfOrdinal(i + 1)) << i + 1;
+    }
+
     BuildMediaDriverMessageTable();
     const std::shared_ptr<const TMediaDriverMessageTable> builtIn = MediaDriverMessages();
     for (int i = 0; i < MediaDriverMessageCount; ++i) {
         const TMediaDriverMessage& m = (*builtIn)[size_t(i)];
         EXPECT_EQ(int(m.ID), i + 1);
-        EXPECT_EQ(m.ID, kTable[i].id) << i + 1;
-        EXPECT_EQ(m.MsgType, kTable[i].type) << i + 1;
-        EXPECT_EQ(MediaDriverMessageDefinitions()[size_t(i)].Key, std::string(kTable[i].key)) << i + 1;
-        EXPECT_EQ(m.Msg, GetLocalizedText(QString::fromLatin1(kTable[i].key))) << i + 1;
+        EXPECT_EQ(m.MsgType, TypeOfOrdinal(i + 1)) << i + 1;
+        EXPECT_EQ(m.Msg, GetLocalizedText(QString::fromLatin1(kWireValues[i].key))) << i + 1;
         EXPECT_FALSE(m.Msg.isEmpty()) << i + 1;
     }
     EXPECT_TRUE((*builtIn)[7].Msg.startsWith(QStringLiteral("Como o driver")));
@@ -93,10 +107,10 @@ TEST_F(MediaDriverMessagesTest, EachOrdinalKeepsItsIdentifierTypeAndKeyWhileText
         const std::shared_ptr<const TMediaDriverMessageTable> table = MediaDriverMessages();
         const QString prefix = QString::fromLatin1(language).left(2) + QLatin1Char(' ');
         for (int i = 0; i < MediaDriverMessageCount; ++i) {
-            EXPECT_EQ((*table)[size_t(i)].Msg, prefix + QString::fromLatin1(kTable[i].key))
+            EXPECT_EQ((*table)[size_t(i)].Msg, prefix + QString::fromLatin1(kWireValues[i].key))
                 << language << i + 1;
-            EXPECT_EQ((*table)[size_t(i)].ID, kTable[i].id);
-            EXPECT_EQ((*table)[size_t(i)].MsgType, kTable[i].type);
+            EXPECT_EQ(int((*table)[size_t(i)].ID), i + 1);
+            EXPECT_EQ((*table)[size_t(i)].MsgType, TypeOfOrdinal(i + 1));
         }
     }
     // A reader that took the table before the changes keeps it whole, in the language it had.

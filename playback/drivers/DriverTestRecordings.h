@@ -7,6 +7,7 @@
 #include "media/codecs/VideoEncoder.h"
 #include "media/imaging/JPEGPictures.h"
 #include "platform/base/DateTime.h"
+#include "playback/types/PlaybackTimePeriodTestSupport.h"
 #include "playback/vault/MediaVault.h"
 
 #include <QByteArray>
@@ -164,13 +165,4 @@ inline bool WriteFrames(const QString& CameraFolder, TMediaKind Kind, const std:
     for (std::size_t i = 0; i < Frames.size(); ++i)
         Times.push_back(IncMilliSecond(Start, std::int64_t(i) * 1000 / PerSecond));
     return WriteFramesAt(CameraFolder, Kind, Frames, Times, Password);
-}
-
-// An absolute period from From to To.
-inline TPlaybackTimePeriod PeriodOf(TDateTime From, TDateTime To) {
-    TPlaybackTimePeriod Period;
-    Period.InitialDate = Period.InitialTime = From;
-    Period.FinalDate = Period.FinalTime = To;
-    Period.Prepare();
-    return Period;
 }

@@ -3,6 +3,7 @@
 #include "playback/export/AVICompressorChoice.h"
 #include "playback/export/ExportTestSupport.h"
 #include "playback/pipeline/PipelineTestSupport.h"
+#include "playback/types/PlaybackTimePeriodTestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -47,14 +48,6 @@ bool MakeUnreadable(const QString& VaultRoot, std::int64_t Index) {
     const qint64 DataLenAt = MediaVaultIndexHeaderSize + Index * MediaVaultIndexRecordSize + 61;
     const char Huge[4] = {'\xFF', '\xFF', '\xFF', '\x7F'};
     return File.seek(DataLenAt) && File.write(Huge, 4) == 4;
-}
-
-TPlaybackTimePeriod PeriodOf(TDateTime From, TDateTime To) {
-    TPlaybackTimePeriod Period;
-    Period.InitialDate = Period.InitialTime = From;
-    Period.FinalDate = Period.FinalTime = To;
-    Period.Prepare();
-    return Period;
 }
 
 std::int64_t Ms(TDateTime T) {

@@ -2,6 +2,7 @@
 
 #include "foundation/fs/DFSFileHandle.h"
 #include "playback/types/PlaybackLibrary.h"
+#include "playback/types/PlaybackTimePeriodTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,16 +82,6 @@ TEST(MediaVaultFilenames, ParsedDatesAndSlotStarts) {
     }
 }
 
-TPlaybackTimePeriod FilesPeriod(TDateTime From, TDateTime To) {
-    TPlaybackTimePeriod P;
-    P.InitialDate = From;
-    P.InitialTime = From;
-    P.FinalDate = To;
-    P.FinalTime = To;
-    P.Prepare();
-    return P;
-}
-
 TEST(MediaVaultFilenames, FilesInTimeRange) {
     const QString Slot28 = QStringLiteral("20200914_28.dix");
     const QString Slot29 = QStringLiteral("20200914_29.dix");
@@ -104,13 +95,13 @@ TEST(MediaVaultFilenames, FilesInTimeRange) {
     DaysOnly.InitialDate = EncodeDate(2020, 9, 14);
     DaysOnly.FinalDate = EncodeDate(2020, 9, 14);
     const Case Cases[] = {
-        {FilesPeriod(FilesAt(2020, 9, 14, 13, 59, 59, 0), FilesAt(2020, 9, 14, 14, 10, 0, 0)), true, true},
+        {PeriodOf(FilesAt(2020, 9, 14, 13, 59, 59, 0), FilesAt(2020, 9, 14, 14, 10, 0, 0)), true, true},
         // The last second of a slot still belongs to it.
-        {FilesPeriod(FilesAt(2020, 9, 14, 13, 59, 59, 500), FilesAt(2020, 9, 14, 14, 10, 0, 0)), true, true},
-        {FilesPeriod(FilesAt(2020, 9, 14, 13, 59, 59, 999), FilesAt(2020, 9, 14, 14, 10, 0, 0)), true, true},
-        {FilesPeriod(FilesAt(2020, 9, 14, 14, 0, 0, 0), FilesAt(2020, 9, 14, 14, 10, 0, 0)), false, true},
-        {FilesPeriod(FilesAt(2020, 9, 14, 13, 0, 0, 0), FilesAt(2020, 9, 14, 13, 30, 0, 0)), true, false},
-        {FilesPeriod(FilesAt(2020, 9, 14, 13, 0, 0, 0), FilesAt(2020, 9, 14, 13, 29, 59, 999)), false, false},
+        {PeriodOf(FilesAt(2020, 9, 14, 13, 59, 59, 500), FilesAt(2020, 9, 14, 14, 10, 0, 0)), true, true},
+        {PeriodOf(FilesAt(2020, 9, 14, 13, 59, 59, 999), FilesAt(2020, 9, 14, 14, 10, 0, 0)), true, true},
+        {PeriodOf(FilesAt(2020, 9, 14, 14, 0, 0, 0), FilesAt(2020, 9, 14, 14, 10, 0, 0)), false, true},
+        {PeriodOf(FilesAt(2020, 9, 14, 13, 0, 0, 0), FilesAt(2020, 9, 14, 13, 30, 0, 0)), true, false},
+        {PeriodOf(FilesAt(2020, 9, 14, 13, 0, 0, 0), FilesAt(2020, 9, 14, 13, 29, 59, 999)), false, false},
         {Open, true, true},
         {DaysOnly, true, true},
     };

@@ -1,5 +1,7 @@
 #include "playback/vault/MediaVault.h"
 
+#include "playback/types/PlaybackTimePeriodTestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -72,18 +74,8 @@ std::vector<TParsedRecord> ParseIndex(const QByteArray& Index) {
     return Records;
 }
 
-TPlaybackTimePeriod Period(TDateTime From, TDateTime To) {
-    TPlaybackTimePeriod P;
-    P.InitialDate = From;
-    P.InitialTime = From;
-    P.FinalDate = To;
-    P.FinalTime = To;
-    P.Prepare();
-    return P;
-}
-
 TPlaybackTimePeriod Everything() {
-    return Period(At(0, 0, 0, 0), At(23, 59, 59, 999));
+    return PeriodOf(At(0, 0, 0, 0), At(23, 59, 59, 999));
 }
 
 class MediaVaultTest : public ::testing::Test {
@@ -254,7 +246,7 @@ TEST_F(LocateTest, SessionStartsAtAKeyFrameAndReadsNothingOutsideIt) {
     TMediaVault Vault(mkVideo, Root(), nullptr);
     // From 10:00:00.500: the first record not before it is a P frame, so the session starts at the
     // next key frame; the final time's second keeps its earlier records.
-    ASSERT_EQ(Vault.Reader().Open(Period(At(10, 0, 0, 500), At(10, 0, 4, 500))), 1);
+    ASSERT_EQ(Vault.Reader().Open(PeriodOf(At(10, 0, 0, 500), At(10, 0, 4, 500))), 1);
     EXPECT_EQ(Vault.Reader().StartIndex(), 3);
     TMediaVaultRecord R;
     EXPECT_EQ(Vault.Reader().RetrieveRecord(0, TCountFPS::cfNo, TReadNeighbors::rnNo, TCheckWatermark::cwNo,
@@ -272,7 +264,7 @@ TEST_F(LocateTest, SessionStartsAtAKeyFrameAndReadsNothingOutsideIt) {
     Index[26 + 69 * 2] = 'X';
     WriteAll(IndexPath("20200914_21.dix"), Index);
     TMediaVault Damaged(mkVideo, Root(), nullptr);
-    Damaged.Reader().Open(Period(At(10, 0, 3, 500), At(10, 0, 5, 0)));
+    Damaged.Reader().Open(PeriodOf(At(10, 0, 3, 500), At(10, 0, 5, 0)));
     EXPECT_EQ(Damaged.Reader().StartIndex(), 0);
 }
 
@@ -419,7 +411,7 @@ TEST_F(ReadOrderTest, FrameRatesAndNeighboursDoNotDependOnTheReadingOrder) {
                 ExpectRead(Vault.Reader(), Index, Expected[std::size_t(Index)], Check);
             }
             // Opening another period numbers the records anew: nothing read before may answer.
-            ASSERT_EQ(Vault.Reader().Open(Period(At(14, 0, 0, 0), At(14, 0, 5, 0))), 6);
+            ASSERT_EQ(Vault.Reader().Open(PeriodOf(At(14, 0, 0, 0), At(14, 0, 5, 0))), 6);
             const std::vector<TExpectedRecord> Later =
                 ExpectedRecords({ReadAll(IndexPath("20200914_29.dix"))});
             for (const std::int64_t Index : {0, 1, 5, 4, 2, 3}) {

@@ -1,9 +1,7 @@
 // Every form of the player, made as the program makes it: the player window with all its parts and
 // every tool opened once, and each dialog. No control that asks the translation table for its text
 // is left without one, and no text asked for is missing from the table.
-#include "foundation/threads/FakeClock.h"
 #include "platform/base/DateTime.h"
-#include "platform/registry/ScopedSettingsStores.h"
 #include "player/app/MediaPlayerComposition.h"
 #include "player/compression/Compression.h"
 #include "player/exporting/MediaPlayerExportInformationForm.h"
@@ -17,8 +15,8 @@
 #include "player/start/FPlayer.h"
 #include "player/start/ProtectedPrompts.h"
 #include "player/window/MediaPlayerStandInCameraTestSupport.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 #include "ui/controls/FormTextsTestSupport.h"
 #include "ui/screens/ScreenObjectSelectionRepository.h"
 #include "ui/timeline/TimelineTimeSelection.h"
@@ -33,39 +31,18 @@
 
 namespace {
 
-class PlayerFormsTest : public testing::Test {
+class PlayerFormsTest : public TMediaPlayerWindowTest {
 protected:
-    void SetUp() override { CreateWindowTimerEngines(clock_); }
+    void SetUp() override { StartWindowTimers(); }
     void TearDown() override {
         forms_.clear();
-        delete window_.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        FreeWindowTimerEngines();
-    }
-
-    static void Settle() {
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
+        TMediaPlayerWindowTest::TearDown();
     }
 
     // The player window over two cameras, with every part the program gives it.
     TF_MediaPlayer& OpenWindow() {
-        TMediaPlayerLocalObjectsList objects;
-        for (int i = 1; i <= 2; ++i) {
-            TMediaPlayerPlaybackLocalCameraData camera;
-            camera.Name = QStringLiteral("Cam%1").arg(i);
-            camera.ServerID = QStringLiteral("S1");
-            camera.Description = QStringLiteral("Porta %1").arg(i);
-            objects.Cameras.append(camera);
-        }
-        window_ = new TF_MediaPlayer(
-            TMediaPlayerOptions(), objects,
-            [](const TMediaPlayerPlaybackCameraData&, const TMediaPlayerObjectData& Data,
-               const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
-                return new TMediaPlayerStandInCamera(Data);
-            },
-            clock_, ComposeMediaPlayerWindow());
+        window_ = new TF_MediaPlayer(TMediaPlayerOptions(), ExportedCameras(2, QStringLiteral("Porta %1")),
+                                     &TMediaPlayerStandInCamera::Create, clock_, ComposeMediaPlayerWindow());
         window_->resize(1000, 700);
         window_->show();
         Settle();
@@ -88,9 +65,6 @@ protected:
         return forms;
     }
 
-    TScopedSettingsStores settings_;
-    TFakeClock clock_;
-    QPointer<TF_MediaPlayer> window_;
     std::vector<std::unique_ptr<QWidget>> forms_;
 };
 

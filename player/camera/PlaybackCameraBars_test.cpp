@@ -19,6 +19,19 @@ bool HasRed(const TFastDIB& picture) {
     return false;
 }
 
+// What a pane that shows frame FrameNum of RecordCount of a 25 fps 1920 x 1080 H.264 recording tells.
+TPlaybackCameraInformation FullHDInformation(int FrameNum, int RecordCount) {
+    TPlaybackCameraInformation information;
+    information.HasFrame = true;
+    information.FPS = 25;
+    information.Width = 1920;
+    information.Height = 1080;
+    information.FrameNum = FrameNum;
+    information.RecordCount = RecordCount;
+    information.Compression = QStringLiteral("H.264");
+    return information;
+}
+
 TEST(PlaybackCameraBars, NameBarCaptionFollowsTheNameAndDescriptionBits) {
     const struct {
         std::uint8_t Flags;
@@ -38,14 +51,7 @@ TEST(PlaybackCameraBars, NameBarCaptionFollowsTheNameAndDescriptionBits) {
 }
 
 TEST(PlaybackCameraBars, InformationItemsReadZeroWithoutAFrameAndTheVerdictFollowsTheLabelClosely) {
-    TPlaybackCameraInformation shown;
-    shown.HasFrame = true;
-    shown.FPS = 25;
-    shown.Width = 1920;
-    shown.Height = 1080;
-    shown.FrameNum = 41;
-    shown.RecordCount = 900;
-    shown.Compression = QStringLiteral("H.264");
+    const TPlaybackCameraInformation shown = FullHDInformation(41, 900);
     TPlaybackCameraInformation none = shown;
     none.HasFrame = false;
     none.CertificateValid = false;
@@ -127,14 +133,7 @@ TEST(PlaybackCameraBars, NoVideoBandIsBlackWithItsTextCentred) {
 // size), whatever the verdict, every item stays whole: the gaps narrow and the items wrap onto
 // further lines of the bar, "Certificado:" and the verdict together, none crossing the bar's end.
 TEST(PlaybackCameraBars, EveryInformationItemStaysWholeInANarrowBar) {
-    TPlaybackCameraInformation information;
-    information.HasFrame = true;
-    information.FPS = 25;
-    information.Width = 1920;
-    information.Height = 1080;
-    information.FrameNum = 12345;
-    information.RecordCount = 67890;
-    information.Compression = QStringLiteral("H.264");
+    TPlaybackCameraInformation information = FullHDInformation(12345, 67890);
     const QStringList texts = {QStringLiteral("FPS: 25"), QStringLiteral("Resolução: 1920x1080"),
                                QStringLiteral("Frame: 12345/67890"), QStringLiteral("Compressão: H.264"),
                                QStringLiteral("Certificado:")};

@@ -3,28 +3,12 @@
 // bound.
 #pragma once
 
-#include "media/codecs/CodecLibrariesTestSupport.h"
-#include "playback/drivers/PlaybackTimelineDataThread.h"
-#include "playback/pipeline/PlaybackDecodingLayer.h"
-#include "playback/pipeline/PlaybackExportingLayer.h"
-#include "player/camera/PlaybackCamera.h"
+#include "player/camera/PlaybackPoolsTestSupport.h"
 #include "player/exporting/MediaPlayerExportingControl.h"
 
-#include <gtest/gtest.h>
-
-class TExportingWindowEnvironment : public testing::Environment {
+class TExportingWindowEnvironment : public TPlaybackPoolsEnvironment {
 public:
-    void SetUp() override {
-        RebindCodecLibraries();
-        CreatePlaybackScheduler();
-        CreateTimelineScheduler();
-        CreateExportScheduler();
-        CreateRenderScheduler();
-    }
-    void TearDown() override {
-        FreeRenderScheduler();
-        FreeExportScheduler();
-        FreeTimelineScheduler();
-        FreePlaybackScheduler();
-    }
+    TExportingWindowEnvironment()
+        : TPlaybackPoolsEnvironment(
+              {.Codecs = true, .Decoding = true, .Timeline = true, .Export = true, .Render = true}) {}
 };

@@ -24,8 +24,8 @@
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/start/PlayerStartUp.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 #include "ui/controls/DesktopOpening.h"
 #include "ui/controls/FadeButton.h"
 
@@ -159,7 +159,7 @@ std::function<void(QWidget*)> AnswerBoxes(QStringList& Texts, QMessageBox::Stand
     };
 }
 
-class MediaPlayerExportingControlTest : public testing::Test {
+class MediaPlayerExportingControlTest : public TMediaPlayerWindowTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(source_.isValid() && player_.isValid() && target_.isValid());
@@ -183,14 +183,7 @@ protected:
         older.CompanyName = QStringLiteral("Older export");
         ASSERT_TRUE(SaveExportInformationToExecutable(older, playerFile));
 
-        CreateWindowTimerEngines(clock_);
-    }
-
-    void TearDown() override {
-        delete window_.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        FreeWindowTimerEngines();
+        StartWindowTimers();
     }
 
     // The window with its cameras placed and their sessions open.
@@ -280,13 +273,10 @@ protected:
         return QDir(exportRoot_).entryList({QStringLiteral("Media *")}, QDir::Dirs, QDir::Name);
     }
 
-    TScopedSettingsStores settings_;
     QTemporaryDir source_;
     QTemporaryDir player_;
     QTemporaryDir target_;
     TMediaPlayerLocalObjectsList objects_;
-    TFakeClock clock_;
-    QPointer<TF_MediaPlayer> window_;
     TFakeExportPanel panel_;
     QStringList errors_;
     QStringList questions_;

@@ -11,8 +11,8 @@
 #include "player/reports/ReportExport.h"
 #include "player/reports/ReportTestSupport.h"
 #include "player/window/MediaPlayerStandInCameraTestSupport.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,38 +65,18 @@ protected:
     }
 };
 
-class PrintToolTest : public testing::Test {
+class PrintToolTest : public TMediaPlayerWindowTest {
 protected:
-    void SetUp() override { CreateWindowTimerEngines(clock_); }
-
-    void TearDown() override {
-        delete window_.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        FreeWindowTimerEngines();
-    }
+    void SetUp() override { StartWindowTimers(); }
 
     TF_MediaPlayer& Open(int Cameras) {
-        TMediaPlayerLocalObjectsList objects;
-        for (int i = 1; i <= Cameras; ++i) {
-            TMediaPlayerPlaybackLocalCameraData camera;
-            camera.Name = QStringLiteral("Cam%1").arg(i);
-            camera.ServerID = QStringLiteral("S1");
-            objects.Cameras.append(camera);
-        }
         TMediaPlayerOptions options;
         options.OperatorName = QStringLiteral("Operadora Ana");
         options.CompanyName = QStringLiteral("Empresa Exemplo");
-        window_ =
-            new TF_MediaPlayer(options, objects,
-                               [](const TMediaPlayerPlaybackCameraData&, const TMediaPlayerObjectData& Data,
-                                  const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
-                                   return new TMediaPlayerStandInCamera(Data);
-                               },
-                               clock_, {&MakeMediaPlayerToolPanelPrint});
+        window_ = new TF_MediaPlayer(options, ExportedCameras(Cameras), &TMediaPlayerStandInCamera::Create,
+                                     clock_, {&MakeMediaPlayerToolPanelPrint});
         window_->show();
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
+        Settle();
         registered_ = dynamic_cast<TMediaPlayerToolPanelHandlerPrint*>(
                           window_->ToolPanels().Handler(mtPrint)) != nullptr;
         auto handler = std::make_unique<TRecordingPrintHandler>(window_.data());
@@ -121,9 +101,6 @@ protected:
         return names;
     }
 
-    TScopedSettingsStores settings_;
-    TFakeClock clock_;
-    QPointer<TF_MediaPlayer> window_;
     TRecordingPrintHandler* handler_ = nullptr;
     // Whether the window had the registered Print handler before the test's replaced it.
     bool registered_ = false;

@@ -3,6 +3,7 @@
 // pages.
 #pragma once
 
+#include "media/imaging/SolidPictureTestSupport.h"
 #include "playback/export/ExportReadBackTestSupport.h"
 #include "player/reports/ReportDocument.h"
 
@@ -56,17 +57,6 @@ inline QStringList ReadBarCodes(const QImage& Picture, const QString& Folder) {
         return {QStringLiteral("no picture")};
     const TToolRun run = RunMediaTool(QStringLiteral("zbarimg"), {QStringLiteral("-q"), file});
     return QString::fromUtf8(run.Out).split(u'\n', Qt::SkipEmptyParts);
-}
-
-// A picture of one colour as a JPEG file.
-inline QByteArray SolidJPEG(const QColor& Color, int Width = 320, int Height = 240) {
-    QImage image(Width, Height, QImage::Format_RGB32);
-    image.fill(Color);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return jpeg;
 }
 
 // The mean colour of a square of a picture around a point given in report pixels.

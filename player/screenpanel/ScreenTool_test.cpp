@@ -3,9 +3,7 @@
 // the screen, and panes dragged out of the matrix onto the panel.
 #include "player/screenpanel/MediaPlayerToolPanelHandlerScreen.h"
 
-#include "foundation/threads/FakeClock.h"
 #include "foundation/threads/SharedTimer.h"
-#include "platform/registry/ScopedSettingsStores.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/screenpanel/ScreenPanelTestSupport.h"
@@ -14,8 +12,8 @@
 #include "player/toolbox/MediaPlayerToolBox.h"
 #include "player/window/MediaPlayerCameras.h"
 #include "player/window/MediaPlayerStandInCameraTestSupport.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 #include "ui/controls/FadeButton.h"
 #include "ui/screens/ScreenObjectSelection.h"
 #include "ui/screens/ScreenStyleSelection.h"
@@ -45,28 +43,16 @@ void SendMouse(QWidget* Widget, QEvent::Type Type, QPoint Pos, Qt::MouseButton B
     QCoreApplication::sendEvent(Widget, &event);
 }
 
-class ScreenToolTest : public testing::Test {
+class ScreenToolTest : public TMediaPlayerWindowTest {
 protected:
     void SetUp() override {
-        for (int i = 1; i <= 3; ++i) {
-            TMediaPlayerPlaybackLocalCameraData camera;
-            camera.Name = QStringLiteral("Cam%1").arg(i);
-            camera.ServerID = QStringLiteral("S1");
-            camera.Path = QStringLiteral("/export/Cam%1").arg(i);
-            objects_.Cameras.append(camera);
+        objects_ = ExportedCameras(3, {}, QStringLiteral("/export"));
+        for (const TMediaPlayerPlaybackLocalCameraData& camera : objects_.Cameras)
             lists_.AddCamera(camera.Name, camera.ServerID);
-        }
         // The automatic grid (0) is always among the program's styles.
         for (int id : {0, 1, 4, 1399})
             lists_.AddStyle(id);
-        CreateWindowTimerEngines(clock_);
-    }
-
-    void TearDown() override {
-        delete window_.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        FreeWindowTimerEngines();
+        StartWindowTimers();
     }
 
     // The window with the program's Screen tool, or (TestLists) a Screen handler over the test's
@@ -89,8 +75,7 @@ protected:
         if (BeforeStart)
             BeforeStart(*window_);
         window_->show();
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
+        Settle();
         return *window_;
     }
 
@@ -135,12 +120,9 @@ protected:
         ADD_FAILURE() << "no miniature of style " << ID;
     }
 
-    TScopedSettingsStores settings_;
     TMediaPlayerLocalObjectsList objects_;
     TTestModelLists lists_;
-    TFakeClock clock_;
     std::vector<TMediaPlayerPlaybackCameraData> made_;
-    QPointer<TF_MediaPlayer> window_;
 };
 
 TEST_F(ScreenToolTest, TheWindowMakesThePanelAtStartWithTheAutomaticGridAndNeverShowsIt) {

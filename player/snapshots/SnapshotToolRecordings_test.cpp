@@ -3,22 +3,17 @@
 // still the grid paints shows the frame of the time under it. Once offscreen, read from the grid's
 // own paint; once on an X server of its own (xvfb-run, the xcb platform), read from a screenshot
 // of the screen.
-#include "foundation/threads/FakeClock.h"
-#include "media/codecs/CodecLibrariesTestSupport.h"
 #include "media/codecs/NumberedPicturesTestSupport.h"
-#include "platform/registry/ScopedSettingsStores.h"
 #include "playback/drivers/DriverTestRecordings.h"
-#include "playback/drivers/PlaybackTimelineDataThread.h"
-#include "playback/pipeline/PlaybackDecodingLayer.h"
-#include "playback/pipeline/PlaybackExportingLayer.h"
 #include "player/camera/PlaybackCamera.h"
+#include "player/camera/PlaybackPoolsTestSupport.h"
 #include "player/snapshots/MediaPlayerSnapshotExplorer.h"
 #include "player/snapshots/MediaPlayerToolPanelSnapshot.h"
 #include "player/snapshots/SnapshotViewer.h"
 #include "player/snapshots/SnapshotViewerPanel.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -47,25 +42,9 @@ constexpr int kHeight = 120;
 // The child program's switch: set, the test on the X server runs in this process.
 constexpr char kOnXServer[] = "KESTROVA_SNAPSHOT_GRID_ON_X_SERVER";
 
-class TRecordedWindowEnvironment final : public testing::Environment {
-public:
-    void SetUp() override {
-        RebindCodecLibraries();
-        CreatePlaybackScheduler();
-        CreateTimelineScheduler();
-        CreateExportScheduler();
-        CreateRenderScheduler();
-    }
-    void TearDown() override {
-        FreeRenderScheduler();
-        FreeExportScheduler();
-        FreeTimelineScheduler();
-        FreePlaybackScheduler();
-    }
-};
-
 const testing::Environment* const kRecordedWindowEnvironment =
-    testing::AddGlobalTestEnvironment(new TRecordedWindowEnvironment);
+    testing::AddGlobalTestEnvironment(new TPlaybackPoolsEnvironment(
+        {.Codecs = true, .Decoding = true, .Timeline = true, .Export = true, .Render = true}));
 
 // The frame number the squares of a picture painted stretched into Area of Picture show.
 int PaintedNumber(const QImage& Picture, const QRect& Area) {
@@ -86,7 +65,7 @@ int FrameAt(TDateTime Timestamp) {
                            kFramesPerSecond / 1000.0));
 }
 
-class SnapshotToolRecordingsTest : public testing::Test {
+class SnapshotToolRecordingsTest : public TMediaPlayerWindowTest {
 protected:
     static void SetUpTestSuite() {
         work_ = new QTemporaryDir;
@@ -101,13 +80,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(recorded_) << "the camera could not be written (ffmpeg with libx264 needed)";
-        CreateWindowTimerEngines(clock_);
-    }
-    void TearDown() override {
-        delete window_.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        FreeWindowTimerEngines();
+        StartWindowTimers();
     }
 
     // Runs the window (its timers on the test's clock, a millisecond a step) until Done holds.
@@ -132,14 +105,9 @@ protected:
 
     // The window over the camera, with the Snapshots tool.
     void OpenWindow() {
-        TMediaPlayerLocalObjectsList objects;
-        TMediaPlayerPlaybackLocalCameraData camera;
-        camera.Name = QStringLiteral("Cam1");
-        camera.ServerID = QStringLiteral("S1");
-        camera.Path = work_->filePath(QStringLiteral("Cam1"));
-        objects.Cameras.append(camera);
-        window_ = new TF_MediaPlayer(TMediaPlayerOptions(), objects, &TMediaPlayerPlaybackCamera::Create,
-                                     clock_, {&MakeMediaPlayerSnapshotExplorer});
+        window_ = new TF_MediaPlayer(TMediaPlayerOptions(), ExportedCameras(1, {}, work_->path()),
+                                     &TMediaPlayerPlaybackCamera::Create, clock_,
+                                     {&MakeMediaPlayerSnapshotExplorer});
         window_->resize(1000, 760);
         window_->show();
     }
@@ -174,8 +142,7 @@ protected:
                     return false;
             return grid.ViewerCount() == 9;
         }));
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
+        Settle();
         return &grid;
     }
 
@@ -199,9 +166,6 @@ protected:
 
     static inline QTemporaryDir* work_ = nullptr;
     static inline bool recorded_ = false;
-    TScopedSettingsStores settings_;
-    TFakeClock clock_;
-    QPointer<TF_MediaPlayer> window_;
 };
 
 } // namespace

@@ -1,15 +1,13 @@
 // The Snapshots tool: the Snapshot panel's camera list and settings, and the explorer inside a
 // player window whose panes are plain stand-ins (the grid over the matrix, pausing and playing,
 // the camera list kept in step by the window, a click on a still opening the Timeline tool).
-#include "foundation/threads/FakeClock.h"
-#include "platform/registry/ScopedSettingsStores.h"
 #include "playback/control/PlaybackControlManager.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/snapshots/MediaPlayerSnapshotExplorer.h"
 #include "player/snapshots/MediaPlayerToolPanelSnapshot.h"
 #include "player/snapshots/SnapshotViewerPanel.h"
 #include "player/window/MediaPlayerStandInCameraTestSupport.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 #include "ui/controls/KestDateTimePicker.h"
 #include "ui/controls/KestSpinEdit.h"
 #include "ui/controls/KestTimeEdit.h"
@@ -83,39 +81,19 @@ TEST(SnapshotPanelTest, TheSourceEnablesItsControlsAndEveryChangeUpdatesOnce) {
 
 namespace {
 
-class SnapshotExplorerTest : public testing::Test {
+class SnapshotExplorerTest : public TMediaPlayerWindowTest {
 protected:
-    void SetUp() override { CreateWindowTimerEngines(clock_); }
-
-    void TearDown() override {
-        delete window_.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        FreeWindowTimerEngines();
-    }
+    void SetUp() override { StartWindowTimers(); }
 
     TF_MediaPlayer& Open() {
-        TMediaPlayerLocalObjectsList objects;
-        for (int i = 1; i <= 2; ++i) {
-            TMediaPlayerPlaybackLocalCameraData camera;
-            camera.Name = QStringLiteral("Cam%1").arg(i);
-            camera.ServerID = QStringLiteral("S1");
-            camera.Description = QStringLiteral("Porta %1").arg(i);
-            objects.Cameras.append(camera);
-        }
         TMediaPlayerOptions options;
         options.ObjectDescriptionType = modNameAndDescription;
-        window_ =
-            new TF_MediaPlayer(options, objects,
-                               [](const TMediaPlayerPlaybackCameraData&, const TMediaPlayerObjectData& Data,
-                                  const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
-                                   return new TMediaPlayerStandInCamera(Data);
-                               },
-                               clock_, {&MakeMediaPlayerSnapshotExplorer});
+        window_ = new TF_MediaPlayer(options, ExportedCameras(2, QStringLiteral("Porta %1")),
+                                     &TMediaPlayerStandInCamera::Create, clock_,
+                                     {&MakeMediaPlayerSnapshotExplorer});
         window_->resize(1000, 760);
         window_->show();
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
+        Settle();
         return *window_;
     }
 
@@ -125,10 +103,6 @@ protected:
                 return explorer;
         return nullptr;
     }
-
-    TScopedSettingsStores settings_;
-    TFakeClock clock_;
-    QPointer<TF_MediaPlayer> window_;
 };
 
 } // namespace
@@ -185,8 +159,7 @@ TEST_F(SnapshotExplorerTest, EveryLabelOfThePanelIsWholeAndALongCameraNameShowsW
         SCOPED_TRACE(size.width());
         window.resize(size);
         window.OpenToolPanel(mtSnapshots);
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
+        Settle();
         ASSERT_TRUE(panel->isVisible());
         const QList<QWidget*> texts{panel->lblCamera,      panel->lblSourceType, panel->lblInitialDate,
                                     panel->lblInitialTime, panel->lblInterval,   panel->lblCustomInterval,

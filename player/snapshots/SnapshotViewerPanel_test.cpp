@@ -3,13 +3,13 @@
 // recording, answers to freed cells, and what a cell paints and passes on when clicked.
 #include "player/snapshots/SnapshotViewerPanel.h"
 
+#include "media/imaging/SolidPictureTestSupport.h"
 #include "platform/base/DateTime.h"
 #include "playback/pipeline/PipelineTestSupport.h"
 #include "playback/pipeline/PlaybackBookmarkLayer.h"
 #include "player/snapshots/SnapshotViewer.h"
 #include "ui/controls/FadeButton.h"
 
-#include <QBuffer>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -20,16 +20,6 @@ namespace {
 
 const TDateTime kStart = EncodeDateTime(2026, 3, 2, 10, 0, 0, 0);
 constexpr double kSecond = 1.0 / 86400.0;
-
-QByteArray SolidJPEG(const QColor& Color) {
-    QImage image(160, 120, QImage::Format_RGB32);
-    image.fill(Color);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return jpeg;
-}
 
 void Click(QWidget* Widget) {
     const QPointF centre = QRectF(Widget->rect()).center();
@@ -185,7 +175,7 @@ TEST_F(SnapshotViewerPanelTest, OnlyACellWithAPictureIsClickedAndItPaintsThePict
     panel_.OnSnapshotClick = [&](QObject*, TDateTime Timestamp) { clicked.push_back(Timestamp); };
 
     TSnapshotSessionViewer* picture = panel_.Viewer(0);
-    picture->LoadSnapshot(kStart + 5 * kSecond, SolidJPEG(QColor(200, 40, 40)));
+    picture->LoadSnapshot(kStart + 5 * kSecond, SolidJPEG(QColor(200, 40, 40), 160, 120));
     EXPECT_TRUE(picture->Clickable());
     EXPECT_EQ(picture->cursor().shape(), Qt::PointingHandCursor);
     TSnapshotSessionViewer* broken = panel_.Viewer(1);

@@ -14,6 +14,12 @@ class TMediaPlayerStandInCamera : public QWidget, public IMediaPlayerCamera {
 public:
     explicit TMediaPlayerStandInCamera(const TMediaPlayerObjectData& Data) : data_(Data) {}
 
+    // The window's camera factory for such panes (a TMediaPlayerCameraFactory).
+    static IMediaPlayerCamera* Create(const TMediaPlayerPlaybackCameraData&,
+                                      const TMediaPlayerObjectData& Data, const TMediaPlayerOptions&) {
+        return new TMediaPlayerStandInCamera(Data);
+    }
+
     QWidget* Widget() override { return this; }
     const TMediaPlayerObjectData& ObjectData() const override { return data_; }
     void SetSnapshotFolder(const QString&) override {}

@@ -27,21 +27,26 @@ inline void FreeWindowTimerEngines() {
     FreeSharedTimerEngine();
 }
 
-// Moves the fake clock by Ms, one millisecond at a time: the multimedia timers tick every
-// millisecond and the shared timers every tenth (Elapsed counts the milliseconds run), and the
-// window, the disk and the decoders do their work meanwhile; then the compositions on their pool
-// may land.
+// Moves the fake clock by one millisecond: the multimedia timers tick every millisecond and the
+// shared timers every tenth (Elapsed counts the milliseconds run), and the window's events run,
+// a closed window's deferred deletion among them.
+inline void StepWindowTimers(TFakeClock& Clock, std::int64_t& Elapsed) {
+    using namespace std::chrono_literals;
+    Clock.Advance(1ms);
+    ++Elapsed;
+    GetMMSharedTimerEngine()->Tick();
+    if (Elapsed % 10 == 0)
+        SharedTimerEngine()->Tick();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Moves the fake clock by Ms, one millisecond at a time (StepWindowTimers), while the disk and the
+// decoders do their work meanwhile; then the compositions on their pool may land.
 inline void RunWindowTimers(TFakeClock& Clock, std::int64_t& Elapsed, int Ms) {
     using namespace std::chrono_literals;
-    for (int i = 0; i < Ms; ++i) {
-        Clock.Advance(1ms);
-        ++Elapsed;
-        GetMMSharedTimerEngine()->Tick();
-        if (Elapsed % 10 == 0)
-            SharedTimerEngine()->Tick();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    for (int i = 0; i < Ms; ++i)
+        StepWindowTimers(Clock, Elapsed);
     std::this_thread::sleep_for(2ms);
     QCoreApplication::processEvents();
 }

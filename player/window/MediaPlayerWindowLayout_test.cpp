@@ -7,12 +7,7 @@
 // with the whole name as its tooltip.
 #include "player/window/MediaPlayerWindow.h"
 
-#include "foundation/threads/FakeClock.h"
-#include "media/codecs/CodecLibrariesTestSupport.h"
-#include "platform/registry/ScopedSettingsStores.h"
-#include "playback/drivers/DriverTestRecordings.h"
-#include "playback/drivers/PlaybackTimelineDataThread.h"
-#include "playback/pipeline/PlaybackDecodingLayer.h"
+#include "player/camera/PlaybackPoolsTestSupport.h"
 #include "player/exporting/MediaPlayerExportingControl.h"
 #include "player/exportpanel/MediaPlayerToolPanelHandlerExport.h"
 #include "player/filterspanel/MediaPlayerToolPanelHandlerFilters.h"
@@ -22,8 +17,7 @@
 #include "player/sequence/MediaPlayerToolPanelHandlerSequenceExport.h"
 #include "player/snapshots/MediaPlayerSnapshotExplorer.h"
 #include "player/window/MediaPlayerPipelineCameraTestSupport.h"
-#include "player/window/MediaPlayerRecordedCamerasTestSupport.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 #include "ui/controls/KestDateTimePicker.h"
 #include "ui/controls/MediaPlayerToolPanel.h"
 #include "ui/timeline/TimelinePanel.h"
@@ -55,21 +49,8 @@ using namespace std::chrono_literals;
 
 const TDateTime LayoutT0 = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
 
-class TLayoutEnvironment final : public testing::Environment {
-public:
-    void SetUp() override {
-        RebindCodecLibraries();
-        CreatePlaybackScheduler();
-        CreateTimelineScheduler();
-    }
-    void TearDown() override {
-        FreeTimelineScheduler();
-        FreePlaybackScheduler();
-    }
-};
-
-const testing::Environment* const kLayoutEnvironment =
-    testing::AddGlobalTestEnvironment(new TLayoutEnvironment);
+const testing::Environment* const kLayoutEnvironment = testing::AddGlobalTestEnvironment(
+    new TPlaybackPoolsEnvironment({.Codecs = true, .Decoding = true, .Timeline = true}));
 
 // A widget a person reads or works: not the inner parts of another such widget.
 bool IsControl(const QWidget* Widget) {
@@ -94,16 +75,13 @@ std::vector<QWidget*> ShownControls(QWidget& Panel) {
     return controls;
 }
 
-class MediaPlayerWindowLayout : public testing::Test {
+class MediaPlayerWindowLayout : public TRecordedCamerasWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.isValid());
-        const std::vector<TTestFrame> frames = NumberedFrames(128, 32, 50, 10);
-        ASSERT_EQ(frames.size(), 50u) << "no H.264 encoder";
-        ASSERT_TRUE(AddRecordedCameras(objects_, folder_, 6, frames, LayoutT0, 10));
+        ASSERT_NO_FATAL_FAILURE(RecordNumberedCameras(6, QSize(128, 32), 50, 10, LayoutT0, 10));
         for (TMediaPlayerPlaybackLocalCameraData& camera : objects_.Cameras)
             camera.Description += QStringLiteral(" watching the loading bay door of the north warehouse");
-        CreateWindowTimerEngines(clock_);
+        StartWindowTimers();
         window_ = new TF_MediaPlayer(
             TMediaPlayerOptions(), objects_, &TMediaPlayerPipelineCamera::Create, clock_,
             {&MakeMediaPlayerExportingControl, &MakeMediaPlayerToolPanelExport,
@@ -120,25 +98,10 @@ protected:
         Run(50);
     }
 
-    void TearDown() override {
-        delete window_.data();
-        Run(20);
-        FreeWindowTimerEngines();
-    }
-
-    void Run(int Ms) { RunWindowTimers(clock_, elapsed_, Ms); }
-
     // Whether the control lies wholly inside the window.
     bool InsideWindow(QWidget& Control) const {
         return window_->rect().contains(QRect(Control.mapTo(window_, QPoint(0, 0)), Control.size()));
     }
-
-    TScopedSettingsStores settings_;
-    QTemporaryDir folder_;
-    TMediaPlayerLocalObjectsList objects_;
-    TFakeClock clock_;
-    std::int64_t elapsed_ = 0;
-    QPointer<TF_MediaPlayer> window_;
 };
 
 } // namespace

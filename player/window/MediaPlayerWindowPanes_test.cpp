@@ -15,10 +15,10 @@
 #include "playback/drivers/DriverTestRecordings.h"
 #include "player/camera/PlaybackCamera.h"
 #include "player/camera/PlaybackCameraBars.h"
+#include "player/camera/PlaybackPoolsTestSupport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
-#include "player/window/MediaPlayerRecordedCamerasTestSupport.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 #include "ui/controls/FadeButton.h"
 
 #include <QApplication>
@@ -45,14 +45,8 @@ constexpr int kPaneCameras = 4;
 const TDateTime PanesT0 = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
 
 // The pool that composes the panes' pictures, for this program's tests.
-class TRenderEnvironment final : public testing::Environment {
-public:
-    void SetUp() override { CreateRenderScheduler(); }
-    void TearDown() override { FreeRenderScheduler(); }
-};
-
 const testing::Environment* const kRenderEnvironment =
-    testing::AddGlobalTestEnvironment(new TRenderEnvironment);
+    testing::AddGlobalTestEnvironment(new TPlaybackPoolsEnvironment({.Render = true}));
 
 void SendMouse(QWidget& Widget, QEvent::Type Type, QPoint Pos, Qt::MouseButton Button,
                Qt::MouseButtons Held) {
@@ -61,10 +55,10 @@ void SendMouse(QWidget& Widget, QEvent::Type Type, QPoint Pos, Qt::MouseButton B
 }
 
 // The window over the cameras of objects_, its panes each showing a frame and then paused.
-class TPanesWindowTest : public testing::Test {
+class TPanesWindowTest : public TRecordedCamerasWindowTest {
 protected:
     void Open() {
-        CreateWindowTimerEngines(clock_);
+        StartWindowTimers();
         window_ = new TF_MediaPlayer(options_, objects_, &TMediaPlayerPlaybackCamera::Create, clock_);
         window_->show();
         Run(1);
@@ -78,14 +72,6 @@ protected:
         Run(100);
     }
 
-    void TearDown() override {
-        if (!window_)
-            return;
-        delete window_.data();
-        Run(20);
-        FreeWindowTimerEngines();
-    }
-
     TPlaybackCamera& Pane(int Index) const {
         return *dynamic_cast<TPlaybackCamera*>(window_->Matrix().Objects(Index));
     }
@@ -97,23 +83,6 @@ protected:
         return true;
     }
 
-    // Moves the fake clock by ms, one millisecond at a time, letting the window, the disk, the
-    // decoders and the composition pool do their work meanwhile.
-    void Run(int ms) {
-        for (int i = 0; i < ms; ++i) {
-            clock_.Advance(1ms);
-            ++elapsed_;
-            GetMMSharedTimerEngine()->Tick();
-            if (elapsed_ % 10 == 0)
-                SharedTimerEngine()->Tick();
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        // Compositions run on their pool: let them land.
-        std::this_thread::sleep_for(2ms);
-        QCoreApplication::processEvents();
-    }
-
     // What the window last put on the screen, in its own coordinates.
     QImage Screen() const {
         return window_->screen()
@@ -122,23 +91,14 @@ protected:
             .convertToFormat(QImage::Format_RGB32);
     }
 
-    TScopedSettingsStores settings_;
-    QTemporaryDir folder_;
     TMediaPlayerOptions options_;
-    TMediaPlayerLocalObjectsList objects_;
-    TFakeClock clock_;
-    std::int64_t elapsed_ = 0;
-    QPointer<TF_MediaPlayer> window_;
 };
 
 // Four cameras of numbered frames.
 class MediaPlayerWindowPanes : public TPanesWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.isValid());
-        const std::vector<TTestFrame> frames = NumberedFrames(320, 240, 50, 10);
-        ASSERT_EQ(frames.size(), 50u) << "no H.264 encoder";
-        ASSERT_TRUE(AddRecordedCameras(objects_, folder_, kPaneCameras, frames, PanesT0, 10));
+        ASSERT_NO_FATAL_FAILURE(RecordNumberedCameras(kPaneCameras, QSize(320, 240), 50, 10, PanesT0, 10));
         Open();
     }
 };
@@ -148,10 +108,7 @@ protected:
 class MediaPlayerWindowSixPanes : public TPanesWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.isValid());
-        const std::vector<TTestFrame> frames = NumberedFrames(320, 240, 50, 10);
-        ASSERT_EQ(frames.size(), 50u) << "no H.264 encoder";
-        ASSERT_TRUE(AddRecordedCameras(objects_, folder_, 6, frames, PanesT0, 10));
+        ASSERT_NO_FATAL_FAILURE(RecordNumberedCameras(6, QSize(320, 240), 50, 10, PanesT0, 10));
         for (TMediaPlayerPlaybackLocalCameraData& camera : objects_.Cameras)
             camera.Description = camera.Description + QStringLiteral(" watching the loading bay door");
         QDirIterator data(objects_.Cameras.last().Path, {QStringLiteral("*.dar")}, QDir::Files,
@@ -160,7 +117,7 @@ protected:
         QFile file(data.next());
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll();
-        const qsizetype tampered = frames[0].Bytes.size() * 3 / 4;
+        const qsizetype tampered = frames_[0].Bytes.size() * 3 / 4;
         bytes[tampered] = char(bytes[tampered] ^ 0x01);
         file.seek(0);
         file.write(bytes);

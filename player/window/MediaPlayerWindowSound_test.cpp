@@ -3,12 +3,10 @@
 // one pass at a time on a fake clock. What reaches the device shows which camera was heard.
 #include "player/window/MediaPlayerWindow.h"
 
-#include "foundation/threads/FakeClock.h"
 #include "foundation/threads/SharedTimer.h"
 #include "media/codecs/AudioLibrary.h"
 #include "platform/audio/AudioSink.h"
 #include "platform/base/DateTime.h"
-#include "platform/registry/ScopedSettingsStores.h"
 #include "playback/control/PlaybackControlManager.h"
 #include "playback/pipeline/MultimediaTimers.h"
 #include "player/audio/AudioDeviceInfo.h"
@@ -16,7 +14,7 @@
 #include "player/audio/VisualAudioControl.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/window/MediaPlayerStandInCameraTestSupport.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 #include "ui/controls/FadeButton.h"
 
 #include <QCoreApplication>
@@ -53,18 +51,11 @@ public:
     void Tone(std::int16_t Value) { Sound(std::vector<std::int16_t>(kRate / 10, Value), 1); }
 };
 
-class MediaPlayerWindowSound : public testing::Test {
+class MediaPlayerWindowSound : public TMediaPlayerWindowTest {
 protected:
     void SetUp() override {
-        for (int i = 1; i <= 3; ++i) {
-            TMediaPlayerPlaybackLocalCameraData camera;
-            camera.Name = QStringLiteral("Cam%1").arg(i);
-            camera.ServerID = QStringLiteral("S1");
-            camera.Description = QStringLiteral("Camera %1").arg(i);
-            camera.Path = QStringLiteral("/nonexistent/Cam%1").arg(i);
-            objects_.Cameras.append(camera);
-        }
-        CreateWindowTimerEngines(clock_);
+        objects_ = ExportedCameras(3, QStringLiteral("Camera %1"), QStringLiteral("/nonexistent"));
+        StartWindowTimers();
 
         window_ = new TF_MediaPlayer(
             TMediaPlayerOptions(), objects_,
@@ -82,11 +73,7 @@ protected:
         Run(1);
     }
 
-    void TearDown() override {
-        delete window_.data();
-        Run(1);
-        FreeWindowTimerEngines();
-    }
+    void AfterWindowDeleted() override { Run(1); }
 
     void Run(int ms) {
         for (int i = 0; i < ms; ++i) {
@@ -126,12 +113,9 @@ protected:
         mute->OnClick(mute);
     }
 
-    TScopedSettingsStores settings_;
     TMediaPlayerLocalObjectsList objects_;
-    TFakeClock clock_;
     std::shared_ptr<TFakeAudioSink::TRecords> records_ = std::make_shared<TFakeAudioSink::TRecords>();
     std::size_t heard_ = 0;
-    QPointer<TF_MediaPlayer> window_;
 };
 
 QStringList ListenNames(const TVisualAudioControl& Pane) {

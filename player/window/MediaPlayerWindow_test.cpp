@@ -8,7 +8,6 @@
 #include "foundation/threads/FakeClock.h"
 #include "foundation/threads/SharedTimer.h"
 #include "foundation/util/PackedStrings.h"
-#include "media/codecs/CodecLibrariesTestSupport.h"
 #include "media/frames/MediaFrame.h"
 #include "platform/base/DateTimeFormat.h"
 #include "platform/base/Exception.h"
@@ -16,17 +15,16 @@
 #include "playback/control/PlaybackControlManager.h"
 #include "playback/control/PlaybackSynchronization.h"
 #include "playback/drivers/DriverTestRecordings.h"
-#include "playback/drivers/PlaybackTimelineDataThread.h"
 #include "playback/pipeline/MultimediaTimers.h"
 #include "playback/pipeline/PlaybackDecodingLayer.h"
 #include "player/camera/PlaybackCamera.h"
+#include "player/camera/PlaybackPoolsTestSupport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/panels/MediaPlayerToolPanelTime.h"
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/toolbox/MediaPlayerToolBox.h"
 #include "player/window/MediaPlayerPipelineCameraTestSupport.h"
-#include "player/window/MediaPlayerRecordedCamerasTestSupport.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 #include "ui/controls/FadeButton.h"
 #include "ui/controls/KestDateTimePicker.h"
 #include "ui/controls/KestTimeEdit.h"
@@ -80,38 +78,16 @@ std::int64_t MsOf(TDateTime Time) {
     return std::llround((Time - T0) * 86400000.0);
 }
 
-// The "Playback Scheduler" pool the decoding stages need, freed while its threads can be joined.
-class TSchedulerEnvironment final : public testing::Environment {
-public:
-    void SetUp() override {
-        RebindCodecLibraries();
-        CreatePlaybackScheduler();
-        CreateTimelineScheduler();
-    }
-    void TearDown() override {
-        FreeTimelineScheduler();
-        FreePlaybackScheduler();
-    }
-};
+// The "Playback Scheduler" pool the decoding stages need and the timeline scans' pool.
+const testing::Environment* const kSchedulerEnvironment = testing::AddGlobalTestEnvironment(
+    new TPlaybackPoolsEnvironment({.Codecs = true, .Decoding = true, .Timeline = true}));
 
-const testing::Environment* const kSchedulerEnvironment =
-    testing::AddGlobalTestEnvironment(new TSchedulerEnvironment);
-
-class MediaPlayerWindow : public testing::Test {
+class MediaPlayerWindow : public TRecordedCamerasWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.isValid());
-        frames_ = NumberedFrames(128, 32, kFrames, Gop());
-        const std::vector<TTestFrame>& frames = frames_;
-        ASSERT_EQ(frames.size(), std::size_t(kFrames)) << "no H.264 encoder";
-        ASSERT_TRUE(AddRecordedCameras(objects_, folder_, kCameras, frames, T0, kPerSecond));
-        CreateWindowTimerEngines(clock_);
-    }
-
-    void TearDown() override {
-        delete window_.data();
-        Run(20);
-        FreeWindowTimerEngines();
+        ASSERT_NO_FATAL_FAILURE(
+            RecordNumberedCameras(kCameras, QSize(128, 32), kFrames, Gop(), T0, kPerSecond));
+        StartWindowTimers();
     }
 
     // Frames between key frames, plus one.
@@ -149,16 +125,10 @@ protected:
     // Moves the fake clock by `ms`, one millisecond at a time; at each step the owner thread's
     // events run and the test waits (in real time) until no disk read or decode is outstanding,
     // so that virtual time stands still while the machine works.
-    void Run(int ms) {
+    void Run(int ms) override {
         for (int i = 0; i < ms; ++i) {
-            clock_.Advance(1ms);
-            ++elapsed_;
-            GetMMSharedTimerEngine()->Tick();
-            if (elapsed_ % 10 == 0)
-                SharedTimerEngine()->Tick();
-            QCoreApplication::processEvents();
             // A closed window frees itself through a deferred deletion.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            StepWindowTimers(clock_, elapsed_);
             const auto deadline = std::chrono::steady_clock::now() + 10s;
             while (Busy() && std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(100us);
@@ -177,14 +147,6 @@ protected:
                 << when << ": " << camera->ObjectData().Name.toStdString();
         }
     }
-
-    TScopedSettingsStores settings_;
-    QTemporaryDir folder_;
-    TMediaPlayerLocalObjectsList objects_;
-    TFakeClock clock_;
-    std::int64_t elapsed_ = 0;
-    QPointer<TF_MediaPlayer> window_;
-    std::vector<TTestFrame> frames_;
 };
 
 // Key frames at most 2.5 s apart, so that a seek to a whole second can land on a key frame before

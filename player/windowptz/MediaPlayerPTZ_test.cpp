@@ -5,8 +5,7 @@
 
 #include "foundation/threads/FakeClock.h"
 #include "platform/registry/ScopedSettingsStores.h"
-#include "playback/drivers/PlaybackTimelineDataThread.h"
-#include "playback/pipeline/PlaybackDecodingLayer.h"
+#include "player/camera/PlaybackPoolsTestSupport.h"
 #include "player/cameraptz/PlaybackCameraPTZTestSupport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
@@ -30,20 +29,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // The pools the window's real cameras need.
-class TPoolsEnvironment final : public testing::Environment {
-public:
-    void SetUp() override {
-        CreatePlaybackScheduler();
-        CreateTimelineScheduler();
-        CreateRenderScheduler();
-    }
-    void TearDown() override {
-        FreeRenderScheduler();
-        FreeTimelineScheduler();
-        FreePlaybackScheduler();
-    }
-};
-const testing::Environment* const kPools = testing::AddGlobalTestEnvironment(new TPoolsEnvironment);
+const testing::Environment* const kPools = testing::AddGlobalTestEnvironment(
+    new TPlaybackPoolsEnvironment({.Decoding = true, .Timeline = true, .Render = true}));
 
 struct TLensCase {
     const char* Name;

@@ -3,18 +3,13 @@
 // timeline and render pools (one environment per program).
 #pragma once
 
-#include "foundation/threads/FakeClock.h"
-#include "platform/registry/ScopedSettingsStores.h"
 #include "player/cameraptz/PlaybackCameraPTZ.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
-#include "player/window/MediaPlayerRecordedCamerasTestSupport.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 
 #include <QCoreApplication>
-#include <QPointer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -27,32 +22,25 @@ struct TTestLens {
     T360DewarpEngineType Engine = deNone;
 };
 
-class TWindowPartsTest : public testing::Test {
+class TWindowPartsTest : public TRecordedCamerasWindowTest {
 protected:
     // One camera per lens, placed by the window's deferred start.
     void Open(const std::vector<TTestLens>& Lenses, const TMediaPlayerWindowPartMakers& Parts) {
-        ASSERT_TRUE(folder_.isValid());
-        const std::vector<TTestFrame> frames = NumberedFrames(320, 240, 10, 0);
-        ASSERT_TRUE(AddRecordedCameras(objects_, folder_, int(Lenses.size()), frames,
-                                       EncodeDateTime(2026, 3, 2, 12, 0, 0, 0), 10));
+        ASSERT_NO_FATAL_FAILURE(RecordNumberedCameras(int(Lenses.size()), QSize(320, 240), 10, 0,
+                                                      EncodeDateTime(2026, 3, 2, 12, 0, 0, 0), 10));
         for (std::size_t i = 0; i < Lenses.size(); ++i) {
             objects_.Cameras[int(i)].Lens.LensType = Lenses[i].Lens;
             objects_.Cameras[int(i)].DewarpEngine = Lenses[i].Engine;
         }
-        CreateWindowTimerEngines(clock_);
+        StartWindowTimers();
         window_ = new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerPlaybackCamera::Create,
                                      clock_, Parts);
         window_->show();
         Run(1);
         ASSERT_EQ(window_->Matrix().GetObjectCount(), int(Lenses.size()));
     }
-    void TearDown() override {
-        delete window_.data();
-        Run(20);
-        FreeWindowTimerEngines();
-    }
     // Moves the fake clock by ms, a millisecond at a time, letting the window work meanwhile.
-    void Run(int ms) {
+    void Run(int ms) override {
         using namespace std::chrono_literals;
         for (int i = 0; i < ms; ++i) {
             clock_.Advance(1ms);
@@ -80,10 +68,4 @@ protected:
         window_->Matrix().SetSelectedIndex(Index);
         Run(1);
     }
-
-    TScopedSettingsStores settings_;
-    QTemporaryDir folder_;
-    TMediaPlayerLocalObjectsList objects_;
-    TFakeClock clock_;
-    QPointer<TF_MediaPlayer> window_;
 };

@@ -4,22 +4,17 @@
 // pools and the window's timer engines.
 #pragma once
 
-#include "media/codecs/CodecLibrariesTestSupport.h"
 #include "platform/base/DateTime.h"
-#include "platform/registry/ScopedSettingsStores.h"
-#include "playback/drivers/PlaybackTimelineDataThread.h"
-#include "playback/pipeline/PlaybackDecodingLayer.h"
 #include "player/camera/PlaybackCamera.h"
+#include "player/camera/PlaybackPoolsTestSupport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/start/PlayerStartUp.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 #include "tools/sampleexport/SampleExport.h"
 
-#include <QPointer>
 #include <QScreen>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +33,7 @@ inline THarnessExport SampleTestExport(const QString& Folder, int Width, int Hei
     return e;
 }
 
-class TSampleExportWindowTest : public testing::Test {
+class TSampleExportWindowTest : public TRecordedCamerasWindowTest {
 protected:
     using TCameraWriter = std::function<bool(const THarnessExport&, QString&)>;
 
@@ -47,12 +42,8 @@ protected:
     void Open(const THarnessExport& Export, const TCameraWriter& WriteCamera, int Width, int Height,
               const TMediaPlayerWindowPartMakers& Parts = {}) {
         using namespace std::chrono_literals;
-        // The pools of decoding, the timeline scan and composition.
-        RebindCodecLibraries();
-        CreatePlaybackScheduler();
-        CreateTimelineScheduler();
-        CreateRenderScheduler();
-        pools_ = true;
+        pools_.SetUp();
+        poolsMade_ = true;
         ASSERT_TRUE(folder_.isValid());
         QString error;
         ASSERT_TRUE(WriteSampleRecordings(Export, error)) << error.toStdString();
@@ -63,7 +54,7 @@ protected:
         objects_.EndTime = info.EndTime;
         ASSERT_EQ(objects_.Cameras.size(), 2);
 
-        CreateWindowTimerEngines(clock_);
+        StartWindowTimers();
         window_ = new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerPlaybackCamera::Create,
                                      clock_, Parts);
         window_->resize(Width, Height);
@@ -75,16 +66,9 @@ protected:
     }
 
     void TearDown() override {
-        if (window_) {
-            delete window_.data();
-            Run(20);
-            FreeWindowTimerEngines();
-        }
-        if (pools_) {
-            FreeRenderScheduler();
-            FreeTimelineScheduler();
-            FreePlaybackScheduler();
-        }
+        TRecordedCamerasWindowTest::TearDown();
+        if (poolsMade_)
+            pools_.TearDown();
     }
 
     // The pane of the camera of that name; nullptr when it is not placed.
@@ -96,8 +80,6 @@ protected:
         return nullptr;
     }
 
-    void Run(int Ms) { RunWindowTimers(clock_, elapsed_, Ms); }
-
     // What the window put on the screen inside the pane.
     QImage PaneOnScreen(const TPlaybackCamera& Pane) const {
         const QImage screen =
@@ -105,11 +87,7 @@ protected:
         return screen.copy(QRect(Pane.mapTo(window_.data(), QPoint(0, 0)), Pane.size()));
     }
 
-    TScopedSettingsStores settings_;
-    QTemporaryDir folder_;
-    TMediaPlayerLocalObjectsList objects_;
-    TFakeClock clock_;
-    std::int64_t elapsed_ = 0;
-    QPointer<TF_MediaPlayer> window_;
-    bool pools_ = false;
+    // The pools of decoding, the timeline scan and composition, made by Open.
+    TPlaybackPoolsEnvironment pools_{{.Codecs = true, .Decoding = true, .Timeline = true, .Render = true}};
+    bool poolsMade_ = false;
 };

@@ -26,12 +26,8 @@ using namespace std::chrono_literals;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-class TExportPoolEnvironment : public testing::Environment {
-public:
-    void SetUp() override { CreateExportScheduler(); }
-    void TearDown() override { FreeExportScheduler(); }
-};
-const testing::Environment* const kExportPool = testing::AddGlobalTestEnvironment(new TExportPoolEnvironment);
+const testing::Environment* const kExportPool =
+    testing::AddGlobalTestEnvironment(new TPlaybackPoolsEnvironment({.Export = true}));
 
 // The part of Area (in parts of the picture) inside a picture of Size, less a margin for scaling
 // and coding at its edges.
