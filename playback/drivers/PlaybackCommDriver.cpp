@@ -111,31 +111,12 @@ void TPlaybackCommDriver::ReleaseRequestID(std::int32_t RequestID) {
 }
 
 void TPlaybackCommDriver::ClearEvents() {
-    OnConnecting = {};
-    OnConnect = {};
-    OnDisconnect = {};
-    OnConnectionError = {};
-    OnLoginOK = {};
-    OnLoginError = {};
-    OnPlaybackSessionOpened = {};
-    OnPlaybackSessionUpdated = {};
-    OnPlaybackSessionClosed = {};
-    OnPlaybackTimelineData = {};
-    OnPlaybackTimelineDataSearchProgress = {};
-    OnPlaybackTimelineDataSearchEnded = {};
-    OnPlaybackMotionSearchData = {};
-    OnPlaybackMotionSearchProgress = {};
-    OnPlaybackMotionSearchError = {};
-    OnPlaybackMotionSearchEnded = {};
+    static_cast<TPlaybackSessionHandlers&>(*this) = {};
     OnPlaybackFrameReceived = {};
     OnPlaybackFrameMetadataReceived = {};
     OnPlaybackFrameIndexMetadataReceived = {};
     OnPlaybackKeyFrameIndexReceived = {};
     OnPlaybackSnapshotReceived = {};
-    OnPlaybackMsg = {};
-    OnPlaybackImageFilters = {};
-    OnPlaybackPrivacyMask = {};
-    OnPlaybackBookmark = {};
 }
 
 void TPlaybackCommDriver::Raise(std::function<void()> Delivery) {

@@ -91,7 +91,53 @@ using TPlaybackBookmarkEvent = TMethod<void(TObject* Sender, const TSerializable
 // Whether PlaybackMsgEvent waits for its handler (the local driver never does).
 enum class TPlaybackMsgDelivery { pmdPost, pmdSynchronous };
 
-class TPlaybackCommDriver : public TObject {
+// The requests a concrete driver answers, declared in its class (owner thread).
+#define KESTROVA_PLAYBACK_COMM_DRIVER_REQUESTS()                                                             \
+    void Connect() override;                                                                                 \
+    void Disconnect() override;                                                                              \
+    void OpenPlaybackSession(const TPlaybackSessionData& Data) override;                                     \
+    void ExtendPlaybackSession(bool ExtendToMax, TDateTime FinalTimestamp) override;                         \
+    void ClosePlaybackSession() override;                                                                    \
+    void GetPlaybackTimelineData(bool IdentifyFrameType) override;                                           \
+    void GetPlaybackBookmarkData() override;                                                                 \
+    void GetFrame(std::int32_t RequestID, std::int64_t Index) override;                                      \
+    void GetFrameMetadata(std::int32_t RequestID, std::int64_t Index) override;                              \
+    void GetFrameIndexMetadata(std::int32_t RequestID, TDateTime Timestamp,                                  \
+                               TPlaybackRecordLocateMethod Method, bool KeyFrameOnly) override;              \
+    void GetNextKeyFrameIndex(std::int32_t RequestID, std::int64_t Index,                                    \
+                              TPlaybackRecordLocateMethod Method) override;                                  \
+    void GetSnapshot(std::int32_t RequestID, TDateTime Timestamp, std::int32_t Width, std::int32_t Height)   \
+        override;                                                                                            \
+    void StartMotionSearch(const QString& Areas, const TPlaybackMotionSearchConfigData& Data) override;      \
+    void StopMotionSearch() override;
+
+// The handlers of a driver's connection, session, timeline, motion-search, message, filter,
+// privacy-mask and bookmark events, in event order; the transport layer offers the player the same
+// handlers under the same names (the frame answers' handlers are the driver's own). Owner thread.
+struct TPlaybackSessionHandlers {
+    TPlaybackCommDriverNotifyEvent OnConnecting;
+    TPlaybackCommDriverNotifyEvent OnConnect;
+    TPlaybackCommDriverNotifyEvent OnDisconnect;
+    TPlaybackConnectionErrorEvent OnConnectionError;
+    TPlaybackCommDriverNotifyEvent OnLoginOK;
+    TPlaybackLoginErrorEvent OnLoginError;
+    TPlaybackCommDriverNotifyEvent OnPlaybackSessionOpened;
+    TPlaybackCommDriverNotifyEvent OnPlaybackSessionUpdated;
+    TPlaybackCommDriverNotifyEvent OnPlaybackSessionClosed;
+    TPlaybackTimelineDataEvent OnPlaybackTimelineData;
+    TPlaybackProgressEvent OnPlaybackTimelineDataSearchProgress;
+    TPlaybackCommDriverNotifyEvent OnPlaybackTimelineDataSearchEnded;
+    TPlaybackMotionSearchDataEvent OnPlaybackMotionSearchData;
+    TPlaybackMotionSearchProgressEvent OnPlaybackMotionSearchProgress;
+    TPlaybackMotionSearchErrorEvent OnPlaybackMotionSearchError;
+    TPlaybackCommDriverNotifyEvent OnPlaybackMotionSearchEnded;
+    TPlaybackMsgEvent OnPlaybackMsg;
+    TPlaybackImageFiltersEvent OnPlaybackImageFilters;
+    TPlaybackPrivacyMaskEvent OnPlaybackPrivacyMask;
+    TPlaybackBookmarkEvent OnPlaybackBookmark;
+};
+
+class TPlaybackCommDriver : public TObject, public TPlaybackSessionHandlers {
 public:
     // Creates the executor (on the calling thread, which becomes the owner thread), clears
     // SessionInfo with RecordCount -1.
@@ -145,32 +191,13 @@ public:
     // Kept for the layer above, read and written by it.
     QString Server;
 
-    // The 25 handlers, in event order (owner thread).
-    TPlaybackCommDriverNotifyEvent OnConnecting;
-    TPlaybackCommDriverNotifyEvent OnConnect;
-    TPlaybackCommDriverNotifyEvent OnDisconnect;
-    TPlaybackConnectionErrorEvent OnConnectionError;
-    TPlaybackCommDriverNotifyEvent OnLoginOK;
-    TPlaybackLoginErrorEvent OnLoginError;
-    TPlaybackCommDriverNotifyEvent OnPlaybackSessionOpened;
-    TPlaybackCommDriverNotifyEvent OnPlaybackSessionUpdated;
-    TPlaybackCommDriverNotifyEvent OnPlaybackSessionClosed;
-    TPlaybackTimelineDataEvent OnPlaybackTimelineData;
-    TPlaybackProgressEvent OnPlaybackTimelineDataSearchProgress;
-    TPlaybackCommDriverNotifyEvent OnPlaybackTimelineDataSearchEnded;
-    TPlaybackMotionSearchDataEvent OnPlaybackMotionSearchData;
-    TPlaybackMotionSearchProgressEvent OnPlaybackMotionSearchProgress;
-    TPlaybackMotionSearchErrorEvent OnPlaybackMotionSearchError;
-    TPlaybackCommDriverNotifyEvent OnPlaybackMotionSearchEnded;
+    // The frame answers' handlers; with the session handlers of the base, the 25 handlers of the
+    // driver's events (owner thread).
     TPlaybackFrameReceivedEvent OnPlaybackFrameReceived;
     TPlaybackFrameMetadataReceivedEvent OnPlaybackFrameMetadataReceived;
     TPlaybackFrameMetadataReceivedEvent OnPlaybackFrameIndexMetadataReceived;
     TPlaybackKeyFrameIndexReceivedEvent OnPlaybackKeyFrameIndexReceived;
     TPlaybackSnapshotReceivedEvent OnPlaybackSnapshotReceived;
-    TPlaybackMsgEvent OnPlaybackMsg;
-    TPlaybackImageFiltersEvent OnPlaybackImageFilters;
-    TPlaybackPrivacyMaskEvent OnPlaybackPrivacyMask;
-    TPlaybackBookmarkEvent OnPlaybackBookmark;
 
     // Raising events: callable on any thread, returns at once (see contract 2 to 4).
     void ConnectingEvent();

@@ -74,23 +74,7 @@ public:
     ~TPlaybackCommDriverLocal() override;
 
     void SetEncryptionKey(const QString& Key) override;
-    void Connect() override;
-    void Disconnect() override;
-    void OpenPlaybackSession(const TPlaybackSessionData& Data) override;
-    void ExtendPlaybackSession(bool ExtendToMax, TDateTime FinalTimestamp) override;
-    void ClosePlaybackSession() override;
-    void GetPlaybackTimelineData(bool IdentifyFrameType) override;
-    void GetPlaybackBookmarkData() override;
-    void GetFrame(std::int32_t RequestID, std::int64_t Index) override;
-    void GetFrameMetadata(std::int32_t RequestID, std::int64_t Index) override;
-    void GetFrameIndexMetadata(std::int32_t RequestID, TDateTime Timestamp,
-                               TPlaybackRecordLocateMethod Method, bool KeyFrameOnly) override;
-    void GetNextKeyFrameIndex(std::int32_t RequestID, std::int64_t Index,
-                              TPlaybackRecordLocateMethod Method) override;
-    void GetSnapshot(std::int32_t RequestID, TDateTime Timestamp, std::int32_t Width,
-                     std::int32_t Height) override;
-    void StartMotionSearch(const QString& Areas, const TPlaybackMotionSearchConfigData& Data) override;
-    void StopMotionSearch() override;
+    KESTROVA_PLAYBACK_COMM_DRIVER_REQUESTS()
 
 private:
     struct TPromptWait;

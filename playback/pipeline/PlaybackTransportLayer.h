@@ -29,7 +29,8 @@
 #include <cstdint>
 #include <memory>
 
-class TPlaybackTransportLayer : public TSharedWndObject {
+// The player's handlers are the session handlers of the base, fired with the layer as sender.
+class TPlaybackTransportLayer : public TSharedWndObject, public TPlaybackSessionHandlers {
 public:
     TPlaybackTransportLayer();
     ~TPlaybackTransportLayer() override;
@@ -77,28 +78,6 @@ public:
     TDUID CameraID;
     QString Camera;
     QString Description;
-
-    // The player's handlers; the sender is the layer.
-    TPlaybackCommDriverNotifyEvent OnConnecting;
-    TPlaybackCommDriverNotifyEvent OnConnect;
-    TPlaybackCommDriverNotifyEvent OnDisconnect;
-    TPlaybackConnectionErrorEvent OnConnectionError;
-    TPlaybackCommDriverNotifyEvent OnLoginOK;
-    TPlaybackLoginErrorEvent OnLoginError;
-    TPlaybackCommDriverNotifyEvent OnPlaybackSessionOpened;
-    TPlaybackCommDriverNotifyEvent OnPlaybackSessionUpdated;
-    TPlaybackCommDriverNotifyEvent OnPlaybackSessionClosed;
-    TPlaybackTimelineDataEvent OnPlaybackTimelineData;
-    TPlaybackProgressEvent OnPlaybackTimelineDataSearchProgress;
-    TPlaybackCommDriverNotifyEvent OnPlaybackTimelineDataSearchEnded;
-    TPlaybackMotionSearchDataEvent OnPlaybackMotionSearchData;
-    TPlaybackMotionSearchProgressEvent OnPlaybackMotionSearchProgress;
-    TPlaybackMotionSearchErrorEvent OnPlaybackMotionSearchError;
-    TPlaybackCommDriverNotifyEvent OnPlaybackMotionSearchEnded;
-    TPlaybackMsgEvent OnPlaybackMsg;
-    TPlaybackImageFiltersEvent OnPlaybackImageFilters;
-    TPlaybackPrivacyMaskEvent OnPlaybackPrivacyMask;
-    TPlaybackBookmarkEvent OnPlaybackBookmark;
 
 protected:
     // One slot per driver event (see the contract).
