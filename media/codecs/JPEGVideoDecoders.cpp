@@ -37,7 +37,7 @@ TDecodeResult TVideoDecoderJPEGIPP::DecodeData(uint16_t, const uint8_t* data, in
     return decode(handle_, data, len, output.Bits()) ? drOK : drFailed;
 }
 
-TVideoDecoderJPEGNative::TVideoDecoderJPEGNative() : handle_(tjInitDecompress()) {}
+TVideoDecoderJPEGNative::TVideoDecoderJPEGNative() : TVideoDecoderWithHandle(tjInitDecompress()) {}
 
 TVideoDecoderJPEGNative::~TVideoDecoderJPEGNative() {
     if (handle_)

@@ -13,30 +13,22 @@
 
 #include "media/codecs/VideoDecoder.h"
 
-class TVideoDecoderJPEGIPP : public TVideoDecoder {
+class TVideoDecoderJPEGIPP : public TVideoDecoderWithHandle {
 public:
     TVideoDecoderJPEGIPP();
     ~TVideoDecoderJPEGIPP() override;
-    bool IsInitialized() const override { return handle_ != nullptr; }
     const TVideoDecoderClass& GetClass() const override;
 
 protected:
     TDecodeResult DecodeData(uint16_t frameType, const uint8_t* data, int32_t len, TFastDIB& output) override;
-
-private:
-    void* handle_ = nullptr;
 };
 
-class TVideoDecoderJPEGNative : public TVideoDecoder {
+class TVideoDecoderJPEGNative : public TVideoDecoderWithHandle {
 public:
     TVideoDecoderJPEGNative();
     ~TVideoDecoderJPEGNative() override;
-    bool IsInitialized() const override { return handle_ != nullptr; }
     const TVideoDecoderClass& GetClass() const override;
 
 protected:
     TDecodeResult DecodeData(uint16_t frameType, const uint8_t* data, int32_t len, TFastDIB& output) override;
-
-private:
-    void* handle_ = nullptr;
 };

@@ -50,16 +50,12 @@ public:
     static int32_t FindMarker(const uint8_t* data, int32_t from, int32_t len, uint8_t code);
 };
 
-class TVideoDecoderMxPEG : public TVideoDecoder {
+class TVideoDecoderMxPEG : public TVideoDecoderWithHandle {
 public:
     TVideoDecoderMxPEG();
     ~TVideoDecoderMxPEG() override;
-    bool IsInitialized() const override { return handle_ != nullptr; }
     const TVideoDecoderClass& GetClass() const override;
 
 protected:
     TDecodeResult DecodeData(uint16_t frameType, const uint8_t* data, int32_t len, TFastDIB& output) override;
-
-private:
-    void* handle_ = nullptr;
 };

@@ -16,6 +16,8 @@ bool TVideoDecoderClass::GetDecoderActivated() const {
 
 TVideoDecoder::~TVideoDecoder() = default;
 
+TVideoDecoderWithHandle::TVideoDecoderWithHandle(void* handle) : handle_(handle) {}
+
 TDecodeResult TVideoDecoder::DecodeVideoFrame(const TVideoFrame& frame, TFastDIB* output, int64_t tag) {
     if (!output || !IsInitialized() || !frame.Data || frame.Len <= 0)
         return drFailed;

@@ -170,6 +170,19 @@ private:
     std::unique_ptr<TFastDIB> passOutput_;
 };
 
+// A decoder over one handle of a codec library, which the derived class creates in its constructor
+// and gives back in its destructor; initialised exactly while it has one.
+class TVideoDecoderWithHandle : public TVideoDecoder {
+public:
+    bool IsInitialized() const override { return handle_ != nullptr; }
+
+protected:
+    // Out of line: the base's members need the whole picture type.
+    explicit TVideoDecoderWithHandle(void* handle = nullptr);
+
+    void* handle_ = nullptr;
+};
+
 struct TVideoDecoderPreference {
     TVideoDecoderType Type;
     const char* DisplayName;
