@@ -1,7 +1,7 @@
 #include "domain/analytics/AnalyticsEngineConfiguration.h"
 
 #include "domain/analytics/AnalyticsEdgeServers.h"
-#include "domain/base/GuardedLoad.h"
+#include "foundation/params/GuardedLoad.h"
 #include "foundation/util/LibraryProcs.h"
 
 TAnalyticsEngineVCAIDList* GlobalVCAIDList = nullptr;

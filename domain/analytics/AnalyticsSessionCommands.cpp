@@ -2,7 +2,7 @@
 
 #include "domain/base/CommandSet.h"
 #include "domain/base/CompressedLists.h"
-#include "domain/base/GuardedLoad.h"
+#include "foundation/params/GuardedLoad.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "domain/base/EventActions.h"
 
-#include "domain/base/GuardedLoad.h"
 #include "domain/base/Schedule.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/GuardedLoad.h"
 #include "foundation/params/ParamName.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "foundation/util/PackedStrings.h"

@@ -7,9 +7,9 @@
 // raise (a raising step gives false); the saves raise only what allocation raises.
 #pragma once
 
-#include "domain/base/GuardedLoad.h"
 #include "domain/base/RegistrationResult.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/GuardedLoad.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "domain/commands/EventLogQueryReports.h"
 
 #include "domain/base/CommandSet.h"
-#include "domain/base/GuardedLoad.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/GuardedLoad.h"
 #include "foundation/util/GeneralFunctions.h"
 
 namespace {

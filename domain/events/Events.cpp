@@ -1,7 +1,7 @@
 #include "domain/events/Events.h"
 
-#include "domain/base/GuardedLoad.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/GuardedLoad.h"
 #include "foundation/params/SerializableStringArray.h"
 #include "foundation/util/PackedStrings.h"
 

@@ -2,10 +2,10 @@
 
 #include "domain/base/CommandSet.h"
 #include "domain/base/CompressedLists.h"
-#include "domain/base/GuardedLoad.h"
 #include "domain/base/RecordParams.h"
 #include "domain/lpr/LPREdgeServerModels.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/GuardedLoad.h"
 #include "foundation/util/LibraryProcs.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "domain/lpr/LPRConfigurations.h"
 
-#include "domain/base/GuardedLoad.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/GuardedLoad.h"
 
 QByteArray TLPRConfigurationData::Serialize() const {
     return TRecordSerialization::Serialize(*this);

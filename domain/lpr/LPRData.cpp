@@ -1,8 +1,8 @@
 #include "domain/lpr/LPRData.h"
 
-#include "domain/base/GuardedLoad.h"
 #include "domain/base/TypedFields.h"
 #include "foundation/graphics/GraphicsLibrary.h"
+#include "foundation/params/GuardedLoad.h"
 #include "media/imaging/JPEGPictures.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "domain/lpr/LPREngineConfigurations.h"
 
-#include "domain/base/GuardedLoad.h"
 #include "domain/base/TypedFields.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/GuardedLoad.h"
 
 // The settings' sub-records travel under short tags: each line pairs a tag with its field.
 #define KTAG(Tag, Field) MakeFieldDef(QStringLiteral(Tag), &Self::Field, ffDefault)

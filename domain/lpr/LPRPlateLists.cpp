@@ -1,8 +1,8 @@
 #include "domain/lpr/LPRPlateLists.h"
 
-#include "domain/base/GuardedLoad.h"
 #include "domain/lpr/LPRData.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/GuardedLoad.h"
 
 QByteArray TLPRListData::Serialize(bool all) const {
     TCommParams params;

@@ -2,9 +2,9 @@
 
 #include "domain/base/CommandSet.h"
 #include "domain/base/CompressedLists.h"
-#include "domain/base/GuardedLoad.h"
 #include "domain/base/RecordParams.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/GuardedLoad.h"
 #include "foundation/params/Serialization.h"
 
 #include <algorithm>

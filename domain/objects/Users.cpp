@@ -1,7 +1,7 @@
 #include "domain/objects/Users.h"
 
-#include "domain/base/GuardedLoad.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/GuardedLoad.h"
 #include "foundation/params/ParamName.h"
 #include "foundation/util/GeneralFunctions.h"
 #include "foundation/util/PackedStrings.h"

@@ -1,24 +1,14 @@
 #include "media/camera/CameraCommands.h"
 
 #include "foundation/params/CommParams.h"
+#include "foundation/params/GuardedLoad.h"
 #include "foundation/params/ParamBlobWriter.h"
 #include "foundation/util/GeneralFunctions.h"
-#include "platform/base/Exception.h"
 
 namespace {
 
 [[maybe_unused]] const bool kCameraCommandsRegistered =
     (RegisterCommandRegistrationProc(RegisterCameraCommands), true);
-
-// A hand-written save or load; anything raised inside ends it with false.
-template <typename Walk>
-bool Guarded(Walk walk) {
-    try {
-        return walk();
-    } catch (const Exception&) {
-        return false;
-    }
-}
 
 // An ordinal read from data, or the enumeration's first value when it names none.
 template <typename Enum>
@@ -68,7 +58,7 @@ QByteArray TCameraStatusData::Serialize() const {
 }
 
 bool TCameraStatusData::Deserialize(const QByteArray& data) {
-    return Guarded([&] {
+    return GuardedLoad([&] {
         TCommParams params;
         params.Deserialize(data);
         const auto text = [&](QStringView tag) {
@@ -151,14 +141,14 @@ KESTROVA_CLASS_FIELDS(TCommCommandCameraPTZUsage, KFIELD(Camera), KFIELD(InUseBy
 KESTROVA_CLASS_FIELDS(TCommCommandCameraPTZOutOfSchedule, KFIELD(Camera));
 
 bool TCommCommandCameraData::SaveParams(TCommParams& params) {
-    return Guarded([&] {
+    return GuardedLoad([&] {
         params.CreateBytesParam(QStringLiteral("Data"), Data.Serialize(Mode));
         return SaveRegistrationResult(params);
     });
 }
 
 bool TCommCommandCameraData::LoadParams(TCommParams& params) {
-    return Guarded([&] {
+    return GuardedLoad([&] {
         if (!LoadRegistrationResult(params))
             return false;
         return Data.Deserialize(params.ReadBytesParam(u"Data", rmUseDefaultOnException, {}));
@@ -166,7 +156,7 @@ bool TCommCommandCameraData::LoadParams(TCommParams& params) {
 }
 
 bool TCommCommandSetCameras::SaveParams(TCommParams& params) {
-    return Guarded([&] {
+    return GuardedLoad([&] {
         params.CreateBytesParam(QStringLiteral("Cameras"), CompressBytes(Cameras.Serialize()));
         params.CreateStringParam(QStringLiteral("CustomAuditMsg"), CustomAuditMsg);
         return true;
@@ -174,7 +164,7 @@ bool TCommCommandSetCameras::SaveParams(TCommParams& params) {
 }
 
 bool TCommCommandSetCameras::LoadParams(TCommParams& params) {
-    return Guarded([&] {
+    return GuardedLoad([&] {
         const QByteArray compressed = params.ReadBytesParam(u"Cameras", rmUseDefaultOnException, {});
         // A list always has a blob: a block that inflates to nothing (no zlib stream, or one
         // growing past the cap) is refused rather than read as an empty list.
@@ -186,7 +176,7 @@ bool TCommCommandSetCameras::LoadParams(TCommParams& params) {
 }
 
 bool TCommCommandCamerasStatus::SaveParams(TCommParams& params) {
-    return Guarded([&] {
+    return GuardedLoad([&] {
         params.CreateIntegerParam(QStringLiteral("TotalActivated"), TotalActivated);
         params.CreateIntegerParam(QStringLiteral("TotalDeactivated"), TotalDeactivated);
         params.CreateIntegerParam(QStringLiteral("TotalWorking"), TotalWorking);
@@ -204,7 +194,7 @@ bool TCommCommandCamerasStatus::SaveParams(TCommParams& params) {
 }
 
 bool TCommCommandCamerasStatus::LoadParams(TCommParams& params) {
-    return Guarded([&] {
+    return GuardedLoad([&] {
         TotalActivated = params.ReadIntegerParam(u"TotalActivated", rmStrict, 0);
         TotalDeactivated = params.ReadIntegerParam(u"TotalDeactivated", rmStrict, 0);
         TotalWorking = params.ReadIntegerParam(u"TotalWorking", rmStrict, 0);

@@ -1,31 +1,21 @@
 #include "media/codecs/AudioOutputDeviceGroups.h"
 
 #include "foundation/params/CommParams.h"
+#include "foundation/params/GuardedLoad.h"
 #include "foundation/util/GeneralFunctions.h"
-#include "platform/base/Exception.h"
 
 namespace {
 
 [[maybe_unused]] const bool kAudioOutputDeviceGroupsRegistered =
     (RegisterCommandRegistrationProc(RegisterAudioOutputDeviceGroupCommands), true);
 
-// A hand-written save or load; anything raised inside ends it with false.
-template <typename Walk>
-bool Guarded(Walk walk) {
-    try {
-        return walk();
-    } catch (const Exception&) {
-        return false;
-    }
-}
-
 bool LoadGroup(TCommParams& params, TAudioOutputDeviceGroupData& Data) {
-    return Guarded(
+    return GuardedLoad(
         [&] { return Data.Deserialize(params.ReadBytesParam(u"Data", rmUseDefaultOnException, {})); });
 }
 
 bool SaveGroup(TCommParams& params, const TAudioOutputDeviceGroupData& Data) {
-    return Guarded([&] {
+    return GuardedLoad([&] {
         params.CreateBytesParam(QStringLiteral("Data"), Data.Serialize());
         return true;
     });
@@ -149,14 +139,14 @@ bool TCommCommandSetAudioOutputDeviceGroup::LoadParams(TCommParams& params) {
 }
 
 bool TCommCommandAudioOutputDeviceGroupDataList::SaveParams(TCommParams& params) {
-    return Guarded([&] {
+    return GuardedLoad([&] {
         params.CreateBytesParam(QStringLiteral("List"), CompressBytes(List.Serialize()));
         return true;
     });
 }
 
 bool TCommCommandAudioOutputDeviceGroupDataList::LoadParams(TCommParams& params) {
-    return Guarded([&] {
+    return GuardedLoad([&] {
         List.Clear();
         const QByteArray compressed = params.ReadBytesParam(u"List", rmUseDefaultOnException, {});
         if (compressed.isEmpty())

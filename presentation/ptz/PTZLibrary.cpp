@@ -1,7 +1,7 @@
 #include "presentation/ptz/PTZLibrary.h"
 
-#include "domain/base/GuardedLoad.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/GuardedLoad.h"
 #include "foundation/util/GeneralFunctions.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "ui/maps/Maps.h"
 
 #include "domain/base/CommandSet.h"
-#include "domain/base/GuardedLoad.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/GuardedLoad.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "ui/maps/OperationalMaps.h"
 
 #include "domain/base/CommandSet.h"
-#include "domain/base/GuardedLoad.h"
 #include "domain/base/RecordParams.h"
 #include "foundation/params/CommParams.h"
+#include "foundation/params/GuardedLoad.h"
 
 namespace {
 

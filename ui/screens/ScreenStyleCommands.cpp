@@ -2,8 +2,8 @@
 
 #include "domain/base/CommandSet.h"
 #include "domain/base/CompressedLists.h"
-#include "domain/base/GuardedLoad.h"
 #include "domain/base/RecordParams.h"
+#include "foundation/params/GuardedLoad.h"
 
 namespace {
 
