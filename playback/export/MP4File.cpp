@@ -128,6 +128,17 @@ bool TMP4TrackWritter::HoldNextSample(TDateTime Time, bool Sync, std::int32_t& B
     return ok;
 }
 
+TWriteMediaFrameResult TMP4TrackWritter::HoldFrameSample(const std::uint8_t* Data, std::int32_t Len,
+                                                         TDateTime Time, bool Sync,
+                                                         std::int32_t& BytesWritten) {
+    std::int32_t written = 0;
+    if (!HoldSample(Data, Len, Time, Sync, written))
+        return wrWriteError;
+    if (written > 0)
+        BytesWritten = written;
+    return wrOK;
+}
+
 bool TMP4TrackWritter::WriteHeldSample(std::int32_t& BytesWritten) {
     if (heldTime_ <= 0 || writeFailed_)
         return !writeFailed_;
@@ -147,6 +158,35 @@ TVideoFrame TMP4VideoTrackWritter::SkipMetadata(const TVideoFrame& Frame) {
         out.Len -= skip;
     }
     return out;
+}
+
+bool TMP4VideoTrackWritter::AddVideoTrack(std::int32_t Width, std::int32_t Height, std::uint8_t VideoType) {
+    trackId_ = MP4Library().MP4AddVideoTrack(fileHandle_, GetTimeScale(), MP4InvalidDuration,
+                                             static_cast<std::uint16_t>(Width),
+                                             static_cast<std::uint16_t>(Height), VideoType);
+    if (trackId_ == MP4InvalidTrackId)
+        return false;
+    TrackOpened(Width, Height);
+    return true;
+}
+
+void TMP4VideoTrackWritter::TrackOpened(std::int32_t Width, std::int32_t Height) {
+    trackInitialized_ = true;
+    trackWidth_ = Width;
+    trackHeight_ = Height;
+}
+
+TWriteMediaFrameResult TMP4VideoTrackWritter::ParsedFrameResult(std::int32_t Width, std::int32_t Height,
+                                                                std::int32_t& BytesWritten) const {
+    if (!trackInitialized_)
+        return wrCouldNotInitialize;
+    if (Width != trackWidth_ || Height != trackHeight_)
+        return wrResolutionMismatch;
+    if (writeFailed_)
+        return wrWriteError;
+    if (bytesWritten_ > 0)
+        BytesWritten = bytesWritten_;
+    return wrOK;
 }
 
 TMP4VideoTrackMJPEGWritter::TMP4VideoTrackMJPEGWritter(TMP4FileHandle AFileHandle)
@@ -171,25 +211,13 @@ TWriteMediaFrameResult TMP4VideoTrackMJPEGWritter::WriteVideoFrame(const TVideoF
                             &subsampling, &colourspace) != 0)
         return wrParseError;
     if (!trackInitialized_) {
-        if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF)
+        if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF ||
+            !AddVideoTrack(width, height, MP4JPEGVideoType))
             return wrCouldNotInitialize;
-        trackId_ = MP4Library().MP4AddVideoTrack(fileHandle_, GetTimeScale(), MP4InvalidDuration,
-                                                 static_cast<std::uint16_t>(width),
-                                                 static_cast<std::uint16_t>(height), MP4JPEGVideoType);
-        if (trackId_ == MP4InvalidTrackId)
-            return wrCouldNotInitialize;
-        trackInitialized_ = true;
-        trackWidth_ = width;
-        trackHeight_ = height;
     }
     if (width != trackWidth_ || height != trackHeight_)
         return wrResolutionMismatch;
-    std::int32_t written = 0;
-    if (!HoldSample(jpeg.Data, jpeg.Len, jpeg.Timestamp, true, written))
-        return wrWriteError;
-    if (written > 0)
-        BytesWritten = written;
-    return wrOK;
+    return HoldFrameSample(jpeg.Data, jpeg.Len, jpeg.Timestamp, true, BytesWritten);
 }
 
 TMP4VideoTrackMPEG4Writter::TMP4VideoTrackMPEG4Writter(TMP4FileHandle AFileHandle)
@@ -200,16 +228,8 @@ TMP4VideoTrackMPEG4Writter::TMP4VideoTrackMPEG4Writter(TMP4FileHandle AFileHandl
 void TMP4VideoTrackMPEG4Writter::WriteParsedFrame(const TVideoFrame& Frame) {
     const TMPEG4VOL& vol = parser_.VOL();
     if (!trackInitialized_ && parser_.HasVOL() && vol.Width > 0 && vol.Height > 0 && vol.Width <= 0xFFFF &&
-        vol.Height <= 0xFFFF) {
-        trackId_ = MP4Library().MP4AddVideoTrack(fileHandle_, GetTimeScale(), MP4InvalidDuration,
-                                                 static_cast<std::uint16_t>(vol.Width),
-                                                 static_cast<std::uint16_t>(vol.Height), MP4MPEG4VideoType);
-        if (trackId_ != MP4InvalidTrackId) {
-            trackInitialized_ = true;
-            trackWidth_ = vol.Width;
-            trackHeight_ = vol.Height;
-        }
-    }
+        vol.Height <= 0xFFFF)
+        AddVideoTrack(vol.Width, vol.Height, MP4MPEG4VideoType);
     if (trackInitialized_ && !writeFailed_ && vol.Width == trackWidth_ && vol.Height == trackHeight_)
         HoldSample(Frame.Data, Frame.Len, Frame.Timestamp, IsVideoKeyFrame(Frame.FrameType), bytesWritten_);
 }
@@ -223,15 +243,7 @@ TWriteMediaFrameResult TMP4VideoTrackMPEG4Writter::WriteVideoFrame(const TVideoF
     // Frame by frame, so that each picture is written by the call that brings it: the frame that
     // changes the picture size then opens the next file itself.
     parser_.AddMPEG4Frame(data.Data, data.Len, data.Timestamp);
-    if (!trackInitialized_)
-        return wrCouldNotInitialize;
-    if (parser_.VOL().Width != trackWidth_ || parser_.VOL().Height != trackHeight_)
-        return wrResolutionMismatch;
-    if (writeFailed_)
-        return wrWriteError;
-    if (bytesWritten_ > 0)
-        BytesWritten = bytesWritten_;
-    return wrOK;
+    return ParsedFrameResult(parser_.VOL().Width, parser_.VOL().Height, BytesWritten);
 }
 
 TMP4VideoTrackH264Writter::TMP4VideoTrackH264Writter(TMP4FileHandle AFileHandle)
@@ -263,9 +275,7 @@ bool TMP4VideoTrackH264Writter::InitializeTrack() {
                                                reinterpret_cast<const std::uint8_t*>(pps.constData()),
                                                static_cast<std::uint16_t>(pps.size()));
     MP4Library().MP4SetVideoProfileLevel(fileHandle_, 0x7F);
-    trackWidth_ = width;
-    trackHeight_ = height;
-    trackInitialized_ = true;
+    TrackOpened(width, height);
     return true;
 }
 
@@ -295,15 +305,7 @@ TWriteMediaFrameResult TMP4VideoTrackH264Writter::WriteVideoFrame(const TVideoFr
                                   PictureType(Frame.FrameType)))
             return wrParseError;
     }
-    if (!trackInitialized_)
-        return wrCouldNotInitialize;
-    if (parser_.GetWidth() != trackWidth_ || parser_.GetHeight() != trackHeight_)
-        return wrResolutionMismatch;
-    if (writeFailed_)
-        return wrWriteError;
-    if (bytesWritten_ > 0)
-        BytesWritten = bytesWritten_;
-    return wrOK;
+    return ParsedFrameResult(parser_.GetWidth(), parser_.GetHeight(), BytesWritten);
 }
 
 TWriteMediaFrameResult TMP4AudioTrackAACWritter::WriteAudioFrame(const TAudioFrame& Frame,
@@ -329,12 +331,7 @@ TWriteMediaFrameResult TMP4AudioTrackAACWritter::WriteAudioFrame(const TAudioFra
     data.Reset();
     if (!ExtractAACFrameData(Frame, data))
         return wrParseError;
-    std::int32_t written = 0;
-    if (!HoldSample(data.Data, data.Len, Frame.Timestamp, true, written))
-        return wrWriteError;
-    if (written > 0)
-        BytesWritten = written;
-    return wrOK;
+    return HoldFrameSample(data.Data, data.Len, Frame.Timestamp, true, BytesWritten);
 }
 
 TMP4AudioTrackTranscodingWritter::TMP4AudioTrackTranscodingWritter(TMP4FileHandle AFileHandle)

@@ -99,6 +99,10 @@ protected:
     // The same for the sample made in NextSample(), whose buffer the writer takes; an empty one is
     // not held. NextSample() then holds the memory of the sample written before, to be reused.
     bool HoldNextSample(TDateTime Time, bool Sync, std::int32_t& BytesWritten);
+    // HoldSample for a frame that is one sample, as a frame's result: wrWriteError when a write
+    // failed, else wrOK; BytesWritten receives the bytes written, and is left as it was when none.
+    TWriteMediaFrameResult HoldFrameSample(const std::uint8_t* Data, std::int32_t Len, TDateTime Time,
+                                           bool Sync, std::int32_t& BytesWritten);
     QByteArray& NextSample() { return nextSample_; }
 
     TMP4FileHandle fileHandle_ = nullptr;
@@ -126,6 +130,17 @@ public:
 protected:
     // The bytes of the frame after a frame-metadata block in front of them.
     static TVideoFrame SkipMetadata(const TVideoFrame& Frame);
+    // Adds a video track of that picture size and MP4 video type and opens it; false when the
+    // container refuses it (the writer stays without a track).
+    bool AddVideoTrack(std::int32_t Width, std::int32_t Height, std::uint8_t VideoType);
+    // Marks the track added, for pictures of that size.
+    void TrackOpened(std::int32_t Width, std::int32_t Height);
+    // The result of a call whose frame went to a stream parser, which wrote what it completed
+    // (bytesWritten_) for a picture size of Width x Height: wrCouldNotInitialize without a track,
+    // wrResolutionMismatch for another size, wrWriteError after a failed write, else wrOK with
+    // BytesWritten receiving the bytes written, left as it was when none.
+    TWriteMediaFrameResult ParsedFrameResult(std::int32_t Width, std::int32_t Height,
+                                             std::int32_t& BytesWritten) const;
 
     bool trackInitialized_ = false;
     std::int32_t trackWidth_ = 0;
