@@ -80,6 +80,42 @@ bool ReadEntry(const TCommParams& Params, int Position, TCommParams& Entry) {
     return !Bytes.isEmpty() && Entry.Deserialize(Bytes);
 }
 
+// What a list read does with an entry it cannot read: leave its slot empty and go on, or stop there.
+enum class TBadEntry { beSkip, beStop };
+
+// Reads the entries of a list blob into List, one slot per readable entry (see EntryCount), with
+// ReadItem(Entry, Slot), which gives false or raises for an entry it cannot take. The slot of a bad
+// entry is left empty; beStop then ends the read with false. True when every announced entry was
+// read; false when the bytes are not a blob.
+template <typename TList, typename TReadItem>
+bool ReadEntryList(const QByteArray& Data, TBlobCompression Compress, TList& List, TBadEntry OnBadEntry,
+                   TReadItem ReadItem) {
+    List.clear();
+    TCommParams Params;
+    if (!ReadBlob(Data, Compress, Params))
+        return false;
+    const TEntryCount Count = EntryCount(Params);
+    List.resize(std::size_t(Count.Readable));
+    bool AllRead = Count.Readable == Count.Announced;
+    for (int i = 1; i <= Count.Readable; ++i) {
+        auto& Slot = List[std::size_t(i - 1)];
+        TCommParams Entry;
+        bool Read = ReadEntry(Params, i, Entry);
+        try {
+            Read = Read && ReadItem(Entry, Slot);
+        } catch (const Exception&) {
+            Read = false;
+        }
+        if (Read)
+            continue;
+        Slot = typename TList::value_type();
+        if (OnBadEntry == TBadEntry::beStop)
+            return false;
+        AllRead = false;
+    }
+    return AllRead;
+}
+
 } // namespace
 
 void TPlaybackTimePeriod::SetDefaults() {
@@ -298,61 +334,31 @@ QByteArray SerializeTimelineDataList(const TPlaybackTimelineDataList& List, TBlo
 
 bool DeserializeTimelineDataList(const QByteArray& Data, TPlaybackTimelineDataList& List,
                                  TBlobCompression Compress) {
-    List.clear();
-    TCommParams Params;
-    if (!ReadBlob(Data, Compress, Params))
-        return false;
-    const TEntryCount Count = EntryCount(Params);
-    List.resize(std::size_t(Count.Readable));
-    bool AllRead = Count.Readable == Count.Announced;
-    for (int i = 1; i <= Count.Readable; ++i) {
-        TCommParams Entry;
-        if (!ReadEntry(Params, i, Entry)) {
-            AllRead = false;
-            continue;
-        }
-        try {
-            if (Entry.ReadIntegerParam(u"TP", rmStrict, 0) != 1) {
-                AllRead = false;
-                continue;
-            }
-            auto Item = std::make_unique<TPlaybackTimelineRecordingData>();
-            Item->MediaKind = static_cast<TMediaKind>(Entry.ReadIntegerParam(u"MK", rmStrict, 0));
-            Item->FrameType = Entry.ReadIntegerParam(u"FT", rmStrict, 0);
-            Item->StartTime = Entry.ReadDateTimeParam(u"ST", rmStrict, 0);
-            Item->EndTime = Entry.ReadDateTimeParam(u"ET", rmStrict, 0);
-            List[std::size_t(i - 1)] = std::move(Item);
-        } catch (const Exception&) {
-            AllRead = false;
-        }
-    }
-    return AllRead;
+    return ReadEntryList(Data, Compress, List, TBadEntry::beSkip,
+                         [](const TCommParams& Entry, std::unique_ptr<TPlaybackTimelineData>& Slot) {
+                             if (Entry.ReadIntegerParam(u"TP", rmStrict, 0) != 1)
+                                 return false;
+                             auto Item = std::make_unique<TPlaybackTimelineRecordingData>();
+                             Item->MediaKind =
+                                 static_cast<TMediaKind>(Entry.ReadIntegerParam(u"MK", rmStrict, 0));
+                             Item->FrameType = Entry.ReadIntegerParam(u"FT", rmStrict, 0);
+                             Item->StartTime = Entry.ReadDateTimeParam(u"ST", rmStrict, 0);
+                             Item->EndTime = Entry.ReadDateTimeParam(u"ET", rmStrict, 0);
+                             Slot = std::move(Item);
+                             return true;
+                         });
 }
 
 bool DeserializeMotionSearchDataList(const QByteArray& Data, TPlaybackMotionSearchDataList& List,
                                      TBlobCompression Compress) {
-    List.clear();
-    TCommParams Params;
-    if (!ReadBlob(Data, Compress, Params))
-        return false;
-    const TEntryCount Count = EntryCount(Params);
-    List.resize(std::size_t(Count.Readable));
-    for (int i = 1; i <= Count.Readable; ++i) {
-        TCommParams Entry;
-        if (!ReadEntry(Params, i, Entry))
-            return false;
-        try {
-            TPlaybackMotionSearchData& Item = List[std::size_t(i - 1)];
-            Item.StartTime = Entry.ReadDateTimeParam(u"ST", rmStrict, 0);
-            Item.EndTime = Entry.ReadDateTimeParam(u"ET", rmStrict, 0);
-            Item.MotionData = Entry.ReadBytesParam(u"MD", rmUseDefaultOnException, {});
-            Item.MotionFrames = Entry.ReadStringParam(u"MF", rmUseDefaultOnException, {});
-        } catch (const Exception&) {
-            List[std::size_t(i - 1)] = TPlaybackMotionSearchData();
-            return false;
-        }
-    }
-    return Count.Readable == Count.Announced;
+    return ReadEntryList(Data, Compress, List, TBadEntry::beStop,
+                         [](const TCommParams& Entry, TPlaybackMotionSearchData& Item) {
+                             Item.StartTime = Entry.ReadDateTimeParam(u"ST", rmStrict, 0);
+                             Item.EndTime = Entry.ReadDateTimeParam(u"ET", rmStrict, 0);
+                             Item.MotionData = Entry.ReadBytesParam(u"MD", rmUseDefaultOnException, {});
+                             Item.MotionFrames = Entry.ReadStringParam(u"MF", rmUseDefaultOnException, {});
+                             return true;
+                         });
 }
 
 bool DeserializeMotionSearchProgress(const QByteArray& Data, TPlaybackMotionSearchProgress& Progress) {
