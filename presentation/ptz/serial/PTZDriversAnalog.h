@@ -33,6 +33,15 @@
     static TPTZSupportList GetPTZSupportList();                                                              \
     static TPTZJoystickSupportList GetPTZJoystickSupportList();
 
+// The menu, pattern and stored-preset operations (go, set and delete) of the drivers whose
+// protocol has all of them: LG Multix, Pelco-D, Pelco-P and Samsung.
+#define KESTROVA_ANALOG_PTZ_MENU_AND_PRESETS()                                                               \
+    void MenuCommand(int VCam, TPTZMenuOperation Operation) override;                                        \
+    void Pattern(int VCam, TPTZPatternOperation Operation, int Pattern) override;                            \
+    void GoPreset(int VCam, int Value, int Speed) override;                                                  \
+    void SetPreset(int VCam, int Value, const QString& Name) override;                                       \
+    void DelPreset(int VCam, int Value) override;
+
 // The moves of a frame, in the drivers' own words; each driver turns them into its protocol's
 // operation set.
 enum TAnalogMove : std::uint8_t {
@@ -168,11 +177,7 @@ class TPTZDriverAnalogLGMultix final : public TPTZDriverAnalogMoves {
     // no operation an empty frame, each followed by the stop.
     void SimplePTZ(int VCam, TPTZSimpleOperation Operation, int Speed) override;
     void AutoFocus(int VCam, TPTZAutoFocusOperation Value) override;
-    void MenuCommand(int VCam, TPTZMenuOperation Operation) override;
-    void Pattern(int VCam, TPTZPatternOperation Operation, int Pattern) override;
-    void GoPreset(int VCam, int Value, int Speed) override;
-    void SetPreset(int VCam, int Value, const QString& Name) override;
-    void DelPreset(int VCam, int Value) override;
+    KESTROVA_ANALOG_PTZ_MENU_AND_PRESETS()
 
 protected:
     QByteArray MoveMessage(TAnalogMoves Moves, int PanSpeed, int TiltSpeed, int ZoomSpeed) const override;
@@ -191,11 +196,7 @@ class TPTZDriverAnalogPelcoD final
     void AbsolutePTZ(int VCam, TPTZAROperation Operation, int Value, int Speed) override;
     void AutoFocus(int VCam, TPTZAutoFocusOperation Value) override;
     void AutoIris(int VCam, TPTZAutoIrisOperation Value) override;
-    void MenuCommand(int VCam, TPTZMenuOperation Operation) override;
-    void Pattern(int VCam, TPTZPatternOperation Operation, int Pattern) override;
-    void GoPreset(int VCam, int Value, int Speed) override;
-    void SetPreset(int VCam, int Value, const QString& Name) override;
-    void DelPreset(int VCam, int Value) override;
+    KESTROVA_ANALOG_PTZ_MENU_AND_PRESETS()
     void Wiper(int VCam, TPTZWiperOperation Value) override;
     void Auxiliary(int VCam, TPTZAuxiliaryOperation Operation, int Value) override;
 };
@@ -204,12 +205,8 @@ class TPTZDriverAnalogPelcoP final
     : public TPTZDriverAnalogSameOrder<TPelcoPProtocol, TPelcoPProtocol::TPelcoPCameraOp> {
     KESTROVA_ANALOG_PTZ_DRIVER(TPTZDriverAnalogPelcoP)
 
-    void MenuCommand(int VCam, TPTZMenuOperation Operation) override;
-    // Start runs the pattern (pptRun).
-    void Pattern(int VCam, TPTZPatternOperation Operation, int Pattern) override;
-    void GoPreset(int VCam, int Value, int Speed) override;
-    void SetPreset(int VCam, int Value, const QString& Name) override;
-    void DelPreset(int VCam, int Value) override;
+    // Pattern: start runs the pattern (pptRun).
+    KESTROVA_ANALOG_PTZ_MENU_AND_PRESETS()
     void Auxiliary(int VCam, TPTZAuxiliaryOperation Operation, int Value) override;
 };
 
@@ -218,11 +215,7 @@ class TPTZDriverAnalogSamsung final
     KESTROVA_ANALOG_PTZ_DRIVER(TPTZDriverAnalogSamsung)
 
     void AutoFocus(int VCam, TPTZAutoFocusOperation Value) override;
-    void MenuCommand(int VCam, TPTZMenuOperation Operation) override;
-    void Pattern(int VCam, TPTZPatternOperation Operation, int Pattern) override;
-    void GoPreset(int VCam, int Value, int Speed) override;
-    void SetPreset(int VCam, int Value, const QString& Name) override;
-    void DelPreset(int VCam, int Value) override;
+    KESTROVA_ANALOG_PTZ_MENU_AND_PRESETS()
 };
 
 class TPTZDriverAnalogVicon final
