@@ -188,9 +188,11 @@ TEST_F(SocketsTest, ConnectionOutcomesCarryTheirCodes) {
         {"lookup never ends", QStringLiteral("server.test"), 1, true, false, WSAETIMEDOUT},
         {"handshake never ends", QStringLiteral("server.test"), stalledTls.Port(), false, true, WSAETIMEDOUT},
     };
-    TCPIPConfig()->ConnectTimeoutMs = 200;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        // Only the connections that never end wait for the limit; the others end on their own
+        // however slowly the machine runs.
+        TCPIPConfig()->ConnectTimeoutMs = c.code == WSAETIMEDOUT ? 200 : 60000;
         if (c.holdLookup)
             resolver_.Hold();
         TTCPSocket socket;
