@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -445,8 +446,15 @@ void TRawSocket::SetEvents(TRawSocketEvents events) {
 }
 
 void TRawSocket::ClearEvents() {
-    std::lock_guard lock(eventsLock_);
+    std::unique_lock lock(eventsLock_);
     events_ = TRawSocketEvents();
+    // An event running on another thread (the worker's, for a pooled socket) still reads the
+    // facade: the facade's owner may free it only after that event returned.
+    const std::thread::id self = std::this_thread::get_id();
+    eventReturned_.wait(lock, [&] {
+        return std::all_of(dispatching_.begin(), dispatching_.end(),
+                           [&](std::thread::id thread) { return thread == self; });
+    });
 }
 
 bool TRawSocket::IsCurrentThread() const {
@@ -464,12 +472,14 @@ std::intptr_t TRawSocket::Descriptor() const {
 template <typename Member, typename... Args>
 void TRawSocket::Notify(Member member, Args... args) {
     std::remove_reference_t<decltype(events_.*member)> handler;
+    const std::thread::id self = std::this_thread::get_id();
     {
         std::lock_guard lock(eventsLock_);
         handler = events_.*member;
+        if (!handler)
+            return;
+        dispatching_.push_back(self);
     }
-    if (!handler)
-        return;
     ++dispatchDepth_;
     bool canClose = false;
     try {
@@ -487,6 +497,11 @@ void TRawSocket::Notify(Member member, Args... args) {
         }
     } catch (...) {
     }
+    {
+        std::lock_guard lock(eventsLock_);
+        dispatching_.erase(std::find(dispatching_.begin(), dispatching_.end(), self));
+    }
+    eventReturned_.notify_all();
     --dispatchDepth_;
     if (canClose && !releaseRequested_)
         Close();
@@ -1081,6 +1096,10 @@ TBaseSocket::~TBaseSocket() {
     ReleaseSocket();
 }
 
+TTCPSocket::~TTCPSocket() {
+    ReleaseSocket();
+}
+
 void TBaseSocket::AllocateSocket() {
     ReleaseSocket();
     TRawSocket* socket = pool_ ? pool_->GetSocket() : new TRawSocket();
@@ -1252,6 +1271,10 @@ TUDPSocket::TUDPSocket(TThreadedSocketPool* pool) : TBaseSocket(pool) {
 
 TUDPSocket::TUDPSocket(TObject* pool) : TBaseSocket(pool) {
     Proto = QStringLiteral("udp");
+}
+
+TUDPSocket::~TUDPSocket() {
+    ReleaseSocket();
 }
 
 void TUDPSocket::DoChangeState(TSocketState oldState, TSocketState newState) {

@@ -34,7 +34,9 @@
 //     so nothing is written to a server that failed it. A private-key file that others than its
 //     owner may read is refused and not used.
 //  4. A facade and its events belong to one owner; destroying the facade (or connecting again)
-//     unhooks the old raw socket before freeing it, so no event reaches the facade afterwards. A
+//     unhooks the old raw socket before freeing it, so no event reaches the facade afterwards:
+//     unhooking waits for an event running on the socket's thread to return, and a facade is
+//     unhooked before any part of it is destroyed (a subclass's destructor releases first). A
 //     raw socket freed from inside one of its own events is freed after that event returns.
 //     Pooled sockets are freed by their worker; a destroy or a waiting close asked on the worker
 //     thread itself runs at once instead of waiting for itself.
@@ -65,6 +67,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 class QObject;
@@ -257,6 +260,8 @@ public:
     TThreadedSocketPoolWorker* Worker = nullptr;
 
     void SetEvents(TRawSocketEvents events);
+    // No event starts after it returns, and none still runs on another thread: it waits for
+    // those (an event of this socket running on the calling thread is not waited for).
     void ClearEvents();
 
     // On the socket's thread.
@@ -323,8 +328,11 @@ private:
     int dispatchDepth_ = 0;
     bool releaseRequested_ = false;
 
-    std::mutex eventsLock_; // guards events_
+    std::mutex eventsLock_; // guards events_ and dispatching_
     TRawSocketEvents events_;
+    // The thread of each event that is running (one entry per nested event).
+    std::vector<std::thread::id> dispatching_;
+    std::condition_variable eventReturned_;
     std::mutex sendLock_; // guards pendingSend_
     QByteArray pendingSend_;
     // Expires when the socket is freed, on its own thread: queued calls check it there.
@@ -431,12 +439,14 @@ public:
 
 protected:
     virtual void DoChangeState(TSocketState oldState, TSocketState newState);
+    // Unhooks and frees the raw socket, after its running event returned. Every subclass calls it
+    // first in its destructor, so that no event reaches a part already destroyed.
+    void ReleaseSocket();
 
 private:
     // A fresh raw socket, then the pool's or the socket's own start of a connect or a listen.
     void StartSocket(void (TThreadedSocketPool::*pooled)(TRawSocket*), void (TRawSocket::*standalone)());
     void AllocateSocket();
-    void ReleaseSocket();
 
     TThreadedSocketPool* pool_ = nullptr;
     TRawSocket* socket_ = nullptr;
@@ -454,6 +464,7 @@ class TTCPSocket : public TBaseSocket {
 public:
     using TBaseSocket::Receive;
     using TBaseSocket::TBaseSocket;
+    ~TTCPSocket() override;
     // Receives every pending byte in pieces of up to 65,536 bytes, appending them to `buffer`
     // (under its lock) when one is given, discarding them otherwise; the total. With a positive
     // `limit` it stops at the first piece that brings the total to `limit` or more.
@@ -467,6 +478,7 @@ class TUDPSocket : public TBaseSocket {
 public:
     explicit TUDPSocket(TThreadedSocketPool* pool = nullptr);
     explicit TUDPSocket(TObject* pool);
+    ~TUDPSocket() override;
 
     static constexpr std::int32_t kReceiveBufferSize = 0x500000;
     static constexpr std::int32_t kSendBufferSize = 0x100000;

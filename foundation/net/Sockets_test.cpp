@@ -188,9 +188,11 @@ TEST_F(SocketsTest, ConnectionOutcomesCarryTheirCodes) {
         {"lookup never ends", QStringLiteral("server.test"), 1, true, false, WSAETIMEDOUT},
         {"handshake never ends", QStringLiteral("server.test"), stalledTls.Port(), false, true, WSAETIMEDOUT},
     };
-    TCPIPConfig()->ConnectTimeoutMs = 200;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        // Only the connections that never end wait for the limit; the others end on their own
+        // however slowly the machine runs.
+        TCPIPConfig()->ConnectTimeoutMs = c.code == WSAETIMEDOUT ? 200 : 60000;
         if (c.holdLookup)
             resolver_.Hold();
         TTCPSocket socket;
@@ -422,6 +424,44 @@ TEST_F(SocketsTest, APooledSocketRaisesItsEventsOnItsWorker) {
     EXPECT_EQ(socket.Send("from main", 9), 9) << "a send from another thread is written on the worker";
     ASSERT_TRUE(peer.WaitForReceived(9));
     EXPECT_EQ(peer.Received(), QByteArray("from main"));
+}
+
+// Holds the worker inside a facade's state event until the facade's owner has begun to free it.
+class TSlowStateEvent : public TObject {
+public:
+    std::atomic<bool> entered{false};
+    std::atomic<bool> freeing{false};
+    std::atomic<bool> returned{false};
+    std::atomic<bool> facadeWhole{false};
+
+    void StateChanged(TObject* sender, TSocketState, TSocketState state) {
+        if (state != wsClosed || entered.exchange(true))
+            return;
+        while (!freeing)
+            QThread::usleep(100);
+        // Time for the owner to go on freeing the facade, had it not waited for this event.
+        QThread::msleep(50);
+        facadeWhole = static_cast<TBaseSocket*>(sender)->RawSocket() != nullptr;
+        returned = true;
+    }
+};
+
+TEST_F(SocketsTest, FreeingAPooledFacadeWaitsForTheEventItsWorkerIsRaising) {
+    TThreadedSocketPool pool(1, QStringLiteral("Socket Pool Free"), tpNormal);
+    TSlowStateEvent event;
+    auto socket = std::make_unique<TUDPSocket>(&pool);
+    socket->OnChangeState =
+        TMethod<void(TObject*, TSocketState, TSocketState)>::Of<&TSlowStateEvent::StateChanged>(&event);
+    socket->LocalAddr = QStringLiteral("127.0.0.1");
+    socket->LocalPort = QStringLiteral("0");
+    socket->Listen();
+    ASSERT_TRUE(WaitWithEvents([&] { return socket->GetState() == wsListening; }));
+    socket->Close();
+    ASSERT_TRUE(WaitWithEvents([&] { return event.entered.load(); }));
+    event.freeing = true;
+    socket.reset();
+    EXPECT_TRUE(event.returned) << "the facade outlives the event raised on it";
+    EXPECT_TRUE(event.facadeWhole) << "nothing of the facade is taken while its event runs";
 }
 
 TEST_F(SocketsTest, StreamSocketsListenOnTheirLocalPortStandaloneOrPooled) {

@@ -2,6 +2,7 @@
 #include "foundation/threads/TestEventLoop.h"
 
 #include "foundation/threads/DeferredExecute.h"
+#include "platform/base/HandOff.h"
 
 #include <QEventLoop>
 #include <QMetaObject>
@@ -44,7 +45,7 @@ TEST(MsgLoopMonitor, CountsWhatItsLoopDispatchesAndStopsWhenAsked) {
 
     // An object whose deletion was deferred on the loop's thread goes while the loop runs.
     std::atomic<bool> deleted{false};
-    QMetaObject::invokeMethod(
+    InvokeHandedOff(
         window.load(),
         [&deleted] {
             auto* doomed = new QObject;

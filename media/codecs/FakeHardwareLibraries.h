@@ -8,6 +8,7 @@
 
 #include "media/codecs/BuiltInCodecLibraries.h"
 #include "media/codecs/CodecLibraries.h"
+#include "media/codecs/CodecLibrariesTestSupport.h"
 #include "media/codecs/NVMLQuery.h"
 
 extern "C" {
@@ -168,20 +169,14 @@ enum TFakeLibraries : uint8_t { flNvml = 1, flCodecs = 2 };
 
 // Binds the program's libraries with the chosen fakes in place of theirs.
 inline void BindWith(int fakes) {
-    CodecLibraries().ReleaseAll();
-    RegisterBuiltInCodecLibraries();
-    if (fakes & flNvml)
-        RegisterLibraryBinding(TFakeNvml::Binding());
-    if (fakes & flCodecs)
-        RegisterLibraryBinding(TFakeCodecs::Binding());
-    CodecLibraries().BindAll();
-    CodecLibraries().SelectDecoderLibraries();
+    RebindCodecLibraries([fakes] {
+        if (fakes & flNvml)
+            RegisterLibraryBinding(TFakeNvml::Binding());
+        if (fakes & flCodecs)
+            RegisterLibraryBinding(TFakeCodecs::Binding());
+    });
 }
 
 inline void Restore() {
-    CodecLibraries().ReleaseAll();
-    UnregisterLibraryBinding(QStringLiteral("nvml.dll"));
-    RegisterBuiltInCodecLibraries();
-    CodecLibraries().BindAll();
-    CodecLibraries().SelectDecoderLibraries();
+    RebindCodecLibraries([] { UnregisterLibraryBinding(QStringLiteral("nvml.dll")); });
 }

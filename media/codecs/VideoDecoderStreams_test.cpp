@@ -92,7 +92,7 @@ protected:
         RebindCodecLibraries();
     }
     void TearDown() override {
-        CodecLibraries().ReleaseAll();
+        ReleaseCodecLibrariesForTest();
         SoftwareDecodingThreads = 1;
     }
 

@@ -103,7 +103,7 @@ class VideoDecoderTest : public ::testing::Test {
 protected:
     void SetUp() override { Bind(); }
     void TearDown() override {
-        CodecLibraries().ReleaseAll();
+        ReleaseCodecLibrariesForTest();
         UnregisterLibraryBinding(QStringLiteral("KSVDecoders.dll"));
     }
     // Binds the built-in libraries and whatever fakes the test registered.

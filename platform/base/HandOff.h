@@ -10,7 +10,9 @@
 //     checker to come before what the receiving thread does after the second.
 //  2. `InvokeHandedOff` is QMetaObject::invokeMethod with a callable, noting the order the queue
 //     gives: the caller's past before the call and, for a blocking connection, the call before
-//     the caller's return.
+//     the caller's return. Under the sanitizer a blocking call into another thread is queued and
+//     the caller waits on a lock of its own until the call has run or was dropped unrun, so that
+//     nothing of Qt's blocking call reads the caller's stack after the caller went on.
 //  3. Outside builds with the thread sanitizer the notes do nothing and cost nothing, and
 //     `InvokeHandedOff` is invokeMethod itself.
 #pragma once
@@ -23,7 +25,11 @@
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
 
+#include <QThread>
+
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 inline void NoteHandOff(const void* token) {
     __tsan_release(const_cast<void*>(token));
@@ -35,6 +41,51 @@ inline void NoteTakeOver(const void* token) {
 template <typename TCall>
 bool InvokeHandedOff(QObject* context, TCall&& call, Qt::ConnectionType type = Qt::AutoConnection) {
     const auto token = std::make_shared<char>(0);
+    // Qt's own blocking call would read the caller's stack (where it keeps the call's result)
+    // after the callable has returned, ordered only by Qt's lock: the caller waits here instead,
+    // on a lock the checker sees, until the posted call is gone (run, or dropped with its event).
+    // A call into the caller's own thread is left to Qt, which refuses it.
+    if (type == Qt::BlockingQueuedConnection && context && context->thread() != QThread::currentThread()) {
+        struct TDone {
+            std::mutex lock;
+            std::condition_variable changed;
+            bool done = false;
+        };
+        // Says "done" after the call has run, or when the posted call is dropped without running
+        // (its event destroyed); moved with the call, never copied.
+        struct TSignal {
+            explicit TSignal(std::shared_ptr<TDone> state) : done(std::move(state)) {}
+            TSignal(TSignal&& other) noexcept = default;
+            TSignal(const TSignal&) = delete;
+            TSignal& operator=(const TSignal&) = delete;
+            TSignal& operator=(TSignal&&) = delete;
+            ~TSignal() { Signal(); }
+            void Signal() {
+                if (!done)
+                    return;
+                {
+                    const std::lock_guard guard(done->lock);
+                    done->done = true;
+                    done->changed.notify_all();
+                }
+                done.reset();
+            }
+            std::shared_ptr<TDone> done;
+        };
+        const auto state = std::make_shared<TDone>();
+        NoteHandOff(token.get());
+        const bool invoked = QMetaObject::invokeMethod(
+            context,
+            [token, signal = TSignal(state), call = std::forward<TCall>(call)]() mutable {
+                NoteTakeOver(token.get());
+                call();
+                signal.Signal();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock guard(state->lock);
+        state->changed.wait(guard, [&] { return state->done; });
+        return invoked;
+    }
     NoteHandOff(token.get());
     const bool invoked = QMetaObject::invokeMethod(
         context,

@@ -10,7 +10,7 @@
 #include <vector>
 
 // Where the C library's own allocator serves the program.
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define KESTROVA_LIBC_ALLOCATOR 1
 #include <malloc.h>
 #endif

@@ -2,6 +2,7 @@
 
 #include "player/camera/PlaybackCameraTestSupport.h"
 
+#include "foundation/threads/TestEventLoop.h"
 #include "playback/drivers/DriverTestRecordings.h"
 #include "playback/pipeline/MultimediaTimers.h"
 #include "playback/pipeline/PipelineTestSupport.h"
@@ -585,7 +586,9 @@ TEST_F(PlaybackCameraTest, ShutdownWaitsForTheRunningCompositionAndRunsNoneAfter
         pane->show();
         pane->Hold = true;
         pane->RequestComposition();
-        ASSERT_TRUE(SettleUntil([&] { return pane->Composing.load(); }));
+        // Waited for without running this thread's events: a paint would wait for the picture the
+        // held composition keeps locked, and the composition for this thread to let it go.
+        ASSERT_TRUE(Eventually([&] { return pane->Composing.load(); }));
         // Asked for while one runs: would run once more after it.
         pane->RequestComposition();
         // The running composition goes on a little after Shutdown was called.
