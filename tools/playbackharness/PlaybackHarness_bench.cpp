@@ -290,7 +290,8 @@ int main(int argc, char** argv) {
     // The summary lines come after the table.
     std::vector<std::function<void()>> lines;
     for (std::size_t i = 0; i < cameraCounts.size(); ++i) {
-        const auto name = [&](const char* what) {
+        // By value: the summary lines run after the loop, when i is gone.
+        const auto name = [&cameraCounts, i](const char* what) {
             return QStringLiteral("%1 cams 1x: %2")
                 .arg(cameraCounts[i])
                 .arg(QLatin1String(what))
