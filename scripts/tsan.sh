@@ -16,16 +16,14 @@ source "$root/scripts/compiler-cache.sh"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZER=thread -DKESTROVA_WERROR=ON \
   -DKESTROVA_UNITY=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
 cmake --build "$build" -j "$jobs"
+# Child processes start with a real fork instead of Qt's memory-sharing clone (see the file).
+c++ -std=c++17 -O2 -shared -fPIC -Wall -Wextra -Werror -o "$build/libtsan-fork.so" scripts/tsan-fork.cpp -ldl
+export LD_PRELOAD="$build/libtsan-fork.so${LD_PRELOAD:+:$LD_PRELOAD}"
 # halt_on_error: the first report ends the test program, so that it fails. second_deadlock_stack
 # shows where each of two locks taken in opposite orders was taken first. history_size: the
 # longest history, so that the earlier side of a report keeps its stack (the suppressions of
 # Qt's queued calls match on it).
-# die_after_fork=0: Qt starts a child process (QProcess) with a clone that shares the parent's
-# memory until the child runs its program, so what the child does through the sanitizer's
-# interceptors lands in the parent's checker state, which then takes the parent for a child forked
-# from a program with threads and would end it at its next thread start. After such a start the
-# checker may also miss locks of the parent's threads (see "The thread run" in docs/testing.md).
-export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0:history_size=7:die_after_fork=0"
+export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0:history_size=7"
 start=$(date +%s)
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1800 "$@" || status=$?

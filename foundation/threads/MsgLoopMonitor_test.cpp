@@ -57,12 +57,12 @@ TEST(MsgLoopMonitor, CountsWhatItsLoopDispatchesAndStopsWhenAsked) {
 
     const std::uint64_t before = passes;
     for (int i = 0; i < 3; ++i) {
-        QMetaObject::invokeMethod(
+        InvokeHandedOff(
             window.load(), [] {}, Qt::QueuedConnection);
         ASSERT_TRUE(Eventually([&] { return passes.load() > before + std::uint64_t(i); })) << i;
     }
     stop = true;
-    QMetaObject::invokeMethod(
+    InvokeHandedOff(
         window.load(), [] {}, Qt::QueuedConnection);
     loopThread.join();
     EXPECT_EQ(name, QStringLiteral("Loop under test"));

@@ -13,6 +13,9 @@
 //     the caller's return. Under the sanitizer a blocking call into another thread is queued and
 //     the caller waits on a lock of its own until the call has run or was dropped unrun, so that
 //     nothing of Qt's blocking call reads the caller's stack after the caller went on.
+//     Qt moves the callable into a call object of its own after the caller's note, so the
+//     checker does not record the caller's accesses while it posts: the receiving thread reads
+//     that object only after Qt's queue has handed it over.
 //  3. Outside builds with the thread sanitizer the notes do nothing and cost nothing, and
 //     `InvokeHandedOff` is invokeMethod itself.
 #pragma once
@@ -31,11 +34,30 @@
 #include <memory>
 #include <mutex>
 
+// Exported by the sanitizer's run-time, not declared by the compiler's header of this version.
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+
 inline void NoteHandOff(const void* token) {
     __tsan_release(const_cast<void*>(token));
 }
 inline void NoteTakeOver(const void* token) {
     __tsan_acquire(const_cast<void*>(token));
+}
+
+// invokeMethod, with the caller's accesses left unrecorded when the call is posted to another
+// thread; a call that runs here at once stays checked.
+template <typename TCall>
+bool InvokeUnrecorded(QObject* context, TCall&& call, Qt::ConnectionType type) {
+    const bool posted =
+        type == Qt::QueuedConnection || type == Qt::BlockingQueuedConnection ||
+        (type == Qt::AutoConnection && context && context->thread() != QThread::currentThread());
+    if (posted)
+        __tsan_ignore_thread_begin();
+    const bool invoked = QMetaObject::invokeMethod(context, std::forward<TCall>(call), type);
+    if (posted)
+        __tsan_ignore_thread_end();
+    return invoked;
 }
 
 template <typename TCall>
@@ -74,7 +96,7 @@ bool InvokeHandedOff(QObject* context, TCall&& call, Qt::ConnectionType type = Q
         };
         const auto state = std::make_shared<TDone>();
         NoteHandOff(token.get());
-        const bool invoked = QMetaObject::invokeMethod(
+        const bool invoked = InvokeUnrecorded(
             context,
             [token, signal = TSignal(state), call = std::forward<TCall>(call)]() mutable {
                 NoteTakeOver(token.get());
@@ -87,7 +109,7 @@ bool InvokeHandedOff(QObject* context, TCall&& call, Qt::ConnectionType type = Q
         return invoked;
     }
     NoteHandOff(token.get());
-    const bool invoked = QMetaObject::invokeMethod(
+    const bool invoked = InvokeUnrecorded(
         context,
         [token, call = std::forward<TCall>(call)]() mutable {
             NoteTakeOver(token.get());

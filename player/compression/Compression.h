@@ -69,7 +69,10 @@ public:
         NoteTakeOver(this);
         return errorText_;
     }
-    bool Succeeded() const { return succeeded_; }
+    bool Succeeded() const {
+        NoteTakeOver(this);
+        return succeeded_;
+    }
     const QStringList& WrittenFiles() const {
         NoteTakeOver(this);
         return writtenFiles_;
