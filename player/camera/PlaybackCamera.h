@@ -277,6 +277,8 @@ private:
     void UpdateBar(TVideoRenderOverlay*& overlay, bool wanted, int y,
                    const std::function<void(TFastDIB&)>& draw);
     void UpdateNoVideoBand(const TView& view);
+    // Where the name and information bars end, from the pane's top (control pixels).
+    int InformationBarBottom(const TView& view) const;
 
     // -- Input (PlaybackCameraInput.cpp).
     // The shown picture's width and height (main thread).

@@ -83,7 +83,7 @@ void TPlaybackCamera::Compose(TObject*) {
     ComposeDewarp(Bitmap, view.WaitingFirstFrame, compressed);
     if (!view.WaitingFirstFrame) {
         // The texts start below the bars, which are drawn in control pixels over the scaled frame.
-        const int bars = (view.NameBarFlags != 0 ? kNameBarHeight : 0) + informationBarHeight_;
+        const int bars = InformationBarBottom(view);
         const int controlHeight = ClientSize().height();
         const int top = controlHeight > 0 ? bars * Bitmap.AbsHeight() / controlHeight : bars;
         DrawWatermarkTexts(Bitmap, view.Watermarks, TRect{0, top, 0, 0});
@@ -146,9 +146,13 @@ void TPlaybackCamera::UpdateNoVideoBand(const TView& view) {
     noVideoBand_->SetVisible(true);
 }
 
+int TPlaybackCamera::InformationBarBottom(const TView& view) const {
+    return (view.NameBarFlags != 0 ? kNameBarHeight : 0) + informationBarHeight_;
+}
+
 int TPlaybackCamera::BarsHeight() const {
     const TView view = View();
-    const int informationBottom = (view.NameBarFlags != 0 ? kNameBarHeight : 0) + informationBarHeight_;
+    const int informationBottom = InformationBarBottom(view);
     return ShownStatus(view).first.isEmpty() ? informationBottom
                                              : StatusBarTop(informationBottom) + kStatusBarHeight;
 }
@@ -180,7 +184,7 @@ void TPlaybackCamera::DoBeforeUpdateBitmap() {
         informationBarHeight_ = bar.AbsHeight();
     });
     const std::pair<QString, std::uint8_t> status = ShownStatus(view);
-    const int informationBottom = (nameBar ? kNameBarHeight : 0) + informationBarHeight_;
+    const int informationBottom = InformationBarBottom(view);
     UpdateBar(statusBar_, !status.first.isEmpty(), StatusBarTop(informationBottom), [&](TFastDIB& bar) {
         DrawStatusBar(bar, width, view.OpaqueBars, status.first, status.second);
     });
