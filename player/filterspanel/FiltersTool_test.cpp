@@ -4,15 +4,12 @@
 #include "player/filterspanel/MediaPlayerToolPanelHandlerFilters.h"
 
 #include "foundation/threads/FakeClock.h"
-#include "media/codecs/CodecLibrariesTestSupport.h"
 #include "media/imaging/JPEGPictures.h"
 #include "platform/registry/ScopedSettingsStores.h"
 #include "playback/drivers/DriverTestRecordings.h"
-#include "playback/drivers/PlaybackTimelineDataThread.h"
-#include "playback/pipeline/PlaybackDecodingLayer.h"
 #include "playback/pipeline/PlaybackExportManager.h"
-#include "playback/pipeline/PlaybackExportingLayer.h"
 #include "player/camera/PlaybackCamera.h"
+#include "player/exporting/ExportingWindowTestSupport.h"
 #include "player/exporting/MediaPlayerExportingControl.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/panels/MediaPlayerToolPanels.h"
@@ -41,25 +38,8 @@ using namespace std::chrono_literals;
 
 const TDateTime T0 = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
 
-class TFiltersWindowEnvironment final : public testing::Environment {
-public:
-    void SetUp() override {
-        RebindCodecLibraries();
-        CreatePlaybackScheduler();
-        CreateTimelineScheduler();
-        CreateExportScheduler();
-        CreateRenderScheduler();
-    }
-    void TearDown() override {
-        FreeRenderScheduler();
-        FreeExportScheduler();
-        FreeTimelineScheduler();
-        FreePlaybackScheduler();
-    }
-};
-
 const testing::Environment* const kEnvironment =
-    testing::AddGlobalTestEnvironment(new TFiltersWindowEnvironment);
+    testing::AddGlobalTestEnvironment(new TExportingWindowEnvironment);
 
 void SendMouse(QWidget& Widget, QEvent::Type Type, QPoint Pos, Qt::MouseButton Button,
                Qt::MouseButtons Held) {

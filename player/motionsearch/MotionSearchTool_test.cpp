@@ -7,14 +7,12 @@
 #include "foundation/threads/FakeClock.h"
 #include "foundation/util/PackedStrings.h"
 #include "foundation/util/WholeSeconds.h"
-#include "media/codecs/CodecLibrariesTestSupport.h"
 #include "platform/registry/ScopedSettingsStores.h"
 #include "playback/drivers/DriverTestRecordings.h"
-#include "playback/drivers/PlaybackTimelineDataThread.h"
-#include "playback/pipeline/PlaybackDecodingLayer.h"
 #include "playback/search/LocalMotionSearch.h"
 #include "playback/search/MotionSearchTestSupport.h"
 #include "player/camera/PlaybackCamera.h"
+#include "player/camera/PlaybackPoolsTestSupport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
@@ -41,19 +39,14 @@ using namespace std::chrono_literals;
 const TDateTime T0 = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
 const QString kMotionDataProgress = QStringLiteral("MotionDataProgress");
 
-class TMotionWindowEnvironment final : public testing::Environment {
+// The pools of the window's cameras, and the player's own motion search.
+class TMotionWindowEnvironment final : public TPlaybackPoolsEnvironment {
 public:
+    TMotionWindowEnvironment()
+        : TPlaybackPoolsEnvironment({.Codecs = true, .Decoding = true, .Timeline = true, .Render = true}) {}
     void SetUp() override {
-        RebindCodecLibraries();
+        TPlaybackPoolsEnvironment::SetUp();
         RegisterLocalMotionSearch();
-        CreatePlaybackScheduler();
-        CreateTimelineScheduler();
-        CreateRenderScheduler();
-    }
-    void TearDown() override {
-        FreeRenderScheduler();
-        FreeTimelineScheduler();
-        FreePlaybackScheduler();
     }
 };
 
