@@ -55,19 +55,13 @@ protected:
                          const std::function<void(TF_MediaPlayer&)>& BeforeStart = {}) {
         TMediaPlayerOptions options;
         options.ObjectDescriptionType = Description;
-        window_ =
-            new TF_MediaPlayer(options, objects_,
-                               [](const TMediaPlayerPlaybackCameraData&, const TMediaPlayerObjectData& Data,
-                                  const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
-                                   return new TMediaPlayerStandInCamera(Data);
-                               },
-                               clock_, {&MakeMediaPlayerExportingControl, &MakeMediaPlayerToolPanelExport});
+        window_ = new TF_MediaPlayer(options, objects_, &TMediaPlayerStandInCamera::Create, clock_,
+                                     {&MakeMediaPlayerExportingControl, &MakeMediaPlayerToolPanelExport});
         if (BeforeStart)
             BeforeStart(*window_);
         window_->show();
         // The deferred start places the exported cameras.
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
+        Settle();
         return *window_;
     }
 
