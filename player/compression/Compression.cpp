@@ -26,6 +26,18 @@ QString FormText(const TFormTexts& Texts, const char* Key) {
     return Texts.Text(QString::fromLatin1(Key));
 }
 
+// The files of the archive's folder whose names Take accepts, in name order.
+template <typename F>
+QStringList FilesBesideArchive(const QString& ArchiveFileName, F Take) {
+    const QDir folder = QFileInfo(ArchiveFileName).absoluteDir();
+    QStringList files;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (Take(name))
+            files.append(folder.filePath(name));
+    }
+    return files;
+}
+
 } // namespace
 
 QString SystemArchiverPath() {
@@ -35,31 +47,19 @@ QString SystemArchiverPath() {
 }
 
 QStringList FindArchiveVolumes(const QString& ArchiveFileName) {
-    const QFileInfo archive(ArchiveFileName);
-    const QDir folder = archive.absoluteDir();
-    const QRegularExpression volume(QStringLiteral("^") + QRegularExpression::escape(archive.fileName()) +
+    const QRegularExpression volume(QStringLiteral("^") +
+                                    QRegularExpression::escape(QFileInfo(ArchiveFileName).fileName()) +
                                     QStringLiteral("(\\.[0-9]+)?$"));
-    QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    QStringList volumes;
-    for (const QString& name : names) {
-        if (volume.match(name).hasMatch())
-            volumes.append(folder.filePath(name));
-    }
-    return volumes;
+    return FilesBesideArchive(ArchiveFileName,
+                              [&](const QString& Name) { return volume.match(Name).hasMatch(); });
 }
 
 QStringList FindArchiveFiles(const QString& ArchiveFileName) {
-    const QFileInfo archive(ArchiveFileName);
-    const QDir folder = archive.absoluteDir();
-    const QString prefix = archive.fileName();
-    QStringList files;
+    const QString prefix = QFileInfo(ArchiveFileName).fileName();
     if (prefix.isEmpty())
-        return files;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        if (name.startsWith(prefix, Qt::CaseSensitive))
-            files.append(folder.filePath(name));
-    }
-    return files;
+        return {};
+    return FilesBesideArchive(
+        ArchiveFileName, [&](const QString& Name) { return Name.startsWith(prefix, Qt::CaseSensitive); });
 }
 
 QStringList CompressionArguments(const QString& Directory, const QString& ArchiveFileName, bool Compress) {

@@ -4,10 +4,8 @@
 // with the ffmpeg tools (streams, pictures, pixels) or by the start-up of the exported player.
 #include "player/exportpanel/MediaPlayerToolPanelHandlerExport.h"
 
-#include "foundation/threads/FakeClock.h"
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "media/codecs/NumberedPicturesTestSupport.h"
-#include "platform/registry/ScopedSettingsStores.h"
 #include "playback/drivers/PlaybackTimelineDataThread.h"
 #include "playback/export/ExportReadBackTestSupport.h"
 #include "playback/export/ExportTestSupport.h"
@@ -23,8 +21,8 @@
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/start/ExportInformation.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,7 +32,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -80,7 +77,7 @@ void ExpectMasked(const QImage& Picture, const char* What) {
     EXPECT_GT(MeanGrey(Picture, QRect(88, 70, 68, 46)), 30.0) << What;
 }
 
-class ExportToolEndToEndTest : public testing::Test {
+class ExportToolEndToEndTest : public TMediaPlayerWindowTest {
 protected:
     static void SetUpTestSuite() {
         work_ = new QTemporaryDir;
@@ -113,14 +110,7 @@ protected:
         ASSERT_TRUE(player.open(QIODevice::WriteOnly));
         player.write(QByteArray(1000, 'P'));
         player.close();
-        CreateWindowTimerEngines(clock_);
-    }
-
-    void TearDown() override {
-        delete window_.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        FreeWindowTimerEngines();
+        StartWindowTimers();
     }
 
     template <typename F>
@@ -182,13 +172,10 @@ protected:
 
     static inline QTemporaryDir* work_ = nullptr;
     static inline std::vector<TElementaryFrame>* stream_ = nullptr;
-    TScopedSettingsStores settings_;
     QTemporaryDir source_;
     QTemporaryDir player_;
     QTemporaryDir target_;
     TMediaPlayerLocalObjectsList objects_;
-    TFakeClock clock_;
-    QPointer<TF_MediaPlayer> window_;
     TMediaPlayerExportingControl* control_ = nullptr;
     QStringList errors_;
     QStringList questions_;

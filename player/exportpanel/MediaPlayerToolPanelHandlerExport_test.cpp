@@ -3,20 +3,17 @@
 // reaching the exporting control.
 #include "player/exportpanel/MediaPlayerToolPanelHandlerExport.h"
 
-#include "foundation/threads/FakeClock.h"
 #include "foundation/threads/SharedTimer.h"
-#include "platform/registry/ScopedSettingsStores.h"
 #include "playback/pipeline/MultimediaTimers.h"
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/window/MediaPlayerCamera.h"
 #include "player/window/MediaPlayerStandInCameraTestSupport.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 #include "ui/controls/KestDateTimePicker.h"
 
 #include <QCoreApplication>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -40,7 +37,7 @@ protected:
     void StopExporting(bool GracefullyEnded) override { Stops.push_back(GracefullyEnded); }
 };
 
-class ExportToolTest : public testing::Test {
+class ExportToolTest : public TMediaPlayerWindowTest {
 protected:
     void SetUp() override {
         for (int i = 1; i <= 3; ++i) {
@@ -50,14 +47,7 @@ protected:
             camera.Description = QStringLiteral("Door %1").arg(i);
             objects_.Cameras.append(camera);
         }
-        CreateWindowTimerEngines(clock_);
-    }
-
-    void TearDown() override {
-        delete window_.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        FreeWindowTimerEngines();
+        StartWindowTimers();
     }
 
     // BeforeStart runs before the deferred start places the cameras.
@@ -65,28 +55,19 @@ protected:
                          const std::function<void(TF_MediaPlayer&)>& BeforeStart = {}) {
         TMediaPlayerOptions options;
         options.ObjectDescriptionType = Description;
-        window_ =
-            new TF_MediaPlayer(options, objects_,
-                               [](const TMediaPlayerPlaybackCameraData&, const TMediaPlayerObjectData& Data,
-                                  const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
-                                   return new TMediaPlayerStandInCamera(Data);
-                               },
-                               clock_, {&MakeMediaPlayerExportingControl, &MakeMediaPlayerToolPanelExport});
+        window_ = new TF_MediaPlayer(options, objects_, &TMediaPlayerStandInCamera::Create, clock_,
+                                     {&MakeMediaPlayerExportingControl, &MakeMediaPlayerToolPanelExport});
         if (BeforeStart)
             BeforeStart(*window_);
         window_->show();
         // The deferred start places the exported cameras.
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
+        Settle();
         return *window_;
     }
 
-    TScopedSettingsStores settings_;
     // The folder the player files are copied from: empty, which is enough to offer native.
     QTemporaryDir playerFolder_;
     TMediaPlayerLocalObjectsList objects_;
-    TFakeClock clock_;
-    QPointer<TF_MediaPlayer> window_;
 };
 
 TEST_F(ExportToolTest, EveryWindowHasTheExportPanelOnItsBackground) {

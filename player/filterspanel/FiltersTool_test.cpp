@@ -3,29 +3,23 @@
 // picture on the screen grey, and a later export takes the changed settings along.
 #include "player/filterspanel/MediaPlayerToolPanelHandlerFilters.h"
 
-#include "foundation/threads/FakeClock.h"
-#include "media/codecs/CodecLibrariesTestSupport.h"
 #include "media/imaging/JPEGPictures.h"
-#include "platform/registry/ScopedSettingsStores.h"
 #include "playback/drivers/DriverTestRecordings.h"
-#include "playback/drivers/PlaybackTimelineDataThread.h"
-#include "playback/pipeline/PlaybackDecodingLayer.h"
 #include "playback/pipeline/PlaybackExportManager.h"
-#include "playback/pipeline/PlaybackExportingLayer.h"
 #include "player/camera/PlaybackCamera.h"
+#include "player/exporting/ExportingWindowTestSupport.h"
 #include "player/exporting/MediaPlayerExportingControl.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/start/ExportInformation.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -33,7 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -41,25 +34,8 @@ using namespace std::chrono_literals;
 
 const TDateTime T0 = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
 
-class TFiltersWindowEnvironment final : public testing::Environment {
-public:
-    void SetUp() override {
-        RebindCodecLibraries();
-        CreatePlaybackScheduler();
-        CreateTimelineScheduler();
-        CreateExportScheduler();
-        CreateRenderScheduler();
-    }
-    void TearDown() override {
-        FreeRenderScheduler();
-        FreeExportScheduler();
-        FreeTimelineScheduler();
-        FreePlaybackScheduler();
-    }
-};
-
 const testing::Environment* const kEnvironment =
-    testing::AddGlobalTestEnvironment(new TFiltersWindowEnvironment);
+    testing::AddGlobalTestEnvironment(new TExportingWindowEnvironment);
 
 void SendMouse(QWidget& Widget, QEvent::Type Type, QPoint Pos, Qt::MouseButton Button,
                Qt::MouseButtons Held) {
@@ -67,7 +43,7 @@ void SendMouse(QWidget& Widget, QEvent::Type Type, QPoint Pos, Qt::MouseButton B
     QCoreApplication::sendEvent(&Widget, &event);
 }
 
-class FiltersTool : public testing::Test {
+class FiltersTool : public TRecordedCamerasWindowTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.isValid());
@@ -97,7 +73,7 @@ protected:
         player.write(QByteArray(1000, 'P'));
         player.close();
 
-        CreateWindowTimerEngines(clock_);
+        StartWindowTimers();
         window_ = new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerPlaybackCamera::Create,
                                      clock_, {&MakeMediaPlayerExportingControl, &MakeMediaPlayerFilters});
         window_->SetProgramFolder(player_.path());
@@ -110,28 +86,6 @@ protected:
         ASSERT_GE(Pane().FrameInfo().FrameNum, 0);
         window_->HandleOnPlaybackControlClick(window_->btnPause);
         Run(100);
-    }
-
-    void TearDown() override {
-        delete window_.data();
-        Run(20);
-        FreeWindowTimerEngines();
-    }
-
-    // Moves the fake clock by ms, one millisecond at a time, letting the window, the disk, the
-    // decoders and the composition pool work meanwhile.
-    void Run(int ms) {
-        for (int i = 0; i < ms; ++i) {
-            clock_.Advance(1ms);
-            ++elapsed_;
-            GetMMSharedTimerEngine()->Tick();
-            if (elapsed_ % 10 == 0)
-                SharedTimerEngine()->Tick();
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        std::this_thread::sleep_for(2ms);
-        QCoreApplication::processEvents();
     }
 
     TPlaybackCamera& Pane() const { return *dynamic_cast<TPlaybackCamera*>(window_->Matrix().Objects(0)); }
@@ -148,14 +102,8 @@ protected:
         return std::abs(Colour.red() - Colour.green()) <= 4 && std::abs(Colour.green() - Colour.blue()) <= 4;
     }
 
-    TScopedSettingsStores settings_;
-    QTemporaryDir folder_;
     QTemporaryDir player_;
     QTemporaryDir target_;
-    TMediaPlayerLocalObjectsList objects_;
-    TFakeClock clock_;
-    std::int64_t elapsed_ = 0;
-    QPointer<TF_MediaPlayer> window_;
 };
 
 TEST_F(FiltersTool, SelectingThePaneLoadsItsSettingsAndGrayscaleTurnsItsPictureGrey) {

@@ -4,28 +4,23 @@
 // timeline row of the one camera that saw it.
 #include "player/motionsearch/MediaPlayerToolPanelHandlerMotionSearch.h"
 
-#include "foundation/threads/FakeClock.h"
 #include "foundation/util/PackedStrings.h"
 #include "foundation/util/WholeSeconds.h"
-#include "media/codecs/CodecLibrariesTestSupport.h"
-#include "platform/registry/ScopedSettingsStores.h"
 #include "playback/drivers/DriverTestRecordings.h"
-#include "playback/drivers/PlaybackTimelineDataThread.h"
-#include "playback/pipeline/PlaybackDecodingLayer.h"
 #include "playback/search/LocalMotionSearch.h"
 #include "playback/search/MotionSearchTestSupport.h"
 #include "player/camera/PlaybackCamera.h"
+#include "player/camera/PlaybackPoolsTestSupport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 #include "ui/controls/FadeButton.h"
 #include "ui/timeline/TimelineToolPanel.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -41,19 +36,14 @@ using namespace std::chrono_literals;
 const TDateTime T0 = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
 const QString kMotionDataProgress = QStringLiteral("MotionDataProgress");
 
-class TMotionWindowEnvironment final : public testing::Environment {
+// The pools of the window's cameras, and the player's own motion search.
+class TMotionWindowEnvironment final : public TPlaybackPoolsEnvironment {
 public:
+    TMotionWindowEnvironment()
+        : TPlaybackPoolsEnvironment({.Codecs = true, .Decoding = true, .Timeline = true, .Render = true}) {}
     void SetUp() override {
-        RebindCodecLibraries();
+        TPlaybackPoolsEnvironment::SetUp();
         RegisterLocalMotionSearch();
-        CreatePlaybackScheduler();
-        CreateTimelineScheduler();
-        CreateRenderScheduler();
-    }
-    void TearDown() override {
-        FreeRenderScheduler();
-        FreeTimelineScheduler();
-        FreePlaybackScheduler();
     }
 };
 
@@ -80,7 +70,7 @@ std::vector<TTestFrame> Recording(bool Moving, std::vector<TDateTime>& Times) {
     return frames;
 }
 
-class MotionSearchTool : public testing::Test {
+class MotionSearchTool : public TMediaPlayerWindowTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.isValid());
@@ -95,7 +85,7 @@ protected:
             ASSERT_TRUE(WriteFramesAt(camera.Path, mkVideo, frames, times));
             objects_.Cameras.append(camera);
         }
-        CreateWindowTimerEngines(clock_);
+        StartWindowTimers();
         window_ = new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerPlaybackCamera::Create,
                                      clock_, {&MakeMediaPlayerMotionSearch});
         window_->show();
@@ -118,13 +108,6 @@ protected:
             return DateTimeToMilliseconds(Panel().GetInitialTime()) == DateTimeToMilliseconds(T0) &&
                    WholeSecond(Panel().GetFinalTime()) >= WholeSecond(T0) + 29;
         }));
-    }
-
-    void TearDown() override {
-        delete window_.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        FreeWindowTimerEngines();
     }
 
     template <typename F>
@@ -177,11 +160,8 @@ protected:
         return data;
     }
 
-    TScopedSettingsStores settings_;
     QTemporaryDir folder_;
     TMediaPlayerLocalObjectsList objects_;
-    TFakeClock clock_;
-    QPointer<TF_MediaPlayer> window_;
     TMediaPlayerMotionSearch* tool_ = nullptr;
     QStringList shown_;
     bool answer_ = false;

@@ -28,20 +28,13 @@ TDateTime DayValue(const QDate& Day) {
 }
 
 // A white label named for the translation table (ApplyCaptions).
-QLabel* NewLabel(QWidget* Parent, const char* Name, const QRect& Geometry) {
+QLabel* NewLabel(QWidget* Parent, const char* Name) {
     auto* label = new QLabel(Parent);
     label->setObjectName(QString::fromLatin1(Name));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(palette);
-    label->setGeometry(Geometry);
     return label;
-}
-
-TKestDateTimePicker* NewDatePicker(QWidget* Parent, const QRect& Geometry) {
-    auto* picker = new TKestDateTimePicker(Parent);
-    picker->setGeometry(Geometry);
-    return picker;
 }
 
 } // namespace
@@ -51,29 +44,27 @@ TF_MediaPlayerToolPanelTime::TF_MediaPlayerToolPanelTime(QWidget* AOwner)
                                        QStringLiteral("TF_MediaPlayerToolPanel")}) {
     setObjectName(QStringLiteral("TF_MediaPlayerToolPanelTime"));
     QWidget* parent = pnlBackground;
-    lblTitle = NewLabel(parent, "lblTitle", QRect(16, 10, 400, 18));
+    // The title, the dates, the box and the times are placed by LayoutControls.
+    lblTitle = NewLabel(parent, "lblTitle");
     cbTimePeriod = new QComboBox(parent);
     cbTimePeriod->setGeometry(16, 32, 200, 24);
     for (int index = 0; index <= TimePeriodPresetCustom; ++index)
         cbTimePeriod->addItem(GetTimePeriodPresetText(index));
     cbTimePeriod->setCurrentIndex(0);
 
-    lblInitialDate = NewLabel(parent, "lblInitialDate", QRect(232, 32, 90, 24));
-    deInitialDate = NewDatePicker(parent, QRect(324, 32, 120, 24));
-    lblFinalDate = NewLabel(parent, "lblFinalDate", QRect(452, 32, 80, 24));
-    deFinalDate = NewDatePicker(parent, QRect(534, 32, 120, 24));
+    lblInitialDate = NewLabel(parent, "lblInitialDate");
+    deInitialDate = new TKestDateTimePicker(parent);
+    lblFinalDate = NewLabel(parent, "lblFinalDate");
+    deFinalDate = new TKestDateTimePicker(parent);
     chkUseTime = new QCheckBox(parent);
     chkUseTime->setObjectName(QStringLiteral("chkUseTime"));
-    chkUseTime->setGeometry(232, 62, 420, 22);
     QPalette white = chkUseTime->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     chkUseTime->setPalette(white);
-    lblInitialTime = NewLabel(parent, "lblInitialTime", QRect(232, 88, 90, 24));
+    lblInitialTime = NewLabel(parent, "lblInitialTime");
     tpInitialTime = new TKestTimeEdit(parent);
-    tpInitialTime->setGeometry(324, 88, 120, 24);
-    lblFinalTime = NewLabel(parent, "lblFinalTime", QRect(452, 88, 80, 24));
+    lblFinalTime = NewLabel(parent, "lblFinalTime");
     tpFinalTime = new TKestTimeEdit(parent);
-    tpFinalTime->setGeometry(534, 88, 120, 24);
     btnNext = new QPushButton(parent);
     btnNext->setObjectName(QStringLiteral("btnNext"));
     btnNext->setGeometry(16, 88, 100, 26);

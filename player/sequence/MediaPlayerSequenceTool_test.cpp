@@ -4,8 +4,6 @@
 #include "player/sequence/MediaPlayerPlaybackScript.h"
 #include "player/sequence/MediaPlayerToolPanelHandlerSequenceExport.h"
 
-#include "foundation/threads/FakeClock.h"
-#include "platform/registry/ScopedSettingsStores.h"
 #include "player/exporting/ExportingWindowTestSupport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/panels/MediaPlayerToolPanels.h"
@@ -14,12 +12,11 @@
 #include "player/toolbox/MediaPlayerToolBox.h"
 #include "player/window/MediaPlayerCameras.h"
 #include "player/window/MediaPlayerStandInCameraTestSupport.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,7 +26,7 @@ namespace {
 const testing::Environment* const kEnvironment =
     testing::AddGlobalTestEnvironment(new TExportingWindowEnvironment);
 
-class SequenceTool : public testing::Test {
+class SequenceTool : public TMediaPlayerWindowTest {
 protected:
     void SetUp() override {
         for (int i = 1; i <= 3; ++i) {
@@ -39,24 +36,18 @@ protected:
             camera.Path = QStringLiteral("/nonexistent/Cam%1").arg(i);
             objects_.Cameras.append(camera);
         }
-        CreateWindowTimerEngines(clock_);
+        StartWindowTimers();
     }
 
     void TearDown() override {
-        delete window_.data();
-        QCoreApplication::processEvents();
-        FreeWindowTimerEngines();
+        TMediaPlayerWindowTest::TearDown();
         SetPlayerSequencedStart(false);
     }
 
     TF_MediaPlayer& Open() {
-        window_ = new TF_MediaPlayer(
-            TMediaPlayerOptions(), objects_,
-            [](const TMediaPlayerPlaybackCameraData&, const TMediaPlayerObjectData& ObjectData,
-               const TMediaPlayerOptions&) -> IMediaPlayerCamera* {
-                return new TMediaPlayerStandInCamera(ObjectData);
-            },
-            clock_, {&MakeMediaPlayerExportingControl, &MakeMediaPlayerSequenceExport});
+        window_ =
+            new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerStandInCamera::Create, clock_,
+                               {&MakeMediaPlayerExportingControl, &MakeMediaPlayerSequenceExport});
         window_->SetProgramFolder(folder_.path());
         window_->show();
         // The deferred start, then the script's first state.
@@ -81,11 +72,8 @@ protected:
         file.write(Bytes);
     }
 
-    TScopedSettingsStores settings_;
     QTemporaryDir folder_;
     TMediaPlayerLocalObjectsList objects_;
-    TFakeClock clock_;
-    QPointer<TF_MediaPlayer> window_;
 };
 
 // A script of Cam3 and Cam1 in the automatic grid, all at the start.

@@ -7,11 +7,9 @@
 #include "player/sequence/MediaPlayerToolPanelHandlerSequenceExport.h"
 
 #include "domain/objects/SystemObjects.h"
-#include "foundation/threads/FakeClock.h"
 #include "foundation/util/PackedStrings.h"
 #include "media/codecs/NumberedPicturesTestSupport.h"
 #include "platform/base/DateTimeFormat.h"
-#include "platform/registry/ScopedSettingsStores.h"
 #include "playback/export/ExportTestSupport.h"
 #include "playback/pipeline/PlaybackExportManager.h"
 #include "player/camera/PlaybackCamera.h"
@@ -24,14 +22,13 @@
 #include "player/toolbox/MediaPlayerToolBox.h"
 #include "player/window/MediaPlayerCameras.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
-#include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,7 +85,7 @@ int PaintedCamera(const QImage& Picture) {
     return dark >= 0 && QuarterGrey(Picture, 3) > 30 ? dark + 1 : -1;
 }
 
-class SequenceExportEndToEnd : public testing::Test {
+class SequenceExportEndToEnd : public TMediaPlayerWindowTest {
 protected:
     void SetUp() override {
         const std::vector<TElementaryFrame> stream =
@@ -112,14 +109,11 @@ protected:
         ASSERT_TRUE(player.open(QIODevice::WriteOnly));
         player.write(QByteArray(1000, 'P'));
         player.close();
-        CreateWindowTimerEngines(clock_);
+        StartWindowTimers();
     }
 
     void TearDown() override {
-        delete window_.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        FreeWindowTimerEngines();
+        TMediaPlayerWindowTest::TearDown();
         SetPlayerSequencedStart(false);
     }
 
@@ -185,13 +179,10 @@ protected:
     }
 
     QTemporaryDir work_;
-    TScopedSettingsStores settings_;
     QTemporaryDir source_;
     QTemporaryDir player_;
     QTemporaryDir target_;
     TMediaPlayerLocalObjectsList objects_;
-    TFakeClock clock_;
-    QPointer<TF_MediaPlayer> window_;
 };
 
 } // namespace
