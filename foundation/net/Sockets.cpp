@@ -894,11 +894,10 @@ TThreadedSocketPoolWorker::~TThreadedSocketPoolWorker() {
     Terminate();
     {
         std::lock_guard lock(lock_);
-        if (window_) {
-            QEventLoop* loop = static_cast<QEventLoop*>(loop_);
+        // Wakes the loop, which then sees the termination.
+        if (window_)
             InvokeHandedOff(
-                window_, [loop] { loop->quit(); }, Qt::QueuedConnection);
-        }
+                window_, [] {}, Qt::QueuedConnection);
     }
     WaitFor();
 }
@@ -911,7 +910,6 @@ void TThreadedSocketPoolWorker::Execute() {
         {
             std::lock_guard lock(lock_);
             window_ = &window;
-            loop_ = &loop;
         }
         windowReady_.notify_all();
         {
@@ -921,7 +919,6 @@ void TThreadedSocketPoolWorker::Execute() {
         {
             std::lock_guard lock(lock_);
             window_ = nullptr;
-            loop_ = nullptr;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         std::set<TRawSocket*> remaining;

@@ -365,10 +365,9 @@ private:
 
     TThreadPriority priority_;
     std::atomic<int> hosted_{0};
-    std::mutex lock_; // guards window_, loop_ and live_
+    std::mutex lock_; // guards window_ and live_
     std::condition_variable windowReady_;
     QObject* window_ = nullptr;
-    QObject* loop_ = nullptr;
     std::set<TRawSocket*> live_;
 };
 

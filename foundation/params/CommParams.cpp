@@ -375,6 +375,7 @@ P* TCommParams::Emplace(A&&... args) {
 
 // Notes whether two parameters share a name; the index then holds the first of them.
 void TCommParams::RebuildIndex() const {
+    duplicateNames_ = false;
     uint32_t capacity = 8;
     while (capacity < size_t(params_.size()) * 2)
         capacity *= 2;
@@ -407,10 +408,8 @@ void TCommParams::RebuildIndex() const {
 const TCommParam* TCommParams::FindParam(QStringView name) const {
     if (params_.empty())
         return nullptr;
-    if (!indexValid_) {
-        duplicateNames_ = false;
+    if (!indexValid_)
         RebuildIndex();
-    }
     // A set that holds a name twice answers no lookup: which of the two a reader meant cannot be
     // told, and a peer reading the other one would see other data in the same bytes.
     if (duplicateNames_)
