@@ -309,24 +309,21 @@ void TScreenObjectsTreeView::SortTree() {
 }
 
 void TScreenObjectsTreeView::FullExpand() {
-    std::vector<TVirtualNode*> pending{root_.get()};
-    while (!pending.empty()) {
-        TVirtualNode* node = pending.back();
-        pending.pop_back();
-        if (node != root_.get() && node->ChildCount() > 0)
-            SetExpanded(node, true);
-        for (const auto& child : node->children_)
-            pending.push_back(child.get());
-    }
+    SetAllExpanded(true);
 }
 
 void TScreenObjectsTreeView::FullCollapse() {
+    SetAllExpanded(false);
+}
+
+void TScreenObjectsTreeView::SetAllExpanded(bool Value) {
     std::vector<TVirtualNode*> pending{root_.get()};
     while (!pending.empty()) {
         TVirtualNode* node = pending.back();
         pending.pop_back();
-        if (node != root_.get())
-            SetExpanded(node, false);
+        // SetExpanded leaves the root alone.
+        if (!Value || node->ChildCount() > 0)
+            SetExpanded(node, Value);
         for (const auto& child : node->children_)
             pending.push_back(child.get());
     }

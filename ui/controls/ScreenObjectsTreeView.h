@@ -149,6 +149,8 @@ private:
 
     TVirtualNode* NodeOfIndex(const QModelIndex& Index) const;
     void SortChildren(TVirtualNode* Node);
+    // Expands every node that has children, or collapses every node.
+    void SetAllExpanded(bool Value);
     void ViewExpanded(const QModelIndex& Index, bool Value);
     void ShowExpandedState(TVirtualNode* Node);
 

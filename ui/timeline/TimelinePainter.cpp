@@ -68,7 +68,10 @@ QString TimelineLabelText(const QString& Description, const TRect& Area) {
     const QFontMetrics metrics(TimelineLabelFont(), &device);
     if (WrappedTextFits(metrics, Description, Area))
         return Description;
-    return metrics.elidedText(Description, Qt::ElideRight, std::max(Area.Width(), 0));
+    // DrawWrappedText measures a line with the space that would join it to the one before: the
+    // shortened name leaves room for that space, so that it stays one line.
+    return metrics.elidedText(Description, Qt::ElideRight,
+                              std::max(Area.Width() - metrics.horizontalAdvance(u' '), 0));
 }
 
 QString TimelineDayText(std::int64_t Second) {

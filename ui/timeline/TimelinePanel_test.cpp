@@ -1,9 +1,12 @@
 #include "ui/timeline/TimelinePanel.h"
 
+#include "ui/controls/DrawingHelpers.h"
 #include "ui/timeline/TimelinePainter.h"
 #include "ui/timeline/TimelineTestSupport.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -405,4 +408,17 @@ TEST(TimelineTexts, DatesAndTimesUseTheProgramsFormats) {
     EXPECT_EQ(TimelineTickText(WholeSecond(EncodeDateTime(1899, 12, 29, 23, 59, 30, 0))),
               QStringLiteral("23:59:30"));
     QLocale::setDefault(previous);
+}
+
+TEST(TimelineTexts, ANameCutShortIsDrawnOnOneLine) {
+    const QImage device(1, 1, QImage::Format_RGB32);
+    const QFontMetrics metrics(TimelineLabelFont(), &device);
+    const QString name = QStringLiteral("Camera do estacionamento norte junto ao portão de serviço");
+    // Cells one line high, from a few letters wide to nearly the whole name.
+    for (int width = 30; width < metrics.horizontalAdvance(name); ++width) {
+        const TRect area{0, 0, width, metrics.height() + 2};
+        const QString shown = TimelineLabelText(name, area);
+        ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << width;
+        EXPECT_EQ(WrapText(metrics, shown, width), QStringList{shown}) << width;
+    }
 }
