@@ -1273,13 +1273,12 @@ int main(int argc, char** argv) {
         std::cerr << "the hand-written form differs from the tables\n";
         return EXIT_FAILURE;
     }
-    benchmark::Initialize(&argc, argv);
-    TBenchSummaryReporter rows;
-    benchmark::RunSpecifiedBenchmarks(&rows);
-    rows.PrintTimes("camera record: save through the field tables beside by hand",
-                    "BM_CameraRecord_SaveTables", "BM_CameraRecord_SaveByHand", "ns", TBenchGoal::NoGoal());
-    rows.PrintTimes("camera record: load through the field tables beside by hand",
-                    "BM_CameraRecord_LoadTables", "BM_CameraRecord_LoadByHand", "ns", TBenchGoal::NoGoal());
-    benchmark::Shutdown();
-    return EXIT_SUCCESS;
+    return RunBenchmarksWithSummary(argc, argv, [](const TBenchSummaryReporter& rows) {
+        rows.PrintTimes("camera record: save through the field tables beside by hand",
+                        "BM_CameraRecord_SaveTables", "BM_CameraRecord_SaveByHand", "ns",
+                        TBenchGoal::NoGoal());
+        rows.PrintTimes("camera record: load through the field tables beside by hand",
+                        "BM_CameraRecord_LoadTables", "BM_CameraRecord_LoadByHand", "ns",
+                        TBenchGoal::NoGoal());
+    });
 }

@@ -121,11 +121,8 @@ BENCHMARK(WithMetadata)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    TBenchSummaryReporter rows;
-    benchmark::RunSpecifiedBenchmarks(&rows);
-    rows.PrintTimes("composition with a busy scene's analytics beside without", "WithMetadata",
-                    "WithoutMetadata", "ms", TBenchGoal::Max(1.25));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithSummary(argc, argv, [](const TBenchSummaryReporter& rows) {
+        rows.PrintTimes("composition with a busy scene's analytics beside without", "WithMetadata",
+                        "WithoutMetadata", "ms", TBenchGoal::Max(1.25));
+    });
 }

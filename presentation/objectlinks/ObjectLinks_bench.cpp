@@ -100,11 +100,8 @@ BENCHMARK(WithLinks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    TBenchSummaryReporter rows;
-    benchmark::RunSpecifiedBenchmarks(&rows);
-    rows.PrintTimes("composition with 30 object links beside without", "WithLinks", "WithoutLinks", "ms",
-                    TBenchGoal::Max(1.2));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithSummary(argc, argv, [](const TBenchSummaryReporter& rows) {
+        rows.PrintTimes("composition with 30 object links beside without", "WithLinks", "WithoutLinks", "ms",
+                        TBenchGoal::Max(1.2));
+    });
 }

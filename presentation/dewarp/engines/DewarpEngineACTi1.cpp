@@ -302,9 +302,6 @@ void T360DewarpEngineACTi1::ViewChanged(T360DewarpToolbarButton ViewType, int Vi
         default:
             break;
         }
-        if (ViewType == ibSingle || ViewType == ibHalfPanorama || ViewType == ibPanoramaDouble ||
-            ViewType == ibQuad)
-            view_ = ViewType;
     }
     Changed();
 }

@@ -107,6 +107,4 @@ private:
     void ApplyPosition(const TDewarpPosition& Position) override;
     void ApplyStep(const TDewarpPosition& Step) override;
     void ViewChanged(T360DewarpToolbarButton ViewType, int VirtualCamera) override;
-
-    T360DewarpToolbarButton view_ = ibSingle;
 };

@@ -100,9 +100,7 @@ QString T360DewarpEngineAxis1::SaveEngineData() {
     TDewarpDataWriter writer;
     WriteCommonEngineData(writer, interface_.GetTiltOrientation());
     writer.AddToolbar(u"TO", Toolbar()->SaveToolbarData());
-    float pan = 0, tilt = 0, fov = 0;
-    interface_.GetPTZPosition(pan, tilt, fov);
-    writer.AddPosition(QStringLiteral("PTZ"), {pan, tilt, fov});
+    writer.AddPosition(QStringLiteral("PTZ"), ReadPosition());
     return writer.Text();
 }
 

@@ -139,9 +139,7 @@ QString T360DewarpEngineAxis2::SaveEngineData() {
     WriteCommonEngineData(writer, interface_.GetTiltOrientation());
     writer.Add(QStringLiteral("VI"), interface_.GetViewType());
     writer.AddToolbar(u"TO", Toolbar()->SaveToolbarData());
-    TDewarpPosition p;
-    interface_.GetPTZPosition(p.Pan, p.Tilt, p.Zoom);
-    writer.AddPosition(QStringLiteral("PTZ"), p);
+    writer.AddPosition(QStringLiteral("PTZ"), ReadPosition());
     return writer.Text();
 }
 
