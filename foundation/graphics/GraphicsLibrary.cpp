@@ -1,6 +1,7 @@
 #include "foundation/graphics/GraphicsLibrary.h"
 
 #include "foundation/graphics/DIBPainter.h"
+#include "foundation/util/ModuleUtils.h"
 #include "platform/base/Rounding.h"
 
 #include <QFont>
@@ -600,6 +601,15 @@ QImage CreateBitmap32Sized(int width, int height) {
 void AssignAsBitmap32(const QImage& graphic, QImage& bitmap) {
     bitmap =
         graphic.convertToFormat(graphic.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+QImage LoadResourceBitmap32(const QString& name) {
+    QImage loaded;
+    if (!LoadResourcePNG(name, loaded, QString()))
+        return {};
+    QImage bitmap;
+    AssignAsBitmap32(loaded, bitmap);
+    return bitmap;
 }
 
 void CopyBitmapTopHalf(const QImage& source, QImage& dest) {

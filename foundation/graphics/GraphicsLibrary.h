@@ -60,6 +60,9 @@ bool BitBltFromCanvas(TFastDIB& dest, int x, int y, int width, int height, const
 QImage CreateBitmap32Sized(int width, int height);
 // Bitmap := Graphic with 32-bit pixels (Format_ARGB32 when Graphic has alpha, else RGB32).
 void AssignAsBitmap32(const QImage& graphic, QImage& bitmap);
+// The program's PNG resource `name` as a 32-bit bitmap (as AssignAsBitmap32); a null image when the
+// resource is missing or does not decode.
+QImage LoadResourceBitmap32(const QString& name);
 // Dest := Source's width and half its height (rounded toward zero), from its top or bottom half.
 void CopyBitmapTopHalf(const QImage& source, QImage& dest);
 void CopyBitmapBottomHalf(const QImage& source, QImage& dest);

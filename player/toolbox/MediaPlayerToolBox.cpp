@@ -3,7 +3,6 @@
 #include "foundation/graphics/GraphicsLibrary.h"
 #include "foundation/l10n/DTraducao.h"
 #include "foundation/threads/SharedTimer.h"
-#include "foundation/util/ModuleUtils.h"
 #include "player/toolbox/MediaPlayerToolBoxButtonInfo.h"
 #include "ui/controls/FadeButton.h"
 #include "ui/controls/PanelImage.h"
@@ -39,12 +38,7 @@ constexpr int kScrollStep = 10;
 constexpr int kWheelStep = 40;
 
 QImage LoadPicture(const char* Name) {
-    QImage loaded;
-    if (!LoadResourcePNG(QString::fromLatin1(Name), loaded, QString()))
-        return {};
-    QImage bitmap;
-    AssignAsBitmap32(loaded, bitmap);
-    return bitmap;
+    return LoadResourceBitmap32(QString::fromLatin1(Name));
 }
 
 TFadeButton* NewArrow(QWidget* parent, const char* Picture) {

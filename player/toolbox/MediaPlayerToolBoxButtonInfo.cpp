@@ -1,16 +1,13 @@
 #include "player/toolbox/MediaPlayerToolBoxButtonInfo.h"
 
 #include "foundation/graphics/GraphicsLibrary.h"
-#include "foundation/util/ModuleUtils.h"
 
 #include <QPainter>
 
 TMediaPlayerToolBoxButtonInfo::TMediaPlayerToolBoxButtonInfo(QWidget* parent)
     : TKestCustomControl(parent), font_(QStringLiteral("Verdana"), 8) {
     resize(40, 20);
-    QImage loaded;
-    if (LoadResourcePNG(QStringLiteral("MEDIA_PLAYER_TOOLBOX_BUTTON_INFO_PANEL"), loaded, QString()))
-        AssignAsBitmap32(loaded, panel_);
+    panel_ = LoadResourceBitmap32(QStringLiteral("MEDIA_PLAYER_TOOLBOX_BUTTON_INFO_PANEL"));
 }
 
 TMediaPlayerToolBoxButtonInfo::~TMediaPlayerToolBoxButtonInfo() = default;

@@ -1,15 +1,9 @@
 #include "presentation/ptz/PTZPictures.h"
 
 #include "foundation/graphics/GraphicsLibrary.h"
-#include "foundation/util/ModuleUtils.h"
 
 QImage LoadPTZPicture(const QString& Name) {
-    QImage loaded;
-    if (!LoadResourcePNG(Name, loaded, QString()))
-        return {};
-    QImage bitmap;
-    AssignAsBitmap32(loaded, bitmap);
-    return bitmap;
+    return LoadResourceBitmap32(Name);
 }
 
 void LoadPTZPicture(const QString& Name, QImage& Picture, QImage& Mask) {

@@ -1,7 +1,6 @@
 #include "ui/controls/VisualPanelControl.h"
 
 #include "foundation/graphics/GraphicsLibrary.h"
-#include "foundation/util/ModuleUtils.h"
 
 #include <QPainter>
 
@@ -20,9 +19,7 @@ QImage ThreeSliceStretch(const QImage& Source, int width) {
 }
 
 TCustomVisualPanelControl::TCustomVisualPanelControl(QWidget* parent) : TKestCustomControl(parent) {
-    QImage picture;
-    if (LoadResourcePNG(QStringLiteral("VISUAL_PANEL_BACKGROUND"), picture, QString()))
-        AssignAsBitmap32(picture, backgroundPicture_);
+    backgroundPicture_ = LoadResourceBitmap32(QStringLiteral("VISUAL_PANEL_BACKGROUND"));
 }
 
 TCustomVisualPanelControl::~TCustomVisualPanelControl() = default;
