@@ -13,11 +13,11 @@
 #include "foundation/net/testing/TestPeer.h"
 #include "foundation/params/CommandFrame.h"
 #include "tools/bench/BenchSummary.h"
+#include "tools/bench/ResidentMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -91,17 +91,6 @@ void PlainRun(benchmark::State& state, int frameSize, int framesPerIteration) {
         });
     }
     state.SetBytesProcessed(state.iterations() * framesPerIteration * frame.size());
-}
-
-// The process's resident memory in MiB, from the kernel's account of it.
-double ResidentMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
 }
 
 void BM_Burst_Client(benchmark::State& state) {

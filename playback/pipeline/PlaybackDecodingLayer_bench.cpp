@@ -16,6 +16,7 @@
 #include "playback/pipeline/PipelineTestSupport.h"
 #include "playback/pipeline/PlaybackDecodingLayer.h"
 #include "tools/bench/BenchSummary.h"
+#include "tools/bench/ResidentMemory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -36,18 +37,6 @@ using TClock = std::chrono::steady_clock;
 
 double SecondsSince(TClock::time_point start) {
     return std::chrono::duration<double>(TClock::now() - start).count();
-}
-
-// Resident memory of the process in MiB.
-double ResidentMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 // The processor seconds of the process and its minor page faults so far.

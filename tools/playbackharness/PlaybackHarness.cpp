@@ -49,18 +49,6 @@ std::string LoadAverage() {
     return file.readAll().split(' ').mid(0, 3).join(' ').toStdString();
 }
 
-double ResidentMiB(const char* Field) {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(Field) + ':';
-    // "VmRSS:\t  123456 kB"
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 QString THarnessExport::CameraFolder(int Camera) const {
     return QDir(Folder).filePath(QStringLiteral("Cam%1").arg(Camera + 1));
 }

@@ -76,12 +76,11 @@ bool WriteHarnessExport(const THarnessExport& Export,
 
 // Measuring helpers the harness and the benchmarks share: the calling thread's processor time in
 // ms; the value at Share (0..1) of Values, nearest rank (0 when there are none); the machine's
-// load averages over 1, 5 and 15 minutes as text ("?" when unknown); the process's resident memory
-// in MiB now ("VmRSS") or at its peak so far ("VmHWM"), from /proc/self/status (0 when unknown).
+// load averages over 1, 5 and 15 minutes as text ("?" when unknown); ResidentMiB
+// (tools/bench/ResidentMemory.h) gives the process's resident memory.
 double ThreadCpuMs();
 double Percentile(std::vector<double> Values, double Share);
 std::string LoadAverage();
-double ResidentMiB(const char* Field = "VmRSS");
 
 struct THarnessFrame {
     int Picture = -1;               // the number the picture shows; -1 when unreadable

@@ -20,6 +20,7 @@
 #include "platform/base/DateTime.h"
 #include "platform/base/ProcessMemory.h"
 #include "playback/pipeline/PlaybackDecodedBuffer.h"
+#include "tools/bench/ResidentMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
