@@ -164,13 +164,10 @@ BENCHMARK(BM_Burst_Client)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    TBenchSummaryReporter rows;
-    benchmark::RunSpecifiedBenchmarks(&rows);
-    rows.PrintTimes("round trip of one command beside plain TCP", "BM_RoundTrip_Client",
-                    "BM_RoundTrip_PlainTcp", "ns", TBenchGoal::Max(1.5));
-    rows.PrintRates("stream of 256 KiB frames beside plain TCP", "BM_Stream_Client", "BM_Stream_PlainTcp",
-                    "bytes_per_second", "MiB/s", 1.0 / (1024 * 1024), TBenchGoal::Min(0.7));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithSummary(argc, argv, [](const TBenchSummaryReporter& rows) {
+        rows.PrintTimes("round trip of one command beside plain TCP", "BM_RoundTrip_Client",
+                        "BM_RoundTrip_PlainTcp", "ns", TBenchGoal::Max(1.5));
+        rows.PrintRates("stream of 256 KiB frames beside plain TCP", "BM_Stream_Client", "BM_Stream_PlainTcp",
+                        "bytes_per_second", "MiB/s", 1.0 / (1024 * 1024), TBenchGoal::Min(0.7));
+    });
 }

@@ -54,15 +54,14 @@ BENCHMARK(ReferenceQtQueuedCall)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMilli
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     CreateSystemThreadScheduler();
-    benchmark::Initialize(&argc, argv);
-    TBenchSummaryReporter rows;
-    benchmark::RunSpecifiedBenchmarks(&rows);
-    for (const char* producers : {"1", "4", "8"})
-        rows.PrintRates(std::string("posts a second from ") + producers + " threads beside Qt's queued call",
-                        std::string("DeferredExecutePost/") + producers + "/",
-                        std::string("ReferenceQtQueuedCall/") + producers + "/", "items_per_second", "/s", 1,
-                        TBenchGoal::NoGoal());
-    benchmark::Shutdown();
+    const int status = RunBenchmarksWithSummary(argc, argv, [](const TBenchSummaryReporter& rows) {
+        for (const char* producers : {"1", "4", "8"})
+            rows.PrintRates(std::string("posts a second from ") + producers +
+                                " threads beside Qt's queued call",
+                            std::string("DeferredExecutePost/") + producers + "/",
+                            std::string("ReferenceQtQueuedCall/") + producers + "/", "items_per_second", "/s",
+                            1, TBenchGoal::NoGoal());
+    });
     FreeSystemThreadScheduler();
-    return 0;
+    return status;
 }

@@ -68,15 +68,11 @@ BENCHMARK(SharedTimers48At1ms)->Arg(10)->Arg(1)->Iterations(1)->Unit(benchmark::
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    TBenchSummaryReporter rows;
-    benchmark::RunSpecifiedBenchmarks(&rows);
-    rows.PrintCounters("owner wake-ups a second, 48 timers of 1 ms, engine tick 10 ms, beside one a tick",
-                       "SharedTimers48At1ms/10", "owner_wakeups_per_s", "reference_wakeups_per_s", "/s",
-                       TBenchGoal::NoGoal());
-    rows.PrintCounters("owner wake-ups a second, 48 timers of 1 ms, engine tick 1 ms, beside one a tick",
-                       "SharedTimers48At1ms/1", "owner_wakeups_per_s", "reference_wakeups_per_s", "/s",
-                       TBenchGoal::NoGoal());
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithSummary(argc, argv, [](const TBenchSummaryReporter& rows) {
+        for (const char* tick : {"10", "1"})
+            rows.PrintCounters(std::string("owner wake-ups a second, 48 timers of 1 ms, engine tick ") +
+                                   tick + " ms, beside one a tick",
+                               std::string("SharedTimers48At1ms/") + tick, "owner_wakeups_per_s",
+                               "reference_wakeups_per_s", "/s", TBenchGoal::NoGoal());
+    });
 }

@@ -91,12 +91,9 @@ BENCHMARK(PaneComposition)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     Script();
-    TBenchSummaryReporter rows;
-    benchmark::RunSpecifiedBenchmarks(&rows);
-    rows.PrintTimes("replay state of a 10,000-action script beside one pane composition", "ReplayState",
-                    "PaneComposition", "us", TBenchGoal::Max(0.1));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithSummary(argc, argv, [](const TBenchSummaryReporter& rows) {
+        rows.PrintTimes("replay state of a 10,000-action script beside one pane composition", "ReplayState",
+                        "PaneComposition", "us", TBenchGoal::Max(0.1));
+    });
 }
