@@ -402,9 +402,8 @@ TVisualObjectLinksRender::~TVisualObjectLinksRender() = default;
 bool TVisualObjectLinksRender::Load(const QByteArray& Data) {
     TVisualObjectLinkList links;
     const bool read = links.Deserialize(Data);
-    loaded_ = !Data.isEmpty() && read;
-    objects_.clear();
-    pressedObject_ = nullptr;
+    const bool loaded = !Data.isEmpty() && read;
+    std::vector<std::unique_ptr<TVisualObjectLinksRenderObject>> objects;
     for (int i = 0; i < links.Count(); ++i) {
         const TVisualObjectLink& link = links.GetItem(i);
         if (!ObjectTypes.Contains(link.ObjectLinkID.ObjectID.ObjectType))
@@ -419,11 +418,20 @@ bool TVisualObjectLinksRender::Load(const QByteArray& Data) {
         object->OnRelease = TNotifyEvent::Of<&TVisualObjectLinksRender::ObjectReleased>(this);
         // Overlays are made here, on the main thread, so that their mouse handlers are in place
         // before any composition can show them.
-        if (loaded_)
+        if (loaded)
             object->AttachOverlay();
-        objects_.push_back(std::move(object));
+        objects.push_back(std::move(object));
     }
-    return loaded_;
+    // Compositions render the links under the control's bitmap lock: the new links take the old
+    // ones' place under it, and the old ones go with their overlays before any composition can
+    // draw those again (releasing an overlay or a shared timer waits for no other thread).
+    pressedObject_ = nullptr;
+    videoRender_->BloquearBitmap();
+    loaded_ = loaded;
+    objects_.swap(objects);
+    objects.clear();
+    videoRender_->DesbloquearBitmap();
+    return loaded;
 }
 
 void TVisualObjectLinksRender::Render() {

@@ -36,9 +36,10 @@
 //  2. Threads: Load, the mouse handlers, the timers, the animator and the hint run on the main
 //     thread, and so do the overlays' creation and release (in Load and on destruction). Render
 //     runs inside the control's compositions, on any thread, with the control's BitmapLock held
-//     by the caller; it reads the objects' transparency without a lock (atomic values). Load and
-//     the destructor must not run while a composition is under way: the camera calls Load when it
-//     is set up, before its first composition.
+//     by the caller; it reads the objects' transparency without a lock (atomic values). Load may
+//     run while the control composes: it puts the new links in place under that lock. The
+//     destructor must not run while a composition is under way (the camera stops its
+//     compositions first).
 //  3. Handlers of Events run inside the control's mouse handling: they must not call Load or free
 //     the render or its camera (post such work instead).
 //  4. The constructors raise Exception "Render not provided" without a control. Nothing else
