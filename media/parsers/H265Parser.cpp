@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -24,12 +25,6 @@ namespace {
     return true;
 }
 
-// The same for a value that is only checked.
-[[nodiscard]] bool UE(TBitstreamReader& Reader, std::uint64_t Max) {
-    int value = 0;
-    return UE(Reader, Max, value);
-}
-
 // A signed Exp-Golomb value from Min to Max into Value; false, Value unchanged, outside them.
 [[nodiscard]] bool SE(TBitstreamReader& Reader, int Min, int Max, int& Value) {
     const std::int64_t value = Reader.GetSE();
@@ -39,12 +34,15 @@ namespace {
     return true;
 }
 
-[[nodiscard]] bool SE(TBitstreamReader& Reader, int Min, int Max) {
-    int value = 0;
-    return SE(Reader, Min, Max, value);
-}
-
 constexpr std::uint64_t AnyValue = 1u << 30;
+
+// A value that the syntax bounds but the parser has always taken unchecked, held at the most the
+// field's type can take.
+template <typename T>
+T Held(std::uint64_t Value) {
+    return static_cast<T>(
+        std::min<std::uint64_t>(Value, static_cast<std::uint64_t>(std::numeric_limits<T>::max())));
+}
 
 // Where the header of the NAL unit at Data lies (after a three- or four-byte start code).
 int HeaderOffset(const std::uint8_t* Data) {
@@ -153,20 +151,76 @@ void SkipHrd(TBitstreamReader& Reader, bool CommonInfPresent, int MaxSubLayers) 
     }
 }
 
-[[nodiscard]] bool SkipScalingListData(TBitstreamReader& Reader) {
-    for (int sizeId = 0; sizeId < 4; ++sizeId)
-        for (int matrixId = 0; matrixId < 6; matrixId += sizeId == 3 ? 3 : 1) {
+// The positions, row by row, of the coefficients of an N x N block in up-right diagonal order:
+// the diagonals from the top-left corner on, each from its bottom-left end to its top-right end.
+template <int N>
+constexpr std::array<std::uint8_t, N * N> DiagonalScan() {
+    std::array<std::uint8_t, N * N> scan{};
+    std::size_t i = 0;
+    for (int diagonal = 0; diagonal < 2 * N - 1; ++diagonal)
+        for (int x = 0; x <= diagonal; ++x)
+            if (const int y = diagonal - x; x < N && y < N)
+                scan[i++] = static_cast<std::uint8_t>(y * N + x);
+    return scan;
+}
+
+constexpr std::array<std::uint8_t, 16> Scan4x4 = DiagonalScan<4>();
+constexpr std::array<std::uint8_t, 64> Scan8x8 = DiagonalScan<8>();
+
+// The default 8x8 intra and inter lists, in coded (diagonal) order.
+constexpr std::uint8_t DefaultIntraList[64] = {
+    16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 17, 16, 17, 16, 17, 18, 17, 18, 18, 17, 18, 21,
+    19, 20, 21, 20, 19, 21, 24, 22, 22, 24, 24, 22, 22, 24, 25, 25, 27, 30, 27, 25, 25, 29,
+    31, 35, 35, 31, 29, 36, 41, 44, 41, 36, 47, 54, 54, 47, 65, 70, 65, 88, 88, 115};
+constexpr std::uint8_t DefaultInterList[64] = {
+    16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 17, 17, 17, 17, 17, 18, 18, 18, 18, 18, 18, 20,
+    20, 20, 20, 20, 20, 20, 24, 24, 24, 24, 24, 24, 24, 24, 25, 25, 25, 25, 25, 25, 25, 28,
+    28, 28, 28, 28, 28, 33, 33, 33, 33, 33, 41, 41, 41, 41, 54, 54, 54, 71, 71, 91};
+
+// Reads scaling_list_data over the default lists. A list predicted from matrix 0 back (delta 0)
+// is the default one; any other delta copies an earlier list of the same size class, with its DC
+// value. Under 4:4:4 the 32x32 chroma lists are those of 16x16, which the syntax does not code.
+[[nodiscard]] bool ReadScalingListData(TBitstreamReader& Reader, TH265ScalingList& List,
+                                       int ChromaFormatIdc) {
+    List = TH265ScalingList::Default();
+    for (std::size_t sizeId = 0; sizeId < 4; ++sizeId) {
+        const std::size_t step = sizeId == 3 ? 3 : 1;
+        for (std::size_t matrixId = 0; matrixId < 6; matrixId += step) {
+            std::array<std::uint8_t, 64>& matrix = List.Sl[sizeId][matrixId];
             if (!Reader.GetBitBoolean()) {
-                if (!UE(Reader, static_cast<std::uint64_t>(sizeId == 3 ? matrixId / 3 : matrixId)))
+                int delta = 0;
+                if (!UE(Reader, matrixId / step, delta))
                     return false;
+                if (delta != 0) {
+                    const std::size_t ref = matrixId - static_cast<std::size_t>(delta) * step;
+                    matrix = List.Sl[sizeId][ref];
+                    if (sizeId > 1)
+                        List.SlDc[sizeId - 2][matrixId] = List.SlDc[sizeId - 2][ref];
+                }
                 continue;
             }
-            const int coefficients = std::min(64, 1 << (4 + (sizeId << 1)));
-            if (sizeId > 1 && !SE(Reader, -7, 247))
-                return false;
-            for (int i = 0; i < coefficients; ++i)
-                if (!SE(Reader, -128, 127))
+            int next = 8;
+            if (sizeId > 1) {
+                if (!SE(Reader, -7, 247, next))
                     return false;
+                next += 8;
+                List.SlDc[sizeId - 2][matrixId] = static_cast<std::uint8_t>(next);
+            }
+            const std::uint8_t* scan = sizeId == 0 ? Scan4x4.data() : Scan8x8.data();
+            const int coefficients = sizeId == 0 ? 16 : 64;
+            for (int i = 0; i < coefficients; ++i) {
+                int delta = 0;
+                if (!SE(Reader, -128, 127, delta))
+                    return false;
+                next = (next + delta + 256) % 256;
+                matrix[scan[i]] = static_cast<std::uint8_t>(next);
+            }
+        }
+    }
+    if (ChromaFormatIdc == 3)
+        for (const std::size_t matrixId : {1, 2, 4, 5}) {
+            List.Sl[3][matrixId] = List.Sl[2][matrixId];
+            List.SlDc[1][matrixId] = List.SlDc[0][matrixId];
         }
     return true;
 }
@@ -344,12 +398,15 @@ constexpr TSar SarTable[17] = {{0, 1},   {1, 1},    {12, 11}, {10, 11}, {16, 11}
             vui.Sar.Den = SarTable[idc].Den;
         }
     }
-    if (Reader.GetBitBoolean())
-        Reader.GetBits(1);
-    if (Reader.GetBitBoolean()) {
-        Reader.GetBits(3);
+    vui.OverscanInfoPresentFlag = Reader.GetBitBoolean();
+    if (vui.OverscanInfoPresentFlag)
+        vui.OversanAppropriateFlag = Reader.GetBitBoolean();
+    vui.VideoSignalTypePresentFlag = Reader.GetBitBoolean();
+    if (vui.VideoSignalTypePresentFlag) {
+        vui.VideoFormat = static_cast<int>(Reader.GetBits(3));
         vui.VideoFullRangeFlag = Reader.GetBitBoolean();
-        if (Reader.GetBitBoolean()) {
+        vui.ColorDescriptionPresentFlag = Reader.GetBitBoolean();
+        if (vui.ColorDescriptionPresentFlag) {
             vui.ColorPrimaries = static_cast<int>(Reader.GetBits(8));
             vui.TransferCharacteristic = static_cast<int>(Reader.GetBits(8));
             vui.MatrixCoeffs = static_cast<int>(Reader.GetBits(8));
@@ -371,13 +428,14 @@ constexpr TSar SarTable[17] = {{0, 1},   {1, 1},    {12, 11}, {10, 11}, {16, 11}
         if (vui.VideoFullRangeFlag && Sps.PixelFormat == AV_PIX_FMT_YUV420P)
             Sps.PixelFormat = AV_PIX_FMT_YUVJ420P;
     }
-    if (Reader.GetBitBoolean()) {
-        Reader.GetUE();
-        Reader.GetUE();
+    vui.ChromaLocInfoPresentFlag = Reader.GetBitBoolean();
+    if (vui.ChromaLocInfoPresentFlag) {
+        vui.ChromaSampleLocTypeTopField = Held<int>(Reader.GetUE());
+        vui.ChromaSampleLocTypeBottomField = Held<int>(Reader.GetUE());
     }
-    Reader.GetBits(1);
+    vui.NeutraChromaIndicationFlag = Reader.GetBitBoolean();
     vui.FieldSeqFlag = Reader.GetBitBoolean();
-    Reader.GetBits(1);
+    vui.FrameFieldInfoPresentFlag = Reader.GetBitBoolean();
     // Some encoders wrote a display window that was never there: a 1 followed by twenty zeros.
     const bool bogusWindow = Reader.GetBitsLeft() >= 68 && Reader.ShowBits(21) == 0x100000;
     vui.DefaultDisplayWindowFlag = bogusWindow ? false : Reader.GetBitBoolean();
@@ -397,20 +455,74 @@ constexpr TSar SarTable[17] = {{0, 1},   {1, 1},    {12, 11}, {10, 11}, {16, 11}
         }
         vui.VuiNumUnitsInTick = static_cast<std::uint32_t>(Reader.GetBits(32));
         vui.VuiTimeScale = static_cast<std::uint32_t>(Reader.GetBits(32));
-        if (Reader.GetBitBoolean())
-            Reader.GetUE();
-        if (Reader.GetBitBoolean())
+        vui.VuiPocProportionalToTimingFlag = Reader.GetBitBoolean();
+        if (vui.VuiPocProportionalToTimingFlag)
+            vui.VuiNumTicksPocDiffOneMinus1 = Held<std::uint32_t>(Reader.GetUE());
+        vui.VuiHrdParametersPresentFlag = Reader.GetBitBoolean();
+        if (vui.VuiHrdParametersPresentFlag)
             SkipHrd(Reader, true, Sps.MaxSubLayers);
     }
-    if (Reader.GetBitBoolean()) {
-        Reader.GetBits(3);
-        for (int i = 0; i < 5; ++i)
-            Reader.GetUE();
+    vui.BitstreamRestrictionFlag = Reader.GetBitBoolean();
+    if (vui.BitstreamRestrictionFlag) {
+        vui.TilesFixedStructureFlag = Reader.GetBitBoolean();
+        vui.MotionVectorsOverPicBoundariesFlag = Reader.GetBitBoolean();
+        vui.RestrictedRefPicListsFlag = Reader.GetBitBoolean();
+        vui.MinSpatialSegmentationIdc = Held<int>(Reader.GetUE());
+        vui.MaxBytesPerPicDemon = Held<int>(Reader.GetUE());
+        vui.MaxBitsPerMinCuDemon = Held<int>(Reader.GetUE());
+        vui.Log2MaxMvLengthHorizontal = Held<int>(Reader.GetUE());
+        vui.Log2MaxMvLengthVertical = Held<int>(Reader.GetUE());
     }
     return true;
 }
 
+// Reads the SPS extension flags and the range extension. The parser has always taken an SPS that
+// ends after its VUI, so they are read on a copy of the reader, and an extension cut short reads
+// as none.
+void ReadSpsRangeExtension(const TBitstreamReader& Reader, TH265SPS& Sps) {
+    TH26XBitstreamReader extension;
+    extension.SetRaising(false);
+    extension.Assign(Reader);
+    if (!extension.GetBitBoolean())
+        return;
+    const bool range = extension.GetBitBoolean();
+    // The multilayer, 3D and screen content extension flags and four reserved bits.
+    extension.SkipBits(7);
+    if (!range)
+        return;
+    const auto flags = extension.GetBits(9);
+    if (extension.Failed())
+        return;
+    const auto flag = [flags](int Bit) { return ((flags >> (8 - Bit)) & 1) != 0; };
+    Sps.TransformSkipRotationEnabledFlag = flag(0);
+    Sps.TransformSkipContextEnabledFlag = flag(1);
+    Sps.ImplicitRdpcmEnabledFlag = flag(2);
+    Sps.ExplicitRdpcmEnabledFlag = flag(3);
+    // Bit 4 is extended_precision_processing_flag.
+    Sps.IntraSmoothingDisabledFlag = flag(5);
+    // Bit 6 is high_precision_offsets_enabled_flag.
+    Sps.PersistentRiceAdaptationEnabledFlag = flag(7);
+    // Bit 8 is cabac_bypass_alignment_enabled_flag.
+}
+
 } // namespace
+
+const TH265ScalingList& TH265ScalingList::Default() {
+    static const TH265ScalingList defaults = [] {
+        TH265ScalingList list;
+        for (std::array<std::uint8_t, 64>& matrix : list.Sl[0])
+            std::fill_n(matrix.begin(), 16, std::uint8_t{16});
+        for (std::size_t sizeId = 1; sizeId < 4; ++sizeId)
+            for (std::size_t matrixId = 0; matrixId < 6; ++matrixId)
+                for (std::size_t i = 0; i < 64; ++i)
+                    list.Sl[sizeId][matrixId][Scan8x8[i]] =
+                        (matrixId < 3 ? DefaultIntraList : DefaultInterList)[i];
+        for (std::array<std::uint8_t, 6>& row : list.SlDc)
+            row.fill(16);
+        return list;
+    }();
+    return defaults;
+}
 
 int FindH265StartCode(const std::uint8_t* Data, int Len, int From) {
     // Both bytes of the unit's header must lie inside the data.
@@ -517,17 +629,18 @@ bool TH265SPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH26
             return false;
         sps.Log2MaxPocLsb += 4;
         const bool orderingInfo = Reader.GetBitBoolean();
-        for (int i = orderingInfo ? 0 : sps.MaxSubLayers - 1; i < sps.MaxSubLayers; ++i) {
-            int maxDec = 0;
-            int reorder = 0;
-            if (!UE(Reader, 15, maxDec) || !UE(Reader, AnyValue, reorder) || !UE(Reader, AnyValue))
+        const auto highest = static_cast<std::size_t>(sps.MaxSubLayers - 1);
+        for (std::size_t i = orderingInfo ? 0 : highest; i <= highest; ++i) {
+            TH265TemporalLayer& layer = sps.TemporalLayers[i];
+            if (!UE(Reader, 15, layer.MaxDecPicBuffering) || !UE(Reader, AnyValue, layer.NumReorderPics) ||
+                !UE(Reader, AnyValue, layer.MaxLatencyIncrease))
                 return false;
-            ++maxDec;
-            if (reorder > maxDec - 1)
-                maxDec = reorder + 1;
-            if (maxDec > 16)
+            layer.MaxDecPicBuffering = std::max(layer.MaxDecPicBuffering + 1, layer.NumReorderPics + 1);
+            if (layer.MaxDecPicBuffering > 16)
                 return false;
         }
+        if (!orderingInfo)
+            std::fill_n(sps.TemporalLayers.begin(), highest, sps.TemporalLayers[highest]);
         if (!UE(Reader, 27, sps.Log2MinCbSize) || !UE(Reader, 30, sps.Log2DiffMaxMinCodingBlockSize) ||
             !UE(Reader, 28, sps.Log2MinTbSize))
             return false;
@@ -536,20 +649,30 @@ bool TH265SPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH26
         if (sps.Log2MinTbSize >= sps.Log2MinCbSize)
             return false;
         int tbDiff = 0;
-        int depthInter = 0;
-        int depthIntra = 0;
-        if (!UE(Reader, 30, tbDiff) || !UE(Reader, AnyValue, depthInter) || !UE(Reader, AnyValue, depthIntra))
+        if (!UE(Reader, 30, tbDiff) || !UE(Reader, AnyValue, sps.MaxTransformHierarchyDepthInter) ||
+            !UE(Reader, AnyValue, sps.MaxTransformHierarchyDepthIntra))
             return false;
-        if (Reader.GetBitBoolean() && Reader.GetBitBoolean() && !SkipScalingListData(Reader))
-            return false;
-        Reader.GetBits(2);
-        if (Reader.GetBitBoolean()) {
-            const int pcmDepth = static_cast<int>(Reader.GetBits(4)) + 1;
-            Reader.GetBits(4);
-            if (!UE(Reader, AnyValue) || !UE(Reader, AnyValue))
+        sps.ScalingListEnableFlag = Reader.GetBitBoolean();
+        if (sps.ScalingListEnableFlag) {
+            sps.ScalingList = TH265ScalingList::Default();
+            if (Reader.GetBitBoolean() && !ReadScalingListData(Reader, sps.ScalingList, sps.ChromaFormatIdc))
                 return false;
-            Reader.GetBits(1);
-            if (pcmDepth > sps.BitDepth)
+        }
+        sps.AmpEnabledFlag = Reader.GetBitBoolean();
+        sps.SaoEnabled = Reader.GetBitBoolean();
+        sps.PCMEnabledFlag = Reader.GetBitBoolean();
+        if (sps.PCMEnabledFlag) {
+            TH265PCM& pcm = sps.PCM;
+            pcm.BitDepth = static_cast<int>(Reader.GetBits(4)) + 1;
+            pcm.BitDepthChroma = static_cast<int>(Reader.GetBits(4)) + 1;
+            int sizeDiff = 0;
+            if (!UE(Reader, AnyValue, pcm.Log2MinPcmCbSize) || !UE(Reader, AnyValue, sizeDiff))
+                return false;
+            pcm.Log2MinPcmCbSize += 3;
+            pcm.Log2MaxPcmCbSize = Held<int>(static_cast<std::uint64_t>(pcm.Log2MinPcmCbSize) +
+                                             static_cast<std::uint64_t>(sizeDiff));
+            pcm.LoopFilterDisableFlag = Reader.GetBitBoolean();
+            if (pcm.BitDepth > sps.BitDepth)
                 return false;
         }
         if (!UE(Reader, 64, sps.NbStRps))
@@ -559,13 +682,17 @@ bool TH265SPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH26
         for (int i = 0; i < sps.NbStRps; ++i)
             if (!ReadShortTermRps(Reader, i, sps.StRps))
                 return false;
-        if (Reader.GetBitBoolean()) {
+        sps.LongTermRefPicsPresentFlag = Reader.GetBitBoolean();
+        if (sps.LongTermRefPicsPresentFlag) {
             if (!UE(Reader, 31, sps.NumLongTermRefPicsSps))
                 return false;
-            for (int i = 0; i < sps.NumLongTermRefPicsSps; ++i)
-                Reader.GetBits(sps.Log2MaxPocLsb + 1);
+            for (std::size_t i = 0; i < static_cast<std::size_t>(sps.NumLongTermRefPicsSps); ++i) {
+                sps.LtRefPicPocLsbSps[i] = static_cast<std::uint16_t>(Reader.GetBits(sps.Log2MaxPocLsb));
+                sps.UsedByCurrPicLtSpsFlag[i] = Reader.GetBitBoolean();
+            }
         }
-        Reader.GetBits(2);
+        sps.SpsTemporalMvpEnabledFlag = Reader.GetBitBoolean();
+        sps.SpsStrongIntraSmoothingEnableFlag = Reader.GetBitBoolean();
         sps.VUIPresent = Reader.GetBitBoolean();
         if (sps.VUIPresent) {
             if (!ReadVui(Reader, sps))
@@ -573,11 +700,12 @@ bool TH265SPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH26
             if (ApplyDefDispWin)
                 sps.VUI.DefDispWin = TH265Window();
         }
+        ReadSpsRangeExtension(Reader, sps);
         sps.Log2CtbSize = sps.Log2MinCbSize + sps.Log2DiffMaxMinCodingBlockSize;
         sps.Log2MaxTrafoSize = sps.Log2MinTbSize + tbDiff;
         return sps.Log2CtbSize >= 4 && sps.Log2CtbSize <= 6 &&
-               depthInter <= sps.Log2CtbSize - sps.Log2MinTbSize &&
-               depthIntra <= sps.Log2CtbSize - sps.Log2MinTbSize &&
+               sps.MaxTransformHierarchyDepthInter <= sps.Log2CtbSize - sps.Log2MinTbSize &&
+               sps.MaxTransformHierarchyDepthIntra <= sps.Log2CtbSize - sps.Log2MinTbSize &&
                sps.Log2MaxTrafoSize <= std::min(sps.Log2CtbSize, 5);
     }();
     if (!ok)
@@ -601,6 +729,12 @@ bool TH265SPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH26
     sps.CtbHeight = (sps.Height + ctb - 1) / ctb;
     sps.CtbSize = sps.CtbWidth * sps.CtbHeight;
     sps.Log2MinPuSize = sps.Log2MinCbSize - 1;
+    sps.MinCbWidth = sps.Width >> sps.Log2MinCbSize;
+    sps.MinCbHeight = sps.Height >> sps.Log2MinCbSize;
+    sps.MinTbWidth = sps.Width >> sps.Log2MinTbSize;
+    sps.MinTbHeight = sps.Height >> sps.Log2MinTbSize;
+    sps.MinPuWidth = sps.Width >> sps.Log2MinPuSize;
+    sps.MinPuHeight = sps.Height >> sps.Log2MinPuSize;
     sps.TbMask = (1 << (sps.Log2CtbSize - sps.Log2MinTbSize)) - 1;
     sps.QpBdOffset = 6 * (sps.BitDepth - 8);
     sps.Parsed = true;
@@ -619,63 +753,82 @@ bool TH265PPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH26
         pps.DependentSliceSegmentsEnabledFlag = Reader.GetBitBoolean();
         pps.OutputFlagPresentFlag = Reader.GetBitBoolean();
         pps.NumExtraSliceHeaderBits = static_cast<int>(Reader.GetBits(3));
-        Reader.GetBits(2);
-        if (!UE(Reader, AnyValue) || !UE(Reader, AnyValue) || !SE(Reader, -(1 << 20), 1 << 20))
+        pps.SignDataHidingFlag = Reader.GetBitBoolean();
+        pps.CabacInitPresentFlag = Reader.GetBitBoolean();
+        if (!UE(Reader, AnyValue, pps.NumRefIdx10DefaultActive) ||
+            !UE(Reader, AnyValue, pps.NumRefIdxL1DefaultActive) ||
+            !SE(Reader, -(1 << 20), 1 << 20, pps.PicInitQpMinus26))
             return false;
-        Reader.GetBits(1);
-        const bool transformSkip = Reader.GetBitBoolean();
-        if (Reader.GetBitBoolean() &&
-            !UE(Reader, static_cast<std::uint64_t>(sps.Log2DiffMaxMinCodingBlockSize)))
+        ++pps.NumRefIdx10DefaultActive;
+        ++pps.NumRefIdxL1DefaultActive;
+        pps.ConstrainedIntraPredFlag = Reader.GetBitBoolean();
+        pps.TransformSkipEnabledFlag = Reader.GetBitBoolean();
+        pps.CuQpDeltaEnabledFlag = Reader.GetBitBoolean();
+        if (pps.CuQpDeltaEnabledFlag &&
+            !UE(Reader, static_cast<std::uint64_t>(sps.Log2DiffMaxMinCodingBlockSize),
+                pps.DiffCuQpDeltaDepth))
             return false;
-        if (!SE(Reader, -12, 12) || !SE(Reader, -12, 12))
+        if (!SE(Reader, -12, 12, pps.CbQpOffset) || !SE(Reader, -12, 12, pps.CrQpOffset))
             return false;
-        Reader.GetBits(4);
+        pps.PicSliveLevelChromaQpOffsetsPresentFlag = Reader.GetBitBoolean();
+        pps.WeightedPredFlag = Reader.GetBitBoolean();
+        pps.WeightedBipredFlag = Reader.GetBitBoolean();
+        pps.TransquantBypassEnableFlag = Reader.GetBitBoolean();
         pps.TilesEnabledFlag = Reader.GetBitBoolean();
-        Reader.GetBits(1);
+        pps.EntropyCodingSyncEnabledFlag = Reader.GetBitBoolean();
         if (pps.TilesEnabledFlag) {
             if (!UE(Reader, AnyValue, pps.NumTileColumns) || !UE(Reader, AnyValue, pps.NumTileRows))
                 return false;
             ++pps.NumTileColumns;
             ++pps.NumTileRows;
-            if (pps.NumTileColumns >= sps.Width || pps.NumTileRows >= sps.Height)
+            // Beyond the limits in luma samples, a tile is at least one coding tree block wide and
+            // high: more tiles than blocks would make empty tiles and tables larger than the picture.
+            if (pps.NumTileColumns >= sps.Width || pps.NumTileRows >= sps.Height ||
+                pps.NumTileColumns > sps.CtbWidth || pps.NumTileRows > sps.CtbHeight)
                 return false;
             pps.UniformSpacingFlag = Reader.GetBitBoolean();
             if (!pps.UniformSpacingFlag) {
-                // The widths of every column but the last, then the heights of every row but the last.
-                const auto spans = [&](int Count, int Limit) {
+                // The widths of every column but the last, then the heights of every row but the
+                // last; the last takes the rest, so the others must leave it some.
+                const auto spans = [&](int Count, int Limit, std::vector<std::int32_t>& Spans) {
                     std::int64_t sum = 0;
-                    for (int i = 0; i < Count - 1; ++i) {
-                        int span = 0;
+                    Spans.resize(static_cast<std::size_t>(Count - 1));
+                    for (std::int32_t& span : Spans) {
                         if (!UE(Reader, AnyValue, span))
                             return false;
-                        sum += span + 1;
+                        sum += ++span;
                     }
                     return sum < Limit;
                 };
-                if (!spans(pps.NumTileColumns, sps.CtbWidth) || !spans(pps.NumTileRows, sps.CtbHeight))
+                if (!spans(pps.NumTileColumns, sps.CtbWidth, pps.ColumnWidth) ||
+                    !spans(pps.NumTileRows, sps.CtbHeight, pps.RowHeight))
                     return false;
             }
             pps.LoopFilterAcrossTilesEnabledFlag = Reader.GetBitBoolean();
         }
-        Reader.GetBits(1);
-        if (Reader.GetBitBoolean()) {
-            Reader.GetBits(1);
-            if (!Reader.GetBitBoolean()) {
+        pps.SeqLoopFilterAcrossSlicesEnabledFlag = Reader.GetBitBoolean();
+        pps.DeblockingFilterControlPresentFlag = Reader.GetBitBoolean();
+        if (pps.DeblockingFilterControlPresentFlag) {
+            pps.DeblockingFilterOverrideEnabledFlag = Reader.GetBitBoolean();
+            pps.DisableDbf = Reader.GetBitBoolean();
+            if (!pps.DisableDbf) {
                 if (!SE(Reader, -6, 6, pps.BetaOffset) || !SE(Reader, -6, 6, pps.TcOffset))
                     return false;
                 pps.BetaOffset *= 2;
                 pps.TcOffset *= 2;
             }
         }
-        if (Reader.GetBitBoolean() && !SkipScalingListData(Reader))
+        pps.ScalingListDataPresentFlag = Reader.GetBitBoolean();
+        if (pps.ScalingListDataPresentFlag &&
+            !ReadScalingListData(Reader, pps.ScalingList, sps.ChromaFormatIdc))
             return false;
-        Reader.GetBits(1);
+        pps.ListsModificationPresentFlag = Reader.GetBitBoolean();
         if (!UE(Reader, AnyValue, pps.Log2ParallelMergeLevel))
             return false;
         pps.Log2ParallelMergeLevel += 2;
         if (pps.Log2ParallelMergeLevel > sps.Log2CtbSize)
             return false;
-        Reader.GetBits(1);
+        pps.SliceHeaderExtensionPresentFlag = Reader.GetBitBoolean();
         if (!Reader.GetBitBoolean())
             return true;
         const bool rangeExtension = Reader.GetBitBoolean();
@@ -683,27 +836,105 @@ bool TH265PPS::Parse(TBitstreamReader& Reader, const TH265ParameterSetSlots<TH26
         // The range extension belongs to the format range extensions profile only.
         if (!rangeExtension || sps.ProfileTierLevel.General.ProfileIDC != 4)
             return true;
-        if (transformSkip) {
+        if (pps.TransformSkipEnabledFlag) {
             if (!UE(Reader, 30, pps.Log2MaxTransformSkipBlockSize))
                 return false;
             pps.Log2MaxTransformSkipBlockSize += 2;
         }
-        Reader.GetBits(1);
-        if (Reader.GetBitBoolean()) {
-            int entries = 0;
-            if (!UE(Reader, AnyValue) || !UE(Reader, 4, entries))
+        pps.CrossComponentPredictionEnabledFlag = Reader.GetBitBoolean();
+        pps.ChromaQpOffsetListEnabledFlag = Reader.GetBitBoolean();
+        if (pps.ChromaQpOffsetListEnabledFlag) {
+            if (!UE(Reader, AnyValue, pps.DiffCuChromaQpOffsetDepth) ||
+                !UE(Reader, 4, pps.ChromaQpOffsetListLenMinus1))
                 return false;
-            for (int i = 0; i <= entries; ++i)
-                if (!SE(Reader, -12, 12) || !SE(Reader, -12, 12))
+            for (std::size_t i = 0; i <= static_cast<std::size_t>(pps.ChromaQpOffsetListLenMinus1); ++i)
+                if (!SE(Reader, -12, 12, pps.CbQpOffsetList[i]) ||
+                    !SE(Reader, -12, 12, pps.CrQpOffsetList[i]))
                     return false;
         }
-        return UE(Reader, AnyValue) && UE(Reader, AnyValue);
+        return UE(Reader, AnyValue, pps.Log2SaoOffsetScaleLuma) &&
+               UE(Reader, AnyValue, pps.Log2SaoOffsetScaleChroma);
     }();
-    if (!ok)
+    if (!ok || !pps.Setup(SPSList[static_cast<std::size_t>(pps.SPSId)]))
         return false;
     pps.Parsed = true;
-    *this = pps;
+    *this = std::move(pps);
     return true;
+}
+
+bool TH265PPS::Setup(const TH265SPS& Sps) {
+    const int width = Sps.CtbWidth;
+    const int height = Sps.CtbHeight;
+    // Uniform spans split Total as evenly as integers allow; explicit ones give every span but the
+    // last, which takes the rest.
+    const auto spans = [this](std::vector<std::int32_t>& Spans, int Count, int Total) {
+        if (Count < 1 || Count > Total)
+            return false;
+        const auto count = static_cast<std::size_t>(Count);
+        if (UniformSpacingFlag) {
+            Spans.resize(count);
+            for (std::size_t i = 0; i < count; ++i)
+                Spans[i] = static_cast<std::int32_t>(static_cast<std::int64_t>(i + 1) * Total / Count -
+                                                     static_cast<std::int64_t>(i) * Total / Count);
+            return true;
+        }
+        if (Spans.size() < count - 1)
+            return false;
+        Spans.resize(count - 1);
+        std::int64_t sum = 0;
+        for (const std::int32_t span : Spans) {
+            if (span < 1)
+                return false;
+            sum += span;
+        }
+        if (sum >= Total)
+            return false;
+        Spans.push_back(static_cast<std::int32_t>(Total - sum));
+        return true;
+    };
+    const auto bounds = [](const std::vector<std::int32_t>& Spans, std::vector<std::int32_t>& Bounds) {
+        Bounds.assign(Spans.size() + 1, 0);
+        for (std::size_t i = 0; i < Spans.size(); ++i)
+            Bounds[i + 1] = Bounds[i] + Spans[i];
+    };
+    if (!spans(ColumnWidth, NumTileColumns, width) || !spans(RowHeight, NumTileRows, height)) {
+        for (std::vector<std::int32_t>* table : {&ColumnWidth, &RowHeight, &ColBd, &RowBd, &ColIdxX,
+                                                 &CtbAddrRsToTs, &CtbAddrTsToRs, &TileId, &TilePosRs})
+            std::vector<std::int32_t>().swap(*table);
+        return false;
+    }
+    bounds(ColumnWidth, ColBd);
+    bounds(RowHeight, RowBd);
+    const auto columns = static_cast<std::size_t>(NumTileColumns);
+    const auto rows = static_cast<std::size_t>(NumTileRows);
+    ColIdxX.resize(static_cast<std::size_t>(width));
+    for (std::size_t i = 0; i < columns; ++i)
+        std::fill(ColIdxX.begin() + ColBd[i], ColIdxX.begin() + ColBd[i + 1], static_cast<std::int32_t>(i));
+    const auto blocks = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    CtbAddrRsToTs.resize(blocks);
+    CtbAddrTsToRs.resize(blocks);
+    TileId.resize(blocks);
+    TilePosRs.resize(columns * rows);
+    // Tile scan takes the tiles in raster order and the blocks of each tile in raster order, so
+    // walking them so numbers every block by its tile-scan address.
+    std::int32_t ts = 0;
+    std::int32_t tile = 0;
+    for (std::size_t j = 0; j < rows; ++j)
+        for (std::size_t i = 0; i < columns; ++i, ++tile) {
+            TilePosRs[static_cast<std::size_t>(tile)] = RowBd[j] * width + ColBd[i];
+            for (std::int32_t y = RowBd[j]; y < RowBd[j + 1]; ++y)
+                for (std::int32_t x = ColBd[i]; x < ColBd[i + 1]; ++x, ++ts) {
+                    const std::int32_t rs = y * width + x;
+                    CtbAddrRsToTs[static_cast<std::size_t>(rs)] = ts;
+                    CtbAddrTsToRs[static_cast<std::size_t>(ts)] = rs;
+                    TileId[static_cast<std::size_t>(ts)] = tile;
+                }
+        }
+    return true;
+}
+
+void TH265PPS::Clear() {
+    *this = TH265PPS();
 }
 
 void TH265FrameBuilder::AddSettingsNAL(const std::uint8_t* Data, int Len) {
@@ -857,7 +1088,7 @@ TH265Parser::TUnitParse TH265Parser::ParseSettings(int Type, const std::uint8_t*
     TH265PPS pps;
     const TUnitParse parse = outcome(pps.Parse(reader, sps_));
     if (parse == TUnitParse::Parsed)
-        pps_.Store(static_cast<std::size_t>(pps.PPSId), pps);
+        pps_.Store(static_cast<std::size_t>(pps.PPSId), std::move(pps));
     return parse;
 }
 
