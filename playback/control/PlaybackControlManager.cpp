@@ -44,6 +44,7 @@ QString TPlaybackControlSessionIDList::GetSessionID(const QString& Camera) {
 
 TPlaybackControlManager::TPlaybackControlManager(TClock& Clock)
     : syncManager_(std::make_unique<TPlaybackSynchronizationManager>(Clock)) {
+    syncManager_->OnTicked = TNotifyEvent::Of<&TPlaybackControlManager::SyncTicked>(this);
     extendTimer_ = NewSharedTimer();
     extendTimer_->SetInterval(kExtendInterval);
     extendTimer_->SetOnTimer(TNotifyEvent::Of<&TPlaybackControlManager::ExtendTimerTick>(this));
@@ -153,6 +154,7 @@ void TPlaybackControlManager::SetSpeed(TPlaybackSpeed Speed) {
     if (Speed == speed_)
         return;
     speed_ = Speed;
+    countedSteps_ = 0;
     UpdateRealTimeSync();
     for (TPlaybackControlLayer* layer : std::vector(layers_)) {
         if (layer->IsSessionOpened())
@@ -161,6 +163,9 @@ void TPlaybackControlManager::SetSpeed(TPlaybackSpeed Speed) {
 }
 
 void TPlaybackControlManager::SetState(TPlaybackState State) {
+    // Steps are counted only while paused: any change ends them.
+    if (State != state_)
+        countedSteps_ = 0;
     state_ = State;
     UpdateRealTimeSync();
     if (OnStateChanged)
@@ -237,30 +242,90 @@ void TPlaybackControlManager::Stop() {
 }
 
 void TPlaybackControlManager::NextFrame() {
-    StepAll(pdForward);
+    CountStep(pdForward);
 }
 
 void TPlaybackControlManager::PriorFrame() {
-    StepAll(pdBackward);
+    CountStep(pdBackward);
 }
 
-void TPlaybackControlManager::StepAll(TPlaybackDirection Direction) {
+void TPlaybackControlManager::CountStep(TPlaybackDirection Direction) {
     if (state_ != stPaused)
         return;
-    syncManager_->Active = true;
-    syncManager_->SetDirection(Direction);
-    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
-        if (!IsAttached(layer) || !layer->IsSessionOpened() || layer->WaitingPresentation())
+    countedSteps_ += Direction == pdForward ? 1 : -1;
+    if (ReadyToStep(false))
+        TakeCountedStep();
+}
+
+bool TPlaybackControlManager::ReadyToStep(bool AfterSyncTick) const {
+    if (seeking_)
+        return false;
+    for (const TPlaybackControlLayer* layer : layers_) {
+        if (!layer->IsSessionOpened())
             continue;
-        if (Direction == pdForward)
+        // A step asked of a layer still answering the one before would ask again for the frame
+        // that one asked for (its position moves only with the answer), and one asked of a
+        // seeking layer would cancel the seek: the press would be lost either way.
+        if (layer->RequestPending() || layer->Seeking())
+            return false;
+        // Right after a synchronisation tick a frame still held waits for another camera's; a
+        // step passes such a layer over. Before it, the frame may only not have been let go yet.
+        if (!AfterSyncTick && layer->WaitingPresentation())
+            return false;
+    }
+    return true;
+}
+
+void TPlaybackControlManager::SyncTicked(TObject*) {
+    if (countedSteps_ != 0 && state_ == stPaused && ReadyToStep(true))
+        TakeCountedStep();
+}
+
+void TPlaybackControlManager::TakeCountedStep() {
+    const TPlaybackDirection direction = countedSteps_ > 0 ? pdForward : pdBackward;
+    bool open = false;
+    bool free = false;
+    for (const TPlaybackControlLayer* layer : layers_) {
+        if (!layer->IsSessionOpened())
+            continue;
+        open = true;
+        free = free || !layer->WaitingPresentation();
+    }
+    if (!open) {
+        countedSteps_ = 0;
+        return;
+    }
+    // Every camera's frame is still held (synchronisation waits for a camera whose session opens
+    // again): a step now would move none, so it waits. Turning round lets every held frame go.
+    if (!free && direction == syncManager_->Direction())
+        return;
+    countedSteps_ += direction == pdForward ? -1 : 1;
+    syncManager_->Active = true;
+    syncManager_->SetDirection(direction);
+    // Whether a later step can still move some camera: one that moved now, or one passed over.
+    bool more = false;
+    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
+        if (!IsAttached(layer) || !layer->IsSessionOpened())
+            continue;
+        if (layer->WaitingPresentation()) {
+            more = true;
+            continue;
+        }
+        if (direction == pdForward)
             layer->NextFrame();
         else
             layer->PriorFrame();
+        if (!layer->EndReached())
+            more = true;
     }
+    // Every camera stands at its first or last frame: further steps that way would go nowhere.
+    if (!more)
+        countedSteps_ = 0;
 }
 
 void TPlaybackControlManager::Seek(TDateTime Datetime, TPlaybackRecordLocateMethod Method,
                                    bool KeyFrameOnly) {
+    countedSteps_ = 0;
     seeking_ = true;
     seekSucceeded_ = true;
     for (TPlaybackControlLayer* layer : std::vector(layers_)) {

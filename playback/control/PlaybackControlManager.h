@@ -23,6 +23,17 @@
 //     session has reached the end of its recording in the play direction (each pauses itself
 //     there), the manager is paused too (OnStateChanged), so that its state says what the cameras
 //     do. Layers without records (a camera without sound) end at once and do not count.
+//  7. Frame steps (NextFrame, PriorFrame) are counted, so that N presses move every camera N
+//     frames however fast they come. A step is taken at once when no camera is still busy with
+//     the one before (its frame asked for, decoded or held for presentation) nor with a seek;
+//     otherwise it waits in the count and is taken as soon as the one before was shown. A layer
+//     waiting for its frame to be presented never gets a new request: a camera whose frame is
+//     held for another camera's is passed over by that step, as it would be by a slow press.
+//     A press the other way takes back one counted step; with none counted it is one more step,
+//     taken after the one on its way. Counted steps beyond the first or last frame are dropped
+//     there. Playing, pausing from play, stopping, seeking, changing the speed and opening or
+//     closing the session forget the count (a step already on its way is still shown, unless
+//     stopping or seeking cancelled it).
 #pragma once
 
 #include "foundation/params/SimpleDataList.h"
@@ -90,7 +101,8 @@ public:
     void Play(TPlaybackDirection Direction);
     void Pause();
     void Stop();
-    // Only while paused.
+    // One frame forward or back on every camera, only while paused; counted while the cameras
+    // are still busy (contract 7).
     void NextFrame();
     void PriorFrame();
     void Seek(TDateTime Datetime, TPlaybackRecordLocateMethod Method, bool KeyFrameOnly);
@@ -129,8 +141,14 @@ private:
     void UpdateRealTimeSync();
     void ApplyState(TPlaybackControlLayer* Layer);
     void ApplyStateToAll();
-    // One frame forward or backward on every layer, only while paused.
-    void StepAll(TPlaybackDirection Direction);
+    // Counts one step of a press made while paused and takes it when the cameras are ready.
+    void CountStep(TPlaybackDirection Direction);
+    // No camera is busy with a step or a seek: no request outstanding, no seek running, and,
+    // unless synchronisation has just let go every frame it could, no frame held.
+    bool ReadyToStep(bool AfterSyncTick) const;
+    // Takes one counted step: one frame on every layer not waiting for its frame's presentation.
+    void TakeCountedStep();
+    void SyncTicked(TObject* Sender);
     void EndSeekWhenDone();
     // Pauses a playing manager whose layers have all reached their ends.
     void PauseWhenAllEnded();
@@ -152,6 +170,8 @@ private:
     TSharedTimer* extendTimer_ = nullptr;
     bool seeking_ = false;
     bool seekSucceeded_ = false;
+    // Frame steps pressed and not yet taken: forward ones positive, backward ones negative.
+    std::int32_t countedSteps_ = 0;
     // Layers are being set playing one by one: the ends of the others, still those of the run
     // before, must not pause the manager meanwhile.
     int startingLayers_ = 0;

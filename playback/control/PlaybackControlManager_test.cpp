@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -456,6 +458,159 @@ TEST_F(PlaybackControlManager, DetachingTheLastCameraASeekWaitsForEndsTheSeek) {
     manager_->SyncManager().RemoveSyncLayer(&stuck);
     EXPECT_EQ(events_.SeekEnds, std::vector<bool>{true});
     EXPECT_FALSE(manager_->Seeking());
+}
+
+} // namespace
+
+namespace {
+
+// Frame steps pressed faster than the cameras show them: every camera's answers are held while
+// the presses are made, so that each press after the first finds the first step still on its way.
+class PlaybackControlManagerSteps : public PlaybackControlManager {
+protected:
+    static constexpr int kCameras = 3;
+
+    void SetUp() override {
+        PlaybackControlManager::SetUp();
+        for (int i = 0; i < kCameras; ++i)
+            AddCamera();
+        OpenSession();
+        manager_->Pause();
+    }
+
+    // Pauses on `frame` with nothing of it left to show.
+    void StartAt(std::int64_t frame) {
+        Seek(FrameTime(frame));
+        presented_.clear();
+    }
+    void HoldAnswers(bool hold) {
+        for (int i = 0; i < kCameras; ++i)
+            DriverOf(i).HoldAnswers = hold;
+    }
+    // Each character is one press: '<' one frame back, '>' one forward.
+    void Press(const std::string& presses) {
+        for (const char press : presses) {
+            if (press == '<')
+                manager_->PriorFrame();
+            else
+                manager_->NextFrame();
+            Settle();
+        }
+    }
+    // Answers everything held and runs until every counted step was shown.
+    void LetThemThrough() {
+        HoldAnswers(false);
+        for (int i = 0; i < kCameras; ++i)
+            DriverOf(i).AnswerAll();
+        AwaitIdle();
+        Tick(100);
+    }
+};
+
+TEST_F(PlaybackControlManagerSteps, EveryPressMadeWhileAStepIsOnItsWayMovesEveryCameraOneFrame) {
+    struct TCase {
+        std::int64_t Start;
+        std::string Presses;
+        std::vector<std::int64_t> Shown;
+    };
+    const TCase cases[] = {
+        {50, "<<<<<", {49, 48, 47, 46, 45}},
+        {50, ">>>>>", {51, 52, 53, 54, 55}},
+        // A press the other way takes back one counted step; with none counted it is one more
+        // step, taken once the one on its way was shown.
+        {50, "<<><", {49, 48}},
+        {50, "<>", {49, 50}},
+        {50, "><<<", {51, 50, 49, 48}},
+        // Presses beyond the first and last frames stop there.
+        {2, "<<<<<", {1, 0}},
+        {97, ">>>>>", {98, 99}},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Presses + " from " + std::to_string(test.Start));
+        StartAt(test.Start);
+        HoldAnswers(true);
+        Press(test.Presses);
+        LetThemThrough();
+        EXPECT_EQ(CommonFrames(kCameras), test.Shown);
+        // Nothing is left counted: the next press moves from the frame shown.
+        const std::int64_t last = test.Shown.back();
+        const bool back = last == 99;
+        presented_.clear();
+        Press(back ? "<" : ">");
+        AwaitStep();
+        EXPECT_EQ(CommonFrames(kCameras), std::vector<std::int64_t>{back ? last - 1 : last + 1});
+    }
+}
+
+// Playing, stopping, seeking and changing the speed forget the steps still counted; the step on
+// its way is still shown, unless stopping or seeking cancelled it.
+TEST_F(PlaybackControlManagerSteps, PlayStopSeekAndSpeedForgetTheCountedSteps) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Action;
+        std::vector<std::int64_t> Shown;
+    };
+    const TCase cases[] = {
+        {"seek", [&] { manager_->Seek(FrameTime(20), rlmPrior, false); }, {20}},
+        {"stop", [&] { manager_->Stop(); }, {}},
+        {"speed", [&] { manager_->SetSpeed(psF2x); }, {49}},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        manager_->Pause();
+        manager_->SetSpeed(ps1x);
+        StartAt(50);
+        HoldAnswers(true);
+        Press("<<<<");
+        test.Action();
+        LetThemThrough();
+        EXPECT_EQ(CommonFrames(kCameras), test.Shown);
+    }
+
+    // Playing on from a step on its way plays forward from the frame it shows.
+    manager_->Pause();
+    StartAt(50);
+    HoldAnswers(true);
+    Press("<<<<");
+    manager_->Play(pdForward);
+    LetThemThrough();
+    const std::vector<std::int64_t> played = CommonFrames(kCameras);
+    ASSERT_GE(played.size(), 2u);
+    EXPECT_EQ(played, Range(49, 49 + std::int64_t(played.size()) - 1));
+}
+
+// While a camera logs in again no frame is shown: the steps pressed meanwhile wait for it. Back at
+// the last frame shown, it takes the first of them alone, up to the frame the others hold, and the
+// rest with them.
+TEST_F(PlaybackControlManagerSteps, StepsPressedWhileACameraLogsInAgainWaitForIt) {
+    StartAt(50);
+    TPlaybackControlLayer& returning = *cameras_[2]->Layer;
+    returning.Disconnect();
+    Settle();
+    Press("<<<<");
+    Tick(50);
+    EXPECT_TRUE(presented_.empty()) << "nothing shown while a camera is away";
+    returning.Connect();
+    ASSERT_TRUE(SettleUntil([&] { return returning.IsSessionOpened() && !returning.Seeking(); }));
+    AwaitIdle();
+    Tick(100);
+    EXPECT_EQ(FramesOf(0), Range(49, 47, -1));
+    EXPECT_EQ(FramesOf(1), Range(49, 47, -1));
+    EXPECT_EQ(FramesOf(2), Range(50, 47, -1));
+}
+
+// A press made while a seek looks for its frame steps from the frame the seek finds, and the seek
+// still reports what it found.
+TEST_F(PlaybackControlManagerSteps, APressDuringASeekStepsFromTheFrameTheSeekFinds) {
+    StartAt(50);
+    HoldAnswers(true);
+    const std::size_t ends = events_.SeekEnds.size();
+    manager_->Seek(FrameTime(30), rlmPrior, false);
+    Press("<");
+    LetThemThrough();
+    EXPECT_EQ(CommonFrames(kCameras), (std::vector<std::int64_t>{30, 29}));
+    ASSERT_EQ(events_.SeekEnds.size(), ends + 1);
+    EXPECT_TRUE(events_.SeekEnds.back());
 }
 
 } // namespace

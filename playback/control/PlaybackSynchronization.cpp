@@ -177,6 +177,12 @@ void TPlaybackSynchronizationManager::DiscardAllFrames() {
 }
 
 void TPlaybackSynchronizationManager::SyncTick(TObject*) {
+    ReleaseHeldFrames();
+    if (OnTicked)
+        OnTicked(this);
+}
+
+void TPlaybackSynchronizationManager::ReleaseHeldFrames() {
     if (!Active) {
         for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
             if (Attached(layer) && layer->State() != StateStopped && layer->frameHeld_ &&

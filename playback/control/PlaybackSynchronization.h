@@ -153,8 +153,14 @@ public:
     TDateTime GetClockTime() const;
     TDateTime BaseTime() const { return baseTime_; }
 
+    // Fires at the end of every tick, once every held frame that could be let go was let go: a
+    // frame still held then waits for another camera's. The control manager that owns this one
+    // takes frame steps pressed faster than they were shown from here.
+    TNotifyEvent OnTicked;
+
 private:
     void SyncTick(TObject* Sender);
+    void ReleaseHeldFrames();
     // The attached layers as they stand, for loops whose calls may detach some.
     std::vector<TPlaybackSynchronizationLayer*> LayersNow() const;
     bool Attached(const TPlaybackSynchronizationLayer* SyncLayer) const;

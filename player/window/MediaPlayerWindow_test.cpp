@@ -20,6 +20,7 @@
 #include "player/camera/PlaybackCamera.h"
 #include "player/camera/PlaybackPoolsTestSupport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
+#include "player/panels/KestSeekTimeLabel.h"
 #include "player/panels/MediaPlayerToolPanelTime.h"
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/toolbox/MediaPlayerToolBox.h"
@@ -434,6 +435,33 @@ TEST_F(MediaPlayerWindow, TheHighestSpeedPlaysToBothEndsWhereTheButtonsShowPause
     QApplication::sendEvent(&window, &greater);
     Run(300);
     ExpectEveryCameraShows(51, "after a step");
+}
+
+// Frame steps pressed faster than the panes show them: five "<" typed before the first step back
+// was decoded take every pane five frames back, and three clicks of the seek-forward button in
+// frame mode three forward again.
+TEST_F(MediaPlayerWindow, EveryFrameStepPressedBeforeThePanesShowTheLastMovesEveryPaneOneFrame) {
+    TF_MediaPlayer& window = Open();
+    Run(50);
+    QTest::mouseClick(window.btnPause, Qt::LeftButton);
+    window.Seek(IncMilliSecond(T0, 5000), rlmNext, false);
+    Run(300);
+    ExpectEveryCameraShows(50, "after the seek");
+
+    QKeyEvent less(QEvent::KeyPress, Qt::Key_Less, Qt::NoModifier, QStringLiteral("<"));
+    for (int i = 0; i < 5; ++i)
+        QApplication::sendEvent(&window, &less);
+    ASSERT_TRUE(Busy()) << "the first step back is still being decoded";
+    Run(300);
+    ExpectEveryCameraShows(45, "after five steps back");
+    EXPECT_EQ(MsOf(window.GetCurrentTime()), 4500);
+
+    window.lblSeekTime->MenuItem(smFrame)->trigger();
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(window.btnSeekForward, Qt::LeftButton);
+    Run(300);
+    ExpectEveryCameraShows(48, "after three steps forward");
+    EXPECT_EQ(MsOf(window.GetCurrentTime()), 4800);
 }
 
 namespace {
