@@ -277,8 +277,14 @@ private:
     void UpdateBar(TVideoRenderOverlay*& overlay, bool wanted, int y,
                    const std::function<void(TFastDIB&)>& draw);
     void UpdateNoVideoBand(const TView& view);
-    // Where the name and information bars end, from the pane's top (control pixels).
-    int InformationBarBottom(const TView& view) const;
+    // Where the name and information bars end, from the pane's top (control pixels), with an
+    // information bar informationHeight high.
+    static int InformationBarBottom(const TView& view, int informationHeight);
+    // The top margin of the watermarks in the frame (frame pixels) for bars that end at barsBottom
+    // (control pixels). Under the render's BitmapLock.
+    int WatermarksTop(int barsBottom) const;
+    // What the information bar shows for the view. Under the render's BitmapLock.
+    TPlaybackCameraInformation Information(const TView& view) const;
 
     // -- Input (PlaybackCameraInput.cpp).
     // The shown picture's width and height (main thread).
@@ -342,6 +348,9 @@ private:
     TVideoRenderOverlay* noVideoBand_ = nullptr;
     // The decoded frame's size at the last composition, for the information bar.
     QSize composedFrameSize_{0, 0};
+    // Where the last composition burnt the watermarks (the top margin in frame pixels), or -1 when
+    // it drew none.
+    int watermarksTop_ = -1;
     // The information bar's height as last drawn (one line or more), read by any thread.
     std::atomic<int> informationBarHeight_{kInformationBarHeight};
 

@@ -133,13 +133,18 @@ int InformationBarLines(const std::vector<TInformationBarItem>& items) {
     return lines;
 }
 
+int InformationBarHeight(int width, const TPlaybackCameraInformation& information) {
+    // The items are measured in the bar's font at the bar's width; one row is enough for that.
+    TFastDIB measure;
+    measure.SetSize(std::max(width, 0), -1, 24);
+    SetDIBFont(measure, kBarFace, kBarPointSize, 0, TDIBFontQuality::fqNonAntialiased);
+    return InformationBarLines(InformationBarItems(measure, information)) * kInformationBarHeight;
+}
+
 void DrawInformationBar(TFastDIB& bar, int width, bool opaque,
                         const TPlaybackCameraInformation& information) {
-    PrepareBar(bar, width, kInformationBarHeight, opaque);
+    PrepareBar(bar, width, InformationBarHeight(width, information), opaque);
     const std::vector<TInformationBarItem> items = InformationBarItems(bar, information);
-    const int lines = InformationBarLines(items);
-    if (lines > 1)
-        PrepareBar(bar, width, lines * kInformationBarHeight, opaque);
     for (const TInformationBarItem& item : items)
         DrawBarText(bar, item.Text, Qt::AlignLeft, item.Colour, item.X, item.Line, kInformationBarHeight);
 }

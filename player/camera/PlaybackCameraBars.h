@@ -73,6 +73,9 @@ std::vector<TInformationBarItem> InformationBarItems(const TFastDIB& bar,
                                                      const TPlaybackCameraInformation& information);
 // The number of lines those items take (at least 1).
 int InformationBarLines(const std::vector<TInformationBarItem>& items);
+// The height of the information bar DrawInformationBar draws at that width: kInformationBarHeight
+// for each line its items take.
+int InformationBarHeight(int width, const TPlaybackCameraInformation& information);
 // Draws the bar kInformationBarHeight high per line of its items.
 void DrawInformationBar(TFastDIB& bar, int width, bool opaque, const TPlaybackCameraInformation& information);
 

@@ -81,12 +81,17 @@ void TPlaybackCamera::Compose(TObject*) {
     compressed.Timestamp = view.FrameInfo.Timestamp;
     compressed.FrameType = view.FrameInfo.VideoFrameType();
     ComposeDewarp(Bitmap, view.WaitingFirstFrame, compressed);
+    watermarksTop_ = -1;
     if (!view.WaitingFirstFrame) {
-        // The texts start below the bars, which are drawn in control pixels over the scaled frame.
-        const int bars = InformationBarBottom(view);
-        const int controlHeight = ClientSize().height();
-        const int top = controlHeight > 0 ? bars * Bitmap.AbsHeight() / controlHeight : bars;
+        // The texts start below the bars as this composition draws them, at the pane's width now:
+        // the information bar may wrap onto more lines than when it was drawn last.
+        const int top = WatermarksTop(
+            InformationBarBottom(view, InformationBarHeight(ClientSize().width(), Information(view))));
         DrawWatermarkTexts(Bitmap, view.Watermarks, TRect{0, top, 0, 0});
+        const bool drawn = std::any_of(view.Watermarks.begin(), view.Watermarks.end(),
+                                       [](const TCameraWatermarkData& entry) { return entry.UseWatermark; });
+        if (drawn)
+            watermarksTop_ = top;
     }
     AtualizarBitmap(true, true);
 }
@@ -146,13 +151,33 @@ void TPlaybackCamera::UpdateNoVideoBand(const TView& view) {
     noVideoBand_->SetVisible(true);
 }
 
-int TPlaybackCamera::InformationBarBottom(const TView& view) const {
-    return (view.NameBarFlags != 0 ? kNameBarHeight : 0) + informationBarHeight_;
+int TPlaybackCamera::InformationBarBottom(const TView& view, int informationHeight) {
+    return (view.NameBarFlags != 0 ? kNameBarHeight : 0) + informationHeight;
+}
+
+int TPlaybackCamera::WatermarksTop(int barsBottom) const {
+    // The bars are drawn in control pixels over the frame scaled to the control.
+    const int controlHeight = ClientSize().height();
+    return controlHeight > 0 ? barsBottom * Bitmap.AbsHeight() / controlHeight : barsBottom;
+}
+
+TPlaybackCameraInformation TPlaybackCamera::Information(const TView& view) const {
+    TPlaybackCameraInformation information;
+    information.HasFrame = HasFrameTime(view.FrameInfo);
+    information.FPS = view.FrameInfo.FPS;
+    information.Width = composedFrameSize_.width();
+    information.Height = composedFrameSize_.height();
+    information.FrameNum = view.FrameInfo.FrameNum;
+    information.RecordCount = view.RecordCount;
+    information.Compression =
+        VideoCompressionTypeToText(VideoFrameTypeToCompressionType(view.FrameInfo.VideoFrameType()));
+    information.CertificateValid = view.CertificateValid;
+    return information;
 }
 
 int TPlaybackCamera::BarsHeight() const {
     const TView view = View();
-    const int informationBottom = InformationBarBottom(view);
+    const int informationBottom = InformationBarBottom(view, informationBarHeight_);
     return ShownStatus(view).first.isEmpty() ? informationBottom
                                              : StatusBarTop(informationBottom) + kStatusBarHeight;
 }
@@ -170,24 +195,19 @@ void TPlaybackCamera::DoBeforeUpdateBitmap() {
                     withTime ? DateTimeToStr(view.FrameInfo.Timestamp) : QString());
     });
     UpdateBar(informationBar_, true, nameBar ? kNameBarHeight : 0, [&](TFastDIB& bar) {
-        TPlaybackCameraInformation information;
-        information.HasFrame = HasFrameTime(view.FrameInfo);
-        information.FPS = view.FrameInfo.FPS;
-        information.Width = composedFrameSize_.width();
-        information.Height = composedFrameSize_.height();
-        information.FrameNum = view.FrameInfo.FrameNum;
-        information.RecordCount = view.RecordCount;
-        information.Compression =
-            VideoCompressionTypeToText(VideoFrameTypeToCompressionType(view.FrameInfo.VideoFrameType()));
-        information.CertificateValid = view.CertificateValid;
-        DrawInformationBar(bar, width, view.OpaqueBars, information);
+        DrawInformationBar(bar, width, view.OpaqueBars, Information(view));
         informationBarHeight_ = bar.AbsHeight();
     });
     const std::pair<QString, std::uint8_t> status = ShownStatus(view);
-    const int informationBottom = InformationBarBottom(view);
+    const int informationBottom = InformationBarBottom(view, informationBarHeight_);
     UpdateBar(statusBar_, !status.first.isEmpty(), StatusBarTop(informationBottom), [&](TFastDIB& bar) {
         DrawStatusBar(bar, width, view.OpaqueBars, status.first, status.second);
     });
+    // A paint after the pane was resized draws the bars anew, and the information bar may now
+    // take more or fewer lines: the watermarks burnt into the frame move with the bars in a new
+    // composition rather than stay hidden under the bar or leave a gap.
+    if (watermarksTop_ >= 0 && WatermarksTop(informationBottom) != watermarksTop_)
+        RequestComposition();
     UpdateNoVideoBand(view);
     DrawOverlaysAfterBand();
 }

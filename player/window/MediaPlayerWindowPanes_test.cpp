@@ -2,7 +2,8 @@
 // clock: what a person meets in the panes themselves. The matrix hears only what a pane's render
 // passes on, so clicks, drags and double clicks in a pane's zoom navigator stay the navigator's;
 // and at the window's default and minimum sizes each pane's bars keep the time, every item of
-// the information bar and the integrity verdict readable. Every check reads what reached the screen.
+// the information bar and the integrity verdict readable, their black background covers every
+// line they take and the watermarks stand below them. Every check reads what reached the screen.
 #include "player/window/MediaPlayerWindow.h"
 
 #include "foundation/l10n/DTraducao.h"
@@ -52,6 +53,35 @@ void SendMouse(QWidget& Widget, QEvent::Type Type, QPoint Pos, Qt::MouseButton B
                Qt::MouseButtons Held) {
     QMouseEvent event(Type, QPointF(Pos), QPointF(Widget.mapToGlobal(Pos)), Button, Held, Qt::NoModifier);
     QCoreApplication::sendEvent(&Widget, &event);
+}
+
+// Count frames of a plain white 320 x 240 picture (JPEG).
+std::vector<TTestFrame> WhiteFrames(int Count) {
+    TFastDIB white;
+    white.SetSize(320, -240, 24);
+    for (int y = 0; y < 240; ++y)
+        std::fill_n(white.Line(y), 3 * 320, std::uint8_t(255));
+    QByteArray jpeg;
+    if (!EncodeDIBToJPEG(white, jpeg, 320, 240, false, 90))
+        return {};
+    return std::vector<TTestFrame>(std::size_t(Count), TTestFrame{jpeg, 1});
+}
+
+// What a pane's information bar holds for the frame it shows, of a 320 x 240 recording of Records
+// frames.
+TPlaybackCameraInformation PaneInformation(const TPlaybackCamera& Pane, std::int64_t Records) {
+    const TPlaybackMetadata frame = Pane.FrameInfo();
+    TPlaybackCameraInformation information;
+    information.HasFrame = true;
+    information.FPS = frame.FPS;
+    information.Width = 320;
+    information.Height = 240;
+    information.FrameNum = frame.FrameNum;
+    information.RecordCount = Records;
+    information.Compression =
+        VideoCompressionTypeToText(VideoFrameTypeToCompressionType(frame.VideoFrameType()));
+    information.CertificateValid = Pane.CertificateValid();
+    return information;
 }
 
 // The window over the cameras of objects_, its panes each showing a frame and then paused.
@@ -134,13 +164,8 @@ class MediaPlayerWindowMasks : public TPanesWindowTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.isValid());
-        TFastDIB white;
-        white.SetSize(320, -240, 24);
-        for (int y = 0; y < 240; ++y)
-            std::fill_n(white.Line(y), 3 * 320, std::uint8_t(255));
-        QByteArray jpeg;
-        ASSERT_TRUE(EncodeDIBToJPEG(white, jpeg, 320, 240, false, 90));
-        const std::vector<TTestFrame> frames(20, TTestFrame{jpeg, 1});
+        const std::vector<TTestFrame> frames = WhiteFrames(20);
+        ASSERT_FALSE(frames.empty());
         for (const char* name : {"Masked", "Damaged"}) {
             TMediaPlayerPlaybackLocalCameraData camera;
             camera.Name = QString::fromLatin1(name);
@@ -162,6 +187,29 @@ protected:
                 return Pane(i);
         ADD_FAILURE() << "no pane of " << Name.toStdString();
         return Pane(0);
+    }
+};
+
+// Six cameras of plain white pictures under their names and descriptions, each with a red
+// watermark at its top left, their bars opaque (the window's default).
+class MediaPlayerWindowWhitePanes : public TPanesWindowTest {
+protected:
+    static constexpr int kFrames = 20;
+
+    void SetUp() override {
+        const std::vector<TTestFrame> frames = WhiteFrames(kFrames);
+        ASSERT_FALSE(frames.empty());
+        ASSERT_TRUE(AddRecordedCameras(objects_, folder_, 6, frames, PanesT0, 10));
+        for (TMediaPlayerPlaybackLocalCameraData& camera : objects_.Cameras) {
+            camera.UserWatermark.UseWatermark = true;
+            camera.UserWatermark.Text.Text = QStringLiteral("MARCA");
+            camera.UserWatermark.Text.Color = 0x0000FF; // red
+            camera.UserWatermark.Text.Size = 10;
+            camera.UserWatermark.Text.Position = cwTopLeft;
+        }
+        options_.ShowCameraName = true;
+        ASSERT_TRUE(options_.ShowTitleBar);
+        Open();
     }
 };
 
@@ -282,16 +330,7 @@ TEST_F(MediaPlayerWindowSixPanes, TheBarsKeepTheTimeAndEveryItemReadableAtEveryS
             EXPECT_GT(captionInk, 20) << "no name";
 
             // The information bar: what the pane's bar holds, each item lit where it stands.
-            TPlaybackCameraInformation information;
-            information.HasFrame = true;
-            information.FPS = frame.FPS;
-            information.Width = 320;
-            information.Height = 240;
-            information.FrameNum = frame.FrameNum;
-            information.RecordCount = 50;
-            information.Compression =
-                VideoCompressionTypeToText(VideoFrameTypeToCompressionType(frame.VideoFrameType()));
-            information.CertificateValid = pane.CertificateValid();
+            const TPlaybackCameraInformation information = PaneInformation(pane, 50);
             EXPECT_EQ(information.CertificateValid, i != 5);
             TFastDIB bar;
             DrawInformationBar(bar, width, true, information);
@@ -360,5 +399,79 @@ TEST_F(MediaPlayerWindowMasks, EachPaneStartsWithItsCamerasMaskAndFilters) {
         EXPECT_EQ(masked.Layer(kind).GetPrivacyMask().Mask, QStringLiteral("4x3,0,1,1,2-"));
         EXPECT_TRUE(masked.Layer(kind).GetImage().Filters.Flip);
         EXPECT_EQ(damaged.Layer(kind).GetPrivacyMask().Mask, QStringLiteral("4x3;0,1,1,2-"));
+    }
+}
+
+// At the window's default and minimum sizes the information bar wraps onto more lines, and its
+// black background covers every one of them: in each pane every row of the bars is mostly black
+// (the texts take little of it) and the white picture starts right below them, with the
+// watermark visible there and not hidden under the lines the bar took on when the window shrank.
+// The first pane's status bar stands right below its information bar. Every check reads the
+// screen.
+TEST_F(MediaPlayerWindowWhitePanes, TheBlackBarsCoverEveryLineTheyTakeAndThePictureStartsBelowThem) {
+    const auto black = [](QRgb Pixel) { return std::max({qRed(Pixel), qGreen(Pixel), qBlue(Pixel)}) < 40; };
+    const auto white = [](QRgb Pixel) { return std::min({qRed(Pixel), qGreen(Pixel), qBlue(Pixel)}) > 215; };
+    const auto red = [](QRgb Pixel) { return qRed(Pixel) > 150 && qGreen(Pixel) < 90 && qBlue(Pixel) < 90; };
+    const auto yellow = [](QRgb Pixel) {
+        return qRed(Pixel) > 200 && qGreen(Pixel) > 200 && qBlue(Pixel) < 60;
+    };
+    Pane(0).ShowStatus(QStringLiteral("Aviso"), slWarning);
+
+    // What is wrong with one pane on the screen; empty when nothing is.
+    const auto faults = [&](const QImage& Screen, TPlaybackCamera& Pane, bool Status) {
+        const int width = Pane.width();
+        const auto at = [&](int X, int Y) { return Screen.pixel(Pane.mapTo(window_, QPoint(X, Y))); };
+        const auto count = [&](int Top, int Bottom, const auto& Is) {
+            int found = 0;
+            for (int y = Top; y < Bottom; ++y)
+                for (int x = 0; x < width; ++x)
+                    found += Is(at(x, y));
+            return found;
+        };
+        std::string fault;
+        // The first row of [Top, Bottom) with fewer than Least pixels that are Is, named by What.
+        const auto rows = [&](int Top, int Bottom, const auto& Is, int Least, const char* What) {
+            for (int y = Top; y < Bottom; ++y)
+                if (count(y, y + 1, Is) < Least) {
+                    fault += " row " + std::to_string(y) + " " + What + ";";
+                    return;
+                }
+        };
+        const int information = kNameBarHeight + InformationBarHeight(width, PaneInformation(Pane, kFrames));
+        if (information <= kNameBarHeight + kInformationBarHeight)
+            fault += " the information bar takes one line only;";
+        rows(0, information, black, width / 2, "of the name and information bars is not black");
+        int bottom = information;
+        if (Status) {
+            bottom = StatusBarTop(information) + kStatusBarHeight;
+            if (StatusBarTop(information) != information)
+                fault += " the status bar leaves a gap below the information bar;";
+            rows(information, bottom, black, width / 2, "of the status bar is not black");
+            if (count(information, bottom, yellow) < 5)
+                fault += " no status text;";
+        } else if (count(information, information + 24, red) < 10) {
+            fault += " no watermark below the bars;";
+        }
+        rows(bottom, bottom + 2, white, width * 9 / 10, "below the bars is not the picture");
+        return fault;
+    };
+
+    for (const QSize size : {QSize(1000, 700), QSize(860, 680)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        window_->resize(size);
+        Run(100);
+        ASSERT_EQ(window_->size(), size);
+        // The panes compose their pictures on the render pool: until the screen shows them.
+        std::string found;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        do {
+            Run(10);
+            const QImage screen = Screen();
+            found.clear();
+            for (int i = 0; i < window_->Matrix().GetObjectCount(); ++i)
+                if (const std::string fault = faults(screen, Pane(i), i == 0); !fault.empty())
+                    found += "pane " + std::to_string(i) + ":" + fault + "\n";
+        } while (!found.empty() && std::chrono::steady_clock::now() < deadline);
+        EXPECT_EQ(found, "");
     }
 }
