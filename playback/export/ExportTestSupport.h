@@ -75,11 +75,8 @@ inline std::vector<TReadBackFrame> ReadTestVault(const QString& CameraFolder, TM
     TMediaVault Vault(Kind, TMediaVaultPathUtils::GetPath(Kind, CameraFolder), nullptr);
     if (!Password.isEmpty())
         Vault.Encryption().Initialize(Password, ciAES, hiSHA256);
-    // The test recordings lie on 15 September 2020.
-    TPlaybackTimePeriod Everything;
-    Everything.InitialDate = Everything.InitialTime = EncodeDate(2020, 9, 14);
-    Everything.FinalDate = Everything.FinalTime = EncodeDate(2020, 9, 16);
-    Everything.Prepare();
+    // A period without dates or times holds every recording of the vault.
+    const TPlaybackTimePeriod Everything;
     const std::int64_t Count = Vault.Reader().Open(Everything);
     for (std::int64_t i = 0; i < Count; ++i) {
         TMediaVaultRecord R;

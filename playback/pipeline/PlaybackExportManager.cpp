@@ -141,14 +141,39 @@ void TPlaybackExportManager::StartExporting(TPlaybackExportConfigData& AConfig, 
     }
     for (int i = 0; i < Records.Count() && Exporting; ++i) {
         TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
-        const bool empty = record.ExportLayer->GetPlaybackSessionInfo().RecordCount < 1;
-        record.ExportState = empty ? esExportEnded : esRequestingStartFrame;
+        record.ExportState = esOpeningReading;
         Records.SetItem(i, record);
-        if (!empty)
-            record.ExportLayer->RequestLocate(Config.InitialTime);
+        // A camera without a reading of its own exports from what it plays.
+        if (!record.ExportLayer->OpenExportReading(Config.InitialTime, Config.FinalTime))
+            BeginLocating(i, record.ExportLayer->GetPlaybackSessionInfo().RecordCount);
     }
     if (OnExportStarted)
         OnExportStarted(this, Config);
+    CheckAllEnded();
+}
+
+void TPlaybackExportManager::BeginLocating(int Index, std::int32_t RecordCount) {
+    TPlaybackExportSynchronizationRecord record = Records.GetItem(Index);
+    const bool empty = RecordCount < 1;
+    record.ExportState = empty ? esExportEnded : esRequestingStartFrame;
+    Records.SetItem(Index, record);
+    if (!empty)
+        record.ExportLayer->RequestLocate(Config.InitialTime);
+}
+
+void TPlaybackExportManager::ExportReadingOpened(TPlaybackExportingLayer* Layer, bool Opened,
+                                                 std::int32_t RecordCount) {
+    const int index = Records.IndexOf(Layer);
+    if (!Exporting || index < 0 || Records.GetItem(index).ExportState != esOpeningReading)
+        return;
+    // The camera's recordings cannot be read: an export without them is no success.
+    if (!Opened)
+        ReportError(Layer, peErrorReadingFrame);
+    if (!Exporting)
+        return;
+    BeginLocating(index, Opened ? RecordCount : 0);
+    // The others may have waited for this camera to begin.
+    Schedule();
     CheckAllEnded();
 }
 

@@ -25,7 +25,10 @@
 //  4. A camera exports the frames from the first one at or after the period's start (with the
 //     frames back to its key frame) to the first one at or after the period's end. A camera with
 //     no frame inside the period exports nothing: locating clamps to the session's first or last
-//     frame, which lies outside the period.
+//     frame, which lies outside the period. The period is read whole whatever period the camera
+//     plays: a camera on disk is read through the export's own reading, opened first
+//     (esOpeningReading); a reading that cannot be opened is reported as a read error (2) and
+//     ends that camera's export.
 //  5. Parts: once the frames written into the current part reach the size limit, every camera
 //     moves to the next part at its next key frame (TPlaybackExportingLayer contract 7). So each
 //     part starts with a key frame, nothing is written twice, and a part holds at least one whole
@@ -56,6 +59,9 @@ enum TPlaybackExportState : std::uint8_t {
     esRequestingEndFrame = 2,
     esExporting = 3,
     esExportEnded = 4,
+    // The camera's own reading of the export's period is opening (TPlaybackExportingLayer
+    // contract 8); locating follows.
+    esOpeningReading = 5,
 };
 
 // The manager's bookkeeping for one layer.
@@ -129,6 +135,9 @@ public:
                       const TPlaybackMetadata& Metadata, std::int64_t Bytes);
     void FrameLocated(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode,
                       const TPlaybackMetadata& Metadata);
+    // The layer's own reading of the period has opened with RecordCount records, or could not be
+    // opened.
+    void ExportReadingOpened(TPlaybackExportingLayer* Layer, bool Opened, std::int32_t RecordCount);
     // The answer to RequestNextKeyFrame: the key frame the camera goes on from (-1: none).
     void KeyFrameLocated(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode, std::int64_t Index);
     // The layer's engine moved on from part Part, whose first and last frames it wrote at First and
@@ -151,6 +160,8 @@ public:
 
 private:
     void ReportError(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode);
+    // Locates the first frame of a layer with RecordCount records, or ends its export without any.
+    void BeginLocating(int Index, std::int32_t RecordCount);
     void Schedule();
     // Starts the next part when the size limit is reached and every frame asked for is written.
     void SplitMedia();

@@ -3,6 +3,7 @@
 #include "playback/export/AVICompressorChoice.h"
 #include "playback/export/ExportTestSupport.h"
 #include "playback/pipeline/PipelineTestSupport.h"
+#include "playback/pipeline/PlaybackExportReading.h"
 #include "playback/types/PlaybackTimePeriodTestSupport.h"
 
 #include <QDir>
@@ -54,15 +55,33 @@ std::int64_t Ms(TDateTime T) {
     return DateTimeToMilliseconds(T);
 }
 
-// An exporting layer that tells which frames it asks the stages below for.
-class TRequestWatchingLayer : public TPlaybackExportingLayer {
+class TRequestWatchingLayer;
+
+// An export's reading that tells which frames it is asked for.
+class TWatchedReading : public TPlaybackExportReading {
 public:
     void GetFrame(std::int32_t RequestID, std::int64_t Index) override {
         if (OnGetFrame)
-            OnGetFrame(this, Index);
-        TPlaybackExportingLayer::GetFrame(RequestID, Index);
+            OnGetFrame(Index);
+        TPlaybackExportReading::GetFrame(RequestID, Index);
     }
+    std::function<void(std::int64_t Index)> OnGetFrame;
+};
+
+// An exporting layer that tells which frames its export asks the stages below for.
+class TRequestWatchingLayer : public TPlaybackExportingLayer {
+public:
     std::function<void(TRequestWatchingLayer* Sender, std::int64_t Index)> OnGetFrame;
+
+protected:
+    std::unique_ptr<TPlaybackExportReading> MakeExportReading() override {
+        auto reading = NewSharedWndObject<TWatchedReading>();
+        reading->OnGetFrame = [this](std::int64_t Index) {
+            if (OnGetFrame)
+                OnGetFrame(this, Index);
+        };
+        return reading;
+    }
 };
 
 // One camera and media kind of a generated recording, its pipeline over the local driver.
@@ -377,13 +396,17 @@ TEST_F(PlaybackExportManagerTest, EveryExportStartsWithItsKeyFrame) {
                      "back to back");
 
     // Stopped, then started again from the frame after the last one the stopped export read.
+    std::int64_t Last = -1;
+    P.Layer->OnGetFrame = [&Last](TRequestWatchingLayer*, std::int64_t Index) {
+        Last = std::max(Last, Index);
+    };
     Manager.OnExportProgress = [](TPlaybackExportManager* Sender) {
         if (Sender->ExportedFrameCount() == 30)
             Sender->StopExporting(false);
     };
     Export(Period(TimeOf(40), TimeOf(199)));
     Manager.OnExportProgress = nullptr;
-    const std::int64_t Last = P.Layer->ExportChannel()->LastIndex;
+    P.Layer->OnGetFrame = nullptr;
     ASSERT_GE(Last, 69);
     ASSERT_LT(Last, 190);
     Export(Period(TimeOf(Last + 1), TimeOf(199)));
@@ -411,13 +434,73 @@ TEST_F(PlaybackExportManagerTest, AnUnreadableFirstFrameStartsTheCameraAtTheNext
                      "from the next key frame");
 }
 
+// An export holds the period it names, whatever period the cameras play: the period played may lie
+// inside it, start before it, lie outside it or hold no recording at all.
+TEST_F(PlaybackExportManagerTest, AnExportHoldsItsWholePeriodWhateverPeriodTheCamerasPlay) {
+    struct TCase {
+        const char* Name;
+        TDateTime PlayedFrom;
+        TDateTime PlayedTo;
+    };
+    const TDateTime From = At(29, 55, 100);
+    const TDateTime To = At(30, 5);
+    for (const TCase& C :
+         {TCase{"inside", At(30, 1), At(30, 2)}, TCase{"over its start", At(29, 0), At(29, 58)},
+          TCase{"after it", At(30, 7), At(30, 9)}, TCase{"without recordings", At(45, 0), At(46, 0)}}) {
+        SCOPED_TRACE(C.Name);
+        Manager.ClearExportingLayers();
+        Cameras.clear();
+        Errors.clear();
+        Ended.clear();
+        auto& A =
+            AddCamera("S", "A", mkVideo, TestFrames("A", At(29, 50), 300, 40, 12), QString("A") + C.Name);
+        auto& B = AddCamera("", "B", mkVideo, TestFrames("B", At(29, 54), 60, 200, 5), QString("B") + C.Name);
+        for (TCameraPipeline* P : {&A, &B}) {
+            TPlaybackSessionData Data = P->Layer->GetPlaybackSessionInfo().Data;
+            Data.TimePeriod = PeriodOf(C.PlayedFrom, C.PlayedTo);
+            P->Layer->OpenPlaybackSession(Data);
+            ASSERT_TRUE(SettleUntil([&] {
+                return P->Layer->IsSessionOpened() &&
+                       P->Layer->GetPlaybackSessionInfo().Data.TimePeriod.InitialTime ==
+                           Data.TimePeriod.InitialTime;
+            }));
+        }
+        Attach();
+        Export(Period(From, To));
+        EXPECT_FALSE(Ended.isEmpty());
+        EXPECT_TRUE(Errors.empty());
+        for (const TCameraPipeline* P : {&A, &B})
+            ExpectSameFrames(ReadTestVault(CameraDir(*P), mkVideo), Expected(P->Frames, From, To), P->Camera);
+        EXPECT_EQ(Manager.ExportedFrameCount(), Manager.TotalFrameCount());
+        // The cameras play on in their own period.
+        EXPECT_EQ(DateTimeToMilliseconds(A.Layer->GetPlaybackSessionInfo().Data.TimePeriod.InitialTime),
+                  DateTimeToMilliseconds(PeriodOf(C.PlayedFrom, C.PlayedTo).InitialTime));
+    }
+}
+
+// A camera whose recordings the export cannot open is reported, not exported as an empty success;
+// the other cameras are exported.
+TEST_F(PlaybackExportManagerTest, ACameraWhoseRecordingsTheExportCannotOpenIsReported) {
+    auto& A = AddCamera("", "A", mkVideo, TestFrames("A", At(30, 0), 50, 40, 10), "a");
+    auto& B = AddCamera("", "B", mkVideo, TestFrames("B", At(30, 0), 50, 40, 10), "b");
+    // The camera plays on, but its folder is no longer known.
+    B.Layer->SetConnectionData(TServerConnectionData());
+    Attach();
+    Export(Period(At(30, 0), At(30, 1)));
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0].first, B.Layer.get());
+    EXPECT_EQ(Errors[0].second, ExportErrorReadingFrame);
+    ExpectSameFrames(ReadTestVault(CameraDir(A), mkVideo), Expected(A.Frames, At(30, 0), At(30, 1)), "A");
+}
+
 TEST_F(PlaybackExportManagerTest, CamerasWithoutRecordsEndTheExportAtOnce) {
     AddCamera("", "A", mkVideo, {}, "a");
     AddCamera("", "B", mkVideo, {}, "b");
     Attach();
     TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
     Manager.StartExporting(Config, Target.path());
-    EXPECT_FALSE(Manager.IsExporting());
+    // Once their readings of the period have opened.
+    ASSERT_TRUE(WaitForExport());
     EXPECT_EQ(Ended, Manager.GetExportRoot());
     EXPECT_EQ(Stopped, 1);
     ASSERT_EQ(MediaEnds.size(), 1u);

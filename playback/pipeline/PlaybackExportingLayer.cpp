@@ -1,10 +1,12 @@
 #include "playback/pipeline/PlaybackExportingLayer.h"
 
 #include "foundation/fs/SafePath.h"
+#include "foundation/threads/DeferredExecute.h"
 #include "foundation/util/LibraryProcs.h"
 #include "media/frames/MediaFrame.h"
 #include "playback/export/PlaybackExportingEngineNative.h"
 #include "playback/pipeline/PlaybackExportManager.h"
+#include "playback/pipeline/PlaybackExportReading.h"
 #include "playback/vault/MediaVault.h"
 
 #include <algorithm>
@@ -91,6 +93,10 @@ TPlaybackExportingLayer::~TPlaybackExportingLayer() {
         exportJob_->Terminate();
     exportJob_.reset();
     resultsHandle_.reset();
+    deferred_.reset();
+    readingChannel_ = nullptr;
+    reading_.reset();
+    retiredReadings_.clear();
     ReleaseChannel(exportChannel_);
     std::lock_guard engine(engineLock_);
     engine_.reset();
@@ -151,6 +157,7 @@ void TPlaybackExportingLayer::PrepareExport(const TPlaybackExportConfigData& Con
         firstExportedTime_.store(0);
         maxFrameBytes_.store(0);
     }
+    RetireReading();
     // The export before may have ended right before this one's first frame: read straight on, that
     // frame would start the export without its key frame.
     CancelExportRequests();
@@ -161,8 +168,70 @@ void TPlaybackExportingLayer::PrepareExport(const TPlaybackExportConfigData& Con
 
 void TPlaybackExportingLayer::CancelExportRequests() {
     exportChannel_->CancelCurrentRequests();
+    if (readingChannel_)
+        readingChannel_->CancelCurrentRequests();
     locateRequests_.CancelRequests();
     keyFrameRequests_.CancelRequests();
+}
+
+TPlaybackSequencedChannel* TPlaybackExportingLayer::ExportChannel() const {
+    return readingChannel_ ? readingChannel_ : exportChannel_;
+}
+
+TPlaybackTransportLayer& TPlaybackExportingLayer::Source() {
+    if (reading_)
+        return *reading_;
+    return *this;
+}
+
+bool TPlaybackExportingLayer::OpenExportReading(TDateTime InitialTime, TDateTime FinalTime) {
+    RetireReading();
+    // Only a camera on disk can be read twice at once; a server's camera exports what it plays.
+    if (GetDriverType() != pdLocal || !Driver())
+        return false;
+    reading_ = MakeExportReading();
+    TPlaybackExportReading* reading = reading_.get();
+    reading->CameraID = CameraID;
+    reading->Camera = Camera;
+    reading->Description = Description;
+    readingChannel_ = reading->NewChannel();
+    readingChannel_->OnFrame = [this](TPlaybackSequencedChannel*, TPlaybackErrorCode ErrorCode,
+                                      const TPlaybackMetadata& Metadata, const QByteArray& Data) {
+        ExportChannelFrameReceived(ErrorCode, Data, Metadata);
+    };
+    // A retired reading waits to be freed; what it still says is no longer this export's.
+    reading->OnIndexAnswer = [this, reading](TPlaybackErrorCode ErrorCode, std::int32_t RequestID,
+                                             const TPlaybackMetadata& Metadata) {
+        return reading_.get() == reading && TakeLocateAnswer(ErrorCode, RequestID, Metadata);
+    };
+    reading->OnKeyFrameAnswer = [this, reading](TPlaybackErrorCode ErrorCode, std::int32_t RequestID,
+                                                std::int64_t KeyFrameIndex) {
+        return reading_.get() == reading && TakeKeyFrameAnswer(ErrorCode, RequestID, KeyFrameIndex);
+    };
+    reading->OnOpened = [this, reading](bool Opened, std::int32_t RecordCount) {
+        if (reading_.get() == reading && ExportManager)
+            ExportManager->ExportReadingOpened(this, Opened, RecordCount);
+    };
+    TPlaybackSessionData data = GetPlaybackSessionInfo().Data;
+    data.TimePeriod = TPlaybackExportReading::PeriodFor(InitialTime, FinalTime);
+    // The password the playing session was opened with, typed in or given, reads the export too.
+    reading->Open(GetDriverType(), GetConnectionData(), GetServer(), Driver()->EncryptionKey(), data);
+    return true;
+}
+
+std::unique_ptr<TPlaybackExportReading> TPlaybackExportingLayer::MakeExportReading() {
+    return NewSharedWndObject<TPlaybackExportReading>();
+}
+
+void TPlaybackExportingLayer::RetireReading() {
+    if (!reading_)
+        return;
+    readingChannel_->CancelCurrentRequests();
+    readingChannel_ = nullptr;
+    retiredReadings_.push_back(std::move(reading_));
+    if (!deferred_)
+        deferred_ = std::make_unique<TDeferredExecute>();
+    deferred_->Execute([this] { retiredReadings_.clear(); });
 }
 
 std::uint8_t TPlaybackExportingLayer::EndExport() {
@@ -173,6 +242,7 @@ std::uint8_t TPlaybackExportingLayer::EndExport() {
         exportQueue_.clear();
     }
     pendingPart_ = 0;
+    RetireReading();
     // Results of this export still on their way are dropped by their serial.
     ++serial_;
     const std::uint8_t code = engine_ ? engine_->Finish() : 0;
@@ -183,16 +253,18 @@ std::uint8_t TPlaybackExportingLayer::EndExport() {
 
 void TPlaybackExportingLayer::RequestLocate(TDateTime Time) {
     CancelExportRequests();
-    const std::int32_t id = GetNewRequestID();
+    TPlaybackTransportLayer& source = Source();
+    const std::int32_t id = source.GetNewRequestID();
     locateRequests_.AddRequest(id);
-    GetFrameIndexMetadata(id, Time, rlmNext, false);
+    source.GetFrameIndexMetadata(id, Time, rlmNext, false);
 }
 
 void TPlaybackExportingLayer::RequestNextKeyFrame(std::int64_t Index) {
     CancelExportRequests();
-    const std::int32_t id = GetNewRequestID();
+    TPlaybackTransportLayer& source = Source();
+    const std::int32_t id = source.GetNewRequestID();
     keyFrameRequests_.AddRequest(id);
-    GetNextKeyFrameIndex(id, Index, rlmNext);
+    source.GetNextKeyFrameIndex(id, Index, rlmNext);
 }
 
 void TPlaybackExportingLayer::ExportBookmarks(std::int32_t MediaNum, TDateTime FirstTime,
@@ -296,8 +368,9 @@ void TPlaybackExportingLayer::ConfigureEngine(TPlaybackExportingEngine& Engine) 
 }
 
 void TPlaybackExportingLayer::ContinueAfter(std::int64_t Index) {
-    exportChannel_->LastIndex = Index;
-    exportChannel_->LastDirection = pdForward;
+    TPlaybackSequencedChannel* channel = ExportChannel();
+    channel->LastIndex = Index;
+    channel->LastDirection = pdForward;
 }
 
 std::int64_t TPlaybackExportingLayer::GetEngineExportedBytes() const {
@@ -517,30 +590,40 @@ bool TPlaybackExportingLayer::ResultsMessage(TObject*, TMessage&) {
     return true;
 }
 
+bool TPlaybackExportingLayer::TakeLocateAnswer(TPlaybackErrorCode ErrorCode, std::int32_t RequestID,
+                                               const TPlaybackMetadata& Metadata) {
+    TProcessRequestResult result = prOK;
+    if (!locateRequests_.ProcessRequest(RequestID, result))
+        return false;
+    if (result == prOK && ExportManager)
+        ExportManager->FrameLocated(this, ErrorCode, Metadata);
+    return true;
+}
+
+bool TPlaybackExportingLayer::TakeKeyFrameAnswer(TPlaybackErrorCode ErrorCode, std::int32_t RequestID,
+                                                 std::int64_t KeyFrameIndex) {
+    TProcessRequestResult result = prOK;
+    if (!keyFrameRequests_.ProcessRequest(RequestID, result))
+        return false;
+    if (result == prOK && ExportManager)
+        ExportManager->KeyFrameLocated(this, ErrorCode, KeyFrameIndex);
+    return true;
+}
+
 void TPlaybackExportingLayer::DoPlaybackFrameIndexMetadataReceived(TPlaybackErrorCode ErrorCode,
                                                                    std::int32_t RequestID,
                                                                    const TPlaybackMetadata& Metadata) {
-    TProcessRequestResult result = prOK;
-    if (!locateRequests_.ProcessRequest(RequestID, result)) {
+    if (!TakeLocateAnswer(ErrorCode, RequestID, Metadata))
         TPlaybackSequencedTransportLayer::DoPlaybackFrameIndexMetadataReceived(ErrorCode, RequestID,
                                                                                Metadata);
-        return;
-    }
-    if (result == prOK && ExportManager)
-        ExportManager->FrameLocated(this, ErrorCode, Metadata);
 }
 
 void TPlaybackExportingLayer::DoPlaybackKeyFrameIndexReceived(TPlaybackErrorCode ErrorCode,
                                                               std::int32_t RequestID,
                                                               std::int64_t KeyFrameIndex) {
-    TProcessRequestResult result = prOK;
-    if (!keyFrameRequests_.ProcessRequest(RequestID, result)) {
+    if (!TakeKeyFrameAnswer(ErrorCode, RequestID, KeyFrameIndex))
         TPlaybackSequencedTransportLayer::DoPlaybackKeyFrameIndexReceived(ErrorCode, RequestID,
                                                                           KeyFrameIndex);
-        return;
-    }
-    if (result == prOK && ExportManager)
-        ExportManager->KeyFrameLocated(this, ErrorCode, KeyFrameIndex);
 }
 
 void TPlaybackExportingLayer::DoPlaybackImageFilters(const TCameraDataImage& Image) {

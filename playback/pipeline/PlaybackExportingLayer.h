@@ -45,6 +45,12 @@
 //     and reports the move (with the old part's first and last frame times) to the manager's
 //     LayerSwitchedPart. An engine whose files cannot be completed when it is replaced is
 //     reported as its engine event; when the export ends, EndExport gives its code instead.
+//  8. An export holds the whole period it names, whatever period the camera plays: a camera on
+//     disk (the local driver) is read through the export's own reading (PlaybackExportReading.h),
+//     opened over the export's period by OpenExportReading, and every locate, key-frame and
+//     frame request of the export goes there; its frame numbers are that reading's. A camera of
+//     another driver is read through the playing session. The reading lives until EndExport and
+//     is freed from a posted call, never inside one of its own events.
 #pragma once
 
 #include "foundation/threads/SharedHandle.h"
@@ -58,8 +64,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+class TDeferredExecute;
 class TPlaybackExportManager;
+class TPlaybackExportReading;
 class TMediaVaultBlockMaker;
 struct TMediaVaultStoredBlock;
 
@@ -100,6 +109,9 @@ public:
     // Ends the export and frees the engine after completing its files: gives 0, or the engine's
     // event code when they could not be completed.
     std::uint8_t EndExport();
+    // Opens the export's own reading of [InitialTime, FinalTime] (contract 8); its end goes to the
+    // manager's ExportReadingOpened. False when this camera's export reads the playing session.
+    bool OpenExportReading(TDateTime InitialTime, TDateTime FinalTime);
     // Asks the driver for the first record at or after Time; the answer goes to the manager's
     // FrameLocated.
     void RequestLocate(TDateTime Time);
@@ -129,7 +141,8 @@ public:
     // delivered frame: after a frame that could not be read, the export goes on with the next one
     // instead of going back to the key frame, which would write the frames before it again.
     void ContinueAfter(std::int64_t Index);
-    TPlaybackSequencedChannel* ExportChannel() const { return exportChannel_; }
+    // The channel the export's frames are read through: its own reading's, or else this stage's.
+    TPlaybackSequencedChannel* ExportChannel() const;
     // The bytes the current engine counted for its part after its last write (0 without an
     // engine); any thread.
     std::int64_t GetEngineExportedBytes() const;
@@ -159,6 +172,8 @@ public:
     TPlaybackFrameExportedEvent OnFrameExported;
 
 protected:
+    // A new reading for OpenExportReading (a test may watch what it is asked).
+    virtual std::unique_ptr<TPlaybackExportReading> MakeExportReading();
     void DoPlaybackFrameIndexMetadataReceived(TPlaybackErrorCode ErrorCode, std::int32_t RequestID,
                                               const TPlaybackMetadata& Metadata) override;
     void DoPlaybackKeyFrameIndexReceived(TPlaybackErrorCode ErrorCode, std::int32_t RequestID,
@@ -217,6 +232,15 @@ private:
     void PostResults();
     bool ResultsMessage(TObject* Sender, TMessage& Msg);
     void CancelExportRequests();
+    // The stage the export's requests go to: its own reading, or this one.
+    TPlaybackTransportLayer& Source();
+    // Answers to this export's locate and key-frame requests, from this stage or its reading;
+    // false when the answer is not the export's.
+    bool TakeLocateAnswer(TPlaybackErrorCode ErrorCode, std::int32_t RequestID,
+                          const TPlaybackMetadata& Metadata);
+    bool TakeKeyFrameAnswer(TPlaybackErrorCode ErrorCode, std::int32_t RequestID, std::int64_t KeyFrameIndex);
+    // Ends the export's reading: it is freed from a posted call (contract 8).
+    void RetireReading();
     // Under engineLock_: copies the settings into an engine, or into both engines there are.
     void ConfigureEngine(TPlaybackExportingEngine& Engine);
     void ConfigureEngines();
@@ -245,6 +269,12 @@ private:
     // Made with the jobs; used by the prepare job only.
     std::unique_ptr<TMediaVaultBlockMaker> blockMaker_;
     TPlaybackSequencedChannel* exportChannel_ = nullptr; // owned by the sequenced stage
+    // The running export's own reading, and its channel (owned by the reading).
+    std::unique_ptr<TPlaybackExportReading> reading_;
+    TPlaybackSequencedChannel* readingChannel_ = nullptr;
+    // Readings of ended exports, until the posted call frees them.
+    std::vector<std::unique_ptr<TPlaybackExportReading>> retiredReadings_;
+    std::unique_ptr<TDeferredExecute> deferred_;
     TPlaybackRequestList locateRequests_;
     TPlaybackRequestList keyFrameRequests_;
     TCameraDataImage image_;

@@ -17,12 +17,16 @@
 #include "player/exporting/MediaPlayerExportProgress.h"
 #include "player/exportpanel/AVICompressorChoiceForm.h"
 #include "player/exportpanel/MediaPlayerExportMP4Options.h"
+#include "player/exportpanel/MediaPlayerExportOptionsDialog.h"
 #include "player/exportpanel/ModalTestSupport.h"
 #include "player/panels/MediaPlayerToolPanels.h"
+#include "player/panels/TimePanelTestSupport.h"
 #include "player/start/ExportInformation.h"
+#include "player/toolbox/MediaPlayerToolBox.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
 #include "player/window/MediaPlayerWindow.h"
 #include "player/window/MediaPlayerWindowTestSupport.h"
+#include "ui/controls/FadeButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,9 +38,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -294,4 +300,102 @@ TEST_F(ExportToolEndToEndTest, AnMP4ThatCannotBeWrittenIsReportedNotFinished) {
                               .arg(PeriodRoot(panel) + QStringLiteral("S1_Cam1"))});
     EXPECT_TRUE(questions_.isEmpty());
     EXPECT_NE(panel.Progress().StatusLabel()->text(), QStringLiteral("Exportação concluída"));
+}
+
+// After a shorter period was played from the Time panel (stop, "Personalizado" 12:00:01 to
+// 12:00:02, play), an export of the whole offered period still holds every recorded picture of it,
+// in each of the four formats, counted in what was written: the export reads its own period, not
+// the one the cameras play.
+TEST_F(ExportToolEndToEndTest, AfterAShorterPeriodWasPlayedEveryFormatHoldsTheWholePeriod) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    const TDateTime initial = panel.GetInitialTime();
+    const TDateTime final = panel.GetFinalTime();
+    const QString initialText = panel.tpInitialTime->text();
+    const QString finalText = panel.tpFinalTime->text();
+    std::int64_t elapsed = 0;
+    QTest::mouseClick(window_->btnStop, Qt::LeftButton);
+    window_->ToolBox().SelectButton(mtTime);
+    TF_MediaPlayerToolPanelTime& time = window_->ToolPanels().Time().GetPanel();
+    RunWindowTimers(clock_, elapsed, 450);
+    ASSERT_TRUE(time.isEnabled());
+    TypeCustomPeriod(time, QStringLiteral("02/03/2026"), QStringLiteral("12:00:01"),
+                     QStringLiteral("12:00:02"));
+    ASSERT_EQ(time.cbTimePeriod->currentText(), QStringLiteral("Personalizado"));
+    QTest::mouseClick(window_->btnPlayForward, Qt::LeftButton);
+    const TPlaybackTimePeriod played = window_->ControlManager().GetSessionPeriod();
+    ASSERT_EQ(DateTimeToMilliseconds(played.InitialDate + played.InitialTime),
+              DateTimeToMilliseconds(T0) + 1000);
+    ASSERT_TRUE(Until([&] {
+        RunWindowTimers(clock_, elapsed, 20);
+        return DateTimeToMilliseconds(window_->GetCurrentTime()) >= DateTimeToMilliseconds(T0) + 1200;
+    }));
+
+    // The Export panel follows the period played; the person types the whole period back in. Each
+    // format then holds its 75 pictures.
+    window_->ToolBox().SelectButton(mtExport);
+    RunWindowTimers(clock_, elapsed, 450);
+    TypeInto(panel.tpInitialTime, initialText);
+    TypeInto(panel.tpFinalTime, finalText);
+    ASSERT_EQ(DateTimeToMilliseconds(panel.GetInitialTime()), DateTimeToMilliseconds(initial));
+    ASSERT_EQ(DateTimeToMilliseconds(panel.GetFinalTime()), DateTimeToMilliseconds(final));
+    const auto okOptions = [](QWidget* Modal) {
+        if (auto* compressor = dynamic_cast<TF_AVICompressorChoice*>(Modal)) {
+            compressor->cbCompressor->setCurrentIndex(
+                compressor->cbCompressor->findText(QStringLiteral("Motion JPEG")));
+            compressor->btnOK->click();
+        } else if (auto* options = dynamic_cast<TF_MediaPlayerExportOptionsDialog*>(Modal)) {
+            options->btnOK->click();
+        } else if (auto* mp4 = dynamic_cast<TF_MediaPlayerExportMP4Options*>(Modal)) {
+            mp4->btnOK->click();
+        } else {
+            static_cast<QDialog*>(Modal)->reject();
+        }
+    };
+    const QString camera = QStringLiteral("S1_Cam2");
+    const std::vector<std::pair<QString, std::function<std::vector<int>(const QString&)>>> formats = {
+        // A native export's frames are the recorded ones, told apart by their bytes.
+        {QStringLiteral("Nativo"),
+         [](const QString& Folder) {
+             std::vector<int> numbers;
+             for (const TReadBackFrame& frame : ReadTestVault(Folder, mkVideo)) {
+                 const auto recorded =
+                     std::find_if(stream_->begin(), stream_->end(),
+                                  [&](const TElementaryFrame& F) { return F.Data == frame.Frame.Bytes; });
+                 numbers.push_back(recorded == stream_->end() ? -1 : int(recorded - stream_->begin()));
+             }
+             return numbers;
+         }},
+        {QStringLiteral("MP4"),
+         [](const QString& Folder) { return ReadVideo(Folder + "/Video_1.mp4").Numbers; }},
+        {QStringLiteral("AVI"),
+         [](const QString& Folder) { return ReadVideo(Folder + "/Video_1.avi").Numbers; }},
+        // One picture a file, named by its time: the first and the last are read.
+        {QStringLiteral("JPEG"),
+         [](const QString& Folder) {
+             const QStringList files =
+                 QDir(Folder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+             std::vector<int> numbers(std::size_t(files.size()), -1);
+             if (!files.isEmpty()) {
+                 numbers.front() = PictureNumbers(Folder + u'/' + files.first(), kWidth, kHeight).at(0);
+                 numbers.back() = PictureNumbers(Folder + u'/' + files.last(), kWidth, kHeight).at(0);
+             }
+             return numbers;
+         }},
+    };
+    bool first = true;
+    for (const auto& [format, numbersIn] : formats) {
+        SCOPED_TRACE(format.toStdString());
+        errors_.clear();
+        questions_.clear();
+        QDir(target_.path()).removeRecursively();
+        QDir().mkpath(target_.path());
+        Export(panel, format, first ? QList<int>{1} : QList<int>{}, okOptions);
+        first = false;
+        EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+        EXPECT_EQ(questions_, QStringList{kSuccess});
+        const std::vector<int> numbers = numbersIn(PeriodRoot(panel) + camera);
+        ASSERT_EQ(numbers.size(), std::size_t(kFrames));
+        EXPECT_EQ(numbers.front(), 0);
+        EXPECT_EQ(numbers.back(), kFrames - 1);
+    }
 }

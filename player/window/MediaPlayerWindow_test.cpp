@@ -23,6 +23,7 @@
 #include "player/panels/KestSeekTimeLabel.h"
 #include "player/panels/MediaPlayerToolPanelTime.h"
 #include "player/panels/MediaPlayerToolPanels.h"
+#include "player/panels/TimePanelTestSupport.h"
 #include "player/toolbox/MediaPlayerToolBox.h"
 #include "player/window/MediaPlayerPipelineCameraTestSupport.h"
 #include "player/window/MediaPlayerWindowTestSupport.h"
@@ -627,22 +628,10 @@ TEST_F(MediaPlayerWindow, PlayAfterAStopPlaysATypedPeriodBeforeTheTimeShown) {
     TF_MediaPlayerToolPanelTime& panel = window.ToolPanels().Time().GetPanel();
     ASSERT_TRUE(panel.isVisible());
     ASSERT_TRUE(panel.isEnabled());
-    panel.cbTimePeriod->setFocus();
-    QTest::keyClick(panel.cbTimePeriod, Qt::Key_End);
+    TypeCustomPeriod(panel, QStringLiteral("02/03/2026"), QStringLiteral("12:00:02"),
+                     QStringLiteral("12:00:06"));
     ASSERT_EQ(panel.cbTimePeriod->currentText(), QStringLiteral("Personalizado"));
-    if (!panel.chkUseTime->isChecked())
-        QTest::mouseClick(panel.chkUseTime, Qt::LeftButton, {}, QPoint(4, panel.chkUseTime->height() / 2));
     ASSERT_TRUE(panel.chkUseTime->isChecked());
-    const auto type = [](QWidget* Edit, const QString& Text) {
-        Edit->setFocus();
-        QTest::keyClick(Edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(Edit, Text);
-        QTest::keyClick(Edit, Qt::Key_Tab);
-    };
-    type(panel.deInitialDate, QStringLiteral("02/03/2026"));
-    type(panel.deFinalDate, QStringLiteral("02/03/2026"));
-    type(panel.tpInitialTime, QStringLiteral("12:00:02"));
-    type(panel.tpFinalTime, QStringLiteral("12:00:06"));
     EXPECT_EQ(panel.deInitialDate->text(), QStringLiteral("02/03/2026"));
     EXPECT_EQ(panel.tpInitialTime->text(), QStringLiteral("12:00:02"));
     EXPECT_EQ(panel.tpFinalTime->text(), QStringLiteral("12:00:06"));

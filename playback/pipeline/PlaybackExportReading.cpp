@@ -1,0 +1,94 @@
+#include "playback/pipeline/PlaybackExportReading.h"
+
+#include <cmath>
+
+namespace {
+
+// One recording slot: the index and data files of a camera hold half an hour each.
+constexpr std::int64_t kSlotMilliseconds = 30 * 60 * 1000;
+
+} // namespace
+
+TPlaybackTimePeriod TPlaybackExportReading::PeriodFor(TDateTime InitialTime, TDateTime FinalTime) {
+    const TDateTime from = IncMilliSecond(InitialTime, -kSlotMilliseconds);
+    const TDateTime to = IncMilliSecond(FinalTime, kSlotMilliseconds);
+    TPlaybackTimePeriod period;
+    period.SecondsAgo = -1;
+    period.InitialDate = std::trunc(from);
+    period.InitialTime = from - std::trunc(from);
+    period.FinalDate = std::trunc(to);
+    period.FinalTime = to - std::trunc(to);
+    return period;
+}
+
+void TPlaybackExportReading::Open(TPlaybackCommDriverType DriverType, const TServerConnectionData& Connection,
+                                  const QString& Server, const QString& Key,
+                                  const TPlaybackSessionData& Data) {
+    sessionData_ = Data;
+    opening_ = true;
+    SetConnectionData(Connection);
+    SetEncryptionKey(Key);
+    SetDriverType(DriverType);
+    if (!Driver())
+        return Opened(false);
+    SetServer(Server);
+    Connect();
+}
+
+void TPlaybackExportReading::Opened(bool Success) {
+    if (!opening_)
+        return;
+    opening_ = false;
+    if (OnOpened)
+        OnOpened(Success, Success ? GetPlaybackSessionInfo().RecordCount : 0);
+}
+
+void TPlaybackExportReading::DoConnectionError(std::int32_t ErrorCode, const QString& ErrorText) {
+    TPlaybackSequencedTransportLayer::DoConnectionError(ErrorCode, ErrorText);
+    Opened(false);
+}
+
+void TPlaybackExportReading::DoLoginOK() {
+    TPlaybackSequencedTransportLayer::DoLoginOK();
+    if (!opening_)
+        return;
+    try {
+        OpenPlaybackSession(sessionData_);
+    } catch (const Exception&) {
+        // A camera without a folder to read: nothing of it can be exported.
+        Opened(false);
+    }
+}
+
+void TPlaybackExportReading::DoLoginError(std::uint8_t Code) {
+    TPlaybackSequencedTransportLayer::DoLoginError(Code);
+    Opened(false);
+}
+
+void TPlaybackExportReading::DoPlaybackSessionOpened() {
+    TPlaybackSequencedTransportLayer::DoPlaybackSessionOpened();
+    Opened(true);
+}
+
+void TPlaybackExportReading::DoPlaybackMsg(TPlaybackMsgType MsgType, const QString& Msg) {
+    TPlaybackSequencedTransportLayer::DoPlaybackMsg(MsgType, Msg);
+    // A driver says why a session cannot open instead of opening it.
+    if (MsgType == pmError)
+        Opened(false);
+}
+
+void TPlaybackExportReading::DoPlaybackFrameIndexMetadataReceived(TPlaybackErrorCode ErrorCode,
+                                                                  std::int32_t RequestID,
+                                                                  const TPlaybackMetadata& Metadata) {
+    if (OnIndexAnswer && OnIndexAnswer(ErrorCode, RequestID, Metadata))
+        return;
+    TPlaybackSequencedTransportLayer::DoPlaybackFrameIndexMetadataReceived(ErrorCode, RequestID, Metadata);
+}
+
+void TPlaybackExportReading::DoPlaybackKeyFrameIndexReceived(TPlaybackErrorCode ErrorCode,
+                                                             std::int32_t RequestID,
+                                                             std::int64_t KeyFrameIndex) {
+    if (OnKeyFrameAnswer && OnKeyFrameAnswer(ErrorCode, RequestID, KeyFrameIndex))
+        return;
+    TPlaybackSequencedTransportLayer::DoPlaybackKeyFrameIndexReceived(ErrorCode, RequestID, KeyFrameIndex);
+}
