@@ -8,6 +8,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -20,6 +21,19 @@ constexpr int32_t WorkAlignment = 64;
 
 int32_t WorkStride(int32_t width) {
     return ((width + WorkAlignment - 1) / WorkAlignment) * WorkAlignment * 3;
+}
+
+// The widest block of BGR pixels that any of the scaler's paths writes at once: the 4:2:0 and
+// 4:2:2 converters write 16 pixels (48 bytes) a step, the general scaler's packed output 8. A
+// row that holds its width rounded up to this keeps every block to itself.
+constexpr int64_t WidestBlock = 16;
+
+// Whether rows `stride` bytes apart give every block of a `width`-pixel row room within the row,
+// so that the conversion may write straight into them: then no block reaches into another row or
+// past the last one, and no column is left out.
+bool RowsHoldWholeBlocks(int32_t width, int32_t stride) {
+    const int64_t blockPixels = (int64_t(width) + WidestBlock - 1) / WidestBlock * WidestBlock;
+    return std::abs(int64_t(stride)) >= blockPixels * 3;
 }
 
 // The matrix the stream signals, read as FFmpeg's scaler reads it: values outside the table it
@@ -133,17 +147,16 @@ TBGRConverter::~TBGRConverter() {
     Release();
 }
 
-// Hands the conversion, when there is a whole one, to the store of kept conversions.
+// Hands the conversion to the store of kept conversions.
 void TBGRConverter::Release() {
-    if (context_ && work_) {
-        const int64_t bytes = int64_t(workStride_) * (int64_t(height_) + 1);
+    if (context_) {
+        const int64_t bytes = work_ ? int64_t(workStride_) * (int64_t(height_) + 1) : 0;
         KeptConversions().Keep(
             {context_, work_.release(), workStride_, bytes, format_, width_, height_, colours_});
-    } else {
-        sws_freeContext(context_);
     }
     context_ = nullptr;
     work_.reset();
+    workStride_ = 0;
 }
 
 bool TBGRConverter::Prepare(int32_t format, int32_t width, int32_t height, TPictureColours colours) {
@@ -161,14 +174,6 @@ bool TBGRConverter::Prepare(int32_t format, int32_t width, int32_t height, TPict
         workStride_ = kept.WorkStride;
         return true;
     }
-    const int64_t stride = WorkStride(width);
-    const int64_t bytes = stride * (int64_t(height) + 1);
-    if (bytes > INT32_MAX)
-        return false;
-    work_.reset(static_cast<uint8_t*>(av_malloc(size_t(bytes))));
-    workStride_ = int32_t(stride);
-    if (!work_)
-        return false;
     context_ = sws_getContext(width, height, static_cast<AVPixelFormat>(format), width, height,
                               AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!context_)
@@ -190,10 +195,29 @@ bool TBGRConverter::Prepare(int32_t format, int32_t width, int32_t height, TPict
     return true;
 }
 
+bool TBGRConverter::PrepareWork() {
+    if (work_)
+        return true;
+    const int64_t stride = WorkStride(width_);
+    const int64_t bytes = stride * (int64_t(height_) + 1);
+    if (bytes > INT32_MAX)
+        return false;
+    work_.reset(static_cast<uint8_t*>(av_malloc(size_t(bytes))));
+    workStride_ = int32_t(stride);
+    return work_ != nullptr;
+}
+
 bool TBGRConverter::Convert(int32_t format, const uint8_t* const planes[], const int pitches[],
                             uint8_t* destination, int32_t destinationStride, int32_t width, int32_t height,
                             TPictureColours colours) {
     if (!destination || width <= 0 || height <= 0 || !Prepare(format, width, height, colours))
+        return false;
+    if (RowsHoldWholeBlocks(width, destinationStride)) {
+        uint8_t* const rows[4] = {destination, nullptr, nullptr, nullptr};
+        const int strides[4] = {destinationStride, 0, 0, 0};
+        return sws_scale(context_, planes, pitches, 0, height, rows, strides) == height;
+    }
+    if (!PrepareWork())
         return false;
     uint8_t* const rows[4] = {work_.get(), nullptr, nullptr, nullptr};
     const int strides[4] = {workStride_, 0, 0, 0};

@@ -3,16 +3,19 @@
 //
 // Contract:
 //  1. Owned by one codec or decoder and used by its one thread; it keeps its conversion context
-//     and its working picture while the pixel format, the picture size and the colour description
-//     stay the same. When it lets them go (another picture, its destruction) they go to a small
-//     process-wide store, locked, from which the next converter for the same pictures takes them
-//     instead of setting up a context of its own; the store keeps the newest few (at most 16 MiB
-//     of working pictures) and frees the others.
-//  2. The conversion writes exactly `width` x 3 bytes of each of the `height` destination rows and
-//     nothing else. The converter's fast paths write whole blocks of pixels, past the end of a
-//     row and past the last row, and leave the last columns of a row out when the row has no room
-//     for a whole block; so they write into a working picture of their own, aligned and padded as
-//     FFmpeg allocates its pictures, whose rows are then copied into the destination.
+//     (and its working picture, when it needs one) while the pixel format, the picture size and
+//     the colour description stay the same. When it lets them go (another picture, its
+//     destruction) they go to a small process-wide store, locked, from which the next converter
+//     for the same pictures takes them instead of setting up a context of its own; the store
+//     keeps the newest few (at most 16 MiB of working pictures) and frees the others.
+//  2. The conversion writes the `height` destination rows and nothing outside them. The
+//     converter's fast paths write whole blocks of 16 pixels, past the last pixel of a row, and
+//     leave the last columns of a row out when the row has no room for a whole block. So where
+//     the rows lie far enough apart to hold `width` rounded up to 16 pixels (the bitmaps of the
+//     common picture widths), the conversion writes straight into them, and a row's padding after
+//     its last pixel may change; elsewhere it writes into a working picture of its own, aligned
+//     and padded as FFmpeg allocates its pictures, and copies exactly `width` x 3 bytes of each
+//     row from it into the destination.
 //  3. The colour matrix and range are those the stream signals, as FFmpeg's own scaler reads them:
 //     an unspecified or unknown matrix is BT.601, and the range is full for "JPEG" range (and for
 //     the "J" pixel formats), limited otherwise.
@@ -56,6 +59,9 @@ public:
 
 private:
     bool Prepare(int32_t format, int32_t width, int32_t height, TPictureColours colours);
+    // Makes the working picture for the prepared size when there is none yet; false when it
+    // cannot be allocated.
+    bool PrepareWork();
     void Release();
 
     SwsContext* context_ = nullptr;
@@ -63,7 +69,8 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     TPictureColours colours_;
-    // The working picture: `workStride_` bytes a row, padded after the last row.
+    // The working picture, made only for destinations whose rows cannot take the fast paths'
+    // blocks: `workStride_` bytes a row, padded after the last row.
     struct TFreeWork {
         void operator()(uint8_t* p) const;
     };

@@ -2,12 +2,14 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -32,8 +34,10 @@ TFramePtr MakeFrame(AVPixelFormat format, int width, int height) {
 // A picture of noise, so that every column and every colour plane counts.
 TFramePtr NoisePicture(AVPixelFormat format, int width, int height, std::mt19937& random) {
     TFramePtr frame = MakeFrame(format, width, height);
-    for (int plane = 0; plane < 3; ++plane) {
-        const int rows = plane > 0 && format == AV_PIX_FMT_YUV420P ? (height + 1) / 2 : height;
+    const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(format);
+    for (int plane = 0; plane < 4 && frame->data[plane]; ++plane) {
+        const int shift = plane == 1 || plane == 2 ? description->log2_chroma_h : 0;
+        const int rows = (height + (1 << shift) - 1) >> shift;
         for (int y = 0; y < rows; ++y)
             for (int x = 0; x < frame->linesize[plane]; ++x)
                 frame->data[plane][y * frame->linesize[plane] + x] = uint8_t(random());
@@ -75,20 +79,23 @@ constexpr uint8_t Canary = 0xC5;
 constexpr int CanaryBytes = 256;
 
 // A bitmap laid out as the program's bitmaps are (rows padded to 4 bytes), filled with the canary
-// and followed by canary bytes.
+// and with canary bytes before and after it.
 struct TGuardedBitmap {
     int Stride;
     int Height;
     std::vector<uint8_t> Bytes;
 
     TGuardedBitmap(int width, int height)
-        : Stride((width * 3 + 3) & ~3), Height(height), Bytes(size_t(Stride) * height + CanaryBytes, Canary) {
-    }
+        : Stride((width * 3 + 3) & ~3), Height(height),
+          Bytes(size_t(Stride) * height + 2 * CanaryBytes, Canary) {}
+    uint8_t* Bits() { return Bytes.data() + CanaryBytes; }
+    const uint8_t* Bits() const { return Bytes.data() + CanaryBytes; }
     bool CanaryIntact() const {
-        for (size_t i = size_t(Stride) * Height; i < Bytes.size(); ++i)
-            if (Bytes[i] != Canary)
-                return false;
-        return true;
+        const auto intact = [](const uint8_t* from, const uint8_t* to) {
+            return std::all_of(from, to, [](uint8_t byte) { return byte == Canary; });
+        };
+        return intact(Bytes.data(), Bits()) &&
+               intact(Bits() + size_t(Stride) * Height, Bytes.data() + Bytes.size());
     }
     // The picture rows without their padding, top row first; `bottomUp` for memory that holds
     // the bottom row first.
@@ -96,34 +103,40 @@ struct TGuardedBitmap {
         std::vector<uint8_t> rows(size_t(width) * 3 * size_t(Height));
         for (int y = 0; y < Height; ++y) {
             const int memoryRow = bottomUp ? Height - 1 - y : y;
-            std::memcpy(rows.data() + size_t(y) * width * 3, Bytes.data() + size_t(memoryRow) * Stride,
+            std::memcpy(rows.data() + size_t(y) * width * 3, Bits() + size_t(memoryRow) * Stride,
                         size_t(width) * 3);
         }
         return rows;
     }
 };
 
-// The fast converters write whole blocks of pixels: past the end of each row, past the last row,
-// and, in a row without room for a whole block, not at all into its last columns. Every width
-// from 8 to 400 (and 1918) of every 8-bit chroma format must give exactly the ffmpeg command's
-// picture and write nothing past the bitmap.
+// The fast converters write whole blocks of pixels: past the last pixel of each row and, in a row
+// without room for a whole block, not at all into its last columns. Rows with room for the blocks
+// are written straight, the others through a picture of the converter's own. Every width from 8
+// to 400 (and 1918 and 1920) of every 8-bit chroma format and of the hardware decoders' NV12
+// surfaces, at an even height (the 4:2:0 and 4:2:2 converters) and an odd one (the general
+// scaler), must give exactly the ffmpeg command's picture and write nothing outside the bitmap.
 TEST(BGRConverter, WritesEveryColumnAndNothingPastTheBitmapAtEveryWidth) {
     std::mt19937 random(38);
     std::vector<int> widths;
     for (int width = 8; width <= 400; ++width)
         widths.push_back(width);
     widths.push_back(1918);
-    for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV444P}) {
-        for (const int width : widths) {
-            const int height = 6;
-            const TFramePtr source = NoisePicture(format, width, height, random);
-            TBGRConverter converter;
-            TGuardedBitmap bitmap(width, height);
-            ASSERT_TRUE(converter.Convert(format, source->data, source->linesize, bitmap.Bytes.data(),
-                                          bitmap.Stride, width, height));
-            ASSERT_TRUE(bitmap.CanaryIntact()) << "format " << format << ", width " << width;
-            ASSERT_EQ(bitmap.Rows(width, false), ReferenceConversion(*source, {}))
-                << "format " << format << ", width " << width;
+    widths.push_back(1920);
+    for (const AVPixelFormat format :
+         {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV444P, AV_PIX_FMT_NV12}) {
+        for (const int height : {6, 5}) {
+            for (const int width : widths) {
+                const TFramePtr source = NoisePicture(format, width, height, random);
+                TBGRConverter converter;
+                TGuardedBitmap bitmap(width, height);
+                ASSERT_TRUE(converter.Convert(format, source->data, source->linesize, bitmap.Bits(),
+                                              bitmap.Stride, width, height));
+                ASSERT_TRUE(bitmap.CanaryIntact())
+                    << "format " << format << ", width " << width << ", height " << height;
+                ASSERT_EQ(bitmap.Rows(width, false), ReferenceConversion(*source, {}))
+                    << "format " << format << ", width " << width << ", height " << height;
+            }
         }
     }
 }
@@ -164,28 +177,29 @@ TEST(BGRConverter, ConvertsEachPictureAsItsOwnWhateverConversionsCameBefore) {
                 TBGRConverter fresh;
                 TBGRConverter& converter = own ? fresh : shared;
                 TGuardedBitmap bitmap(c.Width, height);
-                ASSERT_TRUE(converter.Convert(c.Format, sources[i]->data, sources[i]->linesize,
-                                              bitmap.Bytes.data(), bitmap.Stride, c.Width, height,
-                                              c.Colours));
+                ASSERT_TRUE(converter.Convert(c.Format, sources[i]->data, sources[i]->linesize, bitmap.Bits(),
+                                              bitmap.Stride, c.Width, height, c.Colours));
                 EXPECT_EQ(bitmap.Rows(c.Width, false), expected[i]);
             }
         }
     }
 }
 
-// Rows stored bottom-up (a negative stride) come out in the same order as the picture.
+// Rows stored bottom-up (a negative stride) come out in the same order as the picture, whether
+// the rows take the blocks straight (256 and 255 pixels) or through the converter's own picture.
 TEST(BGRConverter, WritesBottomUpRowsWithinTheBitmap) {
     std::mt19937 random(7);
-    const int width = 250;
     const int height = 10;
-    const TFramePtr source = NoisePicture(AV_PIX_FMT_YUV420P, width, height, random);
-    TBGRConverter converter;
-    TGuardedBitmap bitmap(width, height);
-    ASSERT_TRUE(converter.Convert(AV_PIX_FMT_YUV420P, source->data, source->linesize,
-                                  bitmap.Bytes.data() + size_t(height - 1) * bitmap.Stride, -bitmap.Stride,
-                                  width, height));
-    EXPECT_TRUE(bitmap.CanaryIntact());
-    EXPECT_EQ(bitmap.Rows(width, true), ReferenceConversion(*source, {}));
+    for (const int width : {250, 255, 256}) {
+        const TFramePtr source = NoisePicture(AV_PIX_FMT_YUV420P, width, height, random);
+        TBGRConverter converter;
+        TGuardedBitmap bitmap(width, height);
+        ASSERT_TRUE(converter.Convert(AV_PIX_FMT_YUV420P, source->data, source->linesize,
+                                      bitmap.Bits() + size_t(height - 1) * bitmap.Stride, -bitmap.Stride,
+                                      width, height));
+        EXPECT_TRUE(bitmap.CanaryIntact()) << "width " << width;
+        EXPECT_EQ(bitmap.Rows(width, true), ReferenceConversion(*source, {})) << "width " << width;
+    }
 }
 
 // Only the samples the encoders themselves make from BGR (limited range, BT.601) may skip the

@@ -99,7 +99,7 @@ TVideoFrameTypeSet GetVideoDecoderSupportedFrames(TVideoDecoderType type) {
 
 std::unique_ptr<TVideoDecoder> CreateVideoDecoder(TVideoDecoderType type) {
     const TVideoDecoderClass* c = GetVideoDecoderClass(type);
-    if (!c || !c->Create || !c->GetDecoderActivated())
+    if (!c || !c->GetDecoderActivated())
         return nullptr;
     return c->Create();
 }

@@ -93,7 +93,7 @@ struct TVideoDecoderClass {
     bool (*HardwareEnabled)() = nullptr;
     // The library files the variant needs, in the order it reports them.
     QStringList (*GetDecoderFiles)() = nullptr;
-    // A new instance; none for the variants this program does not build.
+    // A new instance; none for `vdNone` only.
     std::unique_ptr<TVideoDecoder> (*Create)() = nullptr;
 
     bool GetDecoderActivated() const;
@@ -194,8 +194,8 @@ extern const std::array<TVideoDecoderPreference, 15> VideoDecoderPreferenceTable
 // The class of a variant; none for `vdNone` or a value outside the enumeration.
 const TVideoDecoderClass* GetVideoDecoderClass(TVideoDecoderType type);
 TVideoFrameTypeSet GetVideoDecoderSupportedFrames(TVideoDecoderType type);
-// A new instance when the variant is built here and switched on; it may still be uninitialised
-// (library missing), which callers check with `IsInitialized`.
+// A new instance when the variant is switched on; it may still be uninitialised (library
+// missing), which callers check with `IsInitialized`.
 std::unique_ptr<TVideoDecoder> CreateVideoDecoder(TVideoDecoderType type);
 // The library files of every variant that can be created and initialised on this machine, each
 // once, in preference order: only files that lie beside the program and were loaded, so that

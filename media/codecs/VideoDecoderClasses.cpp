@@ -61,8 +61,6 @@ const TVideoFrameTypeSet H264Frames = {300, 301, 302};
 const TVideoFrameTypeSet H265Frames = {400, 401, 402};
 const TVideoFrameTypeSet MPEG4Frames = {100, 101, 102, 103};
 
-// The JPEG Library 1.5 has no decoder class in this program, as it has no binding here; its row
-// keeps the class-level answers, so the table stays whole.
 const std::array<TVideoDecoderClass, VideoDecoderTypeCount> VideoDecoderClassTable = {{
     {vdNone, vcNone, {}, boBottomUp, nullptr, nullptr, &NoFiles, nullptr},
     {vdJPEGIJL15,
@@ -72,7 +70,7 @@ const std::array<TVideoDecoderClass, VideoDecoderTypeCount> VideoDecoderClassTab
      "VideoDecoder_JPEG_IJL15_Activated",
      nullptr,
      &IJLFiles,
-     nullptr},
+     &MakeVideoDecoder<TVideoDecoderJPEGIJL15>},
     {vdJPEGIPP, vcJPEG, JPEGFrames, boTopDown, "VideoDecoder_JPEG_IPP_Activated", nullptr, &JPEGFiles,
      &MakeVideoDecoder<TVideoDecoderJPEGIPP>},
     {vdJPEGNative, vcJPEG, JPEGFrames, boBottomUp, "VideoDecoder_JPEG_Native_Activated", nullptr, &NoFiles,
@@ -122,6 +120,7 @@ const TVideoDecoderClass* GetVideoDecoderClass(TVideoDecoderType type) {
         return VideoDecoderClassTable[Type];                                                                 \
     }
 
+KESTROVA_DECODER_CLASS(TVideoDecoderJPEGIJL15, vdJPEGIJL15)
 KESTROVA_DECODER_CLASS(TVideoDecoderJPEGIPP, vdJPEGIPP)
 KESTROVA_DECODER_CLASS(TVideoDecoderJPEGNative, vdJPEGNative)
 KESTROVA_DECODER_CLASS(TVideoDecoderH263IPP, vdH263IPP)

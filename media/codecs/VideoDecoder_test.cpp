@@ -16,6 +16,8 @@
 
 #include <QFile>
 
+#include <turbojpeg.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -121,24 +123,31 @@ TEST_F(VideoDecoderTest, EveryVariantDecodesItsStreamAsTheFFmpegCommandDoes) {
         const char* stream;
         const char* reference;
         TVideoCompressionType compression;
-        const char* switchedOff; // a preferred variant to skip
+        std::vector<const char*> switchedOff; // preferred variants to skip
         TVideoDecoderType expected;
         double maxMeanDifference; // the JPEG decoders interpolate colour a little differently from ffmpeg
     };
+    const char* const jpeg15 = "VideoDecoder_JPEG_IJL15_Activated";
+    const char* const jpegLibrary = "VideoDecoder_JPEG_IPP_Activated";
     const Case cases[] = {
-        {"h264_64x48_ipp.h264", "h264_64x48_ipp.last.bgr", vcH264, nullptr, vdH264FFMPEG, 0},
-        {"h265_64x48.h265", "h265_64x48.last.bgr", vcH265, nullptr, vdH265FFMPEG, 0},
-        {"mpeg4_64x48.m4v", "mpeg4_64x48.last.bgr", vcMPEG4, nullptr, vdMPEG4FFMPEG, 0},
-        {"h263_128x96.h263", "h263_128x96.last.bgr", vcH263, nullptr, vdH263FFMPEG, 0},
-        {"mjpeg_64x48_damaged.mjpeg", "mjpeg_64x48_damaged.last.bgr", vcJPEG, nullptr, vdJPEGIPP, 2},
-        {"mjpeg_64x48_damaged.mjpeg", "mjpeg_64x48_damaged.last.bgr", vcJPEG,
-         "VideoDecoder_JPEG_IPP_Activated", vdJPEGNative, 2},
+        {"h264_64x48_ipp.h264", "h264_64x48_ipp.last.bgr", vcH264, {}, vdH264FFMPEG, 0},
+        {"h265_64x48.h265", "h265_64x48.last.bgr", vcH265, {}, vdH265FFMPEG, 0},
+        {"mpeg4_64x48.m4v", "mpeg4_64x48.last.bgr", vcMPEG4, {}, vdMPEG4FFMPEG, 0},
+        {"h263_128x96.h263", "h263_128x96.last.bgr", vcH263, {}, vdH263FFMPEG, 0},
+        {"mjpeg_64x48_damaged.mjpeg", "mjpeg_64x48_damaged.last.bgr", vcJPEG, {}, vdJPEGIJL15, 2},
+        {"mjpeg_64x48_damaged.mjpeg", "mjpeg_64x48_damaged.last.bgr", vcJPEG, {jpeg15}, vdJPEGIPP, 2},
+        {"mjpeg_64x48_damaged.mjpeg",
+         "mjpeg_64x48_damaged.last.bgr",
+         vcJPEG,
+         {jpeg15, jpegLibrary},
+         vdJPEGNative,
+         2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stream + std::string(c.switchedOff ? " without the preferred variant" : ""));
+        SCOPED_TRACE(c.stream + std::string(c.switchedOff.empty() ? "" : " without the preferred variants"));
         TScopedSettingsStores own;
-        if (c.switchedOff)
-            SwitchOff(c.switchedOff);
+        for (const char* name : c.switchedOff)
+            SwitchOff(name);
         const std::vector<TElementaryFrame> frames = ReadStream(c.compression, c.stream);
         ASSERT_GE(frames.size(), 3u);
         TDynamicVideoDecoder dynamic;
@@ -161,11 +170,15 @@ TEST_F(VideoDecoderTest, DamagedJpegPictureFailsAndTheNextOneDecodes) {
     const qsizetype frameHeader = oversized.indexOf(QByteArray("\xFF\xC0", 2));
     ASSERT_GT(frameHeader, 0);
     oversized.replace(frameHeader + 5, 4, QByteArray("\x4E\x20\x4E\x20", 4));
-    for (const char* off : {"", "VideoDecoder_JPEG_IPP_Activated"}) {
-        SCOPED_TRACE(off);
+    const std::vector<std::vector<const char*>> switchedOff = {
+        {},
+        {"VideoDecoder_JPEG_IJL15_Activated"},
+        {"VideoDecoder_JPEG_IJL15_Activated", "VideoDecoder_JPEG_IPP_Activated"}};
+    for (const std::vector<const char*>& off : switchedOff) {
+        SCOPED_TRACE(::testing::Message() << off.size() << " preferred variants switched off");
         TScopedSettingsStores own;
-        if (*off)
-            SwitchOff(off);
+        for (const char* name : off)
+            SwitchOff(name);
         TDynamicVideoDecoder dynamic;
         TFastDIB picture;
         std::vector<TDecodeResult> results;
@@ -175,6 +188,56 @@ TEST_F(VideoDecoderTest, DamagedJpegPictureFailsAndTheNextOneDecodes) {
         EXPECT_EQ(dynamic.DecodeVideoFrame(FrameOf(oversized, 10), &picture), drFailed);
         EXPECT_EQ(picture.Width(), 64);
         EXPECT_EQ(picture.AbsHeight(), 48);
+    }
+}
+
+// A single-channel picture is an 8-bit bottom-up bitmap with the grey palette from the JPEG
+// Library 1.5 and from the built-in decoder, also in a bitmap whose palette was changed since its
+// last 8-bit picture (a filter's); the JPEG codec library gives it as 24-bit BGR, top-down.
+TEST_F(VideoDecoderTest, SingleChannelJpegGivesGreyPictures) {
+    const int width = 24;
+    const int height = 16;
+    std::vector<uint8_t> grey(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        std::fill_n(grey.begin() + y * width, width, uint8_t(40 + 10 * y));
+    tjhandle compressor = tjInitCompress();
+    unsigned char* jpegBytes = nullptr;
+    unsigned long jpegSize = 0;
+    ASSERT_EQ(tjCompress2(compressor, grey.data(), width, width, height, TJPF_GRAY, &jpegBytes, &jpegSize,
+                          TJSAMP_GRAY, 100, 0),
+              0);
+    const QByteArray jpeg(reinterpret_cast<const char*>(jpegBytes), qsizetype(jpegSize));
+    tjFree(jpegBytes);
+    tjDestroy(compressor);
+
+    struct Case {
+        std::vector<const char*> off;
+        TVideoDecoderType expected;
+        int bpp;
+    };
+    const Case cases[] = {
+        {{}, vdJPEGIJL15, 8},
+        {{"VideoDecoder_JPEG_IJL15_Activated"}, vdJPEGIPP, 24},
+        {{"VideoDecoder_JPEG_IJL15_Activated", "VideoDecoder_JPEG_IPP_Activated"}, vdJPEGNative, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "decoder " << int(c.expected));
+        TScopedSettingsStores own;
+        for (const char* name : c.off)
+            SwitchOff(name);
+        TDynamicVideoDecoder dynamic;
+        TFastDIB picture(4, 4, 8);
+        picture.Palette().fill(0x00FF0000);
+        ASSERT_EQ(dynamic.DecodeVideoFrame(FrameOf(jpeg, 10), &picture), drOK);
+        EXPECT_EQ(CurrentType(dynamic), c.expected);
+        ASSERT_EQ(picture.Bpp(), c.bpp);
+        EXPECT_EQ(picture.Width(), width);
+        EXPECT_EQ(picture.IsTopDown(), c.expected == vdJPEGIPP);
+        for (uint32_t i = 0; c.bpp == 8 && i < 256; ++i)
+            ASSERT_EQ(picture.Palette()[i], (i << 16) | (i << 8) | i) << "palette entry " << i;
+        for (int y = 0; y < height; ++y)
+            for (int i = 0; i < width * c.bpp / 8; ++i)
+                ASSERT_NEAR(picture.Line(y)[i], 40 + 10 * y, 1) << "row " << y << ", byte " << i;
     }
 }
 
@@ -283,48 +346,79 @@ TEST_F(VideoDecoderTest, RequestedRecreationWaitsForTheNextKeyFrame) {
     EXPECT_FALSE(dynamic.Decoder()->RecreationRequested());
 }
 
-// The variant each frame code gets, by the switches in the registry and the libraries present.
+// The variant each frame code gets, by the switches in the registry and the libraries present:
+// the built-in ones, each of which may be missing, and the fallback library of decoder sets, which
+// the program does not have (so the variants over the H.263 library and the fallback one are
+// chosen only where a library supplies their sets).
 TEST_F(VideoDecoderTest, PreferenceTableSkipsSwitchedOffAndMissingVariants) {
+    const char* const codecs = "KSV32Codecs.dll";
+    const char* const jpegLibrary = "KSV32CodecJPEG.dll";
+    const char* const jpeg15 = "IJL15fix.dll";
     struct Case {
         const char* name;
-        std::vector<const char*> off;
-        bool fallbackLibrary; // "KSVDecoders.dll" provides the H.263, H.264 and MPEG-4 sets
-        bool cuda;            // hardware decoding switched on (no graphics card here)
+        std::vector<const char*> off;     // switched off in the registry
+        std::vector<const char*> missing; // built-in libraries made missing
+        bool fallbackLibrary;             // "KSVDecoders.dll" provides the H.263, H.264 and MPEG-4 sets
+        bool cuda;                        // hardware decoding switched on (no graphics card here)
         uint16_t frameType;
         TVideoDecoderType expected;
     };
     const Case cases[] = {
-        {"H.264 by FFmpeg", {}, false, false, 300, vdH264FFMPEG},
-        {"H.264 by FFmpeg with the library set present", {}, true, false, 301, vdH264FFMPEG},
-        {"H.264 with CUDA on", {}, false, true, 300, vdH264FFMPEG},
-        {"H.264 FFmpeg off", {"VideoDecoder_H264_FFMPEG_Activated"}, true, false, 300, vdH264IPP},
-        {"H.264 FFmpeg off, no library set",
-         {"VideoDecoder_H264_FFMPEG_Activated"},
+        {"JPEG code 1 by the JPEG Library 1.5", {}, {}, false, false, 1, vdJPEGIJL15},
+        {"JPEG code 10 by the JPEG Library 1.5", {}, {}, false, false, 10, vdJPEGIJL15},
+        {"JPEG code 11 skips the JPEG Library 1.5", {}, {}, false, false, 11, vdJPEGIPP},
+        {"JPEG Library 1.5 off", {"VideoDecoder_JPEG_IJL15_Activated"}, {}, false, false, 10, vdJPEGIPP},
+        {"JPEG Library 1.5 missing", {}, {jpeg15}, false, false, 1, vdJPEGIPP},
+        {"JPEG codec library off, code 11",
+         {"VideoDecoder_JPEG_IPP_Activated"},
+         {},
          false,
          false,
-         300,
-         vdNone},
-        {"MPEG-4 prefers the library set", {}, true, false, 100, vdMPEG4IPP},
-        {"MPEG-4 library set off", {"VideoDecoder_MPEG4_IPP_Activated"}, true, false, 101, vdMPEG4FFMPEG},
-        {"H.263 prefers the library set", {}, true, false, 200, vdH263IPP},
-        {"JPEG code 11 skips the JPEG Library 1.5", {}, false, false, 11, vdJPEGIPP},
-        {"JPEG library off", {"VideoDecoder_JPEG_IPP_Activated"}, false, false, 10, vdJPEGNative},
+         11,
+         vdJPEGNative},
+        {"both JPEG libraries missing", {}, {jpeg15, jpegLibrary}, false, false, 10, vdJPEGNative},
         {"JPEG all off",
-         {"VideoDecoder_JPEG_IPP_Activated", "VideoDecoder_JPEG_Native_Activated"},
+         {"VideoDecoder_JPEG_IJL15_Activated", "VideoDecoder_JPEG_IPP_Activated",
+          "VideoDecoder_JPEG_Native_Activated"},
+         {},
          false,
          false,
          1,
          vdNone},
-        {"H.265 off", {"VideoDecoder_H265_FFMPEG_Activated"}, false, false, 400, vdNone},
-        {"MxPEG", {}, false, false, 501, vdMxPEG},
-        {"MxPEG off", {"VideoDecoder_MXPEG_Activated"}, false, false, 500, vdNone},
-        {"unknown code", {}, true, false, 700, vdNone},
+        {"MPEG-4 by FFmpeg", {}, {}, false, false, 100, vdMPEG4FFMPEG},
+        {"MPEG-4 prefers the library set", {}, {}, true, false, 100, vdMPEG4IPP},
+        {"MPEG-4 library set off", {"VideoDecoder_MPEG4_IPP_Activated"}, {}, true, false, 101, vdMPEG4FFMPEG},
+        {"MPEG-4 without the FFmpeg-based library", {}, {codecs}, false, false, 102, vdNone},
+        {"H.263 by FFmpeg", {}, {}, false, false, 200, vdH263FFMPEG},
+        {"H.263 prefers the library set", {}, {}, true, false, 200, vdH263IPP},
+        {"H.263 FFmpeg off", {"VideoDecoder_H263_FFMPEG_Activated"}, {}, false, false, 201, vdNone},
+        {"H.264 by FFmpeg", {}, {}, false, false, 300, vdH264FFMPEG},
+        {"H.264 by FFmpeg with the library set present", {}, {}, true, false, 301, vdH264FFMPEG},
+        {"H.264 with CUDA on", {}, {}, false, true, 300, vdH264FFMPEG},
+        {"H.264 FFmpeg off", {"VideoDecoder_H264_FFMPEG_Activated"}, {}, true, false, 300, vdH264IPP},
+        {"H.264 FFmpeg off, no library set",
+         {"VideoDecoder_H264_FFMPEG_Activated"},
+         {},
+         false,
+         false,
+         300,
+         vdNone},
+        {"H.264 without the FFmpeg-based library", {}, {codecs}, true, false, 302, vdH264IPP},
+        {"H.265 by FFmpeg", {}, {}, false, false, 400, vdH265FFMPEG},
+        {"H.265 off", {"VideoDecoder_H265_FFMPEG_Activated"}, {}, false, false, 400, vdNone},
+        {"H.265 without the FFmpeg-based library", {}, {codecs}, false, false, 401, vdNone},
+        {"MxPEG", {}, {}, false, false, 501, vdMxPEG},
+        {"MxPEG off", {"VideoDecoder_MXPEG_Activated"}, {}, false, false, 500, vdNone},
+        {"MxPEG library missing", {}, {"KSV32CodecMxPEG.dll"}, false, false, 500, vdNone},
+        {"unknown code", {}, {}, true, false, 700, vdNone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TScopedSettingsStores own;
         for (const char* name : c.off)
             SwitchOff(name);
+        for (const char* name : c.missing)
+            SetLibraryAvailability(QString::fromLatin1(name), TLibraryAvailability::laAbsent);
         if (c.fallbackLibrary) {
             // One fake serves the three families: its entries under every prefix.
             TLibraryBinding all = TFakeFamilyLibrary::Binding("KSVDecoders.dll", "H264");
@@ -345,6 +439,8 @@ TEST_F(VideoDecoderTest, PreferenceTableSkipsSwitchedOffAndMissingVariants) {
         }
         CudaDecodingEnabled = false;
         UnregisterLibraryBinding(QStringLiteral("KSVDecoders.dll"));
+        for (const char* name : c.missing)
+            SetLibraryAvailability(QString::fromLatin1(name), TLibraryAvailability::laPresent);
     }
 }
 
