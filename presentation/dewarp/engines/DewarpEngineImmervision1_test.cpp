@@ -354,7 +354,8 @@ TEST_F(Immervision1Engine, MappedRequestsAndTheJoystickMoveTheCurrentView) {
     engine.AbsolutePTZ(ptzarZoom, 50, 50);
     Finish(engine);
     EXPECT_EQ(Position(engine, 2), (TDewarpPosition{90, 68, 101}));
-    // Relative: -360..360 onto the range, added; out of the source range requests nothing.
+    // Relative: -360..360 onto the span, either end half of it, added; out of the source range
+    // requests nothing.
     engine.RelativePTZ(ptzarPan, -180, 50);
     Finish(engine);
     engine.RelativePTZ(ptzarZoom, 400, 50);
