@@ -301,6 +301,30 @@ TEST_F(DewarpMotion, AMoveWithoutDurationJumpsAndEmptyRequestsStartNothing) {
     EXPECT_EQ(engine.Position, (TDewarpPosition{20, 7, 28}));
 }
 
+// Each step starts from where the view is then: a library that keeps the view in its range, or
+// another hand on it, is never overruled by a target worked out before.
+TEST_F(DewarpMotion, AMoveInStepsTakesEachStepFromThePositionReadBack) {
+    TTestDewarpEngine engine;
+    engine.Motion.StartSteps({1, 0, -2}, 3);
+    EXPECT_EQ(engine.Position, (TDewarpPosition{1, 0, -2}));
+    EXPECT_TRUE(engine.Motion.Moving());
+    engine.Position = {10, 0, 0};
+    Run(100);
+    EXPECT_FALSE(engine.Motion.Moving());
+    EXPECT_EQ(engine.Position, (TDewarpPosition{12, 0, -4}));
+
+    // A move or a drift replaces it; nothing to take starts nothing.
+    engine.Motion.StartSteps({1, 0, 0}, 10);
+    engine.Motion.SetDriftSteps({0, 1, 0});
+    engine.Motion.SetDriftSteps({});
+    Run(100);
+    EXPECT_EQ(engine.Position, (TDewarpPosition{13, 1, -4}));
+    engine.Motion.StartSteps({}, 5);
+    engine.Motion.StartSteps({1, 0, 0}, 0);
+    EXPECT_FALSE(engine.Motion.Moving());
+    EXPECT_EQ(engine.Position, (TDewarpPosition{13, 1, -4}));
+}
+
 TEST_F(DewarpMotion, MoveAndDriftExcludeEachOther) {
     TTestDewarpEngine engine;
     engine.Motion.StartMove({100, 0, 0}, 1000);

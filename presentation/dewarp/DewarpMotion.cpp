@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kTickMs = 10;
-
 bool IsZero(const TDewarpPosition& p) {
     return p.Pan == 0 && p.Tilt == 0 && p.Zoom == 0;
 }
@@ -16,7 +14,7 @@ bool IsZero(const TDewarpPosition& p) {
 // A stopped timer of the motion's pace that calls `onTimer`.
 TSharedTimer* NewTickTimer(const TNotifyEvent& onTimer) {
     TSharedTimer* timer = NewSharedTimer();
-    timer->SetInterval(kTickMs);
+    timer->SetInterval(TDewarpMotion::TickMs);
     timer->SetOnTimer(onTimer);
     return timer;
 }
@@ -64,6 +62,7 @@ void TDewarpMotion::Apply(const TDewarpPosition& position) {
 void TDewarpMotion::StartMove(const TDewarpPosition& target, int durationMs) {
     SetDriftSteps({});
     StopTimer(moveTimer_);
+    stepsLeft_ = 0;
     start_ = readPosition_ ? readPosition_() : TDewarpPosition{};
     target_ = target;
     duration_ = durationMs;
@@ -94,6 +93,24 @@ void TDewarpMotion::StartAbsoluteMove(const TDewarpPosition& values, int duratio
               durationMs);
 }
 
+void TDewarpMotion::StartSteps(const TDewarpPosition& step, int count) {
+    if (IsZero(step) || count < 1)
+        return;
+    SetDriftSteps({});
+    StopTimer(moveTimer_);
+    step_ = step;
+    stepsLeft_ = count;
+    TakeStep();
+    if (stepsLeft_ > 0)
+        MoveTimer().Start();
+}
+
+void TDewarpMotion::TakeStep() {
+    const TDewarpPosition at = readPosition_ ? readPosition_() : TDewarpPosition{};
+    --stepsLeft_;
+    Apply({at.Pan + step_.Pan, at.Tilt + step_.Tilt, at.Zoom + step_.Zoom});
+}
+
 void TDewarpMotion::StopMove() {
     StopTimer(moveTimer_);
 }
@@ -105,6 +122,12 @@ bool TDewarpMotion::Moving() const {
 void TDewarpMotion::MoveTick(TObject*) {
     if (!TimerRuns(moveTimer_))
         return;
+    if (stepsLeft_ > 0) {
+        TakeStep();
+        if (stepsLeft_ == 0)
+            moveTimer_->Stop();
+        return;
+    }
     const std::int64_t elapsed = SharedTimerClock().ElapsedMs(startTick_);
     const std::int64_t progress = std::min<std::int64_t>(elapsed * 100 / duration_, 100);
     if (progress >= 100) {

@@ -13,8 +13,8 @@
 //     less jumps to the target at once.
 //  3. The drift applies its steps once when set (any step not 0) and again at every tick, through
 //     `ApplyStep`; all steps 0 stop it.
-//  4. A move and the drift exclude each other: starting a move stops the drift, and a drift with
-//     any step not 0 stops a move.
+//  4. A move (a move to a target or a series of steps) and the drift exclude each other: starting
+//     a move stops the drift and any other move, and a drift with any step not 0 stops a move.
 //  5. `Changed` runs after every position the motion applies.
 //  6. Nothing here raises; exceptions of the callbacks run inside timer ticks are dropped by the
 //     timer (see SharedTimer.h).
@@ -41,6 +41,9 @@ public:
     using TApplyPosition = std::function<void(const TDewarpPosition&)>;
     using TChanged = std::function<void()>;
 
+    // The pace of moves and drifts: the interval of both timers, in milliseconds.
+    static constexpr int TickMs = 10;
+
     TDewarpMotion(TReadPosition readPosition, TApplyPosition applyPosition, TApplyPosition applyStep,
                   TChanged changed);
     ~TDewarpMotion() override;
@@ -55,6 +58,10 @@ public:
     // An absolute request: each axis whose value is not 0 moves to that value, the others keep
     // theirs. A request without any value starts nothing.
     void StartAbsoluteMove(const TDewarpPosition& values, int durationMs);
+    // A move of `count` equal steps: `step` (a change) is taken at once and at every tick after,
+    // each from the position read back then, `count` times in all. Nothing for a step without any
+    // change or a count below 1.
+    void StartSteps(const TDewarpPosition& step, int count);
     void StopMove();
     bool Moving() const;
 
@@ -69,6 +76,7 @@ private:
     void MoveTick(TObject* sender);
     void DriftTick(TObject* sender);
     void Apply(const TDewarpPosition& position);
+    void TakeStep();
 
     TReadPosition readPosition_;
     TApplyPosition applyPosition_;
@@ -81,4 +89,6 @@ private:
     int duration_ = 0;
     TClockTime startTick_{};
     TDewarpPosition steps_;
+    TDewarpPosition step_; // of a move in steps
+    int stepsLeft_ = 0;    // 0 unless a move in steps runs
 };

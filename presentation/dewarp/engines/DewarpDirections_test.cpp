@@ -1,6 +1,6 @@
-// How the dewarped view moves for a person at the controls, on every engine with digital PTZ and
-// every mount its library knows: each control is applied to a picture of the direction chart and
-// the pictures before and after are compared.
+// How the dewarped view moves for a person at the controls, and what the views with several
+// sub-views show, on every engine with digital PTZ and every mount its library knows: each control
+// is applied to a picture of the direction chart and the pictures before and after are compared.
 #include "presentation/dewarp/engines/DewarpEngineACTi1.h"
 #include "presentation/dewarp/engines/DewarpEngineAxis1.h"
 #include "presentation/dewarp/engines/DewarpEngineAxis2.h"
@@ -13,14 +13,18 @@
 #include "presentation/ptz/VisualPTZControlSlider.h"
 #include "ui/controls/ControlsTestSupport.h"
 
+#include <QRectF>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,19 +34,47 @@ constexpr int kHeight = 120;
 // speed 100, about 520 ms at 50).
 constexpr int kLongestMoveMs = 550;
 
+// Where the sub-views of a view lie in the frame, as fractions of its width and height.
+using TLayout = std::vector<QRectF>;
+const TLayout kQuarters{{0, 0, .5, .5}, {.5, 0, .5, .5}, {0, .5, .5, .5}, {.5, .5, .5, .5}};
+const TLayout kHalves{{0, 0, 1, .5}, {0, .5, 1, .5}};
+// Samsung's three rectangles beside the lens circle, and its two under the panorama.
+const TLayout kBesideTheCircle{{.5, 0, .5, .5}, {0, .5, .5, .5}, {.5, .5, .5, .5}};
+const TLayout kUnderThePanorama{{0, .5, .5, .5}, {.5, .5, .5, .5}};
+
+// A toolbar view made of several sub-views.
+struct TMultiView {
+    T360DewarpToolbarButton Button;
+    TLayout Parts;
+};
+using TMultiViews = std::vector<TMultiView>;
+
+// The Axis engines and the Pelco engine offer relative requests without carrying them out;
+// GrandEye does not offer them.
+enum TRelativeRequests { rrCarriedOut, rrNotCarriedOut };
+
 struct TMountedEngine {
     const char* Name;
     TFisheyeMount Mount;
     std::function<std::unique_ptr<T360DewarpEngine>()> Make;
+    TMultiViews MultiViews;
+    TRelativeRequests Relative;
 };
 
 template <class TEngine, class TConfig>
-TMountedEngine Mounted(const char* Name, TFisheyeMount Mount, int CameraPosition) {
-    return {Name, Mount, [CameraPosition] {
+TMountedEngine Mounted(const char* Name, TFisheyeMount Mount, int CameraPosition, TMultiViews MultiViews,
+                       TRelativeRequests Relative = rrCarriedOut) {
+    return {Name, Mount,
+            [CameraPosition] {
                 TConfig config;
                 config.CameraPosition = CameraPosition;
                 return std::unique_ptr<T360DewarpEngine>(std::make_unique<TEngine>(config.Save()));
-            }};
+            },
+            std::move(MultiViews), Relative};
+}
+
+void PrintTo(const TMountedEngine& Engine, std::ostream* Out) {
+    *Out << Engine.Name;
 }
 
 std::string NameOf(const testing::TestParamInfo<TMountedEngine>& Info) {
@@ -65,12 +97,27 @@ const char* DirectionName(TDirection Direction) {
     return names[Direction];
 }
 
+double AngleBetween(const TFisheyeVector& A, const TFisheyeVector& B) {
+    const double dot = A[0] * B[0] + A[1] * B[1] + A[2] * B[2];
+    return std::acos(std::clamp(dot, -1.0, 1.0)) * 180 / std::numbers::pi;
+}
+
 // A picture drawn by an engine from the direction chart.
 class TPicture {
 public:
-    explicit TPicture(const TFastDIB& Frame) : frame_(Frame.Width(), -Frame.AbsHeight(), 24) {
-        for (int y = 0; y < Frame.AbsHeight(); ++y)
-            std::memcpy(frame_.Line(y), Frame.Line(y), std::size_t(Frame.Width()) * 3);
+    explicit TPicture(const TFastDIB& Frame)
+        : TPicture(Frame, QRect(0, 0, Frame.Width(), Frame.AbsHeight())) {}
+    // The part `Part` of a frame.
+    TPicture(const TFastDIB& Frame, const QRect& Part) : frame_(Part.width(), -Part.height(), 24) {
+        for (int y = 0; y < Part.height(); ++y)
+            std::memcpy(frame_.Line(y), Frame.Line(Part.top() + y) + Part.left() * 3,
+                        std::size_t(Part.width()) * 3);
+    }
+    // The part of the picture at `Fraction` of its width and height.
+    TPicture Part(const QRectF& Fraction) const {
+        return TPicture(frame_, QRectF(Fraction.x() * Width(), Fraction.y() * Height(),
+                                       Fraction.width() * Width(), Fraction.height() * Height())
+                                    .toRect());
     }
     int Width() const { return frame_.Width(); }
     int Height() const { return frame_.AbsHeight(); }
@@ -105,8 +152,35 @@ public:
         const auto a = At(Width() * 3 / 8, Height() / 2), b = At(Width() * 5 / 8, Height() / 2);
         if (!a || !b)
             return std::nullopt;
-        const double dot = (*a)[0] * (*b)[0] + (*a)[1] * (*b)[1] + (*a)[2] * (*b)[2];
-        return std::acos(std::clamp(dot, -1.0, 1.0)) * 180 / std::numbers::pi;
+        return AngleBetween(*a, *b);
+    }
+
+    // How far the view turned from `Other`: the mean angle between the directions the two show at
+    // nine points spread over the picture, in degrees; none where one of them shows nothing there.
+    std::optional<double> TurnFrom(const TPicture& Other) const {
+        double sum = 0;
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) {
+                const auto mine = At(Width() * i / 4, Height() * j / 4),
+                           theirs = Other.At(Width() * i / 4, Height() * j / 4);
+                if (!mine || !theirs)
+                    return std::nullopt;
+                sum += AngleBetween(*mine, *theirs);
+            }
+        return sum / 9;
+    }
+
+    // Whether the picture shows anything other than `Other` does: the largest angle between the
+    // directions the two show at the centre and at four points around it, in degrees (180 where
+    // one of them shows none).
+    double DifferenceFrom(const TPicture& Other) const {
+        double largest = 0;
+        for (const QPoint at : {QPoint(2, 2), QPoint(1, 1), QPoint(3, 1), QPoint(1, 3), QPoint(3, 3)}) {
+            const int x = Width() * at.x() / 4, y = Height() * at.y() / 4;
+            const auto mine = At(x, y), theirs = Other.At(x, y);
+            largest = std::max(largest, mine && theirs ? AngleBetween(*mine, *theirs) : 180.0);
+        }
+        return largest;
     }
 
     double BlackShare() const {
@@ -187,6 +261,18 @@ protected:
         }
         if (Seen && !seen)
             Seen();
+    }
+
+    // Clicks a view button of the engine's toolbar where it is drawn.
+    static void ClickView(T360DewarpEngine& Engine, T360DewarpToolbarButton Button) {
+        TFastDIB strip;
+        Engine.GetToolbarBitmap(strip, 640);
+        const T360DewarpToolbarBitmap* bitmap = Engine.Toolbar()->Bitmaps().LocateBitmap(Button);
+        ASSERT_TRUE(bitmap && Engine.Toolbar()->DrawnButtons().Contains(Button));
+        // The toolbar takes a click 4 pixels above where it lands.
+        const QPoint at = bitmap->HitRect.center() + QPoint(0, 4);
+        ASSERT_TRUE(Engine.ToolbarClicked(at.x(), at.y()));
+        ASSERT_EQ(Engine.Toolbar()->ViewType, Button);
     }
 
     TFastDIB chart;
@@ -273,56 +359,148 @@ TEST_P(DewarpDirections, EveryControlMovesTheViewAsSeenAndStopsAtTheLensRange) {
         }
 }
 
+// A person choosing a view made of several sub-views sees each look its own way, where the lens
+// sees: no two sub-views show one place (their centres at least 20° apart) and none is more than
+// half black.
+TEST_P(DewarpDirections, EverySubViewOfAMultiViewLooksItsOwnWayWhereTheLensSees) {
+    for (const TMultiView& multiView : GetParam().MultiViews) {
+        SCOPED_TRACE(testing::Message() << "view button " << int(multiView.Button));
+        const std::unique_ptr<T360DewarpEngine> engine = GetParam().Make();
+        ClickView(*engine, multiView.Button);
+        const TPicture shown = Shown(*engine);
+        std::vector<TFisheyeVector> centres;
+        for (std::size_t n = 0; n < multiView.Parts.size(); ++n) {
+            SCOPED_TRACE(testing::Message() << "sub-view " << n);
+            const TPicture part = shown.Part(multiView.Parts[n]);
+            EXPECT_LE(part.BlackShare(), 0.5);
+            const auto centre = part.Centre();
+            ASSERT_TRUE(centre) << "the sub-view's centre shows nothing";
+            centres.push_back(*centre);
+        }
+        for (std::size_t a = 0; a < centres.size(); ++a)
+            for (std::size_t b = a + 1; b < centres.size(); ++b)
+                EXPECT_GT(AngleBetween(centres[a], centres[b]), 20)
+                    << "sub-views " << a << " and " << b << " look the same way";
+    }
+}
+
+// A relative request of either sign moves the view the way of its sign (a positive pan right, tilt
+// up, zoom in) and its opposite moves it back to where it was, whatever the axis's range.
+TEST_P(DewarpDirections, RelativeRequestsOfEitherSignMoveOppositeWaysByTheSameAmount) {
+    if (GetParam().Relative == rrNotCarriedOut)
+        GTEST_SKIP() << "the engine does not carry out relative requests";
+    const TFisheyeMount mount = GetParam().Mount;
+    const struct {
+        TPTZAROperation Operation;
+        int Value;
+        TDirection Positive, Negative;
+    } axes[] = {
+        {ptzarPan, 30, drRight, drLeft}, {ptzarTilt, 30, drUp, drDown}, {ptzarZoom, 10, drZoomIn, drZoomOut}};
+    // Less than this many degrees between two pictures is no move.
+    constexpr double kStill = 0.3;
+    for (const auto& axis : axes) {
+        SCOPED_TRACE(DirectionName(axis.Positive));
+        const std::unique_ptr<T360DewarpEngine> engine = GetParam().Make();
+        const auto request = [&](int value) {
+            engine->RelativePTZ(axis.Operation, value, 50);
+            Run(kLongestMoveMs);
+            return Shown(*engine);
+        };
+        TPicture start = Shown(*engine);
+        TPicture plus = request(axis.Value);
+        TPicture back = request(-axis.Value);
+        TPicture minus = request(-axis.Value);
+        // A view that starts at an end of the axis moves only one way: it first leaves the end.
+        const bool plusMoved = plus.DifferenceFrom(start) > kStill;
+        if (!plusMoved || minus.DifferenceFrom(start) <= kStill) {
+            const int away = plusMoved ? axis.Value : -axis.Value;
+            request(away);
+            start = request(away);
+            plus = request(axis.Value);
+            back = request(-axis.Value);
+            minus = request(-axis.Value);
+        }
+        EXPECT_EQ(MovedAsSeen(start, plus, mount, axis.Positive), std::optional<bool>(true));
+        EXPECT_EQ(MovedAsSeen(start, minus, mount, axis.Negative), std::optional<bool>(true));
+        EXPECT_LE(back.DifferenceFrom(start), kStill) << "the opposite request did not move it back";
+        if (axis.Operation == ptzarZoom)
+            continue;
+        // A turn either way moves what each pixel shows by as much.
+        const auto turned = plus.TurnFrom(start), turnedBack = minus.TurnFrom(start);
+        ASSERT_TRUE(turned && turnedBack);
+        EXPECT_NEAR(*turned, *turnedBack, 0.5 + 0.1 * std::max(*turned, *turnedBack));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     , DewarpDirections,
     testing::Values(
-        Mounted<T360DewarpEngineACTi1, T360DewarpEngineConfigACTi1>("ACTi ceiling", TFisheyeMount::Ceiling,
-                                                                    0),
-        Mounted<T360DewarpEngineACTi1, T360DewarpEngineConfigACTi1>("ACTi desk", TFisheyeMount::Desk, 1),
-        Mounted<T360DewarpEngineACTi1, T360DewarpEngineConfigACTi1>("ACTi wall", TFisheyeMount::Wall, 2),
+        Mounted<T360DewarpEngineACTi1, T360DewarpEngineConfigACTi1>(
+            "ACTi ceiling", TFisheyeMount::Ceiling, 0, {{ibQuad, kQuarters}, {ibPanoramaDouble, kHalves}}),
+        Mounted<T360DewarpEngineACTi1, T360DewarpEngineConfigACTi1>(
+            "ACTi desk", TFisheyeMount::Desk, 1, {{ibQuad, kQuarters}, {ibPanoramaDouble, kHalves}}),
+        Mounted<T360DewarpEngineACTi1, T360DewarpEngineConfigACTi1>("ACTi wall", TFisheyeMount::Wall, 2, {}),
         Mounted<T360DewarpEngineAxis1, T360DewarpEngineConfigAxis1>("Axis1 ceiling", TFisheyeMount::Ceiling,
-                                                                    toAxis1Ceiling),
+                                                                    toAxis1Ceiling, {}, rrNotCarriedOut),
         Mounted<T360DewarpEngineAxis1, T360DewarpEngineConfigAxis1>("Axis1 wall", TFisheyeMount::Wall,
-                                                                    toAxis1Wall),
+                                                                    toAxis1Wall, {}, rrNotCarriedOut),
         Mounted<T360DewarpEngineAxis1, T360DewarpEngineConfigAxis1>("Axis1 desk", TFisheyeMount::Desk,
-                                                                    toAxis1Desk),
+                                                                    toAxis1Desk, {}, rrNotCarriedOut),
         // The second generation's camera position is its tilt orientation less one.
-        Mounted<T360DewarpEngineAxis2, T360DewarpEngineConfigAxis2>("Axis2 ceiling", TFisheyeMount::Ceiling,
-                                                                    1),
-        Mounted<T360DewarpEngineAxis2, T360DewarpEngineConfigAxis2>("Axis2 wall", TFisheyeMount::Wall, 0),
-        Mounted<T360DewarpEngineAxis2, T360DewarpEngineConfigAxis2>("Axis2 desk", TFisheyeMount::Desk, 2),
-        // GrandEye's camera position is the wall angle; its library knows no desk.
+        Mounted<T360DewarpEngineAxis2, T360DewarpEngineConfigAxis2>(
+            "Axis2 ceiling", TFisheyeMount::Ceiling, 1, {{ibQuad, kQuarters}, {ibPanoramaDouble, kHalves}},
+            rrNotCarriedOut),
+        Mounted<T360DewarpEngineAxis2, T360DewarpEngineConfigAxis2>(
+            "Axis2 wall", TFisheyeMount::Wall, 0, {{ibQuad, kQuarters}, {ibPanoramaDouble, kHalves}},
+            rrNotCarriedOut),
+        Mounted<T360DewarpEngineAxis2, T360DewarpEngineConfigAxis2>(
+            "Axis2 desk", TFisheyeMount::Desk, 2, {{ibQuad, kQuarters}, {ibPanoramaDouble, kHalves}},
+            rrNotCarriedOut),
+        // GrandEye's camera position is the wall angle (at 0 the toolbar offers the single view
+        // alone); its library knows no desk.
         Mounted<T360DewarpEngineGrandEyeV1, T360DewarpEngineConfigGrandEye1>("GrandEye ceiling",
-                                                                             TFisheyeMount::Ceiling, 0),
-        Mounted<T360DewarpEngineGrandEyeV1, T360DewarpEngineConfigGrandEye1>("GrandEye wall",
-                                                                             TFisheyeMount::Wall, 90),
+                                                                             TFisheyeMount::Ceiling, 0, {},
+                                                                             rrNotCarriedOut),
+        Mounted<T360DewarpEngineGrandEyeV1, T360DewarpEngineConfigGrandEye1>(
+            "GrandEye wall", TFisheyeMount::Wall, 90, {{ibQuad, kQuarters}, {ibPanoDoubleFixed, kHalves}},
+            rrNotCarriedOut),
         // A negative wall angle mirrors the single view.
-        Mounted<T360DewarpEngineGrandEyeV1, T360DewarpEngineConfigGrandEye1>("GrandEye mirrored wall",
-                                                                             TFisheyeMount::Wall, -90),
+        Mounted<T360DewarpEngineGrandEyeV1, T360DewarpEngineConfigGrandEye1>(
+            "GrandEye mirrored wall", TFisheyeMount::Wall, -90,
+            {{ibQuad, kQuarters}, {ibPanoDoubleFixed, kHalves}}, rrNotCarriedOut),
         Mounted<T360DewarpEngineImmervision1, T360DewarpEngineConfigImmervision1>("Immervision ceiling",
-                                                                                  TFisheyeMount::Ceiling, 1),
+                                                                                  TFisheyeMount::Ceiling, 1,
+                                                                                  {{ibQuad, kQuarters}}),
         Mounted<T360DewarpEngineImmervision1, T360DewarpEngineConfigImmervision1>("Immervision wall",
-                                                                                  TFisheyeMount::Wall, 0),
+                                                                                  TFisheyeMount::Wall, 0,
+                                                                                  {{ibQuad, kQuarters}}),
         Mounted<T360DewarpEngineImmervision1, T360DewarpEngineConfigImmervision1>("Immervision desk",
-                                                                                  TFisheyeMount::Desk, 2),
+                                                                                  TFisheyeMount::Desk, 2,
+                                                                                  {{ibQuad, kQuarters}}),
         // Pelco's library takes every lens for a ceiling lens.
-        TMountedEngine{"Pelco ceiling", TFisheyeMount::Ceiling,
+        TMountedEngine{"Pelco ceiling",
+                       TFisheyeMount::Ceiling,
                        [] {
                            return std::unique_ptr<T360DewarpEngine>(std::make_unique<T360DewarpEnginePelco1>(
                                T360DewarpEngineConfigPelco1().Save()));
-                       }},
-        Mounted<T360DewarpEngineSamsung1, T360DewarpEngineConfigSamsung1>("Samsung ceiling",
-                                                                          TFisheyeMount::Ceiling, dpCeiling),
-        Mounted<T360DewarpEngineSamsung1, T360DewarpEngineConfigSamsung1>("Samsung ground",
-                                                                          TFisheyeMount::Desk, dpGround),
-        Mounted<T360DewarpEngineSamsung1, T360DewarpEngineConfigSamsung1>("Samsung wall", TFisheyeMount::Wall,
-                                                                          dpWall),
-        Mounted<T360DewarpEngineVivotek1, T360DewarpEngineConfigVivotek1>("Vivotek ceiling",
-                                                                          TFisheyeMount::Ceiling, 1),
+                       },
+                       {},
+                       rrNotCarriedOut},
+        Mounted<T360DewarpEngineSamsung1, T360DewarpEngineConfigSamsung1>(
+            "Samsung ceiling", TFisheyeMount::Ceiling, dpCeiling,
+            {{ibQuad, kQuarters}, {ibPanoDoubleFixed, kHalves}, {ibOverView3R, kBesideTheCircle}}),
+        Mounted<T360DewarpEngineSamsung1, T360DewarpEngineConfigSamsung1>(
+            "Samsung ground", TFisheyeMount::Desk, dpGround,
+            {{ibQuad, kQuarters}, {ibPanoDoubleFixed, kHalves}, {ibOverView3R, kBesideTheCircle}}),
+        Mounted<T360DewarpEngineSamsung1, T360DewarpEngineConfigSamsung1>(
+            "Samsung wall", TFisheyeMount::Wall, dpWall, {{ibHalfPanorama2R, kUnderThePanorama}}),
+        Mounted<T360DewarpEngineVivotek1, T360DewarpEngineConfigVivotek1>(
+            "Vivotek ceiling", TFisheyeMount::Ceiling, 1,
+            {{ibQuad, kQuarters}, {ibPanoDoubleFixed, kHalves}}),
         Mounted<T360DewarpEngineVivotek1, T360DewarpEngineConfigVivotek1>("Vivotek wall", TFisheyeMount::Wall,
-                                                                          0),
-        Mounted<T360DewarpEngineVivotek1, T360DewarpEngineConfigVivotek1>("Vivotek desk", TFisheyeMount::Desk,
-                                                                          2)),
+                                                                          0, {}),
+        Mounted<T360DewarpEngineVivotek1, T360DewarpEngineConfigVivotek1>(
+            "Vivotek desk", TFisheyeMount::Desk, 2, {{ibQuad, kQuarters}, {ibPanoDoubleFixed, kHalves}})),
     NameOf);
 
 } // namespace

@@ -85,6 +85,10 @@ TDewarpPosition T360DewarpEngineAxis1::ReadPosition() {
     return {pan, tilt, zoom};
 }
 
+void T360DewarpEngineAxis1::StartMove(const TDewarpPosition& Request, bool, int) {
+    motion_.StartSteps(Request, PressTicks);
+}
+
 // Each step sets the position it reached (handing it to the relative entry would add it to the
 // view).
 void T360DewarpEngineAxis1::ApplyPosition(const TDewarpPosition& Position) {

@@ -51,6 +51,8 @@ class T360DewarpEngineAxis1 final
     : public T360VendorDewarpEngine<T360DewarpEngineConfigAxis1, T360DewarpInterfaceAxis1> {
 public:
     static const T360DewarpEngineClass Class;
+    // The ticks of one simple command's move.
+    static constexpr int PressTicks = 20;
 
     explicit T360DewarpEngineAxis1(const QByteArray& RawData);
 
@@ -62,7 +64,10 @@ private:
                      int ControlWidth, int ControlHeight) override;
     // Digital PTZ in degrees, the zoom a field of view.
     TDewarpSimpleSteps SimpleSteps() override { return {0.5, 0.5, -0.5, 0.5, 0.5}; }
-    int MoveTime(int Speed) override { return DewarpMoveDuration(Speed, 0.1, 1.5); }
+    // One step of the library's is too small to see: a simple command takes its step `PressTicks`
+    // times, at once and then at every tick of the shared move, whatever the speed (the library's
+    // own move times, 2 ms at most, all ended within the first tick).
+    void StartMove(const TDewarpPosition& Request, bool Relative, int Speed) override;
     TDewarpPosition JoystickDrift(const TDewarpJoystick& Joystick) override {
         return DewarpJoystickDrift(Joystick, {0.1, 2.5, 0.1, 0.5, zaFieldOfView});
     }

@@ -13,6 +13,7 @@ namespace {
 struct TAxisSpy {
     int Relative = 0;
     int Absolute = 0;
+    QList<TDewarpPosition> FirstPositions; // every absolute position of the first generation
     QList<QSize> Adjusted;
     TAxis1EntryPoints First = FisheyeAxis1EntryPoints();
     TAxis2EntryPoints Second = FisheyeAxis2EntryPoints();
@@ -31,6 +32,7 @@ struct TAxisSpy {
         };
         First.SetAbsolutePosition = [](TAxisHandle h, float p, float t, float f) {
             ++Current()->Absolute;
+            Current()->FirstPositions.append({p, t, f});
             FisheyeAxis1EntryPoints().SetAbsolutePosition(h, p, t, f);
         };
         Second.AdjustOutputBuffer = [](TAxisHandle h, int w, int height) {
@@ -103,10 +105,11 @@ TEST_F(AxisEngines, DiagonalsMoveLikeTheirTwoDirections) {
         SCOPED_TRACE(int(c.Operation));
         T360DewarpEngineAxis1 first(Lens(1)); // a wall: pan 0, tilt 0
         first.SimplePTZ(c.Operation, 0);
+        Run(T360DewarpEngineAxis1::PressTicks * TDewarpMotion::TickMs);
         float pan, tilt, fov;
         first.Interface().GetPTZPosition(pan, tilt, fov);
-        EXPECT_FLOAT_EQ(pan, float(c.Pan * 0.5));
-        EXPECT_FLOAT_EQ(tilt, float(c.Tilt * 0.5));
+        EXPECT_FLOAT_EQ(pan, float(c.Pan * 10));
+        EXPECT_FLOAT_EQ(tilt, float(c.Tilt * 10));
         T360DewarpEngineAxis2 second(Lens(0)); // a wall
         second.SimplePTZ(c.Operation, 0);
         double pan2, tilt2, fov2;
@@ -116,19 +119,34 @@ TEST_F(AxisEngines, DiagonalsMoveLikeTheirTwoDirections) {
     }
 }
 
-TEST_F(AxisEngines, FirstGenerationSetsEachStepAsThePositionItReached) {
-    T360DewarpEngineAxis1 engine(Lens(1));
-    engine.Interface().SetAbsolutePosition(10, 5, 90);
-    spy.Absolute = spy.Relative = 0;
-    engine.SimplePTZ(ptzsLeft, 30); // Round(0.1 + 1.4 * 29 / 99) = 1 ms
-    Run(30);                        // the first ticks of the timer
-    EXPECT_FALSE(engine.Motion().Moving());
-    float pan, tilt, fov;
-    engine.Interface().GetPTZPosition(pan, tilt, fov);
-    EXPECT_FLOAT_EQ(pan, 9.5f);
-    EXPECT_FLOAT_EQ(tilt, 5);
-    EXPECT_EQ(spy.Relative, 0);
-    EXPECT_GE(spy.Absolute, 1);
+// A step of half a degree is too small to see: a press takes it twenty times, at once and at every
+// tick after, each position it reaches set as it is, at any speed.
+TEST_F(AxisEngines, FirstGenerationPressTakesItsStepTwentyTimesOneTickApart) {
+    const struct {
+        TPTZSimpleOperation Operation;
+        TDewarpPosition Step; // pan, tilt and the zoom (180 less the field of view)
+    } cases[] = {{ptzsLeft, {-0.5, 0, 0}}, {ptzsZoomTele, {0, 0, 0.5}}};
+    for (const auto& c : cases)
+        for (const int speed : {1, 30, 100}) {
+            SCOPED_TRACE(testing::Message() << int(c.Operation) << " at speed " << speed);
+            T360DewarpEngineAxis1 engine(Lens(1));
+            engine.Interface().SetAbsolutePosition(30, 5, 90);
+            spy.FirstPositions.clear();
+            spy.Relative = 0;
+            engine.SimplePTZ(c.Operation, speed);
+            Run((T360DewarpEngineAxis1::PressTicks + 2) * TDewarpMotion::TickMs);
+            EXPECT_FALSE(engine.Motion().Moving());
+            EXPECT_EQ(spy.Relative, 0);
+            ASSERT_EQ(spy.FirstPositions.size(), T360DewarpEngineAxis1::PressTicks);
+            TDewarpPosition expected{30, 5, 90};
+            for (const TDewarpPosition& sent : spy.FirstPositions) {
+                expected = {expected.Pan + c.Step.Pan, expected.Tilt + c.Step.Tilt,
+                            expected.Zoom + c.Step.Zoom};
+                EXPECT_NEAR(sent.Pan, expected.Pan, 1e-4);
+                EXPECT_NEAR(sent.Tilt, expected.Tilt, 1e-4);
+                EXPECT_NEAR(sent.Zoom, expected.Zoom, 1e-4);
+            }
+        }
 }
 
 TEST_F(AxisEngines, FirstGenerationRestoresOnlyTheEnabledFlagForAnotherOrientation) {

@@ -71,18 +71,46 @@ TDewarpPosition DewarpJoystickDrift(const TDewarpJoystick& Joystick, const TDewa
             zoomBack ? -zoom : zoom};
 }
 
-TDewarpPosition DewarpMappedRequest(TPTZAROperation Operation, int Value, int FromMin, int FromMax,
-                                    int ZoomFromMin, int ZoomFromMax, const TDewarpAxisRanges& Ranges) {
-    const auto mapped = [&](int from, int to, double min, double max) {
-        return double(Round(MapValueToRange(rcCheck, from, to, Value, min, max)));
+namespace {
+
+// Value mapped from From..To onto Min..Max (0 outside From..To or for an empty target), in the
+// engine's units.
+double MappedValue(int Value, int From, int To, double Min, double Max, TDewarpRequestUnits Units) {
+    const double mapped = MapValueToRange(rcCheck, From, To, Value, Min, Max);
+    return Units == ruWhole ? double(Round(mapped)) : mapped;
+}
+
+} // namespace
+
+TDewarpPosition DewarpAbsoluteRequest(TPTZAROperation Operation, int Value, const TDewarpAxisRanges& Ranges,
+                                      TDewarpRequestUnits Units) {
+    switch (Operation) {
+    case ptzarPan:
+        return {MappedValue(Value, -180, 180, Ranges.PanMin, Ranges.PanMax, Units), 0, 0};
+    case ptzarTilt:
+        return {0, MappedValue(Value, -180, 180, Ranges.TiltMin, Ranges.TiltMax, Units), 0};
+    case ptzarZoom:
+        return {0, 0, MappedValue(Value, 1, 100, Ranges.ZoomMin, Ranges.ZoomMax, Units)};
+    default:
+        return {};
+    }
+}
+
+TDewarpPosition DewarpRelativeRequest(TPTZAROperation Operation, int Value, const TDewarpAxisRanges& Ranges,
+                                      const TDewarpSimpleSteps& Steps, TDewarpRequestUnits Units) {
+    // The change of a positive value, before its sign: half the axis's span at the top of the
+    // source range.
+    const auto change = [&](int to, double min, double max, double positiveStep) {
+        const double half = (max - min) / 2;
+        return MappedValue(positiveStep < 0 ? -Value : Value, -to, to, -half, half, Units);
     };
     switch (Operation) {
     case ptzarPan:
-        return {mapped(FromMin, FromMax, Ranges.PanMin, Ranges.PanMax), 0, 0};
+        return {change(360, Ranges.PanMin, Ranges.PanMax, Steps.Pan), 0, 0};
     case ptzarTilt:
-        return {0, mapped(FromMin, FromMax, Ranges.TiltMin, Ranges.TiltMax), 0};
+        return {0, change(360, Ranges.TiltMin, Ranges.TiltMax, Steps.Up), 0};
     case ptzarZoom:
-        return {0, 0, mapped(ZoomFromMin, ZoomFromMax, Ranges.ZoomMin, Ranges.ZoomMax)};
+        return {0, 0, change(100, Ranges.ZoomMin, Ranges.ZoomMax, Steps.Tele)};
     default:
         return {};
     }

@@ -56,11 +56,22 @@ std::optional<int> DewarpLibraryView(T360DewarpToolbarButton Button,
 struct TDewarpAxisRanges {
     double PanMin, PanMax, TiltMin, TiltMax, ZoomMin, ZoomMax;
 };
-// A relative or absolute request on one axis: Value mapped from FromMin..FromMax (zoom from
-// ZoomFromMin..ZoomFromMax) onto the axis's range and rounded; 0 outside the source range, nothing
-// for other operations.
-TDewarpPosition DewarpMappedRequest(TPTZAROperation Operation, int Value, int FromMin, int FromMax,
-                                    int ZoomFromMin, int ZoomFromMax, const TDewarpAxisRanges& Ranges);
+// Whether an engine's requests are taken in whole units of its library (rounded, a half to the even
+// neighbour) or as they come out of the mapping.
+enum TDewarpRequestUnits { ruWhole, ruFractional };
+
+// An absolute request on one axis: Value mapped from -180..180 (zoom from 1..100) onto the axis's
+// range; 0 outside the source range, nothing for other operations.
+TDewarpPosition DewarpAbsoluteRequest(TPTZAROperation Operation, int Value, const TDewarpAxisRanges& Ranges,
+                                      TDewarpRequestUnits Units);
+// A relative request on one axis: a change, Value mapped from -360..360 (zoom from -100..100) onto
+// the axis's span at the scale of the absolute mapping (either end of the source range is half the
+// span), so that a negative value moves as far as its positive opposite, the other way. A positive
+// change goes the way the engine's own simple commands turn right, look up and zoom in (`Steps`
+// give the signs), whatever way the library's units grow. Nothing outside the source range and for
+// other operations.
+TDewarpPosition DewarpRelativeRequest(TPTZAROperation Operation, int Value, const TDewarpAxisRanges& Ranges,
+                                      const TDewarpSimpleSteps& Steps, TDewarpRequestUnits Units);
 
 // A move's duration in milliseconds: Speed 1..100 mapped onto Fastest..Slowest and rounded (a half
 // to the even neighbour); 0 outside 1..100.
@@ -226,16 +237,18 @@ protected:
     // without relative and absolute PTZ.
     virtual std::optional<TDewarpAxisRanges> AxisRanges() { return std::nullopt; }
 
-    // A relative request (Value mapped from -360..360, zoom from -100..100) or an absolute one
-    // (-180..180, zoom 1..100) on one axis, onto the ranges `AxisRanges` gives (see
-    // DewarpMappedRequest); none without ranges.
+    // Whether the library takes requests in whole units.
+    virtual TDewarpRequestUnits RequestUnits() { return ruWhole; }
+
+    // A relative or an absolute request on one axis, mapped onto the ranges `AxisRanges` gives (see
+    // DewarpRelativeRequest and DewarpAbsoluteRequest); none without ranges.
     std::optional<TDewarpPosition> MappedRequest(TPTZAROperation Operation, int Value, bool Relative) {
         std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
         const std::optional<TDewarpAxisRanges> ranges = AxisRanges();
         if (!ranges)
             return std::nullopt;
-        return Relative ? DewarpMappedRequest(Operation, Value, -360, 360, -100, 100, *ranges)
-                        : DewarpMappedRequest(Operation, Value, -180, 180, 1, 100, *ranges);
+        return Relative ? DewarpRelativeRequest(Operation, Value, *ranges, SimpleSteps(), RequestUnits())
+                        : DewarpAbsoluteRequest(Operation, Value, *ranges, RequestUnits());
     }
 
     // Takes the maker's toolbar, whose view changes call ViewChanged.

@@ -31,6 +31,41 @@ void ExpectOnlySimpleCommandsMove(const char* Name) {
     EXPECT_GT(changes, 0);
 }
 
+// A relative request is a change at the scale of the absolute mapping (either end of its source
+// range half the axis's span), the way of the engine's own simple commands of its sign, whatever
+// range the axis has.
+TEST(DewarpRelativeRequest, IsASignedChangeOfTheSpanTurnedAsTheSimpleCommands) {
+    const TDewarpAxisRanges ranges{0, 360, 0, 90, 0.7, 12};
+    const TDewarpSimpleSteps growing{20, 20, -20, 20, 1}, shrinking{20, -1000, 1000, -1000, -10};
+    const struct {
+        TPTZAROperation Operation;
+        int Value;
+        const TDewarpSimpleSteps& Steps;
+        TDewarpRequestUnits Units;
+        TDewarpPosition Expected;
+    } cases[] = {
+        {ptzarPan, 30, growing, ruWhole, {15, 0, 0}},
+        {ptzarPan, -30, growing, ruWhole, {-15, 0, 0}},
+        {ptzarTilt, 30, growing, ruWhole, {0, 4, 0}}, // 3.75 rounded
+        {ptzarTilt, 30, shrinking, ruWhole, {0, -4, 0}},
+        {ptzarTilt, -360, growing, ruFractional, {0, -45, 0}},
+        {ptzarZoom, 10, growing, ruFractional, {0, 0, 0.565}},
+        {ptzarZoom, 10, shrinking, ruFractional, {0, 0, -0.565}},
+        {ptzarPan, 361, growing, ruWhole, {0, 0, 0}}, // outside the source range
+        {ptzarZoom, -101, growing, ruWhole, {0, 0, 0}},
+        {ptzarFocus, 30, growing, ruWhole, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Operation) << " " << c.Value);
+        const TDewarpPosition change = DewarpRelativeRequest(c.Operation, c.Value, ranges, c.Steps, c.Units);
+        EXPECT_NEAR(change.Pan, c.Expected.Pan, 1e-9);
+        EXPECT_NEAR(change.Tilt, c.Expected.Tilt, 1e-9);
+        EXPECT_NEAR(change.Zoom, c.Expected.Zoom, 1e-9);
+    }
+    // An axis of one value does not move.
+    EXPECT_EQ(DewarpRelativeRequest(ptzarTilt, 30, {0, 0, 0, 0, 1, 1}, growing, ruWhole), TDewarpPosition{});
+}
+
 TEST_F(VendorDewarpEngine, EnginesWithoutAxisRangesLeaveRelativeAndAbsoluteRequestsUndone) {
     ExpectOnlySimpleCommandsMove<T360DewarpEngineAxis1, T360DewarpEngineConfigAxis1>("Axis1");
     ExpectOnlySimpleCommandsMove<T360DewarpEngineAxis2, T360DewarpEngineConfigAxis2>("Axis2");

@@ -354,7 +354,8 @@ TEST_F(Immervision1Engine, MappedRequestsAndTheJoystickMoveTheCurrentView) {
     engine.AbsolutePTZ(ptzarZoom, 50, 50);
     Finish(engine);
     EXPECT_EQ(Position(engine, 2), (TDewarpPosition{90, 68, 101}));
-    // Relative: -360..360 onto the range, added; out of the source range requests nothing.
+    // Relative: -360..360 onto the span, either end half of it, added; out of the source range
+    // requests nothing.
     engine.RelativePTZ(ptzarPan, -180, 50);
     Finish(engine);
     engine.RelativePTZ(ptzarZoom, 400, 50);
@@ -493,6 +494,33 @@ TEST_F(Immervision1Engine, ClickingAPlaceOfTheChartBringsItToTheCentre) {
         EXPECT_NEAR(zoom, std::acos(cosine) * 180 / std::numbers::pi, 1.0);
         EXPECT_LT(zoom, 60);
     }
+}
+
+// The quarters of the quad view look four ways from their positions: a click in the quarter of the
+// current view brings the place clicked to that quarter's centre.
+TEST_F(Immervision1Engine, AClickInAQuarterOfTheQuadViewBringsItsPlaceToThatQuartersCentre) {
+    TFastDIB chart;
+    DrawFisheyeChart(chart, 640, 480);
+    T360DewarpEngineImmervision1 engine(Lens(1, dmHighQuality));
+    engine.Toolbar()->OnViewChange(engine.Toolbar(), ibQuad, 2);
+    engine.Interface().AbsolutePTZ(2, -30, 45, 115);
+    const auto topRight = [&] {
+        TFastDIB frame;
+        CopyDIB(chart, frame);
+        EXPECT_TRUE(engine.Dewarp({}, frame, 640, 480));
+        TFastDIB quarter(320, -240, 24);
+        for (int y = 0; y < 240; ++y)
+            std::memcpy(quarter.Line(y), frame.Line(y) + 320 * 3, 320 * 3);
+        return RayCrossing(quarter);
+    };
+    const QPointF before = topRight();
+    ASSERT_GT(before.x(), 0);
+    ASSERT_GT(std::abs(before.x() - 160) + std::abs(before.y() - 120), 30);
+    engine.SimultaneousPT(320 + int(before.x()), int(before.y()), 640, 480, 50);
+    Finish(engine);
+    const QPointF after = topRight();
+    EXPECT_NEAR(after.x(), 160, 2);
+    EXPECT_NEAR(after.y(), 120, 2);
 }
 
 TEST_F(Immervision1Engine, RestoredPositionsWaitForTheFirstSuccessfulFrame) {

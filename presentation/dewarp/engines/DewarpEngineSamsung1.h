@@ -126,6 +126,8 @@ private:
         return DewarpJoystickDrift(Joystick, {0.001, 0.02, 0.01, 0.05, zaMagnification});
     }
     std::optional<TDewarpAxisRanges> AxisRanges() override { return DewarpRangesOf(interface_); }
+    // Pan and tilt run 0..1: a request rounded to a whole unit would be none or a whole range.
+    TDewarpRequestUnits RequestUnits() override { return ruFractional; }
     TDewarpPosition ReadPosition() override;
     void ApplyPosition(const TDewarpPosition& Position) override;
     void ApplyStep(const TDewarpPosition& Step) override;

@@ -197,6 +197,25 @@ TEST_F(Samsung1Engine, DownRightMovesRightAndDownAndTheJoystickReplacesAMove) {
     EXPECT_EQ(engine.Motion().DriftSteps(), (TDewarpPosition{0, 0, 0}));
 }
 
+// Pan and tilt run 0..1, so requests keep their fractions: rounded, every pan or tilt request would
+// be none or a whole range.
+TEST_F(Samsung1Engine, MappedRequestsKeepTheirFractions) {
+    T360DewarpEngineSamsung1 engine(Lens(dpWall));
+    engine.AbsolutePTZ(ptzarPan, 90, 50); // -180..180 onto 0..1
+    Finish(engine);
+    engine.AbsolutePTZ(ptzarTilt, -90, 50);
+    Finish(engine);
+    EXPECT_NEAR(Position(engine).Pan, 0.75, 1e-9);
+    EXPECT_NEAR(Position(engine).Tilt, 0.25, 1e-9);
+    // A change of the span's 1/720 a unit either way (the zoom's 9/200), the zoom a magnification.
+    engine.RelativePTZ(ptzarPan, -72, 50);
+    Finish(engine);
+    engine.RelativePTZ(ptzarZoom, 20, 50);
+    Finish(engine);
+    EXPECT_NEAR(Position(engine).Pan, 0.65, 1e-9);
+    EXPECT_NEAR(Position(engine).Zoom, 1.9, 1e-9);
+}
+
 TEST_F(Samsung1Engine, EngineDataRestoresTheViewAndItsSubViewsForTheSamePosition) {
     QString text;
     {

@@ -267,7 +267,7 @@ TEST_F(Vivotek1Engine, MappedRequestsAndTheJoystickMoveTheCurrentInstance) {
     engine.AbsolutePTZ(ptzarZoom, 100, 50);
     Finish(engine);
     EXPECT_EQ(Position(engine, 1), (TDewarpPosition{270, 45, 12}));
-    // +360 asks the whole range (90) more; the library stops at its end.
+    // +360 asks half the tilt range's span (45) more.
     engine.RelativePTZ(ptzarTilt, 360, 50);
     Finish(engine);
     EXPECT_EQ(Position(engine, 1).Tilt, 90);

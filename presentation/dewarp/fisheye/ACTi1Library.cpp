@@ -8,6 +8,7 @@ namespace {
 
 constexpr double PanDegrees = 360.0 / 65536;
 constexpr double TiltDegrees = 90.0 / 16384;
+constexpr int ViewBlockIndex = 152;
 
 struct TInstance {
     TFisheyeView Views[5]; // one per view block index
@@ -58,7 +59,7 @@ int Transform(TACTi1Handle Handle, int Mode, TACTi1ImageBlock Image, TACTi1ViewB
     const TFisheyePixels target{static_cast<std::uint8_t*>(Image.Output), Image.OutputWidth,
                                 -Image.OutputHeight, Image.BitsPerPixel, rowBytes(Image.OutputWidth)};
     const QRect part(View.Integer(156), View.Integer(160), View.Integer(164), View.Integer(168));
-    TFisheyeView& view = instance->Views[std::clamp(View.Integer(152), 0, 4)];
+    TFisheyeView& view = instance->Views[std::clamp(View.Integer(ViewBlockIndex), 0, 4)];
     const TFisheyeMount mount = MountOf(Mode);
     view.SetLens(DefaultFisheyeLens(Image.InputWidth, Image.InputHeight), mount);
     const bool flat = mount != TFisheyeMount::Wall;
@@ -80,10 +81,18 @@ int Transform(TACTi1Handle Handle, int Mode, TACTi1ImageBlock Image, TACTi1ViewB
         view.SetPanorama({View.Integer(72) * PanDegrees, 180, mount == TFisheyeMount::Ceiling ? 0.0 : 90.0,
                           mount == TFisheyeMount::Ceiling ? 90.0 : 0.0});
         break;
-    default:
-        view.SetPerspective({View.Integer(40) * PanDegrees, Tilt(mount, View.Integer(44)),
-                             std::clamp(View.Integer(48) * 90.0 / 128, 1.0, 170.0)});
+    default: {
+        // Blocks 1 to 4 of a single-view mode are the quarters of a quad view: each looks a quarter
+        // turn on from the one before, its tilt running from 45° off the lens axis to the horizon,
+        // so that no quarter looks down the axis, where every quarter would show the same spot.
+        const int index = View.Integer(ViewBlockIndex);
+        const bool quarter = (Mode == 2 || Mode == 5) && index >= 1 && index <= 4;
+        const double pan =
+            View.Integer(40) * PanDegrees + (quarter ? FisheyeSpreadPan(mount, index - 1, 4) : 0);
+        const double tilt = quarter ? 45 - View.Integer(44) * TiltDegrees / 2 : Tilt(mount, View.Integer(44));
+        view.SetPerspective({pan, tilt, std::clamp(View.Integer(48) * 90.0 / 128, 1.0, 170.0)});
         break;
+    }
     }
     return view.Render(source, target, part) ? 0 : -1;
 }

@@ -36,11 +36,23 @@ TFisheyeMount MountOf(const TInstance& Instance) {
                                           : TFisheyeMount::Ceiling;
 }
 
-// Keeps the view where the lens sees: a wall lens 90° either way of ahead, a ceiling or desk lens
-// from its axis to the horizon all round.
+bool Quad(const TInstance& Instance) {
+    return Instance.Generation == 2 && Instance.ViewType == 1;
+}
+
+// How far quarter k of the quad view looks right of the position: the quarters spread round the
+// lens, or across what it sees on a wall.
+double QuarterSpread(const TInstance& Instance, int Quarter) {
+    return FisheyeSpreadPan(MountOf(Instance), Quarter, 4);
+}
+
+// Keeps the view where the lens sees: a wall lens 90° either way of ahead (the quad view only as
+// far as its outer quarters' centres stay there), a ceiling or desk lens from its axis to the
+// horizon all round.
 void Clamp(TInstance& Instance) {
     if (MountOf(Instance) == TFisheyeMount::Wall) {
-        Instance.Pan = std::clamp(Instance.Pan, -90.0, 90.0);
+        const double reach = Quad(Instance) ? 90 - QuarterSpread(Instance, 3) : 90;
+        Instance.Pan = std::clamp(Instance.Pan, -reach, reach);
         Instance.Tilt = std::clamp(Instance.Tilt, -90.0, 90.0);
     } else {
         Instance.Pan = std::remainder(Instance.Pan, 360.0);
@@ -78,7 +90,8 @@ bool Draw(TInstance& Instance, const TFisheyePixels& Source, const TFisheyePixel
             return false;
         bool drawn = true;
         for (int k = 0; k < 4; ++k) {
-            Instance.Views[k].SetPerspective({Instance.Pan + 90 * k, tilt, Instance.FieldOfView});
+            Instance.Views[k].SetPerspective(
+                {Instance.Pan + QuarterSpread(Instance, k), tilt, Instance.FieldOfView});
             const QRect part(k % 2 ? w / 2 : 0, k / 2 ? h / 2 : 0, k % 2 ? w - w / 2 : w / 2,
                              k / 2 ? h - h / 2 : h / 2);
             drawn = Instance.Views[k].Render(Source, Target, part) && drawn;
@@ -88,13 +101,15 @@ bool Draw(TInstance& Instance, const TFisheyePixels& Source, const TFisheyePixel
     case 2:
         Instance.Views[0].SetPanorama({Instance.Pan, wall ? 180.0 : 360.0, top, bottom});
         return Instance.Views[0].Render(Source, Target, QRect(0, 0, w, h));
-    case 3:
+    case 3: {
         if (h < 2)
             return false;
-        Instance.Views[0].SetPanorama({Instance.Pan, 180, top, bottom});
-        Instance.Views[1].SetPanorama({Instance.Pan + 180, 180, top, bottom});
+        const auto bands = FisheyeDoublePanorama(mount, Instance.Pan, top, bottom);
+        Instance.Views[0].SetPanorama(bands[0]);
+        Instance.Views[1].SetPanorama(bands[1]);
         return Instance.Views[0].Render(Source, Target, QRect(0, 0, w, h / 2)) &&
                Instance.Views[1].Render(Source, Target, QRect(0, h / 2, w, h - h / 2));
+    }
     case 4: {
         if (w < 2)
             return false;
@@ -193,8 +208,10 @@ int DewarpFirst(TAxisHandle Handle, std::uint8_t* Pixels, int ByteSize, int Widt
 }
 
 void SetViewType(TAxisHandle Handle, int ViewType) {
-    if (TInstance* instance = InstanceOf(Handle))
+    if (TInstance* instance = InstanceOf(Handle)) {
         instance->ViewType = ViewType;
+        Clamp(*instance);
+    }
 }
 int GetViewType(TAxisHandle Handle) {
     const TInstance* instance = InstanceOf(Handle);

@@ -11,9 +11,12 @@
 // 0..90 and pan all round (-180..180).
 // Tilt orientations: first generation 0 ceiling, 1 wall, 2 desk, 3 undefined (taken as a ceiling);
 // second generation 0 undefined (a ceiling), 1 wall, 2 ceiling, 3 desk.
-// Second-generation view types: 0 single view; 1 quad (four views a quarter turn apart, from the
-// position's pan); 2 a panorama band (the whole turn, 180° on a wall); 3 two bands of half a turn
-// one above the other; 4 the whole lens picture on the left half beside the single view.
+// Second-generation view types: 0 single view; 1 quad (four views from the position's pan a
+// quarter turn apart, or on a wall 67.5° and 22.5° either side of it, the position then turning
+// only 22.5° either way of ahead so that every quarter looks where the lens sees); 2 a panorama
+// band (the whole turn, 180° on a wall); 3 two bands of half a turn one above the other (on a wall
+// the left and the right half of what the lens sees); 4 the whole lens picture on the left half
+// beside the single view.
 // The lens is the default circle of the input picture.
 //
 // Contract:

@@ -33,6 +33,23 @@ TFisheyeLens DefaultFisheyeLens(int Width, int Height) {
     return {Width / 2.0, Height / 2.0, std::min(Width, Height) / 2.0, 180};
 }
 
+double FisheyeSpreadPan(TFisheyeMount Mount, int Index, int Count) {
+    if (Count <= 0)
+        return 0;
+    if (Mount == TFisheyeMount::Wall)
+        return -90 + 180 * (Index + 0.5) / Count;
+    return 360.0 * Index / Count;
+}
+
+std::array<TFisheyePanorama, 2> FisheyeDoublePanorama(TFisheyeMount Mount, double Pan, double TiltTop,
+                                                      double TiltBottom) {
+    if (Mount == TFisheyeMount::Wall)
+        return {TFisheyePanorama{FisheyeSpreadPan(Mount, 0, 2), 90, TiltTop, TiltBottom},
+                TFisheyePanorama{FisheyeSpreadPan(Mount, 1, 2), 90, TiltTop, TiltBottom}};
+    return {TFisheyePanorama{Pan, 180, TiltTop, TiltBottom},
+            TFisheyePanorama{Pan + 180, 180, TiltTop, TiltBottom}};
+}
+
 TFisheyeGeometry::TFisheyeGeometry(const TFisheyeLens& Lens, TFisheyeMount Mount)
     : lens_(Lens), mount_(Mount) {
     // The tilt axis and the horizontal axes are chosen so that the view's right, its down and its

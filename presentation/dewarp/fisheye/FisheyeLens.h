@@ -34,6 +34,12 @@ struct TFisheyeLens {
 // the picture whose radius is half the shorter side.
 TFisheyeLens DefaultFisheyeLens(int Width, int Height);
 
+// Where sub-view Index (0 to Count - 1) of a view made of Count sub-views looks when the library
+// spreads them, as a pan in degrees: evenly all round under a ceiling or over a desk (a quarter
+// turn apart for four), evenly across the half of the world a wall lens sees on a wall (for four,
+// 67.5° and 22.5° either side of ahead), so that no two sub-views of a new view show one place.
+double FisheyeSpreadPan(TFisheyeMount Mount, int Index, int Count);
+
 struct TFisheyeAngles {
     double Pan = 0;
     double Tilt = 0;
@@ -57,6 +63,13 @@ struct TFisheyePanorama {
     double TiltBottom = 90;
     bool operator==(const TFisheyePanorama&) const = default;
 };
+
+// The two bands of a double panorama, the first drawn above the second, from TiltTop at their top
+// rows to TiltBottom at their bottom rows: under a ceiling or over a desk half a turn each, the
+// second from where the first ends, the first centred at Pan; on a wall the two halves of what the
+// lens sees, the left one first, whatever Pan says (there is nothing beside them to turn to).
+std::array<TFisheyePanorama, 2> FisheyeDoublePanorama(TFisheyeMount Mount, double Pan, double TiltTop,
+                                                      double TiltBottom);
 
 using TFisheyeVector = std::array<double, 3>;
 

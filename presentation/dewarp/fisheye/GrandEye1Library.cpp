@@ -18,6 +18,7 @@ struct TInstance {
 
 struct TView {
     TInstance* Instance = nullptr;
+    int Index = 0; // how many views its instance held when it joined
     int Type = 1;
     float Pan = 0, Tilt = 90, Zoom = 90;
     TFisheyeView Upper; // the view, or the upper band of a double panorama
@@ -49,6 +50,7 @@ void APIAddView(TGrandEyeInstance Handle, TGrandEyeView View) {
     if (!instance || !view)
         return;
     view->Instance = instance;
+    view->Index = int(instance->Views.size());
     instance->Views.insert(view);
 }
 
@@ -88,9 +90,27 @@ void ViewSetViewType(TGrandEyeView Handle, int ViewType) {
         view->Type = ViewType;
 }
 
+TFisheyeMount MountOf(const TView& View) {
+    const int wallAngle = View.Instance ? View.Instance->WallAngle : 90;
+    return std::abs(wallAngle) <= 45 ? TFisheyeMount::Ceiling : TFisheyeMount::Wall;
+}
+
+// How far a view turns right of where its pan says: the views of an instance spread out from the
+// first, so that the four views of a quad view set to one position look four ways.
+double SpreadOf(const TView& View) {
+    const TFisheyeMount mount = MountOf(View);
+    return FisheyeSpreadPan(mount, View.Index % 4, 4) - FisheyeSpreadPan(mount, 0, 4);
+}
+
+// The highest pan of a view: on a wall, a view turned right of its pan stops where its centre
+// reaches the right edge of what the lens sees.
+float PanMax(const TView& View) {
+    return MountOf(View) == TFisheyeMount::Wall ? float(360 - 2 * SpreadOf(View)) : 360.0f;
+}
+
 void ViewAbsolutePTZ(TGrandEyeView Handle, float Pan, float Tilt, float Zoom) {
     if (TView* view = ViewOf(Handle)) {
-        view->Pan = std::clamp(Pan, 0.0f, 360.0f);
+        view->Pan = std::clamp(Pan, 0.0f, PanMax(*view));
         view->Tilt = std::clamp(Tilt, 0.0f, 180.0f);
         view->Zoom = std::clamp(Zoom, 20.0f, 170.0f);
     }
@@ -132,8 +152,7 @@ int ViewRenderFrame(TGrandEyeView Handle, const std::uint8_t* Input, int InputSi
             bpp = depth;
     if (!bpp)
         return -1;
-    const int wallAngle = view->Instance ? view->Instance->WallAngle : 90;
-    const TFisheyeMount mount = std::abs(wallAngle) <= 45 ? TFisheyeMount::Ceiling : TFisheyeMount::Wall;
+    const TFisheyeMount mount = MountOf(*view);
     const bool wall = mount == TFisheyeMount::Wall;
     const TFisheyeLens lens = DefaultFisheyeLens(InputWidth, InputHeight);
     const auto interpolation =
@@ -150,7 +169,9 @@ int ViewRenderFrame(TGrandEyeView Handle, const std::uint8_t* Input, int InputSi
     // mirrored view turns the scene the other way so that it still turns right as its pan grows.
     const double top = wall ? 45 : 0, bottom = wall ? -45 : 90;
     const bool mirrored = Mirrored(*view);
-    const double pan = (wall ? (view->Pan - 180) / 2 : double(view->Pan)) * (mirrored ? -1 : 1);
+    const double pan =
+        ((wall ? std::min((view->Pan - 180) / 2 + SpreadOf(*view), 90.0) : view->Pan + SpreadOf(*view))) *
+        (mirrored ? -1 : 1);
     bool drawn = false;
     switch (view->Type) {
     case 5:
@@ -165,8 +186,9 @@ int ViewRenderFrame(TGrandEyeView Handle, const std::uint8_t* Input, int InputSi
         const int half = OutputHeight / 2;
         if (half <= 0)
             return -1;
-        view->Upper.SetPanorama({pan, 180, top, bottom});
-        view->Lower.SetPanorama({pan + 180, 180, top, bottom});
+        const auto bands = FisheyeDoublePanorama(mount, pan, top, bottom);
+        view->Upper.SetPanorama(bands[0]);
+        view->Lower.SetPanorama(bands[1]);
         drawn = view->Upper.Render(source, target, QRect(0, 0, OutputWidth, half)) &&
                 view->Lower.Render(source, target, QRect(0, half, OutputWidth, OutputHeight - half));
         break;

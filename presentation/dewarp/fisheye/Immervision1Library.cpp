@@ -50,13 +50,24 @@ int ViewCount(int ViewType) {
     return ViewType == 1 ? 4 : 1;
 }
 
-TPosition Clamped(const TInstance& Instance, TPosition Position) {
+// How far view `View` (from 0) looks right of where its pan says: the four views of the quad view
+// spread out, so that four views set to one position look four ways.
+double SpreadOf(const TInstance& Instance, int View) {
+    return Instance.ViewType == 1 ? FisheyeSpreadPan(MountOf(Instance.CameraPosition), View, 4) : 0;
+}
+
+// The position of view `View` kept within the camera position's ranges and the zoom limits; on a
+// wall, a view of the quad view stops turning where its centre reaches the edge of what the lens
+// sees.
+TPosition Clamped(const TInstance& Instance, int View, TPosition Position) {
     Position.Zoom = std::clamp(Position.Zoom, Instance.ZoomMin, std::max(Instance.ZoomMin, Instance.ZoomMax));
     const float tiltMin = Instance.CameraPosition == 1 ? 0.0f : -90.0f;
     const float tiltMax = Instance.CameraPosition == 2 ? 0.0f : 90.0f;
     Position.Tilt = std::clamp(Position.Tilt, tiltMin, tiltMax);
     if (Instance.CameraPosition == 0) {
-        Position.Pan = std::clamp(Position.Pan, -90.0f, 90.0f);
+        const float spread = float(SpreadOf(Instance, View));
+        Position.Pan =
+            std::clamp(Position.Pan, std::max(-90.0f, -90.0f - spread), std::min(90.0f, 90.0f - spread));
     } else if (Position.Pan < -180 || Position.Pan > 180) {
         const float turned = std::fmod(Position.Pan + 180.0f, 360.0f);
         Position.Pan = (turned < 0 ? turned + 360.0f : turned) - 180.0f;
@@ -87,7 +98,8 @@ void Configure(TInstance& Instance) {
     const bool bilinear = Instance.Filter == 1 || (Instance.Filter == 2 && !Instance.Moved);
     for (int n = 0; n < ViewCount(Instance.ViewType); ++n) {
         TFisheyeView& view = Instance.Views[n];
-        const TPosition p = Clamped(Instance, Instance.Positions[n]);
+        TPosition p = Clamped(Instance, n, Instance.Positions[n]);
+        p.Pan += float(SpreadOf(Instance, n));
         view.SetLens(lens, mount);
         view.SetInterpolation(bilinear ? TFisheyeInterpolation::Bilinear : TFisheyeInterpolation::Nearest);
         const double tilt = OurTilt(Instance.CameraPosition, p.Tilt);
@@ -175,7 +187,7 @@ void SetPosition(TIMVHandle Handle, float* Pan, float* Tilt, float* Zoom, int Re
         return;
     TPosition& position = instance->Positions[ViewIndex - 1];
     if (Relative) {
-        const TPosition from = Clamped(*instance, position);
+        const TPosition from = Clamped(*instance, ViewIndex - 1, position);
         position = {from.Pan + *Pan, from.Tilt + *Tilt, from.Zoom + *Zoom};
     } else {
         position = {*Pan, *Tilt, *Zoom};
@@ -187,7 +199,7 @@ void GetPosition(TIMVHandle Handle, float* Pan, float* Tilt, float* Zoom, int Vi
     const TInstance* instance = InstanceOf(Handle);
     if (!instance || !Pan || !Tilt || !Zoom || ViewIndex < 1 || ViewIndex > 4)
         return;
-    const TPosition position = Clamped(*instance, instance->Positions[ViewIndex - 1]);
+    const TPosition position = Clamped(*instance, ViewIndex - 1, instance->Positions[ViewIndex - 1]);
     *Pan = position.Pan;
     *Tilt = position.Tilt;
     *Zoom = position.Zoom;
@@ -274,7 +286,8 @@ int GetPositionFromOutputVideoPoint(TIMVHandle Handle, int X, int Y, float* Pan,
     TFisheyeAngles angles;
     if (!AnglesAt(*instance, view, X + 0.5, Y + 0.5, angles))
         return ecParamInvalid;
-    *Pan = float(angles.Pan);
+    // The pan that shows the point in the view it lies in.
+    *Pan = float(std::remainder(angles.Pan - SpreadOf(*instance, view), 360.0));
     *Tilt = float(LibraryTilt(instance->CameraPosition, angles.Tilt));
     return ecOK;
 }
@@ -300,9 +313,10 @@ int GetPositionFromOutputVideoPolygon_1(TIMVHandle Handle, int Count, const int*
     const TFisheyeVector a = geometry.Direction(left.Pan, left.Tilt);
     const TFisheyeVector b = geometry.Direction(right.Pan, right.Tilt);
     const double cosine = std::clamp(a[0] * b[0] + a[1] * b[1] + a[2] * b[2], -1.0, 1.0);
-    const TPosition position =
-        Clamped(*instance, {float(centre.Pan), float(LibraryTilt(instance->CameraPosition, centre.Tilt)),
-                            float(std::acos(cosine) * 180 / std::numbers::pi)});
+    const TPosition position = Clamped(*instance, view,
+                                       {float(std::remainder(centre.Pan - SpreadOf(*instance, view), 360.0)),
+                                        float(LibraryTilt(instance->CameraPosition, centre.Tilt)),
+                                        float(std::acos(cosine) * 180 / std::numbers::pi)});
     *Pan = position.Pan;
     *Tilt = position.Tilt;
     *Zoom = position.Zoom;

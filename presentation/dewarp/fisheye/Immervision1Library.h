@@ -8,7 +8,9 @@
 // Zoom is the view's horizontal field of view, kept within the zoom limits (23..180 once the
 // engine sets them; a perspective view shows at most 179 degrees). Camera positions: 0 wall, 1
 // ceiling, 2 desk. View types: 0 a single view, 1 four views in the quarters of the output
-// (views 1 to 4 from the top left, row by row), 2 a panorama (the whole turn on a ceiling or desk,
+// (views 1 to 4 from the top left, row by row, which spread out from their positions so that four
+// views set to one position look four ways: a quarter turn apart on a ceiling or desk, 67.5° and
+// 22.5° either side of it on a wall), 2 a panorama (the whole turn on a ceiling or desk,
 // 180 degrees on a wall) centred on view 1's pan. Colour formats: 260 for 24-bit pixels, 261 for
 // 32-bit ones (259, 16-bit pixels, and every other value are refused). Filter 0 takes the nearest
 // pixel, 1 blends the four nearest, 2 blends them only while no position changed since the last
@@ -33,7 +35,9 @@
 //  5. Views 1 to 4 each keep their own position as it was set, and read and draw it within the
 //     ranges of the camera position (pan -90..90 on a wall; tilt -90..90 on a wall, 0..90 on a
 //     ceiling, -90..0 on a desk) and the zoom limits, so that positions set before the camera
-//     position hold for it. A view index outside 1..4 is ignored.
+//     position hold for it; on a wall a view of the quad view also stops turning where its centre
+//     reaches the edge of what the lens sees. A view index outside 1..4 is ignored. The position
+//     lookups answer the position that shows the place in the view it lies in.
 #pragma once
 
 #include <cstdint>

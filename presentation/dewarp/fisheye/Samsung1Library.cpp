@@ -3,8 +3,18 @@
 #include "presentation/dewarp/fisheye/FisheyeView.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+TFisheyeMount MountOf(int Position) {
+    return Position == 2 ? TFisheyeMount::Wall : Position == 1 ? TFisheyeMount::Desk : TFisheyeMount::Ceiling;
+}
+
+// The number of sub-views each view draws.
+int SubViews(int View) {
+    return View == 3 ? 4 : View == 5 ? 3 : View == 6 ? 2 : 1;
+}
 
 struct TInstance {
     int Position = 0;
@@ -13,10 +23,20 @@ struct TInstance {
     int CenterX = -1, CenterY = -1; // from the last position record; -1: the input's centre
     TSamsung1PositionRecord Positions[7][4];
     TFisheyeView Views[5]; // the panorama or circle, then one per sub-view
-    TInstance() {
-        for (auto& view : Positions)
-            for (auto& position : view)
-                position = {0.5, 0.5, 1, 0, 0}; // straight ahead on a wall
+    TInstance() { StartPositions(); }
+
+    // Where every sub-view starts on the mount: halfway up, at the widest, the sub-views of a view
+    // spread out round the lens (across what it sees on a wall) from straight ahead or pan 0.5.
+    void StartPositions() {
+        const TFisheyeMount mount = MountOf(Position);
+        for (int view = 0; view < 7; ++view)
+            for (int n = 0; n < 4; ++n) {
+                const int count = SubViews(view);
+                const double spread = n < count ? FisheyeSpreadPan(mount, n, count) : 0;
+                const double pan =
+                    mount == TFisheyeMount::Wall ? 0.5 + spread / 180 : std::fmod(0.5 + spread / 360, 1.0);
+                Positions[view][n] = {pan, 0.5, 1, 0, 0};
+            }
     }
 };
 
@@ -34,8 +54,13 @@ void APIFree(TSamsung1Handle Handle) {
 }
 
 void SetCameraPosition(TSamsung1Handle Handle, int Position) {
-    if (TInstance* instance = InstanceOf(Handle))
-        instance->Position = Position;
+    TInstance* instance = InstanceOf(Handle);
+    if (!instance || Position == instance->Position)
+        return;
+    const bool newMount = MountOf(Position) != MountOf(instance->Position);
+    instance->Position = Position;
+    if (newMount)
+        instance->StartPositions();
 }
 void SetViewType(TSamsung1Handle Handle, int View) {
     if (TInstance* instance = InstanceOf(Handle))
@@ -94,10 +119,8 @@ int Update(TSamsung1Handle Handle) {
     const int cx = instance->CenterX >= 0 ? instance->CenterX : source.Width / 2;
     const int cy = instance->CenterY >= 0 ? instance->CenterY : source.AbsHeight() / 2;
     const TFisheyeLens lens{double(cx), double(cy), std::min(source.Width, source.AbsHeight()) / 2.0, 180};
-    const bool wall = instance->Position == 2;
-    const TFisheyeMount mount = wall                      ? TFisheyeMount::Wall
-                                : instance->Position == 1 ? TFisheyeMount::Desk
-                                                          : TFisheyeMount::Ceiling;
+    const TFisheyeMount mount = MountOf(instance->Position);
+    const bool wall = mount == TFisheyeMount::Wall;
     for (TFisheyeView& view : instance->Views)
         view.SetLens(lens, mount);
     const int w = target.Width, h = target.AbsHeight();
@@ -129,10 +152,14 @@ int Update(TSamsung1Handle Handle) {
     case 1:
         ok = band(instance->Views[0], wall ? 0 : 180, wall ? 180 : 360, QRect(0, 0, w, h));
         break;
-    case 2:
-        ok = band(instance->Views[0], wall ? 0 : 90, 180, QRect(0, 0, w, h / 2)) &&
-             band(instance->Views[1], wall ? 0 : 270, 180, QRect(0, h / 2, w, h - h / 2));
+    case 2: {
+        const auto bands = FisheyeDoublePanorama(mount, 90, top, bottom);
+        instance->Views[0].SetPanorama(bands[0]);
+        instance->Views[1].SetPanorama(bands[1]);
+        ok = instance->Views[0].Render(source, target, QRect(0, 0, w, h / 2)) &&
+             instance->Views[1].Render(source, target, QRect(0, h / 2, w, h - h / 2));
         break;
+    }
     case 3:
         for (int n = 0; n < 4; ++n)
             ok = sub(n, quarters[n]) && ok;

@@ -5,9 +5,13 @@
 // ahead), turning right as it grows; tilt 0..1 looks upwards as it grows on every mount: 0..90°
 // from the lens axis to the horizon on a ceiling, from the horizon to the lens axis on the ground,
 // and -45..45° about the horizon on a wall; zoom 1..10 is a magnification, 1 showing 90° across.
-// Every sub-view starts at pan 0.5, tilt 0.5, zoom 1.
-// Camera positions: 0 ceiling, 1 ground, 2 wall. Views: 0 the lens circle scaled to the output,
-// 1 a panorama (the whole turn, 180° on a wall), 2 two half-turn panoramas stacked, 3 four
+// Every sub-view starts at tilt 0.5 and zoom 1, the sub-views of one view spread out from pan 0.5:
+// evenly round the lens on a ceiling or ground mount (a quarter turn apart in the quad view, a
+// third in the three rectangles beside the circle), evenly across what the lens sees on a wall (the
+// two rectangles under the panorama at pan 0.25 and 0.75). A new camera position that is another
+// mount starts every sub-view there again. Camera positions: 0 ceiling, 1 ground, 2 wall. Views: 0
+// the lens circle scaled to the output, 1 a panorama (the whole turn, 180° on a wall), 2 two
+// half-turn panoramas stacked (on a wall the left and the right half of what the lens sees), 3 four
 // sub-views in quarters, 4 one sub-view, 5 the circle in the top-left quarter and sub-views 0 to 2
 // in the other quarters, 6 the panorama over sub-views 0 and 1 side by side. The lens is a 180°
 // circle centred at the position record's centre whose radius is half the input's shorter side.

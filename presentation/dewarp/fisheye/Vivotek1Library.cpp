@@ -52,7 +52,7 @@ int Initial(TVivotek1Handle* Handle, std::uint32_t Version) {
     if (Version != Vivotek1InterfaceVersion)
         return -1;
     auto* instance = new TInstance;
-    instance->StartPan = float(90 * (liveHandles++ % 4));
+    instance->StartPan = float(FisheyeSpreadPan(TFisheyeMount::Ceiling, liveHandles++ % 4, 4));
     *Handle = reinterpret_cast<TVivotek1Handle>(instance);
     return 0;
 }
@@ -127,8 +127,9 @@ int OneFrame(TVivotek1Handle Handle) {
     case 2: {
         if (height < 2)
             return -1;
-        instance->Views[0].SetPanorama({pan, 180, top, bottom});
-        instance->Views[1].SetPanorama({pan + 180, 180, top, bottom});
+        const auto bands = FisheyeDoublePanorama(mount, pan, top, bottom);
+        instance->Views[0].SetPanorama(bands[0]);
+        instance->Views[1].SetPanorama(bands[1]);
         const int half = height / 2;
         return instance->Views[0].Render(source, target, QRect(0, 0, width, half)) &&
                        instance->Views[1].Render(source, target, QRect(0, half, width, height - half))

@@ -6,9 +6,10 @@
 // horizon), on a desk the elevation less 90 (0 the zenith, -90 the horizon); zoom a magnification,
 // 1 showing 90° across (0.7 to 12). Mount types: 0 wall, 1 ceiling, 2 desk. Dewarp types: 0 single
 // view, 1 panorama (the whole turn on a ceiling or desk, 180° on a wall), 2 double panorama (two
-// halves of the turn stacked, 180° each), 4 aerial view (a single view), 5 the single view of one
-// quarter of the quad view. Filter type 0 interpolates, any other value takes the nearest pixel.
-// The lens is a 180° circle at the block's centre and radius.
+// halves of the turn stacked, 180° each; on a wall the left and the right half of what it sees), 4
+// aerial view (a single view), 5 the single view of one quarter of the quad view. Filter type 0
+// interpolates, any other value takes the nearest pixel. The lens is a 180° circle at the block's
+// centre and radius.
 //
 // Contract:
 //  1. Pictures are 32 bits a pixel, top row first, rows of the block's row length.
