@@ -352,6 +352,13 @@ void TF_ReportExport::SetProgress(TReportExportProgressType ProgressType, int Po
         texts_->Text(ProgressType == ptGenerateReport ? QStringLiteral("IDS_7") : QStringLiteral("IDS_8")));
 }
 
+void TF_ReportExport::ReportFailed() {
+    // The bar as it was before the run.
+    pbProgress->setRange(0, 100);
+    pbProgress->setValue(0);
+    lblProgress->setText(texts_->Text(QStringLiteral("IDS_11")));
+}
+
 void TF_ReportExport::ReportCompleted() {
     closingAllowed_ = true;
     done(QDialog::Accepted);
