@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 
 namespace {
@@ -11,6 +14,28 @@ namespace {
 Qt::LayoutDirection Direction() {
     return UtilIsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
+
+// The file dialog's list as Qt's file model gives it, but for the sizes and dates, which Qt writes
+// in the host's locale: here they take the program's.
+class TFileListInProgramLocale final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        // The columns of Qt's file model.
+        constexpr int SizeColumn = 1;
+        constexpr int DateColumn = 3;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || files == nullptr || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == SizeColumn && !files->isDir(source))
+            return QLocale().formattedDataSize(files->size(source));
+        if (index.column() == DateColumn)
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 } // namespace
 
@@ -85,12 +110,17 @@ int ShowMessageBox(QWidget* owner, const QString& text, int kind, int buttons) {
     return MessageBoxAnswer(box.standardButton(box.clickedButton()));
 }
 
+void PrepareFileDialog(QFileDialog& dialog) {
+    // Qt's own dialog, so that the options of every use and the list below hold on every desktop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setProxyModel(new TFileListInProgramLocale(&dialog));
+}
+
 void PrepareFolderDialog(QFileDialog& dialog, const QString& initialFolder, const QString& title,
                          TNewFolderButton newFolderButton) {
     dialog.setWindowTitle(title.isEmpty() ? UtilText(QStringLiteral("IDS_80000")) : title);
     dialog.setFileMode(QFileDialog::Directory);
-    // The program's own dialog, so that the options below hold on every desktop.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    PrepareFileDialog(dialog);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setOption(QFileDialog::ReadOnly, newFolderButton == TNewFolderButton::nfHideNewFolderButton);
     if (!initialFolder.isEmpty())

@@ -12,6 +12,10 @@
 //     is given, opened on InitialFolder when given, creating folders only with
 //     nfShowNewFolderButton) and gives the chosen folder, or empty when cancelled.
 //  4. The Prepare functions set a dialog up exactly as the Show functions do, without running it.
+//  5. Every file dialog of the program is Qt's own (`PrepareFileDialog`, which the folder picker
+//     runs too), the same on every desktop, and shows the dates and sizes of its files in the
+//     program's locale (QLocale(), which follows the program's language) rather than in the host's,
+//     so that they read as the rest of the window.
 #pragma once
 
 #include <QString>
@@ -49,6 +53,7 @@ void PrepareMessageBox(QMessageBox& box, const QString& text, int kind, int butt
 int MessageBoxAnswer(int standardButton);
 int ShowMessageBox(QWidget* owner, const QString& text, int kind, int buttons);
 
+void PrepareFileDialog(QFileDialog& dialog);
 void PrepareFolderDialog(QFileDialog& dialog, const QString& initialFolder, const QString& title,
                          TNewFolderButton newFolderButton);
 QString BrowseForFolder(const QString& initialFolder, const QString& title, TNewFolderButton newFolderButton);

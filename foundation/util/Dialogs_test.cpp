@@ -2,10 +2,16 @@
 
 #include "foundation/util/UtilTexts.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,4 +113,40 @@ TEST_F(DialogsTest, FolderPickerShowsFoldersOnlyFromTheInitialFolder) {
     PrepareFolderDialog(withButton, "", "Exportar", TNewFolderButton::nfShowNewFolderButton);
     EXPECT_EQ(withButton.windowTitle(), "Exportar");
     EXPECT_FALSE(withButton.testOption(QFileDialog::ReadOnly));
+}
+
+// A save dialog of the program lists its files with the program's locale, not the host's: the
+// Portuguese program writes "16/12/2026 05:00" and a decimal comma on a host set to anything else.
+TEST_F(DialogsTest, FileDialogsWriteDatesAndSizesInTheProgramsLocale) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QTemporaryDir folder;
+    QFile file(folder.filePath("Hall_2026.12.16_05.00.00.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1536, 'x'));
+    ASSERT_TRUE(file.flush());
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime(QDate(2026, 12, 16), QTime(5, 0)), QFileDevice::FileModificationTime));
+    file.close();
+
+    QFileDialog dialog;
+    PrepareFileDialog(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setDirectory(folder.path());
+    dialog.show();
+    const QTreeView* view = dialog.findChild<QTreeView*>("treeView");
+    ASSERT_NE(view, nullptr);
+    const auto cell = [view](int Column) {
+        return view->model()->index(0, Column, view->rootIndex()).data().toString();
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while ((view->model()->rowCount(view->rootIndex()) == 0 || cell(3).isEmpty()) && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(cell(0), "Hall_2026.12.16_05.00.00.jpg");
+    EXPECT_EQ(cell(1), "1,50 KiB");
+    EXPECT_EQ(cell(3), "16/12/2026 05:00");
+    QLocale::setDefault(previous);
 }

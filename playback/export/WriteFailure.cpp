@@ -10,14 +10,29 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+std::mutex standInLock;
+QString standInFolder;
+
+// The error the file system gave, or the read-only refusal a test stands in for it.
+int FileSystemError(int Error, const QString& Folder) {
+    if (Error != EACCES && Error != EPERM)
+        return Error;
+    const std::lock_guard<std::mutex> guard(standInLock);
+    if (!standInFolder.isEmpty() &&
+        (Folder == standInFolder || Folder.startsWith(standInFolder + QLatin1Char('/'))))
+        return EROFS;
+    return Error;
+}
+
 TWriteFailure WriteCheckFailure(int Error, const QString& Folder, const QString& Missing) {
-    const TWriteFailureCause cause = WriteFailureCauseOfError(Error);
+    const TWriteFailureCause cause = WriteFailureCauseOfError(FileSystemError(Error, Folder));
     return {cause, cause == wfPathMissing ? Missing : Folder};
 }
 
@@ -42,8 +57,9 @@ TWriteFailureCause WriteFailureCauseOfError(int Error) {
     switch (Error) {
     case EACCES:
     case EPERM:
-    case EROFS:
         return wfNoPermission;
+    case EROFS:
+        return wfReadOnly;
     case ENOSPC:
     case EDQUOT:
         return wfDiskFull;
@@ -110,8 +126,16 @@ QString WriteFailureText(const TWriteFailure& Failure) {
     case wfPathMissing:
         key = "IDS_111019";
         break;
+    case wfReadOnly:
+        key = "IDS_111023";
+        break;
     case wfUnknown:
         break;
     }
     return Format(GetLocalizedText(QString::fromLatin1(key)), {Failure.Folder});
+}
+
+void SetReadOnlyFileSystemStandIn(const QString& Folder) {
+    const std::lock_guard<std::mutex> guard(standInLock);
+    standInFolder = Folder.isEmpty() ? QString() : QDir::cleanPath(Folder);
 }

@@ -1,5 +1,7 @@
 // Why a file could not be written into a folder, named so that a person can act on it: no
-// permission to write there, no room left on its disk, or a folder that is not there. The writers
+// permission to write there, a file system that takes no writes at all (a disc, a card locked
+// against writing, a medium mounted read-only), no room left on its disk, or a folder that is not
+// there. The writers
 // of the exports (the media vault, the MP4, AVI and JPEG files) report only that a write failed;
 // DiagnoseWriteFailure finds the cause afterwards by taking the writer's steps again.
 //
@@ -10,18 +12,20 @@
 //     folders between Root and Folder are made, as the writers make them.
 //  3. A check that finds nothing wrong answers wfUnknown: the write failed for a reason that is no
 //     longer there (or that the check cannot see), and no cause is guessed.
+//  4. A read-only file system is told apart from a refused permission: a person can do nothing
+//     about the first on that medium, while the second may be a matter of the folder's rights.
 #pragma once
 
 #include <QString>
 
 #include <cstdint>
 
-enum TWriteFailureCause : std::uint8_t { wfUnknown, wfNoPermission, wfDiskFull, wfPathMissing };
+enum TWriteFailureCause : std::uint8_t { wfUnknown, wfNoPermission, wfDiskFull, wfPathMissing, wfReadOnly };
 
 struct TWriteFailure {
     TWriteFailureCause Cause = wfUnknown;
-    // The folder the cause concerns: the one that refused the write, whose disk is full, or that
-    // is missing.
+    // The folder the cause concerns: the one that refused the write, whose disk is full, that is
+    // missing, or that lies on the read-only file system.
     QString Folder;
 };
 
@@ -40,3 +44,8 @@ TWriteFailure DiagnoseWriteFailure(const QString& Root, const QString& Folder,
 // The cause as a phrase of the program's language that completes a message after a colon
 // ("sem permissão para gravar na pasta "/media/usb"").
 QString WriteFailureText(const TWriteFailure& Failure);
+
+// For tests that may not mount a read-only file system: while Folder is set, a refused write in
+// it or below it counts as the refusal of a read-only file system (an empty Folder ends that).
+// WriteFailureTestSupport.h sets it; the program never does. Any thread.
+void SetReadOnlyFileSystemStandIn(const QString& Folder);

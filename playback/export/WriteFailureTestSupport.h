@@ -2,12 +2,16 @@
 // tests run as root (CI does), whom no file mode stops. While a TWithoutRootPrivileges lives, the
 // process's effective user is "nobody": every thread's (the C library changes them all), so the
 // export's own threads meet the same refusals. What the test reads meanwhile must be open to others.
+// A TReadOnlyFileSystem is a folder on a file system that takes no writes.
 #pragma once
+
+#include "playback/export/WriteFailure.h"
 
 #include <QDir>
 #include <QFile>
 #include <QString>
 
+#include <sys/mount.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -46,3 +50,41 @@ inline QString MakeReadOnlyFolder(const QString& Parent, const QString& Name) {
                                       QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
     return folder;
 }
+
+// A folder on a read-only file system, named Name in Parent. Where the process may mount (root with
+// the right to), it is a small empty file system of its own mounted read-only, which refuses every
+// writer with the system's own "read-only file system". Where it may not (CI's containers), it is a
+// read-only folder whose refusals the write check is told to take for a read-only file system
+// (SetReadOnlyFileSystemStandIn): the writers then meet a refused permission, so a test writes into
+// it under a TWithoutRootPrivileges, which the mounted form refuses as well. Mounted() says which
+// form the test got.
+class TReadOnlyFileSystem {
+public:
+    TReadOnlyFileSystem(const QString& Parent, const QString& Name) : path_(QDir(Parent).filePath(Name)) {
+        QDir().mkpath(path_);
+        mounted_ = ::mount("kestrova-read-only", QFile::encodeName(path_).constData(), "tmpfs",
+                           MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64k,mode=0755") == 0;
+        if (mounted_)
+            return;
+        MakeReadOnlyFolder(Parent, Name);
+        SetReadOnlyFileSystemStandIn(path_);
+    }
+    ~TReadOnlyFileSystem() {
+        if (mounted_) {
+            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+            return;
+        }
+        SetReadOnlyFileSystemStandIn(QString());
+        QFile::setPermissions(path_,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    TReadOnlyFileSystem(const TReadOnlyFileSystem&) = delete;
+    TReadOnlyFileSystem& operator=(const TReadOnlyFileSystem&) = delete;
+
+    const QString& Path() const { return path_; }
+    bool Mounted() const { return mounted_; }
+
+private:
+    QString path_;
+    bool mounted_ = false;
+};

@@ -36,6 +36,7 @@ TEST(WriteFailure, NamesTheCauseAndItsFolderAndLeavesNothingBehind) {
     ASSERT_TRUE(QDir().mkpath(root));
     ASSERT_TRUE(OpenToOthers(root));
     const QString readOnly = MakeReadOnlyFolder(root, QStringLiteral("read-only"));
+    const TReadOnlyFileSystem disc(root, QStringLiteral("disc"));
     QFile blocker(QDir(root).filePath(QStringLiteral("Media 1")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -66,6 +67,16 @@ TEST(WriteFailure, NamesTheCauseAndItsFolderAndLeavesNothingBehind) {
          {wfNoPermission, readOnly},
          true},
         {"a file written straight into it", readOnly, readOnly, {wfNoPermission, readOnly}, true},
+        {"a read-only file system",
+         disc.Path(),
+         disc.Path() + QStringLiteral("/period/Media 1/Cam1"),
+         {wfReadOnly, disc.Path()},
+         true},
+        {"a file written straight onto a read-only file system",
+         disc.Path(),
+         disc.Path(),
+         {wfReadOnly, disc.Path()},
+         true},
     };
     const QStringList before = Everything(work.path());
     for (const TCase& c : cases) {
@@ -94,9 +105,14 @@ TEST(WriteFailure, SaysTheCauseInTheProgramsLanguage) {
               QStringLiteral("a pasta \"/media/usb/Exportações\" não existe"));
     EXPECT_EQ(WriteFailureText({wfUnknown, folder}),
               QStringLiteral("o sistema não aceitou a gravação na pasta \"/media/usb/Exportações\""));
-    // A full disk and a quota reached are the same to the person; a read-only medium is a refusal.
+    EXPECT_EQ(
+        WriteFailureText({wfReadOnly, folder}),
+        QStringLiteral("a pasta \"/media/usb/Exportações\" está em um sistema de arquivos somente leitura"));
+    // A full disk and a quota reached are the same to the person; a read-only medium is named as
+    // such, not as a permission the person could change.
     EXPECT_EQ(WriteFailureCauseOfError(ENOSPC), wfDiskFull);
     EXPECT_EQ(WriteFailureCauseOfError(EDQUOT), wfDiskFull);
-    EXPECT_EQ(WriteFailureCauseOfError(EROFS), wfNoPermission);
+    EXPECT_EQ(WriteFailureCauseOfError(EACCES), wfNoPermission);
+    EXPECT_EQ(WriteFailureCauseOfError(EROFS), wfReadOnly);
     EXPECT_EQ(WriteFailureCauseOfError(EIO), wfUnknown);
 }

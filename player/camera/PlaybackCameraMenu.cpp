@@ -73,7 +73,7 @@ void TPlaybackCamera::SaveSnapshot() {
     DrawWatermarkTexts(image, view.Watermarks, TRect{0, kSnapshotTopMargin, 0, 0});
 
     QFileDialog dialog(this, GetLocalizedText(QStringLiteral("IDS_25025")));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    PrepareFileDialog(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("jpg"));
     dialog.setNameFilters(TImageConverter::GetSaveDialogFilter().split(QStringLiteral(";;")));

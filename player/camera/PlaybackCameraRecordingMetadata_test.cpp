@@ -228,6 +228,7 @@ TEST_F(PlaybackCameraMetadataTest, UnwritableFileShowsWhyInTheProgramsLanguageAn
     const QTemporaryDir folder;
     ASSERT_TRUE(OpenToOthers(folder.path()));
     const QString readOnly = MakeReadOnlyFolder(folder.path(), QStringLiteral("somente leitura"));
+    const TReadOnlyFileSystem disc(folder.path(), QStringLiteral("disco"));
     struct TCase {
         const char* Name;
         QString Target;
@@ -238,6 +239,8 @@ TEST_F(PlaybackCameraMetadataTest, UnwritableFileShowsWhyInTheProgramsLanguageAn
          QStringLiteral("a pasta \"%1\" não existe").arg(folder.filePath(QStringLiteral("gone")))},
         {"a folder it may not write into", readOnly + QStringLiteral("/saved.jpg"),
          QStringLiteral("sem permissão para gravar na pasta \"%1\"").arg(readOnly)},
+        {"a read-only file system", disc.Path() + QStringLiteral("/saved.jpg"),
+         QStringLiteral("a pasta \"%1\" está em um sistema de arquivos somente leitura").arg(disc.Path())},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -261,8 +264,9 @@ TEST_F(PlaybackCameraMetadataTest, UnwritableFileShowsWhyInTheProgramsLanguageAn
             QStringList{QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(c.Target, c.Why)});
     }
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("somente leitura")});
+              (QStringList{QStringLiteral("disco"), QStringLiteral("somente leitura")}));
     EXPECT_EQ(QDir(readOnly).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(disc.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 } // namespace

@@ -21,10 +21,13 @@ TExportPanelControls::TExportPanelControls(TF_MediaPlayerToolPanel& Panel)
 TExportPanelControls::~TExportPanelControls() = default;
 
 void TExportPanelControls::SetExporting(bool Value) {
+    const bool ended = exporting_ && !Value;
     exporting_ = Value;
     panel_.SetControlsEnabled(!Value);
     if (exporting_)
         progress_->Start();
+    if (ended)
+        progress_->ExportEnded();
     UpdateExportCaption();
 }
 

@@ -8,8 +8,9 @@
 //     the order button, check box, label, size; the panel owns this object, which owns the
 //     progress display, and must create it after the controls that come before them.
 //  2. SetExporting runs the panel's SetControlsEnabled (greying every control of the panel, then
-//     the panel's enabling rule), starts the progress display's timing when an export starts, and
-//     names the button "IDS_2" while exporting and "IDS_3" otherwise (the panel's texts).
+//     the panel's enabling rule), starts the progress display when an export starts and tells it
+//     when the export has ended, and names the button "IDS_2" while exporting and "IDS_3"
+//     otherwise (the panel's texts).
 //  3. ApplyEnablingRule keeps the background and the progress display enabled, enables the button
 //     as asked, and the size only while its box is ticked and the panel's controls are enabled.
 //  4. Nothing raises.

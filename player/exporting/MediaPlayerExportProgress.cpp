@@ -73,6 +73,18 @@ void TMediaPlayerExportProgress::Layout() {
 void TMediaPlayerExportProgress::Start() {
     startTime_ = lastEstimate_ = clock_.Now();
     remainingSeconds_ = -1;
+    mode_ = epNone;
+    total_ = 0;
+    current_ = 0;
+    Refresh();
+}
+
+void TMediaPlayerExportProgress::ExportEnded() {
+    if (mode_ == epFinished || mode_ == epStopped)
+        return;
+    stoppedInFrames_ = mode_ == epExportingFrames;
+    mode_ = epStopped;
+    Refresh();
 }
 
 void TMediaPlayerExportProgress::SetEnabled(bool Value) {
@@ -127,6 +139,10 @@ void TMediaPlayerExportProgress::Refresh() {
         break;
     case epFinished:
         status = ProgressText("IDS_111003");
+        break;
+    case epStopped:
+        status = stoppedInFrames_ ? Format(ProgressText("IDS_111025"), {current_, total_})
+                                  : ProgressText("IDS_111024");
         break;
     case epNone:
         break;

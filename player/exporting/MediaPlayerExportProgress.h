@@ -1,7 +1,7 @@
 // TMediaPlayerExportProgress: the progress bar and status line an export panel places on its
 // background. The exporting control drives every panel's display alike: exported frames against
 // the total with an estimate of the remaining time, then the copying of the player files, then
-// the end.
+// the end: finished, or stopped short of it.
 //
 // Contract:
 //  1. Main thread only. The bar and the label are children of the owner given at creation; the
@@ -11,10 +11,14 @@
 //     to 100 x current / total (0 while the total is 0) and writes the status line of the mode.
 //  4. The remaining time is estimated at most once per second of the clock given at creation
 //     (tests pass a fake one): between estimates the line shows the last estimate with the new
-//     counts. Start begins the timing and forgets the last estimate ("Calculando...").
+//     counts. Start begins the timing of a new export and forgets everything of the last one: its
+//     estimate ("Calculando..." follows), its counts and its line.
 //  5. The status line wraps onto a second line, so that the longest line (the counts and the
 //     remaining time in words) is never cut at the bar's width. SetEnabled sets the bar's and the
 //     line's state every time, also when an owner changed them behind the display's back.
+//  6. The line says what is true now: ExportEnded (the panel has left its exporting state) turns
+//     every line but the finished one into the stopped one, which keeps the frame counts when the
+//     export stopped while exporting frames. No estimate of the remaining time outlives its export.
 #pragma once
 
 #include "foundation/threads/Clock.h"
@@ -32,6 +36,8 @@ enum TMediaPlayerExportProgressMode : std::uint8_t {
     epExportingFrames = 1,
     epCopyingPlayerFiles = 2,
     epFinished = 3,
+    // The export ended without finishing: failed, cancelled or stopped with the window.
+    epStopped = 4,
 };
 
 class TMediaPlayerExportProgress {
@@ -46,6 +52,8 @@ public:
     // The height of the bar and its status line together.
     int Height() const;
     void Start();
+    // The export has ended; unless it finished, the line says that it stopped.
+    void ExportEnded();
     void SetEnabled(bool Value);
     void SetMode(TMediaPlayerExportProgressMode Value);
     void SetTotal(std::int64_t Value);
@@ -80,4 +88,6 @@ private:
     TClockTime startTime_{};
     TClockTime lastEstimate_{};
     int remainingSeconds_ = -1;
+    // The stop came while frames were being exported: the counts are frames.
+    bool stoppedInFrames_ = false;
 };

@@ -75,12 +75,47 @@ TEST_F(MediaPlayerExportProgressTest, EstimatesTheRemainingTimeAtMostOncePerSeco
     progress_.SetCurrent(60);
     EXPECT_EQ(progress_.RemainingSeconds(), 40 * 6300 / 60 / 1000);
 
-    // A new export forgets the old estimate.
+    // A new export forgets the old estimate, its counts and its line.
     progress_.Start();
-    clock_.Advance(1000ms);
-    progress_.SetCurrent(0);
     EXPECT_EQ(progress_.RemainingSeconds(), -1);
+    EXPECT_EQ(Status(), QString());
+    EXPECT_EQ(progress_.Bar()->value(), 0);
+    progress_.SetMode(epExportingFrames);
+    progress_.SetTotal(100);
     EXPECT_EQ(Status(), Exporting(0, 100, QStringLiteral("Calculando...")));
+}
+
+// The end of an export leaves a line that is true afterwards: finished, or stopped with how far
+// it got, never a remaining time.
+TEST_F(MediaPlayerExportProgressTest, AnExportThatEndsUnfinishedSaysThatItStopped) {
+    struct TCase {
+        const char* Name;
+        TMediaPlayerExportProgressMode Mode;
+        QString Line;
+    };
+    const TCase cases[] = {
+        {"while exporting frames", epExportingFrames,
+         QStringLiteral("40 Frames exportadas. Total: 90. Exportação interrompida")},
+        {"while copying the player", epCopyingPlayerFiles, QStringLiteral("Exportação interrompida")},
+        {"before the first frame", epNone, QStringLiteral("Exportação interrompida")},
+        {"finished", epFinished, QStringLiteral("Exportação concluída")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        progress_.Start();
+        progress_.SetMode(c.Mode);
+        progress_.SetTotal(90);
+        progress_.SetCurrent(40);
+        progress_.ExportEnded();
+        EXPECT_EQ(Status(), c.Line);
+        EXPECT_EQ(progress_.Bar()->value(), 44) << "the bar keeps how far it got";
+        // A later end changes nothing; the next export starts afresh.
+        progress_.ExportEnded();
+        EXPECT_EQ(Status(), c.Line);
+    }
+    progress_.Start();
+    EXPECT_EQ(Status(), QString());
+    EXPECT_EQ(progress_.Bar()->value(), 0);
 }
 
 TEST_F(MediaPlayerExportProgressTest, ModesShowTheirLineAndTheBarFollowsItsTotal) {

@@ -558,33 +558,48 @@ TEST_F(MediaPlayerExportingControlTest, ASequenceExportWritesThePlaybackScriptBe
     }
 }
 
-// An export into a folder it may not write shows one box, saying so, for the one failure that
-// stops it; no success is announced.
+// An export into a folder it may not write shows one box, saying why, for the one failure that
+// stops it; no success is announced. A read-only file system is named as such, not as a
+// permission the person could change.
 TEST_F(MediaPlayerExportingControlTest, AnExportIntoAReadOnlyFolderShowsOneBoxNamingWhy) {
     ASSERT_TRUE(OpenToOthers(source_.path()) && OpenToOthers(target_.path()));
     const QString readOnly = MakeReadOnlyFolder(target_.path(), QStringLiteral("Somente leitura"));
+    const TReadOnlyFileSystem disc(target_.path(), QStringLiteral("Disco"));
     TMediaPlayerExportingControl& control = Open();
     control.Dialogs.ShowError = DefaultExportingDialogs().ShowError;
-    folderAnswer_ = readOnly;
     formAnswer_ = Answer(false, QString());
-    QStringList boxes;
-    {
-        TModalAnswerer answerer(AnswerBoxes(boxes, QMessageBox::Ok));
-        const TWithoutRootPrivileges unprivileged;
-        control.StartExporting({Link("Cam1"), Link("Cam2")},
-                               Config(T0, T0 + 10.0 / 86400, efNative, false, 0));
-        Until([&] { return !control.IsExporting(); });
+    struct TCase {
+        const char* Name;
+        QString Folder;
+        QString Why;
+    };
+    const TCase cases[] = {
+        {"a folder it may not write into", readOnly,
+         QStringLiteral("sem permissão para gravar na pasta \"%1\"").arg(readOnly)},
+        {"a read-only file system", disc.Path(),
+         QStringLiteral("a pasta \"%1\" está em um sistema de arquivos somente leitura").arg(disc.Path())},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        panel_.Exporting.clear();
+        folderAnswer_ = c.Folder;
+        QStringList boxes;
+        {
+            TModalAnswerer answerer(AnswerBoxes(boxes, QMessageBox::Ok));
+            const TWithoutRootPrivileges unprivileged;
+            control.StartExporting({Link("Cam1"), Link("Cam2")},
+                                   Config(T0, T0 + 10.0 / 86400, efNative, false, 0));
+            Until([&] { return !control.IsExporting(); });
+        }
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+        EXPECT_TRUE(
+            boxes.first().startsWith(QStringLiteral("Erro ao gravar o arquivo de exportação da câmera Cam")))
+            << boxes.first().toStdString();
+        EXPECT_TRUE(boxes.first().endsWith(QStringLiteral(": ") + c.Why)) << boxes.first().toStdString();
+        EXPECT_TRUE(questions_.isEmpty());
+        EXPECT_EQ(panel_.Exporting, (std::vector<bool>{true, false}));
+        EXPECT_EQ(QDir(c.Folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
-    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
-    EXPECT_TRUE(
-        boxes.first().startsWith(QStringLiteral("Erro ao gravar o arquivo de exportação da câmera Cam")))
-        << boxes.first().toStdString();
-    EXPECT_TRUE(
-        boxes.first().endsWith(QStringLiteral(": sem permissão para gravar na pasta \"%1\"").arg(readOnly)))
-        << boxes.first().toStdString();
-    EXPECT_TRUE(questions_.isEmpty());
-    EXPECT_EQ(panel_.Exporting, (std::vector<bool>{true, false}));
-    EXPECT_EQ(QDir(readOnly).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 // Closing the window while an export runs asks first. Declined, the window stays and the export

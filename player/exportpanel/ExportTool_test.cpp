@@ -9,6 +9,7 @@
 #include "playback/drivers/PlaybackTimelineDataThread.h"
 #include "playback/export/ExportReadBackTestSupport.h"
 #include "playback/export/ExportTestSupport.h"
+#include "playback/export/WriteFailureTestSupport.h"
 #include "playback/pipeline/MultimediaTimers.h"
 #include "playback/pipeline/PlaybackDecodingLayer.h"
 #include "playback/pipeline/PlaybackExportManager.h"
@@ -282,24 +283,48 @@ TEST_F(ExportToolEndToEndTest, TheCompressorChosenInTheDialogWritesTheAVI) {
 }
 
 // An MP4 file that cannot be written is reported as such, with why, never as a finished export.
-TEST_F(ExportToolEndToEndTest, AnMP4ThatCannotBeWrittenIsReportedNotFinished) {
+// An MP4 export that cannot write names why, and the panel's progress line then says that the
+// export stopped, not what it would take to go on.
+TEST_F(ExportToolEndToEndTest, AnMP4ThatCannotBeWrittenIsReportedAsStopped) {
     TF_MediaPlayerToolPanelExport& panel = Open();
+    ASSERT_TRUE(OpenToOthers(source_.path()) && OpenToOthers(player_.path()) && OpenToOthers(target_.path()));
     // A file stands where the camera's folder goes.
     QDir().mkpath(PeriodRoot(panel));
     QFile blocker(PeriodRoot(panel) + QStringLiteral("S1_Cam1"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    Export(panel, QStringLiteral("MP4"), {0}, [](QWidget* Modal) {
-        if (auto* options = ExpectDialog<TF_MediaPlayerExportOptionsDialog>(Modal))
-            options->btnOK->click();
-    });
-    // Named for what stands in the way, not for the room on the disk.
-    EXPECT_EQ(errors_,
-              QStringList{QStringLiteral("Erro ao exportar o arquivo MP4 da câmera Cam1: a pasta \"%1\" não "
-                                         "existe")
-                              .arg(PeriodRoot(panel) + QStringLiteral("S1_Cam1"))});
-    EXPECT_TRUE(questions_.isEmpty());
-    EXPECT_NE(panel.Progress().StatusLabel()->text(), QStringLiteral("Exportação concluída"));
+    const TReadOnlyFileSystem disc(target_.path(), QStringLiteral("disco"));
+    struct TCase {
+        const char* Name;
+        QString Folder;
+        QString Why;
+    };
+    const TCase cases[] = {
+        // Named for what stands in the way, not for the room on the disk.
+        {"a file where the camera's folder goes", target_.path(),
+         QStringLiteral("a pasta \"%1\" não existe").arg(PeriodRoot(panel) + QStringLiteral("S1_Cam1"))},
+        {"a read-only file system", disc.Path(),
+         QStringLiteral("a pasta \"%1\" está em um sistema de arquivos somente leitura").arg(disc.Path())},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        errors_.clear();
+        control_->Dialogs.BrowseForFolder = [&c](QWidget*, const QString&) { return c.Folder; };
+        {
+            const TWithoutRootPrivileges unprivileged;
+            Export(panel, QStringLiteral("MP4"), {0}, [](QWidget* Modal) {
+                if (auto* options = ExpectDialog<TF_MediaPlayerExportOptionsDialog>(Modal))
+                    options->btnOK->click();
+            });
+        }
+        EXPECT_EQ(errors_,
+                  QStringList{QStringLiteral("Erro ao exportar o arquivo MP4 da câmera Cam1: ") + c.Why});
+        EXPECT_TRUE(questions_.isEmpty());
+        const QString line = panel.Progress().StatusLabel()->text();
+        EXPECT_TRUE(line.endsWith(QStringLiteral("Exportação interrompida"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("Tempo restante"))) << line.toStdString();
+    }
+    EXPECT_EQ(QDir(disc.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 // After a shorter period was played from the Time panel (stop, "Personalizado" 12:00:01 to

@@ -135,6 +135,9 @@ void TMediaPlayerToolPanelHandlerMotionSearch::HandleOnClearData(
             window.TimelinePanel().ClearMotionSearchData(tool_.Reference(pane));
         }
     }
+    // The progress of a search whose results are gone would tell of what is no longer there.
+    if (TF_MediaPlayerToolPanelMotionSearch* panel = Panel())
+        panel->ClearProgress();
 }
 
 // ---- The window part ----------------------------------------------------------------------------
@@ -228,7 +231,10 @@ void TMediaPlayerMotionSearch::BindManager() {
     manager_.OnCameraFinished = [this](IPlaybackMotionSearchCamera& Camera) {
         window_.TimelinePanel().RemoveCameraProgressBar(Camera.Reference(), kMotionDataProgress);
     };
-    manager_.OnFinished = [this] { Dialogs.ShowInformation(&window_, Text("IDS_32")); };
+    manager_.OnFinished = [this] {
+        handler_->GetPanel().SearchFinished();
+        Dialogs.ShowInformation(&window_, Text("IDS_32"));
+    };
 }
 
 void TMediaPlayerMotionSearch::ShowMotionAreas(bool Show) {

@@ -6,15 +6,15 @@
 // (whole seconds, the end after the start: "IDS_35") and the rights of every chosen camera
 // ("IDS_29"), fills the manager with the matching cameras of the screen, clears their motion rows
 // on the timeline, starts the search and selects the Timeline tool, where the motion levels
-// appear; a stop stops the manager; a clear asks "IDS_34" and clears the chosen cameras' results
-// and their motion rows.
+// appear; a stop stops the manager; a clear asks "IDS_34" and clears the chosen cameras' results,
+// their motion rows and the panel's progress.
 //
 // TMediaPlayerMotionSearch, the window part, owns the manager for the window's life and shows what
 // the manager reports: the panel's searching and idle states, the window's button and panel
 // states, each camera's red progress bar on the timeline ("MotionDataProgress"), the motion levels
 // on its row, the totals in the panel, errors ("IDS_14" reading, "IDS_53" deciphering) and the end
-// ("IDS_32"). Opening the tool shows every camera's motion areas (with the area selection of the
-// render off); closing it hides them and gives the area selection back.
+// (the panel's line that the search finished, then "IDS_32"). Opening the tool shows every camera's motion
+// areas (with the area selection of the render off); closing it hides them and gives the area selection back.
 //
 // Contract:
 //  1. Main thread only. The part lives as long as its window (MakeMediaPlayerMotionSearch, handed

@@ -119,12 +119,39 @@ void TF_MediaPlayerToolPanelMotionSearch::UpdateStartCaption() {
 }
 
 void TF_MediaPlayerToolPanelMotionSearch::SetSearching(bool Value) {
+    const bool started = Value && !searching_;
+    const bool ended = !Value && searching_;
     searching_ = Value;
     SetControlsEnabled(!Value);
     for (QWidget* control :
          std::initializer_list<QWidget*>{btnStartSearch, pnlBackground, prbMotionSearchProgress, lblStatus})
         control->setEnabled(true);
     UpdateStartCaption();
+    if (started) {
+        // Nothing of the last search belongs to this one.
+        totalFrames_ = 0;
+        analysedFrames_ = 0;
+        remainingSeconds_ = -1;
+        progressState_ = TProgressState::psSearching;
+        RefreshProgress();
+    } else if (ended) {
+        timer_->Stop();
+        progressState_ = TProgressState::psStopped;
+        RefreshProgress();
+    }
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::SearchFinished() {
+    progressState_ = TProgressState::psFinished;
+    RefreshProgress();
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::ClearProgress() {
+    totalFrames_ = 0;
+    analysedFrames_ = 0;
+    remainingSeconds_ = -1;
+    progressState_ = TProgressState::psNone;
+    RefreshProgress();
 }
 
 void TF_MediaPlayerToolPanelMotionSearch::btnStartSearchClick() {
@@ -191,9 +218,24 @@ void TF_MediaPlayerToolPanelMotionSearch::RefreshProgress() {
         totalFrames_ > 0
             ? int(std::int64_t(prbMotionSearchProgress->maximum()) * analysedFrames_ / totalFrames_)
             : 0);
-    const QString remaining = remainingSeconds_ == -1
-                                  ? tsiLang().Text(QStringLiteral("IDS_8"))
-                                  : SecondsToDurationText(TDurationTextStyle::dsSentence, remainingSeconds_);
-    lblStatus->setText(
-        Format(tsiLang().Text(QStringLiteral("IDS_7")), {analysedFrames_, totalFrames_, remaining}));
+    QString status;
+    switch (progressState_) {
+    case TProgressState::psNone:
+        break;
+    case TProgressState::psSearching: {
+        const QString remaining =
+            remainingSeconds_ == -1
+                ? tsiLang().Text(QStringLiteral("IDS_8"))
+                : SecondsToDurationText(TDurationTextStyle::dsSentence, remainingSeconds_);
+        status = Format(tsiLang().Text(QStringLiteral("IDS_7")), {analysedFrames_, totalFrames_, remaining});
+        break;
+    }
+    case TProgressState::psStopped:
+        status = Format(tsiLang().Text(QStringLiteral("IDS_10")), {analysedFrames_, totalFrames_});
+        break;
+    case TProgressState::psFinished:
+        status = Format(tsiLang().Text(QStringLiteral("IDS_9")), {analysedFrames_, totalFrames_});
+        break;
+    }
+    lblStatus->setText(status);
 }

@@ -21,6 +21,12 @@
 //     reads "Calculando..." until a frame was analysed.
 //  5. While searching only the start button, the background, the progress bar and the status
 //     line stay enabled. Nothing raises.
+//  6. The status line says what is true now: nothing before the first search and after
+//     ClearProgress (the window clears it with the motion data), the counts with the remaining
+//     time while searching (a new search starts from nought), and once the search has ended the
+//     counts with "IDS_9" when SearchFinished said that it finished or "IDS_10" when it stopped
+//     short. The remaining time is estimated only while searching: leaving the searching state
+//     ends the timing.
 #pragma once
 
 #include "foundation/threads/Clock.h"
@@ -52,6 +58,10 @@ public:
 
     void SetSearching(bool Value);
     bool Searching() const { return searching_; }
+    // The search that just ended went through every frame.
+    void SearchFinished();
+    // Forgets the last search's progress: the bar empties and the line says nothing.
+    void ClearProgress();
     void SetTotalFrames(std::int64_t Value);
     void SetAnalysedFrames(std::int64_t Value);
     std::int64_t TotalFrames() const { return totalFrames_; }
@@ -88,8 +98,12 @@ private:
     void RefreshProgress();
     void TimerEvent(TObject* Sender);
 
+    // What the status line tells about: no search, the search running, or the last one's end.
+    enum class TProgressState : std::uint8_t { psNone, psSearching, psStopped, psFinished };
+
     TClock& clock_;
     bool searching_ = false;
+    TProgressState progressState_ = TProgressState::psNone;
     std::int64_t totalFrames_ = 0;
     std::int64_t analysedFrames_ = 0;
     TClockTime startTick_{};

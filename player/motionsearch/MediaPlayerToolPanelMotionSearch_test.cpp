@@ -121,6 +121,8 @@ TEST_F(MotionSearchPanel, StartHandsTheCheckedCamerasAndTheSettingsThenStopEndsT
 TEST_F(MotionSearchPanel, TheRemainingTimeIsEstimatedFromTheAnalysedShareOfTheElapsedTime) {
     UserCheck(0, true);
     panel_.btnStartSearch->click();
+    // The window's answer to the start.
+    panel_.SetSearching(true);
     panel_.SetTotalFrames(1000);
     clock_.Advance(4s);
     panel_.TimerTick();
@@ -150,11 +152,48 @@ TEST_F(MotionSearchPanel, TheRemainingTimeIsEstimatedFromTheAnalysedShareOfTheEl
     EXPECT_EQ(panel_.prbMotionSearchProgress->value(), 0) << "a total of 0 shows 0 %";
 
     // A new start forgets the last estimate.
-    panel_.SetSearching(true);
     panel_.btnStartSearch->click();
     panel_.SetSearching(false);
     panel_.btnStartSearch->click();
     EXPECT_EQ(panel_.RemainingSeconds(), -1);
+}
+
+// The status line tells what is true at each moment: nothing before a search, the remaining time
+// only while one runs, how the last one ended, and nothing once its data is cleared.
+TEST_F(MotionSearchPanel, TheStatusLineSaysWhatIsTrueNow) {
+    const auto shows = [this](const QString& Line, int Bar) {
+        EXPECT_EQ(panel_.lblStatus->text(), Line) << panel_.lblStatus->text().toStdString();
+        EXPECT_EQ(panel_.prbMotionSearchProgress->value(), Bar);
+    };
+    shows(QString(), 0);
+
+    UserCheck(0, true);
+    panel_.btnStartSearch->click();
+    panel_.SetSearching(true);
+    panel_.SetTotalFrames(400);
+    panel_.SetAnalysedFrames(100);
+    clock_.Advance(2s);
+    panel_.TimerTick();
+    shows(QStringLiteral("100 Frames analisadas. Total: 400. Tempo restante: ") +
+              SecondsToDurationText(TDurationTextStyle::dsSentence, 6),
+          25);
+    // A search that ends short of its frames (an error, the user's stop) says so and estimates no more.
+    panel_.SetSearching(false);
+    EXPECT_FALSE(panel_.TimerRunning());
+    shows(QStringLiteral("100 Frames analisadas. Total: 400. Pesquisa interrompida"), 25);
+
+    // The next search starts from nought; the window says when one went through every frame.
+    panel_.btnStartSearch->click();
+    panel_.SetSearching(true);
+    shows(QStringLiteral("0 Frames analisadas. Total: 0. Tempo restante: Calculando..."), 0);
+    panel_.SetTotalFrames(400);
+    panel_.SetAnalysedFrames(400);
+    panel_.SetSearching(false);
+    panel_.SearchFinished();
+    shows(QStringLiteral("400 Frames analisadas. Total: 400. Pesquisa concluída"), 100);
+
+    panel_.ClearProgress();
+    shows(QString(), 0);
 }
 
 TEST_F(MotionSearchPanel, TheWindowsSelectionChangesTheCheckSilentlyTheUsersRaisesOneEvent) {
@@ -189,8 +228,7 @@ TEST_F(MotionSearchPanel, ShowsItsTextsAndTheSensitivity) {
     EXPECT_EQ(panel_.grpConfig->title(), QStringLiteral("Configurações"));
     EXPECT_EQ(panel_.btnStartSearch->text(), QStringLiteral("Iniciar pesquisa"));
     EXPECT_EQ(panel_.btnClearData->text(), QStringLiteral("Limpar dados"));
-    EXPECT_EQ(panel_.lblStatus->text(),
-              QStringLiteral("0 Frames analisadas. Total: 0. Tempo restante: Calculando..."));
+    EXPECT_EQ(panel_.lblStatus->text(), QString()) << "no search to tell of";
     EXPECT_EQ(panel_.GetInitialTime(), Date());
 }
 

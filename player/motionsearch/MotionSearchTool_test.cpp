@@ -285,6 +285,8 @@ TEST_F(MotionSearchTool, TheWindowShowsTheManagersReports) {
         EXPECT_EQ(shown_, QStringList{c.Shown});
         EXPECT_EQ(Section(1)->LocateProgressBar(kMotionDataProgress), nullptr) << "the stop removes the bar";
         EXPECT_FALSE(Panel().Searching());
+        EXPECT_EQ(Panel().lblStatus->text(),
+                  QStringLiteral("1 Frames analisadas. Total: 2. Pesquisa interrompida"));
     }
 }
 
@@ -323,6 +325,9 @@ TEST_F(MotionSearchTool, OpeningTheToolShowsTheMotionAreasAndClosingHidesThem) {
 TEST_F(MotionSearchTool, ASearchDrivenThroughThePanelMarksTheSecondsWithMotionOnTheirRow) {
     window_->OpenToolPanel(mtMotionSearch);
     TF_MediaPlayerToolPanelMotionSearch& panel = Panel();
+    // Before any search the panel tells of none.
+    EXPECT_EQ(panel.lblStatus->text(), QString());
+    EXPECT_EQ(panel.prbMotionSearchProgress->value(), 0);
     panel.clbCameras->item(0)->setCheckState(Qt::Checked);
     panel.clbCameras->item(1)->setCheckState(Qt::Checked);
     panel.btnStartSearch->click();
@@ -340,11 +345,21 @@ TEST_F(MotionSearchTool, ASearchDrivenThroughThePanelMarksTheSecondsWithMotionOn
     EXPECT_EQ(panel.prbMotionSearchProgress->value(), 100);
     EXPECT_GT(panel.TotalFrames(), 0);
     EXPECT_EQ(panel.AnalysedFrames(), panel.TotalFrames());
-    EXPECT_TRUE(panel.lblStatus->text().startsWith(
-        QStringLiteral("%1 Frames analisadas. Total: %1.").arg(panel.TotalFrames())));
+    // The end, without a remaining time.
+    EXPECT_EQ(panel.lblStatus->text(),
+              QStringLiteral("%1 Frames analisadas. Total: %1. Pesquisa concluída").arg(panel.TotalFrames()));
     EXPECT_EQ(panel.btnStartSearch->text(), QStringLiteral("Iniciar pesquisa"));
     EXPECT_EQ(Section(1)->LocateProgressBar(kMotionDataProgress), nullptr);
     EXPECT_EQ(Section(2)->LocateProgressBar(kMotionDataProgress), nullptr);
+
+    // "Limpar dados", confirmed, leaves no progress of the search whose data is gone.
+    shown_.clear();
+    answer_ = true;
+    panel.btnClearData->click();
+    EXPECT_EQ(shown_.size(), 1);
+    EXPECT_EQ(Level(1, 15), 0);
+    EXPECT_EQ(panel.lblStatus->text(), QString());
+    EXPECT_EQ(panel.prbMotionSearchProgress->value(), 0);
 }
 
 } // namespace

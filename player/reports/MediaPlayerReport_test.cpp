@@ -258,7 +258,9 @@ TEST_F(MediaPlayerReportTest, ErrorsOfThePreparationAndOfTheExportReachTheirEven
         auto report = NewReport(1, false);
         const QString pdf = File(QStringLiteral("missing/relatorio.pdf"));
         Export(*report, QStringLiteral("PDF(.pdf)"), pdf);
-        EXPECT_EQ(errors_, QStringList{QStringLiteral("Erro ao gravar o arquivo ") + pdf});
+        EXPECT_EQ(errors_,
+                  QStringList{QStringLiteral("Erro ao gravar o arquivo %1: a pasta \"%2\" não existe")
+                                  .arg(pdf, File(QStringLiteral("missing")))});
         EXPECT_EQ(outOfMemory_, 0);
     }
     errors_.clear();

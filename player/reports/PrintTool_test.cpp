@@ -1,9 +1,10 @@
 // The Print tool inside a player window whose panes are plain stand-ins: the panel's texts, the
 // panes a print reads and in which order, the empty screen, and errors of the report reaching an
-// error box.
+// error box with their cause while the report's dialog says that the run failed.
 #include "foundation/graphics/FastDIB.h"
 #include "foundation/threads/FakeClock.h"
 #include "platform/registry/ScopedSettingsStores.h"
+#include "playback/export/WriteFailureTestSupport.h"
 #include "player/exportpanel/ModalTestSupport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/panels/MediaPlayerToolPanels.h"
@@ -17,9 +18,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -167,29 +172,68 @@ TEST_F(PrintToolTest, WithoutASelectionEveryOccupiedPaneGivesItsRecordInPaneOrde
     EXPECT_EQ(CameraNames().size(), 3);
 }
 
-TEST_F(PrintToolTest, AnExportThatFailsIsShownInAnErrorBoxWithItsText) {
+// A report that cannot be written names the file and why in its error box, and the dialog
+// behind the box no longer shows the progress of the run as if it had gone well.
+TEST_F(PrintToolTest, AnExportThatFailsSaysWhyAndLeavesNoProgressBehind) {
     Open(2);
     handler_->RunTheReport = true;
-    QStringList boxes;
-    TModalAnswerer answerer([&](QWidget* Modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(Modal)) {
-            boxes.append(box->text());
-            box->accept();
-            return;
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    ASSERT_TRUE(OpenToOthers(work.path()));
+    const TReadOnlyFileSystem disc(work.path(), QStringLiteral("disco"));
+    struct TCase {
+        const char* Name;
+        QString File;
+        QString Why;
+    };
+    const TCase cases[] = {
+        {"a folder that is not there", QStringLiteral("/nonexistent-folder/relatorio.pdf"),
+         QStringLiteral("a pasta \"/nonexistent-folder\" não existe")},
+        {"a read-only file system", disc.Path() + QStringLiteral("/relatorio.pdf"),
+         QStringLiteral("a pasta \"%1\" está em um sistema de arquivos somente leitura").arg(disc.Path())},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList boxes;
+        QString progressText;
+        QImage progressBar;
+        QImage emptyBar;
+        QPointer<TF_ReportExport> report;
+        TModalAnswerer answerer([&](QWidget* Modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(Modal)) {
+                boxes.append(box->text());
+                // What the dialog behind the box shows meanwhile.
+                if (report) {
+                    progressText = report->lblProgress->text();
+                    progressBar = report->pbProgress->grab().toImage();
+                    QProgressBar empty(report);
+                    empty.setGeometry(report->pbProgress->geometry());
+                    empty.setValue(0);
+                    emptyBar = empty.grab().toImage();
+                }
+                box->accept();
+                return;
+            }
+            if (auto* dialog = ExpectDialog<TF_ReportExport>(Modal)) {
+                report = dialog;
+                dialog->rbExport->setChecked(true);
+                dialog->cbExport->setCurrentIndex(dialog->cbExport->findText(QStringLiteral("PDF(.pdf)")));
+                dialog->chkOpenFile->setChecked(false);
+                dialog->AskFileName = [&c](QWidget*, const QString&, const QString&) { return c.File; };
+                dialog->btnOK->click();
+            }
+        });
+        {
+            const TWithoutRootPrivileges unprivileged;
+            Print(QStringLiteral("E"), QStringLiteral("O"), QString());
         }
-        if (auto* dialog = ExpectDialog<TF_ReportExport>(Modal)) {
-            dialog->rbExport->setChecked(true);
-            dialog->cbExport->setCurrentIndex(dialog->cbExport->findText(QStringLiteral("PDF(.pdf)")));
-            dialog->chkOpenFile->setChecked(false);
-            dialog->AskFileName = [](QWidget*, const QString&, const QString&) {
-                return QStringLiteral("/nonexistent-folder/relatorio.pdf");
-            };
-            dialog->btnOK->click();
-        }
-    });
-    Print(QStringLiteral("E"), QStringLiteral("O"), QString());
-    EXPECT_EQ(handler_->Reports, 1);
-    ASSERT_EQ(boxes.size(), 1);
-    // In the program's language, naming the file.
-    EXPECT_EQ(boxes[0], QStringLiteral("Erro ao gravar o arquivo /nonexistent-folder/relatorio.pdf"));
+        // In the program's language, naming the file and the cause.
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(c.File, c.Why)});
+        EXPECT_EQ(progressText, QStringLiteral("O relatório não foi concluído"))
+            << progressText.toStdString();
+        ASSERT_FALSE(progressBar.isNull());
+        EXPECT_EQ(progressBar, emptyBar) << "the bar is painted empty";
+    }
+    EXPECT_EQ(handler_->Reports, 2);
+    EXPECT_EQ(QDir(disc.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }

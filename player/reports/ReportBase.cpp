@@ -335,6 +335,9 @@ void TD_ReportBase::HandleOnThreadShowPreparedReport() {
 
 void TD_ReportBase::HandleOnThreadError(const QString& Text, bool OutOfMemory) {
     Post([this, Text, OutOfMemory] {
+        // The dialog behind the error box no longer shows the progress of a run that failed.
+        if (exportDialog_)
+            exportDialog_->ReportFailed();
         ErrorText = Text;
         const auto& handler = OutOfMemory ? OnReportErrorOutOfMemory : OnReportError;
         if (handler)

@@ -14,7 +14,8 @@
 //     in the order posted (a preview posted before the end is closed before the dialog closes).
 //  2. Everything raised on the report thread is caught: std::bad_alloc fires
 //     OnReportErrorOutOfMemory, anything else OnReportError, each on the main thread with
-//     ErrorText set; the dialog then closes through the end of the run.
+//     ErrorText set, once the dialog's progress says that the run failed; the dialog then closes
+//     through the end of the run.
 //  3. An unprepared report or a failed last record read ends the run silently: nothing exported,
 //     shown, closed or uploaded.
 //  4. With SaveReportToFile the authentication file is written in the private temporary folder

@@ -48,6 +48,13 @@ void WriteLogoSetting(const QString& Value) {
         config.WriteString(kLogoValue, Value);
 }
 
+// The file chosen in a file dialog; empty when it was cancelled.
+QString ChosenFile(QFileDialog& Dialog) {
+    return Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty()
+               ? Dialog.selectedFiles().constFirst()
+               : QString();
+}
+
 bool ReadLogoFile(const QString& Path, TReportLogo& Logo) {
     QFile file(Path);
     if (!file.open(QIODevice::ReadOnly))
@@ -122,15 +129,18 @@ TF_ReportExport::TF_ReportExport(QWidget* AOwner, TReportLogo* ReportLogo, bool 
 
     AskFileName = [](QWidget* Parent, const QString& Filter, const QString& DefaultExt) {
         QFileDialog dialog(Parent);
+        PrepareFileDialog(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(Filter);
         dialog.setDefaultSuffix(DefaultExt.mid(1));
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                   ? dialog.selectedFiles().first()
-                   : QString();
+        return ChosenFile(dialog);
     };
     AskLogoFile = [](QWidget* Parent) {
-        return QFileDialog::getOpenFileName(Parent, QString(), QString(), kLogoFilter);
+        QFileDialog dialog(Parent);
+        PrepareFileDialog(dialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(kLogoFilter);
+        return ChosenFile(dialog);
     };
 }
 
@@ -350,6 +360,13 @@ void TF_ReportExport::SetProgress(TReportExportProgressType ProgressType, int Po
     pbProgress->setValue(std::clamp(Position, 0, std::max(0, Max)));
     lblProgress->setText(
         texts_->Text(ProgressType == ptGenerateReport ? QStringLiteral("IDS_7") : QStringLiteral("IDS_8")));
+}
+
+void TF_ReportExport::ReportFailed() {
+    // The bar as it was before the run.
+    pbProgress->setRange(0, 100);
+    pbProgress->setValue(0);
+    lblProgress->setText(texts_->Text(QStringLiteral("IDS_11")));
 }
 
 void TF_ReportExport::ReportCompleted() {

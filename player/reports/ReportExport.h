@@ -17,6 +17,8 @@
 //     cancelled save dialog starts nothing. The filter is shared with the report, which releases
 //     it at the end.
 //  5. Callbacks left empty are skipped; nothing here raises to the event loop.
+//  6. After ReportFailed the progress reads "IDS_11" over an empty bar, so that no progress of a
+//     failed run stays in view behind the report's error box.
 #pragma once
 
 #include "player/reports/ReportExportFilters.h"
@@ -89,6 +91,9 @@ public:
     ~TF_ReportExport() override;
 
     void SetProgress(TReportExportProgressType ProgressType, int Position, int Max);
+    // The run failed: the progress says so and its bar is emptied (the dialog stays open until
+    // ReportCompleted, behind the error the report shows).
+    void ReportFailed();
     void ReportCompleted();
 
     const TExportOptionList& Options() const { return options_; }

@@ -1,5 +1,6 @@
 #include "player/reports/ReportExportFilters.h"
 
+#include "playback/export/WriteFailure.h"
 #include "player/reports/ReportDocument.h"
 #include "ui/controls/FormTexts.h"
 
@@ -20,8 +21,11 @@
 
 namespace {
 
+// Names the file and why its folder took no file, as the file system gives the cause.
 [[noreturn]] void RaiseWriteError(const QString& FileName) {
-    throw EWriteError(ReportMessage("IDS_1", {FileName}));
+    const QString folder = QFileInfo(FileName).absolutePath();
+    throw EWriteError(
+        ReportMessage("IDS_5", {FileName, WriteFailureText(DiagnoseWriteFailure(folder, folder))}));
 }
 
 // Opens the file's replacement beside it; the caller commits it once written.

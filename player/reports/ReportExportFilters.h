@@ -8,8 +8,9 @@
 //     touches nothing but the document and the file.
 //  2. The file is written whole or not at all: the writers write beside it and put it in place at
 //     the end, so a failure leaves an earlier file of that name as it was.
-//  3. Failures raise EWriteError with a text of the translation table that names the file
-//     ("Erro ao gravar o arquivo <path>"), so that the report's error path can show it.
+//  3. Failures raise EWriteError with a text of the translation table that names the file and the
+//     cause the file system gives for its folder ("Erro ao gravar o arquivo <path>: <cause>", see
+//     WriteFailure.h), so that the report's error path can show it.
 //  4. HTML: one page after the other, each page one picture (everything but the texts, at twice
 //     the report's resolution, JPEG, embedded) under its texts, which stay text.
 #pragma once

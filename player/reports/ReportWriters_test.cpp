@@ -1,6 +1,7 @@
 // The report layer on its own: a small document of two pages written by each writer and read back
 // (pdfinfo, pdftotext and pdftoppm on the PDF, the HTML text, the CSV, text and XLSX rows), the
 // bar code read by zbarimg, write failures, and the licence-plate text element.
+#include "playback/export/WriteFailureTestSupport.h"
 #include "player/reports/Code39.h"
 #include "player/reports/LicensePlateTextView.h"
 #include "player/reports/ReportDocument.h"
@@ -144,20 +145,38 @@ TEST_F(ReportWritersTest, PlainWritersCarryTheDataRows) {
     EXPECT_TRUE(QFileInfo(xlsx.FileName).permissions() & QFileDevice::ReadOther);
 }
 
-TEST_F(ReportWritersTest, AFileThatCannotBeWrittenRaisesWithItsName) {
-    const QString missing = File(QStringLiteral("missing/doc"));
+TEST_F(ReportWritersTest, AFileThatCannotBeWrittenRaisesWithItsNameAndWhy) {
+    ASSERT_TRUE(OpenToOthers(folder_.path()));
+    const TReadOnlyFileSystem disc(folder_.path(), QStringLiteral("disco"));
+    struct TCase {
+        const char* Name;
+        QString File;
+        QString Why;
+    };
+    const TCase cases[] = {
+        {"a folder that is not there", File(QStringLiteral("missing/doc")),
+         QStringLiteral("a pasta \"%1\" não existe").arg(File(QStringLiteral("missing")))},
+        {"a read-only file system", disc.Path() + QStringLiteral("/doc"),
+         QStringLiteral("a pasta \"%1\" está em um sistema de arquivos somente leitura").arg(disc.Path())},
+    };
     TReportPDFExport pdf;
     TReportHTMLExport html;
     TReportCSVExport csv;
     TReportXLSXExport xlsx;
-    for (TReportExportFilter* filter :
-         std::initializer_list<TReportExportFilter*>{&pdf, &html, &csv, &xlsx}) {
-        filter->FileName = missing;
-        try {
-            filter->Export(SampleDocument());
-            ADD_FAILURE() << "no error for format " << int(filter->Format());
-        } catch (const EWriteError& Error) {
-            EXPECT_EQ(Error.Message(), QStringLiteral("Erro ao gravar o arquivo ") + missing);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (TReportExportFilter* filter :
+             std::initializer_list<TReportExportFilter*>{&pdf, &html, &csv, &xlsx}) {
+            filter->FileName = c.File;
+            try {
+                const TWithoutRootPrivileges unprivileged;
+                filter->Export(SampleDocument());
+                ADD_FAILURE() << "no error for format " << int(filter->Format());
+            } catch (const EWriteError& Error) {
+                EXPECT_EQ(Error.Message(),
+                          QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(c.File, c.Why))
+                    << "format " << int(filter->Format());
+            }
         }
     }
 }
