@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 // The side of one number square for a picture `width` pixels wide, and how many fit.
@@ -42,14 +43,59 @@ inline void DrawPictureNumber(TFastDIB& picture, int width, int height, int numb
     }
 }
 
-// Encodes `count` frames of `width` x `height` at 25 frames per second with a key frame every
-// `gop` frames into `folder` (through the ffmpeg command) and splits them into frames; a moving
-// test pattern under the squares when `moving` is set, black otherwise. MPEG-4 Part 2 in place of
-// H.264 with `bFrames` B-frames between reference frames. Empty when ffmpeg fails.
-inline std::vector<TElementaryFrame> NumberedElementaryStream(const QTemporaryDir& folder, int width,
-                                                              int height, int count, int gop,
-                                                              bool moving = false, int bFrames = 0) {
-    const TVideoCompressionType compression = bFrames > 0 ? vcMPEG4 : vcH264;
+// How long the ffmpeg command may take to encode `pixels` pixels before it counts as hung: five
+// minutes, and a second more for every two million pixels (more than ten times what a loaded
+// two-core machine encodes in a second), so that a long recording is never cut short.
+inline int EncoderTimeLimitMs(std::int64_t pixels) {
+    const std::int64_t ms = 300000 + pixels / 2000;
+    return int(std::min<std::int64_t>(ms, std::numeric_limits<int>::max()));
+}
+
+// Runs the ffmpeg command with `arguments`, whose last is the file `output` it writes, and gives
+// what it wrote; `pixels` (the pictures' pixels together) sets the time limit. Empty when the
+// command did not end well, with the cause in `error`: not installed, stopped after the limit,
+// crashed, or ended with an exit code (and what it printed last).
+inline QByteArray RunEncoderCommand(const QStringList& arguments, const QString& output, std::int64_t pixels,
+                                    QString& error) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    if (!ffmpeg.waitForStarted(-1)) {
+        error = QStringLiteral("the ffmpeg command could not be started (is it installed?): %1")
+                    .arg(ffmpeg.errorString());
+        return {};
+    }
+    const int limitMs = EncoderTimeLimitMs(pixels);
+    if (!ffmpeg.waitForFinished(limitMs)) {
+        ffmpeg.kill();
+        ffmpeg.waitForFinished(-1);
+        error = QStringLiteral("the ffmpeg command was still encoding after %1 s and was stopped")
+                    .arg(limitMs / 1000);
+        return {};
+    }
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+        error = ffmpeg.exitStatus() != QProcess::NormalExit
+                    ? QStringLiteral("the ffmpeg command crashed")
+                    : QStringLiteral("the ffmpeg command ended with exit code %1").arg(ffmpeg.exitCode());
+        const QString said = QString::fromLocal8Bit(ffmpeg.readAllStandardError()).trimmed();
+        if (!said.isEmpty())
+            error += QStringLiteral(": ") + said.section(QLatin1Char('\n'), -1).trimmed();
+        return {};
+    }
+    QFile file(output);
+    QByteArray written;
+    if (file.open(QIODevice::ReadOnly))
+        written = file.readAll();
+    if (written.isEmpty())
+        error = QStringLiteral("the ffmpeg command wrote nothing into %1").arg(output);
+    return written;
+}
+
+// The ffmpeg command's arguments, without the output file, that encode `count` frames of `width`
+// x `height` at 25 frames per second with a key frame every `gop` frames; a moving test pattern
+// under the squares when `moving` is set, black otherwise. MPEG-4 Part 2 in place of H.264 with
+// `bFrames` B-frames between reference frames.
+inline QStringList NumberedStreamArguments(int width, int height, int count, int gop, bool moving,
+                                           int bFrames) {
     const int side = NumberSquare(width);
     const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
     QString filters = QStringLiteral("drawbox=x=0:y=0:w=iw:h=%1:color=black:t=fill").arg(side);
@@ -61,10 +107,8 @@ inline std::vector<TElementaryFrame> NumberedElementaryStream(const QTemporaryDi
                 .arg(1 << bit);
     const QString source = moving ? QStringLiteral("testsrc2=size=%1:rate=25").arg(size)
                                   : QStringLiteral("color=c=black:size=%1:rate=25").arg(size);
-    const QString output =
-        folder.filePath(QStringLiteral("numbered_%1_g%2_b%3.stream").arg(size).arg(gop).arg(bFrames));
     const QStringList codec =
-        compression == vcMPEG4
+        bFrames > 0
             ? QStringList{QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"),
                           QStringLiteral("3"),    QStringLiteral("-bf"),   QString::number(bFrames),
                           QStringLiteral("-f"),   QStringLiteral("m4v")}
@@ -80,30 +124,46 @@ inline std::vector<TElementaryFrame> NumberedElementaryStream(const QTemporaryDi
                           QStringLiteral("-frames:v"),    QString::number(count),
                           QStringLiteral("-pix_fmt"),     QStringLiteral("yuv420p"),
                           QStringLiteral("-g"),           QString::number(gop)};
-    if (compression == vcH264)
+    if (bFrames == 0)
         arguments << QStringLiteral("-keyint_min") << QString::number(gop) << QStringLiteral("-sc_threshold")
                   << QStringLiteral("0");
     arguments << codec;
-    // Tests of several programs ask for the same streams: each is made once in the folder the
-    // tests run in (the build folder), under a name that hashes the whole command.
+    return arguments;
+}
+
+// The stream of NumberedStreamArguments, encoded into `folder` by the ffmpeg command and nowhere
+// else. Empty when the command failed, with the cause in `error`.
+inline QByteArray EncodeNumberedStream(const QTemporaryDir& folder, int width, int height, int count, int gop,
+                                       bool moving, int bFrames, QString& error) {
+    const QString output = folder.filePath(
+        QStringLiteral("numbered_%1x%2_g%3_b%4.stream").arg(width).arg(height).arg(gop).arg(bFrames));
+    return RunEncoderCommand(NumberedStreamArguments(width, height, count, gop, moving, bFrames) << output,
+                             output, std::int64_t(width) * height * count, error);
+}
+
+// The frames of EncodeNumberedStream for tests, made once for the tests of every program: kept in
+// the folder the tests run in (the build folder), under a name that hashes the whole command.
+// Empty when ffmpeg fails. A program that is no test calls EncodeNumberedStream, which keeps
+// nothing where it runs.
+inline std::vector<TElementaryFrame> NumberedElementaryStream(const QTemporaryDir& folder, int width,
+                                                              int height, int count, int gop,
+                                                              bool moving = false, int bFrames = 0) {
+    const TVideoCompressionType compression = bFrames > 0 ? vcMPEG4 : vcH264;
     const QString shared = QDir::current().filePath(
         QStringLiteral("test-streams/%1.stream")
-            .arg(QString::fromLatin1(QCryptographicHash::hash(arguments.join(QLatin1Char('\n')).toUtf8(),
-                                                              QCryptographicHash::Sha256)
-                                         .toHex())));
+            .arg(QString::fromLatin1(
+                QCryptographicHash::hash(NumberedStreamArguments(width, height, count, gop, moving, bFrames)
+                                             .join(QLatin1Char('\n'))
+                                             .toUtf8(),
+                                         QCryptographicHash::Sha256)
+                    .toHex())));
     QFile made(shared);
     if (made.open(QIODevice::ReadOnly))
         return SplitElementaryStream(compression, made.readAll());
-    arguments << output;
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
-    if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitStatus() != QProcess::NormalExit ||
-        ffmpeg.exitCode() != 0)
+    QString error;
+    const QByteArray stream = EncodeNumberedStream(folder, width, height, count, gop, moving, bFrames, error);
+    if (stream.isEmpty())
         return {};
-    QFile file(output);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray stream = file.readAll();
     // Written whole under another name first, so that a test running beside this one never reads
     // half a stream.
     QSaveFile keep(shared);

@@ -5,6 +5,7 @@
 // the date-time display moves on between two screenshots. Every wait polls for its condition with a
 // generous limit, so a loaded two-core machine only makes the test slower. Skipped only when the X
 // server cannot start.
+#include "tools/sampleexport/PlayerProcessTestSupport.h"
 #include "tools/sampleexport/SampleExport.h"
 
 #include "platform/base/DateTime.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,23 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// Tests run in the build folder.
-const char kBuiltPlayer[] = "player/app/Player.exe";
-
-// Ends a started program when the test leaves, however it leaves.
-struct TProgram {
-    QProcess Process;
-    ~TProgram() {
-        if (Process.state() == QProcess::NotRunning)
-            return;
-        Process.terminate();
-        if (!Process.waitForFinished(10000)) {
-            Process.kill();
-            Process.waitForFinished(10000);
-        }
-    }
-};
 
 // Big-endian 32-bit field `index` of an XWD header.
 quint32 HeaderField(const QByteArray& Bytes, int Index) {
@@ -140,37 +123,6 @@ int Changed(const QImage& A, const QImage& B, const QRect& Area) {
     return changed;
 }
 
-QRect ParsePlace(const QString& Text) {
-    static const QRegularExpression place(QStringLiteral("^(-?\\d+),(-?\\d+),(\\d+)x(\\d+)$"));
-    const QRegularExpressionMatch m = place.match(Text.trimmed());
-    return m.hasMatch() ? QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                                m.captured(4).toInt())
-                        : QRect();
-}
-
-// Where the player says its parts lie ("Layout: pane Cam1 x,y,wxh; ...; timeline ...; date-time ...").
-struct TLayout {
-    std::map<QString, QRect> Panes;
-    QRect Timeline;
-    QRect DateTime;
-};
-
-std::optional<TLayout> ParseLayout(const QString& Line) {
-    if (!Line.startsWith(QStringLiteral("Layout: ")))
-        return std::nullopt;
-    TLayout layout;
-    for (const QString& part : Line.mid(8).split(QStringLiteral("; "))) {
-        const QStringList words = part.split(u' ');
-        if (words.size() == 3 && words[0] == QStringLiteral("pane"))
-            layout.Panes[words[1]] = ParsePlace(words[2]);
-        else if (words.size() == 2 && words[0] == QStringLiteral("timeline"))
-            layout.Timeline = ParsePlace(words[1]);
-        else if (words.size() == 2 && words[0] == QStringLiteral("date-time"))
-            layout.DateTime = ParsePlace(words[1]);
-    }
-    return layout;
-}
-
 // A picture of the whole screen of `display`; a null image when xwd failed.
 QImage Screenshot(const QString& Display, QString& Error) {
     QProcess xwd;
@@ -193,30 +145,6 @@ QImage Screenshot(const QString& Display, QString& Error) {
                     .arg(dump.size() >= 100 ? HeaderField(dump, 5) : 0);
     return image;
 }
-
-// Lines of a running program's standard output, read as they come.
-class TLines {
-public:
-    explicit TLines(QProcess& Process) : process_(Process) {}
-    // Reads what came within `wait`; every complete line is kept.
-    void Read(std::chrono::milliseconds wait) {
-        process_.waitForReadyRead(int(wait.count()));
-        pending_ += QString::fromUtf8(process_.readAllStandardOutput());
-        qsizetype end = pending_.indexOf(u'\n');
-        while (end >= 0) {
-            lines_ << pending_.left(end);
-            pending_ = pending_.mid(end + 1);
-            end = pending_.indexOf(u'\n');
-        }
-    }
-    const QStringList& All() const { return lines_; }
-    QString Text() const { return lines_.join(u'\n') + u'\n' + pending_; }
-
-private:
-    QProcess& process_;
-    QString pending_;
-    QStringList lines_;
-};
 
 bool PanesShowPictures(const QImage& Screen, const TLayout& Layout, QString& Why) {
     for (const auto& [name, place] : Layout.Panes) {
@@ -290,9 +218,8 @@ TEST(PlayerOnXServer, PlaysTheSampleExportInARealWindow) {
     // The latest layout the player told (it tells it again when its parts move).
     std::optional<TLayout> layout;
     const auto latestLayout = [&out, &layout] {
-        for (const QString& line : out.All())
-            if (std::optional<TLayout> told = ParseLayout(line))
-                layout = told;
+        if (std::optional<TLayout> told = LatestLayout(out.All()))
+            layout = told;
     };
     const auto layoutDeadline = Clock::now() + 180s;
     while (!layout && Clock::now() < layoutDeadline && player.Process.state() == QProcess::Running) {

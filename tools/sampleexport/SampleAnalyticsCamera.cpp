@@ -1,13 +1,13 @@
 #include "tools/sampleexport/SampleAnalyticsCamera.h"
 
+#include "tools/sampleexport/SampleExport.h"
+
 #include "platform/base/DateTime.h"
 #include "playback/drivers/DriverTestRecordings.h"
-#include "playback/pipeline/PipelineTestSupport.h"
 #include "presentation/analytics/RecordingMetadata.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -102,17 +102,10 @@ QByteArray SampleAnalyticsPayload(int Index, int Width, int Height) {
 
 bool WriteSampleAnalyticsCamera(const THarnessExport& Export, QString& Error) {
     const QString folder = SampleAnalyticsCameraFolder(Export);
-    const QTemporaryDir work;
-    if (!work.isValid()) {
-        Error = QStringLiteral("no temporary folder for the encoder");
-        return false;
-    }
     // Dark pictures, on which the overlays show in their own colours.
-    const auto stream = NumberedStream(work, Export.Width, Export.Height, Export.Frames, Export.Gop);
-    if (int(stream.size()) != Export.Frames) {
-        Error = QStringLiteral("the ffmpeg command did not encode the pictures (is it installed?)");
+    const std::vector<TElementaryFrame> stream = EncodeSamplePictures(Export, false, Error);
+    if (stream.empty())
         return false;
-    }
     std::vector<TTestFrame> pictures;
     std::vector<TDateTime> pictureTimes;
     for (int i = 0; i < Export.Frames; ++i) {

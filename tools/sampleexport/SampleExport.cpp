@@ -5,35 +5,122 @@
 #include "tools/sampleexport/SampleMaskedCamera.h"
 
 #include "foundation/l10n/Localization.h"
+#include "media/codecs/NumberedPicturesTestSupport.h"
+#include "media/frames/MediaFrame.h"
 #include "playback/export/MediaPlayerFilesCopy.h"
-#include "playback/pipeline/PipelineTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
 const QString PlayerFileName = QStringLiteral("Player.exe");
 
+// The link's own text, empty when Path is no link.
+QString LinkText(const QString& Path) {
+    std::error_code failed;
+    const std::filesystem::path text = std::filesystem::read_symlink(Path.toStdString(), failed);
+    return failed ? QString() : QString::fromStdString(text.string());
+}
+
 } // namespace
 
-bool WriteSampleRecordings(const THarnessExport& Export, QString& Error) {
+std::vector<TElementaryFrame> EncodeSamplePictures(const THarnessExport& Export, bool Moving,
+                                                   QString& Error) {
     const QTemporaryDir work;
     if (!work.isValid()) {
         Error = QStringLiteral("no temporary folder for the encoder");
+        return {};
+    }
+    QString cause;
+    const QByteArray stream =
+        EncodeNumberedStream(work, Export.Width, Export.Height, Export.Frames, Export.Gop, Moving, 0, cause);
+    std::vector<TElementaryFrame> pictures;
+    if (!stream.isEmpty()) {
+        pictures = SplitElementaryStream(vcH264, stream);
+        if (int(pictures.size()) != Export.Frames) {
+            cause = QStringLiteral("the ffmpeg command encoded %1 of the %2 pictures")
+                        .arg(pictures.size())
+                        .arg(Export.Frames);
+            pictures.clear();
+        }
+    }
+    if (pictures.empty())
+        Error = QStringLiteral("could not encode the pictures of %1x%2: %3")
+                    .arg(Export.Width)
+                    .arg(Export.Height)
+                    .arg(cause);
+    return pictures;
+}
+
+bool LinkToFirstSampleCamera(const THarnessExport& Export, const QString& Folder, QString& Error) {
+    const QString recorded = Export.CameraFolder(0);
+    if (!QFileInfo(recorded).isDir()) {
+        Error = QStringLiteral("%1 needs the recordings of %2").arg(Folder, recorded);
         return false;
     }
-    // A moving pattern, so that a person sees the cameras play and a picture is never black.
-    const auto stream = NumberedStream(work, Export.Width, Export.Height, Export.Frames, Export.Gop, true);
-    if (int(stream.size()) != Export.Frames) {
-        Error = QStringLiteral("the ffmpeg command did not encode the pictures (is it installed?)");
+    const QString target =
+        QFileInfo(Folder).absoluteDir().relativeFilePath(QFileInfo(recorded).absoluteFilePath());
+    if (!QFile::link(target, Folder)) {
+        Error = QStringLiteral("could not link %1 to %2").arg(Folder, recorded);
         return false;
     }
-    if (!QDir().mkpath(Export.Folder) || !WriteHarnessExport(Export, stream)) {
+    return true;
+}
+
+bool MakeSampleLinksRelative(const THarnessExport& Export, QString& Error) {
+    const QDir folder(Export.Folder);
+    // The absolute text of a link may name the folder as given or by its canonical path.
+    const QStringList roots{folder.absolutePath(), folder.canonicalPath()};
+    // Broken links are listed as system entries.
+    for (const QFileInfo& entry :
+         folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!entry.isSymLink())
+            continue;
+        const QString text = LinkText(entry.filePath());
+        if (!QDir::isAbsolutePath(text))
+            continue;
+        for (const QString& root : roots) {
+            if (root.isEmpty() || !text.startsWith(root + u'/'))
+                continue;
+            const QString relative = QDir(root).relativeFilePath(text);
+            if (!QFile::remove(entry.filePath()) || !QFile::link(relative, entry.filePath())) {
+                Error =
+                    QStringLiteral("could not make the link %1 to %2 relative").arg(entry.filePath(), text);
+                return false;
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+bool WriteSampleRecordings(const THarnessExport& Export, QString& Error) {
+    const std::vector<TElementaryFrame> pictures = EncodeSamplePictures(Export, true, Error);
+    if (pictures.empty())
+        return false;
+    std::vector<TFakePlaybackCommDriver::TFrame> stream;
+    for (const TElementaryFrame& picture : pictures)
+        stream.push_back({picture.Data, picture.FrameType, IsVideoKeyFrame(picture.FrameType)});
+    // The harness links by absolute paths, which a copy of the folder would lead back to the
+    // original: it writes the first camera only and the others are linked here.
+    THarnessExport recorded = Export;
+    if (Export.Linked) {
+        recorded.Cameras = 1;
+        recorded.Linked = false;
+    }
+    if (!QDir().mkpath(Export.Folder) || !WriteHarnessExport(recorded, stream)) {
         Error = QStringLiteral("could not write the recordings into %1").arg(Export.Folder);
         return false;
     }
+    for (int camera = recorded.Cameras; camera < Export.Cameras; ++camera)
+        if (!LinkToFirstSampleCamera(Export, Export.CameraFolder(camera), Error))
+            return false;
     return true;
 }
 
@@ -41,11 +128,6 @@ TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Expo
     TMediaPlayerExportInformation info;
     info.CompanyName = QStringLiteral("Kestrova sample export");
     info.Responsible = QStringLiteral("Sample operator");
-    info.Description = QStringLiteral("%1 generated cameras, %2x%3 at %4 frames per second")
-                           .arg(Export.Cameras)
-                           .arg(Export.Width)
-                           .arg(Export.Height)
-                           .arg(Export.FramesPerSecond);
     info.StartTime = Export.FrameTime(0);
     info.EndTime = Export.FrameTime(Export.Frames - 1);
     info.LanguageID = GetCurrentLanguageID();
@@ -56,9 +138,27 @@ TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Expo
         entry.Description = QStringLiteral("Generated camera %1").arg(camera + 1);
         info.Cameras.append(entry);
     }
-    AddSampleAnalyticsCamera(Export, info);
-    AddSampleFisheyeCamera(Export, info);
-    AddSampleMaskedCamera(Export, info);
+    // Each further camera is listed only when its folder is there; the description says which are.
+    QStringList held{QStringLiteral("%1 generated").arg(Export.Cameras)};
+    const auto add = [&info, &held,
+                      &Export](void (*Add)(const THarnessExport&, TMediaPlayerExportInformation&),
+                               const QString& What) {
+        const qsizetype before = info.Cameras.size();
+        Add(Export, info);
+        if (info.Cameras.size() > before)
+            held << What;
+    };
+    add(&AddSampleAnalyticsCamera, QStringLiteral("one recorded with analytics"));
+    add(&AddSampleFisheyeCamera, QStringLiteral("one fisheye played dewarped"));
+    add(&AddSampleMaskedCamera, QStringLiteral("one behind a privacy mask"));
+    info.Description =
+        QStringLiteral("%1 %2, %3x%4 at %5 frames per second: %6")
+            .arg(info.Cameras.size())
+            .arg(info.Cameras.size() == 1 ? QStringLiteral("camera") : QStringLiteral("cameras"))
+            .arg(Export.Width)
+            .arg(Export.Height)
+            .arg(Export.FramesPerSecond)
+            .arg(held.join(QStringLiteral(", ")));
     return info;
 }
 

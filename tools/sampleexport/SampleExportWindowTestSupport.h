@@ -1,7 +1,7 @@
 // Test support of this folder: the player window over a generated sample export of one recorded
-// camera and the extra camera a test writes, on a fake clock, as a person meets it. The test
-// program creates nothing itself: the fixture sets up and frees the playback, timeline and render
-// pools and the window's timer engines.
+// camera and the extra camera a test writes, or over any export folder, on a fake clock, as a
+// person meets it. The test program creates nothing itself: the fixture sets up and frees the
+// playback, timeline and render pools and the window's timer engines.
 #pragma once
 
 #include "platform/base/DateTime.h"
@@ -41,28 +41,36 @@ protected:
     // it, once both cameras are placed.
     void Open(const THarnessExport& Export, const TCameraWriter& WriteCamera, int Width, int Height,
               const TMediaPlayerWindowPartMakers& Parts = {}) {
-        using namespace std::chrono_literals;
-        pools_.SetUp();
-        poolsMade_ = true;
         ASSERT_TRUE(folder_.isValid());
         QString error;
         ASSERT_TRUE(WriteSampleRecordings(Export, error)) << error.toStdString();
         ASSERT_TRUE(WriteCamera(Export, error)) << error.toStdString();
-        const TMediaPlayerExportInformation info = SampleExportInformation(Export);
-        objects_.Cameras = BuildLocalCameraList(info, folder_.path() + u'/');
-        objects_.StartTime = info.StartTime;
-        objects_.EndTime = info.EndTime;
+        ASSERT_NO_FATAL_FAILURE(
+            OpenExport(SampleExportInformation(Export), folder_.path(), Width, Height, Parts));
         ASSERT_EQ(objects_.Cameras.size(), 2);
+    }
+
+    // Opens a window of Width x Height with Parts over the cameras of Info whose folders are in
+    // Folder, as the player's start-up lists them, once every one of them is placed.
+    void OpenExport(const TMediaPlayerExportInformation& Info, const QString& Folder, int Width, int Height,
+                    const TMediaPlayerWindowPartMakers& Parts = {}) {
+        using namespace std::chrono_literals;
+        pools_.SetUp();
+        poolsMade_ = true;
+        objects_.Cameras = BuildLocalCameraList(Info, Folder + u'/');
+        objects_.StartTime = Info.StartTime;
+        objects_.EndTime = Info.EndTime;
 
         StartWindowTimers();
         window_ = new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerPlaybackCamera::Create,
                                      clock_, Parts);
         window_->resize(Width, Height);
         window_->show();
+        const int cameras = int(objects_.Cameras.size());
         const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (window_->Matrix().GetObjectCount() < 2 && std::chrono::steady_clock::now() < deadline)
+        while (window_->Matrix().GetObjectCount() < cameras && std::chrono::steady_clock::now() < deadline)
             Run(10);
-        ASSERT_EQ(window_->Matrix().GetObjectCount(), 2);
+        ASSERT_EQ(window_->Matrix().GetObjectCount(), cameras);
     }
 
     void TearDown() override {

@@ -1,14 +1,13 @@
 #include "tools/sampleexport/SampleFisheyeCamera.h"
 
 #include "media/codecs/ElementaryStream.h"
+#include "media/codecs/NumberedPicturesTestSupport.h"
 #include "platform/base/DateTime.h"
 #include "playback/drivers/DriverTestRecordings.h"
 #include "presentation/dewarp/engines/DewarpEngineVivotek1.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -91,6 +90,7 @@ bool WriteSampleFisheyeCamera(const THarnessExport& Export, QString& Error) {
         return false;
     }
     const int gop = std::max(1, Export.Gop);
+    const QString output = work.filePath(QStringLiteral("chart.stream"));
     const QStringList arguments{QStringLiteral("-hide_banner"),
                                 QStringLiteral("-loglevel"),
                                 QStringLiteral("error"),
@@ -121,16 +121,15 @@ bool WriteSampleFisheyeCamera(const THarnessExport& Export, QString& Error) {
                                 QStringLiteral("0"),
                                 QStringLiteral("-f"),
                                 QStringLiteral("h264"),
-                                work.filePath(QStringLiteral("chart.stream"))};
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
-    QFile encoded(work.filePath(QStringLiteral("chart.stream")));
-    if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitStatus() != QProcess::NormalExit ||
-        ffmpeg.exitCode() != 0 || !encoded.open(QIODevice::ReadOnly)) {
-        Error = QStringLiteral("the ffmpeg command did not encode the fisheye chart (is it installed?)");
+                                output};
+    QString cause;
+    const QByteArray encoded = RunEncoderCommand(
+        arguments, output, std::int64_t(Export.Width) * Export.Height * Export.Frames, cause);
+    if (encoded.isEmpty()) {
+        Error = QStringLiteral("could not encode the fisheye chart: %1").arg(cause);
         return false;
     }
-    const std::vector<TElementaryFrame> stream = SplitElementaryStream(vcH264, encoded.readAll());
+    const std::vector<TElementaryFrame> stream = SplitElementaryStream(vcH264, encoded);
     if (int(stream.size()) != Export.Frames) {
         Error = QStringLiteral("the ffmpeg command encoded %1 of the %2 pictures of the fisheye chart")
                     .arg(stream.size())

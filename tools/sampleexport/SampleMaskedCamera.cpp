@@ -1,7 +1,8 @@
 #include "tools/sampleexport/SampleMaskedCamera.h"
 
+#include "tools/sampleexport/SampleExport.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -15,16 +16,7 @@ QString SampleMaskedCameraFolder(const THarnessExport& Export) {
 }
 
 bool WriteSampleMaskedCamera(const THarnessExport& Export, QString& Error) {
-    const QString recorded = Export.CameraFolder(0);
-    if (!QFileInfo(recorded).isDir()) {
-        Error = QStringLiteral("the masked camera needs the recordings of %1").arg(recorded);
-        return false;
-    }
-    if (!QFile::link(recorded, SampleMaskedCameraFolder(Export))) {
-        Error = QStringLiteral("could not link %1 to %2").arg(SampleMaskedCameraFolder(Export), recorded);
-        return false;
-    }
-    return true;
+    return LinkToFirstSampleCamera(Export, SampleMaskedCameraFolder(Export), Error);
 }
 
 void AddSampleMaskedCamera(const THarnessExport& Export, TMediaPlayerExportInformation& Info) {

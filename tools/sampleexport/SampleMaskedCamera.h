@@ -1,5 +1,5 @@
 // The sample export's camera with a privacy mask: a camera folder "Masked" that shows the first
-// generated camera's pictures (a link to its folder, like the other generated cameras), and whose
+// generated camera's pictures (a relative link to its folder, like the other generated cameras), and whose
 // entry in the export information carries an opaque privacy mask over the middle of the picture
 // (kSampleMask), so that a person sees a mask at work in the pane and in every export of it. The
 // number squares at the top of the pictures stay visible.
@@ -26,7 +26,7 @@ inline const QRectF kSampleMaskArea(0.25, 0.375, 0.5, 0.5);
 // The camera's folder inside Export's folder; its name is the camera's name.
 QString SampleMaskedCameraFolder(const THarnessExport& Export);
 
-// Makes the camera's folder, a link to the first generated camera's.
+// Makes the camera's folder, a relative link to the first generated camera's.
 bool WriteSampleMaskedCamera(const THarnessExport& Export, QString& Error);
 
 // Appends the camera's entry, with its mask, to Info when its folder is in Export's folder.

@@ -2,12 +2,15 @@
 //
 // A complete export, as the receiver of an export gets it (generated cameras "Cam1".."CamN" with
 // recordings, a copy of the player's files and the export information inside that copy of
-// "Player.exe"; every camera shows the same pictures, and the folders of all but the first link to
-// the first's; the camera "Analytics", recorded with analytics metadata in a folder of its own;
-// the camera "Fisheye", a generated fisheye chart with its lens; and the camera "Masked", the first
-// camera's pictures under an opaque privacy mask): the recordings are written once, when
-// the folder has none yet; the player copy and its record are written on every call, so that the folder
-// follows the built player.
+// "Player.exe"; every camera shows the same pictures, and the folders of all but the first are
+// relative links to the first's, so that the folder can be copied or moved; the camera
+// "Analytics", recorded with analytics metadata in a folder of its own; the camera "Fisheye", a
+// generated fisheye chart with its lens; and the camera "Masked", the first camera's pictures
+// under an opaque privacy mask): the recordings are written once, when the folder has none yet;
+// the player copy and its record are written on every call, so that the folder follows the built
+// player. Nothing is written outside the output folder but the encoder's scratch files, in a
+// temporary folder that goes with them; a failure prints its cause (for the encoder: not
+// installed, stopped after its time limit, crashed, or its exit code and last message).
 //   kestrova_sampleexport --player <built Player.exe> <output folder> [--cameras N] [--size WxH]
 //                         [--seconds S]
 //
@@ -218,12 +221,22 @@ int WriteCompleteExport(const QStringList& Args, const QString& Player, const QS
                     Export->Height, Export->Frames / Export->FramesPerSecond, qPrintable(Export->Folder));
         std::fflush(stdout);
         if (!WriteSampleRecordings(*Export, Error)) {
-            // A half-written folder would pass for a complete one on the next call.
-            for (int Camera = 0; Camera < Export->Cameras; ++Camera)
-                QDir(Export->CameraFolder(Camera)).removeRecursively();
+            // A half-written folder would pass for a complete one on the next call. A link goes
+            // as a link: removing through it would empty the first camera's folder.
+            for (int Camera = 0; Camera < Export->Cameras; ++Camera) {
+                const QString Folder = Export->CameraFolder(Camera);
+                if (QFileInfo(Folder).isSymLink())
+                    QFile::remove(Folder);
+                else
+                    QDir(Folder).removeRecursively();
+            }
             std::fprintf(stderr, "%s\n", qPrintable(Error));
             return 1;
         }
+    } else if (!MakeSampleLinksRelative(*Export, Error)) {
+        // A folder written before its links were relative gains them.
+        std::fprintf(stderr, "%s\n", qPrintable(Error));
+        return 1;
     }
     // A folder written before the analytics camera existed gains it.
     if (!QDir(SampleAnalyticsCameraFolder(*Export)).exists() && !WriteSampleAnalyticsCamera(*Export, Error)) {
