@@ -60,10 +60,23 @@ TDateTime THarnessExport::FrameTime(int Index, int Camera) const {
     return IncMilliSecond(Start, ms);
 }
 
-bool WriteHarnessExport(const THarnessExport& Export) {
+bool WriteHarnessExport(const THarnessExport& Export, QString* Error) {
     const QTemporaryDir work;
-    return WriteHarnessExport(Export,
-                              NumberedStream(work, Export.Width, Export.Height, Export.Frames, Export.Gop));
+    QString why;
+    const QByteArray encoded =
+        EncodeNumberedStream(work, Export.Width, Export.Height, Export.Frames, Export.Gop, false, 0, why);
+    std::vector<TFakePlaybackCommDriver::TFrame> stream;
+    for (const TElementaryFrame& frame : SplitElementaryStream(vcH264, encoded))
+        stream.push_back({frame.Data, frame.FrameType, IsVideoKeyFrame(frame.FrameType)});
+    if (stream.empty())
+        why = why.isEmpty() ? QStringLiteral("the ffmpeg command made no pictures") : why;
+    else if (!WriteHarnessExport(Export, stream))
+        why = QStringLiteral("could not write the recordings into %1").arg(Export.Folder);
+    else
+        return true;
+    if (Error)
+        *Error = why;
+    return false;
 }
 
 bool WriteHarnessExport(const THarnessExport& Export,

@@ -67,9 +67,10 @@ struct THarnessExport {
     TDateTime FrameTime(int Index, int Camera = 0) const;
 };
 
-// Encodes the pictures once (with the ffmpeg command) and writes every camera's recording through
-// the vault writer; false when the command or a write failed.
-bool WriteHarnessExport(const THarnessExport& Export);
+// Encodes the pictures once (with the ffmpeg command, in a temporary folder it removes: nothing is
+// left where the harness runs) and writes every camera's recording through the vault writer;
+// false when the command or a write failed, with the cause in Error when it is given.
+bool WriteHarnessExport(const THarnessExport& Export, QString* Error = nullptr);
 // The same with pictures encoded beforehand (Export.Frames of them, see NumberedStream).
 bool WriteHarnessExport(const THarnessExport& Export,
                         const std::vector<TFakePlaybackCommDriver::TFrame>& Stream);

@@ -162,8 +162,9 @@ int main(int argc, char** argv) {
     CreatePlaybackScheduler();
     RunCommandRegistrationProcs();
     int status = 0;
-    if (!WriteHarnessExport(e)) {
-        std::fprintf(stderr, "could not write the export (is the ffmpeg command installed?)\n");
+    QString error;
+    if (!WriteHarnessExport(e, &error)) {
+        std::fprintf(stderr, "could not write the export: %s\n", qPrintable(error));
         status = 1;
     } else {
         TPlaybackHarness harness(e,
