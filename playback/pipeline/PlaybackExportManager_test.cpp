@@ -493,6 +493,29 @@ TEST_F(PlaybackExportManagerTest, ACameraWhoseRecordingsTheExportCannotOpenIsRep
     ExpectSameFrames(ReadTestVault(CameraDir(A), mkVideo), Expected(A.Frames, At(30, 0), At(30, 1)), "A");
 }
 
+// A layer of the camera that plays no session (its sound, before it opened) has nothing to read:
+// it exports nothing, and the camera's pictures are written once.
+TEST_F(PlaybackExportManagerTest, ALayerThatPlaysNoSessionExportsNothing) {
+    auto& A = AddCamera("", "A", mkVideo, TestFrames("A", At(30, 0), 50, 40, 10), "a");
+    auto& Sound = Cameras.emplace_back();
+    Sound.Camera = "A";
+    Sound.Kind = mkAudio;
+    Sound.Layer = NewSharedWndObject<TRequestWatchingLayer>();
+    Sound.Layer->Camera = "A";
+    Sound.Layer->SetDriverType(pdLocal);
+    Sound.Layer->SetConnectionData(A.Layer->GetConnectionData());
+    Sound.Layer->Connect();
+    ASSERT_TRUE(SettleUntil([&] { return Sound.Layer->IsConnected(); }));
+    Sound.Layer->MasterLayer = A.Layer.get();
+    Attach();
+    Export(Period(At(30, 0), At(30, 1)));
+    EXPECT_FALSE(Ended.isEmpty());
+    EXPECT_TRUE(Errors.empty());
+    ExpectSameFrames(ReadTestVault(CameraDir(A), mkVideo), Expected(A.Frames, At(30, 0), At(30, 1)), "A");
+    EXPECT_EQ(QDir(Manager.GetExportRoot() + "Media 1").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"A"});
+}
+
 TEST_F(PlaybackExportManagerTest, CamerasWithoutRecordsEndTheExportAtOnce) {
     AddCamera("", "A", mkVideo, {}, "a");
     AddCamera("", "B", mkVideo, {}, "b");

@@ -187,7 +187,9 @@ TPlaybackTransportLayer& TPlaybackExportingLayer::Source() {
 bool TPlaybackExportingLayer::OpenExportReading(TDateTime InitialTime, TDateTime FinalTime) {
     RetireReading();
     // Only a camera on disk can be read twice at once; a server's camera exports what it plays.
-    if (GetDriverType() != pdLocal || !Driver())
+    // The reading is opened like the session the layer plays (its camera and media kind): a layer
+    // without one has nothing to export.
+    if (GetDriverType() != pdLocal || !Driver() || !IsSessionOpened())
         return false;
     reading_ = MakeExportReading();
     TPlaybackExportReading* reading = reading_.get();
