@@ -512,8 +512,8 @@ TEST_F(PlaybackExportManagerTest, ALayerThatPlaysNoSessionExportsNothing) {
     EXPECT_FALSE(Ended.isEmpty());
     EXPECT_TRUE(Errors.empty());
     ExpectSameFrames(ReadTestVault(CameraDir(A), mkVideo), Expected(A.Frames, At(30, 0), At(30, 1)), "A");
-    EXPECT_EQ(QDir(Manager.GetExportRoot() + "Media 1").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{"A"});
+    EXPECT_EQ(Sound.Layer->ExportedBytes(), 0);
+    EXPECT_EQ(Manager.GetExportedSize(), A.Layer->ExportedBytes());
 }
 
 TEST_F(PlaybackExportManagerTest, CamerasWithoutRecordsEndTheExportAtOnce) {
