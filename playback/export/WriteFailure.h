@@ -1,9 +1,9 @@
 // Why a file could not be written into a folder, named so that a person can act on it: no
 // permission to write there, a file system that takes no writes at all (a disc, a card locked
 // against writing, a medium mounted read-only), no room left on its disk, or a folder that is not
-// there. The writers
-// of the exports (the media vault, the MP4, AVI and JPEG files) report only that a write failed;
-// DiagnoseWriteFailure finds the cause afterwards by taking the writer's steps again.
+// there. The writers of the exports (the media vault, the MP4, AVI and JPEG files) report only
+// that a write failed; DiagnoseWriteFailure finds the cause afterwards by taking the writer's
+// steps again.
 //
 // Contract:
 //  1. Any thread; nothing raises. The check leaves the file system as it found it: the folders it

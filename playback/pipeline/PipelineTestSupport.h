@@ -84,13 +84,18 @@ inline std::vector<TFakePlaybackCommDriver::TFrame> NumberedFrames(int count, in
     return frames;
 }
 
+// Encoded frames as frames of the fake driver.
+inline std::vector<TFakePlaybackCommDriver::TFrame>
+FakeDriverFrames(const std::vector<TElementaryFrame>& encoded) {
+    std::vector<TFakePlaybackCommDriver::TFrame> frames;
+    for (const TElementaryFrame& frame : encoded)
+        frames.push_back({frame.Data, frame.FrameType, IsVideoKeyFrame(frame.FrameType)});
+    return frames;
+}
+
 // NumberedElementaryStream as frames of the fake driver.
 inline std::vector<TFakePlaybackCommDriver::TFrame> NumberedStream(const QTemporaryDir& folder, int width,
                                                                    int height, int count, int gop,
                                                                    bool moving = false, int bFrames = 0) {
-    std::vector<TFakePlaybackCommDriver::TFrame> frames;
-    for (const TElementaryFrame& frame :
-         NumberedElementaryStream(folder, width, height, count, gop, moving, bFrames))
-        frames.push_back({frame.Data, frame.FrameType, IsVideoKeyFrame(frame.FrameType)});
-    return frames;
+    return FakeDriverFrames(NumberedElementaryStream(folder, width, height, count, gop, moving, bFrames));
 }

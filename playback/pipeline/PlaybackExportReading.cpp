@@ -1,11 +1,13 @@
 #include "playback/pipeline/PlaybackExportReading.h"
 
+#include "playback/vault/MediaVaultFiles.h"
+
 #include <cmath>
 
 namespace {
 
-// One recording slot: the index and data files of a camera hold half an hour each.
-constexpr std::int64_t kSlotMilliseconds = 30 * 60 * 1000;
+// One recording slot: the span of a camera's pair of index and data files.
+constexpr std::int64_t kSlotMilliseconds = std::int64_t(24) * 60 * 60 * 1000 / MediaVaultSlotsPerDay;
 
 } // namespace
 

@@ -82,16 +82,15 @@ void TPlaybackCamera::Compose(TObject*) {
     compressed.FrameType = view.FrameInfo.VideoFrameType();
     ComposeDewarp(Bitmap, view.WaitingFirstFrame, compressed);
     watermarksTop_ = -1;
-    if (!view.WaitingFirstFrame) {
+    const bool watermarks = std::any_of(view.Watermarks.begin(), view.Watermarks.end(),
+                                        [](const TCameraWatermarkData& entry) { return entry.UseWatermark; });
+    if (!view.WaitingFirstFrame && watermarks) {
         // The texts start below the bars as this composition draws them, at the pane's width now:
-        // the information bar may wrap onto more lines than when it was drawn last.
-        const int top = WatermarksTop(
+        // the information bar may wrap onto more lines than when it was drawn last. Measured only
+        // for a pane that burns watermarks, not for every frame of every pane.
+        watermarksTop_ = WatermarksTop(
             InformationBarBottom(view, InformationBarHeight(ClientSize().width(), Information(view))));
-        DrawWatermarkTexts(Bitmap, view.Watermarks, TRect{0, top, 0, 0});
-        const bool drawn = std::any_of(view.Watermarks.begin(), view.Watermarks.end(),
-                                       [](const TCameraWatermarkData& entry) { return entry.UseWatermark; });
-        if (drawn)
-            watermarksTop_ = top;
+        DrawWatermarkTexts(Bitmap, view.Watermarks, TRect{0, watermarksTop_, 0, 0});
     }
     AtualizarBitmap(true, true);
 }

@@ -13,8 +13,9 @@
 // the manager reports: the panel's searching and idle states, the window's button and panel
 // states, each camera's red progress bar on the timeline ("MotionDataProgress"), the motion levels
 // on its row, the totals in the panel, errors ("IDS_14" reading, "IDS_53" deciphering) and the end
-// (the panel's line that the search finished, then "IDS_32"). Opening the tool shows every camera's motion
-// areas (with the area selection of the render off); closing it hides them and gives the area selection back.
+// (the panel's line that the search finished, then "IDS_32"). Opening the tool shows every
+// camera's motion areas (with the area selection of the render off); closing it hides them and
+// gives the area selection back.
 //
 // Contract:
 //  1. Main thread only. The part lives as long as its window (MakeMediaPlayerMotionSearch, handed

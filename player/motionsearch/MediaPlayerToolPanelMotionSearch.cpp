@@ -129,11 +129,7 @@ void TF_MediaPlayerToolPanelMotionSearch::SetSearching(bool Value) {
     UpdateStartCaption();
     if (started) {
         // Nothing of the last search belongs to this one.
-        totalFrames_ = 0;
-        analysedFrames_ = 0;
-        remainingSeconds_ = -1;
-        progressState_ = TProgressState::psSearching;
-        RefreshProgress();
+        ResetProgress(TProgressState::psSearching);
     } else if (ended) {
         timer_->Stop();
         progressState_ = TProgressState::psStopped;
@@ -147,10 +143,14 @@ void TF_MediaPlayerToolPanelMotionSearch::SearchFinished() {
 }
 
 void TF_MediaPlayerToolPanelMotionSearch::ClearProgress() {
+    ResetProgress(TProgressState::psNone);
+}
+
+void TF_MediaPlayerToolPanelMotionSearch::ResetProgress(TProgressState State) {
     totalFrames_ = 0;
     analysedFrames_ = 0;
     remainingSeconds_ = -1;
-    progressState_ = TProgressState::psNone;
+    progressState_ = State;
     RefreshProgress();
 }
 

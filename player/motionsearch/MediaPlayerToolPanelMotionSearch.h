@@ -100,6 +100,8 @@ private:
 
     // What the status line tells about: no search, the search running, or the last one's end.
     enum class TProgressState : std::uint8_t { psNone, psSearching, psStopped, psFinished };
+    // Forgets the counts and the estimate and shows State.
+    void ResetProgress(TProgressState State);
 
     TClock& clock_;
     bool searching_ = false;

@@ -60,20 +60,41 @@ TDateTime THarnessExport::FrameTime(int Index, int Camera) const {
     return IncMilliSecond(Start, ms);
 }
 
-bool WriteHarnessExport(const THarnessExport& Export, QString* Error) {
+std::vector<TElementaryFrame> EncodeHarnessPictures(const THarnessExport& Export, bool Moving,
+                                                    QString& Error) {
     const QTemporaryDir work;
+    if (!work.isValid()) {
+        Error = QStringLiteral("no temporary folder for the encoder");
+        return {};
+    }
+    QString cause;
+    const QByteArray stream =
+        EncodeNumberedStream(work, Export.Width, Export.Height, Export.Frames, Export.Gop, Moving, 0, cause);
+    std::vector<TElementaryFrame> pictures;
+    if (!stream.isEmpty()) {
+        pictures = SplitElementaryStream(vcH264, stream);
+        if (int(pictures.size()) != Export.Frames) {
+            cause = QStringLiteral("the ffmpeg command encoded %1 of the %2 pictures")
+                        .arg(pictures.size())
+                        .arg(Export.Frames);
+            pictures.clear();
+        }
+    }
+    if (pictures.empty())
+        Error = QStringLiteral("could not encode the pictures of %1x%2: %3")
+                    .arg(Export.Width)
+                    .arg(Export.Height)
+                    .arg(cause);
+    return pictures;
+}
+
+bool WriteHarnessExport(const THarnessExport& Export, QString* Error) {
     QString why;
-    const QByteArray encoded =
-        EncodeNumberedStream(work, Export.Width, Export.Height, Export.Frames, Export.Gop, false, 0, why);
-    std::vector<TFakePlaybackCommDriver::TFrame> stream;
-    for (const TElementaryFrame& frame : SplitElementaryStream(vcH264, encoded))
-        stream.push_back({frame.Data, frame.FrameType, IsVideoKeyFrame(frame.FrameType)});
-    if (stream.empty())
-        why = why.isEmpty() ? QStringLiteral("the ffmpeg command made no pictures") : why;
-    else if (!WriteHarnessExport(Export, stream))
-        why = QStringLiteral("could not write the recordings into %1").arg(Export.Folder);
-    else
+    const std::vector<TElementaryFrame> pictures = EncodeHarnessPictures(Export, false, why);
+    if (!pictures.empty() && WriteHarnessExport(Export, FakeDriverFrames(pictures)))
         return true;
+    if (!pictures.empty())
+        why = QStringLiteral("could not write the recordings into %1").arg(Export.Folder);
     if (Error)
         *Error = why;
     return false;

@@ -25,6 +25,7 @@
 
 #include "foundation/graphics/FastDIB.h"
 #include "foundation/threads/FakeClock.h"
+#include "media/codecs/ElementaryStream.h"
 #include "playback/control/PlaybackControlManager.h"
 #include "playback/control/PlaybackSynchronization.h"
 #include "playback/pipeline/FakePlaybackCommDriver.h"
@@ -67,9 +68,15 @@ struct THarnessExport {
     TDateTime FrameTime(int Index, int Camera = 0) const;
 };
 
-// Encodes the pictures once (with the ffmpeg command, in a temporary folder it removes: nothing is
-// left where the harness runs) and writes every camera's recording through the vault writer;
-// false when the command or a write failed, with the cause in Error when it is given.
+// Export.Frames numbered pictures of Export's size and key-frame distance (see
+// NumberedPicturesTestSupport.h) over a moving pattern when Moving is set, on black otherwise,
+// encoded by the ffmpeg command in a temporary folder it removes (nothing is left where it runs);
+// empty with the cause in Error.
+std::vector<TElementaryFrame> EncodeHarnessPictures(const THarnessExport& Export, bool Moving,
+                                                    QString& Error);
+// Encodes the pictures once (EncodeHarnessPictures, on black) and writes every camera's recording
+// through the vault writer; false when the command or a write failed, with the cause in Error
+// when it is given.
 bool WriteHarnessExport(const THarnessExport& Export, QString* Error = nullptr);
 // The same with pictures encoded beforehand (Export.Frames of them, see NumberedStream).
 bool WriteHarnessExport(const THarnessExport& Export,

@@ -1,7 +1,5 @@
 #include "tools/sampleexport/SampleAnalyticsCamera.h"
 
-#include "tools/sampleexport/SampleExport.h"
-
 #include "platform/base/DateTime.h"
 #include "playback/drivers/DriverTestRecordings.h"
 #include "presentation/analytics/RecordingMetadata.h"
@@ -103,7 +101,7 @@ QByteArray SampleAnalyticsPayload(int Index, int Width, int Height) {
 bool WriteSampleAnalyticsCamera(const THarnessExport& Export, QString& Error) {
     const QString folder = SampleAnalyticsCameraFolder(Export);
     // Dark pictures, on which the overlays show in their own colours.
-    const std::vector<TElementaryFrame> stream = EncodeSamplePictures(Export, false, Error);
+    const std::vector<TElementaryFrame> stream = EncodeHarnessPictures(Export, false, Error);
     if (stream.empty())
         return false;
     std::vector<TTestFrame> pictures;

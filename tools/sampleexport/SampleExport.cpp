@@ -5,14 +5,12 @@
 #include "tools/sampleexport/SampleMaskedCamera.h"
 
 #include "foundation/l10n/Localization.h"
-#include "media/codecs/NumberedPicturesTestSupport.h"
-#include "media/frames/MediaFrame.h"
 #include "playback/export/MediaPlayerFilesCopy.h"
+#include "playback/pipeline/PipelineTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <filesystem>
 #include <system_error>
@@ -29,34 +27,6 @@ QString LinkText(const QString& Path) {
 }
 
 } // namespace
-
-std::vector<TElementaryFrame> EncodeSamplePictures(const THarnessExport& Export, bool Moving,
-                                                   QString& Error) {
-    const QTemporaryDir work;
-    if (!work.isValid()) {
-        Error = QStringLiteral("no temporary folder for the encoder");
-        return {};
-    }
-    QString cause;
-    const QByteArray stream =
-        EncodeNumberedStream(work, Export.Width, Export.Height, Export.Frames, Export.Gop, Moving, 0, cause);
-    std::vector<TElementaryFrame> pictures;
-    if (!stream.isEmpty()) {
-        pictures = SplitElementaryStream(vcH264, stream);
-        if (int(pictures.size()) != Export.Frames) {
-            cause = QStringLiteral("the ffmpeg command encoded %1 of the %2 pictures")
-                        .arg(pictures.size())
-                        .arg(Export.Frames);
-            pictures.clear();
-        }
-    }
-    if (pictures.empty())
-        Error = QStringLiteral("could not encode the pictures of %1x%2: %3")
-                    .arg(Export.Width)
-                    .arg(Export.Height)
-                    .arg(cause);
-    return pictures;
-}
 
 bool LinkToFirstSampleCamera(const THarnessExport& Export, const QString& Folder, QString& Error) {
     const QString recorded = Export.CameraFolder(0);
@@ -101,12 +71,10 @@ bool MakeSampleLinksRelative(const THarnessExport& Export, QString& Error) {
 }
 
 bool WriteSampleRecordings(const THarnessExport& Export, QString& Error) {
-    const std::vector<TElementaryFrame> pictures = EncodeSamplePictures(Export, true, Error);
+    const std::vector<TElementaryFrame> pictures = EncodeHarnessPictures(Export, true, Error);
     if (pictures.empty())
         return false;
-    std::vector<TFakePlaybackCommDriver::TFrame> stream;
-    for (const TElementaryFrame& picture : pictures)
-        stream.push_back({picture.Data, picture.FrameType, IsVideoKeyFrame(picture.FrameType)});
+    const std::vector<TFakePlaybackCommDriver::TFrame> stream = FakeDriverFrames(pictures);
     // The harness links by absolute paths, which a copy of the folder would lead back to the
     // original: it writes the first camera only and the others are linked here.
     THarnessExport recorded = Export;

@@ -16,13 +16,10 @@
 //     recordings were written once can take a newly built player again.
 #pragma once
 
-#include "media/codecs/ElementaryStream.h"
 #include "player/start/ExportInformation.h"
 #include "tools/playbackharness/PlaybackHarness.h"
 
 #include <QString>
-
-#include <vector>
 
 // The cameras "Cam1".."CamN" of Export with their recordings (H.264 at Export's size and rate).
 // With Export.Linked only "Cam1" holds them and the other camera folders are links to it.
@@ -35,11 +32,6 @@ bool LinkToFirstSampleCamera(const THarnessExport& Export, const QString& Folder
 // (as earlier versions wrote them) with a relative link to the same place, so that the folder can
 // be copied or moved. Links that lead out of the folder stay as they are.
 bool MakeSampleLinksRelative(const THarnessExport& Export, QString& Error);
-
-// Export.Frames numbered pictures of Export's size and rate (see NumberedPicturesTestSupport.h)
-// over a moving pattern when Moving is set, on black otherwise, encoded by the ffmpeg command;
-// empty with the cause in Error.
-std::vector<TElementaryFrame> EncodeSamplePictures(const THarnessExport& Export, bool Moving, QString& Error);
 
 // The export information of Export: its cameras by folder name (and the analytics camera when its
 // folder is there, see SampleAnalyticsCamera.h, and likewise the fisheye and the masked camera),
