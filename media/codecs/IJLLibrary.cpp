@@ -63,23 +63,15 @@ int32_t ReadWholeImage(TJPEGCoreProperties& properties, int width, int height) {
 }
 
 int32_t IJLRead(TJPEGCoreProperties* properties, int32_t mode) {
-    if (!properties || !properties->Internal || !properties->JPGBytes || properties->JPGSizeBytes <= 0 ||
-        (mode != IJLReadParameters && mode != IJLReadWholeImage))
-        return IJLFailure;
-    int width = 0;
-    int height = 0;
-    int subsampling = 0;
-    int colourspace = 0;
-    if (tjDecompressHeader3(properties->Internal, properties->JPGBytes,
-                            static_cast<unsigned long>(properties->JPGSizeBytes), &width, &height,
-                            &subsampling, &colourspace) != 0 ||
-        !JpegDataCanHoldPicture(width, height, properties->JPGSizeBytes))
+    TJpegHeader header;
+    if (!properties || (mode != IJLReadParameters && mode != IJLReadWholeImage) ||
+        !ReadJpegHeader(properties->Internal, properties->JPGBytes, properties->JPGSizeBytes, header))
         return IJLFailure;
     if (mode == IJLReadWholeImage)
-        return ReadWholeImage(*properties, width, height);
-    properties->JPGWidth = width;
-    properties->JPGHeight = height;
-    properties->JPGChannels = ChannelsOf(colourspace);
+        return ReadWholeImage(*properties, header.Width, header.Height);
+    properties->JPGWidth = header.Width;
+    properties->JPGHeight = header.Height;
+    properties->JPGChannels = ChannelsOf(header.Colourspace);
     return IJLSuccess;
 }
 

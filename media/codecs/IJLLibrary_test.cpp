@@ -41,6 +41,17 @@ protected:
         ASSERT_EQ(read(&properties, IJLReadParameters), IJLSuccess);
     }
 
+    // Describes `bitmap` as the picture's DIB: 30 x 20 BGR pixels, rows of 90 bytes and 2 pad
+    // bytes, stored bottom-up or top-down.
+    static void DescribeDIB(TJPEGCoreProperties& properties, std::vector<uint8_t>& bitmap, bool bottomUp) {
+        properties.DIBBytes = bitmap.data();
+        properties.DIBWidth = 30;
+        properties.DIBHeight = bottomUp ? -20 : 20;
+        properties.DIBPadBytes = 2;
+        properties.DIBChannels = 3;
+        properties.DIBColor = IJLColourBGR;
+    }
+
     TCodecLibraries libraries;
     TIJLInitProc init = nullptr;
     TIJLFreeProc release = nullptr;
@@ -66,12 +77,7 @@ TEST_F(IJLLibraryTest, ReadsTheHeaderThenThePictureInEitherRowOrder) {
         EXPECT_EQ(properties.JPGChannels, 3);
         const int stride = 92; // 90 bytes of pixels and 2 pad bytes
         std::vector<uint8_t> bitmap(size_t(stride) * 20 + 16, 0xEE);
-        properties.DIBBytes = bitmap.data();
-        properties.DIBWidth = 30;
-        properties.DIBHeight = bottomUp ? -20 : 20;
-        properties.DIBPadBytes = 2;
-        properties.DIBChannels = 3;
-        properties.DIBColor = IJLColourBGR;
+        DescribeDIB(properties, bitmap, bottomUp);
         ASSERT_EQ(read(&properties, IJLReadWholeImage), IJLSuccess);
         // Two JPEG decoders may round the inverse transform and the colour conversion differently.
         int worst = 0;
@@ -114,12 +120,7 @@ TEST_F(IJLLibraryTest, RefusesWhatDoesNotFitWithoutWriting) {
         TJPEGCoreProperties properties;
         Start(properties);
         std::vector<uint8_t> bitmap(92 * 20 + 16, 0xEE);
-        properties.DIBBytes = bitmap.data();
-        properties.DIBWidth = 30;
-        properties.DIBHeight = -20;
-        properties.DIBPadBytes = 2;
-        properties.DIBChannels = 3;
-        properties.DIBColor = IJLColourBGR;
+        DescribeDIB(properties, bitmap, true);
         c.spoil(properties);
         EXPECT_EQ(read(&properties, c.mode), IJLFailure);
         EXPECT_TRUE(!c.untouched ||

@@ -109,19 +109,15 @@ TVideoDecoderJPEGNative::~TVideoDecoderJPEGNative() {
 
 TDecodeResult TVideoDecoderJPEGNative::DecodeData(uint16_t, const uint8_t* data, int32_t len,
                                                   TFastDIB& output) {
-    int width = 0;
-    int height = 0;
-    int subsampling = 0;
-    int colourspace = 0;
-    const auto size = static_cast<unsigned long>(len);
-    if (tjDecompressHeader3(handle_, data, size, &width, &height, &subsampling, &colourspace) != 0 ||
-        !JpegDataCanHoldPicture(width, height, len))
+    TJpegHeader header;
+    if (!ReadJpegHeader(handle_, data, len, header))
         return drFailed;
-    const bool grey = colourspace == TJCS_GRAY;
-    SizeBottomUpPicture(output, width, height, grey);
+    const bool grey = header.Colourspace == TJCS_GRAY;
+    SizeBottomUpPicture(output, header.Width, header.Height, grey);
     // Warnings (a scan cut short, a damaged entropy segment) fail the picture too.
-    return tjDecompress2(handle_, data, size, output.Bits(), width, output.BytesPerLine(), height,
-                         grey ? TJPF_GRAY : TJPF_BGR, TJFLAG_BOTTOMUP) == 0
+    return tjDecompress2(handle_, data, static_cast<unsigned long>(len), output.Bits(), header.Width,
+                         output.BytesPerLine(), header.Height, grey ? TJPF_GRAY : TJPF_BGR,
+                         TJFLAG_BOTTOMUP) == 0
                ? drOK
                : drFailed;
 }

@@ -14,6 +14,14 @@ bool JpegDataCanHoldPicture(int32_t width, int32_t height, int64_t len) {
     return len * 8 >= blocks;
 }
 
+bool ReadJpegHeader(void* decompressor, const uint8_t* data, int32_t len, TJpegHeader& header) {
+    int subsampling = 0;
+    return decompressor && data && len > 0 &&
+           tjDecompressHeader3(decompressor, data, static_cast<unsigned long>(len), &header.Width,
+                               &header.Height, &subsampling, &header.Colourspace) == 0 &&
+           JpegDataCanHoldPicture(header.Width, header.Height, len);
+}
+
 namespace {
 
 void* JPEGCreateDecoder() {
@@ -25,33 +33,22 @@ void JPEGFreeDecoder(void* decoder) {
         tjDestroy(decoder);
 }
 
-bool ReadHeader(void* decoder, const uint8_t* data, int32_t len, int& width, int& height) {
-    int subsampling = 0;
-    int colourspace = 0;
-    return decoder && data && len > 0 &&
-           tjDecompressHeader3(decoder, data, static_cast<unsigned long>(len), &width, &height, &subsampling,
-                               &colourspace) == 0 &&
-           JpegDataCanHoldPicture(width, height, len);
-}
-
 bool JPEGRead(void* decoder, const uint8_t* data, int32_t len, int32_t* width, int32_t* height) {
-    int w = 0;
-    int h = 0;
-    if (!ReadHeader(decoder, data, len, w, h))
+    TJpegHeader header;
+    if (!ReadJpegHeader(decoder, data, len, header))
         return false;
-    *width = w;
-    *height = h;
+    *width = header.Width;
+    *height = header.Height;
     return true;
 }
 
 bool JPEGDecode(void* decoder, const uint8_t* data, int32_t len, uint8_t* destination) {
-    int width = 0;
-    int height = 0;
-    if (!destination || !ReadHeader(decoder, data, len, width, height))
+    TJpegHeader header;
+    if (!destination || !ReadJpegHeader(decoder, data, len, header))
         return false;
-    const int pitch = (width * 3 + 3) & ~3;
-    return tjDecompress2(decoder, data, static_cast<unsigned long>(len), destination, width, pitch, height,
-                         TJPF_BGR, 0) == 0;
+    const int pitch = (header.Width * 3 + 3) & ~3;
+    return tjDecompress2(decoder, data, static_cast<unsigned long>(len), destination, header.Width, pitch,
+                         header.Height, TJPF_BGR, 0) == 0;
 }
 
 void* JPEGCreateEncoder() {

@@ -24,5 +24,18 @@
 // 700 bytes fails at once instead of costing seconds and gigabytes.
 bool JpegDataCanHoldPicture(int32_t width, int32_t height, int64_t len);
 
+// What the header of a JPEG picture says: its size and its colour space (a TJCS value).
+struct TJpegHeader {
+    int Width = 0;
+    int Height = 0;
+    int Colourspace = 0;
+};
+
+// Reads the header of the JPEG picture in `len` bytes at `data` with the libjpeg-turbo
+// decompressor `decompressor`. False for no data, a header the codec cannot read, or one whose
+// picture the data cannot hold (`JpegDataCanHoldPicture`), so that every JPEG decoder of the
+// program refuses the same headers before it allocates a picture.
+bool ReadJpegHeader(void* decompressor, const uint8_t* data, int32_t len, TJpegHeader& header);
+
 // Version 1.0 of the library, which the bindings accept.
 TLibraryBinding TurboJpegLibraryBinding();
