@@ -44,6 +44,10 @@ QImage MakeView(const TFastDIB& dib, const std::uint8_t* bits, TDIBAlphaMode alp
 
 TFastDIB::TFastDIB() : palette_(kGreyPalette) {}
 
+void TFastDIB::SetGreyPalette() {
+    palette_ = kGreyPalette;
+}
+
 TFastDIB::TFastDIB(int width, int height, int bpp) : TFastDIB() {
     SetSize(width, height, bpp);
 }

@@ -75,6 +75,8 @@ public:
 
     // The colours of an 8-bit bitmap, each laid out as 0x00RRGGBB.
     std::array<std::uint32_t, 256>& Palette() { return palette_; }
+    // Sets the palette back to grey-scale (entry i = i, i, i), as a new 8-bit bitmap has it.
+    void SetGreyPalette();
     const std::array<std::uint32_t, 256>& Palette() const { return palette_; }
 
     // A QImage over the pixel memory (see the contract). An empty bitmap gives a null image.

@@ -576,8 +576,7 @@ bool BitBltFromCanvas(TFastDIB& dest, int x, int y, int width, int height, const
             dest.Palette()[std::size_t(i)] = i < colours.size() ? (colours[i] & 0xFFFFFFu) : 0u;
     } else if (dest.Bpp() == 8) {
         converted = source.convertToFormat(QImage::Format_Grayscale8);
-        for (std::uint32_t i = 0; i < 256; ++i)
-            dest.Palette()[i] = (i << 16) | (i << 8) | i;
+        dest.SetGreyPalette();
     } else {
         converted = source.convertToFormat(dest.Bpp() == 24 ? QImage::Format_BGR888 : QImage::Format_RGB32);
     }

@@ -21,10 +21,8 @@ const TCodecLibraryBinding& JPEGLibrary15() {
 // keeps the palette it had when it was 8-bit before (a filter may have changed it).
 void SizeBottomUpPicture(TFastDIB& output, int width, int height, bool grey) {
     output.SetSize(width, height, grey ? 8 : 24);
-    if (!grey)
-        return;
-    for (uint32_t i = 0; i < 256; ++i)
-        output.Palette()[i] = (i << 16) | (i << 8) | i;
+    if (grey)
+        output.SetGreyPalette();
 }
 
 // Gives the record back to the library whichever way the decode ends.
