@@ -59,11 +59,24 @@ void TDewarpMotion::Apply(const TDewarpPosition& position) {
         changed_();
 }
 
-void TDewarpMotion::StartMove(const TDewarpPosition& target, int durationMs) {
+TDewarpPosition TDewarpMotion::Current() const {
+    return readPosition_ ? readPosition_() : TDewarpPosition{};
+}
+
+TDewarpPosition TDewarpMotion::MovedBy(const TDewarpPosition& change) const {
+    const TDewarpPosition current = Current();
+    return {current.Pan + change.Pan, current.Tilt + change.Tilt, current.Zoom + change.Zoom};
+}
+
+void TDewarpMotion::StopAll() {
     SetDriftSteps({});
     StopTimer(moveTimer_);
     stepsLeft_ = 0;
-    start_ = readPosition_ ? readPosition_() : TDewarpPosition{};
+}
+
+void TDewarpMotion::StartMove(const TDewarpPosition& target, int durationMs) {
+    StopAll();
+    start_ = Current();
     target_ = target;
     duration_ = durationMs;
     // A move without duration has nothing to animate (and would divide by zero): it jumps.
@@ -80,14 +93,13 @@ void TDewarpMotion::StartMove(const TDewarpPosition& target, int durationMs) {
 void TDewarpMotion::StartRelativeMove(const TDewarpPosition& change, int durationMs) {
     if (IsZero(change))
         return;
-    const TDewarpPosition current = readPosition_ ? readPosition_() : TDewarpPosition{};
-    StartMove({current.Pan + change.Pan, current.Tilt + change.Tilt, current.Zoom + change.Zoom}, durationMs);
+    StartMove(MovedBy(change), durationMs);
 }
 
 void TDewarpMotion::StartAbsoluteMove(const TDewarpPosition& values, int durationMs) {
     if (IsZero(values))
         return;
-    const TDewarpPosition current = readPosition_ ? readPosition_() : TDewarpPosition{};
+    const TDewarpPosition current = Current();
     StartMove({values.Pan != 0 ? values.Pan : current.Pan, values.Tilt != 0 ? values.Tilt : current.Tilt,
                values.Zoom != 0 ? values.Zoom : current.Zoom},
               durationMs);
@@ -96,8 +108,7 @@ void TDewarpMotion::StartAbsoluteMove(const TDewarpPosition& values, int duratio
 void TDewarpMotion::StartSteps(const TDewarpPosition& step, int count) {
     if (IsZero(step) || count < 1)
         return;
-    SetDriftSteps({});
-    StopTimer(moveTimer_);
+    StopAll();
     step_ = step;
     stepsLeft_ = count;
     TakeStep();
@@ -106,9 +117,8 @@ void TDewarpMotion::StartSteps(const TDewarpPosition& step, int count) {
 }
 
 void TDewarpMotion::TakeStep() {
-    const TDewarpPosition at = readPosition_ ? readPosition_() : TDewarpPosition{};
     --stepsLeft_;
-    Apply({at.Pan + step_.Pan, at.Tilt + step_.Tilt, at.Zoom + step_.Zoom});
+    Apply(MovedBy(step_));
 }
 
 void TDewarpMotion::StopMove() {

@@ -77,6 +77,11 @@ private:
     void DriftTick(TObject* sender);
     void Apply(const TDewarpPosition& position);
     void TakeStep();
+    // The position read back (all 0 without a reader), and that position moved by `change`.
+    TDewarpPosition Current() const;
+    TDewarpPosition MovedBy(const TDewarpPosition& change) const;
+    // Stops the drift and any move before a move starts.
+    void StopAll();
 
     TReadPosition readPosition_;
     TApplyPosition applyPosition_;

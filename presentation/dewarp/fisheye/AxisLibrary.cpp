@@ -101,15 +101,11 @@ bool Draw(TInstance& Instance, const TFisheyePixels& Source, const TFisheyePixel
     case 2:
         Instance.Views[0].SetPanorama({Instance.Pan, wall ? 180.0 : 360.0, top, bottom});
         return Instance.Views[0].Render(Source, Target, QRect(0, 0, w, h));
-    case 3: {
+    case 3:
         if (h < 2)
             return false;
-        const auto bands = FisheyeDoublePanorama(mount, Instance.Pan, top, bottom);
-        Instance.Views[0].SetPanorama(bands[0]);
-        Instance.Views[1].SetPanorama(bands[1]);
-        return Instance.Views[0].Render(Source, Target, QRect(0, 0, w, h / 2)) &&
-               Instance.Views[1].Render(Source, Target, QRect(0, h / 2, w, h - h / 2));
-    }
+        return RenderFisheyeDoublePanorama(Instance.Views[0], Instance.Views[1], Instance.Pan, top, bottom,
+                                           Source, Target, QRect(0, 0, w, h));
     case 4: {
         if (w < 2)
             return false;

@@ -314,3 +314,15 @@ bool TFisheyeView::Render(const TFisheyePixels& Source, const TFisheyePixels& Ta
         Draw<4, 4>(Source.Bits, rowStep, table, Target, Rect, nearest);
     return true;
 }
+
+bool RenderFisheyeDoublePanorama(TFisheyeView& Upper, TFisheyeView& Lower, double Pan, double TiltTop,
+                                 double TiltBottom, const TFisheyePixels& Source,
+                                 const TFisheyePixels& Target, const QRect& Rect) {
+    const auto bands = FisheyeDoublePanorama(Upper.Mount(), Pan, TiltTop, TiltBottom);
+    Upper.SetPanorama(bands[0]);
+    Lower.SetPanorama(bands[1]);
+    const int half = Rect.height() / 2;
+    return Upper.Render(Source, Target, QRect(Rect.left(), Rect.top(), Rect.width(), half)) &&
+           Lower.Render(Source, Target,
+                        QRect(Rect.left(), Rect.top() + half, Rect.width(), Rect.height() - half));
+}

@@ -182,17 +182,12 @@ int ViewRenderFrame(TGrandEyeView Handle, const std::uint8_t* Input, int InputSi
         view->Upper.SetPanorama({pan, wall ? 180.0 : 360.0, top, bottom});
         drawn = view->Upper.Render(source, target, QRect(0, 0, OutputWidth, OutputHeight));
         break;
-    case 2: {
-        const int half = OutputHeight / 2;
-        if (half <= 0)
+    case 2:
+        if (OutputHeight < 2)
             return -1;
-        const auto bands = FisheyeDoublePanorama(mount, pan, top, bottom);
-        view->Upper.SetPanorama(bands[0]);
-        view->Lower.SetPanorama(bands[1]);
-        drawn = view->Upper.Render(source, target, QRect(0, 0, OutputWidth, half)) &&
-                view->Lower.Render(source, target, QRect(0, half, OutputWidth, OutputHeight - half));
+        drawn = RenderFisheyeDoublePanorama(view->Upper, view->Lower, pan, top, bottom, source, target,
+                                            QRect(0, 0, OutputWidth, OutputHeight));
         break;
-    }
     default:
         view->Upper.SetPerspective(
             {pan, wall ? view->Tilt - 90.0 : 90.0 - view->Tilt / 2.0, double(view->Zoom)});

@@ -152,14 +152,10 @@ int Update(TSamsung1Handle Handle) {
     case 1:
         ok = band(instance->Views[0], wall ? 0 : 180, wall ? 180 : 360, QRect(0, 0, w, h));
         break;
-    case 2: {
-        const auto bands = FisheyeDoublePanorama(mount, 90, top, bottom);
-        instance->Views[0].SetPanorama(bands[0]);
-        instance->Views[1].SetPanorama(bands[1]);
-        ok = instance->Views[0].Render(source, target, QRect(0, 0, w, h / 2)) &&
-             instance->Views[1].Render(source, target, QRect(0, h / 2, w, h - h / 2));
+    case 2:
+        ok = RenderFisheyeDoublePanorama(instance->Views[0], instance->Views[1], 90, top, bottom, source,
+                                         target, QRect(0, 0, w, h));
         break;
-    }
     case 3:
         for (int n = 0; n < 4; ++n)
             ok = sub(n, quarters[n]) && ok;

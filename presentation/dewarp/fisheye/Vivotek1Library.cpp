@@ -124,18 +124,13 @@ int OneFrame(TVivotek1Handle Handle) {
     case 1:
         instance->Views[0].SetPanorama({pan, wall ? 180.0 : 360.0, top, bottom});
         return instance->Views[0].Render(source, target, QRect(0, 0, width, height)) ? 0 : -1;
-    case 2: {
+    case 2:
         if (height < 2)
             return -1;
-        const auto bands = FisheyeDoublePanorama(mount, pan, top, bottom);
-        instance->Views[0].SetPanorama(bands[0]);
-        instance->Views[1].SetPanorama(bands[1]);
-        const int half = height / 2;
-        return instance->Views[0].Render(source, target, QRect(0, 0, width, half)) &&
-                       instance->Views[1].Render(source, target, QRect(0, half, width, height - half))
+        return RenderFisheyeDoublePanorama(instance->Views[0], instance->Views[1], pan, top, bottom, source,
+                                           target, QRect(0, 0, width, height))
                    ? 0
                    : -1;
-    }
     default:
         instance->Views[0].SetPerspective(
             {pan, OurTilt(instance->Mount, instance->Tilt), std::clamp(90.0 / instance->Zoom, 1.0, 170.0)});
