@@ -88,3 +88,30 @@ private:
     QString path_;
     bool mounted_ = false;
 };
+
+// A folder on a small file system of its own, Kilobytes in size, named Name in Parent: writers
+// run out of room there as on a full disk. Only where the process may mount (root with the right
+// to); Mounted() says whether it could, and a test without it has nothing to try.
+class TSmallFileSystem {
+public:
+    TSmallFileSystem(const QString& Parent, const QString& Name, int Kilobytes)
+        : path_(QDir(Parent).filePath(Name)) {
+        QDir().mkpath(path_);
+        const QByteArray options = "size=" + QByteArray::number(Kilobytes) + "k,mode=0777";
+        mounted_ = ::mount("kestrova-small", QFile::encodeName(path_).constData(), "tmpfs",
+                           MS_NOSUID | MS_NODEV | MS_NOEXEC, options.constData()) == 0;
+    }
+    ~TSmallFileSystem() {
+        if (mounted_)
+            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+    }
+    TSmallFileSystem(const TSmallFileSystem&) = delete;
+    TSmallFileSystem& operator=(const TSmallFileSystem&) = delete;
+
+    const QString& Path() const { return path_; }
+    bool Mounted() const { return mounted_; }
+
+private:
+    QString path_;
+    bool mounted_ = false;
+};

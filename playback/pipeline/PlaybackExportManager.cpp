@@ -16,6 +16,8 @@ void TPlaybackExportSynchronizationRecord::Reset() {
     ReceivedFrame = false;
     LastCountedFrame = -1;
     Started = false;
+    Completed = false;
+    LastWrittenTime = 0;
 }
 
 int TPlaybackExportSynchronizationRecordList::Add(TPlaybackExportingLayer* Layer) {
@@ -132,6 +134,9 @@ void TPlaybackExportManager::StartExporting(TPlaybackExportConfigData& AConfig, 
     bytesInFlight_ = 0;
     pendingStop_ = nullptr;
     failing_ = false;
+    errorReported_ = false;
+    end_ = eeNone;
+    heldUntil_ = 0;
     // Every engine of the first part exists before any camera asks for a frame.
     for (int i = 0; i < Records.Count(); ++i) {
         TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
@@ -156,6 +161,8 @@ void TPlaybackExportManager::BeginLocating(int Index, std::int32_t RecordCount) 
     TPlaybackExportSynchronizationRecord record = Records.GetItem(Index);
     const bool empty = RecordCount < 1;
     record.ExportState = empty ? esExportEnded : esRequestingStartFrame;
+    // A camera without recordings holds all the period has of it: nothing.
+    record.Completed = empty;
     Records.SetItem(Index, record);
     if (!empty)
         record.ExportLayer->RequestLocate(Config.InitialTime);
@@ -177,6 +184,48 @@ void TPlaybackExportManager::ExportReadingOpened(TPlaybackExportingLayer* Layer,
     CheckAllEnded();
 }
 
+bool TPlaybackExportManager::CountsFrames(const TPlaybackExportSynchronizationRecord& Record) {
+    return Record.ExportLayer->GetPlaybackSessionInfo().Data.MediaKind == mkVideo;
+}
+
+void TPlaybackExportManager::DecideEnd(bool GracefullyEnded) {
+    // The layers' writing has ended: what they wrote after their last report counts too.
+    for (int i = 0; i < Records.Count(); ++i) {
+        TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
+        const std::int64_t last =
+            std::min(record.ExportLayer->LastWrittenFrame(), std::int64_t(record.EndFrame.FrameNum));
+        if (record.ExportState != esExporting || last <= record.LastCountedFrame ||
+            last < record.StartFrame.FrameNum)
+            continue;
+        if (CountsFrames(record))
+            ExportedFrames += last - std::max(record.LastCountedFrame, record.StartFrame.FrameNum - 1);
+        record.LastCountedFrame = last;
+        record.LastWrittenTime = record.ExportLayer->LastWrittenTime();
+        Records.SetItem(i, record);
+    }
+    bool whole = true;
+    // The pictures of every camera are held up to the earliest time a camera still exporting got
+    // to; one that wrote nothing yet holds nothing before its first frame.
+    const std::int64_t initial = DateTimeToMilliseconds(Config.InitialTime);
+    std::int64_t held = DateTimeToMilliseconds(Config.FinalTime);
+    for (const TPlaybackExportSynchronizationRecord& record : Records) {
+        whole = whole && record.Completed;
+        if (record.Completed || !CountsFrames(record))
+            continue;
+        std::int64_t reached = initial - 1;
+        if (record.LastWrittenTime > 0)
+            reached = DateTimeToMilliseconds(record.LastWrittenTime);
+        else if (record.ExportState == esExporting)
+            reached = DateTimeToMilliseconds(record.StartFrame.Timestamp) - 1;
+        held = std::min(held, reached);
+    }
+    heldUntil_ = held >= initial ? MillisecondsToDateTime(held) : 0;
+    if (GracefullyEnded && !errorReported_)
+        end_ = whole ? eeComplete : eeStopped;
+    else
+        end_ = eeFailed;
+}
+
 void TPlaybackExportManager::StopExporting(bool GracefullyEnded) {
     if (!Exporting)
         return;
@@ -185,19 +234,22 @@ void TPlaybackExportManager::StopExporting(bool GracefullyEnded) {
     bytesInFlight_ = 0;
     pendingStop_ = nullptr;
     std::vector<std::pair<TPlaybackExportingLayer*, std::uint8_t>> unfinished;
-    for (int i = 0; i < Records.Count(); ++i) {
-        TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
+    for (const TPlaybackExportSynchronizationRecord& record : Records) {
         if (const std::uint8_t code = record.ExportLayer->EndExport())
             unfinished.emplace_back(record.ExportLayer, code);
-        record.ExportState = esNone;
-        Records.SetItem(i, record);
     }
     // Files that could not be completed are no export: the end is not announced as a success.
     if (GracefullyEnded && !unfinished.empty()) {
         GracefullyEnded = false;
         for (const auto& [layer, code] : unfinished)
-            if (OnExportLayerError)
-                OnExportLayerError(this, layer, code);
+            ReportLayerError(layer, code);
+    }
+    // The end is known before the events of a graceful end, which act on it.
+    DecideEnd(GracefullyEnded);
+    for (int i = 0; i < Records.Count(); ++i) {
+        TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
+        record.ExportState = esNone;
+        Records.SetItem(i, record);
     }
     if (GracefullyEnded) {
         // A part that no camera reached a key frame for never began: its empty folders go.
@@ -239,8 +291,13 @@ void TPlaybackExportManager::ReportError(TPlaybackExportingLayer* Layer, TPlayba
     default:
         return;
     }
+    ReportLayerError(Layer, code);
+}
+
+void TPlaybackExportManager::ReportLayerError(TPlaybackExportingLayer* Layer, std::uint8_t Code) {
+    errorReported_ = true;
     if (OnExportLayerError)
-        OnExportLayerError(this, Layer, code);
+        OnExportLayerError(this, Layer, Code);
 }
 
 void TPlaybackExportManager::FrameLocated(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode,
@@ -277,12 +334,15 @@ void TPlaybackExportManager::FrameLocated(TPlaybackExportingLayer* Layer, TPlayb
                         first <= DateTimeToMilliseconds(Config.FinalTime);
     if (span >= 0 && record.StartFrame.FrameNum >= 0 && inside) {
         record.ExportState = esExporting;
-        TotalFrames += span + 1;
+        if (CountsFrames(record))
+            TotalFrames += span + 1;
         Records.SetItem(index, record);
         Schedule();
         return;
     }
+    // Nothing of the camera lies inside the period: it holds all there is.
     record.ExportState = esExportEnded;
+    record.Completed = true;
     Records.SetItem(index, record);
     Schedule();
     CheckAllEnded();
@@ -384,26 +444,30 @@ void TPlaybackExportManager::LayerSwitchedPart(TPlaybackExportingLayer* Layer, s
 }
 
 void TPlaybackExportManager::FrameExported(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode,
-                                           const QByteArray& Data, const TPlaybackMetadata& Metadata) {
+                                           const QByteArray& Data, const TPlaybackMetadata& Metadata,
+                                           bool Written) {
     const int index = Records.IndexOf(Layer);
     if (!Exporting || index < 0)
         return;
     framesInFlight_ = std::max<std::int64_t>(0, framesInFlight_ - 1);
     bytesInFlight_ = std::max<std::int64_t>(0, bytesInFlight_ - Data.size());
     const std::int32_t errorClass = ClassifyPlaybackErrorCode(ErrorCode);
-    if (errorClass == 0 && Metadata.Watermark) {
+    if (errorClass == 0 && Metadata.Watermark && Written) {
         // Each frame of the period counts once, the first time it is written: the frames of a
         // group of pictures that a new part repeats from its key frame count no more.
         TPlaybackExportSynchronizationRecord record = Records.GetItem(index);
         if (Metadata.FrameNum >= record.StartFrame.FrameNum && Metadata.FrameNum > record.LastCountedFrame &&
             Metadata.FrameNum <= record.EndFrame.FrameNum) {
             record.LastCountedFrame = Metadata.FrameNum;
+            record.LastWrittenTime = Metadata.Timestamp;
             Records.SetItem(index, record);
-            ++ExportedFrames;
-            if (OnExportProgress)
-                OnExportProgress(this);
-            if (!Exporting)
-                return;
+            if (CountsFrames(record)) {
+                ++ExportedFrames;
+                if (OnExportProgress)
+                    OnExportProgress(this);
+                if (!Exporting)
+                    return;
+            }
         }
     } else if (errorClass == 1 || errorClass == 3) {
         ReportError(Layer, ErrorCode);
@@ -413,8 +477,7 @@ void TPlaybackExportManager::FrameExported(TPlaybackExportingLayer* Layer, TPlay
     if (pendingStop_ && framesInFlight_ == 0) {
         TPlaybackExportingLayer* tampered = pendingStop_;
         pendingStop_ = nullptr;
-        if (OnExportLayerError)
-            OnExportLayerError(this, tampered, ExportErrorWatermark);
+        ReportLayerError(tampered, ExportErrorWatermark);
         StopExporting(false);
         return;
     }
@@ -428,8 +491,7 @@ void TPlaybackExportManager::EngineEvent(TPlaybackExportingLayer* Layer, std::ui
     if (!Exporting || failing_)
         return;
     failing_ = true;
-    if (OnExportLayerError)
-        OnExportLayerError(this, Layer, Code);
+    ReportLayerError(Layer, Code);
     StopExporting(false);
 }
 
@@ -571,7 +633,9 @@ void TPlaybackExportManager::Schedule() {
         } else if (record.ReceivedFrameMetadata.FrameNum < record.EndFrame.FrameNum) {
             record.RequestedFrameIndex = record.ReceivedFrameMetadata.FrameNum + 1;
         } else {
+            // The camera wrote through its last frame of the period.
             record.ExportState = esExportEnded;
+            record.Completed = true;
             Records.SetItem(chosen, record);
             scheduling_ = false;
             CheckAllEnded();

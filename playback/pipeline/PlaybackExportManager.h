@@ -42,8 +42,19 @@
 //     layer" and ClearExportingLayers "You must stop the exporting before clearing the exporting
 //     layers" while exporting. StartExporting passes on what a layer raises (Exception "Export
 //     scheduler not created").
-//  8. Frame counts are 64-bit; the 32-bit getters clamp them.
+//  8. Frame counts are 64-bit; the 32-bit getters clamp them. They count pictures: the total is
+//     the video frames the period holds over every camera, the count those an engine wrote
+//     (audio and metadata frames are written along with them, uncounted).
 //  9. Attached layers are not owned; each must stay alive while attached.
+// 10. How an export ended is decided once, when it stops (GetExportEnd): complete only when it
+//     ended by itself, every camera having written through the period's last frame (or having
+//     none inside the period), with no error reported; stopped when it was stopped gracefully
+//     (the person's stop) without an error; failed otherwise (an error reported, an engine or
+//     watermark failure, a reading that could not open, the window closing). GetHeldUntil gives
+//     the time through which every camera holds its pictures: the period's end for a complete
+//     export, 0 when nothing of the period is held. A graceful stop still completes the files
+//     written (bookmarks, OnExportMediaEnd, OnExportEnded) whatever the end; the end is already
+//     decided when those events fire.
 #pragma once
 
 #include "playback/pipeline/PlaybackExportingLayer.h"
@@ -77,6 +88,10 @@ struct TPlaybackExportSynchronizationRecord {
     std::int64_t LastCountedFrame = -1;
     // A frame of this camera was read without error in this export.
     bool Started = false;
+    // The camera holds its whole period: it wrote through its last frame, or has none inside it.
+    bool Completed = false;
+    // The time of the last frame of the period an engine wrote for this camera; 0 before one.
+    TDateTime LastWrittenTime = 0;
 
     void Reset();
 };
@@ -94,6 +109,9 @@ inline constexpr std::uint8_t ExportErrorWatermark = 1;
 inline constexpr std::uint8_t ExportErrorReadingFrame = 2;
 inline constexpr std::uint8_t ExportErrorDecryption = 3;
 inline constexpr std::uint8_t ExportErrorDatabase = 4;
+
+// How an export ended (TPlaybackExportManager contract 10).
+enum TPlaybackExportEnd : std::uint8_t { eeNone = 0, eeComplete = 1, eeStopped = 2, eeFailed = 3 };
 
 class TPlaybackExportManager : public TPlaybackManager {
 public:
@@ -121,6 +139,10 @@ public:
     std::int64_t TotalFrameCount() const { return TotalFrames; }
     const QString& GetExportRoot() const { return ExportRoot; }
     const TPlaybackExportConfigData& GetConfig() const { return Config; }
+    // How the last export ended; eeNone before the first has stopped and while one runs.
+    TPlaybackExportEnd GetExportEnd() const { return end_; }
+    // The time through which every camera of the last export holds its pictures (contract 10).
+    TDateTime GetHeldUntil() const { return heldUntil_; }
 
     // The period folder of an export: "2020.09.15.10.30.00 - 2020.09.15.11.00.00".
     static QString PeriodFolderName(TDateTime InitialTime, TDateTime FinalTime);
@@ -144,8 +166,9 @@ public:
     // Last (First 0: none).
     void LayerSwitchedPart(TPlaybackExportingLayer* Layer, std::int32_t Part, TDateTime First,
                            TDateTime Last);
+    // Written: an engine stored the frame.
     void FrameExported(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode, const QByteArray& Data,
-                       const TPlaybackMetadata& Metadata);
+                       const TPlaybackMetadata& Metadata, bool Written);
     void EngineEvent(TPlaybackExportingLayer* Layer, std::uint8_t Code);
 
     std::function<void(TPlaybackExportManager* Sender, const TPlaybackExportConfigData& Config)>
@@ -160,6 +183,11 @@ public:
 
 private:
     void ReportError(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode);
+    void ReportLayerError(TPlaybackExportingLayer* Layer, std::uint8_t Code);
+    // Whether a record's frames are counted in the progress and bound the period held.
+    static bool CountsFrames(const TPlaybackExportSynchronizationRecord& Record);
+    // Decides end_ and heldUntil_ from the records as the export stops (contract 10).
+    void DecideEnd(bool GracefullyEnded);
     // Locates the first frame of a layer with RecordCount records, or ends its export without any.
     void BeginLocating(int Index, std::int32_t RecordCount);
     void Schedule();
@@ -199,4 +227,8 @@ private:
     TPlaybackExportingLayer* pendingStop_ = nullptr;
     // An engine failed: the export asks for nothing more and stops once its failure is reported.
     bool failing_ = false;
+    // An error was reported during this export: it cannot be complete.
+    bool errorReported_ = false;
+    TPlaybackExportEnd end_ = eeNone;
+    TDateTime heldUntil_ = 0;
 };

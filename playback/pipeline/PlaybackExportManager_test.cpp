@@ -267,14 +267,18 @@ TEST_F(PlaybackExportManagerTest, NativeExportOfSeveralCamerasReadsBackFrameByFr
         // The order in which the cameras' frames of the period are asked for, and in which each
         // camera's are written.
         std::vector<TDateTime> Order;
+        // The pictures of the period asked for: what the progress counts.
+        std::int64_t Pictures = 0;
         std::map<TPlaybackExportingLayer*, std::vector<std::int64_t>> Written;
         const TDateTime From = At(29, 58, 20);
         for (auto& P : Cameras) {
             // The frames before the period, from the key frame on, come before the first one.
-            P.Layer->OnGetFrame = [&P, &Order, From](TRequestWatchingLayer*, std::int64_t Index) {
+            P.Layer->OnGetFrame = [&P, &Order, &Pictures, From](TRequestWatchingLayer*, std::int64_t Index) {
                 const TDateTime Time = P.Frames[std::size_t(Index)].Timestamp;
-                if (Ms(Time) >= Ms(From))
+                if (Ms(Time) >= Ms(From)) {
                     Order.push_back(Time);
+                    Pictures += P.Kind == mkVideo ? 1 : 0;
+                }
             };
             P.Layer->OnFrameExported = [&](TPlaybackExportingLayer* Sender, TPlaybackErrorCode,
                                            const QByteArray&, const TPlaybackMetadata& Metadata) {
@@ -301,7 +305,8 @@ TEST_F(PlaybackExportManagerTest, NativeExportOfSeveralCamerasReadsBackFrameByFr
         for (const auto& [Layer, Frames] : Written)
             EXPECT_TRUE(std::is_sorted(Frames.begin(), Frames.end())) << Layer->Camera.toStdString();
         EXPECT_EQ(Manager.ExportedFrameCount(), Manager.TotalFrameCount());
-        EXPECT_EQ(std::int64_t(Order.size()), Manager.TotalFrameCount());
+        EXPECT_EQ(Pictures, Manager.TotalFrameCount());
+        EXPECT_EQ(Manager.GetExportEnd(), eeComplete);
     }
 }
 
@@ -923,7 +928,8 @@ TEST_F(PlaybackExportManagerTest, ReadingGoesOnWhileFramesAreWrittenWithinItsBou
 }
 
 // The frames a pass of the export job wrote come back together; a stop in the middle of them
-// reports none after it, and the export neither ends nor stops twice.
+// reports none after it, and the export neither ends nor stops twice; its count is what was
+// written.
 TEST_F(PlaybackExportManagerTest, AStopAmongFramesWrittenTogetherReportsNoneAfterIt) {
     auto Previous = TGatedEngine::Install();
     auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 200, 40, 10), "c");
@@ -949,12 +955,14 @@ TEST_F(PlaybackExportManagerTest, AStopAmongFramesWrittenTogetherReportsNoneAfte
     Settle();
     TPlaybackExportingEngineFactory::RegisterEngine(efJPEG, Previous);
     {
+        // The count is what the files hold: also the frames written after the last one reported.
         std::lock_guard Guard(TGatedEngine::Lock);
         EXPECT_GT(TGatedEngine::Written.size(), 10u);
+        EXPECT_EQ(Manager.ExportedFrameCount(), std::int64_t(TGatedEngine::Written.size()));
     }
     EXPECT_EQ(Progress, 10);
     EXPECT_EQ(Reported, 10);
-    EXPECT_EQ(Manager.ExportedFrameCount(), 10);
+    EXPECT_EQ(Manager.GetExportEnd(), eeFailed);
     EXPECT_EQ(Stopped, 1);
     EXPECT_TRUE(Ended.isEmpty());
     EXPECT_TRUE(MediaEnds.empty());
@@ -972,7 +980,7 @@ TEST_F(PlaybackExportManagerTest, AnExportAfterOneStoppedMidWayWritesEveryFrameU
     };
     Export(Period(At(30, 0), At(31, 0)));
     EXPECT_TRUE(Ended.isEmpty());
-    EXPECT_EQ(Manager.ExportedFrameCount(), 20);
+    EXPECT_GE(Manager.ExportedFrameCount(), 20);
     Manager.OnExportProgress = nullptr;
     P.Layer->SetExportEncryptionKey("second key");
     const QTemporaryDir Second;

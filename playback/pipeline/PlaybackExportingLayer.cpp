@@ -156,6 +156,8 @@ void TPlaybackExportingLayer::PrepareExport(const TPlaybackExportConfigData& Con
         exportDir_ = Directory.endsWith(QLatin1Char('/')) ? Directory : Directory + QLatin1Char('/');
         firstExportedTime_.store(0);
         maxFrameBytes_.store(0);
+        lastWrittenFrame_.store(-1);
+        lastWrittenTime_.store(0);
     }
     RetireReading();
     // The export before may have ended right before this one's first frame: read straight on, that
@@ -314,6 +316,7 @@ std::unique_ptr<TPlaybackExportingEngine> TPlaybackExportingLayer::MakeEngine(st
     }
     made->OnEvent = [this](TPlaybackExportingEngine*, std::uint8_t Code) {
         // Raised inside a write, under the engine lock.
+        engineFailed_ = true;
         AddResult({rkEngineEvent, std::uint8_t(Code & 0x7F), {}, serial_.load()}, rpNow);
     };
     made->CaptionText = Description;
@@ -327,6 +330,7 @@ std::uint8_t TPlaybackExportingLayer::ReplaceEngine(std::int32_t MediaNum,
     mediaNum_.store(MediaNum);
     const std::uint8_t finished = engine_ ? engine_->Finish() : 0;
     engine_ = std::move(Engine);
+    engineFailed_ = false;
     engineBytes_.store(0);
     return finished;
 }
@@ -515,17 +519,19 @@ void TPlaybackExportingLayer::ExportNext(TObject*) {
             SwitchPart(frame);
             continue;
         }
-        WriteFrame(frame);
-        AddResult({rkFrame, 0, std::move(frame.Item), serial_.load()}, rpWithPass);
+        const bool written = WriteFrame(frame);
+        TExportResult result{rkFrame, 0, std::move(frame.Item), serial_.load()};
+        result.Written = written;
+        AddResult(std::move(result), rpWithPass);
     }
 }
 
-void TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
+bool TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
     const TPlaybackExportData& Item = Frame.Item;
     // A frame that failed its watermark check is not written: the export would give it a valid
     // watermark of its own. The manager stops the export when it hears of it.
     if (Item.ErrorCode != peNone || !Item.Metadata.Watermark)
-        return;
+        return false;
     const TMediaFrame frame = MediaFrameOf(Item);
     std::int32_t written = 0;
     if (engine_) {
@@ -542,6 +548,14 @@ void TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
     if (firstExportedTime_.load() <= 0)
         firstExportedTime_.store(Item.Metadata.Timestamp);
     lastExportedTime_.store(Item.Metadata.Timestamp);
+    // A re-encoding engine may give nothing back for a frame it holds until later ones come: a
+    // frame counts as written unless the engine has failed.
+    const bool taken = engine_ != nullptr && !engineFailed_;
+    if (taken && Item.Layer == nullptr) {
+        lastWrittenFrame_.store(Item.Metadata.FrameNum);
+        lastWrittenTime_.store(Item.Metadata.Timestamp);
+    }
+    return taken;
 }
 
 void TPlaybackExportingLayer::AddResult(TExportResult Result, TResultPost Post) {
@@ -587,7 +601,7 @@ bool TPlaybackExportingLayer::ResultsMessage(TObject*, TMessage&) {
         TPlaybackExportingLayer* layer = item.Layer ? item.Layer : this;
         if (layer->OnFrameExported)
             layer->OnFrameExported(layer, item.ErrorCode, item.Data, item.Metadata);
-        ExportManager->FrameExported(layer, item.ErrorCode, item.Data, item.Metadata);
+        ExportManager->FrameExported(layer, item.ErrorCode, item.Data, item.Metadata, result.Written);
     }
     return true;
 }

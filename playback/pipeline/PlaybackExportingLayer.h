@@ -161,6 +161,11 @@ public:
     TDateTime FirstExportedTime() const { return firstExportedTime_.load(); }
     TDateTime LastExportedTime() const { return lastExportedTime_.load(); }
     void ResetFirstExportedTime() { firstExportedTime_.store(0); }
+    // The number and time of the last of this layer's own frames an engine took without failing
+    // in this export (-1 and 0 before one); what the files hold once EndExport has returned,
+    // ahead of the frames reported back.
+    std::int64_t LastWrittenFrame() const { return lastWrittenFrame_.load(); }
+    TDateTime LastWrittenTime() const { return lastWrittenTime_.load(); }
     // Frames queued for the export job (any thread).
     int QueuedFrameCount();
 
@@ -193,6 +198,8 @@ private:
         std::int32_t Part = 0;
         TDateTime First = 0;
         TDateTime Last = 0;
+        // rkFrame: an engine took the frame without failing.
+        bool Written = false;
     };
 
     void ExportChannelFrameReceived(TPlaybackErrorCode ErrorCode, const QByteArray& Data,
@@ -221,8 +228,8 @@ private:
     // write each one made.
     void PrepareNext(TObject* Sender);
     // Export job, under engineLock_: writes one frame unless it carries an error or failed its
-    // watermark check.
-    void WriteFrame(const TQueuedFrame& Frame);
+    // watermark check; true when an engine took it without failing.
+    bool WriteFrame(const TQueuedFrame& Frame);
     // When the message that carries the results goes: at once, or when the export job's pass ends.
     enum TResultPost { rpNow, rpWithPass };
     // Any thread: queues a result; rpNow posts the message that carries the results, once.
@@ -261,6 +268,8 @@ private:
     std::atomic<std::int64_t> exportedBytes_{0};
     std::atomic<TDateTime> firstExportedTime_{0};
     std::atomic<TDateTime> lastExportedTime_{0};
+    std::atomic<std::int64_t> lastWrittenFrame_{-1};
+    std::atomic<TDateTime> lastWrittenTime_{0};
     // Written by the export job after each write, and by NewEngine and PrepareExport.
     std::atomic<std::int64_t> engineBytes_{0};
     std::atomic<std::int64_t> maxFrameBytes_{0};
@@ -290,6 +299,8 @@ private:
     // The engine and the export's serial are guarded by engineLock_.
     std::mutex engineLock_;
     std::unique_ptr<TPlaybackExportingEngine> engine_;
+    // The engine raised its failure event: nothing more counts as written into it.
+    bool engineFailed_ = false;
     // The engine of the part SplitAtKeyFrame named, until the layer moves there.
     std::unique_ptr<TPlaybackExportingEngine> nextEngine_;
     // Counts PrepareExport and EndExport calls: results carry the serial of their export.

@@ -87,6 +87,14 @@ void TMediaPlayerExportProgress::ExportEnded() {
     Refresh();
 }
 
+void TMediaPlayerExportProgress::SetStopped(std::int64_t Current, std::int64_t Total) {
+    mode_ = epStopped;
+    stoppedInFrames_ = true;
+    current_ = Current;
+    total_ = Total;
+    Refresh();
+}
+
 void TMediaPlayerExportProgress::SetEnabled(bool Value) {
     enabled_ = Value;
     if (bar_)

@@ -54,6 +54,9 @@ public:
     void Start();
     // The export has ended; unless it finished, the line says that it stopped.
     void ExportEnded();
+    // The export ended short of its end with Current of Total frames written: the bar shows that
+    // share and the line the counts and that it was interrupted.
+    void SetStopped(std::int64_t Current, std::int64_t Total);
     void SetEnabled(bool Value);
     void SetMode(TMediaPlayerExportProgressMode Value);
     void SetTotal(std::int64_t Value);

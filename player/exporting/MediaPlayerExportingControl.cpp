@@ -6,6 +6,7 @@
 #include "foundation/threads/WorkerThreadsScheduler.h"
 #include "foundation/util/Dialogs.h"
 #include "platform/base/DateTime.h"
+#include "platform/base/DateTimeFormat.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Format.h"
 #include "playback/export/MediaPlayerFilesCopy.h"
@@ -26,7 +27,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -51,6 +54,24 @@ bool WriteScriptFile(const QString& Path, const QByteArray& Bytes) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return file.write(Bytes) == Bytes.size() && file.flush();
+}
+
+// Moves an export's period folder to Name beside it (" 2", " 3", ... added when that is taken);
+// gives where it is now.
+QString MoveExportFolder(const QString& Folder, const QString& Name) {
+    const QString parent = QFileInfo(Folder).path();
+    const QString wanted = parent + u'/' + Name;
+    if (wanted == Folder || !QFileInfo(Folder).isDir())
+        return Folder;
+    QString target = wanted;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = wanted + QLatin1Char(' ') + QString::number(n);
+    return QDir().rename(Folder, target) ? target : Folder;
+}
+
+// Errors that stop the export they occur in.
+bool StopsTheExport(std::uint8_t Code) {
+    return Code == ExportErrorWatermark || Code >= ExportEventAVIFailure;
 }
 
 // Owns the control for the window.
@@ -165,9 +186,6 @@ TMediaPlayerExportingControl::TMediaPlayerExportingControl(TF_MediaPlayer* Media
     exportManager_->OnExportMediaEnd = [this](TPlaybackExportManager*, std::int32_t Index,
                                               const QString& Folder) {
         HandleOnExportMediaEnd(Index, Folder);
-    };
-    exportManager_->OnExportEnded = [this](TPlaybackExportManager*, const QString& Folder) {
-        HandleOnExportFinished(Folder);
     };
 }
 
@@ -342,15 +360,18 @@ void TMediaPlayerExportingControl::StartExporting(const TMediaPlayerPlaybackCame
 }
 
 void TMediaPlayerExportingControl::StopExporting(bool GracefullyEnded) {
+    // Without a graceful end the window is going: the export is concluded without a box.
+    const bool cancelling = std::exchange(cancelling_, cancelling_ || !GracefullyEnded);
     exportManager_->StopExporting(GracefullyEnded);
+    cancelling_ = cancelling;
     // The window frees its cameras next; the manager must not keep their pipelines.
     if (!GracefullyEnded)
         exportManager_->ClearExportingLayers();
 }
 
 void TMediaPlayerExportingControl::HandleOnExportStart() {
-    finishWaiting_ = false;
     stopWaiting_ = false;
+    stopErrors_.clear();
     mediaPlayer_->UpdateToolPanelsState();
     mediaPlayer_->UpdatePlaybackButtons();
     mediaPlayer_->Pause();
@@ -370,13 +391,61 @@ void TMediaPlayerExportingControl::HandleOnExportStop() {
 }
 
 void TMediaPlayerExportingControl::ExportStopped() {
+    ConcludeExport();
     mediaPlayer_->UpdateToolPanelsState();
     mediaPlayer_->UpdatePlaybackButtons();
     for (IMediaPlayerExportPanel* panel : ExportPanels())
         panel->SetExporting(false);
     ExportEvents().Notify(this, peEnd, exportCameras_, exportManager_->GetConfig().InitialTime,
-                          exportManager_->GetConfig().FinalTime, exportManager_->GetExportRoot(),
+                          exportManager_->GetConfig().FinalTime, concludedFolder_,
                           exportManager_->GetExportedSize());
+}
+
+void TMediaPlayerExportingControl::ConcludeExport() {
+    // A cancelled export is never complete, also when only its player copies were left to make.
+    const TPlaybackExportEnd end = cancelling_ ? eeFailed : exportManager_->GetExportEnd();
+    const TPlaybackExportConfigData& config = exportManager_->GetConfig();
+    for (TMediaPlayerExportProgress* display : ProgressDisplays()) {
+        if (end == eeComplete)
+            display->SetMode(epFinished);
+        else
+            display->SetStopped(exportManager_->ExportedFrameCount(), exportManager_->TotalFrameCount());
+    }
+    const QString root = QDir::cleanPath(exportManager_->GetExportRoot());
+    const QStringList errors = std::exchange(stopErrors_, {});
+    concludedFolder_ = exportManager_->GetExportRoot();
+    if (end == eeComplete) {
+        if (Dialogs.AskYesNo && Dialogs.AskYesNo(mediaPlayer_, Text("IDS_1")) && Dialogs.ShowFolder)
+            Dialogs.ShowFolder(concludedFolder_);
+        return;
+    }
+    const TDateTime held = exportManager_->GetHeldUntil();
+    if (end == eeStopped && held > 0) {
+        // The folder is named after what it holds, not after what was asked.
+        concludedFolder_ =
+            MoveExportFolder(root, TPlaybackExportManager::PeriodFolderName(config.InitialTime, held));
+        const QString question = Format(GetLocalizedText(QStringLiteral("IDS_111028")),
+                                        {QDir::toNativeSeparators(concludedFolder_),
+                                         FormatDateTime(QStringLiteral("ddddd tt"), config.InitialTime),
+                                         FormatDateTime(QStringLiteral("ddddd tt"), held)});
+        if (Dialogs.AskYesNo && Dialogs.AskYesNo(mediaPlayer_, question) && Dialogs.ShowFolder)
+            Dialogs.ShowFolder(concludedFolder_);
+        return;
+    }
+    concludedFolder_ = MoveExportFolder(root, QFileInfo(root).fileName() + QLatin1Char(' ') +
+                                                  GetLocalizedText(QStringLiteral("IDS_111012")));
+    // Closing the window: its own box says where the folder is.
+    if (cancelling_)
+        return;
+    QString text = errors.join(u'\n');
+    if (QFileInfo(concludedFolder_).isDir()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += Format(GetLocalizedText(QStringLiteral("IDS_111029")),
+                       {QDir::toNativeSeparators(concludedFolder_)});
+    }
+    if (!text.isEmpty())
+        ShowError(text);
 }
 
 void TMediaPlayerExportingControl::HandleOnExportProgress() {
@@ -400,16 +469,20 @@ void TMediaPlayerExportingControl::HandleOnExportError(TPlaybackExportingLayer* 
     } else {
         message = ExportErrorMessage(Code, camera);
     }
-    if (!message.isEmpty())
-        ShowError(message);
+    if (message.isEmpty())
+        return;
+    // An error that stops the export is told once, with how the export ended.
+    if (StopsTheExport(Code)) {
+        if (!stopErrors_.contains(message))
+            stopErrors_.append(message);
+        return;
+    }
+    ShowError(message);
 }
 
 void TMediaPlayerExportingControl::HandleOnExportMediaEnd(std::int32_t, const QString& Folder) {
-    if (exportManager_->GetConfig().MediaFormat != efNative) {
-        for (TMediaPlayerExportProgress* display : ProgressDisplays())
-            display->SetMode(epFinished);
+    if (exportManager_->GetConfig().MediaFormat != efNative)
         return;
-    }
     const QString folder = Folder.endsWith(u'/') ? Folder : Folder + u'/';
     const std::int32_t count = filesCopy_->GetFileCount();
     for (TMediaPlayerExportProgress* display : ProgressDisplays()) {
@@ -422,7 +495,10 @@ void TMediaPlayerExportingControl::HandleOnExportMediaEnd(std::int32_t, const QS
         copyJob_ = std::make_unique<TWorkerExecuteThread>(ExportScheduler());
     ++pendingCopies_;
     // The job works on copies: the next export may change the control's own.
-    const TMediaPlayerExportInformation information = exportInformation_;
+    TMediaPlayerExportInformation information = exportInformation_;
+    // The last folder of an export that did not complete names the period it holds.
+    if (!exportManager_->IsExporting() && exportManager_->GetExportEnd() != eeComplete)
+        information.EndTime = std::max(information.StartTime, exportManager_->GetHeldUntil());
     const bool saveScript = exportManager_->GetConfig().SaveScript;
     const QByteArray script = saveScript && PlaybackScriptData ? PlaybackScriptData() : QByteArray();
     TDeferredExecute* deferred = deferred_.get();
@@ -452,25 +528,10 @@ void TMediaPlayerExportingControl::MediaFolderCompleted() {
     // A cancelled export waits for no copy.
     if (pendingCopies_ == 0 || --pendingCopies_ > 0)
         return;
-    for (TMediaPlayerExportProgress* display : ProgressDisplays())
-        display->SetMode(epFinished);
-    if (finishWaiting_) {
-        finishWaiting_ = false;
-        AskToShowFolder(finishedFolder_);
-    }
     if (stopWaiting_) {
         stopWaiting_ = false;
         ExportStopped();
     }
-}
-
-void TMediaPlayerExportingControl::HandleOnExportFinished(const QString& Folder) {
-    if (pendingCopies_ > 0) {
-        finishWaiting_ = true;
-        finishedFolder_ = Folder;
-        return;
-    }
-    AskToShowFolder(Folder);
 }
 
 bool TMediaPlayerExportingControl::MayCloseWindow() {
@@ -491,7 +552,6 @@ bool TMediaPlayerExportingControl::MayCloseWindow() {
 }
 
 QString TMediaPlayerExportingControl::CancelExport() {
-    const QString root = QDir::cleanPath(exportManager_->GetExportRoot());
     // The player copy of a finished media folder belongs to the cancelled export as well.
     if (copyJob_) {
         copyJob_->Terminate();
@@ -499,24 +559,16 @@ QString TMediaPlayerExportingControl::CancelExport() {
     }
     const bool copying = pendingCopies_ > 0;
     pendingCopies_ = 0;
-    finishWaiting_ = false;
     stopWaiting_ = false;
+    // Every file of the export is closed by the stop, then its end is concluded: not complete,
+    // so its folder says that it is incomplete.
+    cancelling_ = true;
+    const bool running = exportManager_->IsExporting();
     StopExporting(false);
-    if (copying)
+    if (copying && !running)
         ExportStopped();
-    // Every file of the export is closed now: its folder says that it is incomplete.
-    if (!QFileInfo(root).isDir())
-        return root;
-    const QString marked = root + QLatin1Char(' ') + GetLocalizedText(QStringLiteral("IDS_111012"));
-    QString target = marked;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = marked + QLatin1Char(' ') + QString::number(n);
-    return QDir().rename(root, target) ? target : root;
-}
-
-void TMediaPlayerExportingControl::AskToShowFolder(const QString& Folder) {
-    if (Dialogs.AskYesNo && Dialogs.AskYesNo(mediaPlayer_, Text("IDS_1")) && Dialogs.ShowFolder)
-        Dialogs.ShowFolder(Folder);
+    cancelling_ = false;
+    return concludedFolder_;
 }
 
 std::unique_ptr<TMediaPlayerWindowPart> MakeMediaPlayerExportingControl(TF_MediaPlayer& Window) {

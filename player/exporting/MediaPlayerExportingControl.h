@@ -3,8 +3,10 @@
 // the screen matrix, and reacts to the manager's events: it keeps the export panels and their
 // progress displays in step, shows one message per export error, and, for a native export, turns
 // every completed media folder into a self-contained package: a copy of the player's own files
-// and the export information written into that copy of "Player.exe". After a graceful end it
-// offers to open the export folder.
+// and the export information written into that copy of "Player.exe". Once the export has stopped
+// and its folders are complete, it concludes the export in one place (ConcludeExport), by how the
+// manager says it ended: only a complete export is called finished and offered to be opened as
+// such; a stopped or failed one says so, and its folder says so too (contract 12).
 //
 // Contract:
 //  1. Main thread only; the manager's events arrive there. The window creates one control after
@@ -43,6 +45,20 @@
 // 11. Closing the window while an export runs asks first (MayCloseWindow). Declined, the window
 //     stays and the export goes on. Confirmed, the export is cancelled, its period folder is
 //     renamed so that its name says that it is incomplete, and a box says where it is.
+// 12. The end of an export (the manager's GetExportEnd, decided once as it stops):
+//     - complete: the progress line says "Exportação concluída" and the one question is "IDS_1";
+//     - stopped (the person's stop): what was written is completed as at a graceful end, but the
+//       period folder is renamed after the period every camera holds ("2026.03.02.12.00.00 -
+//       2026.03.02.12.00.33"), a native export's information in its last part's "Player.exe" names that
+//       period, the line keeps the counts and says that the export was interrupted, and the box
+//       says so and which period the folder holds (IDS_111028), offering to open it;
+//     - failed (an error reported, a file that could not be written, the window closing) or
+//       stopped before any picture of the period was written: the folder is marked incomplete as
+//       in contract 11, and one error box gives the errors that stopped it and where the folder is.
+//     When the window goes (StopExporting(false), a confirmed close) the folder is marked without
+//     that box.
+//     Errors that stop an export (codes 1 and 5 to 9) are shown in that one box at its end; the
+//     others (2 to 4) when they happen, the export going on.
 #pragma once
 
 #include "foundation/util/Delegate.h"
@@ -55,6 +71,7 @@
 #include "player/start/ExportInformation.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -177,11 +194,11 @@ private:
     void HandleOnExportProgress();
     void HandleOnExportError(TPlaybackExportingLayer* Layer, std::uint8_t Code);
     void HandleOnExportMediaEnd(std::int32_t Index, const QString& Folder);
-    void HandleOnExportFinished(const QString& Folder);
     // Main thread: a media folder's copy job has ended.
     void MediaFolderCompleted();
-    void AskToShowFolder(const QString& Folder);
     void ExportStopped();
+    // Says how the export ended and names its folder for it (contract 12).
+    void ConcludeExport();
     // Cancels the running export and marks what it wrote as incomplete; gives the folder.
     QString CancelExport();
 
@@ -195,9 +212,13 @@ private:
     std::unique_ptr<TWorkerExecuteThread> copyJob_;
     // Main thread: media folders whose copy has not ended yet, and what waits for them.
     int pendingCopies_ = 0;
-    bool finishWaiting_ = false;
-    QString finishedFolder_;
     bool stopWaiting_ = false;
+    // The errors that stopped the running export, shown when it is concluded.
+    QStringList stopErrors_;
+    // The window is closing: the export is cancelled and its question box says where it is.
+    bool cancelling_ = false;
+    // The folder of the last export as concluded (renamed or marked when it is not complete).
+    QString concludedFolder_;
 };
 
 // The window's part maker: hand it to a main window among its part makers.

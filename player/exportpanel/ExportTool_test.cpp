@@ -23,6 +23,8 @@
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/panels/TimePanelTestSupport.h"
 #include "player/start/ExportInformation.h"
+#include "player/start/FPlayer.h"
+#include "player/start/PlayerStartUp.h"
 #include "player/toolbox/MediaPlayerToolBox.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
 #include "player/window/MediaPlayerWindow.h"
@@ -82,6 +84,56 @@ void ExpectMasked(const QImage& Picture, const char* What) {
     ASSERT_FALSE(Picture.isNull()) << What;
     EXPECT_LT(MeanGrey(Picture, QRect(4, 14, 72, 42)), 12.0) << What;
     EXPECT_GT(MeanGrey(Picture, QRect(88, 70, 68, 46)), 30.0) << What;
+}
+
+// Answers every dialog an export opens with its defaults (Motion JPEG for an AVI); a native
+// export's options dialog is declined, as it asks nothing.
+void AcceptOptions(QWidget* Modal) {
+    if (auto* compressor = dynamic_cast<TF_AVICompressorChoice*>(Modal)) {
+        compressor->cbCompressor->setCurrentIndex(
+            compressor->cbCompressor->findText(QStringLiteral("Motion JPEG")));
+        compressor->btnOK->click();
+    } else if (auto* options = dynamic_cast<TF_MediaPlayerExportOptionsDialog*>(Modal)) {
+        options->btnOK->click();
+    } else if (auto* mp4 = dynamic_cast<TF_MediaPlayerExportMP4Options*>(Modal)) {
+        mp4->btnOK->click();
+    } else {
+        static_cast<QDialog*>(Modal)->reject();
+    }
+}
+
+using TPictureNumbers = std::function<std::vector<int>(const QString& CameraFolder)>;
+
+// The four formats, each with how the numbers of the pictures a camera's folder holds are read, in
+// their order.
+std::vector<std::pair<QString, TPictureNumbers>> FormatReaders(const std::vector<TElementaryFrame>& Stream) {
+    return {
+        // A native export's frames are the recorded ones, told apart by their bytes.
+        {QStringLiteral("Nativo"),
+         [&Stream](const QString& Folder) {
+             std::vector<int> numbers;
+             for (const TReadBackFrame& frame : ReadTestVault(Folder, mkVideo)) {
+                 const auto recorded =
+                     std::find_if(Stream.begin(), Stream.end(),
+                                  [&](const TElementaryFrame& F) { return F.Data == frame.Frame.Bytes; });
+                 numbers.push_back(recorded == Stream.end() ? -1 : int(recorded - Stream.begin()));
+             }
+             return numbers;
+         }},
+        {QStringLiteral("MP4"),
+         [](const QString& Folder) { return ReadVideo(Folder + "/Video_1.mp4").Numbers; }},
+        {QStringLiteral("AVI"),
+         [](const QString& Folder) { return ReadVideo(Folder + "/Video_1.avi").Numbers; }},
+        // One picture a file, named by its time: each is read.
+        {QStringLiteral("JPEG"),
+         [](const QString& Folder) {
+             std::vector<int> numbers;
+             for (const QString& file :
+                  QDir(Folder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+                 numbers.push_back(PictureNumbers(Folder + u'/' + file, kWidth, kHeight).at(0));
+             return numbers;
+         }},
+    };
 }
 
 class ExportToolEndToEndTest : public TMediaPlayerWindowTest {
@@ -298,13 +350,20 @@ TEST_F(ExportToolEndToEndTest, AnMP4ThatCannotBeWrittenIsReportedAsStopped) {
         const char* Name;
         QString Folder;
         QString Why;
+        // Where what the export wrote stays; empty: nothing stays.
+        QString Left;
     };
+    const QString period = QDir::cleanPath(PeriodRoot(panel) + QStringLiteral(".."));
     const TCase cases[] = {
         // Named for what stands in the way, not for the room on the disk.
+        // The export runs as a user who may not rename the folder (see below): the box names it as
+        // it stands.
         {"a file where the camera's folder goes", target_.path(),
-         QStringLiteral("a pasta \"%1\" não existe").arg(PeriodRoot(panel) + QStringLiteral("S1_Cam1"))},
+         QStringLiteral("a pasta \"%1\" não existe").arg(PeriodRoot(panel) + QStringLiteral("S1_Cam1")),
+         period},
         {"a read-only file system", disc.Path(),
-         QStringLiteral("a pasta \"%1\" está em um sistema de arquivos somente leitura").arg(disc.Path())},
+         QStringLiteral("a pasta \"%1\" está em um sistema de arquivos somente leitura").arg(disc.Path()),
+         QString()},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -317,12 +376,19 @@ TEST_F(ExportToolEndToEndTest, AnMP4ThatCannotBeWrittenIsReportedAsStopped) {
                     options->btnOK->click();
             });
         }
-        EXPECT_EQ(errors_,
-                  QStringList{QStringLiteral("Erro ao exportar o arquivo MP4 da câmera Cam1: ") + c.Why});
+        const QString left = c.Left.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("\n\nA exportação não foi concluída. Os arquivos "
+                                                  "que ela já havia gravado estão incompletos e "
+                                                  "ficaram na pasta \"%1\".")
+                                       .arg(c.Left);
+        EXPECT_EQ(
+            errors_.join(u'|').toStdString(),
+            (QStringLiteral("Erro ao exportar o arquivo MP4 da câmera Cam1: ") + c.Why + left).toStdString());
         EXPECT_TRUE(questions_.isEmpty());
-        const QString line = panel.Progress().StatusLabel()->text();
-        EXPECT_TRUE(line.endsWith(QStringLiteral("Exportação interrompida"))) << line.toStdString();
-        EXPECT_FALSE(line.contains(QStringLiteral("Tempo restante"))) << line.toStdString();
+        // Nothing was written.
+        EXPECT_EQ(panel.Progress().StatusLabel()->text(),
+                  QStringLiteral("0 Frames exportadas. Total: 75. Exportação interrompida"));
     }
     EXPECT_EQ(QDir(disc.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
@@ -363,50 +429,8 @@ TEST_F(ExportToolEndToEndTest, AfterAShorterPeriodWasPlayedEveryFormatHoldsTheWh
     TypeInto(panel.tpFinalTime, finalText);
     ASSERT_EQ(DateTimeToMilliseconds(panel.GetInitialTime()), DateTimeToMilliseconds(initial));
     ASSERT_EQ(DateTimeToMilliseconds(panel.GetFinalTime()), DateTimeToMilliseconds(final));
-    const auto okOptions = [](QWidget* Modal) {
-        if (auto* compressor = dynamic_cast<TF_AVICompressorChoice*>(Modal)) {
-            compressor->cbCompressor->setCurrentIndex(
-                compressor->cbCompressor->findText(QStringLiteral("Motion JPEG")));
-            compressor->btnOK->click();
-        } else if (auto* options = dynamic_cast<TF_MediaPlayerExportOptionsDialog*>(Modal)) {
-            options->btnOK->click();
-        } else if (auto* mp4 = dynamic_cast<TF_MediaPlayerExportMP4Options*>(Modal)) {
-            mp4->btnOK->click();
-        } else {
-            static_cast<QDialog*>(Modal)->reject();
-        }
-    };
     const QString camera = QStringLiteral("S1_Cam2");
-    const std::vector<std::pair<QString, std::function<std::vector<int>(const QString&)>>> formats = {
-        // A native export's frames are the recorded ones, told apart by their bytes.
-        {QStringLiteral("Nativo"),
-         [](const QString& Folder) {
-             std::vector<int> numbers;
-             for (const TReadBackFrame& frame : ReadTestVault(Folder, mkVideo)) {
-                 const auto recorded =
-                     std::find_if(stream_->begin(), stream_->end(),
-                                  [&](const TElementaryFrame& F) { return F.Data == frame.Frame.Bytes; });
-                 numbers.push_back(recorded == stream_->end() ? -1 : int(recorded - stream_->begin()));
-             }
-             return numbers;
-         }},
-        {QStringLiteral("MP4"),
-         [](const QString& Folder) { return ReadVideo(Folder + "/Video_1.mp4").Numbers; }},
-        {QStringLiteral("AVI"),
-         [](const QString& Folder) { return ReadVideo(Folder + "/Video_1.avi").Numbers; }},
-        // One picture a file, named by its time: the first and the last are read.
-        {QStringLiteral("JPEG"),
-         [](const QString& Folder) {
-             const QStringList files =
-                 QDir(Folder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
-             std::vector<int> numbers(std::size_t(files.size()), -1);
-             if (!files.isEmpty()) {
-                 numbers.front() = PictureNumbers(Folder + u'/' + files.first(), kWidth, kHeight).at(0);
-                 numbers.back() = PictureNumbers(Folder + u'/' + files.last(), kWidth, kHeight).at(0);
-             }
-             return numbers;
-         }},
-    };
+    const auto formats = FormatReaders(*stream_);
     bool first = true;
     for (const auto& [format, numbersIn] : formats) {
         SCOPED_TRACE(format.toStdString());
@@ -414,7 +438,7 @@ TEST_F(ExportToolEndToEndTest, AfterAShorterPeriodWasPlayedEveryFormatHoldsTheWh
         questions_.clear();
         QDir(target_.path()).removeRecursively();
         QDir().mkpath(target_.path());
-        Export(panel, format, first ? QList<int>{1} : QList<int>{}, okOptions);
+        Export(panel, format, first ? QList<int>{1} : QList<int>{}, &AcceptOptions);
         first = false;
         EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
         EXPECT_EQ(questions_, QStringList{kSuccess});
@@ -422,5 +446,132 @@ TEST_F(ExportToolEndToEndTest, AfterAShorterPeriodWasPlayedEveryFormatHoldsTheWh
         ASSERT_EQ(numbers.size(), std::size_t(kFrames));
         EXPECT_EQ(numbers.front(), 0);
         EXPECT_EQ(numbers.back(), kFrames - 1);
+    }
+}
+
+// "Parar exportação" pressed midway: each format keeps what it wrote, closed so that it plays,
+// and never passes for the whole period. The line keeps the counts and says that the export was
+// interrupted, the box says so and which period the folder holds, the folder is named after that
+// period, and the player of a native export shows that period as its media's.
+TEST_F(ExportToolEndToEndTest, AStoppedExportSaysWhatItHoldsInEveryFormat) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    const QString asked =
+        TPlaybackExportManager::PeriodFolderName(panel.GetInitialTime(), panel.GetFinalTime());
+    TPlaybackExportManager& manager = control_->ExportManager();
+    const auto progress = manager.OnExportProgress;
+    bool first = true;
+    for (const auto& [format, numbersIn] : FormatReaders(*stream_)) {
+        SCOPED_TRACE(format.toStdString());
+        errors_.clear();
+        questions_.clear();
+        QDir(target_.path()).removeRecursively();
+        QDir().mkpath(target_.path());
+        // The person presses the button again as the 60th of the 150 pictures is written.
+        bool pressed = false;
+        manager.OnExportProgress = [&](TPlaybackExportManager* Sender) {
+            progress(Sender);
+            if (pressed || Sender->ExportedFrameCount() < 60)
+                return;
+            pressed = true;
+            QTest::mouseClick(panel.btnExport, Qt::LeftButton);
+        };
+        Export(panel, format, first ? QList<int>{0, 1} : QList<int>{}, &AcceptOptions);
+        manager.OnExportProgress = progress;
+        first = false;
+        EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+
+        const QString line = panel.Progress().StatusLabel()->text();
+        const int written = line.section(u' ', 0, 0).toInt();
+        EXPECT_EQ(line,
+                  QStringLiteral("%1 Frames exportadas. Total: 150. Exportação interrompida").arg(written));
+        EXPECT_GE(written, 60);
+        EXPECT_LT(written, 150);
+
+        // Named after what it holds: from the period's start to a second before its end.
+        const QStringList folders = QDir(target_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        ASSERT_EQ(folders.size(), 1);
+        const QString folder = folders.first();
+        ASSERT_TRUE(folder.startsWith(QStringLiteral("2026.03.02.12.00.00 - 2026.03.02.12.00.0")))
+            << folder.toStdString();
+        EXPECT_NE(folder, asked);
+        const int heldSecond = folder.back().digitValue();
+        ASSERT_GE(heldSecond, 0);
+        ASSERT_LT(heldSecond, 3);
+        EXPECT_EQ(
+            questions_,
+            QStringList{QStringLiteral("A exportação foi interrompida. A pasta \"%1\" contém a mídia de "
+                                       "02/03/2026 12:00:00 até 02/03/2026 12:00:0%2. Deseja abrir a "
+                                       "pasta com a mídia exportada?")
+                            .arg(target_.path() + u'/' + folder)
+                            .arg(heldSecond)});
+
+        // Each camera holds its pictures from the first, none missing, at least through the
+        // second the name gives, and not all of them (the first camera's numbers are masked).
+        for (const QString& camera : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")}) {
+            SCOPED_TRACE(camera.toStdString());
+            const std::vector<int> numbers = numbersIn(target_.path() + u'/' + folder + "/Media 1/" + camera);
+            EXPECT_GT(numbers.size(), std::size_t(25 * heldSecond));
+            EXPECT_LT(numbers.size(), std::size_t(kFrames));
+            for (std::size_t i = 0; i < numbers.size() && camera.endsWith(u'2'); ++i)
+                ASSERT_EQ(numbers[i], int(i));
+        }
+        if (format != QStringLiteral("Nativo"))
+            continue;
+        TPlayerStartUp exported;
+        exported.Outcome = TPlayerStartUpOutcome::suStart;
+        exported.ProgramFolder = target_.path() + u'/' + folder + "/Media 1/";
+        ASSERT_TRUE(exported.Info.Load(ReadExportInformationResource(exported.ProgramFolder + "Player.exe")));
+        EXPECT_EQ(DateTimeToMilliseconds(exported.Info.StartTime), DateTimeToMilliseconds(T0));
+        EXPECT_EQ(DateTimeToMilliseconds(exported.Info.EndTime) / 1000,
+                  DateTimeToMilliseconds(T0) / 1000 + heldSecond);
+        exported.Cameras = BuildLocalCameraList(exported.Info, exported.ProgramFolder);
+        const TF_Player start(exported);
+        EXPECT_EQ(start.lblMediaTime->text(),
+                  QStringLiteral("02/03/2026 12:00:00 - 02/03/2026 12:00:0%1").arg(heldSecond));
+    }
+}
+
+// An export that runs out of room is one error box that says why and where what it wrote stays:
+// its folder is marked incomplete, and the line says that it was interrupted. A native export
+// writes each frame as it comes: its count stops where the room ran out.
+TEST_F(ExportToolEndToEndTest, AnExportThatRunsOutOfRoomLeavesAFolderMarkedIncomplete) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    const QString period =
+        TPlaybackExportManager::PeriodFolderName(panel.GetInitialTime(), panel.GetFinalTime());
+    const std::pair<QString, QString> formats[] = {
+        {QStringLiteral("MP4"), QStringLiteral("Erro ao exportar o arquivo MP4 da câmera Cam")},
+        {QStringLiteral("Nativo"), QStringLiteral("Erro ao gravar o arquivo de exportação da câmera Cam")},
+    };
+    bool first = true;
+    for (const auto& [format, error] : formats) {
+        SCOPED_TRACE(format.toStdString());
+        errors_.clear();
+        questions_.clear();
+        const TSmallFileSystem disc(target_.path(), QStringLiteral("pequeno ") + format, 32);
+        if (!disc.Mounted())
+            GTEST_SKIP() << "no small file system can be mounted here";
+        control_->Dialogs.BrowseForFolder = [&disc](QWidget*, const QString&) { return disc.Path(); };
+        Export(panel, format, first ? QList<int>{0, 1} : QList<int>{}, &AcceptOptions);
+        first = false;
+        const QString marked = disc.Path() + u'/' + period + QStringLiteral(" (exportação incompleta)");
+        EXPECT_TRUE(QFileInfo(marked).isDir());
+        EXPECT_FALSE(QFileInfo::exists(disc.Path() + u'/' + period));
+        ASSERT_EQ(errors_.size(), 1);
+        EXPECT_TRUE(errors_.first().startsWith(error)) << errors_.first().toStdString();
+        EXPECT_TRUE(errors_.first().contains(QStringLiteral("não há espaço livre no disco")))
+            << errors_.first().toStdString();
+        EXPECT_TRUE(
+            errors_.first().endsWith(QStringLiteral("\n\nA exportação não foi concluída. Os arquivos que "
+                                                    "ela já havia gravado estão incompletos e ficaram na "
+                                                    "pasta \"%1\".")
+                                         .arg(marked)))
+            << errors_.first().toStdString();
+        EXPECT_TRUE(questions_.isEmpty());
+        const QString line = panel.Progress().StatusLabel()->text();
+        EXPECT_TRUE(line.endsWith(QStringLiteral(". Total: 150. Exportação interrompida")))
+            << line.toStdString();
+        if (format == QStringLiteral("Nativo")) {
+            EXPECT_LT(line.section(u' ', 0, 0).toInt(), 150) << line.toStdString();
+        }
     }
 }
