@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,6 +74,114 @@ class ACTi1Engine : public FakeTimeTest {
 protected:
     TACTi1Spy spy;
 };
+
+// The single view of a ceiling lens as a person sees it while zooming: the picture drawn from the
+// direction chart and the angle its centre row spans from end to end, in degrees.
+class ACTi1Zoom : public ACTi1Engine {
+protected:
+    struct TShown {
+        TFastDIB Picture;
+        double Span = 0;
+        int Zoom = 0; // the library units the view was drawn at
+        bool operator==(const TShown& Other) const {
+            for (int y = 0; y < kHeight; ++y)
+                if (std::memcmp(Picture.Line(y), Other.Picture.Line(y), kWidth * 3) != 0)
+                    return false;
+            return true;
+        }
+    };
+    static constexpr int kWidth = 160, kHeight = 120;
+
+    void SetUp() override {
+        ACTi1Engine::SetUp();
+        DrawDirectionChart(chart, TFisheyeMount::Ceiling, kWidth, kHeight);
+        engine = std::make_unique<T360DewarpEngineACTi1>(Lens(0, 1));
+    }
+
+    TShown Shown() {
+        TShown shown{TFastDIB(kWidth, -kHeight, 24)};
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(shown.Picture.Line(y), chart.Line(y), kWidth * 3);
+        EXPECT_TRUE(engine->Dewarp({}, shown.Picture, kWidth, kHeight));
+        TFisheyeVector left, right;
+        EXPECT_TRUE(ReadChartDirection(shown.Picture.Line(kHeight / 2), left) &&
+                    ReadChartDirection(shown.Picture.Line(kHeight / 2) + (kWidth - 1) * 3, right));
+        const double dot = left[0] * right[0] + left[1] * right[1] + left[2] * right[2];
+        shown.Span = std::acos(std::clamp(dot, -1.0, 1.0)) * 180 / std::numbers::pi;
+        int pan, tilt;
+        engine->Interface().GetPTZPosition(0, pan, tilt, shown.Zoom);
+        return shown;
+    }
+
+    // The change of a step, and how far its picture may seem to narrow: the chart's colours tell a
+    // direction to about half a degree.
+    static void ExpectWider(const TShown& Before, const TShown& After) {
+        EXPECT_GT(After.Zoom, Before.Zoom);
+        EXPECT_GT(FisheyeACTi1FieldOfView(After.Zoom), FisheyeACTi1FieldOfView(Before.Zoom));
+        EXPECT_FALSE(After == Before) << "the picture did not change";
+        EXPECT_GT(After.Span, Before.Span - 0.5) << "the view narrowed";
+    }
+
+    TFastDIB chart;
+    std::unique_ptr<T360DewarpEngineACTi1> engine;
+};
+
+// Every press of the zoom, from the narrowest view to the widest, shows a wider view than the one
+// before; the wheel's speed is 30.
+TEST_F(ACTi1Zoom, EveryWidePressOverTheWholeRangeWidensTheView) {
+    const auto press = [&](TPTZSimpleOperation Operation) {
+        engine->SimplePTZ(Operation, 30);
+        Run(230);
+        return Shown();
+    };
+    TShown shown = Shown();
+    EXPECT_EQ(shown.Zoom, 128);
+    for (int presses = 0; presses < 10; ++presses)
+        shown = press(ptzsZoomTele);
+    ASSERT_EQ(shown.Zoom, 32);
+    EXPECT_NEAR(shown.Span, 22, 1.5);
+    int presses = 0;
+    while (shown.Zoom < 1024 && presses < 120) {
+        SCOPED_TRACE(testing::Message() << "from zoom " << shown.Zoom);
+        TShown wider = press(ptzsZoomWide);
+        ++presses;
+        ExpectWider(shown, wider);
+        shown = std::move(wider);
+    }
+    EXPECT_EQ(presses, 100); // 32 to 1024 by 10, the last press only 2
+    EXPECT_NEAR(shown.Span, 170, 1.5);
+    EXPECT_TRUE(press(ptzsZoomWide) == shown); // the widest view goes no further
+}
+
+// Each absolute zoom value shows a view of its own, and a relative request and its opposite from
+// the middle of the range come back to the same picture.
+TEST_F(ACTi1Zoom, AbsoluteValuesShowViewsOfTheirOwnAndRelativeOnesComeBack) {
+    const auto request = [&](void (T360DewarpEngine::*Request)(TPTZAROperation, int, int), int Value) {
+        ((*engine).*Request)(ptzarZoom, Value, 100);
+        Run(510);
+        return Shown();
+    };
+    TShown shown = request(&T360DewarpEngine::AbsolutePTZ, 1);
+    EXPECT_EQ(shown.Zoom, 32);
+    for (int value = 2; value <= 100; ++value) {
+        SCOPED_TRACE(testing::Message() << "value " << value);
+        TShown wider = request(&T360DewarpEngine::AbsolutePTZ, value);
+        ExpectWider(shown, wider);
+        shown = std::move(wider);
+    }
+    EXPECT_EQ(shown.Zoom, 1024);
+
+    const TShown middle = request(&T360DewarpEngine::AbsolutePTZ, 50);
+    for (const int value : {30, -30}) {
+        SCOPED_TRACE(testing::Message() << "relative " << value);
+        const TShown moved = request(&T360DewarpEngine::RelativePTZ, value);
+        EXPECT_FALSE(moved == middle);
+        EXPECT_EQ(value > 0, moved.Span < middle.Span) << "a positive value zooms in";
+        const TShown back = request(&T360DewarpEngine::RelativePTZ, -value);
+        EXPECT_EQ(back.Zoom, middle.Zoom);
+        EXPECT_TRUE(back == middle) << "the opposite request did not come back";
+    }
+}
 
 TEST_F(ACTi1Engine, QuadOnADeskDrawsFourQuartersWithTheSingleViewModeEveryFrame) {
     T360DewarpEngineACTi1 engine(Lens(1, 1));
