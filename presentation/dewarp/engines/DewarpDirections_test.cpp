@@ -236,8 +236,10 @@ public:
     // the other side counts the other way): a mirrored picture turns the other way than the lens
     // picture it was drawn from, whichever way it looks. None where the centre shows nothing.
     std::optional<double> Handedness() const {
-        const int x = Width() / 2, y = Height() / 2, dx = std::max(Width() / 8, 1),
-                  dy = std::max(Height() / 8, 1);
+        // Points a quarter of the picture apart, so that the turn stands well above the chart's
+        // colour steps.
+        const int x = Width() / 2, y = Height() / 2, dx = std::max(Width() / 4, 1),
+                  dy = std::max(Height() / 4, 1);
         const auto c = At(x, y);
         double sign = 1;
         auto r = At(x + dx, y), u = At(x, y - dy);
@@ -563,9 +565,9 @@ INSTANTIATE_TEST_SUITE_P(
         Mounted<T360DewarpEngineGrandEyeV1, T360DewarpEngineConfigGrandEye1>(
             "GrandEye wall", TFisheyeMount::Wall, 90, {{ibQuad, kQuarters}, {ibPanoDoubleFixed, kHalves}},
             rrNotCarriedOut),
-        // A negative wall angle mirrors the single view.
+        // A negative wall angle turns the single view's relative pan round.
         Mounted<T360DewarpEngineGrandEyeV1, T360DewarpEngineConfigGrandEye1>(
-            "GrandEye mirrored wall", TFisheyeMount::Wall, -90,
+            "GrandEye negative wall angle", TFisheyeMount::Wall, -90,
             {{ibQuad, kQuarters}, {ibPanoDoubleFixed, kHalves}}, rrNotCarriedOut),
         Mounted<T360DewarpEngineImmervision1, T360DewarpEngineConfigImmervision1>("Immervision ceiling",
                                                                                   TFisheyeMount::Ceiling, 1,
