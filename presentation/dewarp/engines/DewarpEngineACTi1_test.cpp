@@ -113,22 +113,22 @@ protected:
         return shown;
     }
 
-    // The change of a step, and how far its picture may seem to narrow: the chart's colours tell a
-    // direction to about half a degree.
-    static void ExpectWider(const TShown& Before, const TShown& After) {
-        EXPECT_GT(After.Zoom, Before.Zoom);
-        EXPECT_GT(FisheyeACTi1FieldOfView(After.Zoom), FisheyeACTi1FieldOfView(Before.Zoom));
-        EXPECT_FALSE(After == Before) << "the picture did not change";
-        EXPECT_GT(After.Span, Before.Span - 0.5) << "the view narrowed";
+    // Wider shows a wider view than Narrower, in its units, its field of view and its picture (whose
+    // span may seem to shrink by half a degree: the chart's colours tell a direction to about that).
+    static void ExpectWider(const TShown& Narrower, const TShown& Wider) {
+        EXPECT_GT(Wider.Zoom, Narrower.Zoom);
+        EXPECT_GT(FisheyeACTi1FieldOfView(Wider.Zoom), FisheyeACTi1FieldOfView(Narrower.Zoom));
+        EXPECT_FALSE(Wider == Narrower) << "the two pictures are alike";
+        EXPECT_GT(Wider.Span, Narrower.Span - 0.5) << "the wider view spans less";
     }
 
     TFastDIB chart;
     std::unique_ptr<T360DewarpEngineACTi1> engine;
 };
 
-// Every press of the zoom, from the narrowest view to the widest, shows a wider view than the one
-// before; the wheel's speed is 30.
-TEST_F(ACTi1Zoom, EveryWidePressOverTheWholeRangeWidensTheView) {
+// Every press of the zoom, from the narrowest view to the widest and back, changes the view its
+// way; the wheel's speed is 30.
+TEST_F(ACTi1Zoom, EveryPressOverTheWholeRangeChangesTheViewItsWay) {
     const auto press = [&](TPTZSimpleOperation Operation) {
         engine->SimplePTZ(Operation, 30);
         Run(230);
@@ -139,18 +139,23 @@ TEST_F(ACTi1Zoom, EveryWidePressOverTheWholeRangeWidensTheView) {
     for (int presses = 0; presses < 10; ++presses)
         shown = press(ptzsZoomTele);
     ASSERT_EQ(shown.Zoom, 32);
-    EXPECT_NEAR(shown.Span, 22, 1.5);
-    int presses = 0;
-    while (shown.Zoom < 1024 && presses < 120) {
-        SCOPED_TRACE(testing::Message() << "from zoom " << shown.Zoom);
-        TShown wider = press(ptzsZoomWide);
-        ++presses;
-        ExpectWider(shown, wider);
-        shown = std::move(wider);
+    for (const TPTZSimpleOperation operation : {ptzsZoomWide, ptzsZoomTele}) {
+        const bool wide = operation == ptzsZoomWide;
+        int presses = 0;
+        while (shown.Zoom != (wide ? 1024 : 32) && presses < 120) {
+            SCOPED_TRACE(testing::Message() << (wide ? "wide" : "tele") << " from zoom " << shown.Zoom);
+            TShown next = press(operation);
+            ++presses;
+            if (wide)
+                ExpectWider(shown, next);
+            else
+                ExpectWider(next, shown);
+            shown = std::move(next);
+        }
+        EXPECT_EQ(presses, 100); // 99 presses of 10 and one of 2
+        EXPECT_NEAR(shown.Span, wide ? 170 : 22, 1.5);
+        EXPECT_TRUE(press(operation) == shown) << "the end of the range goes no further";
     }
-    EXPECT_EQ(presses, 100); // 32 to 1024 by 10, the last press only 2
-    EXPECT_NEAR(shown.Span, 170, 1.5);
-    EXPECT_TRUE(press(ptzsZoomWide) == shown); // the widest view goes no further
 }
 
 // Each absolute zoom value shows a view of its own, and a relative request and its opposite from
