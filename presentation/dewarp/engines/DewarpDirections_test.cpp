@@ -1,9 +1,11 @@
-// How the dewarped view moves for a person at the controls, and what the views with several
-// sub-views show, on every engine with digital PTZ and every mount its library knows: each control
-// is applied to a picture of the direction chart and the pictures before and after are compared.
+// How the dewarped view moves for a person at the controls, which way up every view stands and
+// what the views with several sub-views show, on every engine and every mount its library knows:
+// each control is applied to a picture of the direction chart and the pictures before and after
+// are compared.
 #include "presentation/dewarp/engines/DewarpEngineACTi1.h"
 #include "presentation/dewarp/engines/DewarpEngineAxis1.h"
 #include "presentation/dewarp/engines/DewarpEngineAxis2.h"
+#include "presentation/dewarp/engines/DewarpEngineDynacolor1.h"
 #include "presentation/dewarp/engines/DewarpEngineGrandEye1.h"
 #include "presentation/dewarp/engines/DewarpEngineImmervision1.h"
 #include "presentation/dewarp/engines/DewarpEnginePelco1.h"
@@ -41,6 +43,30 @@ const TLayout kHalves{{0, 0, 1, .5}, {0, .5, 1, .5}};
 // Samsung's three rectangles beside the lens circle, and its two under the panorama.
 const TLayout kBesideTheCircle{{.5, 0, .5, .5}, {0, .5, .5, .5}, {.5, .5, .5, .5}};
 const TLayout kUnderThePanorama{{0, .5, .5, .5}, {.5, .5, .5, .5}};
+const TLayout kWhole{{0, 0, 1, 1}};
+
+// Where the views a toolbar button shows lie in the frame: one filling it unless the button says
+// otherwise (the second Axis generation's overview puts the lens picture left of its view).
+TLayout LayoutOf(T360DewarpToolbarButton Button) {
+    switch (Button) {
+    case ibQuad:
+        return kQuarters;
+    case ibPanoramaDouble:
+    case ibPanoDoubleFixed:
+        return kHalves;
+    case ibSingleOverview:
+        return {{.5, 0, .5, 1}};
+    case ibOverView3R:
+        return kBesideTheCircle;
+    case ibHalfPanorama2R: {
+        TLayout parts{{0, 0, 1, .5}};
+        parts.insert(parts.end(), kUnderThePanorama.begin(), kUnderThePanorama.end());
+        return parts;
+    }
+    default:
+        return kWhole;
+    }
+}
 
 // A toolbar view made of several sub-views.
 struct TMultiView {
@@ -50,7 +76,7 @@ struct TMultiView {
 using TMultiViews = std::vector<TMultiView>;
 
 // The Axis engines and the Pelco engine offer relative requests without carrying them out;
-// GrandEye does not offer them.
+// GrandEye and Dynacolor do not offer them.
 enum TRelativeRequests { rrCarriedOut, rrNotCarriedOut };
 
 struct TMountedEngine {
@@ -193,11 +219,43 @@ public:
         return double(black) / (Width() * Height());
     }
 
-    // True when the scene stands on its head: along the centre column, what is shown high in the
-    // picture lies lower than what is shown low in it.
-    bool UpsideDown() const {
+    // How much higher what is shown a quarter down the centre column lies than what is shown a
+    // quarter up from its bottom (the difference of their up parts): positive where the scene
+    // stands upright; none where one of them shows nothing.
+    std::optional<double> Rise() const {
         const auto top = At(Width() / 2, Height() / 4), bottom = At(Width() / 2, Height() * 3 / 4);
-        return top && bottom && (*top)[2] < (*bottom)[2] - 0.03;
+        if (!top || !bottom)
+            return std::nullopt;
+        return (*top)[2] - (*bottom)[2];
+    }
+    // True when the scene stands on its head.
+    bool UpsideDown() const { return Rise().value_or(0) < -0.03; }
+
+    // Which way the directions shown turn from the centre to a point right of it and on to one
+    // above it (the sign of their triple product; where the lens's field ends there, the point on
+    // the other side counts the other way): a mirrored picture turns the other way than the lens
+    // picture it was drawn from, whichever way it looks. None where the centre shows nothing.
+    std::optional<double> Handedness() const {
+        // Points a quarter of the picture apart, so that the turn stands well above the chart's
+        // colour steps.
+        const int x = Width() / 2, y = Height() / 2, dx = std::max(Width() / 4, 1),
+                  dy = std::max(Height() / 4, 1);
+        const auto c = At(x, y);
+        double sign = 1;
+        auto r = At(x + dx, y), u = At(x, y - dy);
+        if (!r) {
+            r = At(x - dx, y);
+            sign = -sign;
+        }
+        if (!u) {
+            u = At(x, y + dy);
+            sign = -sign;
+        }
+        if (!c || !r || !u)
+            return std::nullopt;
+        const TFisheyeVector &a = *c, &b = *r, &d = *u;
+        return sign * (a[0] * (b[1] * d[2] - b[2] * d[1]) - a[1] * (b[0] * d[2] - b[2] * d[0]) +
+                       a[2] * (b[0] * d[1] - b[1] * d[0]));
     }
 
 private:
@@ -319,6 +377,8 @@ std::optional<bool> MovedAsSeen(const TPicture& Before, const TPicture& After, T
 }
 
 TEST_P(DewarpDirections, EveryControlMovesTheViewAsSeenAndStopsAtTheLensRange) {
+    if (GetParam().Make()->GetPTZSupportList().IsEmpty())
+        GTEST_SKIP() << "the engine has no digital PTZ";
     const TFisheyeMount mount = GetParam().Mount;
     for (const TControl control : {ctPaneArrows, ctWheel, ctSimpleCommands, ctJoystickHold})
         for (const TDirection direction : {drRight, drLeft, drUp, drDown, drZoomIn, drZoomOut}) {
@@ -381,6 +441,39 @@ TEST_P(DewarpDirections, EverySubViewOfAMultiViewLooksItsOwnWayWhereTheLensSees)
             for (std::size_t b = a + 1; b < centres.size(); ++b)
                 EXPECT_GT(AngleBetween(centres[a], centres[b]), 20)
                     << "sub-views " << a << " and " << b << " look the same way";
+    }
+}
+
+// Every view a person can pick on the toolbar shows the scene as it stands: what lies higher is
+// shown higher (a panorama band has the sky at its top under a ceiling, over a desk and on a wall
+// alike), and no view is mirrored. Views looking nearly straight up or down have no up to check.
+TEST_P(DewarpDirections, EveryViewOfTheToolbarStandsUprightAndUnmirrored) {
+    const std::optional<double> lens = TPicture(chart).Handedness();
+    ASSERT_TRUE(lens);
+    const T360DewarpToolbarButtons offered = GetParam().Make()->Toolbar()->GetAvailableButtons();
+    for (int value = ibSingle; value <= ibHalfPanorama2R; ++value) {
+        const auto button = T360DewarpToolbarButton(value);
+        if (!offered.Contains(button))
+            continue;
+        SCOPED_TRACE(testing::Message() << "view button " << value);
+        const std::unique_ptr<T360DewarpEngine> engine = GetParam().Make();
+        // A click on the view already chosen would switch dewarping off.
+        if (engine->Toolbar()->ViewType != button)
+            ClickView(*engine, button);
+        const TPicture shown = Shown(*engine);
+        const TLayout parts = LayoutOf(button);
+        for (std::size_t n = 0; n < parts.size(); ++n) {
+            SCOPED_TRACE(testing::Message() << "part " << n);
+            const TPicture part = shown.Part(parts[n]);
+            const auto hand = part.Handedness();
+            ASSERT_TRUE(hand) << "the view's centre shows nothing";
+            EXPECT_GT(*hand * *lens, 0) << "the view is mirrored";
+            if (std::abs((*part.Centre())[2]) > 0.95)
+                continue;
+            const auto rise = part.Rise();
+            ASSERT_TRUE(rise) << "the view's centre column shows nothing";
+            EXPECT_GT(*rise, 0.03) << "the scene stands on its head";
+        }
     }
 }
 
@@ -456,6 +549,14 @@ INSTANTIATE_TEST_SUITE_P(
         Mounted<T360DewarpEngineAxis2, T360DewarpEngineConfigAxis2>(
             "Axis2 desk", TFisheyeMount::Desk, 2, {{ibQuad, kQuarters}, {ibPanoramaDouble, kHalves}},
             rrNotCarriedOut),
+        // Dynacolor's camera position 0 looks down (its library draws every such lens as a ceiling
+        // lens), any other a wall; it has no digital PTZ.
+        Mounted<T360DewarpEngineDynacolor1, T360DewarpEngineConfigDynacolor1>("Dynacolor ceiling",
+                                                                              TFisheyeMount::Ceiling, 0, {},
+                                                                              rrNotCarriedOut),
+        Mounted<T360DewarpEngineDynacolor1, T360DewarpEngineConfigDynacolor1>("Dynacolor wall",
+                                                                              TFisheyeMount::Wall, 1, {},
+                                                                              rrNotCarriedOut),
         // GrandEye's camera position is the wall angle (at 0 the toolbar offers the single view
         // alone); its library knows no desk.
         Mounted<T360DewarpEngineGrandEyeV1, T360DewarpEngineConfigGrandEye1>("GrandEye ceiling",
@@ -464,9 +565,9 @@ INSTANTIATE_TEST_SUITE_P(
         Mounted<T360DewarpEngineGrandEyeV1, T360DewarpEngineConfigGrandEye1>(
             "GrandEye wall", TFisheyeMount::Wall, 90, {{ibQuad, kQuarters}, {ibPanoDoubleFixed, kHalves}},
             rrNotCarriedOut),
-        // A negative wall angle mirrors the single view.
+        // A negative wall angle turns the single view's relative pan round.
         Mounted<T360DewarpEngineGrandEyeV1, T360DewarpEngineConfigGrandEye1>(
-            "GrandEye mirrored wall", TFisheyeMount::Wall, -90,
+            "GrandEye negative wall angle", TFisheyeMount::Wall, -90,
             {{ibQuad, kQuarters}, {ibPanoDoubleFixed, kHalves}}, rrNotCarriedOut),
         Mounted<T360DewarpEngineImmervision1, T360DewarpEngineConfigImmervision1>("Immervision ceiling",
                                                                                   TFisheyeMount::Ceiling, 1,

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,6 +74,119 @@ class ACTi1Engine : public FakeTimeTest {
 protected:
     TACTi1Spy spy;
 };
+
+// The single view of a ceiling lens as a person sees it while zooming: the picture drawn from the
+// direction chart and the angle its centre row spans from end to end, in degrees.
+class ACTi1Zoom : public ACTi1Engine {
+protected:
+    struct TShown {
+        TFastDIB Picture;
+        double Span = 0;
+        int Zoom = 0; // the library units the view was drawn at
+        bool operator==(const TShown& Other) const {
+            for (int y = 0; y < kHeight; ++y)
+                if (std::memcmp(Picture.Line(y), Other.Picture.Line(y), kWidth * 3) != 0)
+                    return false;
+            return true;
+        }
+    };
+    static constexpr int kWidth = 160, kHeight = 120;
+
+    void SetUp() override {
+        ACTi1Engine::SetUp();
+        DrawDirectionChart(chart, TFisheyeMount::Ceiling, kWidth, kHeight);
+        engine = std::make_unique<T360DewarpEngineACTi1>(Lens(0, 1));
+    }
+
+    TShown Shown() {
+        TShown shown{TFastDIB(kWidth, -kHeight, 24)};
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(shown.Picture.Line(y), chart.Line(y), kWidth * 3);
+        EXPECT_TRUE(engine->Dewarp({}, shown.Picture, kWidth, kHeight));
+        TFisheyeVector left, right;
+        EXPECT_TRUE(ReadChartDirection(shown.Picture.Line(kHeight / 2), left) &&
+                    ReadChartDirection(shown.Picture.Line(kHeight / 2) + (kWidth - 1) * 3, right));
+        const double dot = left[0] * right[0] + left[1] * right[1] + left[2] * right[2];
+        shown.Span = std::acos(std::clamp(dot, -1.0, 1.0)) * 180 / std::numbers::pi;
+        int pan, tilt;
+        engine->Interface().GetPTZPosition(0, pan, tilt, shown.Zoom);
+        return shown;
+    }
+
+    // Wider shows a wider view than Narrower, in its units, its field of view and its picture (whose
+    // span may seem to shrink by half a degree: the chart's colours tell a direction to about that).
+    static void ExpectWider(const TShown& Narrower, const TShown& Wider) {
+        EXPECT_GT(Wider.Zoom, Narrower.Zoom);
+        EXPECT_GT(FisheyeACTi1FieldOfView(Wider.Zoom), FisheyeACTi1FieldOfView(Narrower.Zoom));
+        EXPECT_FALSE(Wider == Narrower) << "the two pictures are alike";
+        EXPECT_GT(Wider.Span, Narrower.Span - 0.5) << "the wider view spans less";
+    }
+
+    TFastDIB chart;
+    std::unique_ptr<T360DewarpEngineACTi1> engine;
+};
+
+// Every press of the zoom, from the narrowest view to the widest and back, changes the view its
+// way; the wheel's speed is 30.
+TEST_F(ACTi1Zoom, EveryPressOverTheWholeRangeChangesTheViewItsWay) {
+    const auto press = [&](TPTZSimpleOperation Operation) {
+        engine->SimplePTZ(Operation, 30);
+        Run(230);
+        return Shown();
+    };
+    TShown shown = Shown();
+    EXPECT_EQ(shown.Zoom, 128);
+    for (int presses = 0; presses < 10; ++presses)
+        shown = press(ptzsZoomTele);
+    ASSERT_EQ(shown.Zoom, 32);
+    for (const TPTZSimpleOperation operation : {ptzsZoomWide, ptzsZoomTele}) {
+        const bool wide = operation == ptzsZoomWide;
+        int presses = 0;
+        while (shown.Zoom != (wide ? 1024 : 32) && presses < 120) {
+            SCOPED_TRACE(testing::Message() << (wide ? "wide" : "tele") << " from zoom " << shown.Zoom);
+            TShown next = press(operation);
+            ++presses;
+            if (wide)
+                ExpectWider(shown, next);
+            else
+                ExpectWider(next, shown);
+            shown = std::move(next);
+        }
+        EXPECT_EQ(presses, 100); // 99 presses of 10 and one of 2
+        EXPECT_NEAR(shown.Span, wide ? 170 : 22, 1.5);
+        EXPECT_TRUE(press(operation) == shown) << "the end of the range goes no further";
+    }
+}
+
+// Each absolute zoom value shows a view of its own, and a relative request and its opposite from
+// the middle of the range come back to the same picture.
+TEST_F(ACTi1Zoom, AbsoluteValuesShowViewsOfTheirOwnAndRelativeOnesComeBack) {
+    const auto request = [&](void (T360DewarpEngine::*Request)(TPTZAROperation, int, int), int Value) {
+        ((*engine).*Request)(ptzarZoom, Value, 100);
+        Run(510);
+        return Shown();
+    };
+    TShown shown = request(&T360DewarpEngine::AbsolutePTZ, 1);
+    EXPECT_EQ(shown.Zoom, 32);
+    for (int value = 2; value <= 100; ++value) {
+        SCOPED_TRACE(testing::Message() << "value " << value);
+        TShown wider = request(&T360DewarpEngine::AbsolutePTZ, value);
+        ExpectWider(shown, wider);
+        shown = std::move(wider);
+    }
+    EXPECT_EQ(shown.Zoom, 1024);
+
+    const TShown middle = request(&T360DewarpEngine::AbsolutePTZ, 50);
+    for (const int value : {30, -30}) {
+        SCOPED_TRACE(testing::Message() << "relative " << value);
+        const TShown moved = request(&T360DewarpEngine::RelativePTZ, value);
+        EXPECT_FALSE(moved == middle);
+        EXPECT_EQ(value > 0, moved.Span < middle.Span) << "a positive value zooms in";
+        const TShown back = request(&T360DewarpEngine::RelativePTZ, -value);
+        EXPECT_EQ(back.Zoom, middle.Zoom);
+        EXPECT_TRUE(back == middle) << "the opposite request did not come back";
+    }
+}
 
 TEST_F(ACTi1Engine, QuadOnADeskDrawsFourQuartersWithTheSingleViewModeEveryFrame) {
     T360DewarpEngineACTi1 engine(Lens(1, 1));

@@ -63,23 +63,21 @@ int Transform(TACTi1Handle Handle, int Mode, TACTi1ImageBlock Image, TACTi1ViewB
     const TFisheyeMount mount = MountOf(Mode);
     view.SetLens(DefaultFisheyeLens(Image.InputWidth, Image.InputHeight), mount);
     const bool flat = mount != TFisheyeMount::Wall;
+    const TFisheyeBandTilts upright = FisheyeUprightBand(mount);
     switch (Mode) {
     case 1:
     case 3:
     case 6: {
         const double tilt = View.Integer(32) * TiltDegrees;
         if (flat)
-            view.SetPanorama({View.Integer(64) * PanDegrees, 180,
-                              mount == TFisheyeMount::Ceiling ? 0.0 : 90.0,
-                              mount == TFisheyeMount::Ceiling ? 90.0 : 0.0});
+            view.SetPanorama({View.Integer(64) * PanDegrees, 180, upright.Top, upright.Bottom});
         else
             view.SetPanorama({View.Integer(64) * PanDegrees, 180, tilt + 45, tilt - 45});
         break;
     }
     case 4:
     case 7:
-        view.SetPanorama({View.Integer(72) * PanDegrees, 180, mount == TFisheyeMount::Ceiling ? 0.0 : 90.0,
-                          mount == TFisheyeMount::Ceiling ? 90.0 : 0.0});
+        view.SetPanorama({View.Integer(72) * PanDegrees, 180, upright.Top, upright.Bottom});
         break;
     default: {
         // Blocks 1 to 4 of a single-view mode are the quarters of a quad view: each looks a quarter
@@ -90,7 +88,7 @@ int Transform(TACTi1Handle Handle, int Mode, TACTi1ImageBlock Image, TACTi1ViewB
         const double pan =
             View.Integer(40) * PanDegrees + (quarter ? FisheyeSpreadPan(mount, index - 1, 4) : 0);
         const double tilt = quarter ? 45 - View.Integer(44) * TiltDegrees / 2 : Tilt(mount, View.Integer(44));
-        view.SetPerspective({pan, tilt, std::clamp(View.Integer(48) * 90.0 / 128, 1.0, 170.0)});
+        view.SetPerspective({pan, tilt, FisheyeACTi1FieldOfView(View.Integer(48))});
         break;
     }
     }
@@ -116,6 +114,14 @@ int UserSetCircle(TACTi1Handle, int, int, int) {
 }
 
 } // namespace
+
+double FisheyeACTi1FieldOfView(std::int32_t Zoom) {
+    const double zoom = std::clamp(Zoom, 32, 1024);
+    // Below the engine's first zoom of 128 the view narrows by 90° per 128 units, to 22.5° at 32;
+    // above it the remaining 80° up to the lens's widest are spread over the rest of the range, so
+    // that no part of it shows one view (a +10 step widens the view by 0.89°).
+    return zoom <= 128 ? zoom * 90 / 128 : 90 + (zoom - 128) * 80 / (1024 - 128);
+}
 
 const TACTi1EntryPoints& FisheyeACTi1EntryPoints() {
     static const TACTi1EntryPoints table{&OpenInterface,  &Initial,       &Transform, &Release,

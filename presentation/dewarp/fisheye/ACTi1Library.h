@@ -2,14 +2,14 @@
 // them, and the blocks they take.
 //
 // Units: pan 65536 = one turn; tilt 16384 = 90° off the lens axis on a ceiling or desk (0 looks
-// along it) and 90° above the horizon on a wall; zoom 32..1024 = a field of view of zoom * 90 / 128
-// degrees (capped at 170°). Modes: 0, 2 and 5 single views, 1, 3 and 6 half panoramas (a 180° band
-// 90° high), 4 and 7 double panoramas (each part a 180° band centred at its pan), 8 and 9 quads;
-// modes 2 to 4 and 9 are a ceiling, 5 to 8 a desk, 0 and 1 a wall. The quarters of a quad view
-// (view blocks 1 to 4 transformed in mode 2 or 5) spread out from one position: block n looks n - 1
-// quarter turns on from it, and its tilt 0..16384 runs from 45° off the lens axis to the horizon, so
-// that four quarters at the engine's first position show four sides of the room. The lens is the
-// default circle of the input picture.
+// along it) and 90° above the horizon on a wall; zoom 32..1024 = a field of view from 22.5° to the
+// lens's widest, 170°, that grows with every unit (`FisheyeACTi1FieldOfView`). Modes: 0, 2 and 5
+// single views, 1, 3 and 6 half panoramas (a 180° band 90° high), 4 and 7 double panoramas (each
+// part a 180° band centred at its pan), 8 and 9 quads; modes 2 to 4 and 9 are a ceiling, 5 to 8 a
+// desk, 0 and 1 a wall. The quarters of a quad view (view blocks 1 to 4 transformed in mode 2 or 5)
+// spread out from one position: block n looks n - 1 quarter turns on from it, and its tilt 0..16384
+// runs from 45° off the lens axis to the horizon, so that four quarters at the engine's first
+// position show four sides of the room. The lens is the default circle of the input picture.
 //
 // Contract:
 //  1. Pictures are passed top-down, rows padded to a multiple of 4 bytes, 24 or 32 bits a pixel.
@@ -85,3 +85,7 @@ struct TACTi1EntryPoints {
 
 // Our library's entry points.
 const TACTi1EntryPoints& FisheyeACTi1EntryPoints();
+
+// The horizontal field of view, in degrees, of a zoom: 22.5 at 32, 90 at the engine's first zoom
+// of 128 and 170 at 1024 (values beyond the range count as its ends), growing with every unit.
+double FisheyeACTi1FieldOfView(std::int32_t Zoom);

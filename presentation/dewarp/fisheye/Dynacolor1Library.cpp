@@ -97,7 +97,8 @@ int F360Standard(int Object, int, int Height, int Width, std::uint8_t* Output, s
                  int Degrees) {
     return Draw(Find(Object), TFisheyeMount::Ceiling, Width, Height, Output, Pixels, Header,
                 [&](TFisheyeView& view) {
-                    view.SetPanorama({0, double(Degrees), 0, 90});
+                    const TFisheyeBandTilts band = FisheyeUprightBand(TFisheyeMount::Ceiling);
+                    view.SetPanorama({0, double(Degrees), band.Top, band.Bottom});
                 });
 }
 
@@ -105,7 +106,8 @@ int FWall180Panorama(int Object, const TDynacolorBitmapHeader* Header, int Heigh
                      std::uint8_t* Output, std::uint8_t*, const std::uint8_t* Pixels) {
     return Draw(Find(Object), TFisheyeMount::Wall, Width, Height, Output, Pixels, Header,
                 [&](TFisheyeView& view) {
-                    view.SetPanorama({0, 180, 45, -45});
+                    const TFisheyeBandTilts band = FisheyeUprightBand(TFisheyeMount::Wall);
+                    view.SetPanorama({0, 180, band.Top, band.Bottom});
                 });
 }
 

@@ -41,6 +41,19 @@ double FisheyeSpreadPan(TFisheyeMount Mount, int Index, int Count) {
     return 360.0 * Index / Count;
 }
 
+TFisheyeBandTilts FisheyeUprightBand(TFisheyeMount Mount) {
+    // Our tilt grows downwards on a ceiling and upwards on a desk and a wall.
+    switch (Mount) {
+    case TFisheyeMount::Ceiling:
+        return {0, 90};
+    case TFisheyeMount::Desk:
+        return {90, 0};
+    case TFisheyeMount::Wall:
+        return {45, -45};
+    }
+    return {};
+}
+
 std::array<TFisheyePanorama, 2> FisheyeDoublePanorama(TFisheyeMount Mount, double Pan, double TiltTop,
                                                       double TiltBottom) {
     if (Mount == TFisheyeMount::Wall)

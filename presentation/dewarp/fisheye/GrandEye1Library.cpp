@@ -116,16 +116,16 @@ void ViewAbsolutePTZ(TGrandEyeView Handle, float Pan, float Tilt, float Zoom) {
     }
 }
 
-// A single view that the instance's negative wall angle mirrors.
-bool Mirrored(const TView& View) {
+// A single view whose relative pan the instance's negative wall angle turns round.
+bool PanTurnedRound(const TView& View) {
     return View.Instance && View.Instance->WallAngle < 0 && View.Type == 1;
 }
 
-// The relative pan turns the lens's own way, left on the picture as it grows, which a mirrored
-// single view shows as turning right.
+// The relative pan turns the lens's own way, left as it grows, and right in a single view that a
+// negative wall angle turns round.
 void ViewRelativePTZ(TGrandEyeView Handle, float Pan, float Tilt, float Zoom) {
     if (TView* view = ViewOf(Handle))
-        ViewAbsolutePTZ(Handle, view->Pan + (Mirrored(*view) ? Pan : -Pan), view->Tilt + Tilt,
+        ViewAbsolutePTZ(Handle, view->Pan + (PanTurnedRound(*view) ? Pan : -Pan), view->Tilt + Tilt,
                         view->Zoom + Zoom);
 }
 
@@ -165,28 +165,25 @@ int ViewRenderFrame(TGrandEyeView Handle, const std::uint8_t* Input, int InputSi
                                 stride(InputWidth, bpp)};
     const TFisheyePixels target{Output, OutputWidth, -OutputHeight, bpp, stride(OutputWidth, bpp)};
     // Bands run from the horizon to the lens axis under a ceiling, 45° either side of ahead on a
-    // wall. On a wall the pan's whole range spans what the lens sees, 90° either way of ahead; a
-    // mirrored view turns the scene the other way so that it still turns right as its pan grows.
-    const double top = wall ? 45 : 0, bottom = wall ? -45 : 90;
-    const bool mirrored = Mirrored(*view);
+    // wall. On a wall the pan's whole range spans what the lens sees, 90° either way of ahead.
+    const TFisheyeBandTilts band = FisheyeUprightBand(mount);
     const double pan =
-        ((wall ? std::min((view->Pan - 180) / 2 + SpreadOf(*view), 90.0) : view->Pan + SpreadOf(*view))) *
-        (mirrored ? -1 : 1);
+        wall ? std::min((view->Pan - 180) / 2 + SpreadOf(*view), 90.0) : view->Pan + SpreadOf(*view);
     bool drawn = false;
     switch (view->Type) {
     case 5:
-        view->Upper.SetPanorama({pan, 180, top, bottom});
+        view->Upper.SetPanorama({pan, 180, band.Top, band.Bottom});
         drawn = view->Upper.Render(source, target, QRect(0, 0, OutputWidth, OutputHeight));
         break;
     case 4:
-        view->Upper.SetPanorama({pan, wall ? 180.0 : 360.0, top, bottom});
+        view->Upper.SetPanorama({pan, wall ? 180.0 : 360.0, band.Top, band.Bottom});
         drawn = view->Upper.Render(source, target, QRect(0, 0, OutputWidth, OutputHeight));
         break;
     case 2:
         if (OutputHeight < 2)
             return -1;
-        drawn = RenderFisheyeDoublePanorama(view->Upper, view->Lower, pan, top, bottom, source, target,
-                                            QRect(0, 0, OutputWidth, OutputHeight));
+        drawn = RenderFisheyeDoublePanorama(view->Upper, view->Lower, pan, band.Top, band.Bottom, source,
+                                            target, QRect(0, 0, OutputWidth, OutputHeight));
         break;
     default:
         view->Upper.SetPerspective(
@@ -194,17 +191,7 @@ int ViewRenderFrame(TGrandEyeView Handle, const std::uint8_t* Input, int InputSi
         drawn = view->Upper.Render(source, target, QRect(0, 0, OutputWidth, OutputHeight));
         break;
     }
-    if (!drawn)
-        return -1;
-    if (mirrored) {
-        const int bytes = bpp / 8;
-        for (int y = 0; y < OutputHeight; ++y) {
-            std::uint8_t* row = target.Line(y);
-            for (int l = 0, r = OutputWidth - 1; l < r; ++l, --r)
-                std::swap_ranges(row + l * bytes, row + (l + 1) * bytes, row + r * bytes);
-        }
-    }
-    return 0;
+    return drawn ? 0 : -1;
 }
 
 void Unused() {}

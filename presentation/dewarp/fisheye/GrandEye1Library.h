@@ -8,8 +8,8 @@
 // the view left. View types: 1 a single view, 5 a half panorama (a 180° band), 4 a full panorama
 // (the whole turn; 180° on a wall), 2 a double panorama (two 180° bands, the second half a turn
 // on, one above the other; on a wall the left and the right half of what the lens sees). A wall angle of 45°
-// or less from straight down is a ceiling, more a wall; a negative angle mirrors the single views left to
-// right, whose pan still turns them right as it grows while their relative pan then turns them right too. The
+// or less from straight down is a ceiling, more a wall; a negative angle turns the relative pan of the
+// single views round, so that it turns them right as it grows (their pictures are never mirrored). The
 // views of an instance spread out from the first, in the order they joined it: the n-th (from 0) looks n
 // quarter turns right of where its pan says on a ceiling, n times 45° on a wall, where its pan then stops as
 // its centre reaches the edge of what the lens sees; so four views set to one position look four ways.

@@ -104,14 +104,8 @@ void Configure(TInstance& Instance) {
         view.SetInterpolation(bilinear ? TFisheyeInterpolation::Bilinear : TFisheyeInterpolation::Nearest);
         const double tilt = OurTilt(Instance.CameraPosition, p.Tilt);
         if (Instance.ViewType == 2) {
-            // Bands keep the sky up: a ceiling's top row is the horizon, a desk's the zenith.
-            view.SetPanorama({p.Pan, wall ? 180.0 : 360.0,
-                              wall                              ? 45.0
-                              : mount == TFisheyeMount::Ceiling ? 0.0
-                                                                : 90.0,
-                              wall                              ? -45.0
-                              : mount == TFisheyeMount::Ceiling ? 90.0
-                                                                : 0.0});
+            const TFisheyeBandTilts band = FisheyeUprightBand(mount);
+            view.SetPanorama({p.Pan, wall ? 180.0 : 360.0, band.Top, band.Bottom});
         } else if (Instance.Projection == 1) {
             const QRect rect = ViewRect(Instance, n);
             const double across = std::min<double>(p.Zoom, 360);

@@ -114,21 +114,19 @@ int OneFrame(TVivotek1Handle Handle) {
     const TFisheyeMount mount = MountOf(instance->Mount);
     const bool wall = mount == TFisheyeMount::Wall;
     const double pan = instance->Pan;
-    // Bands keep the sky up: a ceiling's top row is the horizon, a desk's the zenith.
-    const double top = wall ? 45 : mount == TFisheyeMount::Ceiling ? 0 : 90;
-    const double bottom = wall ? -45 : mount == TFisheyeMount::Ceiling ? 90 : 0;
+    const TFisheyeBandTilts band = FisheyeUprightBand(mount);
     const int width = int(w[6]), height = int(w[7]);
     for (TFisheyeView& view : instance->Views)
         view.SetLens(lens, mount);
     switch (instance->DewarpType) {
     case 1:
-        instance->Views[0].SetPanorama({pan, wall ? 180.0 : 360.0, top, bottom});
+        instance->Views[0].SetPanorama({pan, wall ? 180.0 : 360.0, band.Top, band.Bottom});
         return instance->Views[0].Render(source, target, QRect(0, 0, width, height)) ? 0 : -1;
     case 2:
         if (height < 2)
             return -1;
-        return RenderFisheyeDoublePanorama(instance->Views[0], instance->Views[1], pan, top, bottom, source,
-                                           target, QRect(0, 0, width, height))
+        return RenderFisheyeDoublePanorama(instance->Views[0], instance->Views[1], pan, band.Top, band.Bottom,
+                                           source, target, QRect(0, 0, width, height))
                    ? 0
                    : -1;
     default:
