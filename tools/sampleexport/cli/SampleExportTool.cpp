@@ -281,9 +281,9 @@ int WriteCompleteExport(const THarnessExport& Export, const QString& Player) {
         std::printf("%s\n", qPrintable(Text));
         std::fflush(stdout);
     });
-    if (stopSignal != 0) {
-        std::fprintf(stderr, "Stopped: nothing of the unfinished sample is left in %s\n",
-                     qPrintable(Export.Folder));
+    // A signal that came once everything was written and checked stopped nothing.
+    if (!Written && stopSignal != 0) {
+        std::fprintf(stderr, "Stopped: %s holds no unfinished sample\n", qPrintable(Export.Folder));
         std::fflush(stderr);
         // Ends as the signal would have ended it, so that whoever sent it sees it worked.
         const int Signal = stopSignal;
