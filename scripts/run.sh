@@ -2,7 +2,8 @@
 # Builds the player in Release and runs it.
 #   scripts/run.sh           opens the sample export: generated cameras with an exported copy of the
 #                            player (made by tools/sampleexport in build/release/sample-export on
-#                            the first run; the player copy follows each build). Without a display
+#                            the first run and kept while its settings stay; the player copy
+#                            follows each build). Without a display
 #                            (no DISPLAY or WAYLAND_DISPLAY) the player runs offscreen for
 #                            KESTROVA_AUTOMATED_RUN_MS (default 10000) milliseconds, its start
 #                            button pressed, and prints what its window showed.

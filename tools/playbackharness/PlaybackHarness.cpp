@@ -10,7 +10,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QProcess>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +29,57 @@ using namespace std::chrono_literals;
 // A virtual step waits this long in real time for the driver and the decoder before the harness
 // moves the clock anyway, so that a request that is never answered cannot hang a run.
 constexpr auto StallLimit = 10s;
+
+// Splits a raw H.264 stream given in pieces into its pictures, as SplitElementaryStream splits a
+// whole one (libavcodec's parser finds where each picture ends), with the same frame-type codes.
+class TH264PictureSplitter {
+public:
+    TH264PictureSplitter()
+        : parser_(av_parser_init(AV_CODEC_ID_H264)),
+          context_(avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264))) {}
+    ~TH264PictureSplitter() {
+        av_parser_close(parser_);
+        avcodec_free_context(&context_);
+    }
+    TH264PictureSplitter(const TH264PictureSplitter&) = delete;
+    TH264PictureSplitter& operator=(const TH264PictureSplitter&) = delete;
+
+    bool Valid() const { return parser_ && context_; }
+
+    // Hands Take every picture that Bytes complete; empty Bytes end the stream and give its last
+    // picture. False as soon as Take refuses one.
+    bool Feed(const QByteArray& Bytes, const TTakePicture& Take) {
+        // The parser may read a little past the data it is given.
+        std::vector<std::uint8_t> padded(std::size_t(Bytes.size()) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        std::copy(Bytes.begin(), Bytes.end(), padded.begin());
+        const std::uint8_t* data = padded.data();
+        int left = int(Bytes.size());
+        // Without data the parser gives what it holds: only at the end of the stream.
+        const bool last = Bytes.isEmpty();
+        while (last || left > 0) {
+            std::uint8_t* out = nullptr;
+            int outSize = 0;
+            const int used = av_parser_parse2(parser_, context_, &out, &outSize, last ? nullptr : data, left,
+                                              AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            data += used;
+            left -= used;
+            if (outSize > 0) {
+                const bool key = parser_->key_frame == 1 || parser_->pict_type == AV_PICTURE_TYPE_I;
+                if (!Take({QByteArray(reinterpret_cast<const char*>(out), outSize),
+                           std::uint16_t(key ? H264KeyFrameType : H264KeyFrameType + 1)}))
+                    return false;
+            }
+            if (last)
+                break;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::uint16_t H264KeyFrameType = 300;
+    AVCodecParserContext* parser_;
+    AVCodecContext* context_;
+};
 
 } // namespace
 
@@ -60,31 +115,105 @@ TDateTime THarnessExport::FrameTime(int Index, int Camera) const {
     return IncMilliSecond(Start, ms);
 }
 
-std::vector<TElementaryFrame> EncodeHarnessPictures(const THarnessExport& Export, bool Moving,
-                                                    QString& Error) {
-    const QTemporaryDir work;
-    if (!work.isValid()) {
-        Error = QStringLiteral("no temporary folder for the encoder");
-        return {};
+bool StreamEncodedPictures(const QStringList& Arguments, int Count, std::int64_t Pixels,
+                           const TTakePicture& Take, const std::function<bool()>& Stopped, QString& Error) {
+    TH264PictureSplitter splitter;
+    if (!splitter.Valid()) {
+        Error = QStringLiteral("no H.264 stream parser");
+        return false;
     }
-    QString cause;
-    const QByteArray stream =
-        EncodeNumberedStream(work, Export.Width, Export.Height, Export.Frames, Export.Gop, Moving, 0, cause);
-    std::vector<TElementaryFrame> pictures;
-    if (!stream.isEmpty()) {
-        pictures = SplitElementaryStream(vcH264, stream);
-        if (int(pictures.size()) != Export.Frames) {
-            cause = QStringLiteral("the ffmpeg command encoded %1 of the %2 pictures")
-                        .arg(pictures.size())
-                        .arg(Export.Frames);
-            pictures.clear();
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), Arguments);
+    if (!ffmpeg.waitForStarted(-1)) {
+        Error = QStringLiteral("the ffmpeg command could not be started (is it installed?): %1")
+                    .arg(ffmpeg.errorString());
+        return false;
+    }
+    // Every way out before the command ended ends it, so that no encoder outlives the call.
+    const auto end = [&ffmpeg] {
+        ffmpeg.kill();
+        ffmpeg.waitForFinished(-1);
+    };
+    const int limitMs = EncoderTimeLimitMs(Pixels);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    int taken = 0;
+    const TTakePicture counted = [&taken, &Take](const TElementaryFrame& Picture) {
+        ++taken;
+        return Take(Picture);
+    };
+    // What the command printed last, for the message of a failure; only its end is kept.
+    QByteArray said;
+    for (;;) {
+        if (Stopped && Stopped()) {
+            end();
+            Error = QStringLiteral("the encoding was stopped");
+            return false;
         }
+        if (std::chrono::steady_clock::now() > limit) {
+            end();
+            Error = QStringLiteral("the ffmpeg command was still encoding after %1 s and was stopped")
+                        .arg(limitMs / 1000);
+            return false;
+        }
+        if (ffmpeg.state() != QProcess::NotRunning)
+            ffmpeg.waitForReadyRead(100);
+        said = (said + ffmpeg.readAllStandardError()).right(4096);
+        const QByteArray bytes = ffmpeg.readAllStandardOutput();
+        if (!bytes.isEmpty() && !splitter.Feed(bytes, counted)) {
+            end();
+            return false;
+        }
+        if (ffmpeg.state() == QProcess::NotRunning && ffmpeg.bytesAvailable() == 0)
+            break;
     }
-    if (pictures.empty())
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+        Error = ffmpeg.exitStatus() != QProcess::NormalExit
+                    ? QStringLiteral("the ffmpeg command crashed")
+                    : QStringLiteral("the ffmpeg command ended with exit code %1").arg(ffmpeg.exitCode());
+        const QString last = QString::fromLocal8Bit(said).trimmed();
+        if (!last.isEmpty())
+            Error += QStringLiteral(": ") + last.section(QLatin1Char('\n'), -1).trimmed();
+        return false;
+    }
+    // The end of the stream gives its last picture.
+    if (!splitter.Feed({}, counted))
+        return false;
+    if (taken != Count) {
+        Error = QStringLiteral("the ffmpeg command encoded %1 of the %2 pictures").arg(taken).arg(Count);
+        return false;
+    }
+    return true;
+}
+
+QStringList HarnessPictureArguments(const THarnessExport& Export, bool Moving) {
+    return NumberedStreamArguments(Export.Width, Export.Height, Export.Frames, Export.Gop, Moving, 0)
+           << QStringLiteral("pipe:1");
+}
+
+bool EncodeHarnessPictures(const THarnessExport& Export, bool Moving, const TTakePicture& Take,
+                           const std::function<bool()>& Stopped, QString& Error) {
+    QString cause;
+    if (StreamEncodedPictures(HarnessPictureArguments(Export, Moving), Export.Frames,
+                              std::int64_t(Export.Width) * Export.Height * Export.Frames, Take, Stopped,
+                              cause))
+        return true;
+    if (!cause.isEmpty())
         Error = QStringLiteral("could not encode the pictures of %1x%2: %3")
                     .arg(Export.Width)
                     .arg(Export.Height)
                     .arg(cause);
+    return false;
+}
+
+std::vector<TElementaryFrame> EncodeHarnessPictures(const THarnessExport& Export, bool Moving,
+                                                    QString& Error) {
+    std::vector<TElementaryFrame> pictures;
+    const auto keep = [&pictures](const TElementaryFrame& Picture) {
+        pictures.push_back(Picture);
+        return true;
+    };
+    if (!EncodeHarnessPictures(Export, Moving, keep, {}, Error))
+        pictures.clear();
     return pictures;
 }
 

@@ -68,10 +68,32 @@ struct THarnessExport {
     TDateTime FrameTime(int Index, int Camera = 0) const;
 };
 
-// Export.Frames numbered pictures of Export's size and key-frame distance (see
-// NumberedPicturesTestSupport.h) over a moving pattern when Moving is set, on black otherwise,
-// encoded by the ffmpeg command in a temporary folder it removes (nothing is left where it runs);
-// empty with the cause in Error.
+// Takes one encoded picture as the encoder gives it; false stops the encoding.
+using TTakePicture = std::function<bool(const TElementaryFrame& Picture)>;
+
+// Runs the ffmpeg command with Arguments, which write a raw H.264 stream to standard output
+// ("-f h264 -" at their end), and hands each picture to Take as soon as the command has written it
+// whole, so that no more than a picture or two of the stream is held however long it is. Count
+// pictures are expected and Pixels (the pictures' pixels together) sets the time limit (see
+// EncoderTimeLimitMs). Stopped, when given, is asked about ten times a second; when it or Take
+// answers that the encoding ends, the command is ended at once (and waited for, so that no encoder
+// outlives the call). False when the command failed, with the cause in Error (not installed,
+// stopped after the limit, crashed, its exit code and last message, or fewer or more pictures than
+// Count); when Take refused a picture Error is left as it was and when Stopped stopped it Error
+// says so. Nothing is written to disk.
+bool StreamEncodedPictures(const QStringList& Arguments, int Count, std::int64_t Pixels,
+                           const TTakePicture& Take, const std::function<bool()>& Stopped, QString& Error);
+
+// The ffmpeg arguments of Export.Frames numbered pictures of Export's size and key-frame distance
+// (see NumberedPicturesTestSupport.h) over a moving pattern when Moving is set, on black otherwise,
+// streamed to standard output (for StreamEncodedPictures).
+QStringList HarnessPictureArguments(const THarnessExport& Export, bool Moving);
+
+// The pictures of HarnessPictureArguments handed to Take one by one as they are encoded (see
+// StreamEncodedPictures); false with the cause in Error.
+bool EncodeHarnessPictures(const THarnessExport& Export, bool Moving, const TTakePicture& Take,
+                           const std::function<bool()>& Stopped, QString& Error);
+// The same pictures held together, for exports small enough to hold; empty with the cause in Error.
 std::vector<TElementaryFrame> EncodeHarnessPictures(const THarnessExport& Export, bool Moving,
                                                     QString& Error);
 // Encodes the pictures once (EncodeHarnessPictures, on black) and writes every camera's recording

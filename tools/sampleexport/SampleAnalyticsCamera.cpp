@@ -1,8 +1,9 @@
 #include "tools/sampleexport/SampleAnalyticsCamera.h"
 
 #include "platform/base/DateTime.h"
-#include "playback/drivers/DriverTestRecordings.h"
+#include "playback/vault/MediaVault.h"
 #include "presentation/analytics/RecordingMetadata.h"
+#include "tools/sampleexport/SampleExport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -101,30 +102,32 @@ QByteArray SampleAnalyticsPayload(int Index, int Width, int Height) {
 bool WriteSampleAnalyticsCamera(const THarnessExport& Export, QString& Error) {
     const QString folder = SampleAnalyticsCameraFolder(Export);
     // Dark pictures, on which the overlays show in their own colours.
-    const std::vector<TElementaryFrame> stream = EncodeHarnessPictures(Export, false, Error);
-    if (stream.empty())
+    if (!RecordEncodedPictures(Export, HarnessPictureArguments(Export, false), folder,
+                               QStringLiteral("the analytics camera's pictures"), Error))
         return false;
-    std::vector<TTestFrame> pictures;
-    std::vector<TDateTime> pictureTimes;
-    for (int i = 0; i < Export.Frames; ++i) {
-        pictures.push_back({stream[std::size_t(i)].Data, stream[std::size_t(i)].FrameType});
-        pictureTimes.push_back(Export.FrameTime(i));
-    }
-    std::vector<TTestFrame> metadata;
-    std::vector<TDateTime> metadataTimes;
+    // Written one by one as they are made, like the pictures.
+    TMediaVault vault(mkMetadata, TMediaVaultPathUtils::GetPath(mkMetadata, folder), nullptr);
     const int metadataFrames =
         int(std::int64_t(Export.Frames) * kSampleAnalyticsPerSecond / std::max(1, Export.FramesPerSecond));
     for (int i = 0; i < metadataFrames; ++i) {
-        metadata.push_back(
-            {SampleAnalyticsPayload(i, Export.Width, Export.Height), AnalyticsMetadataFrameType});
-        metadataTimes.push_back(
-            IncMilliSecond(Export.Start, std::int64_t(i) * 1000 / kSampleAnalyticsPerSecond));
+        if (SampleExportStopRequested()) {
+            Error = QStringLiteral("stopped while writing %1").arg(folder);
+            return false;
+        }
+        const QByteArray payload = SampleAnalyticsPayload(i, Export.Width, Export.Height);
+        TMediaFrame frame;
+        frame.Data = reinterpret_cast<const std::uint8_t*>(payload.constData());
+        frame.Len = std::int32_t(payload.size());
+        frame.Timestamp = IncMilliSecond(Export.Start, std::int64_t(i) * 1000 / kSampleAnalyticsPerSecond);
+        frame.MediaKind = mkMetadata;
+        frame.RawFrameType = AnalyticsMetadataFrameType;
+        if (!vault.Writer().RecordMediaFrame(frame)) {
+            Error = QStringLiteral("could not write the analytics metadata into %1: %2")
+                        .arg(folder, SampleWriteFailureText(Export.Folder, folder));
+            return false;
+        }
     }
-    if (!QDir().mkpath(folder) || !WriteFramesAt(folder, mkVideo, pictures, pictureTimes) ||
-        !WriteFramesAt(folder, mkMetadata, metadata, metadataTimes)) {
-        Error = QStringLiteral("could not write the analytics camera into %1").arg(folder);
-        return false;
-    }
+    vault.Close();
     return true;
 }
 

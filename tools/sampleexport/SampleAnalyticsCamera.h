@@ -8,8 +8,8 @@
 // Contract:
 //  1. Any thread, one call at a time per folder; nothing raises. WriteSampleAnalyticsCamera answers
 //     false with a one-line reason in Error and leaves what it wrote so far.
-//  2. The pictures need the ffmpeg command (they are encoded in a temporary folder, like the other
-//     generated pictures, see EncodeHarnessPictures).
+//  2. The pictures need the ffmpeg command; they and the metadata go into the recordings as they
+//     are made, like the other generated pictures (see RecordEncodedPictures).
 //  3. The camera is part of an export only when its folder is there: the export information lists
 //     it then (AddSampleAnalyticsCamera), and leaves it out otherwise.
 #pragma once

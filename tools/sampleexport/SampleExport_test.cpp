@@ -5,6 +5,7 @@
 #include "tools/sampleexport/PlayerProcessTestSupport.h"
 #include "tools/sampleexport/SampleExportWindowTestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -13,10 +14,17 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "media/parsers/H264Parser.h"
+#include "playback/types/PlaybackTimePeriodTestSupport.h"
+#include "playback/vault/MediaVault.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <map>
+#include <sys/mount.h>
 #include <vector>
 
 namespace {
@@ -66,17 +74,95 @@ RunSampleExportTool(const QString& Folder, const QStringList& Arguments,
             QString::fromLocal8Bit(tool.readAllStandardError())};
 }
 
-// The arguments of a small complete export of four generated cameras into Output.
-QStringList SmallCompleteExport(const QString& Output) {
+// The arguments of a complete export into Output.
+QStringList CompleteExportArguments(const QString& Output, int Cameras, const QString& Size, int Seconds) {
     return {QStringLiteral("--player"),
             QFileInfo(QString::fromLatin1(kBuiltPlayer)).absoluteFilePath(),
             Output,
             QStringLiteral("--cameras"),
-            QStringLiteral("4"),
+            QString::number(Cameras),
             QStringLiteral("--size"),
-            QStringLiteral("96x64"),
+            Size,
             QStringLiteral("--seconds"),
-            QStringLiteral("2")};
+            QString::number(Seconds)};
+}
+
+// The arguments of a small complete export of four generated cameras into Output.
+QStringList SmallCompleteExport(const QString& Output) {
+    return CompleteExportArguments(Output, 4, QStringLiteral("96x64"), 2);
+}
+
+// The export information of the player copy in Folder, and the cameras the player's start-up finds
+// there with recordings.
+std::pair<TMediaPlayerExportInformation, qsizetype> ExportedCameras(const QString& Folder) {
+    TMediaPlayerExportInformation info;
+    if (!info.Load(ReadExportInformationResource(Folder + QStringLiteral("/Player.exe"))))
+        return {info, -1};
+    return {info, BuildLocalCameraList(info, Folder + u'/').size()};
+}
+
+// The number of pictures in a camera's recordings and the size of the first.
+std::pair<std::int64_t, QSize> RecordedPictures(const QString& Camera) {
+    TMediaVault vault(mkVideo, Camera, nullptr);
+    const std::int64_t count = vault.Reader().Open(
+        PeriodOf(EncodeDateTime(2026, 3, 1, 0, 0, 0, 0), EncodeDateTime(2026, 3, 4, 0, 0, 0, 0)));
+    TMediaVaultRecord first;
+    if (count <= 0 || vault.Reader().RetrieveRecord(0, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                                    TCheckWatermark::cwNo, first, rmRecordAndData) != rrOK)
+        return {count, {}};
+    TH264StreamParser parser;
+    parser.AddH264Frame(first.DataStream.constData(), std::uint32_t(first.DataStream.size()), 0, 0);
+    return {count, QSize(parser.GetWidth(), parser.GetHeight())};
+}
+
+// The modification times of the files of a folder, by name.
+std::map<QString, QDateTime> FileTimes(const QString& Folder) {
+    std::map<QString, QDateTime> times;
+    QDirIterator files(Folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QFileInfo file(files.next());
+        times[file.filePath()] = file.lastModified();
+    }
+    return times;
+}
+
+// A small file system of its own mounted at Path (read-only when asked), where the test may mount;
+// Mounted() is false otherwise.
+class TSmallFileSystem {
+public:
+    TSmallFileSystem(const QString& Path, const char* Size, bool ReadOnly) : path_(Path) {
+        QDir().mkpath(path_);
+        const QByteArray options = QByteArray("size=") + Size + ",mode=0755";
+        mounted_ = ::mount("kestrova-sample-test", QFile::encodeName(path_).constData(), "tmpfs",
+                           (ReadOnly ? MS_RDONLY : 0) | MS_NOSUID | MS_NODEV, options.constData()) == 0;
+    }
+    ~TSmallFileSystem() {
+        if (mounted_)
+            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+    }
+    TSmallFileSystem(const TSmallFileSystem&) = delete;
+    TSmallFileSystem& operator=(const TSmallFileSystem&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    QString path_;
+    bool mounted_ = false;
+};
+
+// The pid of a running ffmpeg started by the process Parent, or 0.
+pid_t EncoderChildOf(qint64 Parent) {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ..."
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (text.contains("(ffmpeg)") && fields.size() > 1 && fields[1].toLongLong() == Parent)
+            return pid_t(entry.toInt());
+    }
+    return 0;
 }
 
 } // namespace
@@ -132,6 +218,7 @@ TEST(SampleExport, RefusesAPlayerThatIsMissingOrNotThePlayerAndSaysWhy) {
 TEST(SampleExportTool, PrintsItsUsageAndRefusesUnknownOptions) {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
+    const QString player = QFileInfo(QString::fromLatin1(kBuiltPlayer)).absoluteFilePath();
     struct TCase {
         QStringList Arguments;
         int ExitCode;
@@ -144,6 +231,25 @@ TEST(SampleExportTool, PrintsItsUsageAndRefusesUnknownOptions) {
         {{"out", "--password"}, 2, "--password: needs a value"},
         {{"out", "other"}, 2, "other: a second output folder"},
         {{}, 2, "Usage: kestrova_sampleexport"},
+        // Options of the other mode are refused rather than ignored.
+        {{"--player", player, "out", "--password", "secret"},
+         2,
+         "--password: goes only with the vault samples, not with --player"},
+        {{"out", "--cameras", "2"}, 2, "--cameras: goes only with --player"},
+        // A wrong value is named with what it may be.
+        {{"--player", player, "out", "--cameras", "0"}, 2, "--cameras 0: cameras from 1 to 64"},
+        {{"--player", player, "out", "--cameras", "two"}, 2, "--cameras two: cameras from 1 to 64"},
+        {{"--player", player, "out", "--size", "65x64"},
+         2,
+         "--size 65x64: an even width and height (WxH) from 64x64 to 3840x2160"},
+        {{"--player", player, "out", "--size", "640"},
+         2,
+         "--size 640: an even width and height (WxH) from 64x64 to 3840x2160"},
+        {{"--player", player, "out", "--seconds", "3601"}, 2, "--seconds 3601: seconds from 1 to 3600"},
+        // A missing player is found before anything is encoded, however long the sample.
+        {{"--player", "missing/Player.exe", "out", "--seconds", "3600"},
+         2,
+         "missing/Player.exe is no built \"Player.exe\""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Arguments.join(u' ').toStdString());
@@ -189,6 +295,136 @@ TEST(SampleExportTool, SaysWhyTheEncoderFailed) {
         EXPECT_FALSE(QFileInfo(output + QStringLiteral("/Cam1")).exists());
         EXPECT_FALSE(QFileInfo(output + QStringLiteral("/Cam2")).isSymLink());
     }
+}
+
+// The tool says "ready" only for the sample asked. A folder that holds something else is refused and
+// left as it was; a finished sample of the same settings keeps its recordings (a re-run is quick);
+// a sample of other settings is written again whole; and a sample that lost a camera is found out
+// by the check before "ready" and written again.
+TEST(SampleExportTool, SaysReadyOnlyForTheSampleAskedWhateverTheFolderHeld) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString mine = work.filePath(QStringLiteral("mine"));
+    ASSERT_TRUE(QDir().mkpath(mine));
+    QFile notes(mine + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly) && notes.write("kept") == 4);
+    notes.close();
+    TSampleToolRun run =
+        RunSampleExportTool(work.path(), CompleteExportArguments(mine, 2, QStringLiteral("96x64"), 1));
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("is not empty and holds no sample export")))
+        << run.Err.toStdString();
+    EXPECT_EQ(QDir(mine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("notes.txt")});
+
+    const QString sample = work.filePath(QStringLiteral("sample"));
+    const QString cam1 = sample + QStringLiteral("/Cam1");
+    struct TStep {
+        const char* What;
+        int Cameras;
+        const char* Size;
+        bool Rewritten; // whether the first camera's recordings are written again
+    };
+    const TStep steps[] = {
+        {"a new folder", 2, "96x64", true},
+        {"the same settings again", 2, "96x64", false},
+        {"other settings", 4, "128x96", true},
+        {"a sample that lost a camera", 4, "128x96", true},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.What);
+        if (QString::fromLatin1(step.What).contains(QStringLiteral("lost"))) {
+            ASSERT_TRUE(QFile::remove(sample + QStringLiteral("/Cam3")));
+        }
+        const std::map<QString, QDateTime> before = FileTimes(cam1);
+        run = RunSampleExportTool(
+            work.path(), CompleteExportArguments(sample, step.Cameras, QString::fromLatin1(step.Size), 1));
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("Sample export ready"))) << run.Out.toStdString();
+        EXPECT_EQ(FileTimes(cam1) != before, step.Rewritten);
+        // What the player says: every camera of its record has recordings.
+        const auto [info, found] = ExportedCameras(sample);
+        EXPECT_EQ(info.Cameras.size(), step.Cameras + 3);
+        EXPECT_EQ(found, step.Cameras + 3);
+        for (int camera = 1; camera <= step.Cameras; ++camera) {
+            const auto [count, size] = RecordedPictures(sample + QStringLiteral("/Cam%1").arg(camera));
+            EXPECT_EQ(count, 25) << "Cam" << camera;
+            EXPECT_EQ(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
+                      QString::fromLatin1(step.Size))
+                << "Cam" << camera;
+        }
+    }
+}
+
+// A write that fails names its cause as the player's exports do: a target on a read-only file
+// system is refused before anything is encoded, and a disk that fills up while the recordings or
+// the player are written is named as full. Nothing of the unfinished sample stays.
+TEST(SampleExportTool, NamesWhyAWriteFailed) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    struct TCase {
+        const char* What;
+        const char* FileSystem; // its size
+        bool ReadOnly;
+        const char* Size;  // of the sample's pictures
+        const char* Says;  // the start of the message
+        const char* Cause; // the cause, as the exports name it
+    };
+    const TCase cases[] = {
+        {"read-only", "64k", true, "96x64", "cannot write into", "sistema de arquivos somente leitura"},
+        {"full while recording", "1536k", false, "1280x720", "could not write the recordings into",
+         "não há espaço livre no disco"},
+        {"full while copying the player", "8m", false, "96x64", "could not copy",
+         "não há espaço livre no disco"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString disk = work.filePath(QString::fromLatin1(c.What).replace(u' ', u'-'));
+        const TSmallFileSystem fileSystem(disk, c.FileSystem, c.ReadOnly);
+        if (!fileSystem.Mounted())
+            GTEST_SKIP() << "this process may not mount a file system";
+        const QString sample = disk + QStringLiteral("/sample");
+        const TSampleToolRun run = RunSampleExportTool(
+            work.path(), CompleteExportArguments(sample, 2, QString::fromLatin1(c.Size), 2));
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_TRUE(run.Err.startsWith(QString::fromLatin1(c.Says))) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.Cause))) << run.Err.toStdString();
+        EXPECT_FALSE(run.Out.contains(QStringLiteral("ready"))) << run.Out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(sample));
+    }
+}
+
+// Terminated while it encodes, the tool ends its encoder, leaves no temporary file and no part of
+// the sample, and ends as terminated.
+TEST(SampleExportTool, EndsItsEncoderAndRemovesTheUnfinishedSampleWhenTerminated) {
+    QTemporaryDir work;
+    QTemporaryDir temporary;
+    ASSERT_TRUE(work.isValid() && temporary.isValid());
+    const QString sample = work.filePath(QStringLiteral("sample"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    QProcess tool;
+    tool.setWorkingDirectory(work.path());
+    tool.setProcessEnvironment(environment);
+    // Long enough that the encoder is still at work when the signal comes.
+    tool.start(QStringLiteral(KESTROVA_SAMPLEEXPORT_TOOL),
+               CompleteExportArguments(sample, 2, QStringLiteral("640x360"), 3600));
+    ASSERT_TRUE(tool.waitForStarted(60000));
+    pid_t encoder = 0;
+    // The limit only ends a run whose encoder never starts.
+    const auto limit = std::chrono::steady_clock::now() + 120s;
+    while (!(encoder = EncoderChildOf(tool.processId())) && tool.state() == QProcess::Running &&
+           std::chrono::steady_clock::now() < limit)
+        tool.waitForFinished(20);
+    ASSERT_NE(encoder, 0) << tool.readAllStandardError().toStdString();
+    ASSERT_EQ(::kill(pid_t(tool.processId()), SIGTERM), 0);
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(QString::fromLocal8Bit(tool.readAllStandardError()).startsWith(QStringLiteral("Stopped")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(encoder))) << "the encoder still runs";
+    EXPECT_FALSE(QFileInfo::exists(sample));
+    EXPECT_TRUE(QDir(temporary.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QDir(work.path()).isEmpty());
 }
 
 // A receiver copies the export elsewhere (cp -a) and the original goes: the copy holds what its

@@ -1,10 +1,8 @@
 #include "tools/sampleexport/SampleFisheyeCamera.h"
 
-#include "media/codecs/ElementaryStream.h"
-#include "media/codecs/NumberedPicturesTestSupport.h"
 #include "platform/base/DateTime.h"
-#include "playback/drivers/DriverTestRecordings.h"
 #include "presentation/dewarp/engines/DewarpEngineVivotek1.h"
+#include "tools/sampleexport/SampleExport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,11 +88,9 @@ bool WriteSampleFisheyeCamera(const THarnessExport& Export, QString& Error) {
         return false;
     }
     const int gop = std::max(1, Export.Gop);
-    const QString output = work.filePath(QStringLiteral("chart.stream"));
     const QStringList arguments{QStringLiteral("-hide_banner"),
                                 QStringLiteral("-loglevel"),
                                 QStringLiteral("error"),
-                                QStringLiteral("-y"),
                                 QStringLiteral("-loop"),
                                 QStringLiteral("1"),
                                 QStringLiteral("-framerate"),
@@ -121,33 +117,9 @@ bool WriteSampleFisheyeCamera(const THarnessExport& Export, QString& Error) {
                                 QStringLiteral("0"),
                                 QStringLiteral("-f"),
                                 QStringLiteral("h264"),
-                                output};
-    QString cause;
-    const QByteArray encoded = RunEncoderCommand(
-        arguments, output, std::int64_t(Export.Width) * Export.Height * Export.Frames, cause);
-    if (encoded.isEmpty()) {
-        Error = QStringLiteral("could not encode the fisheye chart: %1").arg(cause);
-        return false;
-    }
-    const std::vector<TElementaryFrame> stream = SplitElementaryStream(vcH264, encoded);
-    if (int(stream.size()) != Export.Frames) {
-        Error = QStringLiteral("the ffmpeg command encoded %1 of the %2 pictures of the fisheye chart")
-                    .arg(stream.size())
-                    .arg(Export.Frames);
-        return false;
-    }
-    std::vector<TTestFrame> pictures;
-    std::vector<TDateTime> times;
-    for (int i = 0; i < Export.Frames; ++i) {
-        pictures.push_back({stream[std::size_t(i)].Data, stream[std::size_t(i)].FrameType});
-        times.push_back(Export.FrameTime(i));
-    }
-    const QString folder = SampleFisheyeCameraFolder(Export);
-    if (!QDir().mkpath(folder) || !WriteFramesAt(folder, mkVideo, pictures, times)) {
-        Error = QStringLiteral("could not write the fisheye camera into %1").arg(folder);
-        return false;
-    }
-    return true;
+                                QStringLiteral("pipe:1")};
+    return RecordEncodedPictures(Export, arguments, SampleFisheyeCameraFolder(Export),
+                                 QStringLiteral("the fisheye chart"), Error);
 }
 
 void AddSampleFisheyeCamera(const THarnessExport& Export, TMediaPlayerExportInformation& Info) {

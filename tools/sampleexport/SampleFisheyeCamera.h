@@ -10,7 +10,8 @@
 // Contract:
 //  1. Any thread, one call at a time per folder; nothing raises. WriteSampleFisheyeCamera answers
 //     false with a one-line reason in Error and leaves what it wrote so far.
-//  2. The pictures need the ffmpeg command (with its H.264 encoder).
+//  2. The pictures need the ffmpeg command (with its H.264 encoder); the chart it encodes is drawn
+//     into a temporary folder that goes when the call returns.
 //  3. The camera is part of an export only when its folder is there: the export information lists
 //     it then (AddSampleFisheyeCamera), and leaves it out otherwise.
 #pragma once

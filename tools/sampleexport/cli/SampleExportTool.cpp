@@ -6,11 +6,16 @@
 // relative links to the first's, so that the folder can be copied or moved; the camera
 // "Analytics", recorded with analytics metadata in a folder of its own; the camera "Fisheye", a
 // generated fisheye chart with its lens; and the camera "Masked", the first camera's pictures
-// under an opaque privacy mask): the recordings are written once, when the folder has none yet;
-// the player copy and its record are written on every call, so that the folder follows the built
-// player. Nothing is written outside the output folder but the encoder's scratch files, in a
-// temporary folder that goes with them; a failure prints its cause (for the encoder: not
-// installed, stopped after its time limit, crashed, or its exit code and last message).
+// under an opaque privacy mask). The folder must be new or empty, or hold a sample the tool made:
+// one of the same settings keeps its recordings and only the player copy and its record are
+// written again, so that the folder follows the built player and a re-run is quick; one of other
+// settings, or an unfinished one, is written again whole (see WriteCompleteSampleExport). The
+// arguments and the player are checked before any work, and what was written before "Sample
+// export ready". Nothing is written outside the output folder; a failure prints its cause (for the
+// encoder: not installed, stopped after its time limit, crashed, or its exit code and last
+// message; for a write: read-only file system, no space left, no permission) and removes what the
+// run wrote. SIGTERM, SIGINT and SIGHUP stop the run the same way: the encoder is ended, the
+// unfinished sample removed, and the tool then ends by the signal.
 //   kestrova_sampleexport --player <built Player.exe> <output folder> [--cameras N] [--size WxH]
 //                         [--seconds S]
 //
@@ -19,6 +24,7 @@
 // password and tampered (one stored byte changed). The output holds "plain/", "protected/" and
 // "tampered/", each with "Cam1/" and "Cam2/".
 //   kestrova_sampleexport <output folder> [--password <text>] [--fixtures <folder>]
+// The options of one form are refused in the other (a complete export is never protected).
 #include "platform/base/DateTime.h"
 #include "playback/vault/MediaVault.h"
 #include "tools/sampleexport/SampleAnalyticsCamera.h"
@@ -30,6 +36,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -182,23 +192,61 @@ bool Tamper(const QString& Folder) {
     return File.write(Bytes) == Bytes.size();
 }
 
-// Options of a complete export, or empty when one is malformed.
-std::optional<THarnessExport> CompleteExport(const QStringList& Args, const QString& Output) {
-    const auto value = [&](const QString& Name, const QString& Fallback) {
-        const qsizetype At = Args.indexOf(Name);
-        return At >= 0 && At + 1 < Args.size() ? Args[At + 1] : Fallback;
-    };
+// The tool's options, each with the mode it belongs to: the complete export (with --player) or the
+// vault samples (without).
+struct TOption {
+    const char* Name;
+    bool Complete;
+};
+constexpr TOption Options[] = {{"--player", true},  {"--cameras", true},   {"--size", true},
+                               {"--seconds", true}, {"--password", false}, {"--fixtures", false}};
+
+// Reads an option's value within its range; false with the line that says which value is wrong and
+// what it may be.
+bool ReadCount(const QString& Option, const QString& Value, int Lowest, int Highest, const char* What,
+               int& Count, QString& Error) {
+    bool number = false;
+    Count = Value.toInt(&number);
+    if (number && Count >= Lowest && Count <= Highest)
+        return true;
+    Error = QStringLiteral("%1 %2: %3 from %4 to %5")
+                .arg(Option, Value, QString::fromLatin1(What))
+                .arg(Lowest)
+                .arg(Highest);
+    return false;
+}
+
+bool ReadSize(const QString& Value, int& Width, int& Height, QString& Error) {
+    const QStringList sides = Value.split(u'x');
+    bool wide = false;
+    bool high = false;
+    if (sides.size() == 2) {
+        Width = sides[0].toInt(&wide);
+        Height = sides[1].toInt(&high);
+    }
+    // Even sizes for the encoder's 4:2:0 pictures.
+    if (wide && high && Width >= 64 && Height >= 64 && Width <= 3840 && Height <= 2160 && Width % 2 == 0 &&
+        Height % 2 == 0)
+        return true;
+    Error = QStringLiteral("--size %1: an even width and height (WxH) from 64x64 to 3840x2160").arg(Value);
+    return false;
+}
+
+// The complete export that Values (option to value) ask for, written into Output; empty with the
+// reason when a value is wrong.
+std::optional<THarnessExport> CompleteExport(const QMap<QString, QString>& Values, const QString& Output,
+                                             QString& Error) {
     THarnessExport Export;
     Export.Folder = QFileInfo(Output).absoluteFilePath();
-    Export.Cameras = value(QStringLiteral("--cameras"), QStringLiteral("4")).toInt();
-    const QStringList Size = value(QStringLiteral("--size"), QStringLiteral("1280x720")).split(u'x');
-    Export.Width = Size.value(0).toInt();
-    Export.Height = Size.value(1).toInt();
-    const int Seconds = value(QStringLiteral("--seconds"), QStringLiteral("120")).toInt();
-    // Even sizes for the encoder's 4:2:0 pictures.
-    if (Export.Cameras < 1 || Export.Cameras > 64 || Export.Width < 64 || Export.Height < 64 ||
-        Export.Width > 3840 || Export.Height > 2160 || Export.Width % 2 || Export.Height % 2 || Seconds < 1 ||
-        Seconds > 3600)
+    int Seconds = 0;
+    if (!ReadCount(QStringLiteral("--cameras"),
+                   Values.value(QStringLiteral("--cameras"), QStringLiteral("4")), 1, 64, "cameras",
+                   Export.Cameras, Error) ||
+        !ReadSize(Values.value(QStringLiteral("--size"), QStringLiteral("1280x720")), Export.Width,
+                  Export.Height, Error) ||
+        !ReadCount(QStringLiteral("--seconds"),
+                   Values.value(QStringLiteral("--seconds"), QStringLiteral("120")), 1, 3600, "seconds",
+                   Seconds, Error))
         return std::nullopt;
     Export.Frames = Seconds * Export.FramesPerSecond;
     // The cameras show the same pictures: the disk holds them once.
@@ -208,60 +256,47 @@ std::optional<THarnessExport> CompleteExport(const QStringList& Args, const QStr
     return Export;
 }
 
-int WriteCompleteExport(const QStringList& Args, const QString& Player, const QString& Output) {
-    const std::optional<THarnessExport> Export = CompleteExport(Args, Output);
-    if (!Export) {
-        std::fprintf(stderr, "Cameras 1 to 64, an even size from 64x64 to 3840x2160 and 1 to 3600 seconds\n");
-        return 2;
-    }
+// The signal that asked the tool to stop, 0 while none did.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void StopOnSignal(int Signal) {
+    stopSignal = Signal;
+    RequestSampleExportStop();
+}
+
+// Termination and interruption stop the writing, which then removes what it wrote and ends the
+// encoder, instead of ending the tool where it stands.
+void StopWritingOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = &StopOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+int WriteCompleteExport(const THarnessExport& Export, const QString& Player) {
+    StopWritingOnSignals();
     QString Error;
-    const bool Recorded = QDir(Export->CameraFolder(0)).exists();
-    if (!Recorded) {
-        std::printf("Writing %d cameras of %dx%d, %d s, into %s\n", Export->Cameras, Export->Width,
-                    Export->Height, Export->Frames / Export->FramesPerSecond, qPrintable(Export->Folder));
+    const bool Written = WriteCompleteSampleExport(Export, Player, Error, [](const QString& Text) {
+        std::printf("%s\n", qPrintable(Text));
         std::fflush(stdout);
-        if (!WriteSampleRecordings(*Export, Error)) {
-            // A half-written folder would pass for a complete one on the next call. A link goes
-            // as a link: removing through it would empty the first camera's folder.
-            for (int Camera = 0; Camera < Export->Cameras; ++Camera) {
-                const QString Folder = Export->CameraFolder(Camera);
-                if (QFileInfo(Folder).isSymLink())
-                    QFile::remove(Folder);
-                else
-                    QDir(Folder).removeRecursively();
-            }
-            std::fprintf(stderr, "%s\n", qPrintable(Error));
-            return 1;
-        }
-    } else if (!MakeSampleLinksRelative(*Export, Error)) {
-        // A folder written before its links were relative gains them.
-        std::fprintf(stderr, "%s\n", qPrintable(Error));
-        return 1;
+    });
+    // A signal that came once everything was written and checked stopped nothing.
+    if (!Written && stopSignal != 0) {
+        std::fprintf(stderr, "Stopped: %s holds no unfinished sample\n", qPrintable(Export.Folder));
+        std::fflush(stderr);
+        // Ends as the signal would have ended it, so that whoever sent it sees it worked.
+        const int Signal = stopSignal;
+        std::signal(Signal, SIG_DFL);
+        std::raise(Signal);
+        return 128 + Signal;
     }
-    // A folder written before the analytics camera existed gains it.
-    if (!QDir(SampleAnalyticsCameraFolder(*Export)).exists() && !WriteSampleAnalyticsCamera(*Export, Error)) {
-        QDir(SampleAnalyticsCameraFolder(*Export)).removeRecursively();
-        std::fprintf(stderr, "%s\n", qPrintable(Error));
-        return 1;
-    }
-    // And the fisheye camera.
-    if (!QDir(SampleFisheyeCameraFolder(*Export)).exists() && !WriteSampleFisheyeCamera(*Export, Error)) {
-        QDir(SampleFisheyeCameraFolder(*Export)).removeRecursively();
-        std::fprintf(stderr, "%s\n", qPrintable(Error));
-        return 1;
-    }
-    // And the masked camera.
-    if (!QFileInfo(SampleMaskedCameraFolder(*Export)).isSymLink() &&
-        !QFileInfo::exists(SampleMaskedCameraFolder(*Export)) && !WriteSampleMaskedCamera(*Export, Error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(Error));
-        return 1;
-    }
-    if (!WriteSamplePlayer(*Export, Player, Error)) {
+    if (!Written) {
         std::fprintf(stderr, "%s\n", qPrintable(Error));
         return 1;
     }
     std::printf("Sample export ready: %s\n",
-                qPrintable(QDir(Export->Folder).filePath(QStringLiteral("Player.exe"))));
+                qPrintable(QDir(Export.Folder).filePath(QStringLiteral("Player.exe"))));
     return 0;
 }
 
@@ -277,12 +312,7 @@ int main(int argc, char** argv) {
     QCoreApplication App(argc, argv);
     const QStringList Args = App.arguments().mid(1);
     // Every option takes a value; a word that is no option is the output folder, named once.
-    const QStringList Options{QStringLiteral("--password"), QStringLiteral("--fixtures"),
-                              QStringLiteral("--player"),   QStringLiteral("--cameras"),
-                              QStringLiteral("--size"),     QStringLiteral("--seconds")};
-    QString Password = QStringLiteral("sample-export");
-    QString Fixtures = QStringLiteral(KESTROVA_SAMPLE_FIXTURES_DIR);
-    QString Player;
+    QMap<QString, QString> Values;
     QString Output;
     for (qsizetype i = 0; i < Args.size(); ++i) {
         const QString& Arg = Args[i];
@@ -291,18 +321,15 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (Arg.startsWith(u'-')) {
-            if (!Options.contains(Arg) || i + 1 >= Args.size()) {
+            const bool Known =
+                std::any_of(std::begin(Options), std::end(Options),
+                            [&Arg](const TOption& Option) { return Arg == QLatin1String(Option.Name); });
+            if (!Known || i + 1 >= Args.size()) {
                 std::fprintf(stderr, "%s: %s\n%s", qPrintable(Arg),
-                             Options.contains(Arg) ? "needs a value" : "unknown option", Usage);
+                             Known ? "needs a value" : "unknown option", Usage);
                 return 2;
             }
-            const QString& Value = Args[++i];
-            if (Arg == QStringLiteral("--password"))
-                Password = Value;
-            else if (Arg == QStringLiteral("--fixtures"))
-                Fixtures = Value;
-            else if (Arg == QStringLiteral("--player"))
-                Player = Value;
+            Values.insert(Arg, Args[++i]);
             continue;
         }
         if (!Output.isEmpty()) {
@@ -311,12 +338,37 @@ int main(int argc, char** argv) {
         }
         Output = Arg;
     }
-    if (Output.isEmpty() || Password.isEmpty()) {
+    if (Output.isEmpty()) {
         std::fprintf(stderr, "%s", Usage);
         return 2;
     }
-    if (!Player.isEmpty())
-        return WriteCompleteExport(Args, Player, Output);
+    // An option of the other mode would be ignored: the sample written would not be the one asked.
+    const bool Complete = Values.contains(QStringLiteral("--player"));
+    for (const TOption& Option : Options) {
+        if (Option.Complete != Complete && Values.contains(QLatin1String(Option.Name))) {
+            std::fprintf(stderr, "%s: %s\n%s", Option.Name,
+                         Complete ? "goes only with the vault samples, not with --player"
+                                  : "goes only with --player",
+                         Usage);
+            return 2;
+        }
+    }
+    if (Complete) {
+        QString Error;
+        const std::optional<THarnessExport> Export = CompleteExport(Values, Output, Error);
+        if (!Export || !IsBuiltSamplePlayer(Values.value(QStringLiteral("--player")), Error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(Error));
+            return 2;
+        }
+        return WriteCompleteExport(*Export, Values.value(QStringLiteral("--player")));
+    }
+    const QString Password = Values.value(QStringLiteral("--password"), QStringLiteral("sample-export"));
+    const QString Fixtures =
+        Values.value(QStringLiteral("--fixtures"), QStringLiteral(KESTROVA_SAMPLE_FIXTURES_DIR));
+    if (Password.isEmpty()) {
+        std::fprintf(stderr, "--password: needs a value\n%s", Usage);
+        return 2;
+    }
     const QString Plain = Output + QStringLiteral("/plain");
     const QString Protected = Output + QStringLiteral("/protected");
     const QString Tampered = Output + QStringLiteral("/tampered");
