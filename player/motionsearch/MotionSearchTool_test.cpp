@@ -11,6 +11,7 @@
 #include "playback/search/MotionSearchTestSupport.h"
 #include "player/camera/PlaybackCamera.h"
 #include "player/camera/PlaybackPoolsTestSupport.h"
+#include "player/exportpanel/ModalTestSupport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
@@ -18,12 +19,14 @@
 #include "ui/controls/FadeButton.h"
 #include "ui/timeline/TimelineToolPanel.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -360,6 +363,60 @@ TEST_F(MotionSearchTool, ASearchDrivenThroughThePanelMarksTheSecondsWithMotionOn
     EXPECT_EQ(Level(1, 15), 0);
     EXPECT_EQ(panel.lblStatus->text(), QString());
     EXPECT_EQ(panel.prbMotionSearchProgress->value(), 0);
+}
+
+// The boxes of the tool as the program shows them, not replaced: each one belongs to the window,
+// so that a window manager keeps it in front of the window, which refuses clicks while it shows.
+// The panel's own error box, two searches with a confirmed clear between them, as a person runs
+// them one after the other.
+TEST_F(MotionSearchTool, EveryBoxOfTheToolBelongsToTheWindow) {
+    tool_->Dialogs = DefaultMotionSearchDialogs();
+    window_->OpenToolPanel(mtMotionSearch);
+    TF_MediaPlayerToolPanelMotionSearch& panel = Panel();
+    struct TSeen {
+        QString Text;
+        QWidget* Parent;
+        QWindow* TransientParent;
+    };
+    std::vector<TSeen> seen;
+    TModalAnswerer answerer([&](QWidget* Modal) {
+        auto* box = qobject_cast<QMessageBox*>(Modal);
+        ASSERT_NE(box, nullptr) << Modal->metaObject()->className();
+        seen.push_back({box->text(), box->parentWidget() ? box->parentWidget()->window() : nullptr,
+                        box->windowHandle() ? box->windowHandle()->transientParent() : nullptr});
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+            yes->click();
+        else
+            box->accept();
+    });
+    const auto search = [&] {
+        const std::size_t boxes = seen.size();
+        panel.btnStartSearch->click();
+        ASSERT_TRUE(Until([&] { return seen.size() > boxes && !Manager().Searching(); }));
+    };
+    // No camera checked: the panel's own error box.
+    panel.btnStartSearch->click();
+    ASSERT_TRUE(Until([&] { return seen.size() == 1; }));
+    window_->OpenToolPanel(mtMotionSearch);
+    panel.clbCameras->item(0)->setCheckState(Qt::Checked);
+    panel.clbCameras->item(1)->setCheckState(Qt::Checked);
+    search();
+    window_->OpenToolPanel(mtMotionSearch);
+    panel.btnClearData->click();
+    search();
+
+    const QString end = QStringLiteral("A pesquisa de movimento foi concluída");
+    const QStringList expected{
+        QStringLiteral("Você precisa selecionar pelo menos uma câmera para realizar a pesquisa de movimento"),
+        end, QStringLiteral("Você deseja realmente limpar os dados de movimento das câmeras selecionadas?"),
+        end};
+    ASSERT_EQ(seen.size(), std::size_t(expected.size()));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(seen[i].Text.toStdString());
+        EXPECT_EQ(seen[i].Text, expected[int(i)]);
+        EXPECT_EQ(seen[i].Parent, window_);
+        EXPECT_EQ(seen[i].TransientParent, window_->windowHandle());
+    }
 }
 
 } // namespace
