@@ -4,35 +4,30 @@
 #include "player/exporting/MediaPlayerExportInformationForm.h"
 #include "player/exporting/MediaPlayerExportingControl.h"
 
-#include "foundation/util/Dialogs.h"
 #include "player/exportpanel/ModalTestSupport.h"
 #include "ui/controls/DesktopOpening.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// The windows each modal widget belonged to while it was shown.
+// The class of a modal widget and the window it belonged to while it was shown.
 struct TOwnership {
     QString Class;
-    QWidget* Parent = nullptr;
-    QWindow* TransientParent = nullptr;
+    TModalOwnership Owner;
 };
 
 // Closes whatever modal widget comes: boxes with their default button, the export information
 // form with OK, anything else by rejecting it.
 TOwnership Close(QWidget* Modal) {
     auto* form = dynamic_cast<TF_MediaPlayerExportInformation*>(Modal);
-    TOwnership seen{form ? QStringLiteral("TF_MediaPlayerExportInformation")
-                         : QString::fromLatin1(Modal->metaObject()->className()),
-                    Modal->parentWidget() ? Modal->parentWidget()->window() : nullptr,
-                    Modal->windowHandle() ? Modal->windowHandle()->transientParent() : nullptr};
+    const TOwnership seen{form ? QStringLiteral("TF_MediaPlayerExportInformation")
+                               : QString::fromLatin1(Modal->metaObject()->className()),
+                          ModalOwnership(Modal)};
     if (form)
         form->btnOKClick();
     else if (auto* box = qobject_cast<QMessageBox*>(Modal))
@@ -45,16 +40,8 @@ TOwnership Close(QWidget* Modal) {
 } // namespace
 
 TEST(ExportingDialogsOwner, EveryDialogBelongsToTheWindowItComesFrom) {
-    QWidget window;
-    window.resize(800, 600);
-    // The export panel the requests come from, inside the window.
-    auto* panel = new QWidget(&window);
-    window.show();
-    SetMainDialogOwner(&window);
-    // The start form stays open beside the window, and may be the active one.
-    QWidget start;
-    start.show();
-    QApplication::setActiveWindow(&start);
+    const TOwnerWindows windows;
+    QWidget* panel = windows.Panel;
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const TDesktopOpener before = SetDesktopOpener([](const QUrl&) { return false; });
@@ -86,9 +73,8 @@ TEST(ExportingDialogsOwner, EveryDialogBelongsToTheWindowItComesFrom) {
         }
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].Class, QString::fromLatin1(c.Class));
-        EXPECT_EQ(seen[0].Parent, &window);
-        EXPECT_EQ(seen[0].TransientParent, window.windowHandle());
+        EXPECT_EQ(seen[0].Owner.Window, &windows.Window);
+        EXPECT_EQ(seen[0].Owner.TransientParent, windows.Window.windowHandle());
     }
     SetDesktopOpener(before);
-    SetMainDialogOwner(nullptr);
 }

@@ -26,7 +26,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -373,17 +372,11 @@ TEST_F(MotionSearchTool, EveryBoxOfTheToolBelongsToTheWindow) {
     tool_->Dialogs = DefaultMotionSearchDialogs();
     window_->OpenToolPanel(mtMotionSearch);
     TF_MediaPlayerToolPanelMotionSearch& panel = Panel();
-    struct TSeen {
-        QString Text;
-        QWidget* Parent;
-        QWindow* TransientParent;
-    };
-    std::vector<TSeen> seen;
+    std::vector<std::pair<QString, TModalOwnership>> seen;
     TModalAnswerer answerer([&](QWidget* Modal) {
         auto* box = qobject_cast<QMessageBox*>(Modal);
         ASSERT_NE(box, nullptr) << Modal->metaObject()->className();
-        seen.push_back({box->text(), box->parentWidget() ? box->parentWidget()->window() : nullptr,
-                        box->windowHandle() ? box->windowHandle()->transientParent() : nullptr});
+        seen.emplace_back(box->text(), ModalOwnership(box));
         if (QAbstractButton* yes = box->button(QMessageBox::Yes))
             yes->click();
         else
@@ -412,10 +405,11 @@ TEST_F(MotionSearchTool, EveryBoxOfTheToolBelongsToTheWindow) {
         end};
     ASSERT_EQ(seen.size(), std::size_t(expected.size()));
     for (std::size_t i = 0; i < seen.size(); ++i) {
-        SCOPED_TRACE(seen[i].Text.toStdString());
-        EXPECT_EQ(seen[i].Text, expected[int(i)]);
-        EXPECT_EQ(seen[i].Parent, window_);
-        EXPECT_EQ(seen[i].TransientParent, window_->windowHandle());
+        const auto& [text, owner] = seen[i];
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(text, expected[int(i)]);
+        EXPECT_EQ(owner.Window, window_);
+        EXPECT_EQ(owner.TransientParent, window_->windowHandle());
     }
 }
 
