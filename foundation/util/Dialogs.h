@@ -7,15 +7,14 @@
 //     top-level window, so that a window manager keeps the dialog in front of that window and the
 //     window refuses clicks only while the dialog can be seen. A caller without a window gets the
 //     program's main window (`SetMainDialogOwner`), and only before there is one the active window.
-//  3. `ShowMessageBox` is owned by DialogOwner(Owner); kinds 0 to 3 give a warning, error, information or
-//  question icon with the caption "IDS_80001"
-//     to "IDS_80004", other kinds no icon and no caption; the buttons follow TMessageBoxButtons,
-//     any other value OK alone. The answer is a TMessageBoxAnswer (0 when the box was closed
-//     without a button that maps). In a right-to-left language the box is laid out right to left.
-//  4. `BrowseForFolder` shows the folder picker, owned by DialogOwner(Owner), (folders only, titled
-//  "IDS_80000" unless a title
-//     is given, opened on InitialFolder when given, creating folders only with
-//     nfShowNewFolderButton) and gives the chosen folder, or empty when cancelled.
+//  3. `ShowMessageBox` is owned by DialogOwner(Owner); kinds 0 to 3 give a warning, error,
+//     information or question icon with the caption "IDS_80001" to "IDS_80004", other kinds no
+//     icon and no caption; the buttons follow TMessageBoxButtons, any other value OK alone. The
+//     answer is a TMessageBoxAnswer (0 when the box was closed without a button that maps). In a
+//     right-to-left language the box is laid out right to left.
+//  4. `BrowseForFolder` shows the folder picker owned by DialogOwner(Owner) (folders only, titled
+//     "IDS_80000" unless a title is given, opened on InitialFolder when given, creating folders
+//     only with nfShowNewFolderButton) and gives the chosen folder, or empty when cancelled.
 //  5. The Prepare functions set a dialog up exactly as the Show functions do, without running it.
 //  6. Every file dialog of the program is Qt's own (`PrepareFileDialog`, which the folder picker
 //     runs too), the same on every desktop, and shows the dates and sizes of its files in the

@@ -326,8 +326,8 @@ void TD_ReportBase::HandleOnThreadShowPreparedReport() {
             return;
         preview_->frxPreview->SetDocument(document);
         previewShowing_ = true;
-        // The preview belongs to the report's window only while it shows: the report owns it
-        // and may outlive no window, but must not be freed by one.
+        // The preview belongs to the report's window only while it shows: the report owns and
+        // frees it, so no window may keep it as a child to free.
         preview_->setParent(DialogOwner(DialogParent.data()), preview_->windowFlags());
         preview_->exec();
         preview_->setParent(nullptr, preview_->windowFlags());

@@ -7,11 +7,10 @@
 //
 // Contract:
 //  1. Main thread only, inside a QApplication. The prompts are small modal tool windows centred
-//     over the window they belong to (DialogOwner: the owner's window, without one the
-//     program's main window); the typed text is masked and never kept after the
-//     prompt returns it.
+//     over the window they belong to (DialogOwner: the owner's window, without one the program's
+//     main window); the typed text is masked and never kept after the prompt returns it.
 //  2. `TDialogPlayerPrompts` and `TMessageBoxMessages` hold a guarded pointer to their owner: an
-//     owner that went away leaves the dialogs without one.
+//     owner that went away leaves the dialogs to the program's main window.
 #pragma once
 
 #include "player/start/PlayerStartUp.h"
