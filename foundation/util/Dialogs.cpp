@@ -8,6 +8,7 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 
@@ -37,7 +38,24 @@ public:
     }
 };
 
+QPointer<QWidget>& MainDialogOwner() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
 } // namespace
+
+QWidget* DialogOwner(QWidget* Owner) {
+    if (Owner != nullptr)
+        return Owner->window();
+    if (QWidget* main = MainDialogOwner().data())
+        return main;
+    return QApplication::activeWindow();
+}
+
+void SetMainDialogOwner(QWidget* Window) {
+    MainDialogOwner() = Window != nullptr ? Window->window() : nullptr;
+}
 
 void PrepareMessageBox(QMessageBox& box, const QString& text, int kind, int buttons) {
     struct TKind {
@@ -104,7 +122,7 @@ int MessageBoxAnswer(int standardButton) {
 }
 
 int ShowMessageBox(QWidget* owner, const QString& text, int kind, int buttons) {
-    QMessageBox box(owner ? owner->window() : QApplication::activeWindow());
+    QMessageBox box(DialogOwner(owner));
     PrepareMessageBox(box, text, kind, buttons);
     box.exec();
     return MessageBoxAnswer(box.standardButton(box.clickedButton()));
@@ -128,9 +146,9 @@ void PrepareFolderDialog(QFileDialog& dialog, const QString& initialFolder, cons
     dialog.setLayoutDirection(Direction());
 }
 
-QString BrowseForFolder(const QString& initialFolder, const QString& title,
+QString BrowseForFolder(QWidget* owner, const QString& initialFolder, const QString& title,
                         TNewFolderButton newFolderButton) {
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(DialogOwner(owner));
     PrepareFolderDialog(dialog, initialFolder, title, newFolderButton);
     if (dialog.exec() != QDialog::Accepted)
         return QString();

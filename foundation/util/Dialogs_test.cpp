@@ -150,3 +150,20 @@ TEST_F(DialogsTest, FileDialogsWriteDatesAndSizesInTheProgramsLocale) {
     EXPECT_EQ(cell(3), "16/12/2026 05:00");
     QLocale::setDefault(previous);
 }
+
+TEST_F(DialogsTest, ADialogBelongsToItsOwnersWindowElseToTheMainWindow) {
+    QWidget main;
+    QWidget other;
+    auto* panel = new QWidget(&other);
+    EXPECT_EQ(DialogOwner(panel), &other);
+    EXPECT_EQ(DialogOwner(&other), &other);
+    SetMainDialogOwner(new QWidget(&main));
+    EXPECT_EQ(DialogOwner(nullptr), &main);
+    EXPECT_EQ(DialogOwner(panel), &other) << "a caller's own window comes first";
+    {
+        QWidget closed;
+        SetMainDialogOwner(&closed);
+    }
+    EXPECT_EQ(DialogOwner(nullptr), QApplication::activeWindow()) << "a freed main window owns nothing";
+    SetMainDialogOwner(nullptr);
+}

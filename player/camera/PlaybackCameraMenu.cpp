@@ -72,7 +72,7 @@ void TPlaybackCamera::SaveSnapshot() {
         DrawCameraInfoOnImage(image, view.Description, view.FrameInfo.Timestamp);
     DrawWatermarkTexts(image, view.Watermarks, TRect{0, kSnapshotTopMargin, 0, 0});
 
-    QFileDialog dialog(this, GetLocalizedText(QStringLiteral("IDS_25025")));
+    QFileDialog dialog(DialogOwner(this), GetLocalizedText(QStringLiteral("IDS_25025")));
     PrepareFileDialog(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("jpg"));

@@ -245,8 +245,10 @@ TEST_F(PlaybackCameraMetadataTest, UnwritableFileShowsWhyInTheProgramsLanguageAn
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         QStringList boxes;
+        std::vector<TModalOwnership> owners;
         {
             TModalAnswerer answerer([&](QWidget* modal) {
+                owners.push_back(ModalOwnership(modal));
                 if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
                     dialog->selectFile(c.Target);
                     static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
@@ -262,6 +264,12 @@ TEST_F(PlaybackCameraMetadataTest, UnwritableFileShowsWhyInTheProgramsLanguageAn
         EXPECT_EQ(
             boxes,
             QStringList{QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(c.Target, c.Why)});
+        // The file dialog and the box belong to the pane's window.
+        ASSERT_EQ(owners.size(), 2u);
+        for (const TModalOwnership& owner : owners) {
+            EXPECT_EQ(owner.Window, camera->window());
+            EXPECT_EQ(owner.TransientParent, camera->window()->windowHandle());
+        }
     }
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("disco"), QStringLiteral("somente leitura")}));

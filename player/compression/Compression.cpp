@@ -184,7 +184,7 @@ void TCompressionThread::Archive() {
 // ---- Form ---------------------------------------------------------------------------------------
 
 TF_Compression::TF_Compression(QWidget* AOwner, const QString& ArchiverPath)
-    : QDialog(AOwner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QDialog(DialogOwner(AOwner), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       texts_(std::make_unique<TFormTexts>(QStringList{QStringLiteral("TF_Compression")})),
       archiverPath_(ArchiverPath) {
     setWindowTitle(QStringLiteral("Comprimindo arquivos..."));

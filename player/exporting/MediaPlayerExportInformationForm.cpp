@@ -3,7 +3,6 @@
 #include "foundation/util/Dialogs.h"
 #include "ui/controls/FormTexts.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -43,8 +42,8 @@ std::int32_t FromQColor(const QColor& Color) {
 TF_MediaPlayerExportInformation::TF_MediaPlayerExportInformation(
     QWidget* AOwner, const TMediaPlayerExportInformationFormOptions& Options,
     const TMediaPlayerExportInformation& Information)
-    : QDialog(AOwner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), answer_(Information),
-      options_(Options) {
+    : QDialog(DialogOwner(AOwner), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      answer_(Information), options_(Options) {
     setWindowTitle(QStringLiteral("Dados da exportação de mídia"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
@@ -145,7 +144,7 @@ TF_MediaPlayerExportInformation::TF_MediaPlayerExportInformation(
     gbEncryption->setVisible(Options.Contains(esEncryption));
     gbWatermark->setVisible(Options.Contains(esWatermark));
     adjustSize();
-    if (QWidget* main = AOwner != nullptr ? AOwner->window() : QApplication::activeWindow())
+    if (QWidget* main = parentWidget())
         move(main->frameGeometry().center() - rect().center());
 }
 

@@ -106,13 +106,14 @@ TMediaPlayerExportingDialogs DefaultExportingDialogs() {
     dialogs.AskYesNo = [](QWidget* Owner, const QString& Text) {
         return ShowMessageBox(Owner, Text, mbInformation, mbbYesNo) == idYes;
     };
-    dialogs.BrowseForFolder = [](QWidget*, const QString& InitialFolder) {
-        return BrowseForFolder(InitialFolder, QString(), TNewFolderButton::nfShowNewFolderButton);
+    dialogs.BrowseForFolder = [](QWidget* Owner, const QString& InitialFolder) {
+        return BrowseForFolder(Owner, InitialFolder, QString(), TNewFolderButton::nfShowNewFolderButton);
     };
     dialogs.ExportInformation = &ShowExportInformationForm;
+    // Asked without a window: the box that may say where the folder is belongs to the main window.
     dialogs.ShowFolder = [](const QString& Folder) { OpenWithDesktop(nullptr, Folder); };
     dialogs.AskQuestion = [](QWidget* Owner, const QString& Text) {
-        QMessageBox box(Owner ? Owner->window() : QApplication::activeWindow());
+        QMessageBox box(DialogOwner(Owner));
         PrepareMessageBox(box, Text, mbQuestion, mbbYesNo);
         // What the question would undo is not done by a key pressed in passing.
         box.setDefaultButton(QMessageBox::No);

@@ -1,8 +1,8 @@
 #include "player/exportpanel/AVICompressorChoiceForm.h"
 
+#include "foundation/util/Dialogs.h"
 #include "ui/controls/KestSpinEdit.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -23,7 +23,7 @@ constexpr int QualityStep = 100;
 TF_AVICompressorChoice::TF_AVICompressorChoice(QWidget* AOwner,
                                                const std::vector<TAVICompressorEntry>& Compressors,
                                                const TAVICompressorChoice& Choice)
-    : QDialog(AOwner), compressors_(Compressors), choice_(Choice) {
+    : QDialog(DialogOwner(AOwner)), compressors_(Compressors), choice_(Choice) {
     setWindowTitle(QStringLiteral("Compactação de vídeo"));
     setModal(true);
     auto* grid = new QGridLayout(this);
@@ -100,7 +100,8 @@ void TF_AVICompressorChoice::btnOKClick() {
 }
 
 bool ChooseAVICompressor(const std::vector<TAVICompressorEntry>& Compressors, TAVICompressorChoice& Choice) {
-    TF_AVICompressorChoice dialog(QApplication::activeWindow(), Compressors, Choice);
+    // The export asks from no window of its own: the dialog belongs to the main window.
+    TF_AVICompressorChoice dialog(nullptr, Compressors, Choice);
     dialog.exec();
     if (!dialog.Confirmed())
         return false;

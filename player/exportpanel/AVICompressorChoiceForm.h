@@ -3,8 +3,8 @@
 // for it through the chooser that `InstallAVICompressorChoice` puts in place.
 //
 // Contract:
-//  1. A modal dialog of the main thread; `ChooseAVICompressor` shows it over the active window
-//     and frees it before returning.
+//  1. A modal dialog of the main thread; `ChooseAVICompressor` shows it over the program's main
+//     window (DialogOwner) and frees it before returning.
 //  2. The dialog opens on the preset it is given; a compressor that is not offered leaves the
 //     first one selected. OK writes the choice back; a cleared key-frame or data-rate box gives 0
 //     (the compressor's own setting). Cancel leaves the choice untouched and answers false.

@@ -15,6 +15,7 @@
 #include "playback/pipeline/PlaybackExportManager.h"
 #include "player/camera/PlaybackCamera.h"
 #include "player/exporting/ExportingWindowTestSupport.h"
+#include "player/exporting/MediaPlayerExportInformationForm.h"
 #include "player/exporting/MediaPlayerExportProgress.h"
 #include "player/exportpanel/AVICompressorChoiceForm.h"
 #include "player/exportpanel/MediaPlayerExportMP4Options.h"
@@ -31,11 +32,13 @@
 #include "player/window/MediaPlayerWindowTestSupport.h"
 #include "ui/controls/FadeButton.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -391,6 +394,57 @@ TEST_F(ExportToolEndToEndTest, AnMP4ThatCannotBeWrittenIsReportedAsStopped) {
                   QStringLiteral("0 Frames exportadas. Total: 75. Exportação interrompida"));
     }
     EXPECT_EQ(QDir(disc.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// An export as a person runs it, with the program's own dialogs: the format's options, the folder
+// chooser, the export information form, then the end question of an export that went through and
+// the error box of one that could not write its camera's folder. Each belongs to the window.
+TEST_F(ExportToolEndToEndTest, EveryDialogOfAnExportBelongsToTheWindow) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    control_->Dialogs = DefaultExportingDialogs();
+    const auto run = [&] {
+        QStringList seen;
+        Export(panel, QStringLiteral("MP4"), {0}, [&](QWidget* Modal) {
+            const TModalOwnership owner = ModalOwnership(Modal);
+            EXPECT_EQ(owner.Window, window_.data()) << Modal->windowTitle().toStdString();
+            EXPECT_EQ(owner.TransientParent, window_->windowHandle()) << Modal->windowTitle().toStdString();
+            if (auto* options = dynamic_cast<TF_MediaPlayerExportOptionsDialog*>(Modal)) {
+                seen << QStringLiteral("options");
+                options->btnOK->click();
+            } else if (auto* chooser = qobject_cast<QFileDialog*>(Modal)) {
+                seen << QStringLiteral("folder");
+                chooser->setDirectory(target_.path());
+                static_cast<QDialog*>(chooser)->done(QDialog::Accepted);
+            } else if (auto* form = dynamic_cast<TF_MediaPlayerExportInformation*>(Modal)) {
+                seen << QStringLiteral("information");
+                form->btnOKClick();
+            } else if (auto* box = qobject_cast<QMessageBox*>(Modal)) {
+                seen << box->text();
+                if (QAbstractButton* no = box->button(QMessageBox::No))
+                    no->click();
+                else
+                    box->accept();
+            } else {
+                ADD_FAILURE() << "unexpected modal " << Modal->metaObject()->className();
+                static_cast<QDialog*>(Modal)->reject();
+            }
+        });
+        return seen;
+    };
+    const QStringList before{QStringLiteral("options"), QStringLiteral("folder"),
+                             QStringLiteral("information")};
+    EXPECT_EQ(run(), before + QStringList{kSuccess});
+    // A file stands where the camera's folder goes.
+    QDir(PeriodRoot(panel)).removeRecursively();
+    QDir().mkpath(PeriodRoot(panel));
+    QFile blocker(PeriodRoot(panel) + QStringLiteral("S1_Cam1"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QStringList failed = run();
+    ASSERT_EQ(failed.size(), 4);
+    EXPECT_EQ(failed.mid(0, 3), before);
+    EXPECT_TRUE(failed[3].startsWith(QStringLiteral("Erro ao exportar o arquivo MP4 da câmera Cam1: ")))
+        << failed[3].toStdString();
 }
 
 // After a shorter period was played from the Time panel (stop, "Personalizado" 12:00:01 to

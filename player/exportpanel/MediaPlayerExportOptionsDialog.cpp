@@ -1,5 +1,6 @@
 #include "player/exportpanel/MediaPlayerExportOptionsDialog.h"
 
+#include "foundation/util/Dialogs.h"
 #include "ui/controls/KestSpinEdit.h"
 
 #include <QCheckBox>
@@ -12,7 +13,7 @@
 #include <QVBoxLayout>
 
 TF_MediaPlayerExportOptionsDialog::TF_MediaPlayerExportOptionsDialog(QWidget* AOwner, const QString& Caption)
-    : QDialog(AOwner) {
+    : QDialog(DialogOwner(AOwner)) {
     setWindowTitle(Caption);
     setModal(true);
     auto* layout = new QVBoxLayout(this);

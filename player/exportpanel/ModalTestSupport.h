@@ -2,12 +2,15 @@
 // test shows and waits for, once their event loop runs.
 #pragma once
 
+#include "foundation/util/Dialogs.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,37 @@ private:
     std::function<void(QWidget*)> action_;
     QTimer timer_;
     int count_ = 0;
+};
+
+// The window a shown modal widget belongs to: its parent's top-level window and the transient
+// parent that a window manager keeps it in front of.
+struct TModalOwnership {
+    QWidget* Window = nullptr;
+    QWindow* TransientParent = nullptr;
+};
+
+inline TModalOwnership ModalOwnership(const QWidget* Modal) {
+    return {Modal->parentWidget() ? Modal->parentWidget()->window() : nullptr,
+            Modal->windowHandle() ? Modal->windowHandle()->transientParent() : nullptr};
+}
+
+// A shown window with a panel inside it, named the program's main window, and beside it a second
+// shown window, as the start form stays open beside the player's window, that is the active one.
+class TOwnerWindows {
+public:
+    TOwnerWindows() {
+        Window.resize(800, 600);
+        Panel = new QWidget(&Window);
+        Window.show();
+        SetMainDialogOwner(&Window);
+        Start.show();
+        QApplication::setActiveWindow(&Start);
+    }
+    ~TOwnerWindows() { SetMainDialogOwner(nullptr); }
+
+    QWidget Window;
+    QWidget* Panel = nullptr;
+    QWidget Start;
 };
 
 // Answers every message box with its default button and keeps the texts shown.

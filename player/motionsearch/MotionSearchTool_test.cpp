@@ -11,6 +11,7 @@
 #include "playback/search/MotionSearchTestSupport.h"
 #include "player/camera/PlaybackCamera.h"
 #include "player/camera/PlaybackPoolsTestSupport.h"
+#include "player/exportpanel/ModalTestSupport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
@@ -18,6 +19,7 @@
 #include "ui/controls/FadeButton.h"
 #include "ui/timeline/TimelineToolPanel.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -360,6 +362,55 @@ TEST_F(MotionSearchTool, ASearchDrivenThroughThePanelMarksTheSecondsWithMotionOn
     EXPECT_EQ(Level(1, 15), 0);
     EXPECT_EQ(panel.lblStatus->text(), QString());
     EXPECT_EQ(panel.prbMotionSearchProgress->value(), 0);
+}
+
+// The boxes of the tool as the program shows them, not replaced: each one belongs to the window,
+// so that a window manager keeps it in front of the window, which refuses clicks while it shows.
+// The panel's own error box, two searches with a confirmed clear between them, as a person runs
+// them one after the other.
+TEST_F(MotionSearchTool, EveryBoxOfTheToolBelongsToTheWindow) {
+    tool_->Dialogs = DefaultMotionSearchDialogs();
+    window_->OpenToolPanel(mtMotionSearch);
+    TF_MediaPlayerToolPanelMotionSearch& panel = Panel();
+    std::vector<std::pair<QString, TModalOwnership>> seen;
+    TModalAnswerer answerer([&](QWidget* Modal) {
+        auto* box = qobject_cast<QMessageBox*>(Modal);
+        ASSERT_NE(box, nullptr) << Modal->metaObject()->className();
+        seen.emplace_back(box->text(), ModalOwnership(box));
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+            yes->click();
+        else
+            box->accept();
+    });
+    const auto search = [&] {
+        const std::size_t boxes = seen.size();
+        panel.btnStartSearch->click();
+        ASSERT_TRUE(Until([&] { return seen.size() > boxes && !Manager().Searching(); }));
+    };
+    // No camera checked: the panel's own error box.
+    panel.btnStartSearch->click();
+    ASSERT_TRUE(Until([&] { return seen.size() == 1; }));
+    window_->OpenToolPanel(mtMotionSearch);
+    panel.clbCameras->item(0)->setCheckState(Qt::Checked);
+    panel.clbCameras->item(1)->setCheckState(Qt::Checked);
+    search();
+    window_->OpenToolPanel(mtMotionSearch);
+    panel.btnClearData->click();
+    search();
+
+    const QString end = QStringLiteral("A pesquisa de movimento foi concluída");
+    const QStringList expected{
+        QStringLiteral("Você precisa selecionar pelo menos uma câmera para realizar a pesquisa de movimento"),
+        end, QStringLiteral("Você deseja realmente limpar os dados de movimento das câmeras selecionadas?"),
+        end};
+    ASSERT_EQ(seen.size(), std::size_t(expected.size()));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const auto& [text, owner] = seen[i];
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(text, expected[int(i)]);
+        EXPECT_EQ(owner.Window, window_);
+        EXPECT_EQ(owner.TransientParent, window_->windowHandle());
+    }
 }
 
 } // namespace

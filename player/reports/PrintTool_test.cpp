@@ -10,6 +10,7 @@
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/reports/MediaPlayerToolPanelHandlerPrint.h"
 #include "player/reports/ReportExport.h"
+#include "player/reports/ReportPreview.h"
 #include "player/reports/ReportTestSupport.h"
 #include "player/window/MediaPlayerStandInCameraTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
@@ -236,4 +237,34 @@ TEST_F(PrintToolTest, AnExportThatFailsSaysWhyAndLeavesNoProgressBehind) {
     }
     EXPECT_EQ(handler_->Reports, 2);
     EXPECT_EQ(QDir(disc.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// The report's dialogs as a person meets them after "Imprimir": the report's own dialog, and the
+// preview it opens, which the report makes before it knows its window; both belong to the window.
+TEST_F(PrintToolTest, TheReportDialogAndItsPreviewBelongToTheWindow) {
+    Open(1);
+    handler_->RunTheReport = true;
+    std::vector<std::pair<QString, TModalOwnership>> seen;
+    TModalAnswerer answerer([&](QWidget* Modal) {
+        seen.emplace_back(QString::fromLatin1(Modal->metaObject()->className()), ModalOwnership(Modal));
+        if (auto* dialog = dynamic_cast<TF_ReportExport*>(Modal)) {
+            seen.back().first = QStringLiteral("TF_ReportExport");
+            dialog->rbView->setChecked(true);
+            dialog->btnOK->click();
+        } else if (auto* preview = dynamic_cast<TF_ReportPreview*>(Modal)) {
+            seen.back().first = QStringLiteral("TF_ReportPreview");
+            preview->reject();
+        } else if (auto* other = qobject_cast<QDialog*>(Modal)) {
+            other->reject();
+        }
+    });
+    Print(QStringLiteral("E"), QStringLiteral("O"), QString());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, QStringLiteral("TF_ReportExport"));
+    EXPECT_EQ(seen[1].first, QStringLiteral("TF_ReportPreview"));
+    for (const auto& [name, owner] : seen) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(owner.Window, window_.data());
+        EXPECT_EQ(owner.TransientParent, window_->windowHandle());
+    }
 }

@@ -5,6 +5,7 @@
 #include "foundation/fs/PrivateFolder.h"
 #include "foundation/threads/DeferredExecute.h"
 #include "foundation/threads/SimpleThread.h"
+#include "foundation/util/Dialogs.h"
 #include "platform/base/Exception.h"
 #include "player/reports/ReportAuthenticationFile.h"
 #include "player/reports/ReportPreview.h"
@@ -325,7 +326,11 @@ void TD_ReportBase::HandleOnThreadShowPreparedReport() {
             return;
         preview_->frxPreview->SetDocument(document);
         previewShowing_ = true;
+        // The preview belongs to the report's window only while it shows: the report owns and
+        // frees it, so no window may keep it as a child to free.
+        preview_->setParent(DialogOwner(DialogParent.data()), preview_->windowFlags());
         preview_->exec();
+        preview_->setParent(nullptr, preview_->windowFlags());
         previewShowing_ = false;
         preview_->frxPreview->SetDocument(nullptr);
         if (completePending_)

@@ -101,7 +101,7 @@ TF_ReportExport::TF_ReportExport(QWidget* AOwner, TReportLogo* ReportLogo, bool 
                                  TGetExportationOptionsEvent HandleOnGetExportationOptions,
                                  TExecuteReportEvent HandleOnExecuteReport,
                                  TCancelReportEvent HandleOnCancelReport)
-    : QDialog(AOwner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(DialogOwner(AOwner), Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       texts_(std::make_unique<TFormTexts>(QStringList{QStringLiteral("TF_ReportExport")})),
       reportLogo_(ReportLogo), loadingLogoFromFile_(LoadingLogoFromFile),
       handleOnGetExportationOptions_(std::move(HandleOnGetExportationOptions)),

@@ -10,7 +10,7 @@
 #include <QToolButton>
 
 TF_LocalPlaybackDirectory::TF_LocalPlaybackDirectory(QWidget* Owner)
-    : QDialog(Owner), lblDirectory(new QLabel(this)), edtDirectory(new QLineEdit(this)),
+    : QDialog(DialogOwner(Owner)), lblDirectory(new QLabel(this)), edtDirectory(new QLineEdit(this)),
       cbSelect(new QToolButton(this)), btnOK(new QPushButton(this)), btnCancel(new QPushButton(this)),
       tsiLang_(std::make_unique<TFormTexts>(QStringList{QStringLiteral("TF_LocalPlaybackDirectory")},
                                             ProgramTranslationDispatcher())) {
@@ -47,7 +47,7 @@ void TF_LocalPlaybackDirectory::ApplyTexts() {
 
 void TF_LocalPlaybackDirectory::cbSelectClick() {
     const QString folder =
-        BrowseForFolder(edtDirectory->text(), QString(), TNewFolderButton::nfHideNewFolderButton);
+        BrowseForFolder(this, edtDirectory->text(), QString(), TNewFolderButton::nfHideNewFolderButton);
     if (!folder.isEmpty())
         edtDirectory->setText(folder);
 }

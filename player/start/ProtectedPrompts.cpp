@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 TPasswordPrompt::TPasswordPrompt(QWidget* Owner, const QString& FormClass)
-    : QDialog(Owner),
+    : QDialog(DialogOwner(Owner)),
       texts_(std::make_unique<TFormTexts>(QStringList{FormClass}, ProgramTranslationDispatcher())) {
     setWindowFlag(Qt::Tool);
     setModal(true);

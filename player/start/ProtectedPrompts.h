@@ -7,10 +7,10 @@
 //
 // Contract:
 //  1. Main thread only, inside a QApplication. The prompts are small modal tool windows centred
-//     over their owner (or the active window); the typed text is masked and never kept after the
-//     prompt returns it.
+//     over the window they belong to (DialogOwner: the owner's window, without one the program's
+//     main window); the typed text is masked and never kept after the prompt returns it.
 //  2. `TDialogPlayerPrompts` and `TMessageBoxMessages` hold a guarded pointer to their owner: an
-//     owner that went away leaves the dialogs without one.
+//     owner that went away leaves the dialogs to the program's main window.
 #pragma once
 
 #include "player/start/PlayerStartUp.h"
@@ -77,7 +77,7 @@ class TDialogPlayerPrompts : public IPlayerPrompts {
 public:
     explicit TDialogPlayerPrompts(QWidget* Owner = nullptr) : owner_(Owner) {}
     TResultProtectedExport ShowProtectedExportPrompt() override;
-    // Without an owner, as playback asks from anywhere in the program.
+    // Owned by the program's main window, as playback asks from no window of its own.
     TResultProtectedRecordings ShowProtectedRecordingPrompt() override;
 
 private:

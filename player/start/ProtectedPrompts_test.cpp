@@ -1,5 +1,6 @@
 #include "player/start/ProtectedPrompts.h"
 
+#include "player/exportpanel/ModalTestSupport.h"
 #include "ui/controls/FormTexts.h"
 
 #include <QLabel>
@@ -52,4 +53,37 @@ TEST(ProtectedPrompts, TextsComeFromTheTranslationTable) {
     EXPECT_EQ(text->text(), QStringLiteral("Password:"));
     EXPECT_EQ(prompt.btnOK->text(), QStringLiteral("Go"));
     EXPECT_EQ(prompt.btnCancel->text(), QStringLiteral("Cancel"));
+}
+
+// A prompt asked for a form belongs to that form; the recording's prompt, which playback asks from
+// no window of its own, belongs to the program's main window, even while another one is active.
+TEST(ProtectedPrompts, EachPromptBelongsToTheWindowItIsAskedFor) {
+    TOwnerWindows windows;
+    struct TCase {
+        const char* Name;
+        std::function<void()> Ask;
+        const QWidget* Window;
+    };
+    const TCase cases[] = {
+        {"export password of the start form",
+         [&] { TDialogPlayerPrompts(&windows.Start).ShowProtectedExportPrompt(); }, &windows.Start},
+        {"recording password during playback", [] { TDialogPlayerPrompts().ShowProtectedRecordingPrompt(); },
+         &windows.Window},
+        {"wrong password box of the start form",
+         [&] { TMessageBoxMessages(&windows.Start).ShowError(QStringLiteral("Senha")); }, &windows.Start},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TModalOwnership> seen;
+        {
+            TModalAnswerer answerer([&](QWidget* Modal) {
+                seen.push_back(ModalOwnership(Modal));
+                static_cast<QDialog*>(Modal)->reject();
+            });
+            c.Ask();
+        }
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].Window, c.Window);
+        EXPECT_EQ(seen[0].TransientParent, c.Window->windowHandle());
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "domain/objects/SystemObjects.h"
 #include "foundation/threads/DeferredExecute.h"
+#include "foundation/util/Dialogs.h"
 #include "foundation/util/PackedStrings.h"
 #include "platform/base/ProcessMemory.h"
 #include "playback/control/PlaybackControlManager.h"
@@ -720,6 +721,9 @@ TF_MediaPlayer* ShowMediaPlayer(QWidget* Owner, const TMediaPlayerOptions& Optio
     }
     auto* window = new TF_MediaPlayer(Options, Cameras, std::move(CameraFactory), MonotonicClock(), Parts);
     CurrentWindow() = window;
+    // Dialogs asked for by parts without a window of their own (playback's password prompt, the
+    // export's compressor choice) belong to this window.
+    SetMainDialogOwner(window);
     window->SetProgramFolder(ProgramFolder);
     window->SetSnapshotFolder(SnapshotFolder);
     const QList<QScreen*> screens = QGuiApplication::screens();

@@ -4,7 +4,6 @@
 #include "foundation/util/Dialogs.h"
 #include "platform/base/Format.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -38,7 +37,7 @@ void OpenWithDesktop(QWidget* Owner, const QString& Path) {
     const bool opened = DesktopOpener() ? DesktopOpener()(url) : QDesktopServices::openUrl(url);
     if (opened)
         return;
-    QMessageBox box(Owner ? Owner->window() : QApplication::activeWindow());
+    QMessageBox box(DialogOwner(Owner));
     PrepareNotOpenedBox(box, Path);
     box.exec();
 }

@@ -6,8 +6,8 @@
 //  1. Main thread only, inside a QApplication.
 //  2. When no program of the desktop takes the file or folder (the services answer that they could
 //     not open it, as on a machine without a desktop), an information box owned by Owner's window
-//     (or the active window) says where it is, with the path selectable so that it can be copied.
-//     The box is modal; nothing raises.
+//     (DialogOwner: without an owner, the program's main window) says where it is, with the path
+//     selectable so that it can be copied. The box is modal; nothing raises.
 //  3. The opener can be replaced (tests): it answers whether a program took the URL.
 #pragma once
 

@@ -20,7 +20,7 @@ constexpr int kFrameMargin = 4;
 TF_ScreenObjectSelectionRepository::TF_ScreenObjectSelectionRepository(
     QWidget* AOwner, const TScreenObjectSelectionRepositoryData& Objects,
     TScreenObjectDisplayStyle ObjectDisplayStyle)
-    : QDialog(AOwner, Qt::Tool), btnOK(new QPushButton(this)), btnCancel(new QPushButton(this)),
+    : QDialog(DialogOwner(AOwner), Qt::Tool), btnOK(new QPushButton(this)), btnCancel(new QPushButton(this)),
       frmScreenObjects(new TF_ScreenObjectSelectionList(this)), objects_(Objects),
       displayStyle_(ObjectDisplayStyle),
       texts_(std::make_unique<TFormTexts>(QStringList{QStringLiteral("TF_ScreenObjectSelectionRepository")},

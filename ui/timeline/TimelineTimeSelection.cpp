@@ -29,7 +29,7 @@ QRect PlaceTimeSelectionDialog(QPoint Pointer, QSize Size, const QRect& WorkArea
 }
 
 TF_TimelineTimeSelection::TF_TimelineTimeSelection(QWidget* AOwner, const TTimelineTimeData& Data)
-    : QDialog(AOwner), lblInitialTime(new QLabel(this)), lblFinalTime(new QLabel(this)),
+    : QDialog(DialogOwner(AOwner)), lblInitialTime(new QLabel(this)), lblFinalTime(new QLabel(this)),
       deInitialDate(new TKestDateTimePicker(this)), deFinalDate(new TKestDateTimePicker(this)),
       tpInitialTime(new TKestTimeEdit(this)), tpFinalTime(new TKestTimeEdit(this)),
       btnOK(new QPushButton(this)), btnCancel(new QPushButton(this)),
