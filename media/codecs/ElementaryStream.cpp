@@ -4,6 +4,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <algorithm>
+
 TVideoFrame TElementaryFrame::VideoFrame() const {
     TVideoFrame frame;
     frame.Data = reinterpret_cast<const uint8_t*>(Data.constData());
@@ -46,38 +48,64 @@ bool IsH263IntraPicture(const uint8_t* data, int size) {
 
 } // namespace
 
+TElementaryStreamSplitter::TElementaryStreamSplitter(TVideoCompressionType compression)
+    : compression_(compression) {
+    const TCodecCodes codes = CodesOf(compression);
+    if (codes.Codec == AV_CODEC_ID_NONE)
+        return;
+    keyFrame_ = codes.KeyFrame;
+    parser_ = av_parser_init(codes.Codec);
+    context_ = avcodec_alloc_context3(avcodec_find_decoder(codes.Codec));
+}
+
+TElementaryStreamSplitter::~TElementaryStreamSplitter() {
+    avcodec_free_context(&context_);
+    av_parser_close(parser_);
+}
+
+bool TElementaryStreamSplitter::Feed(const QByteArray& Bytes, const TTakeFrame& Take) {
+    if (!Valid())
+        return true;
+    // The parser may read a little past the data it is given.
+    std::vector<uint8_t> padded(std::size_t(Bytes.size()) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    std::copy(Bytes.begin(), Bytes.end(), padded.begin());
+    const uint8_t* data = padded.data();
+    int left = int(Bytes.size());
+    // Without data the parser gives the frame it holds: only at the end of the stream.
+    const bool last = Bytes.isEmpty();
+    while (last || left > 0) {
+        uint8_t* out = nullptr;
+        int outSize = 0;
+        const int used = av_parser_parse2(parser_, context_, &out, &outSize, last ? nullptr : data, left,
+                                          AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        data += used;
+        left -= used;
+        if (outSize > 0) {
+            bool key = parser_->key_frame == 1 || parser_->pict_type == AV_PICTURE_TYPE_I;
+            if (compression_ == vcH263)
+                key = IsH263IntraPicture(out, outSize);
+            if (compression_ == vcJPEG)
+                key = true;
+            if (!Take({QByteArray(reinterpret_cast<const char*>(out), outSize),
+                       static_cast<uint16_t>(keyFrame_ + (key ? 0 : 1))}))
+                return false;
+        }
+        if (last)
+            break;
+    }
+    return true;
+}
+
 std::vector<TElementaryFrame> SplitElementaryStream(TVideoCompressionType compression,
                                                     const QByteArray& stream) {
     std::vector<TElementaryFrame> frames;
-    const TCodecCodes codes = CodesOf(compression);
-    if (codes.Codec == AV_CODEC_ID_NONE)
-        return frames;
-    AVCodecParserContext* parser = av_parser_init(codes.Codec);
-    AVCodecContext* context = avcodec_alloc_context3(avcodec_find_decoder(codes.Codec));
-    if (parser && context) {
-        const auto* data = reinterpret_cast<const uint8_t*>(stream.constData());
-        int left = static_cast<int>(stream.size());
-        // The last call, with no data, flushes the parser's last frame.
-        for (bool flushed = false; !flushed;) {
-            uint8_t* out = nullptr;
-            int outSize = 0;
-            const int used = av_parser_parse2(parser, context, &out, &outSize, left > 0 ? data : nullptr,
-                                              left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-            flushed = left == 0;
-            data += used;
-            left -= used;
-            if (outSize <= 0)
-                continue;
-            bool key = parser->key_frame == 1 || parser->pict_type == AV_PICTURE_TYPE_I;
-            if (compression == vcH263)
-                key = IsH263IntraPicture(out, outSize);
-            if (compression == vcJPEG)
-                key = true;
-            frames.push_back({QByteArray(reinterpret_cast<const char*>(out), outSize),
-                              static_cast<uint16_t>(codes.KeyFrame + (key ? 0 : 1))});
-        }
-    }
-    avcodec_free_context(&context);
-    av_parser_close(parser);
+    TElementaryStreamSplitter splitter(compression);
+    const TElementaryStreamSplitter::TTakeFrame take = [&frames](const TElementaryFrame& Frame) {
+        frames.push_back(Frame);
+        return true;
+    };
+    if (!stream.isEmpty())
+        splitter.Feed(stream, take);
+    splitter.Feed({}, take);
     return frames;
 }

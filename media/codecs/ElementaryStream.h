@@ -9,6 +9,9 @@
 #include "media/frames/MediaFrame.h"
 
 #include <QByteArray>
+
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 struct TElementaryFrame {
@@ -22,3 +25,31 @@ struct TElementaryFrame {
 // The frames of `stream`; empty for a compression without a parser (none, JPEG 2000, MxPEG).
 std::vector<TElementaryFrame> SplitElementaryStream(TVideoCompressionType compression,
                                                     const QByteArray& stream);
+
+struct AVCodecContext;
+struct AVCodecParserContext;
+
+// Splits a stream given in pieces, as it comes from an encoder, into the same frames with the
+// same codes as SplitElementaryStream gives for the whole stream. Owned by its caller, used on
+// one thread at a time.
+class TElementaryStreamSplitter {
+public:
+    using TTakeFrame = std::function<bool(const TElementaryFrame& Frame)>;
+
+    explicit TElementaryStreamSplitter(TVideoCompressionType compression);
+    ~TElementaryStreamSplitter();
+    TElementaryStreamSplitter(const TElementaryStreamSplitter&) = delete;
+    TElementaryStreamSplitter& operator=(const TElementaryStreamSplitter&) = delete;
+
+    // False for a compression without a parser: Feed then gives nothing.
+    bool Valid() const { return parser_ != nullptr && context_ != nullptr; }
+    // Hands Take every frame that Bytes complete; empty Bytes end the stream and give its last
+    // frame. False as soon as Take refuses one.
+    bool Feed(const QByteArray& Bytes, const TTakeFrame& Take);
+
+private:
+    TVideoCompressionType compression_;
+    std::uint16_t keyFrame_ = 0;
+    AVCodecParserContext* parser_ = nullptr;
+    AVCodecContext* context_ = nullptr;
+};

@@ -12,10 +12,6 @@
 #include <QFile>
 #include <QProcess>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -29,57 +25,6 @@ using namespace std::chrono_literals;
 // A virtual step waits this long in real time for the driver and the decoder before the harness
 // moves the clock anyway, so that a request that is never answered cannot hang a run.
 constexpr auto StallLimit = 10s;
-
-// Splits a raw H.264 stream given in pieces into its pictures, as SplitElementaryStream splits a
-// whole one (libavcodec's parser finds where each picture ends), with the same frame-type codes.
-class TH264PictureSplitter {
-public:
-    TH264PictureSplitter()
-        : parser_(av_parser_init(AV_CODEC_ID_H264)),
-          context_(avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264))) {}
-    ~TH264PictureSplitter() {
-        av_parser_close(parser_);
-        avcodec_free_context(&context_);
-    }
-    TH264PictureSplitter(const TH264PictureSplitter&) = delete;
-    TH264PictureSplitter& operator=(const TH264PictureSplitter&) = delete;
-
-    bool Valid() const { return parser_ && context_; }
-
-    // Hands Take every picture that Bytes complete; empty Bytes end the stream and give its last
-    // picture. False as soon as Take refuses one.
-    bool Feed(const QByteArray& Bytes, const TTakePicture& Take) {
-        // The parser may read a little past the data it is given.
-        std::vector<std::uint8_t> padded(std::size_t(Bytes.size()) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-        std::copy(Bytes.begin(), Bytes.end(), padded.begin());
-        const std::uint8_t* data = padded.data();
-        int left = int(Bytes.size());
-        // Without data the parser gives what it holds: only at the end of the stream.
-        const bool last = Bytes.isEmpty();
-        while (last || left > 0) {
-            std::uint8_t* out = nullptr;
-            int outSize = 0;
-            const int used = av_parser_parse2(parser_, context_, &out, &outSize, last ? nullptr : data, left,
-                                              AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-            data += used;
-            left -= used;
-            if (outSize > 0) {
-                const bool key = parser_->key_frame == 1 || parser_->pict_type == AV_PICTURE_TYPE_I;
-                if (!Take({QByteArray(reinterpret_cast<const char*>(out), outSize),
-                           std::uint16_t(key ? H264KeyFrameType : H264KeyFrameType + 1)}))
-                    return false;
-            }
-            if (last)
-                break;
-        }
-        return true;
-    }
-
-private:
-    static constexpr std::uint16_t H264KeyFrameType = 300;
-    AVCodecParserContext* parser_;
-    AVCodecContext* context_;
-};
 
 } // namespace
 
@@ -117,7 +62,7 @@ TDateTime THarnessExport::FrameTime(int Index, int Camera) const {
 
 bool StreamEncodedPictures(const QStringList& Arguments, int Count, std::int64_t Pixels,
                            const TTakePicture& Take, const std::function<bool()>& Stopped, QString& Error) {
-    TH264PictureSplitter splitter;
+    TElementaryStreamSplitter splitter(vcH264);
     if (!splitter.Valid()) {
         Error = QStringLiteral("no H.264 stream parser");
         return false;
