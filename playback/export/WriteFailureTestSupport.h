@@ -51,55 +51,21 @@ inline QString MakeReadOnlyFolder(const QString& Parent, const QString& Name) {
     return folder;
 }
 
-// A folder on a read-only file system, named Name in Parent. Where the process may mount (root with
-// the right to), it is a small empty file system of its own mounted read-only, which refuses every
-// writer with the system's own "read-only file system". Where it may not (CI's containers), it is a
-// read-only folder whose refusals the write check is told to take for a read-only file system
-// (SetReadOnlyFileSystemStandIn): the writers then meet a refused permission, so a test writes into
-// it under a TWithoutRootPrivileges, which the mounted form refuses as well. Mounted() says which
-// form the test got.
-class TReadOnlyFileSystem {
-public:
-    TReadOnlyFileSystem(const QString& Parent, const QString& Name) : path_(QDir(Parent).filePath(Name)) {
-        QDir().mkpath(path_);
-        mounted_ = ::mount("kestrova-read-only", QFile::encodeName(path_).constData(), "tmpfs",
-                           MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64k,mode=0755") == 0;
-        if (mounted_)
-            return;
-        MakeReadOnlyFolder(Parent, Name);
-        SetReadOnlyFileSystemStandIn(path_);
-    }
-    ~TReadOnlyFileSystem() {
-        if (mounted_) {
-            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
-            return;
-        }
-        SetReadOnlyFileSystemStandIn(QString());
-        QFile::setPermissions(path_,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    TReadOnlyFileSystem(const TReadOnlyFileSystem&) = delete;
-    TReadOnlyFileSystem& operator=(const TReadOnlyFileSystem&) = delete;
-
-    const QString& Path() const { return path_; }
-    bool Mounted() const { return mounted_; }
-
-private:
-    QString path_;
-    bool mounted_ = false;
-};
-
-// A folder on a small file system of its own, Kilobytes in size, named Name in Parent: writers
-// run out of room there as on a full disk. Only where the process may mount (root with the right
-// to); Mounted() says whether it could, and a test without it has nothing to try.
+// A folder on a small file system of its own, Kilobytes in size, named Name in Parent, writable
+// (writers run out of room there as on a full disk) or read-only (every writer meets the system's
+// own "read-only file system"). Only where the process may mount (root with the right to);
+// Mounted() says whether it could, and a test without it has nothing to try there.
 class TSmallFileSystem {
 public:
-    TSmallFileSystem(const QString& Parent, const QString& Name, int Kilobytes)
+    enum TAccess { fsWritable, fsReadOnly };
+
+    TSmallFileSystem(const QString& Parent, const QString& Name, int Kilobytes, TAccess Access = fsWritable)
         : path_(QDir(Parent).filePath(Name)) {
         QDir().mkpath(path_);
-        const QByteArray options = "size=" + QByteArray::number(Kilobytes) + "k,mode=0777";
-        mounted_ = ::mount("kestrova-small", QFile::encodeName(path_).constData(), "tmpfs",
-                           MS_NOSUID | MS_NODEV | MS_NOEXEC, options.constData()) == 0;
+        const QByteArray options = "size=" + QByteArray::number(Kilobytes) + "k,mode=0755";
+        mounted_ = ::mount("kestrova-test", QFile::encodeName(path_).constData(), "tmpfs",
+                           (Access == fsReadOnly ? MS_RDONLY : 0) | MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                           options.constData()) == 0;
     }
     ~TSmallFileSystem() {
         if (mounted_)
@@ -114,4 +80,37 @@ public:
 private:
     QString path_;
     bool mounted_ = false;
+};
+
+// A folder on a read-only file system, named Name in Parent. Where the process may mount (root with
+// the right to), it is a small empty file system of its own mounted read-only, which refuses every
+// writer with the system's own "read-only file system". Where it may not (CI's containers), it is a
+// read-only folder whose refusals the write check is told to take for a read-only file system
+// (SetReadOnlyFileSystemStandIn): the writers then meet a refused permission, so a test writes into
+// it under a TWithoutRootPrivileges, which the mounted form refuses as well. Mounted() says which
+// form the test got.
+class TReadOnlyFileSystem {
+public:
+    TReadOnlyFileSystem(const QString& Parent, const QString& Name)
+        : disc_(Parent, Name, 64, TSmallFileSystem::fsReadOnly) {
+        if (disc_.Mounted())
+            return;
+        MakeReadOnlyFolder(Parent, Name);
+        SetReadOnlyFileSystemStandIn(Path());
+    }
+    ~TReadOnlyFileSystem() {
+        if (disc_.Mounted())
+            return;
+        SetReadOnlyFileSystemStandIn(QString());
+        QFile::setPermissions(Path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    TReadOnlyFileSystem(const TReadOnlyFileSystem&) = delete;
+    TReadOnlyFileSystem& operator=(const TReadOnlyFileSystem&) = delete;
+
+    const QString& Path() const { return disc_.Path(); }
+    bool Mounted() const { return disc_.Mounted(); }
+
+private:
+    TSmallFileSystem disc_;
 };

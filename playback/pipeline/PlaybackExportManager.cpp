@@ -17,7 +17,7 @@ void TPlaybackExportSynchronizationRecord::Reset() {
     LastCountedFrame = -1;
     Started = false;
     Completed = false;
-    LastWrittenTime = 0;
+    Pictures = false;
 }
 
 int TPlaybackExportSynchronizationRecordList::Add(TPlaybackExportingLayer* Layer) {
@@ -163,6 +163,7 @@ void TPlaybackExportManager::BeginLocating(int Index, std::int32_t RecordCount) 
     record.ExportState = empty ? esExportEnded : esRequestingStartFrame;
     // A camera without recordings holds all the period has of it: nothing.
     record.Completed = empty;
+    record.Pictures = record.ExportLayer->GetPlaybackSessionInfo().Data.MediaKind == mkVideo;
     Records.SetItem(Index, record);
     if (!empty)
         record.ExportLayer->RequestLocate(Config.InitialTime);
@@ -184,37 +185,31 @@ void TPlaybackExportManager::ExportReadingOpened(TPlaybackExportingLayer* Layer,
     CheckAllEnded();
 }
 
-bool TPlaybackExportManager::CountsFrames(const TPlaybackExportSynchronizationRecord& Record) {
-    return Record.ExportLayer->GetPlaybackSessionInfo().Data.MediaKind == mkVideo;
-}
-
 void TPlaybackExportManager::DecideEnd(bool GracefullyEnded) {
-    // The layers' writing has ended: what they wrote after their last report counts too.
-    for (int i = 0; i < Records.Count(); ++i) {
-        TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
-        const std::int64_t last =
-            std::min(record.ExportLayer->LastWrittenFrame(), std::int64_t(record.EndFrame.FrameNum));
-        if (record.ExportState != esExporting || last <= record.LastCountedFrame ||
-            last < record.StartFrame.FrameNum)
-            continue;
-        if (CountsFrames(record))
-            ExportedFrames += last - std::max(record.LastCountedFrame, record.StartFrame.FrameNum - 1);
-        record.LastCountedFrame = last;
-        record.LastWrittenTime = record.ExportLayer->LastWrittenTime();
-        Records.SetItem(i, record);
-    }
     bool whole = true;
-    // The pictures of every camera are held up to the earliest time a camera still exporting got
-    // to; one that wrote nothing yet holds nothing before its first frame.
+    // Every camera holds its pictures up to the earliest time a camera that did not complete got
+    // to. The layers' writing has ended: what they wrote after their last report counts too. One
+    // that wrote nothing of the period yet holds nothing before its first frame; while a camera
+    // was still being located, nothing was asked for.
     const std::int64_t initial = DateTimeToMilliseconds(Config.InitialTime);
     std::int64_t held = DateTimeToMilliseconds(Config.FinalTime);
-    for (const TPlaybackExportSynchronizationRecord& record : Records) {
+    for (int i = 0; i < Records.Count(); ++i) {
+        TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
         whole = whole && record.Completed;
-        if (record.Completed || !CountsFrames(record))
+        const TPlaybackExportingLayer* layer = record.ExportLayer;
+        const std::int64_t last = std::min(layer->LastWrittenFrame(), std::int64_t(record.EndFrame.FrameNum));
+        if (last > record.LastCountedFrame && last >= record.StartFrame.FrameNum) {
+            if (record.Pictures)
+                ExportedFrames += last - std::max(record.LastCountedFrame, record.StartFrame.FrameNum - 1);
+            record.LastCountedFrame = last;
+            Records.SetItem(i, record);
+        }
+        const bool located = record.ExportState == esExporting || record.ExportState == esExportEnded;
+        if (record.Completed || (located && !record.Pictures))
             continue;
         std::int64_t reached = initial - 1;
-        if (record.LastWrittenTime > 0)
-            reached = DateTimeToMilliseconds(record.LastWrittenTime);
+        if (located && record.LastCountedFrame >= record.StartFrame.FrameNum)
+            reached = DateTimeToMilliseconds(layer->LastWrittenTime());
         else if (record.ExportState == esExporting)
             reached = DateTimeToMilliseconds(record.StartFrame.Timestamp) - 1;
         held = std::min(held, reached);
@@ -334,7 +329,7 @@ void TPlaybackExportManager::FrameLocated(TPlaybackExportingLayer* Layer, TPlayb
                         first <= DateTimeToMilliseconds(Config.FinalTime);
     if (span >= 0 && record.StartFrame.FrameNum >= 0 && inside) {
         record.ExportState = esExporting;
-        if (CountsFrames(record))
+        if (record.Pictures)
             TotalFrames += span + 1;
         Records.SetItem(index, record);
         Schedule();
@@ -459,9 +454,8 @@ void TPlaybackExportManager::FrameExported(TPlaybackExportingLayer* Layer, TPlay
         if (Metadata.FrameNum >= record.StartFrame.FrameNum && Metadata.FrameNum > record.LastCountedFrame &&
             Metadata.FrameNum <= record.EndFrame.FrameNum) {
             record.LastCountedFrame = Metadata.FrameNum;
-            record.LastWrittenTime = Metadata.Timestamp;
             Records.SetItem(index, record);
-            if (CountsFrames(record)) {
+            if (record.Pictures) {
                 ++ExportedFrames;
                 if (OnExportProgress)
                     OnExportProgress(this);

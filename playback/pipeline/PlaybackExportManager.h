@@ -90,8 +90,9 @@ struct TPlaybackExportSynchronizationRecord {
     bool Started = false;
     // The camera holds its whole period: it wrote through its last frame, or has none inside it.
     bool Completed = false;
-    // The time of the last frame of the period an engine wrote for this camera; 0 before one.
-    TDateTime LastWrittenTime = 0;
+    // The layer exports pictures (video): its frames are counted in the progress and bound the
+    // period held. Known once its reading has opened.
+    bool Pictures = false;
 
     void Reset();
 };
@@ -184,8 +185,6 @@ public:
 private:
     void ReportError(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode);
     void ReportLayerError(TPlaybackExportingLayer* Layer, std::uint8_t Code);
-    // Whether a record's frames are counted in the progress and bound the period held.
-    static bool CountsFrames(const TPlaybackExportSynchronizationRecord& Record);
     // Decides end_ and heldUntil_ from the records as the export stops (contract 10).
     void DecideEnd(bool GracefullyEnded);
     // Locates the first frame of a layer with RecordCount records, or ends its export without any.

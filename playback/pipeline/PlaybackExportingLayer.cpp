@@ -551,9 +551,11 @@ bool TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
     // A re-encoding engine may give nothing back for a frame it holds until later ones come: a
     // frame counts as written unless the engine has failed.
     const bool taken = engine_ != nullptr && !engineFailed_;
-    if (taken && Item.Layer == nullptr) {
-        lastWrittenFrame_.store(Item.Metadata.FrameNum);
-        lastWrittenTime_.store(Item.Metadata.Timestamp);
+    if (taken) {
+        // A forwarded frame is the forwarding layer's.
+        TPlaybackExportingLayer* owner = Item.Layer ? Item.Layer : this;
+        owner->lastWrittenFrame_.store(Item.Metadata.FrameNum);
+        owner->lastWrittenTime_.store(Item.Metadata.Timestamp);
     }
     return taken;
 }

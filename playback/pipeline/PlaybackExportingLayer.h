@@ -161,9 +161,9 @@ public:
     TDateTime FirstExportedTime() const { return firstExportedTime_.load(); }
     TDateTime LastExportedTime() const { return lastExportedTime_.load(); }
     void ResetFirstExportedTime() { firstExportedTime_.store(0); }
-    // The number and time of the last of this layer's own frames an engine took without failing
-    // in this export (-1 and 0 before one); what the files hold once EndExport has returned,
-    // ahead of the frames reported back.
+    // The number and time of the last of this layer's frames an engine took without failing in
+    // this export (-1 and 0 before one), also when its master's engine took it: what the files
+    // hold once EndExport has returned, ahead of the frames reported back. Any thread.
     std::int64_t LastWrittenFrame() const { return lastWrittenFrame_.load(); }
     TDateTime LastWrittenTime() const { return lastWrittenTime_.load(); }
     // Frames queued for the export job (any thread).

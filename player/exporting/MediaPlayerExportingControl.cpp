@@ -416,8 +416,7 @@ void TMediaPlayerExportingControl::ConcludeExport() {
     const QStringList errors = std::exchange(stopErrors_, {});
     concludedFolder_ = exportManager_->GetExportRoot();
     if (end == eeComplete) {
-        if (Dialogs.AskYesNo && Dialogs.AskYesNo(mediaPlayer_, Text("IDS_1")) && Dialogs.ShowFolder)
-            Dialogs.ShowFolder(concludedFolder_);
+        OfferFolder(Text("IDS_1"));
         return;
     }
     const TDateTime held = exportManager_->GetHeldUntil();
@@ -425,12 +424,10 @@ void TMediaPlayerExportingControl::ConcludeExport() {
         // The folder is named after what it holds, not after what was asked.
         concludedFolder_ =
             MoveExportFolder(root, TPlaybackExportManager::PeriodFolderName(config.InitialTime, held));
-        const QString question = Format(GetLocalizedText(QStringLiteral("IDS_111028")),
-                                        {QDir::toNativeSeparators(concludedFolder_),
-                                         FormatDateTime(QStringLiteral("ddddd tt"), config.InitialTime),
-                                         FormatDateTime(QStringLiteral("ddddd tt"), held)});
-        if (Dialogs.AskYesNo && Dialogs.AskYesNo(mediaPlayer_, question) && Dialogs.ShowFolder)
-            Dialogs.ShowFolder(concludedFolder_);
+        OfferFolder(Format(GetLocalizedText(QStringLiteral("IDS_111028")),
+                           {QDir::toNativeSeparators(concludedFolder_),
+                            FormatDateTime(QStringLiteral("ddddd tt"), config.InitialTime),
+                            FormatDateTime(QStringLiteral("ddddd tt"), held)}));
         return;
     }
     concludedFolder_ = MoveExportFolder(root, QFileInfo(root).fileName() + QLatin1Char(' ') +
@@ -447,6 +444,11 @@ void TMediaPlayerExportingControl::ConcludeExport() {
     }
     if (!text.isEmpty())
         ShowError(text);
+}
+
+void TMediaPlayerExportingControl::OfferFolder(const QString& Question) {
+    if (Dialogs.AskYesNo && Dialogs.AskYesNo(mediaPlayer_, Question) && Dialogs.ShowFolder)
+        Dialogs.ShowFolder(concludedFolder_);
 }
 
 void TMediaPlayerExportingControl::HandleOnExportProgress() {

@@ -199,6 +199,8 @@ private:
     void ExportStopped();
     // Says how the export ended and names its folder for it (contract 12).
     void ConcludeExport();
+    // Asks Question (Yes and No); Yes shows the concluded folder.
+    void OfferFolder(const QString& Question);
     // Cancels the running export and marks what it wrote as incomplete; gives the folder.
     QString CancelExport();
 

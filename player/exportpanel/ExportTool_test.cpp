@@ -629,3 +629,32 @@ TEST_F(ExportToolEndToEndTest, AnExportThatRunsOutOfRoomLeavesAFolderMarkedIncom
         }
     }
 }
+
+// "Parar exportação" pressed as the export starts, before any picture was written: nothing of the
+// period is held, so nothing passes for part of it. The folder is marked incomplete, one box says
+// where it is, no question offers it, and the line says that the export was interrupted.
+TEST_F(ExportToolEndToEndTest, AnExportStoppedBeforeItsFirstPictureIsMarkedIncomplete) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    TPlaybackExportManager& manager = control_->ExportManager();
+    const auto started = manager.OnExportStarted;
+    manager.OnExportStarted = [&](TPlaybackExportManager* Sender, const TPlaybackExportConfigData& Config) {
+        started(Sender, Config);
+        QTest::mouseClick(panel.btnExport, Qt::LeftButton);
+    };
+    Export(panel, QStringLiteral("Nativo"), {0, 1}, &AcceptOptions);
+    manager.OnExportStarted = started;
+    const QString marked = QDir::cleanPath(PeriodRoot(panel) + QStringLiteral("..")) +
+                           QStringLiteral(" (exportação incompleta)");
+    EXPECT_TRUE(QFileInfo(marked).isDir());
+    EXPECT_FALSE(QFileInfo::exists(PeriodRoot(panel)));
+    EXPECT_EQ(errors_.join(u'|').toStdString(),
+              QStringLiteral("A exportação não foi concluída. Os arquivos que ela já havia gravado estão "
+                             "incompletos e ficaram na pasta \"%1\".")
+                  .arg(marked)
+                  .toStdString());
+    EXPECT_TRUE(questions_.isEmpty());
+    const QString line = panel.Progress().StatusLabel()->text();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("0 Frames exportadas.")) &&
+                line.endsWith(QStringLiteral("Exportação interrompida")))
+        << line.toStdString();
+}
