@@ -322,7 +322,7 @@ bool CheckSampleExport(const THarnessExport& Export, QString& Error) {
 
 TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Export) {
     TMediaPlayerExportInformation info;
-    info.CompanyName = QStringLiteral("Kestrova sample export");
+    info.CompanyName = SampleCompanyName;
     info.Responsible = QStringLiteral("Sample operator");
     info.StartTime = Export.FrameTime(0);
     info.EndTime = Export.FrameTime(Export.Frames - 1);
