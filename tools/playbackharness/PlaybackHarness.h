@@ -72,7 +72,7 @@ struct THarnessExport {
 using TTakePicture = std::function<bool(const TElementaryFrame& Picture)>;
 
 // Runs the ffmpeg command with Arguments, which write a raw H.264 stream to standard output
-// ("-f h264 -" at their end), and hands each picture to Take as soon as the command has written it
+// ("-f h264 pipe:1" at their end), and hands each picture to Take as soon as the command has written it
 // whole, so that no more than a picture or two of the stream is held however long it is. Count
 // pictures are expected and Pixels (the pictures' pixels together) sets the time limit (see
 // EncoderTimeLimitMs). Stopped, when given, is asked about ten times a second; when it or Take

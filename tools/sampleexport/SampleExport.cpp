@@ -322,7 +322,7 @@ bool CheckSampleExport(const THarnessExport& Export, QString& Error) {
 
 TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Export) {
     TMediaPlayerExportInformation info;
-    info.CompanyName = QStringLiteral("Kestrova sample export");
+    info.CompanyName = SampleCompanyName;
     info.Responsible = QStringLiteral("Sample operator");
     info.StartTime = Export.FrameTime(0);
     info.EndTime = Export.FrameTime(Export.Frames - 1);
@@ -456,11 +456,12 @@ bool WriteCompleteSampleExport(const THarnessExport& Export, const QString& Play
                                     .arg(Export.Frames / std::max(1, Export.FramesPerSecond));
     if (state == sfSameSample) {
         // Kept when it is still what it was made as; a folder written before its links were
-        // relative gains them first.
+        // relative gains them first. The record says unfinished while the player is copied, so
+        // that a copy that fails or is cut off is never recorded as a finished sample.
         QString differs;
-        if (MakeSampleLinksRelative(Export, Error) && WriteSamplePlayer(Export, PlayerFile, Error) &&
-            CheckSampleExport(Export, differs))
-            return true;
+        if (WriteSettings(Export, false, Error) && MakeSampleLinksRelative(Export, Error) &&
+            WriteSamplePlayer(Export, PlayerFile, Error) && CheckSampleExport(Export, differs))
+            return WriteSettings(Export, true, Error);
         if (!Error.isEmpty())
             return false;
         say(QStringLiteral("The sample in %1 is not whole (%2): writing it again")

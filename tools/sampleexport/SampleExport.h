@@ -98,6 +98,7 @@ bool CheckSampleExport(const THarnessExport& Export, QString& Error);
 // again, and a folder that holds anything else is refused. The player is checked before any work
 // and what was written is checked (CheckSampleExport) before the sample is recorded as finished.
 // Say is told each step worth telling a person. On a failure (or a stop) what this call wrote is
-// removed, and a folder it made goes too.
+// removed, and a folder it made goes too; a kept sample whose player copy failed keeps its
+// recordings, recorded as unfinished so that the next call writes it again.
 bool WriteCompleteSampleExport(const THarnessExport& Export, const QString& PlayerFile, QString& Error,
                                const std::function<void(const QString&)>& Say = {});

@@ -294,6 +294,9 @@ TEST(SampleExportTool, SaysWhyTheEncoderFailed) {
         EXPECT_TRUE(run.Err.contains(QString::fromLatin1(c.Says))) << run.Err.toStdString();
         EXPECT_FALSE(QFileInfo(output + QStringLiteral("/Cam1")).exists());
         EXPECT_FALSE(QFileInfo(output + QStringLiteral("/Cam2")).isSymLink());
+        // Nothing of the unfinished sample stays, and nothing says it is ready.
+        EXPECT_FALSE(QFileInfo::exists(output));
+        EXPECT_FALSE(run.Out.contains(QStringLiteral("ready"))) << run.Out.toStdString();
     }
 }
 
@@ -392,6 +395,48 @@ TEST(SampleExportTool, NamesWhyAWriteFailed) {
         EXPECT_FALSE(run.Out.contains(QStringLiteral("ready"))) << run.Out.toStdString();
         EXPECT_FALSE(QFileInfo::exists(sample));
     }
+}
+
+// A sample of the same settings whose new player copy does not fit keeps its recordings but is no
+// longer recorded as finished: the tool names the full disk, and the next run writes it again whole
+// instead of keeping it beside a broken player.
+TEST(SampleExportTool, RecordsAKeptSampleWhosePlayerCopyFailedAsUnfinished) {
+    QTemporaryDir work;
+    QTemporaryDir built;
+    ASSERT_TRUE(work.isValid() && built.isValid());
+    const QString disk = work.filePath(QStringLiteral("disk"));
+    const TSmallFileSystem fileSystem(disk, "8m", false);
+    if (!fileSystem.Mounted())
+        GTEST_SKIP() << "this process may not mount a file system";
+    // A stand-in player small enough for the disk; the built one is not.
+    const QString standIn = built.filePath(QStringLiteral("Player.exe"));
+    QFile file(standIn);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("stand-in player") > 0);
+    file.close();
+    const QString sample = disk + QStringLiteral("/sample");
+    QStringList arguments = CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1);
+    arguments[1] = standIn;
+    TSampleToolRun run = RunSampleExportTool(work.path(), arguments);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const auto record = [&sample] {
+        QFile settings(sample + QStringLiteral("/SampleExport.txt"));
+        return settings.open(QIODevice::ReadOnly) ? QString::fromUtf8(settings.readAll()) : QString();
+    };
+    ASSERT_TRUE(record().endsWith(QStringLiteral("\nfinished\n"))) << record().toStdString();
+
+    run = RunSampleExportTool(work.path(), CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1));
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Err.startsWith(QStringLiteral("could not copy"))) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("não há espaço livre no disco"))) << run.Err.toStdString();
+    EXPECT_FALSE(run.Out.contains(QStringLiteral("ready"))) << run.Out.toStdString();
+    EXPECT_TRUE(record().endsWith(QStringLiteral("\nunfinished\n"))) << record().toStdString();
+
+    const std::map<QString, QDateTime> before = FileTimes(sample + QStringLiteral("/Cam1"));
+    run = RunSampleExportTool(work.path(), arguments);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("Replacing the sample"))) << run.Out.toStdString();
+    EXPECT_NE(FileTimes(sample + QStringLiteral("/Cam1")), before);
+    EXPECT_TRUE(record().endsWith(QStringLiteral("\nfinished\n"))) << record().toStdString();
 }
 
 // Terminated while it encodes, the tool ends its encoder, leaves no temporary file and no part of
