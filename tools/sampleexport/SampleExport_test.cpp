@@ -1,6 +1,7 @@
 #include "tools/sampleexport/SampleExport.h"
 
 #include "platform/base/DateTime.h"
+#include "playback/export/WriteFailureTestSupport.h"
 #include "player/start/PlayerStartUp.h"
 #include "tools/sampleexport/PlayerProcessTestSupport.h"
 #include "tools/sampleexport/SampleExportWindowTestSupport.h"
@@ -24,7 +25,6 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
-#include <sys/mount.h>
 #include <vector>
 
 namespace {
@@ -125,29 +125,6 @@ std::map<QString, QDateTime> FileTimes(const QString& Folder) {
     }
     return times;
 }
-
-// A small file system of its own mounted at Path (read-only when asked), where the test may mount;
-// Mounted() is false otherwise.
-class TSmallFileSystem {
-public:
-    TSmallFileSystem(const QString& Path, const char* Size, bool ReadOnly) : path_(Path) {
-        QDir().mkpath(path_);
-        const QByteArray options = QByteArray("size=") + Size + ",mode=0755";
-        mounted_ = ::mount("kestrova-sample-test", QFile::encodeName(path_).constData(), "tmpfs",
-                           (ReadOnly ? MS_RDONLY : 0) | MS_NOSUID | MS_NODEV, options.constData()) == 0;
-    }
-    ~TSmallFileSystem() {
-        if (mounted_)
-            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
-    }
-    TSmallFileSystem(const TSmallFileSystem&) = delete;
-    TSmallFileSystem& operator=(const TSmallFileSystem&) = delete;
-    bool Mounted() const { return mounted_; }
-
-private:
-    QString path_;
-    bool mounted_ = false;
-};
 
 // The pid of a running ffmpeg started by the process Parent, or 0.
 pid_t EncoderChildOf(qint64 Parent) {
@@ -367,23 +344,25 @@ TEST(SampleExportTool, NamesWhyAWriteFailed) {
     ASSERT_TRUE(work.isValid());
     struct TCase {
         const char* What;
-        const char* FileSystem; // its size
-        bool ReadOnly;
+        int Kilobytes; // the file system's size
+        TSmallFileSystem::TAccess Access;
         const char* Size;  // of the sample's pictures
         const char* Says;  // the start of the message
         const char* Cause; // the cause, as the exports name it
     };
     const TCase cases[] = {
-        {"read-only", "64k", true, "96x64", "cannot write into", "sistema de arquivos somente leitura"},
-        {"full while recording", "1536k", false, "1280x720", "could not write the recordings into",
-         "não há espaço livre no disco"},
-        {"full while copying the player", "8m", false, "96x64", "could not copy",
+        {"read-only", 64, TSmallFileSystem::fsReadOnly, "96x64", "cannot write into",
+         "sistema de arquivos somente leitura"},
+        {"full while recording", 1536, TSmallFileSystem::fsWritable, "1280x720",
+         "could not write the recordings into", "não há espaço livre no disco"},
+        {"full while copying the player", 8192, TSmallFileSystem::fsWritable, "96x64", "could not copy",
          "não há espaço livre no disco"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
-        const QString disk = work.filePath(QString::fromLatin1(c.What).replace(u' ', u'-'));
-        const TSmallFileSystem fileSystem(disk, c.FileSystem, c.ReadOnly);
+        const TSmallFileSystem fileSystem(work.path(), QString::fromLatin1(c.What).replace(u' ', u'-'),
+                                          c.Kilobytes, c.Access);
+        const QString& disk = fileSystem.Path();
         if (!fileSystem.Mounted())
             GTEST_SKIP() << "this process may not mount a file system";
         const QString sample = disk + QStringLiteral("/sample");
@@ -404,8 +383,8 @@ TEST(SampleExportTool, RecordsAKeptSampleWhosePlayerCopyFailedAsUnfinished) {
     QTemporaryDir work;
     QTemporaryDir built;
     ASSERT_TRUE(work.isValid() && built.isValid());
-    const QString disk = work.filePath(QStringLiteral("disk"));
-    const TSmallFileSystem fileSystem(disk, "8m", false);
+    const TSmallFileSystem fileSystem(work.path(), QStringLiteral("disk"), 8192);
+    const QString& disk = fileSystem.Path();
     if (!fileSystem.Mounted())
         GTEST_SKIP() << "this process may not mount a file system";
     // A stand-in player small enough for the disk; the built one is not.
