@@ -63,21 +63,20 @@ int Transform(TACTi1Handle Handle, int Mode, TACTi1ImageBlock Image, TACTi1ViewB
     const TFisheyeMount mount = MountOf(Mode);
     view.SetLens(DefaultFisheyeLens(Image.InputWidth, Image.InputHeight), mount);
     const bool flat = mount != TFisheyeMount::Wall;
-    const TFisheyeBandTilts upright = FisheyeUprightBand(mount);
     switch (Mode) {
     case 1:
     case 3:
     case 6: {
         const double tilt = View.Integer(32) * TiltDegrees;
         if (flat)
-            view.SetPanorama({View.Integer(64) * PanDegrees, 180, upright.Top, upright.Bottom});
+            view.SetPanorama(FisheyeUprightPanorama(mount, View.Integer(64) * PanDegrees, 180));
         else
             view.SetPanorama({View.Integer(64) * PanDegrees, 180, tilt + 45, tilt - 45});
         break;
     }
     case 4:
     case 7:
-        view.SetPanorama({View.Integer(72) * PanDegrees, 180, upright.Top, upright.Bottom});
+        view.SetPanorama(FisheyeUprightPanorama(mount, View.Integer(72) * PanDegrees, 180));
         break;
     default: {
         // Blocks 1 to 4 of a single-view mode are the quarters of a quad view: each looks a quarter

@@ -81,7 +81,6 @@ bool Draw(TInstance& Instance, const TFisheyePixels& Source, const TFisheyePixel
     for (TFisheyeView& view : Instance.Views)
         view.SetLens(lens, mount);
     const int w = Target.Width, h = Target.AbsHeight();
-    const TFisheyeBandTilts band = FisheyeUprightBand(mount);
     const double tilt = OurTilt(Instance);
     const TFisheyePerspective single{Instance.Pan, tilt, Instance.FieldOfView};
     switch (Instance.Generation == 1 ? 0 : Instance.ViewType) {
@@ -99,13 +98,13 @@ bool Draw(TInstance& Instance, const TFisheyePixels& Source, const TFisheyePixel
         return drawn;
     }
     case 2:
-        Instance.Views[0].SetPanorama({Instance.Pan, wall ? 180.0 : 360.0, band.Top, band.Bottom});
+        Instance.Views[0].SetPanorama(FisheyeUprightPanorama(mount, Instance.Pan, wall ? 180 : 360));
         return Instance.Views[0].Render(Source, Target, QRect(0, 0, w, h));
     case 3:
         if (h < 2)
             return false;
-        return RenderFisheyeDoublePanorama(Instance.Views[0], Instance.Views[1], Instance.Pan, band.Top,
-                                           band.Bottom, Source, Target, QRect(0, 0, w, h));
+        return RenderFisheyeDoublePanorama(Instance.Views[0], Instance.Views[1], Instance.Pan, Source, Target,
+                                           QRect(0, 0, w, h));
     case 4: {
         if (w < 2)
             return false;

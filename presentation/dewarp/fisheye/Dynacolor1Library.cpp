@@ -97,18 +97,15 @@ int F360Standard(int Object, int, int Height, int Width, std::uint8_t* Output, s
                  int Degrees) {
     return Draw(Find(Object), TFisheyeMount::Ceiling, Width, Height, Output, Pixels, Header,
                 [&](TFisheyeView& view) {
-                    const TFisheyeBandTilts band = FisheyeUprightBand(TFisheyeMount::Ceiling);
-                    view.SetPanorama({0, double(Degrees), band.Top, band.Bottom});
+                    view.SetPanorama(FisheyeUprightPanorama(TFisheyeMount::Ceiling, 0, Degrees));
                 });
 }
 
 int FWall180Panorama(int Object, const TDynacolorBitmapHeader* Header, int Height, int Width,
                      std::uint8_t* Output, std::uint8_t*, const std::uint8_t* Pixels) {
-    return Draw(Find(Object), TFisheyeMount::Wall, Width, Height, Output, Pixels, Header,
-                [&](TFisheyeView& view) {
-                    const TFisheyeBandTilts band = FisheyeUprightBand(TFisheyeMount::Wall);
-                    view.SetPanorama({0, 180, band.Top, band.Bottom});
-                });
+    return Draw(
+        Find(Object), TFisheyeMount::Wall, Width, Height, Output, Pixels, Header,
+        [&](TFisheyeView& view) { view.SetPanorama(FisheyeUprightPanorama(TFisheyeMount::Wall, 0, 180)); });
 }
 
 int GetPTFromOutImg(int, int, int, float*, float*) {

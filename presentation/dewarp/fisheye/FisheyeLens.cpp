@@ -41,26 +41,24 @@ double FisheyeSpreadPan(TFisheyeMount Mount, int Index, int Count) {
     return 360.0 * Index / Count;
 }
 
-TFisheyeBandTilts FisheyeUprightBand(TFisheyeMount Mount) {
+TFisheyePanorama FisheyeUprightPanorama(TFisheyeMount Mount, double Pan, double Span) {
     // Our tilt grows downwards on a ceiling and upwards on a desk and a wall.
     switch (Mount) {
     case TFisheyeMount::Ceiling:
-        return {0, 90};
+        return {Pan, Span, 0, 90};
     case TFisheyeMount::Desk:
-        return {90, 0};
+        return {Pan, Span, 90, 0};
     case TFisheyeMount::Wall:
-        return {45, -45};
+        return {Pan, Span, 45, -45};
     }
-    return {};
+    return {Pan, Span};
 }
 
-std::array<TFisheyePanorama, 2> FisheyeDoublePanorama(TFisheyeMount Mount, double Pan, double TiltTop,
-                                                      double TiltBottom) {
+std::array<TFisheyePanorama, 2> FisheyeDoublePanorama(TFisheyeMount Mount, double Pan) {
     if (Mount == TFisheyeMount::Wall)
-        return {TFisheyePanorama{FisheyeSpreadPan(Mount, 0, 2), 90, TiltTop, TiltBottom},
-                TFisheyePanorama{FisheyeSpreadPan(Mount, 1, 2), 90, TiltTop, TiltBottom}};
-    return {TFisheyePanorama{Pan, 180, TiltTop, TiltBottom},
-            TFisheyePanorama{Pan + 180, 180, TiltTop, TiltBottom}};
+        return {FisheyeUprightPanorama(Mount, FisheyeSpreadPan(Mount, 0, 2), 90),
+                FisheyeUprightPanorama(Mount, FisheyeSpreadPan(Mount, 1, 2), 90)};
+    return {FisheyeUprightPanorama(Mount, Pan, 180), FisheyeUprightPanorama(Mount, Pan + 180, 180)};
 }
 
 TFisheyeGeometry::TFisheyeGeometry(const TFisheyeLens& Lens, TFisheyeMount Mount)

@@ -64,21 +64,16 @@ struct TFisheyePanorama {
     bool operator==(const TFisheyePanorama&) const = default;
 };
 
-// The tilts of the top and the bottom row of a band showing, the sky up, the height a lens on Mount
-// sees: under a ceiling from the horizon down to the lens axis, over a desk from the zenith down to
-// the horizon, on a wall from 45° above the horizon to 45° below.
-struct TFisheyeBandTilts {
-    double Top = 0;
-    double Bottom = 90;
-};
-TFisheyeBandTilts FisheyeUprightBand(TFisheyeMount Mount);
+// The band of Span degrees centred at Pan that shows, the sky up, the height a lens on Mount sees:
+// under a ceiling from the horizon at its top row down to the lens axis, over a desk from the
+// zenith down to the horizon, on a wall from 45° above the horizon to 45° below.
+TFisheyePanorama FisheyeUprightPanorama(TFisheyeMount Mount, double Pan, double Span);
 
-// The two bands of a double panorama, the first drawn above the second, from TiltTop at their top
-// rows to TiltBottom at their bottom rows: under a ceiling or over a desk half a turn each, the
-// second from where the first ends, the first centred at Pan; on a wall the two halves of what the
-// lens sees, the left one first, whatever Pan says (there is nothing beside them to turn to).
-std::array<TFisheyePanorama, 2> FisheyeDoublePanorama(TFisheyeMount Mount, double Pan, double TiltTop,
-                                                      double TiltBottom);
+// The two upright bands (`FisheyeUprightPanorama`) of a double panorama, the first drawn above the
+// second: under a ceiling or over a desk half a turn each, the second from where the first ends,
+// the first centred at Pan; on a wall the two halves of what the lens sees, the left one first,
+// whatever Pan says (there is nothing beside them to turn to).
+std::array<TFisheyePanorama, 2> FisheyeDoublePanorama(TFisheyeMount Mount, double Pan);
 
 using TFisheyeVector = std::array<double, 3>;
 

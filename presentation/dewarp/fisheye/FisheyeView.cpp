@@ -315,10 +315,10 @@ bool TFisheyeView::Render(const TFisheyePixels& Source, const TFisheyePixels& Ta
     return true;
 }
 
-bool RenderFisheyeDoublePanorama(TFisheyeView& Upper, TFisheyeView& Lower, double Pan, double TiltTop,
-                                 double TiltBottom, const TFisheyePixels& Source,
-                                 const TFisheyePixels& Target, const QRect& Rect) {
-    const auto bands = FisheyeDoublePanorama(Upper.Mount(), Pan, TiltTop, TiltBottom);
+bool RenderFisheyeDoublePanorama(TFisheyeView& Upper, TFisheyeView& Lower, double Pan,
+                                 const TFisheyePixels& Source, const TFisheyePixels& Target,
+                                 const QRect& Rect) {
+    const auto bands = FisheyeDoublePanorama(Upper.Mount(), Pan);
     Upper.SetPanorama(bands[0]);
     Lower.SetPanorama(bands[1]);
     const int half = Rect.height() / 2;

@@ -118,6 +118,6 @@ private:
 // Draws the double panorama FisheyeDoublePanorama gives for the views' mount into Rect: Upper the
 // first band into the upper half, Lower the second into the lower half, which takes the odd row. Both
 // views have the same lens and mount set. False as soon as one band fails to draw (see `Render`).
-bool RenderFisheyeDoublePanorama(TFisheyeView& Upper, TFisheyeView& Lower, double Pan, double TiltTop,
-                                 double TiltBottom, const TFisheyePixels& Source,
-                                 const TFisheyePixels& Target, const QRect& Rect);
+bool RenderFisheyeDoublePanorama(TFisheyeView& Upper, TFisheyeView& Lower, double Pan,
+                                 const TFisheyePixels& Source, const TFisheyePixels& Target,
+                                 const QRect& Rect);

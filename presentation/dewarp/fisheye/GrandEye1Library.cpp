@@ -166,24 +166,23 @@ int ViewRenderFrame(TGrandEyeView Handle, const std::uint8_t* Input, int InputSi
     const TFisheyePixels target{Output, OutputWidth, -OutputHeight, bpp, stride(OutputWidth, bpp)};
     // Bands run from the horizon to the lens axis under a ceiling, 45° either side of ahead on a
     // wall. On a wall the pan's whole range spans what the lens sees, 90° either way of ahead.
-    const TFisheyeBandTilts band = FisheyeUprightBand(mount);
     const double pan =
         wall ? std::min((view->Pan - 180) / 2 + SpreadOf(*view), 90.0) : view->Pan + SpreadOf(*view);
     bool drawn = false;
     switch (view->Type) {
     case 5:
-        view->Upper.SetPanorama({pan, 180, band.Top, band.Bottom});
+        view->Upper.SetPanorama(FisheyeUprightPanorama(mount, pan, 180));
         drawn = view->Upper.Render(source, target, QRect(0, 0, OutputWidth, OutputHeight));
         break;
     case 4:
-        view->Upper.SetPanorama({pan, wall ? 180.0 : 360.0, band.Top, band.Bottom});
+        view->Upper.SetPanorama(FisheyeUprightPanorama(mount, pan, wall ? 180 : 360));
         drawn = view->Upper.Render(source, target, QRect(0, 0, OutputWidth, OutputHeight));
         break;
     case 2:
         if (OutputHeight < 2)
             return -1;
-        drawn = RenderFisheyeDoublePanorama(view->Upper, view->Lower, pan, band.Top, band.Bottom, source,
-                                            target, QRect(0, 0, OutputWidth, OutputHeight));
+        drawn = RenderFisheyeDoublePanorama(view->Upper, view->Lower, pan, source, target,
+                                            QRect(0, 0, OutputWidth, OutputHeight));
         break;
     default:
         view->Upper.SetPerspective(

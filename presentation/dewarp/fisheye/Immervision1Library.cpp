@@ -104,8 +104,7 @@ void Configure(TInstance& Instance) {
         view.SetInterpolation(bilinear ? TFisheyeInterpolation::Bilinear : TFisheyeInterpolation::Nearest);
         const double tilt = OurTilt(Instance.CameraPosition, p.Tilt);
         if (Instance.ViewType == 2) {
-            const TFisheyeBandTilts band = FisheyeUprightBand(mount);
-            view.SetPanorama({p.Pan, wall ? 180.0 : 360.0, band.Top, band.Bottom});
+            view.SetPanorama(FisheyeUprightPanorama(mount, p.Pan, wall ? 180 : 360));
         } else if (Instance.Projection == 1) {
             const QRect rect = ViewRect(Instance, n);
             const double across = std::min<double>(p.Zoom, 360);

@@ -62,13 +62,12 @@ int Dewarp(TPelco1Handle Handle, const std::uint8_t* Input, int InputSize, int I
                                 InputWidth * 4};
     const TFisheyePixels target{Output, OutputWidth, -OutputHeight, 32, OutputWidth * 4};
     instance->View.SetLens(DefaultFisheyeLens(InputWidth, InputHeight), TFisheyeMount::Ceiling);
-    if (instance->ViewType == 1) {
-        const TFisheyeBandTilts band = FisheyeUprightBand(TFisheyeMount::Ceiling);
-        instance->View.SetPanorama({instance->Pan * 180.0, 360, band.Top, band.Bottom});
-    } else {
+    if (instance->ViewType == 1)
+        instance->View.SetPanorama(
+            FisheyeUprightPanorama(TFisheyeMount::Ceiling, instance->Pan * 180.0, 360));
+    else
         instance->View.SetPerspective(
             {instance->Pan * 180.0, 90.0 - instance->Tilt * 90.0, 120.0 - instance->Zoom * 100.0});
-    }
     return instance->View.Render(source, target, QRect(0, 0, OutputWidth, OutputHeight)) ? 1 : 0;
 }
 

@@ -136,9 +136,8 @@ int Update(TSamsung1Handle Handle) {
             {pan, tilt, std::clamp(90.0 / std::max(p.Zoom, 1.0), 1.0, 90.0)});
         return instance->Views[1 + n].Render(source, target, rect);
     };
-    const TFisheyeBandTilts upright = FisheyeUprightBand(mount);
     const auto band = [&](TFisheyeView& view, double pan, double span, const QRect& rect) {
-        view.SetPanorama({pan, span, upright.Top, upright.Bottom});
+        view.SetPanorama(FisheyeUprightPanorama(mount, pan, span));
         return view.Render(source, target, rect);
     };
     const QRect quarters[4] = {QRect(0, 0, w / 2, h / 2), QRect(w / 2, 0, w - w / 2, h / 2),
@@ -152,8 +151,8 @@ int Update(TSamsung1Handle Handle) {
         ok = band(instance->Views[0], wall ? 0 : 180, wall ? 180 : 360, QRect(0, 0, w, h));
         break;
     case 2:
-        ok = RenderFisheyeDoublePanorama(instance->Views[0], instance->Views[1], 90, upright.Top,
-                                         upright.Bottom, source, target, QRect(0, 0, w, h));
+        ok = RenderFisheyeDoublePanorama(instance->Views[0], instance->Views[1], 90, source, target,
+                                         QRect(0, 0, w, h));
         break;
     case 3:
         for (int n = 0; n < 4; ++n)

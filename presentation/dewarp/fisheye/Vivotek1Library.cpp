@@ -114,19 +114,18 @@ int OneFrame(TVivotek1Handle Handle) {
     const TFisheyeMount mount = MountOf(instance->Mount);
     const bool wall = mount == TFisheyeMount::Wall;
     const double pan = instance->Pan;
-    const TFisheyeBandTilts band = FisheyeUprightBand(mount);
     const int width = int(w[6]), height = int(w[7]);
     for (TFisheyeView& view : instance->Views)
         view.SetLens(lens, mount);
     switch (instance->DewarpType) {
     case 1:
-        instance->Views[0].SetPanorama({pan, wall ? 180.0 : 360.0, band.Top, band.Bottom});
+        instance->Views[0].SetPanorama(FisheyeUprightPanorama(mount, pan, wall ? 180 : 360));
         return instance->Views[0].Render(source, target, QRect(0, 0, width, height)) ? 0 : -1;
     case 2:
         if (height < 2)
             return -1;
-        return RenderFisheyeDoublePanorama(instance->Views[0], instance->Views[1], pan, band.Top, band.Bottom,
-                                           source, target, QRect(0, 0, width, height))
+        return RenderFisheyeDoublePanorama(instance->Views[0], instance->Views[1], pan, source, target,
+                                           QRect(0, 0, width, height))
                    ? 0
                    : -1;
     default:
