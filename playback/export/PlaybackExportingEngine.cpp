@@ -27,6 +27,10 @@ std::uint8_t TPlaybackExportingEngine::Finish() {
     return 0;
 }
 
+std::optional<TDateTime> TPlaybackExportingEngine::PicturesInFiles() const {
+    return std::nullopt;
+}
+
 void TPlaybackExportingEngine::SetEncryption(bool Active, const QString& Key) {
     encryptionActive_ = Active;
     encryptionKey_ = Key;

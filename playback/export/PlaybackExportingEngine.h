@@ -35,9 +35,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 
 struct TMediaVaultStoredBlock;
-#include <memory>
 
 class TPlaybackExportingEngine;
 class TPlaybackExportingLayer;
@@ -90,6 +91,14 @@ public:
     // what was exported); the event itself is not raised. The engine takes no frame afterwards.
     // The base has nothing to complete.
     virtual std::uint8_t Finish();
+    // How far the engine's files hold the pictures it took (ExportMediaFrame answered true): the
+    // timestamp of the newest video frame taken whose picture is in its files, every picture
+    // taken before it being there too; 0 while none is. An engine that keeps pictures back in
+    // memory (samples gathered for one write, pictures inside an encoder) names less than it took
+    // until it writes them; after a failed write, and after Finish, it names what its files then
+    // hold. std::nullopt (the base): the engine keeps nothing back, so its files hold every frame
+    // it took. Read under the layer's engine lock, like every other call.
+    virtual std::optional<TDateTime> PicturesInFiles() const;
 
     const TPlaybackExportConfigData& Config() const { return config_; }
     const QString& MediaDir() const { return mediaDir_; }
