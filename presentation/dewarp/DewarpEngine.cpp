@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -104,20 +105,28 @@ bool TDewarpDataReader::Boolean(const QString& Tag, bool Default) const {
     return Default;
 }
 
-double TDewarpDataReader::Float(const QString& Tag, double Default) const {
+bool DewarpPrecisionHolds(TDewarpPrecision Precision, double Value) {
+    if (!std::isfinite(Value))
+        return false;
+    return Precision == dpDouble || std::abs(Value) <= double(std::numeric_limits<float>::max());
+}
+
+double TDewarpDataReader::Float(const QString& Tag, double Default, TDewarpPrecision Precision) const {
     bool ok = false;
     const double value = QLocale().toDouble(FindNamedValue(items_, Tag).trimmed(), &ok);
-    return ok && std::isfinite(value) ? value : Default;
+    return ok && DewarpPrecisionHolds(Precision, value) ? value : Default;
 }
 
 QString TDewarpDataReader::Text(const QString& Tag) const {
     return FindNamedValue(items_, Tag);
 }
 
-TDewarpPosition TDewarpDataReader::Position(const QString& Tag, const TDewarpPosition& Default) const {
+TDewarpPosition TDewarpDataReader::Position(const QString& Tag, const TDewarpPosition& Default,
+                                            TDewarpPrecision Precision) const {
     const TDewarpDataReader nested(Text(Tag));
-    return {nested.Float(QStringLiteral("PA"), Default.Pan), nested.Float(QStringLiteral("TI"), Default.Tilt),
-            nested.Float(QStringLiteral("ZO"), Default.Zoom)};
+    return {nested.Float(QStringLiteral("PA"), Default.Pan, Precision),
+            nested.Float(QStringLiteral("TI"), Default.Tilt, Precision),
+            nested.Float(QStringLiteral("ZO"), Default.Zoom, Precision)};
 }
 
 // ----- engine -----

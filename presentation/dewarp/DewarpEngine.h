@@ -131,14 +131,25 @@ private:
     TPackedStringWriter writer_;
 };
 
+// The precision in which an engine keeps the floating-point values it reads.
+enum TDewarpPrecision { dpDouble, dpSingle };
+
+// Whether a value of that precision holds Value: a finite number within its range (single
+// precision's ends at about 3.4e38).
+bool DewarpPrecisionHolds(TDewarpPrecision Precision, double Value);
+
+// Reads the engine data text. A missing or unreadable item takes the default given; so does a
+// floating-point value that is not a number, infinite, or beyond the range of the precision the
+// engine keeps it in (1e39 in single precision), which the engine could not hold.
 class TDewarpDataReader {
 public:
     explicit TDewarpDataReader(const QString& Text);
     int Integer(const QString& Tag, int Default) const;
     bool Boolean(const QString& Tag, bool Default) const;
-    double Float(const QString& Tag, double Default) const;
+    double Float(const QString& Tag, double Default, TDewarpPrecision Precision = dpDouble) const;
     QString Text(const QString& Tag) const;
-    TDewarpPosition Position(const QString& Tag, const TDewarpPosition& Default) const;
+    TDewarpPosition Position(const QString& Tag, const TDewarpPosition& Default,
+                             TDewarpPrecision Precision = dpDouble) const;
 
 private:
     QStringList items_;

@@ -231,6 +231,26 @@ TEST(DewarpEngine, EngineDataRoundTripsAndAnotherCameraPositionRestoresOnlyTheEn
     EXPECT_TRUE(broken.DewarpEnabled());
 }
 
+// A floating-point value that is no number, infinite or beyond the range of the precision the
+// engine keeps it in is read as its default, like any malformed value; one within it is read as
+// written.
+TEST(DewarpEngine, EngineDataValuesTheEngineCannotHoldTakeTheirDefaults) {
+    const struct {
+        const char* Text;
+        double Single, Double;
+    } cases[] = {
+        {"12.5", 12.5, 12.5}, {"-3e38", -3e38, -3e38}, {"1e39", 7, 1e39}, {"-1e39", 7, -1e39},
+        {"1e308", 7, 1e308},  {"-1e308", 7, -1e308},   {"1e309", 7, 7},   {"nan", 7, 7},
+        {"inf", 7, 7},        {"-inf", 7, 7},          {"x", 7, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TDewarpDataReader reader(PackStringList({QStringLiteral("PA:") + QLatin1String(c.Text)}));
+        EXPECT_EQ(reader.Float(QStringLiteral("PA"), 7, dpSingle), c.Single);
+        EXPECT_EQ(reader.Float(QStringLiteral("PA"), 7), c.Double);
+    }
+}
+
 // Nested items are written in place: each item's length counts its nested items whole, a numbered
 // tag takes its index's digits, and a writer read twice gives the same text.
 TEST(DewarpEngine, EngineDataTextNestsNumberedItemsInPlace) {

@@ -79,6 +79,19 @@ protected:
     }
 };
 
+// Clicks a button of the engine's toolbar where a strip 640 pixels wide draws it (a click lands 4
+// pixels below the point the toolbar tests); False when the strip does not show the button or the
+// button does not take the click.
+inline bool ClickToolbarButton(T360DewarpEngine& Engine, T360DewarpToolbarButton Button) {
+    TFastDIB strip;
+    Engine.GetToolbarBitmap(strip, 640);
+    const T360DewarpToolbarBitmap* bitmap = Engine.Toolbar()->Bitmaps().LocateBitmap(Button);
+    if (!bitmap || !Engine.Toolbar()->DrawnButtons().Contains(Button))
+        return false;
+    const QPoint at = bitmap->HitRect.center() + QPoint(0, 4);
+    return Engine.ToolbarClicked(at.x(), at.y());
+}
+
 // Makes and frees overlays as the render control does, and counts them.
 struct TTestOverlayOwner {
     int Created = 0;

@@ -2,6 +2,7 @@
 
 #include "foundation/graphics/GraphicsLibrary.h"
 #include "foundation/util/PackedStrings.h"
+#include "platform/base/Exception.h"
 
 #include <QStringList>
 
@@ -110,7 +111,15 @@ T360DewarpToolbarBitmap* T360DewarpToolbarBitmapList::GetToolbarBitmap(T360Dewar
 
 void T360DewarpToolbar::GetBitmap(TFastDIB& Bitmap, int Width) {
     width_ = Width;
-    Bitmap.SetSize(std::max(Width, 0), kToolbarHeight, 24);
+    // A width no strip can have (negative, or a picture beyond what a bitmap holds) draws an empty
+    // strip: the video shows through and only the hit rectangles are recorded.
+    int width = std::max(Width, 0);
+    try {
+        Bitmap.SetSize(width, kToolbarHeight, 24);
+    } catch (const EArgumentError&) {
+        width = 0;
+        Bitmap.SetSize(width, kToolbarHeight, 24);
+    }
     for (int y = 0; y < Bitmap.AbsHeight(); ++y) {
         std::uint8_t* line = Bitmap.Line(y);
         for (int x = 0; x < Bitmap.Width(); ++x) {
@@ -157,7 +166,7 @@ void T360DewarpToolbar::GetBitmap(TFastDIB& Bitmap, int Width) {
             x += kButtonStep;
         }
     }
-    draw(*bitmaps_.GetToolbarBitmap(ibOpenClose), OpenCloseButtonState == bsPressed, Width - 28);
+    draw(*bitmaps_.GetToolbarBitmap(ibOpenClose), OpenCloseButtonState == bsPressed, width - 28);
 }
 
 bool T360DewarpToolbar::ToolbarClicked(int X, int Y) {

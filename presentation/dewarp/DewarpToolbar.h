@@ -110,7 +110,8 @@ public:
 
     // The buttons the vendor offers.
     virtual T360DewarpToolbarButtons GetAvailableButtons() const = 0;
-    // Draws the strip, Width x 28 at 24 bits, magenta where the video shows through.
+    // Draws the strip, Width x 28 at 24 bits, magenta where the video shows through; a width no
+    // bitmap can have (negative, or a strip beyond 2 GiB) gives an empty strip.
     virtual void GetBitmap(TFastDIB& Bitmap, int Width);
     // A left click relative to the overlay's top left; True when a button took it.
     virtual bool ToolbarClicked(int X, int Y);

@@ -2,6 +2,8 @@
 // what the views with several sub-views show, on every engine and every mount its library knows:
 // each control is applied to a picture of the direction chart and the pictures before and after
 // are compared.
+#include "foundation/util/PackedStrings.h"
+#include "presentation/dewarp/DewarpTestSupport.h"
 #include "presentation/dewarp/engines/DewarpEngineACTi1.h"
 #include "presentation/dewarp/engines/DewarpEngineAxis1.h"
 #include "presentation/dewarp/engines/DewarpEngineAxis2.h"
@@ -323,13 +325,7 @@ protected:
 
     // Clicks a view button of the engine's toolbar where it is drawn.
     static void ClickView(T360DewarpEngine& Engine, T360DewarpToolbarButton Button) {
-        TFastDIB strip;
-        Engine.GetToolbarBitmap(strip, 640);
-        const T360DewarpToolbarBitmap* bitmap = Engine.Toolbar()->Bitmaps().LocateBitmap(Button);
-        ASSERT_TRUE(bitmap && Engine.Toolbar()->DrawnButtons().Contains(Button));
-        // The toolbar takes a click 4 pixels above where it lands.
-        const QPoint at = bitmap->HitRect.center() + QPoint(0, 4);
-        ASSERT_TRUE(Engine.ToolbarClicked(at.x(), at.y()));
+        ASSERT_TRUE(ClickToolbarButton(Engine, Button));
         ASSERT_EQ(Engine.Toolbar()->ViewType, Button);
     }
 
@@ -522,6 +518,59 @@ TEST_P(DewarpDirections, RelativeRequestsOfEitherSignMoveOppositeWaysByTheSameAm
         const auto turned = plus.TurnFrom(start), turnedBack = minus.TurnFrom(start);
         ASSERT_TRUE(turned && turnedBack);
         EXPECT_NEAR(*turned, *turnedBack, 0.5 + 0.1 * std::max(*turned, *turnedBack));
+    }
+}
+
+// The engine's own data text with the pan, tilt and zoom of every position it holds (the items
+// "PTZ", "PTZ0" and so on) written as Value.
+QString WithPositionsAt(const QString& Text, const QString& Value) {
+    QStringList items;
+    UnpackWholeStringList(Text, items);
+    for (QString& item : items) {
+        if (!item.startsWith(QLatin1String("PTZ"), Qt::CaseInsensitive))
+            continue;
+        const qsizetype colon = item.indexOf(u':');
+        QStringList axes;
+        UnpackWholeStringList(item.mid(colon + 1), axes);
+        for (QString& axis : axes)
+            for (const QLatin1String tag : {QLatin1String("PA:"), QLatin1String("TI:"), QLatin1String("ZO:")})
+                if (axis.startsWith(tag, Qt::CaseInsensitive))
+                    axis = tag + Value;
+        item = item.left(colon + 1) + PackStringList(axes);
+    }
+    return PackStringList(items);
+}
+
+// Engine data read from an export whose positions hold values the engine cannot hold (no number,
+// infinite, or beyond the range of the precision it keeps them in) or that lie far outside every
+// axis: the view the next frames show is a picture, and the controls go on moving it.
+TEST_P(DewarpDirections, AStoredPositionOutsideEveryRangeLeavesAPictureTheControlsMove) {
+    if (GetParam().Make()->GetPTZSupportList().IsEmpty())
+        GTEST_SKIP() << "the engine has no digital PTZ and keeps no position";
+    const QString saved = GetParam().Make()->SaveEngineData();
+    for (const char* value : {"nan", "inf", "-inf", "3e38", "1e39", "1e308", "-1e308"}) {
+        SCOPED_TRACE(value);
+        const QString text = WithPositionsAt(saved, QLatin1String(value));
+        ASSERT_NE(text, saved) << "the text holds no position";
+        const std::unique_ptr<T360DewarpEngine> engine = GetParam().Make();
+        engine->LoadEngineData(text);
+        // Some engines send a restored position after the first frame.
+        Shown(*engine);
+        const TPicture loaded = Shown(*engine);
+        EXPECT_LE(loaded.BlackShare(), 0.53);
+        // A view left at an end of an axis moves one way only, and one looking along the lens's
+        // axis spins on the spot: the controls are used, each way twice, until the view moves.
+        bool moved = false;
+        double black = 0;
+        for (const TDirection direction : {drRight, drLeft, drUp, drDown})
+            for (int use = 0; use < 2 && !moved; ++use) {
+                Apply(*engine, ctSimpleCommands, direction);
+                const TPicture now = Shown(*engine);
+                moved = now.DifferenceFrom(loaded) >= 1;
+                black = now.BlackShare();
+            }
+        EXPECT_TRUE(moved) << "the view does not move";
+        EXPECT_LE(black, 0.53);
     }
 }
 

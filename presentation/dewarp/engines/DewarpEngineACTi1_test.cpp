@@ -1,6 +1,7 @@
 #include "presentation/dewarp/engines/DewarpEngineACTi1.h"
 
 #include "foundation/l10n/DTraducao.h"
+#include "presentation/dewarp/DewarpTestSupport.h"
 #include "presentation/dewarp/fisheye/FisheyeChart.h"
 #include "ui/controls/ControlsTestSupport.h"
 
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <utility>
@@ -185,6 +187,75 @@ TEST_F(ACTi1Zoom, AbsoluteValuesShowViewsOfTheirOwnAndRelativeOnesComeBack) {
         const TShown back = request(&T360DewarpEngine::RelativePTZ, -value);
         EXPECT_EQ(back.Zoom, middle.Zoom);
         EXPECT_TRUE(back == middle) << "the opposite request did not come back";
+    }
+}
+
+// The double panorama as a person drives it: the virtual-camera button chosen on the toolbar picks
+// the band the controls turn (1 the upper, 2 the lower), and the other band stays as it was, on a
+// ceiling and on a desk. The turn is read at the centre of the band, where the chart tells the
+// direction shown.
+TEST_F(ACTi1Engine, EachVirtualCameraOfTheDoublePanoramaTurnsItsOwnBand) {
+    constexpr int kWidth = 160, kHeight = 120, kBand = kHeight / 2;
+    // The rows either side of the seam, which the stretch back to the frame's size blends.
+    constexpr int kSeam = 2;
+    const auto azimuth = [](const TFastDIB& Frame, int Row) {
+        TFisheyeVector d{};
+        EXPECT_TRUE(ReadChartDirection(Frame.Line(Row) + kWidth / 2 * 3, d));
+        return std::atan2(d[1], d[0]) * 180 / std::numbers::pi;
+    };
+    const auto sameRows = [](const TFastDIB& A, const TFastDIB& B, int From, int To) {
+        for (int y = From; y < To; ++y)
+            if (std::memcmp(A.Line(y), B.Line(y), kWidth * 3) != 0)
+                return false;
+        return true;
+    };
+    struct TMove {
+        const char* Name;
+        std::function<void(T360DewarpEngine&)> Make;
+        double Degrees; // how far the band turns; 0: some way
+    };
+    const TMove moves[] = {
+        {"right", [](T360DewarpEngine& e) { e.SimplePTZ(ptzsRight, 50); }, 1000 * 360.0 / 65536},
+        {"up left", [](T360DewarpEngine& e) { e.SimplePTZ(ptzsUpLeft, 50); }, 1000 * 360.0 / 65536},
+        {"relative pan", [](T360DewarpEngine& e) { e.RelativePTZ(ptzarPan, 30, 50); }, 30},
+        {"absolute pan", [](T360DewarpEngine& e) { e.AbsolutePTZ(ptzarPan, 45, 50); }, 90},
+        {"joystick",
+         [](T360DewarpEngine& e) { e.JoystickPTZ(100, 0, 100, 50, 100, 0, 100, 0, 100, 0, 100, 0); }, 0},
+    };
+    for (const auto& [position, mount] :
+         {std::pair(0, TFisheyeMount::Ceiling), std::pair(1, TFisheyeMount::Desk)}) {
+        TFastDIB chart;
+        DrawDirectionChart(chart, mount, kWidth, kHeight);
+        const auto shown = [&](T360DewarpEngine& engine) {
+            TFastDIB frame(kWidth, -kHeight, 24);
+            std::memcpy(frame.Bits(), chart.Bits(), chart.SizeImage());
+            EXPECT_TRUE(engine.Dewarp({}, frame, kWidth, kHeight));
+            return frame;
+        };
+        for (const int camera : {2, 1})
+            for (const TMove& move : moves) {
+                SCOPED_TRACE(testing::Message() << "position " << position << ", virtual camera " << camera
+                                                << ", " << move.Name);
+                T360DewarpEngineACTi1 engine(Lens(position, 0));
+                ASSERT_TRUE(ClickToolbarButton(engine, ibPanoramaDouble));
+                ASSERT_TRUE(ClickToolbarButton(engine, camera == 1 ? ibVirtualCamera1 : ibVirtualCamera2));
+                const TFastDIB before = shown(engine);
+                move.Make(engine);
+                Run(600);
+                engine.JoystickPTZ(100, 0, 100, 0, 100, 0, 100, 0, 100, 0, 100, 0);
+                const TFastDIB after = shown(engine);
+                // The band of the virtual camera chosen, and the other one.
+                const int turnedRow = camera == 1 ? kBand / 2 : kBand + kBand / 2;
+                const auto [stillFrom, stillTo] =
+                    camera == 1 ? std::pair(kBand + kSeam, kHeight) : std::pair(0, kBand - kSeam);
+                EXPECT_TRUE(sameRows(before, after, stillFrom, stillTo)) << "the other band turned";
+                const double turned =
+                    std::abs(std::remainder(azimuth(after, turnedRow) - azimuth(before, turnedRow), 360.0));
+                if (move.Degrees > 0)
+                    EXPECT_NEAR(turned, move.Degrees, 1.5);
+                else
+                    EXPECT_GT(turned, 1.5) << "the band did not turn";
+            }
     }
 }
 

@@ -115,7 +115,7 @@ void T360DewarpEngineAxis1::LoadEngineData(const QString& Data) {
     const int orientation = reader.Integer(QStringLiteral("CA"), 0);
     if (orientation != interface_.GetTiltOrientation())
         return;
-    pending_ = reader.Position(QStringLiteral("PTZ"), {});
+    pending_ = reader.Position(QStringLiteral("PTZ"), {}, dpSingle);
     pendingOrientation_ = orientation;
     interface_.SetAbsolutePosition(float(pending_.Pan), float(pending_.Tilt), float(pending_.Zoom));
     T360DewarpToolbarData toolbar;

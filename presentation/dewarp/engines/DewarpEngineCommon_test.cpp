@@ -1,12 +1,17 @@
 // What the engine base carries out alike for the makers' engines.
+#include "presentation/dewarp/DewarpTestSupport.h"
 #include "presentation/dewarp/engines/DewarpEngineAxis1.h"
 #include "presentation/dewarp/engines/DewarpEngineAxis2.h"
 #include "presentation/dewarp/engines/DewarpEngineGrandEye1.h"
 #include "presentation/dewarp/engines/DewarpEnginePelco1.h"
+#include "presentation/dewarp/engines/DewarpEngines.h"
 
 #include "ui/controls/ControlsTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
 
 namespace {
 
@@ -71,6 +76,39 @@ TEST_F(VendorDewarpEngine, EnginesWithoutAxisRangesLeaveRelativeAndAbsoluteReque
     ExpectOnlySimpleCommandsMove<T360DewarpEngineAxis2, T360DewarpEngineConfigAxis2>("Axis2");
     ExpectOnlySimpleCommandsMove<T360DewarpEngineGrandEyeV1, T360DewarpEngineConfigGrandEye1>("GrandEye1");
     ExpectOnlySimpleCommandsMove<T360DewarpEnginePelco1, T360DewarpEngineConfigPelco1>("Pelco1");
+}
+
+// A toolbar asked for at a width no bitmap can have is drawn as an empty strip on every engine, as
+// one of a negative width is, through the engine and through its overlay at any control size;
+// nothing raises, and the next usable width draws the whole strip again.
+TEST(DewarpToolbarSize, AWidthNoBitmapCanHaveGivesAnEmptyStripOnEveryEngine) {
+    RegisterBuiltInDewarpEngines();
+    const struct {
+        int Width, Height;
+    } sizes[] = {{-1, 480},          {INT_MIN, INT_MIN}, {30'000'000, 480},
+                 {100'000'000, 480}, {640, 100'000'000}, {1'000'000'000, 1'000'000'000},
+                 {INT_MAX, 480},     {INT_MAX, INT_MAX}};
+    for (int type = deNone + 1; type < T360DewarpEngineTypeCount; ++type) {
+        SCOPED_TRACE(GetDewarpEngineClass(type)->Name);
+        TTestOverlayOwner owner;
+        const std::unique_ptr<T360DewarpEngine> engine = CreateDewarpEngine(type, {});
+        ASSERT_TRUE(engine);
+        owner.Attach(*engine);
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(testing::Message() << size.Width << " x " << size.Height);
+            const int drawn = size.Width >= 0 && size.Width <= 640 ? size.Width : 0;
+            TFastDIB strip;
+            ASSERT_NO_THROW(engine->GetToolbarBitmap(strip, size.Width));
+            EXPECT_EQ(strip.Width(), drawn);
+            ASSERT_NO_THROW(engine->UpdateOverlays(0, size.Width, size.Height));
+            ASSERT_NE(engine->ToolbarOverlay(), nullptr);
+            EXPECT_EQ(engine->ToolbarOverlay()->Bitmap.Width(), drawn);
+        }
+        TFastDIB strip;
+        engine->GetToolbarBitmap(strip, 640);
+        EXPECT_EQ(strip.Width(), 640);
+        EXPECT_EQ(strip.AbsHeight(), 28);
+    }
 }
 
 } // namespace

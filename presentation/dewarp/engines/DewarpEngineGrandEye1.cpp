@@ -214,7 +214,7 @@ void T360DewarpEngineGrandEyeV1::LoadEngineData(const QString& Data) {
     std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
     for (int i = 0; i < 4; ++i)
         if (auto* view = interface_.View(i)) {
-            const TDewarpPosition p = reader.Position(QStringLiteral("PTZ%1").arg(i), {});
+            const TDewarpPosition p = reader.Position(QStringLiteral("PTZ%1").arg(i), {}, dpSingle);
             view->SetAbsolutePosition(float(p.Pan), float(p.Tilt), float(p.Zoom));
         }
     Toolbar()->LoadToolbarData(toolbar);

@@ -410,8 +410,10 @@ void T360DewarpEngineImmervision1::LoadEngineData(const QString& Data) {
     pending_.clear();
     for (int n = 0; n < count; ++n) {
         const TDewarpDataReader nested(reader.Text(QStringLiteral("PTZ%1").arg(n)));
+        // A value single precision cannot hold is unreadable, as one that is no number.
         const auto number = [&](const QString& tag) {
-            return float(StrToFloatDefPoint(nested.Text(tag), 0));
+            const double value = StrToFloatDefPoint(nested.Text(tag), 0);
+            return DewarpPrecisionHolds(dpSingle, value) ? float(value) : 0.0f;
         };
         pending_.push_back({nested.Integer(QStringLiteral("VI"), 0), number(QStringLiteral("PA")),
                             number(QStringLiteral("TI")), number(QStringLiteral("ZO"))});

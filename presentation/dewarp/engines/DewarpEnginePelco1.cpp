@@ -168,7 +168,7 @@ QString T360DewarpEnginePelco1::SaveEngineData() {
 void T360DewarpEnginePelco1::LoadEngineData(const QString& Data) {
     std::lock_guard<std::recursive_mutex> guard(Interlocked().Lock());
     const TDewarpDataReader reader(Data);
-    position_ = reader.Position(QStringLiteral("PTZ"), TDewarpPosition{});
+    position_ = reader.Position(QStringLiteral("PTZ"), TDewarpPosition{}, dpSingle);
     positionPending_ = true;
     interface_.SetViewType(reader.Integer(QStringLiteral("VT"), 0));
     T360DewarpToolbarData toolbar;

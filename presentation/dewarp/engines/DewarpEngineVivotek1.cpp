@@ -371,12 +371,8 @@ void T360DewarpEngineVivotek1::LoadEngineData(const QString& Data) {
     }
     interface_.SetMountType(reader.Integer(QStringLiteral("MO"), 1));
     interface_.SetDewarpType(reader.Integer(QStringLiteral("DE"), 0));
-    for (int n = 0; n < 4; ++n) {
-        const TDewarpDataReader nested(reader.Text(QStringLiteral("PTZ%1").arg(n)));
-        positions_[std::size_t(n)] = {nested.Float(QStringLiteral("PA"), 0),
-                                      nested.Float(QStringLiteral("TI"), 0),
-                                      nested.Float(QStringLiteral("ZO"), 0)};
-    }
+    for (int n = 0; n < 4; ++n)
+        positions_[std::size_t(n)] = reader.Position(QStringLiteral("PTZ%1").arg(n), {}, dpSingle);
     toolbarData_.LoadParamsString(reader.Text(QStringLiteral("TO")));
     Toolbar()->LoadToolbarData(toolbarData_);
     interface_.SetCurrentInstance(toolbarData_.VirtualCamera - 1);

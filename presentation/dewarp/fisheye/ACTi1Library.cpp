@@ -75,9 +75,13 @@ int Transform(TACTi1Handle Handle, int Mode, TACTi1ImageBlock Image, TACTi1ViewB
         break;
     }
     case 4:
-    case 7:
-        view.SetPanorama(FisheyeUprightPanorama(mount, View.Integer(72) * PanDegrees, 180));
+    case 7: {
+        // The upper band (view block 0) turns with the block's first part, the lower band (view
+        // block 1) with its second, which holds the second virtual camera's pan.
+        const int pan = View.Integer(View.Integer(ViewBlockIndex) == 1 ? 128 : 72);
+        view.SetPanorama(FisheyeUprightPanorama(mount, pan * PanDegrees, 180));
         break;
+    }
     default: {
         // Blocks 1 to 4 of a single-view mode are the quarters of a quad view: each looks a quarter
         // turn on from the one before, its tilt running from 45° off the lens axis to the horizon,

@@ -5,11 +5,13 @@
 // along it) and 90° above the horizon on a wall; zoom 32..1024 = a field of view from 22.5° to the
 // lens's widest, 170°, that grows with every unit (`FisheyeACTi1FieldOfView`). Modes: 0, 2 and 5
 // single views, 1, 3 and 6 half panoramas (a 180° band 90° high), 4 and 7 double panoramas (each
-// part a 180° band centred at its pan), 8 and 9 quads; modes 2 to 4 and 9 are a ceiling, 5 to 8 a
-// desk, 0 and 1 a wall. The quarters of a quad view (view blocks 1 to 4 transformed in mode 2 or 5)
-// spread out from one position: block n looks n - 1 quarter turns on from it, and its tilt 0..16384
-// runs from 45° off the lens axis to the horizon, so that four quarters at the engine's first
-// position show four sides of the room. The lens is the default circle of the input picture.
+// part a 180° band: view block 0 the upper one, centred at the pan of the block's first part at
+// offset 72, view block 1 the lower one, centred at the pan of its second part at offset 128), 8
+// and 9 quads; modes 2 to 4 and 9 are a ceiling, 5 to 8 a desk, 0 and 1 a wall. The quarters of a
+// quad view (view blocks 1 to 4 transformed in mode 2 or 5) spread out from one position: block n
+// looks n - 1 quarter turns on from it, and its tilt 0..16384 runs from 45° off the lens axis to
+// the horizon, so that four quarters at the engine's first position show four sides of the room.
+// The lens is the default circle of the input picture.
 //
 // Contract:
 //  1. Pictures are passed top-down, rows padded to a multiple of 4 bytes, 24 or 32 bits a pixel.
