@@ -118,6 +118,12 @@ TPlaybackMetadata TFakePlaybackCommDriver::MetadataOf(std::int64_t Index) const 
     metadata.FrameType = Frames[std::size_t(Index)].FrameType;
     metadata.Timestamp = TimeOf(Index);
     metadata.FPS = FramesPerSecond;
+    // A frame of memory passes its watermark check; its neighbours' times are known.
+    metadata.Watermark = true;
+    if (Index > 0)
+        metadata.PriorTimestamp = TimeOf(Index - 1);
+    if (Index + 1 < std::int64_t(Frames.size()))
+        metadata.NextTimestamp = TimeOf(Index + 1);
     return metadata;
 }
 

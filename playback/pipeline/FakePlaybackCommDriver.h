@@ -63,7 +63,8 @@ public:
     std::vector<std::int64_t> RequestedFrames() const;
 
     // The session's records, frame number = position. A frame's time is FirstTime plus its number
-    // divided by FramesPerSecond in seconds (the FPS it reports).
+    // divided by FramesPerSecond in seconds (the FPS it reports); each passes its watermark check
+    // and names its neighbours' times.
     std::vector<TFrame> Frames;
     std::int32_t FramesPerSecond = 1;
     TDateTime FirstTime = 0;

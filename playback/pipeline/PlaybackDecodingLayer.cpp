@@ -62,12 +62,12 @@ TPlaybackDecodingLayer::~TPlaybackDecodingLayer() {
 
 void TPlaybackDecodingLayer::RegisterMessages(TMessageArray& Messages) {
     Messages.push_back(&decodeResultMsg_);
-    TPlaybackSequencedTransportLayer::RegisterMessages(Messages);
+    TPlaybackExportingLayer::RegisterMessages(Messages);
 }
 
 bool TPlaybackDecodingLayer::HandleMessage(TMessage& Msg) {
     if (Msg.Msg != decodeResultMsg_)
-        return TPlaybackSequencedTransportLayer::HandleMessage(Msg);
+        return TPlaybackExportingLayer::HandleMessage(Msg);
     DecodeResultMessage();
     return true;
 }
@@ -729,10 +729,10 @@ void TPlaybackDecodingLayer::ForgetPictures() {
 
 void TPlaybackDecodingLayer::DoPlaybackSessionOpened() {
     ForgetPictures();
-    TPlaybackSequencedTransportLayer::DoPlaybackSessionOpened();
+    TPlaybackExportingLayer::DoPlaybackSessionOpened();
 }
 
 void TPlaybackDecodingLayer::DoPlaybackSessionClosed() {
     ForgetPictures();
-    TPlaybackSequencedTransportLayer::DoPlaybackSessionClosed();
+    TPlaybackExportingLayer::DoPlaybackSessionClosed();
 }

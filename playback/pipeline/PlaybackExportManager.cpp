@@ -16,7 +16,8 @@ void TPlaybackExportSynchronizationRecord::Reset() {
     ReceivedFrame = false;
     LastCountedFrame = -1;
     Started = false;
-    Completed = false;
+    Empty = false;
+    Located = false;
     Pictures = false;
 }
 
@@ -135,6 +136,7 @@ void TPlaybackExportManager::StartExporting(TPlaybackExportConfigData& AConfig, 
     pendingStop_ = nullptr;
     failing_ = false;
     errorReported_ = false;
+    endedByItself_ = false;
     end_ = eeNone;
     heldUntil_ = 0;
     // Every engine of the first part exists before any camera asks for a frame.
@@ -144,16 +146,26 @@ void TPlaybackExportManager::StartExporting(TPlaybackExportConfigData& AConfig, 
         record.ExportLayer->PrepareExport(Config, ExportRoot);
         Records.SetItem(i, record);
     }
+    // A camera is known to have nothing of the period only from its opened recordings: one whose
+    // session is still opening is waited for, and one that has none to open cannot be read.
+    std::vector<TPlaybackExportingLayer*> unreadable;
     for (int i = 0; i < Records.Count() && Exporting; ++i) {
         TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
         record.ExportState = esOpeningReading;
         Records.SetItem(i, record);
-        // A camera without a reading of its own exports from what it plays.
-        if (!record.ExportLayer->OpenExportReading(Config.InitialTime, Config.FinalTime))
-            BeginLocating(i, record.ExportLayer->GetPlaybackSessionInfo().RecordCount);
+        TPlaybackExportingLayer* layer = record.ExportLayer;
+        if (layer->OpenExportReading(Config.InitialTime, Config.FinalTime))
+            continue;
+        // A camera without a reading of its own exports from the session it plays.
+        if (layer->IsSessionOpened())
+            BeginLocating(i, layer->GetPlaybackSessionInfo().RecordCount);
+        else
+            unreadable.push_back(layer);
     }
     if (OnExportStarted)
         OnExportStarted(this, Config);
+    for (TPlaybackExportingLayer* layer : unreadable)
+        ExportReadingOpened(layer, false, 0);
     CheckAllEnded();
 }
 
@@ -161,8 +173,8 @@ void TPlaybackExportManager::BeginLocating(int Index, std::int32_t RecordCount) 
     TPlaybackExportSynchronizationRecord record = Records.GetItem(Index);
     const bool empty = RecordCount < 1;
     record.ExportState = empty ? esExportEnded : esRequestingStartFrame;
-    // A camera without recordings holds all the period has of it: nothing.
-    record.Completed = empty;
+    // A camera whose opened recordings are empty holds all the period has of it: nothing.
+    record.Empty = empty;
     record.Pictures = record.ExportLayer->GetPlaybackSessionInfo().Data.MediaKind == mkVideo;
     Records.SetItem(Index, record);
     if (!empty)
@@ -186,39 +198,40 @@ void TPlaybackExportManager::ExportReadingOpened(TPlaybackExportingLayer* Layer,
 }
 
 void TPlaybackExportManager::DecideEnd(bool GracefullyEnded) {
+    // Decided from what each camera's files hold, once the layers' writing has ended: a frame read
+    // but not written is not exported, whatever was asked or read.
     bool whole = true;
-    // Every camera holds its pictures up to the earliest time a camera that did not complete got
-    // to. The layers' writing has ended: what they wrote after their last report counts too. One
-    // that wrote nothing of the period yet holds nothing before its first frame; while a camera
-    // was still being located, nothing was asked for.
     const std::int64_t initial = DateTimeToMilliseconds(Config.InitialTime);
     std::int64_t held = DateTimeToMilliseconds(Config.FinalTime);
-    for (int i = 0; i < Records.Count(); ++i) {
-        TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
-        whole = whole && record.Completed;
+    ExportedFrames = 0;
+    for (const TPlaybackExportSynchronizationRecord& record : Records) {
         const TPlaybackExportingLayer* layer = record.ExportLayer;
-        const std::int64_t last = std::min(layer->LastWrittenFrame(), std::int64_t(record.EndFrame.FrameNum));
-        if (last > record.LastCountedFrame && last >= record.StartFrame.FrameNum) {
-            if (record.Pictures)
-                ExportedFrames += last - std::max(record.LastCountedFrame, record.StartFrame.FrameNum - 1);
-            record.LastCountedFrame = last;
-            Records.SetItem(i, record);
-        }
-        const bool located = record.ExportState == esExporting || record.ExportState == esExportEnded;
-        if (record.Completed || (located && !record.Pictures))
+        const std::int64_t last = layer->LastWrittenFrame();
+        const bool complete = record.Empty || (record.Located && last >= record.EndFrame.FrameNum);
+        whole = whole && complete;
+        if (record.Pictures)
+            ExportedFrames += layer->FramesInFiles();
+        // The period is held through a time when every camera holds every picture its recordings
+        // have up to it: a camera's gap or early end shortens nothing, its first picture not
+        // written does. A camera not yet located holds nothing known.
+        if (complete || (record.Located && !record.Pictures))
             continue;
         std::int64_t reached = initial - 1;
-        if (located && record.LastCountedFrame >= record.StartFrame.FrameNum)
-            reached = DateTimeToMilliseconds(layer->LastWrittenTime());
-        else if (record.ExportState == esExporting)
+        if (record.Located && last >= record.StartFrame.FrameNum) {
+            const TDateTime next = layer->LastWrittenNext();
+            reached = next > 0 ? DateTimeToMilliseconds(next) - 1
+                               : DateTimeToMilliseconds(layer->LastWrittenTime());
+        } else if (record.Located) {
             reached = DateTimeToMilliseconds(record.StartFrame.Timestamp) - 1;
+        }
         held = std::min(held, reached);
     }
     heldUntil_ = held >= initial ? MillisecondsToDateTime(held) : 0;
-    if (GracefullyEnded && !errorReported_)
-        end_ = whole ? eeComplete : eeStopped;
-    else
+    // An export that ended by itself without holding all it read lost frames on the way.
+    if (!GracefullyEnded || errorReported_ || (endedByItself_ && !whole))
         end_ = eeFailed;
+    else
+        end_ = whole ? eeComplete : eeStopped;
 }
 
 void TPlaybackExportManager::StopExporting(bool GracefullyEnded) {
@@ -228,12 +241,16 @@ void TPlaybackExportManager::StopExporting(bool GracefullyEnded) {
     framesInFlight_ = 0;
     bytesInFlight_ = 0;
     pendingStop_ = nullptr;
+    // Every camera stops writing before any completes its files, so that none writes on meanwhile.
+    for (const TPlaybackExportSynchronizationRecord& record : Records)
+        record.ExportLayer->StopWriting();
     std::vector<std::pair<TPlaybackExportingLayer*, std::uint8_t>> unfinished;
     for (const TPlaybackExportSynchronizationRecord& record : Records) {
         if (const std::uint8_t code = record.ExportLayer->EndExport())
             unfinished.emplace_back(record.ExportLayer, code);
     }
-    // Files that could not be completed are no export: the end is not announced as a success.
+    // Files that could not be completed, or a write that failed as the export stopped, are no
+    // export: the end is not announced as a success.
     if (GracefullyEnded && !unfinished.empty()) {
         GracefullyEnded = false;
         for (const auto& [layer, code] : unfinished)
@@ -272,11 +289,10 @@ void TPlaybackExportManager::StopExporting(bool GracefullyEnded) {
 }
 
 void TPlaybackExportManager::ReportError(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode) {
+    // Every error that leaves a frame out is told: any other that keeps a frame from being read
+    // (a session closed under the export) is a frame that could not be read.
     std::uint8_t code = 0;
     switch (ErrorCode) {
-    case peErrorReadingFrame:
-        code = ExportErrorReadingFrame;
-        break;
     case peInternalDatabaseError:
         code = ExportErrorDatabase;
         break;
@@ -284,7 +300,10 @@ void TPlaybackExportManager::ReportError(TPlaybackExportingLayer* Layer, TPlayba
         code = ExportErrorDecryption;
         break;
     default:
-        return;
+        if (ClassifyPlaybackErrorCode(ErrorCode) != 1)
+            return;
+        code = ExportErrorReadingFrame;
+        break;
     }
     ReportLayerError(Layer, code);
 }
@@ -329,15 +348,17 @@ void TPlaybackExportManager::FrameLocated(TPlaybackExportingLayer* Layer, TPlayb
                         first <= DateTimeToMilliseconds(Config.FinalTime);
     if (span >= 0 && record.StartFrame.FrameNum >= 0 && inside) {
         record.ExportState = esExporting;
+        record.Located = true;
         if (record.Pictures)
             TotalFrames += span + 1;
         Records.SetItem(index, record);
+        Layer->CountFramesOf(record.StartFrame.FrameNum, record.EndFrame.FrameNum);
         Schedule();
         return;
     }
     // Nothing of the camera lies inside the period: it holds all there is.
     record.ExportState = esExportEnded;
-    record.Completed = true;
+    record.Empty = true;
     Records.SetItem(index, record);
     Schedule();
     CheckAllEnded();
@@ -627,9 +648,9 @@ void TPlaybackExportManager::Schedule() {
         } else if (record.ReceivedFrameMetadata.FrameNum < record.EndFrame.FrameNum) {
             record.RequestedFrameIndex = record.ReceivedFrameMetadata.FrameNum + 1;
         } else {
-            // The camera wrote through its last frame of the period.
+            // The camera read through its last frame of the period; whether it holds them is known
+            // from its files once they are complete.
             record.ExportState = esExportEnded;
-            record.Completed = true;
             Records.SetItem(chosen, record);
             scheduling_ = false;
             CheckAllEnded();
@@ -653,5 +674,6 @@ void TPlaybackExportManager::CheckAllEnded() {
         if (record.ExportState != esExportEnded)
             return;
     }
+    endedByItself_ = true;
     StopExporting(true);
 }

@@ -15,7 +15,8 @@
 //     export ends, and a failed watermark check stops it, only once every frame read before is
 //     written.
 //  3. Errors are reported, never taken for success. A frame that cannot be read or deciphered is
-//     reported (OnExportLayerError 2, 3 or 4) and skipped, and that camera goes on with its next
+//     reported (OnExportLayerError 2, 3 or 4; any reading error other than 3 and 4, a session
+//     closed under the export among them, is 2) and skipped, and that camera goes on with its next
 //     frame; when it was the first frame the camera read, the camera goes on from the next key
 //     frame, since nothing before it can be shown without the frame that failed. A locate
 //     failure ends that camera's export. An engine failure (5 to 9), also one met while an
@@ -28,7 +29,9 @@
 //     frame, which lies outside the period. The period is read whole whatever period the camera
 //     plays: a camera on disk is read through the export's own reading, opened first
 //     (esOpeningReading); a reading that cannot be opened is reported as a read error (2) and
-//     ends that camera's export.
+//     ends that camera's export. A camera is empty only when its opened recordings hold nothing
+//     of the period: one whose session is still opening when the export starts is waited for,
+//     and one with no session to open (no driver) is reported like a reading that cannot open.
 //  5. Parts: once the frames written into the current part reach the size limit, every camera
 //     moves to the next part at its next key frame (TPlaybackExportingLayer contract 7). So each
 //     part starts with a key frame, nothing is written twice, and a part holds at least one whole
@@ -43,18 +46,24 @@
 //     layers" while exporting. StartExporting passes on what a layer raises (Exception "Export
 //     scheduler not created").
 //  8. Frame counts are 64-bit; the 32-bit getters clamp them. They count pictures: the total is
-//     the video frames the period holds over every camera, the count those an engine wrote
-//     (audio and metadata frames are written along with them, uncounted).
+//     the video frames the period holds over every camera, the count those an engine took while
+//     the export runs and, once it has stopped, those its files hold (audio and metadata frames
+//     are written along with them, uncounted).
 //  9. Attached layers are not owned; each must stay alive while attached.
-// 10. How an export ended is decided once, when it stops (GetExportEnd): complete only when it
-//     ended by itself, every camera having written through the period's last frame (or having
-//     none inside the period), with no error reported; stopped when it was stopped gracefully
-//     (the person's stop) without an error; failed otherwise (an error reported, an engine or
-//     watermark failure, a reading that could not open, the window closing). GetHeldUntil gives
-//     the time through which every camera holds its pictures: the period's end for a complete
-//     export, 0 when nothing of the period is held. A graceful stop still completes the files
-//     written (bookmarks, OnExportMediaEnd, OnExportEnded) whatever the end; the end is already
-//     decided when those events fire.
+// 10. How an export ended is decided once, when it stops (GetExportEnd), from what each camera's
+//     files hold once they are complete, never from what was asked or read: complete when every
+//     camera's files hold its frames through the period's last one (or its opened recordings
+//     hold none inside the period) and no error was reported; stopped when the person stopped it
+//     gracefully without an error and it is not complete; failed otherwise (an error reported, an
+//     engine or watermark failure, also one met as the stop came, a reading that could not open,
+//     an export that ended by itself without holding all it read, the window closing). A stop
+//     first drops the frames read and not yet written for every camera, then completes the
+//     files. GetHeldUntil gives the time through which every camera holds every picture its
+//     recordings have (a gap or an early end of one camera shortens nothing): the period's end
+//     for a complete export, 0 when nothing of the period is held. The counts are then what the
+//     files hold (ExportedFrameCount). A graceful stop still completes the files written
+//     (bookmarks, OnExportMediaEnd, OnExportEnded) whatever the end; the end is already decided
+//     when those events fire.
 #pragma once
 
 #include "playback/pipeline/PlaybackExportingLayer.h"
@@ -88,8 +97,10 @@ struct TPlaybackExportSynchronizationRecord {
     std::int64_t LastCountedFrame = -1;
     // A frame of this camera was read without error in this export.
     bool Started = false;
-    // The camera holds its whole period: it wrote through its last frame, or has none inside it.
-    bool Completed = false;
+    // The camera's opened recordings hold nothing of the period.
+    bool Empty = false;
+    // The camera's first and last frames of the period are located (StartFrame, EndFrame).
+    bool Located = false;
     // The layer exports pictures (video): its frames are counted in the progress and bound the
     // period held. Known once its reading has opened.
     bool Pictures = false;
@@ -228,6 +239,8 @@ private:
     bool failing_ = false;
     // An error was reported during this export: it cannot be complete.
     bool errorReported_ = false;
+    // Every camera read through its period: the export ended by itself.
+    bool endedByItself_ = false;
     TPlaybackExportEnd end_ = eeNone;
     TDateTime heldUntil_ = 0;
 };

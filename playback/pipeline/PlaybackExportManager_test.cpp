@@ -2,6 +2,7 @@
 
 #include "playback/export/AVICompressorChoice.h"
 #include "playback/export/ExportTestSupport.h"
+#include "playback/pipeline/ExportWriteGateTestSupport.h"
 #include "playback/pipeline/PipelineTestSupport.h"
 #include "playback/pipeline/PlaybackExportReading.h"
 #include "playback/types/PlaybackTimePeriodTestSupport.h"
@@ -72,10 +73,13 @@ public:
 class TRequestWatchingLayer : public TPlaybackExportingLayer {
 public:
     std::function<void(TRequestWatchingLayer* Sender, std::int64_t Index)> OnGetFrame;
+    // The reading of the running export.
+    TWatchedReading* Reading = nullptr;
 
 protected:
     std::unique_ptr<TPlaybackExportReading> MakeExportReading() override {
         auto reading = NewSharedWndObject<TWatchedReading>();
+        Reading = reading.get();
         reading->OnGetFrame = [this](std::int64_t Index) {
             if (OnGetFrame)
                 OnGetFrame(this, Index);
@@ -100,7 +104,8 @@ protected:
     TCameraPipeline& AddCamera(const QString& Server, const QString& Camera, TMediaKind Kind,
                                std::vector<TExportTestFrame> Frames, const QString& Folder,
                                const QString& Password = {},
-                               const std::function<void(const QString& Path)>& BeforeOpen = {}) {
+                               const std::function<void(const QString& Path)>& BeforeOpen = {},
+                               bool Open = true) {
         const QString Path = Source.filePath(Folder);
         if (!Frames.empty()) {
             EXPECT_TRUE(WriteTestVault(Path, Kind, Frames, Password));
@@ -124,13 +129,43 @@ protected:
             P.Layer->SetEncryptionKey(Password);
         P.Layer->Connect();
         EXPECT_TRUE(SettleUntil([&] { return P.Layer->IsConnected(); }));
+        if (!Open)
+            return P;
+        OpenSession(P, Kind);
+        EXPECT_TRUE(SettleUntil([&] { return P.Layer->IsSessionOpened(); }));
+        return P;
+    }
+
+    // The same, connected, its session not yet asked for: a camera whose session is still
+    // opening.
+    TCameraPipeline& AddOpeningCamera(const QString& Camera, TMediaKind Kind,
+                                      std::vector<TExportTestFrame> Frames, const QString& Folder) {
+        return AddCamera("", Camera, Kind, std::move(Frames), Folder, {}, {}, false);
+    }
+
+    static void OpenSession(const TCameraPipeline& P, TMediaKind Kind) {
         TPlaybackSessionData Data;
-        Data.Camera = Camera;
+        Data.Camera = P.Camera;
         Data.MediaKind = Kind;
         Data.TimePeriod = PeriodOf(Ten, At(59, 0));
         P.Layer->OpenPlaybackSession(Data);
-        EXPECT_TRUE(SettleUntil([&] { return P.Layer->IsSessionOpened(); }));
-        return P;
+    }
+
+    // Stops the export as the person does once every camera's job holds a frame at Gate and frames
+    // read wait behind it, so that the stop lands among frames read and not written.
+    void StopAtGate(TExportWriteGate& Gate, int Held) {
+        std::vector<TPlaybackExportingLayer*> Layers;
+        for (auto& P : Cameras)
+            Layers.push_back(P.Layer.get());
+        ASSERT_TRUE(SettleUntil([&] {
+            int Queued = 0;
+            for (TPlaybackExportingLayer* Layer : Layers)
+                Queued += Layer->QueuedFrameCount();
+            return Gate.Waiting() == Held && Queued > 0;
+        }));
+        Gate.OpenOnceDropped(Layers);
+        Manager.StopExporting(true);
+        Settle();
     }
 
     void Attach() {
@@ -498,27 +533,78 @@ TEST_F(PlaybackExportManagerTest, ACameraWhoseRecordingsTheExportCannotOpenIsRep
     ExpectSameFrames(ReadTestVault(CameraDir(A), mkVideo), Expected(A.Frames, At(30, 0), At(30, 1)), "A");
 }
 
-// A layer of the camera that plays no session (its sound, before it opened) has nothing to read:
-// it exports nothing, and the camera's pictures are written once.
-TEST_F(PlaybackExportManagerTest, ALayerThatPlaysNoSessionExportsNothing) {
-    auto& A = AddCamera("", "A", mkVideo, TestFrames("A", At(30, 0), 50, 40, 10), "a");
-    auto& Sound = Cameras.emplace_back();
-    Sound.Camera = "A";
-    Sound.Kind = mkAudio;
-    Sound.Layer = NewSharedWndObject<TRequestWatchingLayer>();
-    Sound.Layer->Camera = "A";
-    Sound.Layer->SetDriverType(pdLocal);
-    Sound.Layer->SetConnectionData(A.Layer->GetConnectionData());
-    Sound.Layer->Connect();
-    ASSERT_TRUE(SettleUntil([&] { return Sound.Layer->IsConnected(); }));
-    Sound.Layer->MasterLayer = A.Layer.get();
-    Attach();
-    Export(Period(At(30, 0), At(30, 1)));
-    EXPECT_FALSE(Ended.isEmpty());
-    EXPECT_TRUE(Errors.empty());
-    ExpectSameFrames(ReadTestVault(CameraDir(A), mkVideo), Expected(A.Frames, At(30, 0), At(30, 1)), "A");
-    EXPECT_EQ(Sound.Layer->ExportedBytes(), 0);
-    EXPECT_EQ(Manager.GetExportedSize(), A.Layer->ExportedBytes());
+// A camera is empty only when its opened recordings hold nothing of the period. One whose session
+// is still opening when the export starts (the window has just opened, the disk is slow) is waited
+// for and exported whole; one whose session cannot open, or that has nothing to open, is reported
+// and the export is no success.
+TEST_F(PlaybackExportManagerTest, ACameraWhoseSessionIsStillOpeningIsWaitedForNotTakenForEmpty) {
+    enum TLater { lOpens, lSoundOpens, lCannotOpen, lNoDriver };
+    struct TCase {
+        const char* Name;
+        TLater Later;
+    };
+    for (const TCase& C :
+         {TCase{"a camera that opens later", lOpens},
+          TCase{"its sound, opening later, has none", lSoundOpens},
+          TCase{"a camera that cannot open", lCannotOpen}, TCase{"a camera without a driver", lNoDriver}}) {
+        SCOPED_TRACE(C.Name);
+        Manager.ClearExportingLayers();
+        Cameras.clear();
+        Errors.clear();
+        Ended.clear();
+        auto& A = AddCamera("", "A", mkVideo, TestFrames("A", At(30, 0), 50, 40, 10), QString("a") + C.Name);
+        TCameraPipeline* Later = nullptr;
+        if (C.Later == lSoundOpens) {
+            Later = &AddOpeningCamera("A", mkAudio, {}, QString("a") + C.Name);
+            Later->Layer->MasterLayer = A.Layer.get();
+        } else if (C.Later == lCannotOpen) {
+            // A driver that says why it cannot open the session instead of opening it.
+            auto Fake = NewFakePipeline<TRequestWatchingLayer>(NumberedFrames(10, 5), mkVideo, false);
+            Fake.Driver->FailOpen = true;
+            Fake.Layer->Camera = "B";
+            Fake.Layer->Connect();
+            Settle();
+            Later = &Cameras.emplace_back();
+            Later->Camera = "B";
+            Later->Layer = std::move(Fake.Layer);
+        } else {
+            Later = &AddOpeningCamera("B", mkVideo, TestFrames("B", At(30, 0), 50, 40, 10),
+                                      QString("b") + C.Name);
+        }
+        if (C.Later == lNoDriver)
+            Later->Layer->SetDriverType(pdNone);
+        Attach();
+        TPlaybackExportConfigData Config = Period(At(30, 0), At(30, 1));
+        Manager.StartExporting(Config, Target.path());
+        Settle();
+        if (C.Later != lNoDriver) {
+            // Nothing is asked of any camera until every one is located.
+            EXPECT_TRUE(Manager.IsExporting());
+            EXPECT_EQ(Manager.ExportedFrameCount(), 0);
+            OpenSession(*Later, Later->Kind);
+        }
+        ASSERT_TRUE(WaitForExport());
+        ExpectSameFrames(ReadTestVault(CameraDir(A), mkVideo), Expected(A.Frames, At(30, 0), At(30, 1)), "A");
+        if (C.Later == lOpens || C.Later == lSoundOpens) {
+            EXPECT_TRUE(Errors.empty());
+            EXPECT_EQ(Manager.GetExportEnd(), eeComplete);
+        } else {
+            ASSERT_EQ(Errors.size(), 1u);
+            EXPECT_EQ(Errors[0], std::make_pair(static_cast<TPlaybackExportingLayer*>(Later->Layer.get()),
+                                                ExportErrorReadingFrame));
+            EXPECT_EQ(Manager.GetExportEnd(), eeFailed);
+        }
+        if (C.Later == lOpens) {
+            ExpectSameFrames(ReadTestVault(CameraDir(*Later), mkVideo),
+                             Expected(Later->Frames, At(30, 0), At(30, 1)), "B");
+            EXPECT_EQ(Manager.ExportedFrameCount(), Manager.TotalFrameCount());
+        }
+        if (C.Later == lSoundOpens) {
+            // Its pictures are written once, its sound holds nothing.
+            EXPECT_EQ(Later->Layer->ExportedBytes(), 0);
+            EXPECT_EQ(Manager.GetExportedSize(), A.Layer->ExportedBytes());
+        }
+    }
 }
 
 TEST_F(PlaybackExportManagerTest, CamerasWithoutRecordsEndTheExportAtOnce) {
@@ -1023,6 +1109,182 @@ TEST_F(PlaybackExportManagerTest, AKilledExportKeepsEveryFrameItReportedWritten)
     ASSERT_GE(Back.size(), 150u);
     ExpectSameFrames(Back, {P.Frames.begin(), P.Frames.begin() + std::ptrdiff_t(Back.size())}, "killed");
     qunsetenv(Variable);
+}
+
+// A stop that lands while frames read wait to be written: what was read and not written is not
+// exported, so the export is stopped, not complete, and says what its files hold: its count and
+// the time through which it holds the period are those of the frames written.
+TEST_F(PlaybackExportManagerTest, AStopAmongFramesReadAndNotWrittenSaysWhatTheFilesHold) {
+    auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 40, 100, 10), "c");
+    Attach();
+    // The write of frame 10 waits at the gate while the frames after it are read.
+    TExportWriteGate Gate(efNative, P.Frames[10].Timestamp);
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Manager.StartExporting(Config, Target.path());
+    StopAtGate(Gate, 1);
+    EXPECT_FALSE(Manager.IsExporting());
+    EXPECT_EQ(Manager.GetExportEnd(), eeStopped);
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_FALSE(Ended.isEmpty());
+    // The frame at the gate was written as the gate opened; those read behind it were not.
+    ExpectSameFrames(ReadTestVault(CameraDir(P), mkVideo), {P.Frames.begin(), P.Frames.begin() + 11}, "C");
+    EXPECT_EQ(Manager.ExportedFrameCount(), 11);
+    EXPECT_EQ(Ms(Manager.GetHeldUntil()), Ms(P.Frames[11].Timestamp) - 1);
+}
+
+// The period a stopped export holds runs through the time when every camera holds every picture
+// its recordings have up to it: a camera whose recording ends early, or pauses, holds all it has
+// there and shortens nothing.
+TEST_F(PlaybackExportManagerTest, AnotherCamerasGapOrEarlyEndDoesNotShortenThePeriodHeld) {
+    std::vector<TExportTestFrame> Gap = TestFrames("G", At(30, 0), 50, 100, 10);
+    const std::vector<TExportTestFrame> AfterGap = TestFrames("H", At(30, 50), 100, 100, 10);
+    Gap.insert(Gap.end(), AfterGap.begin(), AfterGap.end());
+    struct TCase {
+        const char* Name;
+        std::vector<TExportTestFrame> Second;
+    };
+    const TCase Cases[] = {{"a recording that ends 1.9 s in", TestFrames("E", At(30, 0), 20, 100, 10)},
+                           {"a recording paused from 10:30:05 to 10:30:50", Gap}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Manager.ClearExportingLayers();
+        Cameras.clear();
+        auto& A =
+            AddCamera("", "A", mkVideo, TestFrames("A", At(30, 0), 400, 100, 10), QString("a") + C.Name);
+        AddCamera("", "B", mkVideo, C.Second, QString("b") + C.Name);
+        Attach();
+        // The first camera writes through 10:30:20; the second all it has before.
+        TExportWriteGate Gate(efNative, At(30, 20));
+        TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+        Manager.StartExporting(Config, Target.path());
+        StopAtGate(Gate, 1);
+        EXPECT_EQ(Manager.GetExportEnd(), eeStopped);
+        ASSERT_EQ(ReadTestVault(CameraDir(A), mkVideo).size(), 201u);
+        EXPECT_EQ(Ms(Manager.GetHeldUntil()), Ms(At(30, 20, 100)) - 1);
+    }
+}
+
+// A camera whose recordings can no longer be read midway (its session closed under the export,
+// so that its frames are answered "session not opened") leaves frames of the period out: that is
+// told, and the export is no success, also though the camera went on to its end.
+TEST_F(PlaybackExportManagerTest, ARecordingThatCanNoLongerBeReadMidwayIsToldAndFailsTheExport) {
+    auto Fake = NewFakePipeline<TRequestWatchingLayer>(NumberedFrames(60, 10), mkVideo, false);
+    Fake.Driver->FirstTime = At(30, 0);
+    Fake.Driver->FramesPerSecond = 10;
+    for (std::int64_t i = 20; i < 60; ++i)
+        Fake.Driver->FrameErrors[i] = peSessionNotOpened;
+    Fake.Layer->Connect();
+    Settle();
+    TPlaybackSessionData Data;
+    Data.Camera = "C";
+    Fake.Layer->OpenPlaybackSession(Data);
+    Settle();
+    auto& P = Cameras.emplace_back();
+    P.Camera = "C";
+    P.Layer = std::move(Fake.Layer);
+    Attach();
+    // Frames 0 to 50 of the fake's ten a second.
+    Export(Period(At(30, 0), At(30, 5)));
+    ASSERT_FALSE(Errors.empty());
+    for (const auto& [Layer, Code] : Errors)
+        EXPECT_EQ(
+            std::make_pair(Layer, Code),
+            std::make_pair(static_cast<TPlaybackExportingLayer*>(P.Layer.get()), ExportErrorReadingFrame));
+    EXPECT_EQ(Manager.GetExportEnd(), eeFailed);
+    EXPECT_EQ(ReadTestVault(CameraDir(P), mkVideo).size(), 20u);
+    EXPECT_EQ(Manager.ExportedFrameCount(), 20);
+}
+
+// A write that fails as the person's stop comes is told and fails the export: a failure is never
+// lost to a stop.
+TEST_F(PlaybackExportManagerTest, AWriteFailureMetAsTheStopComesFailsTheExport) {
+    auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 40, 100, 10), "c");
+    Attach();
+    // The write of frame 10 waits at the gate, then fails as on a full disk.
+    TExportWriteGate Gate(efNative, P.Frames[10].Timestamp, ExportEventNativeWriteFailure);
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Manager.StartExporting(Config, Target.path());
+    StopAtGate(Gate, 1);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], std::make_pair(static_cast<TPlaybackExportingLayer*>(P.Layer.get()),
+                                        ExportEventNativeWriteFailure));
+    EXPECT_EQ(Manager.GetExportEnd(), eeFailed);
+    EXPECT_TRUE(Ended.isEmpty());
+    EXPECT_EQ(Manager.ExportedFrameCount(), 10);
+}
+
+// An engine that keeps what it takes and writes it in blocks of five frames, the last one when its
+// files are completed; its files hold the frames of the blocks written. With Fail, the third block
+// cannot be written, as on a full disk.
+class TBlockEngine : public TPlaybackExportingEngine {
+public:
+    using TPlaybackExportingEngine::TPlaybackExportingEngine;
+    bool ExportMediaFrame(const TMediaFrame& Frame, std::int32_t& ExportedBytes) override {
+        if (failed_)
+            return false;
+        ExportedBytes = Frame.Len;
+        AddExportedBytes(Frame.Len);
+        kept_.push_back(Frame.Timestamp);
+        if (kept_.size() < 5)
+            return true;
+        if (++blocks_ == 3 && Fail) {
+            failed_ = true;
+            DoEvent(ExportEventMP4WriteFailure);
+            return false;
+        }
+        inFiles_ = kept_.back();
+        kept_.clear();
+        return true;
+    }
+    std::uint8_t Finish() override {
+        if (failed_)
+            return ExportEventMP4WriteFailure;
+        if (!kept_.empty())
+            inFiles_ = kept_.back();
+        kept_.clear();
+        return 0;
+    }
+    std::optional<TDateTime> PicturesInFiles() const override { return inFiles_; }
+    static inline bool Fail = false;
+
+private:
+    std::vector<TDateTime> kept_;
+    int blocks_ = 0;
+    bool failed_ = false;
+    TDateTime inFiles_ = 0;
+};
+
+// The frames an engine took count as exported once its files hold them: after a failed write the
+// count is what the files hold, not what the engine was given.
+TEST_F(PlaybackExportManagerTest, TheCountIsWhatTheFilesHoldAlsoAfterAFailedWrite) {
+    auto Previous = TPlaybackExportingEngineFactory::RegisterEngine(
+        efMP4, [](const TPlaybackExportConfigData& C, const QString& D, std::int32_t N) {
+            return std::make_unique<TBlockEngine>(C, D, N);
+        });
+    struct TCase {
+        const char* Name;
+        bool Fail;
+        std::int64_t Count;
+        TPlaybackExportEnd End;
+    };
+    for (const TCase& C : {TCase{"the third block fails", true, 10, eeFailed},
+                           TCase{"the last two are written as the files complete", false, 12, eeComplete}}) {
+        SCOPED_TRACE(C.Name);
+        Manager.ClearExportingLayers();
+        Cameras.clear();
+        Errors.clear();
+        TBlockEngine::Fail = C.Fail;
+        AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), C.Fail ? 40 : 12, 100, 10),
+                  QString("c") + C.Name);
+        Attach();
+        TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+        Config.MediaFormat = efMP4;
+        Export(Config);
+        EXPECT_EQ(Manager.ExportedFrameCount(), C.Count);
+        EXPECT_EQ(Manager.GetExportEnd(), C.End);
+        EXPECT_EQ(Errors.size(), C.Fail ? 1u : 0u);
+    }
+    TPlaybackExportingEngineFactory::RegisterEngine(efMP4, Previous);
 }
 
 } // namespace

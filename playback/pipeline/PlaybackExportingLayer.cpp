@@ -10,7 +10,9 @@
 #include "playback/vault/MediaVault.h"
 
 #include <algorithm>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -158,8 +160,14 @@ void TPlaybackExportingLayer::PrepareExport(const TPlaybackExportConfigData& Con
         maxFrameBytes_.store(0);
         lastWrittenFrame_.store(-1);
         lastWrittenTime_.store(0);
+        lastWrittenNext_.store(-1);
+        framesInFiles_.store(0);
+        countFrom_.store(0);
+        countTo_.store(-1);
+        unconfirmed_.clear();
     }
     RetireReading();
+    waitingForSession_ = false;
     // The export before may have ended right before this one's first frame: read straight on, that
     // frame would start the export without its key frame.
     CancelExportRequests();
@@ -188,9 +196,17 @@ TPlaybackTransportLayer& TPlaybackExportingLayer::Source() {
 
 bool TPlaybackExportingLayer::OpenExportReading(TDateTime InitialTime, TDateTime FinalTime) {
     RetireReading();
+    readingFrom_ = InitialTime;
+    readingTo_ = FinalTime;
+    // A camera whose session is still opening (the window has just opened, the disk is slow) is
+    // not a camera without recordings: its export begins once the session has opened.
+    waitingForSession_ = Driver() != nullptr && !IsSessionOpened();
+    return waitingForSession_ || StartExportReading();
+}
+
+bool TPlaybackExportingLayer::StartExportReading() {
     // Only a camera on disk can be read twice at once; a server's camera exports what it plays.
-    // The reading is opened like the session the layer plays (its camera and media kind): a layer
-    // without one has nothing to export.
+    // The reading is opened like the session the layer plays (its camera and media kind).
     if (GetDriverType() != pdLocal || !Driver() || !IsSessionOpened())
         return false;
     reading_ = MakeExportReading();
@@ -217,10 +233,44 @@ bool TPlaybackExportingLayer::OpenExportReading(TDateTime InitialTime, TDateTime
             ExportManager->ExportReadingOpened(this, Opened, RecordCount);
     };
     TPlaybackSessionData data = GetPlaybackSessionInfo().Data;
-    data.TimePeriod = TPlaybackExportReading::PeriodFor(InitialTime, FinalTime);
+    data.TimePeriod = TPlaybackExportReading::PeriodFor(readingFrom_, readingTo_);
     // The password the playing session was opened with, typed in or given, reads the export too.
     reading->Open(GetDriverType(), GetConnectionData(), GetServer(), Driver()->EncryptionKey(), data);
     return true;
+}
+
+void TPlaybackExportingLayer::SessionAwaited(bool Opened) {
+    if (!std::exchange(waitingForSession_, false) || !ExportManager)
+        return;
+    // The camera's folder is known now; a camera on disk opens its own reading, any other is read
+    // through its session.
+    if (Opened)
+        NewEngine(1);
+    if (Opened && StartExportReading())
+        return;
+    ExportManager->ExportReadingOpened(this, Opened, Opened ? GetPlaybackSessionInfo().RecordCount : 0);
+}
+
+void TPlaybackExportingLayer::DoPlaybackSessionOpened() {
+    TPlaybackSequencedTransportLayer::DoPlaybackSessionOpened();
+    SessionAwaited(true);
+}
+
+void TPlaybackExportingLayer::DoPlaybackMsg(TPlaybackMsgType MsgType, const QString& Msg) {
+    TPlaybackSequencedTransportLayer::DoPlaybackMsg(MsgType, Msg);
+    // A driver says why a session cannot open instead of opening it.
+    if (MsgType == pmError)
+        SessionAwaited(false);
+}
+
+void TPlaybackExportingLayer::DoConnectionError(std::int32_t ErrorCode, const QString& ErrorText) {
+    TPlaybackSequencedTransportLayer::DoConnectionError(ErrorCode, ErrorText);
+    SessionAwaited(false);
+}
+
+void TPlaybackExportingLayer::DoLoginError(std::uint8_t Code) {
+    TPlaybackSequencedTransportLayer::DoLoginError(Code);
+    SessionAwaited(false);
 }
 
 std::unique_ptr<TPlaybackExportReading> TPlaybackExportingLayer::MakeExportReading() {
@@ -238,21 +288,34 @@ void TPlaybackExportingLayer::RetireReading() {
     deferred_->Execute([this] { retiredReadings_.clear(); });
 }
 
-std::uint8_t TPlaybackExportingLayer::EndExport() {
-    std::lock_guard engine(engineLock_);
+void TPlaybackExportingLayer::StopWriting() {
     CancelExportRequests();
-    {
-        std::lock_guard queue(queueLock_);
-        exportQueue_.clear();
-    }
+    waitingForSession_ = false;
+    std::lock_guard queue(queueLock_);
+    exportQueue_.clear();
+}
+
+std::uint8_t TPlaybackExportingLayer::EndExport() {
+    StopWriting();
+    std::lock_guard engine(engineLock_);
     pendingPart_ = 0;
     RetireReading();
+    // A failure the export job met counts even when the stop came before its report did.
+    std::uint8_t failure = 0;
+    {
+        std::lock_guard queue(queueLock_);
+        const auto met = std::find_if(results_.begin(), results_.end(), [this](const TExportResult& Result) {
+            return Result.Kind == rkEngineEvent && Result.Serial == serial_.load();
+        });
+        if (met != results_.end())
+            failure = met->Code;
+    }
     // Results of this export still on their way are dropped by their serial.
     ++serial_;
-    const std::uint8_t code = engine_ ? engine_->Finish() : 0;
+    const std::uint8_t code = FinishEngine();
     engine_.reset();
     nextEngine_.reset();
-    return code;
+    return failure != 0 ? failure : code;
 }
 
 void TPlaybackExportingLayer::RequestLocate(TDateTime Time) {
@@ -306,7 +369,9 @@ bool TPlaybackExportingLayer::OwnsEngine() const {
 }
 
 std::unique_ptr<TPlaybackExportingEngine> TPlaybackExportingLayer::MakeEngine(std::int32_t MediaNum) {
-    if (!OwnsEngine())
+    // Until its session has opened the camera's folder is not known: the engine is made once it
+    // has (contract 8).
+    if (!OwnsEngine() || GetPlaybackSessionInfo().Data.Camera.isEmpty())
         return nullptr;
     std::unique_ptr<TPlaybackExportingEngine> made =
         TPlaybackExportingEngineFactory::CreateEngine(config_, GetMediaDir(MediaNum), MediaNum);
@@ -325,10 +390,36 @@ std::unique_ptr<TPlaybackExportingEngine> TPlaybackExportingLayer::MakeEngine(st
     return made;
 }
 
+std::uint8_t TPlaybackExportingLayer::FinishEngine() {
+    const std::uint8_t code = engine_ ? engine_->Finish() : 0;
+    // What the files do not hold once they are complete never reaches them.
+    ConfirmFrames();
+    unconfirmed_.clear();
+    return code;
+}
+
+void TPlaybackExportingLayer::ConfirmFrames() {
+    const std::optional<TDateTime> through = engine_ ? engine_->PicturesInFiles() : std::nullopt;
+    const std::int64_t last = through ? DateTimeToMilliseconds(*through) : 0;
+    while (!unconfirmed_.empty() &&
+           (!through || DateTimeToMilliseconds(unconfirmed_.front().Timestamp) <= last)) {
+        const TTakenFrame& frame = unconfirmed_.front();
+        TPlaybackExportingLayer* owner = frame.Owner;
+        // Each frame of the period counts once, also should a part repeat it.
+        if (frame.FrameNum > owner->lastWrittenFrame_.load() && frame.FrameNum >= owner->countFrom_.load() &&
+            frame.FrameNum <= owner->countTo_.load())
+            owner->framesInFiles_.fetch_add(1);
+        owner->lastWrittenFrame_.store(std::max(owner->lastWrittenFrame_.load(), frame.FrameNum));
+        owner->lastWrittenTime_.store(frame.Timestamp);
+        owner->lastWrittenNext_.store(frame.NextTimestamp);
+        unconfirmed_.pop_front();
+    }
+}
+
 std::uint8_t TPlaybackExportingLayer::ReplaceEngine(std::int32_t MediaNum,
                                                     std::unique_ptr<TPlaybackExportingEngine> Engine) {
     mediaNum_.store(MediaNum);
-    const std::uint8_t finished = engine_ ? engine_->Finish() : 0;
+    const std::uint8_t finished = FinishEngine();
     engine_ = std::move(Engine);
     engineFailed_ = false;
     engineBytes_.store(0);
@@ -377,6 +468,11 @@ void TPlaybackExportingLayer::ContinueAfter(std::int64_t Index) {
     TPlaybackSequencedChannel* channel = ExportChannel();
     channel->LastIndex = Index;
     channel->LastDirection = pdForward;
+}
+
+void TPlaybackExportingLayer::CountFramesOf(std::int64_t First, std::int64_t Last) {
+    countFrom_.store(First);
+    countTo_.store(Last);
 }
 
 std::int64_t TPlaybackExportingLayer::GetEngineExportedBytes() const {
@@ -549,14 +645,15 @@ bool TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
         firstExportedTime_.store(Item.Metadata.Timestamp);
     lastExportedTime_.store(Item.Metadata.Timestamp);
     // A re-encoding engine may give nothing back for a frame it holds until later ones come: a
-    // frame counts as written unless the engine has failed.
+    // frame counts as taken unless the engine has failed, and as written once the engine says
+    // that its files hold it.
     const bool taken = engine_ != nullptr && !engineFailed_;
     if (taken) {
         // A forwarded frame is the forwarding layer's.
-        TPlaybackExportingLayer* owner = Item.Layer ? Item.Layer : this;
-        owner->lastWrittenFrame_.store(Item.Metadata.FrameNum);
-        owner->lastWrittenTime_.store(Item.Metadata.Timestamp);
+        unconfirmed_.push_back({Item.Layer ? Item.Layer : this, Item.Metadata.FrameNum,
+                                Item.Metadata.Timestamp, Item.Metadata.NextTimestamp});
     }
+    ConfirmFrames();
     return taken;
 }
 

@@ -44,13 +44,24 @@
 //     completes the old part's engine and puts the new one in its place in the queue's order,
 //     and reports the move (with the old part's first and last frame times) to the manager's
 //     LayerSwitchedPart. An engine whose files cannot be completed when it is replaced is
-//     reported as its engine event; when the export ends, EndExport gives its code instead.
+//     reported as its engine event; when the export ends, EndExport gives its code instead, and
+//     also the code of a failure the export job met whose report had not reached the main
+//     thread yet: a failure is never lost to a stop.
 //  8. An export holds the whole period it names, whatever period the camera plays: a camera on
 //     disk (the local driver) is read through the export's own reading (PlaybackExportReading.h),
 //     opened over the export's period by OpenExportReading, and every locate, key-frame and
 //     frame request of the export goes there; its frame numbers are that reading's. A camera of
 //     another driver is read through the playing session. The reading lives until EndExport and
-//     is freed from a posted call, never inside one of its own events.
+//     is freed from a posted call, never inside one of its own events. A layer whose playing
+//     session is still opening when the export starts waits for it (the reading needs its camera
+//     and media kind): its export begins once the session has opened, and one whose session
+//     cannot open (an error message, a connection or login error) is reported as a reading that
+//     could not be opened.
+//  9. What the files hold: a frame an engine took counts as written, for LastWrittenFrame and
+//     FramesInFiles, only once the engine says that its files hold it (PicturesInFiles of the
+//     engine); after the engine's files were completed (or failed to be), what they do not hold
+//     never counts. So after a write failure the counts are what the files hold, not what was
+//     handed to the engine.
 #pragma once
 
 #include "foundation/threads/SharedHandle.h"
@@ -106,12 +117,18 @@ public:
 
     // Called by the export manager.
     void PrepareExport(const TPlaybackExportConfigData& Config, const QString& Directory);
+    // Drops the frames not yet written and asks for no more: nothing is written after it but the
+    // frame being written. EndExport does it too; a stop does it for every layer first.
+    void StopWriting();
     // Ends the export and frees the engine after completing its files: gives 0, or the engine's
-    // event code when they could not be completed.
+    // event code when they could not be completed or a write had failed (contract 7).
     std::uint8_t EndExport();
-    // Opens the export's own reading of [InitialTime, FinalTime] (contract 8); its end goes to the
-    // manager's ExportReadingOpened. False when this camera's export reads the playing session.
+    // Opens the export's own reading of [InitialTime, FinalTime] (contract 8), at once or once the
+    // playing session has opened; its end goes to the manager's ExportReadingOpened. False when
+    // nothing opens: the layer reads its playing session, which is open, or it has no driver.
     bool OpenExportReading(TDateTime InitialTime, TDateTime FinalTime);
+    // The frames of the period, First to Last: those of them the files hold are FramesInFiles.
+    void CountFramesOf(std::int64_t First, std::int64_t Last);
     // Asks the driver for the first record at or after Time; the answer goes to the manager's
     // FrameLocated.
     void RequestLocate(TDateTime Time);
@@ -161,11 +178,15 @@ public:
     TDateTime FirstExportedTime() const { return firstExportedTime_.load(); }
     TDateTime LastExportedTime() const { return lastExportedTime_.load(); }
     void ResetFirstExportedTime() { firstExportedTime_.store(0); }
-    // The number and time of the last of this layer's frames an engine took without failing in
-    // this export (-1 and 0 before one), also when its master's engine took it: what the files
-    // hold once EndExport has returned, ahead of the frames reported back. Any thread.
+    // The number, time and next frame's time (-1: none) of the last of this layer's frames the
+    // files hold in this export (-1, 0 and -1 before one), also when its master's engine wrote
+    // it (contract 9); once EndExport has returned, what the files hold, ahead of the frames
+    // reported back. FramesInFiles: how many frames of the period (CountFramesOf) they hold. Any
+    // thread.
     std::int64_t LastWrittenFrame() const { return lastWrittenFrame_.load(); }
     TDateTime LastWrittenTime() const { return lastWrittenTime_.load(); }
+    TDateTime LastWrittenNext() const { return lastWrittenNext_.load(); }
+    std::int64_t FramesInFiles() const { return framesInFiles_.load(); }
     // Frames queued for the export job (any thread).
     int QueuedFrameCount();
 
@@ -185,6 +206,10 @@ protected:
                                          std::int64_t KeyFrameIndex) override;
     void DoPlaybackImageFilters(const TCameraDataImage& Image) override;
     void DoPlaybackPrivacyMask(const TCameraDataPrivacyMask& PrivacyMask) override;
+    void DoPlaybackSessionOpened() override;
+    void DoPlaybackMsg(TPlaybackMsgType MsgType, const QString& Msg) override;
+    void DoConnectionError(std::int32_t ErrorCode, const QString& ErrorText) override;
+    void DoLoginError(std::uint8_t Code) override;
 
 private:
     // What the export job hands back to the main thread, in the order it happened.
@@ -248,6 +273,14 @@ private:
     bool TakeKeyFrameAnswer(TPlaybackErrorCode ErrorCode, std::int32_t RequestID, std::int64_t KeyFrameIndex);
     // Ends the export's reading: it is freed from a posted call (contract 8).
     void RetireReading();
+    // Opens the reading of a camera on disk whose session is open; false for any other.
+    bool StartExportReading();
+    // The session the export waited for has opened, or cannot (contract 8).
+    void SessionAwaited(bool Opened);
+    // Under engineLock_: completes the engine's files, and counts what they hold (contract 9).
+    std::uint8_t FinishEngine();
+    // Under engineLock_: the frames taken that the engine's files now hold count as written.
+    void ConfirmFrames();
     // Under engineLock_: copies the settings into an engine, or into both engines there are.
     void ConfigureEngine(TPlaybackExportingEngine& Engine);
     void ConfigureEngines();
@@ -270,6 +303,15 @@ private:
     std::atomic<TDateTime> lastExportedTime_{0};
     std::atomic<std::int64_t> lastWrittenFrame_{-1};
     std::atomic<TDateTime> lastWrittenTime_{0};
+    std::atomic<TDateTime> lastWrittenNext_{-1};
+    std::atomic<std::int64_t> framesInFiles_{0};
+    std::atomic<std::int64_t> countFrom_{0};
+    std::atomic<std::int64_t> countTo_{-1};
+    // Main thread: the period of the reading to open, and whether the export waits for the
+    // playing session to open first (contract 8).
+    TDateTime readingFrom_ = 0;
+    TDateTime readingTo_ = 0;
+    bool waitingForSession_ = false;
     // Written by the export job after each write, and by NewEngine and PrepareExport.
     std::atomic<std::int64_t> engineBytes_{0};
     std::atomic<std::int64_t> maxFrameBytes_{0};
@@ -301,6 +343,15 @@ private:
     std::unique_ptr<TPlaybackExportingEngine> engine_;
     // The engine raised its failure event: nothing more counts as written into it.
     bool engineFailed_ = false;
+    // Frames the engine took that its files may not hold yet (contract 9), oldest first; each
+    // names the layer it belongs to (this one, or one that forwarded it).
+    struct TTakenFrame {
+        TPlaybackExportingLayer* Owner = nullptr;
+        std::int64_t FrameNum = -1;
+        TDateTime Timestamp = 0;
+        TDateTime NextTimestamp = -1;
+    };
+    std::deque<TTakenFrame> unconfirmed_;
     // The engine of the part SplitAtKeyFrame named, until the layer moves there.
     std::unique_ptr<TPlaybackExportingEngine> nextEngine_;
     // Counts PrepareExport and EndExport calls: results carry the serial of their export.

@@ -69,11 +69,6 @@ QString MoveExportFolder(const QString& Folder, const QString& Name) {
     return QDir().rename(Folder, target) ? target : Folder;
 }
 
-// Errors that stop the export they occur in.
-bool StopsTheExport(std::uint8_t Code) {
-    return Code == ExportErrorWatermark || Code >= ExportEventAVIFailure;
-}
-
 // Owns the control for the window.
 class TExportingControlPart final : public TMediaPlayerWindowPart {
 public:
@@ -372,6 +367,8 @@ void TMediaPlayerExportingControl::StopExporting(bool GracefullyEnded) {
 
 void TMediaPlayerExportingControl::HandleOnExportStart() {
     stopWaiting_ = false;
+    copiesQueued_ = 0;
+    copiesDone_.store(0);
     stopErrors_.clear();
     mediaPlayer_->UpdateToolPanelsState();
     mediaPlayer_->UpdatePlaybackButtons();
@@ -420,7 +417,7 @@ void TMediaPlayerExportingControl::ConcludeExport() {
         return;
     }
     const TDateTime held = exportManager_->GetHeldUntil();
-    if (end == eeStopped && held > 0) {
+    if (!cancelling_ && NamesHeldPeriod()) {
         // The folder is named after what it holds, not after what was asked.
         concludedFolder_ =
             MoveExportFolder(root, TPlaybackExportManager::PeriodFolderName(config.InitialTime, held));
@@ -444,6 +441,10 @@ void TMediaPlayerExportingControl::ConcludeExport() {
     }
     if (!text.isEmpty())
         ShowError(text);
+}
+
+bool TMediaPlayerExportingControl::NamesHeldPeriod() const {
+    return exportManager_->GetExportEnd() == eeStopped && exportManager_->GetHeldUntil() > 0;
 }
 
 void TMediaPlayerExportingControl::OfferFolder(const QString& Question) {
@@ -472,15 +473,9 @@ void TMediaPlayerExportingControl::HandleOnExportError(TPlaybackExportingLayer* 
     } else {
         message = ExportErrorMessage(Code, camera);
     }
-    if (message.isEmpty())
-        return;
-    // An error that stops the export is told once, with how the export ended.
-    if (StopsTheExport(Code)) {
-        if (!stopErrors_.contains(message))
-            stopErrors_.append(message);
-        return;
-    }
-    ShowError(message);
+    // Each error is told once, with how the export ended, which it keeps from being complete.
+    if (!message.isEmpty() && !stopErrors_.contains(message))
+        stopErrors_.append(message);
 }
 
 void TMediaPlayerExportingControl::HandleOnExportMediaEnd(std::int32_t, const QString& Folder) {
@@ -497,11 +492,13 @@ void TMediaPlayerExportingControl::HandleOnExportMediaEnd(std::int32_t, const QS
     if (!copyJob_)
         copyJob_ = std::make_unique<TWorkerExecuteThread>(ExportScheduler());
     ++pendingCopies_;
+    ++copiesQueued_;
     // The job works on copies: the next export may change the control's own.
     TMediaPlayerExportInformation information = exportInformation_;
-    // The last folder of an export that did not complete names the period it holds.
-    if (!exportManager_->IsExporting() && exportManager_->GetExportEnd() != eeComplete)
-        information.EndTime = std::max(information.StartTime, exportManager_->GetHeldUntil());
+    // The last folder of a stopped export names the period it holds; a failed one keeps what was
+    // asked, its folder marked incomplete.
+    if (!exportManager_->IsExporting() && NamesHeldPeriod())
+        information.EndTime = exportManager_->GetHeldUntil();
     const bool saveScript = exportManager_->GetConfig().SaveScript;
     const QByteArray script = saveScript && PlaybackScriptData ? PlaybackScriptData() : QByteArray();
     TDeferredExecute* deferred = deferred_.get();
@@ -519,6 +516,7 @@ void TMediaPlayerExportingControl::HandleOnExportMediaEnd(std::int32_t, const QS
         bool saved =
             !saveScript || WriteScriptFile(folder + QString::fromUtf16(PlaybackScriptFileName), script);
         saved = SaveExportInformationToExecutable(information, folder + kPlayerFileName) && saved;
+        copiesDone_.fetch_add(1);
         deferred->Execute([this, saved] {
             if (!saved)
                 ShowError(Text("IDS_41"));
@@ -544,25 +542,30 @@ bool TMediaPlayerExportingControl::MayCloseWindow() {
                         Dialogs.AskQuestion(mediaPlayer_, GetLocalizedText(QStringLiteral("IDS_111010")));
     if (!cancel)
         return false;
-    // The export may have ended while the question was open: then nothing is left to cancel.
-    if (IsExporting()) {
-        const QString folder = CancelExport();
-        if (Dialogs.ShowInformation)
-            Dialogs.ShowInformation(mediaPlayer_,
-                                    Format(GetLocalizedText(QStringLiteral("IDS_111011")), {folder}));
-    }
+    // The export may have ended while the question was open: then nothing is left to cancel. A
+    // cancelled export says where what it wrote stays; one that ended meanwhile has said how.
+    if (IsExporting() && CancelExport() && Dialogs.ShowInformation)
+        Dialogs.ShowInformation(mediaPlayer_,
+                                Format(GetLocalizedText(QStringLiteral("IDS_111011")), {concludedFolder_}));
     return true;
 }
 
-QString TMediaPlayerExportingControl::CancelExport() {
-    // The player copy of a finished media folder belongs to the cancelled export as well.
+bool TMediaPlayerExportingControl::CancelExport() {
+    // The player copy of a finished media folder belongs to the export as well: a copy that runs
+    // is waited for, one not begun is not made.
     if (copyJob_) {
         copyJob_->Terminate();
         copyJob_.reset();
     }
     const bool copying = pendingCopies_ > 0;
+    const bool copied = copiesDone_.load() == copiesQueued_;
     pendingCopies_ = 0;
     stopWaiting_ = false;
+    // The export had ended and every copy it needed was made: it ends as it ended.
+    if (copying && copied && !exportManager_->IsExporting()) {
+        ExportStopped();
+        return false;
+    }
     // Every file of the export is closed by the stop, then its end is concluded: not complete,
     // so its folder says that it is incomplete.
     cancelling_ = true;
@@ -571,7 +574,7 @@ QString TMediaPlayerExportingControl::CancelExport() {
     if (copying && !running)
         ExportStopped();
     cancelling_ = false;
-    return concludedFolder_;
+    return true;
 }
 
 std::unique_ptr<TMediaPlayerWindowPart> MakeMediaPlayerExportingControl(TF_MediaPlayer& Window) {

@@ -44,7 +44,9 @@
 //     (no permission, no room left, a missing folder; see WriteFailure.h), never by a guess.
 // 11. Closing the window while an export runs asks first (MayCloseWindow). Declined, the window
 //     stays and the export goes on. Confirmed, the export is cancelled, its period folder is
-//     renamed so that its name says that it is incomplete, and a box says where it is.
+//     renamed so that its name says that it is incomplete, and a box says where it is. A player
+//     copy that runs is waited for: when the export had ended and every copy it needed was made,
+//     nothing is cancelled and the export is concluded as it ended (contract 12).
 // 12. The end of an export (the manager's GetExportEnd, decided once as it stops):
 //     - complete: the progress line says "Exportação concluída" and the one question is "IDS_1";
 //     - stopped (the person's stop): what was written is completed as at a graceful end, but the
@@ -54,11 +56,12 @@
 //       says so and which period the folder holds (IDS_111028), offering to open it;
 //     - failed (an error reported, a file that could not be written, the window closing) or
 //       stopped before any picture of the period was written: the folder is marked incomplete as
-//       in contract 11, and one error box gives the errors that stopped it and where the folder is.
+//       in contract 11, its player copies keep the period asked, and one error box gives the
+//       errors and where the folder is.
 //     When the window goes (StopExporting(false), a confirmed close) the folder is marked without
 //     that box.
-//     Errors that stop an export (codes 1 and 5 to 9) are shown in that one box at its end; the
-//     others (2 to 4) when they happen, the export going on.
+//     Every export error (codes 1 to 9) keeps the export from being complete, and each is shown
+//     once, in that one box at its end, whether it stopped the export or the export went on.
 #pragma once
 
 #include "foundation/util/Delegate.h"
@@ -73,6 +76,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -201,8 +205,13 @@ private:
     void ConcludeExport();
     // Asks Question (Yes and No); Yes shows the concluded folder.
     void OfferFolder(const QString& Question);
-    // Cancels the running export and marks what it wrote as incomplete; gives the folder.
-    QString CancelExport();
+    // Cancels the running export and marks what it wrote as incomplete (concludedFolder_); false
+    // when there was nothing left to cancel: the export had ended and its copies were made, and it
+    // was concluded as it ended.
+    bool CancelExport();
+    // The export was stopped by the person and holds a part of its period, which its folder and
+    // its last player copy then name (contract 12).
+    bool NamesHeldPeriod() const;
 
     TF_MediaPlayer* mediaPlayer_;
     std::unique_ptr<TPlaybackExportManager> exportManager_;
@@ -214,6 +223,9 @@ private:
     std::unique_ptr<TWorkerExecuteThread> copyJob_;
     // Main thread: media folders whose copy has not ended yet, and what waits for them.
     int pendingCopies_ = 0;
+    // The copies of the running export queued (main thread) and run to their end (copy job).
+    int copiesQueued_ = 0;
+    std::atomic<int> copiesDone_{0};
     bool stopWaiting_ = false;
     // The errors that stopped the running export, shown when it is concluded.
     QStringList stopErrors_;

@@ -45,6 +45,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -519,6 +521,52 @@ TEST_F(MediaPlayerExportingControlTest, PlayerFilesAreCopiedOffTheMainThread) {
     TMediaPlayerExportInformation written;
     EXPECT_TRUE(
         written.Load(ReadExportInformationResource(exportRoot_ + QStringLiteral("Media 1/Player.exe"))));
+}
+
+// Closing the window while the last player copy of a finished export runs waits for the copy: an
+// export whose every file and copy was completed is complete, and is said to be, not marked
+// incomplete.
+TEST_F(MediaPlayerExportingControlTest, ClosingDuringTheLastPlayerCopyKeepsACompleteExportComplete) {
+    TMediaPlayerExportingControl& control = Open();
+    folderAnswer_ = target_.path();
+    formAnswer_ = Answer(false, QString());
+    // The copy is queued behind a pool kept busy from the moment the export's last folder is done.
+    std::optional<TExportPoolHold> hold;
+    auto mediaEnd = control.ExportManager().OnExportMediaEnd;
+    control.ExportManager().OnExportMediaEnd = [&](TPlaybackExportManager* Sender, std::int32_t Index,
+                                                   const QString& Folder) {
+        hold.emplace();
+        mediaEnd(Sender, Index, Folder);
+    };
+    control.StartExporting({Link("Cam1")}, Config(T0, T0 + 3.0 / 86400, efNative, false, 0));
+    exportRoot_ = control.ExportManager().GetExportRoot();
+    Until([&] { return !control.ExportManager().IsExporting(); });
+    ASSERT_TRUE(control.IsExporting());
+    // The person closes the window and answers Yes once the copy runs.
+    const QString player = exportRoot_ + QStringLiteral("Media 1/Player.exe");
+    QStringList asked;
+    QStringList told;
+    control.Dialogs.AskQuestion = [&](QWidget*, const QString& Text) {
+        asked.append(Text);
+        hold.reset();
+        while (!QFile::exists(player))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    };
+    control.Dialogs.ShowInformation = [&](QWidget*, const QString& Text) { told.append(Text); };
+    EXPECT_TRUE(window_->close());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+    EXPECT_EQ(questions_,
+              QStringList{QStringLiteral(
+                  "A mídia foi exportada com sucesso.  Deseja abrir a pasta com a mídia exportada?")});
+    EXPECT_TRUE(QFileInfo(exportRoot_).isDir());
+    TMediaPlayerExportInformation written;
+    ASSERT_TRUE(written.Load(ReadExportInformationResource(player)));
+    EXPECT_EQ(DateTimeToMilliseconds(written.EndTime), DateTimeToMilliseconds(T0 + 3.0 / 86400));
+    EXPECT_EQ(ReadTestVault(exportRoot_ + QStringLiteral("Media 1/S1_Cam1"), mkVideo).size(),
+              std::size_t(kFrames));
 }
 
 // A sequence export writes the script it is given beside the player of its media folder, in place

@@ -10,6 +10,7 @@
 #include "playback/export/ExportReadBackTestSupport.h"
 #include "playback/export/ExportTestSupport.h"
 #include "playback/export/WriteFailureTestSupport.h"
+#include "playback/pipeline/ExportWriteGateTestSupport.h"
 #include "playback/pipeline/MultimediaTimers.h"
 #include "playback/pipeline/PlaybackDecodingLayer.h"
 #include "playback/pipeline/PlaybackExportManager.h"
@@ -50,6 +51,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 namespace {
 
@@ -503,16 +505,20 @@ TEST_F(ExportToolEndToEndTest, AfterAShorterPeriodWasPlayedEveryFormatHoldsTheWh
     }
 }
 
-// "Parar exportação" pressed midway: each format keeps what it wrote, closed so that it plays,
-// and never passes for the whole period. The line keeps the counts and says that the export was
-// interrupted, the box says so and which period the folder holds, the folder is named after that
-// period, and the player of a native export shows that period as its media's.
+// "Parar exportação" pressed midway, while pictures read wait to be written: each format keeps what
+// it wrote, closed so that it plays, and never passes for the whole period, nor for more than its
+// files hold. The line counts the pictures in the files and says that the export was interrupted,
+// the box says so and which period the folder holds, the folder is named after that period, and
+// the player of a native export shows that period as its media's.
 TEST_F(ExportToolEndToEndTest, AStoppedExportSaysWhatItHoldsInEveryFormat) {
     TF_MediaPlayerToolPanelExport& panel = Open();
     const QString asked =
         TPlaybackExportManager::PeriodFolderName(panel.GetInitialTime(), panel.GetFinalTime());
     TPlaybackExportManager& manager = control_->ExportManager();
-    const auto progress = manager.OnExportProgress;
+    const std::map<QString, TPlaybackExportFormat> formats{{QStringLiteral("Nativo"), efNative},
+                                                           {QStringLiteral("MP4"), efMP4},
+                                                           {QStringLiteral("AVI"), efAvi},
+                                                           {QStringLiteral("JPEG"), efJPEG}};
     bool first = true;
     for (const auto& [format, numbersIn] : FormatReaders(*stream_)) {
         SCOPED_TRACE(format.toStdString());
@@ -520,52 +526,53 @@ TEST_F(ExportToolEndToEndTest, AStoppedExportSaysWhatItHoldsInEveryFormat) {
         questions_.clear();
         QDir(target_.path()).removeRecursively();
         QDir().mkpath(target_.path());
-        // The person presses the button again as the 60th of the 150 pictures is written.
-        bool pressed = false;
-        manager.OnExportProgress = [&](TPlaybackExportManager* Sender) {
-            progress(Sender);
-            if (pressed || Sender->ExportedFrameCount() < 60)
-                return;
-            pressed = true;
-            QTest::mouseClick(panel.btnExport, Qt::LeftButton);
-        };
-        Export(panel, format, first ? QList<int>{0, 1} : QList<int>{}, &AcceptOptions);
-        manager.OnExportProgress = progress;
+        // Each camera writes its pictures 0 to 29 and holds the 31st at the gate, while those
+        // after it are read.
+        TExportWriteGate gate(formats.at(format), IncMilliSecond(T0, 30 * 40));
+        panel.cbExportFormat->setCurrentIndex(panel.cbExportFormat->findText(format));
+        for (int line : first ? QList<int>{0, 1} : QList<int>{})
+            panel.clbCameras->item(line)->setCheckState(Qt::Checked);
         first = false;
+        {
+            TModalAnswerer answerer(&AcceptOptions);
+            panel.btnExport->click();
+        }
+        std::vector<TPlaybackExportingLayer*> layers;
+        for (int i = 0; i < manager.GetExportingLayerCount(); ++i)
+            layers.push_back(manager.GetExportingLayer(i));
+        ASSERT_TRUE(Until([&] {
+            int queued = 0;
+            for (TPlaybackExportingLayer* layer : layers)
+                queued += layer->QueuedFrameCount();
+            return gate.Waiting() == 2 && queued > 0;
+        }));
+        // The person presses the button again.
+        gate.OpenOnceDropped(layers);
+        QTest::mouseClick(panel.btnExport, Qt::LeftButton);
+        ASSERT_TRUE(Until([this] { return !control_->IsExporting(); }));
         EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
 
-        const QString line = panel.Progress().StatusLabel()->text();
-        const int written = line.section(u' ', 0, 0).toInt();
-        EXPECT_EQ(line,
-                  QStringLiteral("%1 Frames exportadas. Total: 150. Exportação interrompida").arg(written));
-        EXPECT_GE(written, 60);
-        EXPECT_LT(written, 150);
-
-        // Named after what it holds: from the period's start to a second before its end.
+        // Named after what it holds: each camera's pictures 0 to 30, the 32nd due at 12:00:01.240.
         const QStringList folders = QDir(target_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         ASSERT_EQ(folders.size(), 1);
         const QString folder = folders.first();
-        ASSERT_TRUE(folder.startsWith(QStringLiteral("2026.03.02.12.00.00 - 2026.03.02.12.00.0")))
-            << folder.toStdString();
+        EXPECT_EQ(folder, QStringLiteral("2026.03.02.12.00.00 - 2026.03.02.12.00.01"));
         EXPECT_NE(folder, asked);
-        const int heldSecond = folder.back().digitValue();
-        ASSERT_GE(heldSecond, 0);
-        ASSERT_LT(heldSecond, 3);
         EXPECT_EQ(
             questions_,
             QStringList{QStringLiteral("A exportação foi interrompida. A pasta \"%1\" contém a mídia de "
-                                       "02/03/2026 12:00:00 até 02/03/2026 12:00:0%2. Deseja abrir a "
+                                       "02/03/2026 12:00:00 até 02/03/2026 12:00:01. Deseja abrir a "
                                        "pasta com a mídia exportada?")
-                            .arg(target_.path() + u'/' + folder)
-                            .arg(heldSecond)});
+                            .arg(target_.path() + u'/' + folder)});
+        EXPECT_EQ(panel.Progress().StatusLabel()->text(),
+                  QStringLiteral("62 Frames exportadas. Total: 150. Exportação interrompida"));
 
-        // Each camera holds its pictures from the first, none missing, at least through the
-        // second the name gives, and not all of them (the first camera's numbers are masked).
+        // Each camera's files hold its pictures from the first, none missing, and no more than were
+        // written (the first camera's numbers are masked).
         for (const QString& camera : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")}) {
             SCOPED_TRACE(camera.toStdString());
             const std::vector<int> numbers = numbersIn(target_.path() + u'/' + folder + "/Media 1/" + camera);
-            EXPECT_GT(numbers.size(), std::size_t(25 * heldSecond));
-            EXPECT_LT(numbers.size(), std::size_t(kFrames));
+            ASSERT_EQ(numbers.size(), 31u);
             for (std::size_t i = 0; i < numbers.size() && camera.endsWith(u'2'); ++i)
                 ASSERT_EQ(numbers[i], int(i));
         }
@@ -576,13 +583,78 @@ TEST_F(ExportToolEndToEndTest, AStoppedExportSaysWhatItHoldsInEveryFormat) {
         exported.ProgramFolder = target_.path() + u'/' + folder + "/Media 1/";
         ASSERT_TRUE(exported.Info.Load(ReadExportInformationResource(exported.ProgramFolder + "Player.exe")));
         EXPECT_EQ(DateTimeToMilliseconds(exported.Info.StartTime), DateTimeToMilliseconds(T0));
-        EXPECT_EQ(DateTimeToMilliseconds(exported.Info.EndTime) / 1000,
-                  DateTimeToMilliseconds(T0) / 1000 + heldSecond);
+        EXPECT_EQ(DateTimeToMilliseconds(exported.Info.EndTime), DateTimeToMilliseconds(T0) + 1239);
         exported.Cameras = BuildLocalCameraList(exported.Info, exported.ProgramFolder);
         const TF_Player start(exported);
-        EXPECT_EQ(start.lblMediaTime->text(),
-                  QStringLiteral("02/03/2026 12:00:00 - 02/03/2026 12:00:0%1").arg(heldSecond));
+        EXPECT_EQ(start.lblMediaTime->text(), QStringLiteral("02/03/2026 12:00:00 - 02/03/2026 12:00:01"));
     }
+}
+
+// "Exportar" pressed while a camera's recordings are still opening (the window has just opened, the
+// disk is slow): the export waits for them, and holds every picture of both cameras, instead of
+// taking that camera for one without recordings.
+TEST_F(ExportToolEndToEndTest, AnExportWaitsForACameraWhoseRecordingsAreStillOpening) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    TPlaybackCamera* second = nullptr;
+    for (int cell = 0; cell < window_->Matrix().CellCount(); ++cell) {
+        if (auto* camera = dynamic_cast<TPlaybackCamera*>(window_->Matrix().Objects(cell)))
+            if (camera->GetCameraName() == QStringLiteral("Cam2"))
+                second = camera;
+    }
+    ASSERT_NE(second, nullptr);
+    // Its sessions are closed and its recordings open again only once the export has started.
+    for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata})
+        second->Layer(kind).Disconnect();
+    ASSERT_TRUE(Until([&] { return !second->Layer(mkVideo).IsConnected(); }));
+    TPlaybackExportManager& manager = control_->ExportManager();
+    const auto started = manager.OnExportStarted;
+    manager.OnExportStarted = [&](TPlaybackExportManager* Sender, const TPlaybackExportConfigData& Config) {
+        started(Sender, Config);
+        for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata})
+            second->Layer(kind).Connect();
+    };
+    Export(panel, QStringLiteral("Nativo"), {0, 1}, &AcceptOptions);
+    manager.OnExportStarted = started;
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+    EXPECT_EQ(questions_, QStringList{kSuccess});
+    EXPECT_EQ(panel.Progress().StatusLabel()->text(), QStringLiteral("Exportação concluída"));
+    for (const QString& camera : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")})
+        EXPECT_EQ(ReadTestVault(PeriodRoot(panel) + camera, mkVideo).size(), std::size_t(kFrames))
+            << camera.toStdString();
+}
+
+// A native export of a camera whose last pictures cannot be read ends by itself, but is no
+// success: the box tells the error and where the folder, marked incomplete, is; its player names
+// the period asked, not less.
+TEST_F(ExportToolEndToEndTest, AnExportMissingPicturesThatCannotBeReadFailsAndNamesThePeriodAsked) {
+    // The second camera's data file loses its last ten pictures.
+    const QFileInfoList data =
+        QDir(objects_.Cameras[1].Path + QStringLiteral("/Dados")).entryInfoList(QDir::Files);
+    ASSERT_EQ(data.size(), 1);
+    qint64 kept = 0;
+    for (int i = 0; i < kFrames - 10; ++i)
+        kept += (*stream_)[std::size_t(i)].Data.size();
+    ASSERT_TRUE(QFile::resize(data.first().filePath(), kept));
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    const QString root = QDir::cleanPath(PeriodRoot(panel) + QStringLiteral(".."));
+    Export(panel, QStringLiteral("Nativo"), {0, 1}, &AcceptOptions);
+    const QString marked = root + QStringLiteral(" (exportação incompleta)");
+    EXPECT_TRUE(QFileInfo(marked).isDir());
+    EXPECT_TRUE(questions_.isEmpty());
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_TRUE(errors_.first().startsWith(QStringLiteral("Err")) &&
+                errors_.first().contains(QStringLiteral("Cam2")))
+        << errors_.first().toStdString();
+    EXPECT_TRUE(
+        errors_.first().endsWith(QStringLiteral("A exportação não foi concluída. Os arquivos que ela já "
+                                                "havia gravado estão incompletos e ficaram na pasta \"%1\".")
+                                     .arg(marked)))
+        << errors_.first().toStdString();
+    EXPECT_EQ(ReadTestVault(marked + QStringLiteral("/Media 1/S1_Cam2"), mkVideo).size(),
+              std::size_t(kFrames - 10));
+    TMediaPlayerExportInformation written;
+    ASSERT_TRUE(written.Load(ReadExportInformationResource(marked + QStringLiteral("/Media 1/Player.exe"))));
+    EXPECT_EQ(DateTimeToMilliseconds(written.EndTime), DateTimeToMilliseconds(panel.GetFinalTime()));
 }
 
 // An export that runs out of room is one error box that says why and where what it wrote stays:

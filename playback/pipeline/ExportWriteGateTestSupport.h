@@ -1,0 +1,149 @@
+// A gate in front of the export engines of one format, for tests that stop an export at a point
+// they choose. While it is installed, the factory's engines of the format are the real ones behind
+// the gate, which writes the frames before a time and holds the write of a frame at or after it
+// until the gate opens; the frames read meanwhile wait in their layers' queues. A stop then lands
+// with frames read and not written, and the test knows which were written: each camera's frames
+// before the time, and the one its job held at the gate when the gate opened. OpenOnceDropped
+// opens the gate from a thread of its own once the stop has dropped what the layers had queued,
+// which the stop does before it waits for the frames being written. With FailCode, a held write
+// raises that failure event when the gate opens, instead of writing.
+//
+// Test support only: one gate at a time; the layers' jobs and the test's thread use it.
+#pragma once
+
+#include "playback/export/PlaybackExportingEngine.h"
+#include "playback/pipeline/PlaybackExportingLayer.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TExportWriteGate {
+public:
+    TExportWriteGate(TPlaybackExportFormat Format, TDateTime HoldFrom, std::uint8_t FailCode = 0)
+        : format_(Format), holdFrom_(DateTimeToMilliseconds(HoldFrom)), failCode_(FailCode) {
+        // The real engines are made by the creator this one replaces.
+        previous_ = TPlaybackExportingEngineFactory::RegisterEngine(
+            Format,
+            [this](const TPlaybackExportConfigData& Config, const QString& Dir,
+                   std::int32_t Num) -> std::unique_ptr<TPlaybackExportingEngine> {
+                std::unique_ptr<TPlaybackExportingEngine> inner = previous_(Config, Dir, Num);
+                if (!inner)
+                    return nullptr;
+                return std::make_unique<TGatedEngine>(*this, std::move(inner), Config, Dir, Num);
+            });
+    }
+    ~TExportWriteGate() {
+        Open();
+        if (watcher_.joinable())
+            watcher_.join();
+        TPlaybackExportingEngineFactory::RegisterEngine(format_, previous_);
+    }
+    TExportWriteGate(const TExportWriteGate&) = delete;
+    TExportWriteGate& operator=(const TExportWriteGate&) = delete;
+
+    // Writes held at the gate now, and writes that went through it so far.
+    int Waiting() const {
+        std::lock_guard guard(lock_);
+        return waiting_;
+    }
+    int Passed() const {
+        std::lock_guard guard(lock_);
+        return passed_;
+    }
+    void Open() {
+        {
+            std::lock_guard guard(lock_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Opens the gate once none of Layers has a frame queued; call it while one has, right before
+    // the stop.
+    void OpenOnceDropped(std::vector<TPlaybackExportingLayer*> Layers) {
+        watcher_ = std::thread([this, Layers] {
+            for (;;) {
+                bool queued = false;
+                for (TPlaybackExportingLayer* layer : Layers)
+                    queued = queued || layer->QueuedFrameCount() > 0;
+                if (!queued)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            Open();
+        });
+    }
+
+private:
+    class TGatedEngine final : public TPlaybackExportingEngine {
+    public:
+        TGatedEngine(TExportWriteGate& Gate, std::unique_ptr<TPlaybackExportingEngine> Inner,
+                     const TPlaybackExportConfigData& Config, const QString& Dir, std::int32_t Num)
+            : TPlaybackExportingEngine(Config, Dir, Num), gate_(Gate), inner_(std::move(Inner)) {
+            inner_->OnEvent = [this](TPlaybackExportingEngine*, std::uint8_t Code) { DoEvent(Code); };
+        }
+        bool ExportMediaFrame(const TMediaFrame& Frame, std::int32_t& Bytes) override {
+            return Pass(Frame, nullptr, Bytes);
+        }
+        bool ExportPreparedMediaFrame(const TMediaFrame& Frame, const TMediaVaultStoredBlock& Block,
+                                      std::int32_t& Bytes) override {
+            return Pass(Frame, &Block, Bytes);
+        }
+        void SetEncryption(bool Active, const QString& Key) override {
+            TPlaybackExportingEngine::SetEncryption(Active, Key);
+            inner_->SetEncryption(Active, Key);
+        }
+        std::uint8_t Finish() override { return inner_->Finish(); }
+        std::optional<TDateTime> PicturesInFiles() const override { return inner_->PicturesInFiles(); }
+
+    private:
+        bool Pass(const TMediaFrame& Frame, const TMediaVaultStoredBlock* Block, std::int32_t& Bytes) {
+            if (gate_.Enter(Frame.Timestamp)) {
+                DoEvent(gate_.failCode_);
+                return false;
+            }
+            // What the layer set on this engine is the real one's too.
+            inner_->CaptionText = CaptionText;
+            inner_->DrawCaption = DrawCaption;
+            inner_->UserWatermark = UserWatermark;
+            inner_->ExportWatermark = ExportWatermark;
+            inner_->FiltersEngine().SetSettings(FiltersEngine().Settings());
+            const bool written = Block ? inner_->ExportPreparedMediaFrame(Frame, *Block, Bytes)
+                                       : inner_->ExportMediaFrame(Frame, Bytes);
+            AddExportedBytes(Bytes);
+            return written;
+        }
+
+        TExportWriteGate& gate_;
+        std::unique_ptr<TPlaybackExportingEngine> inner_;
+    };
+
+    // Waits for the write's turn; true when the write fails.
+    bool Enter(TDateTime Time) {
+        std::unique_lock guard(lock_);
+        const bool held = DateTimeToMilliseconds(Time) >= holdFrom_;
+        if (held) {
+            ++waiting_;
+            changed_.notify_all();
+            changed_.wait(guard, [&] { return open_; });
+            --waiting_;
+        }
+        ++passed_;
+        return held && failCode_ != 0;
+    }
+
+    TPlaybackExportFormat format_;
+    TPlaybackExportingEngineCreator previous_;
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    std::int64_t holdFrom_;
+    std::uint8_t failCode_;
+    int waiting_ = 0;
+    int passed_ = 0;
+    bool open_ = false;
+    std::thread watcher_;
+};
