@@ -44,7 +44,9 @@ int ScaleQuality(std::int32_t quality, int worst, int best) {
 // here until `WriteChunk` bytes go to the disk in one write (as libavformat's own file output,
 // which would take a buffer of that size for every file), so that a short file (a clip, or one of
 // many split files) asks for no more memory than it holds. A seek first writes what is gathered.
-// The first failure is kept: every later call fails with it.
+// The first failure is kept: every later call fails with it. `Reached` tells how far from its
+// start the file holds the muxer's bytes: the muxer writes them in order, going back only to
+// complete what it wrote before.
 class TFileOutput {
 public:
     static constexpr int BufferSize = 32 * 1024;
@@ -61,14 +63,41 @@ public:
         return fd_ < 0 ? AVERROR(errno) : 0;
     }
 
-    // Writes what is gathered and closes the file; 0, or the first failure met.
+    // Writes what is gathered; 0, or the first failure met.
+    int Flush() {
+        std::size_t done = 0;
+        while (error_ == 0 && done < pending_.size()) {
+            const ssize_t written = ::write(fd_, pending_.data() + done, pending_.size() - done);
+            if (written > 0) {
+                done += std::size_t(written);
+                position_ += written;
+                reached_ = std::max(reached_, position_);
+            } else if (written == 0) {
+                error_ = AVERROR(EIO);
+            } else if (errno != EINTR) {
+                error_ = AVERROR(errno);
+            }
+        }
+        pending_.clear();
+        return error_;
+    }
+
+    // Closes the file; 0, or the first failure met. What is still gathered is not written.
     int Close() {
-        Flush();
         if (fd_ >= 0 && ::close(fd_) != 0 && error_ == 0)
             error_ = AVERROR(errno);
         fd_ = -1;
         return error_;
     }
+
+    // Ends the file at Size bytes, leaving out what a failed write left half there.
+    void Cut(std::int64_t Size) {
+        if (fd_ >= 0 && ::ftruncate(fd_, off_t(Size)) == 0)
+            reached_ = std::min(reached_, Size);
+    }
+
+    bool Failed() const { return error_ != 0; }
+    std::int64_t Reached() const { return reached_; }
 
     static int Write(void* Opaque, std::uint8_t* Data, int Size) {
         auto* output = static_cast<TFileOutput*>(Opaque);
@@ -92,28 +121,19 @@ public:
         if (Whence != SEEK_SET && Whence != SEEK_CUR && Whence != SEEK_END)
             return AVERROR(EINVAL);
         const off_t position = ::lseek(output->fd_, off_t(Offset), Whence);
-        return position < 0 ? AVERROR(errno) : std::int64_t(position);
+        if (position < 0)
+            return AVERROR(errno);
+        output->position_ = position;
+        return std::int64_t(position);
     }
 
 private:
-    int Flush() {
-        std::size_t done = 0;
-        while (error_ == 0 && done < pending_.size()) {
-            const ssize_t written = ::write(fd_, pending_.data() + done, pending_.size() - done);
-            if (written > 0)
-                done += std::size_t(written);
-            else if (written == 0)
-                error_ = AVERROR(EIO);
-            else if (errno != EINTR)
-                error_ = AVERROR(errno);
-        }
-        pending_.clear();
-        return error_;
-    }
-
     int fd_ = -1;
     int error_ = 0;
     std::vector<std::uint8_t> pending_;
+    // Where the next write goes, and the end of the bytes written so far.
+    std::int64_t position_ = 0;
+    std::int64_t reached_ = 0;
 };
 
 } // namespace
@@ -142,6 +162,15 @@ struct TAVICompressor::TState {
     bool VideoStarted = false;
     std::deque<THeld> Held;
     std::int64_t HeldBytes = 0;
+    // What the muxer wrote (the header, each packet) and the file does not hold whole yet: where
+    // it ends in the file, and one past the grid position of the picture it holds (0 for none).
+    struct TWritten {
+        std::int64_t End = 0;
+        std::int64_t Mark = 0;
+    };
+    std::deque<TWritten> Unconfirmed;
+    // The end of the last header or packet the file holds whole.
+    std::int64_t CompleteEnd = 0;
 
     ~TState() {
         sws_freeContext(Scaler);
@@ -210,6 +239,7 @@ std::int32_t TAVICompressor::Open(const QString& Name) {
     state_ = std::move(state);
     videoFrameNumber_ = audioPosition_ = 0;
     videoBytesWritten_ = audioBytesWritten_ = 0;
+    videoPositionsInFile_ = 0;
     return 0;
 }
 
@@ -233,9 +263,31 @@ std::int32_t TAVICompressor::Close() {
             }
         result |= av_write_trailer(state_->Format);
     }
+    result |= state_->Output.Flush();
+    Confirm();
+    // After a failed write the file ends with its last whole packet: readers find the packets
+    // without the index, and a packet cut short would show as a damaged picture.
+    if (state_->Output.Failed())
+        state_->Output.Cut(state_->CompleteEnd);
     result |= state_->Output.Close();
     state_.reset();
     return result;
+}
+
+void TAVICompressor::Wrote(std::int64_t Mark) {
+    state_->Unconfirmed.push_back({avio_tell(state_->Format->pb), Mark});
+    Confirm();
+}
+
+void TAVICompressor::Confirm() {
+    const std::int64_t reached = state_->Output.Reached();
+    while (!state_->Unconfirmed.empty() && state_->Unconfirmed.front().End <= reached) {
+        const TState::TWritten& written = state_->Unconfirmed.front();
+        state_->CompleteEnd = written.End;
+        if (written.Mark > 0)
+            videoPositionsInFile_ = std::int32_t(written.Mark);
+        state_->Unconfirmed.pop_front();
+    }
 }
 
 std::int32_t TAVICompressor::InitializeVideoStream(const TAVIFileVideoOptions& Options) {
@@ -371,6 +423,7 @@ std::int32_t TAVICompressor::WriteHeader() {
     if (result < 0)
         return result;
     state_->HeaderWritten = true;
+    Wrote(0);
     return WriteHeldPackets();
 }
 
@@ -422,7 +475,13 @@ std::int32_t TAVICompressor::WritePacket(int Stream, QByteArray Data, std::int64
         packet->flags |= AV_PKT_FLAG_KEY;
     const std::int32_t result = av_write_frame(state_->Format, packet);
     av_packet_unref(packet);
-    return result < 0 ? result : 0;
+    if (result < 0) {
+        // The write that failed may have put part of what it gathered into the file.
+        Confirm();
+        return result;
+    }
+    Wrote(video && !Data.isEmpty() ? Position + 1 : 0);
+    return 0;
 }
 
 std::int32_t TAVICompressor::WriteVideoFrame(const std::uint8_t* Data, std::int32_t Len) {

@@ -24,6 +24,11 @@
 //     negative libavformat or libavcodec error code. A failure to create a stream closes the
 //     file. After a failed write the file is incomplete and the caller stops the export.
 //  3. The bytes handed to a write are read during the call only.
+//  4. A picture written may stay in memory for a while: held before the header, in the muxer's
+//     and the file output's buffers (the file is written 256 KiB at a time), or inside the
+//     encoder. `VideoPositionsInFile` tells how far the file holds them. A file closed after a
+//     failed write ends with its last whole packet, without the index at its end: ffmpeg reads
+//     its packets all the same, in order.
 #pragma once
 
 #include "media/codecs/AudioLibrary.h"
@@ -101,6 +106,10 @@ public:
     // The bytes the last write put into the file (the compressed picture or the sound).
     std::int32_t VideoBytesWritten() const { return videoBytesWritten_; }
     std::int32_t AudioBytesWritten() const { return audioBytesWritten_; }
+    // One past the grid position of the newest picture whose bytes the file holds, every picture
+    // before it being there too; 0 while none is. It stays for the file just closed until the
+    // next `Open`.
+    std::int32_t VideoPositionsInFile() const { return videoPositionsInFile_; }
 
 private:
     struct TState;
@@ -109,6 +118,10 @@ private:
     std::int32_t WriteHeldPackets();
     std::int32_t WriteHeader();
     bool HeaderDue() const;
+    // The muxer just wrote the header or a packet, holding the picture of grid position Mark - 1
+    // (Mark 0: none); notes what the file now holds.
+    void Wrote(std::int64_t Mark);
+    void Confirm();
 
     std::unique_ptr<TState> state_;
     QString fileName_;
@@ -119,4 +132,5 @@ private:
     std::int32_t videoBytesWritten_ = 0;
     std::int32_t audioPosition_ = 0;
     std::int32_t audioBytesWritten_ = 0;
+    std::int32_t videoPositionsInFile_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "media/codecs/NumberedPicturesTestSupport.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -168,4 +169,17 @@ inline TReadBackAudio ReadAudio(const QString& path) {
     if (decoded.Ok)
         audio.Samples = decoded.Out;
     return audio;
+}
+
+// The numbers the pictures of the files "Video_1", "Video_2", ... with that extension in folder
+// show, file after file; Files receives how many files there are.
+inline std::vector<int> PictureNumbersOfFiles(const QString& folder, const QString& extension, int& Files) {
+    std::vector<int> numbers;
+    for (Files = 0;; ++Files) {
+        const QString path = folder + QStringLiteral("/Video_%1.").arg(Files + 1) + extension;
+        if (!QFile::exists(path))
+            return numbers;
+        const std::vector<int> inFile = ReadVideo(path).Numbers;
+        numbers.insert(numbers.end(), inFile.begin(), inFile.end());
+    }
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -331,6 +332,13 @@ bool TMP4Container::WriteBlock() {
     return written;
 }
 
+std::uint32_t TMP4Container::IndexedSamples(std::uint32_t TrackId) const {
+    for (const auto& track : tracks_)
+        if (track->Id == TrackId)
+            return static_cast<std::uint32_t>(track->Sizes.size());
+    return 0;
+}
+
 void TMP4Container::AddToIndex(TTrack& track, std::uint32_t Len, std::uint64_t Duration, bool Sync) {
     if (lastTrackWritten_ == track.Id && !track.ChunkSamples.empty()) {
         ++track.ChunkSamples.back();
@@ -529,4 +537,97 @@ void TMP4Container::BuildSampleEntry(const TTrack& Track, TMP4Bytes& Out) const 
     Out.CloseDescriptor(config);
     const std::size_t sl = Out.OpenDescriptor(0x06);
     Out.U8(0x02).CloseDescriptor(sl).CloseDescriptor(es).Close(esds).Close(entry);
+}
+
+namespace {
+
+std::uint64_t ReadBigEndian(const char* bytes, int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | static_cast<std::uint8_t>(bytes[i]);
+    return value;
+}
+
+// A box's extent in a run of boxes: its type, and where its contents start and it ends.
+struct TBoxAt {
+    QByteArray Type;
+    std::uint64_t Contents = 0;
+    std::uint64_t End = 0;
+};
+
+// The box whose header starts at `at` in a run ending at `end`, read through `header` (which
+// gives up to 16 bytes from an offset); false when the header or the size does not fit the run.
+template <typename THeader>
+bool BoxAt(std::uint64_t at, std::uint64_t end, THeader&& header, TBoxAt& box) {
+    if (end < at || end - at < 8)
+        return false;
+    const QByteArray head = header(at, static_cast<int>(std::min<std::uint64_t>(16, end - at)));
+    if (head.size() < 8)
+        return false;
+    std::uint64_t size = ReadBigEndian(head.constData(), 4);
+    std::uint64_t headerSize = 8;
+    if (size == 1) {
+        if (head.size() < 16)
+            return false;
+        size = ReadBigEndian(head.constData() + 8, 8);
+        headerSize = 16;
+    } else if (size == 0) {
+        size = end - at;
+    }
+    if (size < headerSize || size > end - at)
+        return false;
+    box = {head.mid(4, 4), at + headerSize, at + size};
+    return true;
+}
+
+// The first box of that type among the boxes of [from, to) read through `header`; null when there
+// is none, or the boxes before it do not fit.
+template <typename THeader>
+std::optional<TBoxAt> FindBox(std::uint64_t from, std::uint64_t to, THeader&& header, const char* type) {
+    TBoxAt box;
+    for (std::uint64_t at = from; at < to && BoxAt(at, to, header, box); at = box.End)
+        if (box.Type == type)
+            return box;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::int64_t TMP4Container::ReadVideoSamples(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const auto inFile = [&file](std::uint64_t at, int count) {
+        return file.seek(static_cast<qint64>(at)) ? file.read(count) : QByteArray();
+    };
+    // The file's boxes one after the other, as a reader walks them to the index.
+    const auto movie = FindBox(0, static_cast<std::uint64_t>(file.size()), inFile, "moov");
+    if (!movie || !file.seek(static_cast<qint64>(movie->Contents)))
+        return -1;
+    const QByteArray moov = file.read(static_cast<qint64>(movie->End - movie->Contents));
+    const auto size = static_cast<std::uint64_t>(moov.size());
+    if (size != movie->End - movie->Contents)
+        return -1;
+    const auto inMoov = [&moov](std::uint64_t at, int count) {
+        return moov.mid(static_cast<qsizetype>(at), count);
+    };
+    TBoxAt track;
+    for (std::uint64_t at = 0; at < size && BoxAt(at, size, inMoov, track); at = track.End) {
+        if (track.Type != "trak")
+            continue;
+        const auto media = FindBox(track.Contents, track.End, inMoov, "mdia");
+        const auto handler = media ? FindBox(media->Contents, media->End, inMoov, "hdlr") : std::nullopt;
+        // The handler type follows the version, the flags and four reserved bytes.
+        if (!handler || handler->End - handler->Contents < 12 || inMoov(handler->Contents + 8, 4) != "vide")
+            continue;
+        const auto information = FindBox(media->Contents, media->End, inMoov, "minf");
+        const auto table =
+            information ? FindBox(information->Contents, information->End, inMoov, "stbl") : std::nullopt;
+        const auto sizes = table ? FindBox(table->Contents, table->End, inMoov, "stsz") : std::nullopt;
+        // The sample count follows the version, the flags and the common sample size.
+        if (!sizes || sizes->End - sizes->Contents < 12)
+            return -1;
+        return static_cast<std::int64_t>(ReadBigEndian(inMoov(sizes->Contents + 8, 4).constData(), 4));
+    }
+    return 0;
 }

@@ -69,6 +69,14 @@ public:
 
     bool WriteSample(std::uint32_t TrackId, const std::uint8_t* Data, std::uint32_t Len,
                      std::uint64_t Duration, bool Sync);
+    // The samples of the track whose bytes are in the file: those of the written blocks, which the
+    // index names when the file closes. 0 for an unknown track.
+    std::uint32_t IndexedSamples(std::uint32_t TrackId) const;
+
+    // The samples of the first video track of a closed file as a reader finds them: the count its
+    // index names, the index being a whole "moov" box that follows the media data as the
+    // file-level box sizes lay them out. -1 when the file has no such index (no reader opens it).
+    static std::int64_t ReadVideoSamples(const QString& fileName);
 
     // Samples are written into the file in blocks of this size (contract item 3).
     static constexpr std::uint32_t BlockSize = 1u << 20;

@@ -1,6 +1,7 @@
 #include "playback/export/MP4File.h"
 
 #include "media/parsers/AACFraming.h"
+#include "playback/export/MP4Container.h"
 
 #include <QFile>
 #include <algorithm>
@@ -122,6 +123,7 @@ bool TMP4TrackWritter::HoldNextSample(TDateTime Time, bool Sync, std::int32_t& B
                          BytesWritten);
         heldTime_ = Time;
     }
+    ++samplesTaken_;
     // The buffer of the sample just written makes the next one.
     heldSample_.swap(nextSample_);
     heldSync_ = Sync;
@@ -453,6 +455,7 @@ bool TMP4File::New(const QString& Filename, std::uint32_t Number) {
     startTime_ = 0;
     lastFrameTime_ = 0;
     removedTime_ = 0;
+    pictures_.StartFile();
     const QString name = GetFileName();
     if (name.isEmpty())
         return false;
@@ -474,6 +477,16 @@ bool TMP4File::CloseCounting(std::int32_t& BytesWritten) {
     }
     ok = MP4Library().MP4Close(fileHandle_, 0) && ok;
     fileHandle_ = nullptr;
+    if (ok) {
+        pictures_.Reached(VideoSamplesTaken());
+    } else {
+        // What a reader finds in the file decides which of its pictures it holds.
+        const std::int64_t samples = TMP4Container::ReadVideoSamples(GetFileName());
+        if (samples < 0)
+            pictures_.FileUnreadable();
+        else
+            pictures_.Reached(samples);
+    }
     const bool empty =
         !(videoWritter_ && videoWritter_->HasSamples()) && !(audioWritter_ && audioWritter_->HasSamples());
     if (empty && ok)
@@ -494,10 +507,17 @@ TDateTime TMP4File::StartTimeFor(TDateTime Time) {
     return startTime_;
 }
 
+void TMP4File::NotePicturesInFile() {
+    if (fileHandle_ && videoWritter_)
+        pictures_.Reached(MP4Library().MP4GetTrackNumberOfSamples(fileHandle_, videoWritter_->TrackId()));
+}
+
 TWriteMediaFrameResult TMP4File::WriteMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& BytesWritten) {
     TWriteMediaFrameResult result = WriteOnce(MediaFrame, BytesWritten);
-    if (result != wrCreateNewFile)
+    if (result != wrCreateNewFile) {
+        NotePicturesInFile();
         return result;
+    }
     // The new file starts with fresh times, and the frame that asked for it is its first frame.
     std::int32_t closed = 0;
     const bool complete = CloseCounting(closed);
@@ -510,6 +530,7 @@ TWriteMediaFrameResult TMP4File::WriteMediaFrame(const TMediaFrame& MediaFrame, 
         result = wrUnsupportedMedia;
     if (closed + written > 0)
         BytesWritten = closed + written;
+    NotePicturesInFile();
     return complete ? result : wrWriteError;
 }
 
@@ -540,7 +561,12 @@ TWriteMediaFrameResult TMP4File::WriteOnce(const TMediaFrame& MediaFrame, std::i
     case mkVideo: {
         TVideoFrame video;
         frame.ToVideoFrame(video);
-        return WriteTrackFrame(videoWritter_, video, BytesWritten);
+        const std::int64_t taken = VideoSamplesTaken();
+        const TWriteMediaFrameResult result = WriteTrackFrame(videoWritter_, video, BytesWritten);
+        // The picture is the file's sample of that number, under the time it came with.
+        if (VideoSamplesTaken() > taken)
+            pictures_.Took(MediaFrame.Timestamp, VideoSamplesTaken());
+        return result;
     }
     case mkAudio: {
         TAudioFrame audio;

@@ -43,6 +43,7 @@
 #include "platform/base/DateTime.h"
 #include "platform/base/Exception.h"
 #include "playback/export/MP4Library.h"
+#include "playback/export/PicturesInFiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -88,6 +89,10 @@ public:
     bool WriteFailed() const { return writeFailed_; }
     // True once a sample went into the file.
     bool HasSamples() const { return samplesWritten_; }
+    // The samples the writer took so far, the one it holds included: the n-th is the track's n-th
+    // sample in the file once written.
+    std::int64_t SamplesTaken() const { return samplesTaken_; }
+    TMP4TrackId TrackId() const { return trackId_; }
 
     TStartTimeRequest GetStartTime;
 
@@ -118,6 +123,7 @@ private:
     bool heldSync_ = false;
     std::uint64_t lastDuration_ = 0;
     bool samplesWritten_ = false;
+    std::int64_t samplesTaken_ = 0;
 };
 
 class TMP4VideoTrackWritter : public TMP4TrackWritter {
@@ -264,6 +270,13 @@ public:
     // was when nothing was written.
     TWriteMediaFrameResult WriteMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& BytesWritten);
 
+    // How far the files hold the pictures written into them (PicturesInFiles.h), by the
+    // timestamps the frames came with: a picture is there once its sample is in a written block
+    // of its file, and, once the file is closed, named by the index a reader finds in it. The
+    // files closed before count with the open one. A video frame that became no sample (one
+    // before its track could start) holds no place: it neither counts nor holds the others back.
+    TDateTime PicturesInFiles() const { return pictures_.InFiles(); }
+
 private:
     TWriteMediaFrameResult WriteOnce(const TMediaFrame& MediaFrame, std::int32_t& BytesWritten);
     // Hands the frame to the track writer of its kind, made on its first frame.
@@ -272,6 +285,9 @@ private:
                                            std::int32_t& BytesWritten);
     TDateTime StartTimeFor(TDateTime Time);
     bool CloseCounting(std::int32_t& BytesWritten);
+    std::int64_t VideoSamplesTaken() const { return videoWritter_ ? videoWritter_->SamplesTaken() : 0; }
+    // Notes the pictures whose samples the open file now holds.
+    void NotePicturesInFile();
 
     TMP4FileHandle fileHandle_ = nullptr;
     QString baseFileName_;
@@ -281,4 +297,5 @@ private:
     TDateTime startTime_ = 0;
     TDateTime lastFrameTime_ = 0;
     std::int64_t removedTime_ = 0; // milliseconds
+    TPicturesInFiles pictures_;
 };

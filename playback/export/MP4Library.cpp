@@ -91,6 +91,10 @@ bool MP4WriteSample(TMP4FileHandle file, TMP4TrackId track, const std::uint8_t* 
     return file && Container(file)->WriteSample(track, bytes, len, duration, isSyncSample);
 }
 
+std::uint32_t MP4GetTrackNumberOfSamples(TMP4FileHandle file, TMP4TrackId track) {
+    return file ? Container(file)->IndexedSamples(track) : 0;
+}
+
 TLibraryHandle* libraryHandle = nullptr;
 TMP4LibraryEntries entries;
 bool loaded = false;
@@ -130,6 +134,8 @@ TLibraryBinding MP4LibraryBinding() {
         {"MP4SetTrackESConfiguration",
          AsLibraryEntry<TMP4SetTrackESConfigurationProc>(&MP4SetTrackESConfiguration)},
         {"MP4WriteSample", AsLibraryEntry<TMP4WriteSampleProc>(&MP4WriteSample)},
+        {"MP4GetTrackNumberOfSamples",
+         AsLibraryEntry<TMP4GetTrackNumberOfSamplesProc>(&MP4GetTrackNumberOfSamples)},
     };
     return binding;
 }
@@ -158,7 +164,8 @@ bool BindMP4Library() {
                      Resolve(e.MP4SetVideoProfileLevel, "MP4SetVideoProfileLevel") &&
                      Resolve(e.MP4SetAudioProfileLevel, "MP4SetAudioProfileLevel") &&
                      Resolve(e.MP4SetTrackESConfiguration, "MP4SetTrackESConfiguration") &&
-                     Resolve(e.MP4WriteSample, "MP4WriteSample");
+                     Resolve(e.MP4WriteSample, "MP4WriteSample") &&
+                     Resolve(e.MP4GetTrackNumberOfSamples, "MP4GetTrackNumberOfSamples");
     if (!all) {
         FreeLibraryHandle(libraryHandle);
         return false;

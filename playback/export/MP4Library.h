@@ -11,6 +11,9 @@
 //     is used by one thread at a time. The entries never raise: a handle of 0 and a track id of 0
 //     stand for failure, and `MP4WriteSample` and `MP4Close` answer false when the file could not
 //     be written.
+//  3. `MP4WriteSample` may keep a sample in memory before its bytes go into the file;
+//     `MP4GetTrackNumberOfSamples` counts the track's samples whose bytes are in the file, the
+//     samples the index written at the close names.
 #pragma once
 
 #include "platform/module/LibraryBindings.h"
@@ -50,6 +53,7 @@ using TMP4SetTrackESConfigurationProc = bool (*)(TMP4FileHandle File, TMP4TrackI
 using TMP4WriteSampleProc = bool (*)(TMP4FileHandle File, TMP4TrackId Track, const std::uint8_t* Bytes,
                                      std::uint32_t Len, std::uint64_t Duration, std::int64_t RenderingOffset,
                                      bool IsSyncSample);
+using TMP4GetTrackNumberOfSamplesProc = std::uint32_t (*)(TMP4FileHandle File, TMP4TrackId Track);
 
 // The entry points of the loaded library; all set exactly when `IsMP4LibraryLoaded`.
 struct TMP4LibraryEntries {
@@ -64,6 +68,7 @@ struct TMP4LibraryEntries {
     TMP4SetProfileLevelProc MP4SetAudioProfileLevel = nullptr;
     TMP4SetTrackESConfigurationProc MP4SetTrackESConfiguration = nullptr;
     TMP4WriteSampleProc MP4WriteSample = nullptr;
+    TMP4GetTrackNumberOfSamplesProc MP4GetTrackNumberOfSamples = nullptr;
 };
 
 // Version 1.0 of the library.

@@ -51,15 +51,24 @@ void TPlaybackExportingEngineAVI::EnsureCompressor() {
         return;
     compressor_ = std::make_unique<TAVICompressor>();
     compressor_->SetAudioExpected(Synchronized() && Config().AVIOptions.Audio.Enable);
+    pictures_.StartFile();
     bytesInFile_ = 0;
     timeBase_ = -1;
     lastFrameTime_ = -1;
 }
 
+std::int32_t TPlaybackExportingEngineAVI::CloseFile() {
+    if (!compressor_)
+        return 0;
+    const std::int32_t closed = compressor_->Close();
+    pictures_.Reached(compressor_->VideoPositionsInFile());
+    compressor_.reset();
+    return closed;
+}
+
 // Ends the current file; the next frame opens the next number.
 void TPlaybackExportingEngineAVI::FreeCompressor() {
-    const std::int32_t closed = compressor_ ? compressor_->Close() : 0;
-    compressor_.reset();
+    const std::int32_t closed = CloseFile();
     ++fileNumber_;
     bytesInFile_ = 0;
     if (closed != 0)
@@ -67,9 +76,11 @@ void TPlaybackExportingEngineAVI::FreeCompressor() {
 }
 
 std::uint8_t TPlaybackExportingEngineAVI::Finish() {
-    const std::int32_t closed = compressor_ ? compressor_->Close() : 0;
-    compressor_.reset();
-    return closed != 0 ? ExportEventAVIFailure : 0;
+    return CloseFile() != 0 ? ExportEventAVIFailure : 0;
+}
+
+std::optional<TDateTime> TPlaybackExportingEngineAVI::PicturesInFiles() const {
+    return pictures_.InFiles();
 }
 
 bool TPlaybackExportingEngineAVI::OpenFile() {
@@ -228,6 +239,8 @@ bool TPlaybackExportingEngineAVI::ExportVideoFrame(const TVideoFrame& Frame, std
         compressor_->WriteVideoFrame(output_.Bits(), std::int32_t(output_.SizeImage()));
     if (!Written(result, compressor_->VideoBytesWritten(), Bytes))
         return false;
+    // The picture took the grid position before the next one.
+    pictures_.Took(Frame.Timestamp, compressor_->VideoFrameNumber());
     CheckSplit();
     return true;
 }
@@ -255,10 +268,14 @@ bool TPlaybackExportingEngineAVI::ExportMediaFrame(const TMediaFrame& MediaFrame
                                                    std::int32_t& ExportedBytes) {
     ExportedBytes = 0;
     TVideoFrame video;
-    if (MediaFrame.ToVideoFrame(video))
-        return ExportVideoFrame(video, ExportedBytes);
     TAudioFrame audio;
-    if (MediaFrame.ToAudioFrame(audio))
-        return ExportAudioFrame(audio, ExportedBytes);
-    return false;
+    bool taken = false;
+    if (MediaFrame.ToVideoFrame(video))
+        taken = ExportVideoFrame(video, ExportedBytes);
+    else if (MediaFrame.ToAudioFrame(audio))
+        taken = ExportAudioFrame(audio, ExportedBytes);
+    // Any write may have taken pictures written before into the file.
+    if (compressor_)
+        pictures_.Reached(compressor_->VideoPositionsInFile());
+    return taken;
 }

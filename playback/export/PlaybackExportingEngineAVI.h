@@ -25,12 +25,17 @@
 //     and answer false; the next frame tries again.
 //  3. `Finish` closes the current file and gives event 5 when its index could not be written;
 //     destroying the engine closes it the same way unasked.
+//  4. Pictures reach the file later than the frames are taken (AVICompressor.h: held before the
+//     header, gathered for one write, inside the encoder). `PicturesInFiles` names the newest
+//     picture whose bytes are in its file, the files closed before counting with the open one; a
+//     file that failed keeps its whole packets, which ffmpeg reads without the index.
 #pragma once
 
 #include "foundation/graphics/FastDIB.h"
 #include "media/codecs/AudioDecoder.h"
 #include "media/codecs/VideoDecoder.h"
 #include "playback/export/AVICompressor.h"
+#include "playback/export/PicturesInFiles.h"
 #include "playback/export/PlaybackExportingEngine.h"
 
 #include <memory>
@@ -46,6 +51,7 @@ public:
 
     bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
     std::uint8_t Finish() override;
+    std::optional<TDateTime> PicturesInFiles() const override;
 
     // The current file's name (the one the next frame opens when none is open).
     QString GetFileName() const;
@@ -71,6 +77,8 @@ private:
     bool ExportAudioFrame(const TAudioFrame& Frame, std::int32_t& Bytes);
     bool Written(std::int32_t Result, std::int32_t Count, std::int32_t& Bytes);
     void CheckSplit();
+    // Closes the current file and notes the pictures it holds; the result of the close.
+    std::int32_t CloseFile();
 
     std::unique_ptr<TDynamicVideoDecoder> videoDecoder_;
     std::unique_ptr<TDynamicAudioDecoder> audioDecoder_;
@@ -85,4 +93,5 @@ private:
     TPCMAudioData lastPCM_;
     TDateTime timeBase_ = -1;
     TDateTime lastFrameTime_ = -1;
+    TPicturesInFiles pictures_;
 };

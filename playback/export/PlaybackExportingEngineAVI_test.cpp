@@ -10,6 +10,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <optional>
+
 namespace {
 
 class PlaybackExportingEngineAVITest : public ::testing::Test {
@@ -218,6 +221,34 @@ TEST_F(PlaybackExportingEngineAVITest, EndsAFileAtTheSizeLimitAndGoesOnInTheNext
         EXPECT_EQ(video.Positions, std::vector<std::int64_t>{0});
     }
     EXPECT_EQ(TPlaybackExportingEngineAVI::DefaultSplitSize, 2000ll * 1024 * 1024);
+}
+
+// When the disk fills up, the export counts as written only the pictures its files hold: the
+// files closed before (each ends after 64 KiB here) and the whole packets of the one the room ran
+// out in, which ffmpeg reads without the index its close could not write. Pictures held before
+// the header or gathered for one write are not in a file.
+TEST_F(PlaybackExportingEngineAVITest, CountsAsWrittenOnlyThePicturesItsFilesHold) {
+    QTemporaryDir other;
+    const std::vector<TElementaryFrame> moving = NumberedElementaryStream(other, 176, 144, 200, 1, true);
+    ASSERT_EQ(moving.size(), 200u);
+    std::vector<int> numbers(200);
+    std::iota(numbers.begin(), numbers.end(), 0);
+    // A disk of that many kilobytes of its own; 0: room for every picture.
+    for (int kilobytes : {0, 64, 300}) {
+        SCOPED_TRACE(kilobytes);
+        const std::optional<TExportIntoDisk> disk = ExportIntoDisk<TPlaybackExportingEngineAVI>(
+            kilobytes, 0, config_, PicturesAt(moving, Every40(200)), numbers, QStringLiteral("avi"),
+            [](TPlaybackExportingEngineAVI& avi) { avi.SetSplitSize(64 * 1024); });
+        if (!disk)
+            continue; // no small disk where the process may not mount one
+        if (kilobytes == 0) {
+            EXPECT_EQ(disk->Run.Failure, 0);
+            continue;
+        }
+        EXPECT_EQ(disk->Run.Failure, ExportEventAVIFailure);
+        EXPECT_LT(disk->Held.size(), disk->Run.Taken);
+        EXPECT_EQ(disk->Files > 1, kilobytes > 64) << "the files closed before count: " << disk->Files;
+    }
 }
 
 TEST_F(PlaybackExportingEngineAVITest, ReportsWhatCannotBeWrittenAndPassesOverWhatIsNotItsOwn) {

@@ -17,6 +17,8 @@
 //  2. `ExportMediaFrame` answers true for a saved picture and for a frame passed over on purpose;
 //     false for sound, frames that do not decode and frames that become no picture. A picture
 //     that cannot be saved raises event 9.
+//  3. Nothing is kept back: a picture is in its file when the call that saved it returns, and a
+//     file that could not be written whole is removed. `PicturesInFiles` keeps the base answer.
 #pragma once
 
 #include "media/codecs/LimitadorTaxaQuadros.h"

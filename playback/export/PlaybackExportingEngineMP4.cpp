@@ -20,6 +20,10 @@ std::uint8_t TPlaybackExportingEngineMP4::Finish() {
     return file_->Close() ? 0 : ExportEventMP4WriteFailure;
 }
 
+std::optional<TDateTime> TPlaybackExportingEngineMP4::PicturesInFiles() const {
+    return file_->PicturesInFiles();
+}
+
 void TPlaybackExportingEngineMP4::CreateTranscoder() {
     const TPlaybackExportMP4OptionsTranscoding& options = Config().MP4Options.Transcode;
     transcoder_ = std::make_unique<TLinearVideoTranscoder>();

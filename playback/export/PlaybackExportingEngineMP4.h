@@ -16,6 +16,12 @@
 //     encode), so that an export never ends as if it succeeded without its video.
 //  3. `Finish` closes the current file, writing the samples its tracks still hold and its index,
 //     and gives event 8 when that failed; destroying the engine closes it the same way unasked.
+//  4. Pictures reach the files later than the frames are taken: each track holds back its newest
+//     sample, and samples go into the file a block at a time (MP4Container.h). `PicturesInFiles`
+//     names the newest picture whose sample is in a written block, and after the close the
+//     newest one the file's index names (none for a file whose index could not be written);
+//     the files closed before count with the open one (TMP4File::PicturesInFiles). The encoder of
+//     a transcoded export gives each picture back in the call that takes it, so it holds none.
 #pragma once
 
 #include "playback/export/LinearVideoTranscoder.h"
@@ -32,6 +38,7 @@ public:
 
     bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
     std::uint8_t Finish() override;
+    std::optional<TDateTime> PicturesInFiles() const override;
 
     // The transcoder in use; none while the recorded video is written as it is.
     const TLinearVideoTranscoder* Transcoder() const { return transcoder_.get(); }

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -325,6 +326,65 @@ TEST_F(PlaybackExportingEngineMP4Test, LeavesNoVideoFileForACameraWithNothingToS
         EXPECT_EQ(mp4.Engine->Finish(), 0);
     }
     EXPECT_EQ(ReadVideo(File(1)).Numbers, std::vector<int>{0});
+}
+
+// When the disk fills up, the export counts as written only the pictures its files hold: those
+// of the blocks written, in the files closed before and in the one the room ran out in, and none
+// of a file whose index found no room. Video_1.mp4 holds 20 pictures; Video_2.mp4, of another
+// size, takes the rest, a few blocks of them.
+TEST_F(PlaybackExportingEngineMP4Test, CountsAsWrittenOnlyThePicturesItsFilesHold) {
+    QTemporaryDir other;
+    const std::vector<TElementaryFrame> large = NumberedElementaryStream(other, 176, 144, 320, 1, true);
+    ASSERT_EQ(large.size(), 320u);
+    std::vector<TEngineTestFrame> frames = Recorded();
+    std::vector<std::int64_t> times;
+    for (int i = 0; i < 320; ++i)
+        times.push_back(800 + 40 * i);
+    const std::vector<TEngineTestFrame> after = PicturesAt(large, times);
+    frames.insert(frames.end(), after.begin(), after.end());
+    std::vector<int> numbers(20);
+    std::iota(numbers.begin(), numbers.end(), 0);
+    numbers.resize(340);
+    std::iota(numbers.begin() + 20, numbers.end(), 0);
+
+    enum THeld { hEvery, hFirstFile, hPart };
+    struct TCase {
+        const char* Name;
+        int Kilobytes;   // a disk of its own that small; 0: room
+        bool IndexShort; // Video_2.mp4 may not grow to its whole size: one byte short
+        THeld Held;
+    };
+    const TCase cases[] = {
+        {"room for every picture", 0, false, hEvery},
+        {"the first block of Video_2.mp4 finds no room", 512, false, hFirstFile},
+        {"the disk fills up in the second block", 1536, false, hPart},
+        {"the index of Video_2.mp4 finds no room", 0, true, hFirstFile},
+    };
+    qint64 whole = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::optional<TExportIntoDisk> disk =
+            ExportIntoDisk<TPlaybackExportingEngineMP4>(c.Kilobytes, c.IndexShort ? rlim_t(whole - 1) : 0,
+                                                        config_, frames, numbers, QStringLiteral("mp4"));
+        if (!disk)
+            continue; // no small disk where the process may not mount one
+        EXPECT_EQ(disk->Files, 2);
+        switch (c.Held) {
+        case hEvery:
+            EXPECT_EQ(disk->Run.Failure, 0);
+            whole = disk->LargestFile;
+            break;
+        case hFirstFile:
+            EXPECT_EQ(disk->Run.Failure, ExportEventMP4WriteFailure);
+            EXPECT_EQ(disk->Held.size(), 20u) << "Video_1.mp4 whole";
+            break;
+        case hPart:
+            EXPECT_EQ(disk->Run.Failure, ExportEventMP4WriteFailure);
+            EXPECT_GT(disk->Held.size(), 20u);
+            EXPECT_LT(disk->Held.size(), disk->Run.Taken);
+            break;
+        }
+    }
 }
 
 } // namespace

@@ -1215,7 +1215,8 @@ TEST_F(PlaybackExportManagerTest, AWriteFailureMetAsTheStopComesFailsTheExport) 
 
 // An engine that keeps what it takes and writes it in blocks of five frames, the last one when its
 // files are completed; its files hold the frames of the blocks written. With Fail, the third block
-// cannot be written, as on a full disk.
+// cannot be written, as on a full disk; with Lose, completing the files finds no room for their
+// index but after the first block.
 class TBlockEngine : public TPlaybackExportingEngine {
 public:
     using TPlaybackExportingEngine::TPlaybackExportingEngine;
@@ -1233,10 +1234,16 @@ public:
             return false;
         }
         inFiles_ = kept_.back();
+        if (blocks_ == 1)
+            firstBlock_ = inFiles_;
         kept_.clear();
         return true;
     }
     std::uint8_t Finish() override {
+        if (Lose) {
+            inFiles_ = firstBlock_;
+            return ExportEventMP4WriteFailure;
+        }
         if (failed_)
             return ExportEventMP4WriteFailure;
         if (!kept_.empty())
@@ -1246,12 +1253,14 @@ public:
     }
     std::optional<TDateTime> PicturesInFiles() const override { return inFiles_; }
     static inline bool Fail = false;
+    static inline bool Lose = false;
 
 private:
     std::vector<TDateTime> kept_;
     int blocks_ = 0;
     bool failed_ = false;
     TDateTime inFiles_ = 0;
+    TDateTime firstBlock_ = 0;
 };
 
 // The frames an engine took count as exported once its files hold them: after a failed write the
@@ -1264,16 +1273,20 @@ TEST_F(PlaybackExportManagerTest, TheCountIsWhatTheFilesHoldAlsoAfterAFailedWrit
     struct TCase {
         const char* Name;
         bool Fail;
+        bool Lose;
         std::int64_t Count;
         TPlaybackExportEnd End;
     };
-    for (const TCase& C : {TCase{"the third block fails", true, 10, eeFailed},
-                           TCase{"the last two are written as the files complete", false, 12, eeComplete}}) {
+    for (const TCase& C :
+         {TCase{"the third block fails", true, false, 10, eeFailed},
+          TCase{"the last two are written as the files complete", false, false, 12, eeComplete},
+          TCase{"completing the files keeps the first block only", false, true, 5, eeFailed}}) {
         SCOPED_TRACE(C.Name);
         Manager.ClearExportingLayers();
         Cameras.clear();
         Errors.clear();
         TBlockEngine::Fail = C.Fail;
+        TBlockEngine::Lose = C.Lose;
         AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), C.Fail ? 40 : 12, 100, 10),
                   QString("c") + C.Name);
         Attach();
@@ -1282,7 +1295,7 @@ TEST_F(PlaybackExportManagerTest, TheCountIsWhatTheFilesHoldAlsoAfterAFailedWrit
         Export(Config);
         EXPECT_EQ(Manager.ExportedFrameCount(), C.Count);
         EXPECT_EQ(Manager.GetExportEnd(), C.End);
-        EXPECT_EQ(Errors.size(), C.Fail ? 1u : 0u);
+        EXPECT_EQ(Errors.size(), C.Fail || C.Lose ? 1u : 0u);
     }
     TPlaybackExportingEngineFactory::RegisterEngine(efMP4, Previous);
 }

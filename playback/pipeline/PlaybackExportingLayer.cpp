@@ -10,6 +10,7 @@
 #include "playback/vault/MediaVault.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -165,6 +166,8 @@ void TPlaybackExportingLayer::PrepareExport(const TPlaybackExportConfigData& Con
         countFrom_.store(0);
         countTo_.store(-1);
         unconfirmed_.clear();
+        writers_.clear();
+        checkpoints_.clear();
     }
     RetireReading();
     waitingForSession_ = false;
@@ -392,15 +395,45 @@ std::unique_ptr<TPlaybackExportingEngine> TPlaybackExportingLayer::MakeEngine(st
 
 std::uint8_t TPlaybackExportingLayer::FinishEngine() {
     const std::uint8_t code = engine_ ? engine_->Finish() : 0;
+    // Completing its files may show that they hold less than the engine said (a file whose index
+    // found no room is unreadable): each layer goes back to what it had written by then.
+    if (const std::optional<TDateTime> through = engine_ ? engine_->PicturesInFiles() : std::nullopt) {
+        const std::int64_t last = DateTimeToMilliseconds(*through);
+        for (TPlaybackExportingLayer* owner : writers_) {
+            if (DateTimeToMilliseconds(owner->lastWrittenTime_.load()) <= last)
+                continue;
+            const auto held =
+                std::find_if(owner->checkpoints_.rbegin(), owner->checkpoints_.rend(),
+                             [last](const auto& Checkpoint) { return Checkpoint.first <= last; });
+            if (held != owner->checkpoints_.rend())
+                owner->SetWritten(held->second);
+        }
+    }
     // What the files do not hold once they are complete never reaches them.
     ConfirmFrames();
     unconfirmed_.clear();
+    for (TPlaybackExportingLayer* owner : writers_)
+        owner->checkpoints_.clear();
+    writers_.clear();
     return code;
+}
+
+TPlaybackExportingLayer::TWritten TPlaybackExportingLayer::Written() const {
+    return {lastWrittenFrame_.load(), lastWrittenTime_.load(), lastWrittenNext_.load(),
+            framesInFiles_.load()};
+}
+
+void TPlaybackExportingLayer::SetWritten(const TWritten& Value) {
+    lastWrittenFrame_.store(Value.Frame);
+    lastWrittenTime_.store(Value.Time);
+    lastWrittenNext_.store(Value.Next);
+    framesInFiles_.store(Value.Counted);
 }
 
 void TPlaybackExportingLayer::ConfirmFrames() {
     const std::optional<TDateTime> through = engine_ ? engine_->PicturesInFiles() : std::nullopt;
     const std::int64_t last = through ? DateTimeToMilliseconds(*through) : 0;
+    bool confirmed = false;
     while (!unconfirmed_.empty() &&
            (!through || DateTimeToMilliseconds(unconfirmed_.front().Timestamp) <= last)) {
         const TTakenFrame& frame = unconfirmed_.front();
@@ -413,6 +446,13 @@ void TPlaybackExportingLayer::ConfirmFrames() {
         owner->lastWrittenTime_.store(frame.Timestamp);
         owner->lastWrittenNext_.store(frame.NextTimestamp);
         unconfirmed_.pop_front();
+        confirmed = true;
+    }
+    // An engine that keeps frames back may yet go back on what it said (FinishEngine): what each
+    // layer had written is kept at every step, one per write that moved it, not per frame.
+    if (through && confirmed) {
+        for (TPlaybackExportingLayer* owner : writers_)
+            owner->checkpoints_.emplace_back(last, owner->Written());
     }
 }
 
@@ -650,8 +690,13 @@ bool TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
     const bool taken = engine_ != nullptr && !engineFailed_;
     if (taken) {
         // A forwarded frame is the forwarding layer's.
-        unconfirmed_.push_back({Item.Layer ? Item.Layer : this, Item.Metadata.FrameNum,
-                                Item.Metadata.Timestamp, Item.Metadata.NextTimestamp});
+        TPlaybackExportingLayer* owner = Item.Layer ? Item.Layer : this;
+        if (std::find(writers_.begin(), writers_.end(), owner) == writers_.end()) {
+            writers_.push_back(owner);
+            owner->checkpoints_.assign(1, {std::numeric_limits<std::int64_t>::min(), owner->Written()});
+        }
+        unconfirmed_.push_back(
+            {owner, Item.Metadata.FrameNum, Item.Metadata.Timestamp, Item.Metadata.NextTimestamp});
     }
     ConfirmFrames();
     return taken;

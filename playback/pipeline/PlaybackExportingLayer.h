@@ -60,8 +60,9 @@
 //  9. What the files hold: a frame an engine took counts as written, for LastWrittenFrame and
 //     FramesInFiles, only once the engine says that its files hold it (PicturesInFiles of the
 //     engine); after the engine's files were completed (or failed to be), what they do not hold
-//     never counts. So after a write failure the counts are what the files hold, not what was
-//     handed to the engine.
+//     never counts, also what the engine had said they held before (a file whose index found no
+//     room). So after a write failure the counts are what the files hold, not what was handed to
+//     the engine.
 #pragma once
 
 #include "foundation/threads/SharedHandle.h"
@@ -281,6 +282,16 @@ private:
     std::uint8_t FinishEngine();
     // Under engineLock_: the frames taken that the engine's files now hold count as written.
     void ConfirmFrames();
+    // What the files hold of this layer's frames: the last one's number, time and next time, and
+    // how many frames of the period (contract 9).
+    struct TWritten {
+        std::int64_t Frame = -1;
+        TDateTime Time = 0;
+        TDateTime Next = -1;
+        std::int64_t Counted = 0;
+    };
+    TWritten Written() const;
+    void SetWritten(const TWritten& Value);
     // Under engineLock_: copies the settings into an engine, or into both engines there are.
     void ConfigureEngine(TPlaybackExportingEngine& Engine);
     void ConfigureEngines();
@@ -352,6 +363,12 @@ private:
         TDateTime NextTimestamp = -1;
     };
     std::deque<TTakenFrame> unconfirmed_;
+    // The layers whose frames the engine took (this one, and those that forwarded theirs).
+    std::vector<TPlaybackExportingLayer*> writers_;
+    // Guarded by the engine lock of the layer whose engine writes this layer's frames: what this
+    // layer had written at each write of that engine that moved it, by the time the engine named
+    // (the first: before any), to go back to when completing the files shows less.
+    std::vector<std::pair<std::int64_t, TWritten>> checkpoints_;
     // The engine of the part SplitAtKeyFrame named, until the layer moves there.
     std::unique_ptr<TPlaybackExportingEngine> nextEngine_;
     // Counts PrepareExport and EndExport calls: results carry the serial of their export.

@@ -658,32 +658,42 @@ TEST_F(ExportToolEndToEndTest, AnExportMissingPicturesThatCannotBeReadFailsAndNa
 }
 
 // An export that runs out of room is one error box that says why and where what it wrote stays:
-// its folder is marked incomplete, and the line says that it was interrupted. A native export
-// writes each frame as it comes: its count stops where the room ran out.
+// its folder is marked incomplete, and the line says that it was interrupted, counting the pictures
+// its files hold, not those handed to a file that could not take them.
 TEST_F(ExportToolEndToEndTest, AnExportThatRunsOutOfRoomLeavesAFolderMarkedIncomplete) {
     TF_MediaPlayerToolPanelExport& panel = Open();
     const QString period =
         TPlaybackExportManager::PeriodFolderName(panel.GetInitialTime(), panel.GetFinalTime());
-    const std::pair<QString, QString> formats[] = {
-        {QStringLiteral("MP4"), QStringLiteral("Erro ao exportar o arquivo MP4 da câmera Cam")},
-        {QStringLiteral("Nativo"), QStringLiteral("Erro ao gravar o arquivo de exportação da câmera Cam")},
+    std::map<QString, TPictureNumbers> readers;
+    for (const auto& [format, numbersIn] : FormatReaders(*stream_))
+        readers[format] = numbersIn;
+    struct TCase {
+        QString Format;
+        int Kilobytes;
+        QString Error;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("MP4"), 32, QStringLiteral("Erro ao exportar o arquivo MP4 da câmera Cam")},
+        {QStringLiteral("AVI"), 256, QStringLiteral("Erro ao gravar o arquivo AVI da câmera Cam")},
+        {QStringLiteral("Nativo"), 32,
+         QStringLiteral("Erro ao gravar o arquivo de exportação da câmera Cam")},
     };
     bool first = true;
-    for (const auto& [format, error] : formats) {
-        SCOPED_TRACE(format.toStdString());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Format.toStdString());
         errors_.clear();
         questions_.clear();
-        const TSmallFileSystem disc(target_.path(), QStringLiteral("pequeno ") + format, 32);
+        const TSmallFileSystem disc(target_.path(), QStringLiteral("pequeno ") + c.Format, c.Kilobytes);
         if (!disc.Mounted())
             GTEST_SKIP() << "no small file system can be mounted here";
         control_->Dialogs.BrowseForFolder = [&disc](QWidget*, const QString&) { return disc.Path(); };
-        Export(panel, format, first ? QList<int>{0, 1} : QList<int>{}, &AcceptOptions);
+        Export(panel, c.Format, first ? QList<int>{0, 1} : QList<int>{}, &AcceptOptions);
         first = false;
         const QString marked = disc.Path() + u'/' + period + QStringLiteral(" (exportação incompleta)");
         EXPECT_TRUE(QFileInfo(marked).isDir());
         EXPECT_FALSE(QFileInfo::exists(disc.Path() + u'/' + period));
         ASSERT_EQ(errors_.size(), 1);
-        EXPECT_TRUE(errors_.first().startsWith(error)) << errors_.first().toStdString();
+        EXPECT_TRUE(errors_.first().startsWith(c.Error)) << errors_.first().toStdString();
         EXPECT_TRUE(errors_.first().contains(QStringLiteral("não há espaço livre no disco")))
             << errors_.first().toStdString();
         EXPECT_TRUE(
@@ -696,9 +706,11 @@ TEST_F(ExportToolEndToEndTest, AnExportThatRunsOutOfRoomLeavesAFolderMarkedIncom
         const QString line = panel.Progress().StatusLabel()->text();
         EXPECT_TRUE(line.endsWith(QStringLiteral(". Total: 150. Exportação interrompida")))
             << line.toStdString();
-        if (format == QStringLiteral("Nativo")) {
-            EXPECT_LT(line.section(u' ', 0, 0).toInt(), 150) << line.toStdString();
-        }
+        std::size_t held = 0;
+        for (const QString& camera : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")})
+            held += readers.at(c.Format)(marked + QStringLiteral("/Media 1/") + camera).size();
+        EXPECT_EQ(line.section(u' ', 0, 0).toInt(), int(held)) << line.toStdString();
+        EXPECT_LT(held, 150u);
     }
 }
 
