@@ -461,7 +461,10 @@ void TMediaPlayerExportingControl::HandleOnExportProgress() {
 }
 
 void TMediaPlayerExportingControl::HandleOnExportError(TPlaybackExportingLayer* Layer, std::uint8_t Code) {
-    const QString camera = Layer != nullptr ? Layer->GetPlaybackSessionInfo().Data.Camera : QString();
+    // A camera whose session never opened is named as the window knows it.
+    QString camera = Layer != nullptr ? Layer->GetPlaybackSessionInfo().Data.Camera : QString();
+    if (camera.isEmpty() && Layer != nullptr)
+        camera = Layer->Camera;
     QString message;
     const bool writing = Code == ExportEventAVIFailure || Code == ExportEventNativeWriteFailure ||
                          Code == ExportEventMP4WriteFailure || Code == ExportEventJPEGWriteFailure;
