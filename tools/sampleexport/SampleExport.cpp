@@ -2,6 +2,7 @@
 
 #include "tools/sampleexport/SampleAnalyticsCamera.h"
 #include "tools/sampleexport/SampleFisheyeCamera.h"
+#include "tools/sampleexport/SampleFolder.h"
 #include "tools/sampleexport/SampleMaskedCamera.h"
 
 #include "foundation/l10n/Localization.h"
@@ -15,18 +16,28 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QSize>
 
+#include <array>
 #include <atomic>
-#include <filesystem>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
 #include <set>
-#include <system_error>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 const QString PlayerFileName = QStringLiteral("Player.exe");
 const QString SampleCompanyName = QStringLiteral("Kestrova sample export");
+// What a player file is named while it is copied.
+const QString CopyingSuffix = QStringLiteral(".copying");
 
 constexpr std::int64_t DayMs = 24 * 60 * 60 * 1000;
 
@@ -34,46 +45,22 @@ constexpr std::int64_t DayMs = 24 * 60 * 60 * 1000;
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// The settings record's text: what was asked, and whether the sample was finished.
-QString SettingsText(const THarnessExport& Export, bool Finished) {
-    return QStringLiteral(
-               "%1\ncameras %2\nsize %3x%4\nseconds %5\nframes per second %6\nkey frame every %7\n%8\n")
-        .arg(SampleCompanyName)
-        .arg(Export.Cameras)
-        .arg(Export.Width)
-        .arg(Export.Height)
-        .arg(Export.Frames / std::max(1, Export.FramesPerSecond))
-        .arg(Export.FramesPerSecond)
-        .arg(Export.Gop)
-        .arg(Finished ? QStringLiteral("finished") : QStringLiteral("unfinished"));
+// The lines of the record that say with which settings the sample was made.
+QStringList SampleSettings(const THarnessExport& Export) {
+    return {QStringLiteral("cameras %1").arg(Export.Cameras),
+            QStringLiteral("size %1x%2").arg(Export.Width).arg(Export.Height),
+            QStringLiteral("seconds %1").arg(Export.Frames / std::max(1, Export.FramesPerSecond)),
+            QStringLiteral("frames per second %1").arg(Export.FramesPerSecond),
+            QStringLiteral("key frame every %1").arg(Export.Gop)};
 }
 
-QString SettingsFile(const THarnessExport& Export) {
-    return QDir(Export.Folder).filePath(kSampleSettingsFile);
-}
-
-bool WriteSettings(const THarnessExport& Export, bool Finished, QString& Error) {
-    QSaveFile file(SettingsFile(Export));
-    const QByteArray text = SettingsText(Export, Finished).toUtf8();
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
-        return true;
-    Error = QStringLiteral("could not write %1: %2")
-                .arg(SettingsFile(Export), SampleWriteFailureText(Export.Folder, Export.Folder));
-    return false;
-}
-
-// Removes everything in Folder; a link goes as a link (removing through it would empty the folder
-// it names).
-bool EmptyFolder(const QString& Folder) {
-    bool emptied = true;
-    for (const QFileInfo& entry :
-         QDir(Folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (entry.isSymLink() || !entry.isDir())
-            emptied = QFile::remove(entry.filePath()) && emptied;
-        else
-            emptied = QDir(entry.filePath()).removeRecursively() && emptied;
-    }
-    return emptied;
+// Every camera folder of the sample: the generated cameras, the analytics, fisheye and masked ones.
+QStringList SampleCameraFolders(const THarnessExport& Export) {
+    QStringList folders;
+    for (int camera = 0; camera < Export.Cameras; ++camera)
+        folders << Export.CameraFolder(camera);
+    return folders << SampleAnalyticsCameraFolder(Export) << SampleFisheyeCameraFolder(Export)
+                   << SampleMaskedCameraFolder(Export);
 }
 
 // The first folder of Path's ancestors (or Path itself) that is there.
@@ -133,11 +120,67 @@ bool CheckRecordings(const THarnessExport& Export, const QString& Folder, QSize 
     return true;
 }
 
-// The link's own text, empty when Path is no link.
-QString LinkText(const QString& Path) {
-    std::error_code failed;
-    const std::filesystem::path text = std::filesystem::read_symlink(Path.toStdString(), failed);
-    return failed ? QString() : QString::fromStdString(text.string());
+// The first bytes of this program's own executable, which tell the machine it runs on.
+std::optional<std::array<unsigned char, 20>> OwnExecutableHead() {
+    static const std::optional<std::array<unsigned char, 20>> head =
+        []() -> std::optional<std::array<unsigned char, 20>> {
+        QFile self(QStringLiteral("/proc/self/exe"));
+        std::array<unsigned char, 20> bytes{};
+        if (!self.open(QIODevice::ReadOnly) ||
+            self.read(reinterpret_cast<char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+            return std::nullopt;
+        return bytes;
+    }();
+    return head;
+}
+
+enum class TPlayerFileCopy { pcWhole, pcFailed, pcStopped };
+
+// Copies one player file as the player's exports copy theirs (under Target + ".copying" first, with
+// the source's permissions, synced, then renamed to Target), and looks at the stop flag after each
+// block it reads, so that a stop does not wait for a large player to be copied on a slow disk. A
+// copy that fails or stops leaves nothing at either name.
+TPlayerFileCopy CopyPlayerFile(const QString& Source, const QString& Target) {
+    const QByteArray source = QFile::encodeName(Source);
+    const QByteArray target = QFile::encodeName(Target);
+    const QByteArray temporary = QFile::encodeName(Target + CopyingSuffix);
+    struct stat status {};
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0 || ::fstat(in, &status) != 0 || S_ISDIR(status.st_mode) ||
+        !QDir().mkpath(QFileInfo(Target).absolutePath())) {
+        if (in >= 0)
+            ::close(in);
+        return TPlayerFileCopy::pcFailed;
+    }
+    // A link planted at the temporary name is refused, not followed.
+    const int out =
+        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool copied = out >= 0;
+    bool stopped = false;
+    std::vector<char> block(1 << 20);
+    while (copied && !(stopped = SampleExportStopRequested())) {
+        const ssize_t read = ::read(in, block.data(), block.size());
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0) {
+            copied = read == 0;
+            break;
+        }
+        for (ssize_t written = 0; copied && written < read;) {
+            const ssize_t now = ::write(out, block.data() + written, std::size_t(read - written));
+            copied = now > 0 || (now < 0 && errno == EINTR);
+            written += std::max<ssize_t>(now, 0);
+        }
+    }
+    ::close(in);
+    copied = copied && !stopped && ::fchmod(out, status.st_mode & 07777) == 0 && ::fsync(out) == 0;
+    if (out >= 0)
+        copied = ::close(out) == 0 && copied;
+    if (copied && ::rename(temporary.constData(), target.constData()) == 0)
+        return TPlayerFileCopy::pcWhole;
+    if (out >= 0)
+        ::unlink(temporary.constData());
+    return stopped ? TPlayerFileCopy::pcStopped : TPlayerFileCopy::pcFailed;
 }
 
 } // namespace
@@ -157,33 +200,6 @@ bool LinkToFirstSampleCamera(const THarnessExport& Export, const QString& Folder
     return true;
 }
 
-bool MakeSampleLinksRelative(const THarnessExport& Export, QString& Error) {
-    const QDir folder(Export.Folder);
-    // The absolute text of a link may name the folder as given or by its canonical path.
-    const QStringList roots{folder.absolutePath(), folder.canonicalPath()};
-    // Broken links are listed as system entries.
-    for (const QFileInfo& entry :
-         folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        if (!entry.isSymLink())
-            continue;
-        const QString text = LinkText(entry.filePath());
-        if (!QDir::isAbsolutePath(text))
-            continue;
-        for (const QString& root : roots) {
-            if (root.isEmpty() || !text.startsWith(root + u'/'))
-                continue;
-            const QString relative = QDir(root).relativeFilePath(text);
-            if (!QFile::remove(entry.filePath()) || !QFile::link(relative, entry.filePath())) {
-                Error =
-                    QStringLiteral("could not make the link %1 to %2 relative").arg(entry.filePath(), text);
-                return false;
-            }
-            break;
-        }
-    }
-    return true;
-}
-
 void RequestSampleExportStop() {
     stopRequested.store(true);
 }
@@ -193,7 +209,70 @@ bool SampleExportStopRequested() {
 }
 
 QString SampleWriteFailureText(const QString& Root, const QString& Folder, std::int64_t Bytes) {
-    return WriteFailureText(DiagnoseWriteFailure(Root, Folder, Bytes));
+    return SampleWriteFailureCause(DiagnoseWriteFailure(Root, Folder, Bytes));
+}
+
+QString SampleWriteFailureCause(const TWriteFailure& Failure) {
+    switch (Failure.Cause) {
+    case wfNoPermission:
+        return QStringLiteral("no permission to write into the folder \"%1\"").arg(Failure.Folder);
+    case wfDiskFull:
+        return QStringLiteral("no space left on the disk of the folder \"%1\"").arg(Failure.Folder);
+    case wfPathMissing:
+        if (const QFileInfo there(Failure.Folder); there.exists() && !there.isDir())
+            return QStringLiteral("\"%1\" is %2, not a folder")
+                .arg(Failure.Folder,
+                     there.isFile() ? QStringLiteral("a file") : QStringLiteral("something else"));
+        return QStringLiteral("the folder \"%1\" does not exist").arg(Failure.Folder);
+    case wfReadOnly:
+        return QStringLiteral("the folder \"%1\" is on a read-only file system").arg(Failure.Folder);
+    case wfUnknown:
+        break;
+    }
+    return QStringLiteral("the system did not accept the write into the folder \"%1\"").arg(Failure.Folder);
+}
+
+bool MakeSampleFolder(const QString& Folder, QString& Error) {
+    if (!QDir().mkpath(Folder)) {
+        Error = QStringLiteral("cannot write into %1: %2")
+                    .arg(Folder, SampleWriteFailureText(ExistingAncestor(Folder), Folder));
+        return false;
+    }
+    // A folder that takes no writes is told before anything is encoded.
+    if (const TWriteFailure failure = DiagnoseWriteFailure(Folder, Folder); failure.Cause != wfUnknown) {
+        Error = QStringLiteral("cannot write into %1: %2").arg(Folder, SampleWriteFailureCause(failure));
+        return false;
+    }
+    return true;
+}
+
+QString SampleTemporaryFolderTemplate() {
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("kestrova_sampleexport-%1-XXXXXX").arg(::getpid()));
+}
+
+int RemoveLeftSampleTemporaryFolders() {
+    static const QRegularExpression name(QStringLiteral("^kestrova_sampleexport-([0-9]+)-[A-Za-z0-9]{6}$"));
+    const QDir temporary(QDir::tempPath());
+    int removed = 0;
+    for (const QString& entry : temporary.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch match = name.match(entry);
+        if (!match.hasMatch())
+            continue;
+        const QString path = temporary.filePath(entry);
+        struct stat status {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+            status.st_uid != ::geteuid())
+            continue;
+        bool number = false;
+        const qlonglong pid = match.captured(1).toLongLong(&number);
+        // The run that made it may still use it while its process lives.
+        if (!number || pid <= 0 || pid > INT_MAX || pid == ::getpid() || ::kill(pid_t(pid), 0) == 0 ||
+            errno != ESRCH)
+            continue;
+        if (QDir(path).removeRecursively())
+            ++removed;
+    }
+    return removed;
 }
 
 bool RecordEncodedPictures(const THarnessExport& Export, const QStringList& Arguments, const QString& Folder,
@@ -257,45 +336,62 @@ bool WriteSampleRecordings(const THarnessExport& Export, QString& Error) {
     return true;
 }
 
-bool IsBuiltSamplePlayer(const QString& PlayerFile, QString& Error) {
-    const QFileInfo player(PlayerFile);
-    if (player.fileName() == PlayerFileName && player.isFile())
-        return true;
-    Error = QStringLiteral("%1 is no built \"%2\"").arg(PlayerFile, PlayerFileName);
-    return false;
+bool CheckSamplePlayer(const QString& PlayerFile, const QString& Folder, QString& Error) {
+    const auto refuse = [&Error, &PlayerFile](const QString& What) {
+        Error = QStringLiteral("the player %1 %2").arg(PlayerFile, What);
+        return false;
+    };
+    const QByteArray path = QFile::encodeName(PlayerFile);
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0)
+        return refuse(errno == EACCES
+                          ? QStringLiteral("cannot be reached: no permission to look into its folder")
+                          : QStringLiteral("does not exist"));
+    if (S_ISDIR(status.st_mode))
+        return refuse(QStringLiteral("is a folder, not a program"));
+    if (!S_ISREG(status.st_mode))
+        return refuse(QStringLiteral("is not a regular file"));
+    if (QFileInfo(PlayerFile).fileName() != PlayerFileName)
+        return refuse(QStringLiteral("is not a built \"%1\"").arg(PlayerFileName));
+    const int file = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return refuse(QStringLiteral("cannot be read: %1")
+                          .arg(errno == EACCES ? QStringLiteral("no permission to read it")
+                                               : QString::fromLocal8Bit(std::strerror(errno))));
+    std::array<unsigned char, 20> head{};
+    const ssize_t read = ::read(file, head.data(), head.size());
+    ::close(file);
+    if (read == 0)
+        return refuse(QStringLiteral("is empty, not a program"));
+    const auto own = OwnExecutableHead();
+    // The identification (class and byte order), the type and the machine of an ELF header.
+    if (read < ssize_t(head.size()) || std::memcmp(head.data(),
+                                                   "\x7f"
+                                                   "ELF",
+                                                   4) != 0)
+        return refuse(QStringLiteral("is not an executable program (no ELF image)"));
+    const int type = head[5] == 2 ? head[16] << 8 | head[17] : head[17] << 8 | head[16];
+    if (type != 2 && type != 3)
+        return refuse(QStringLiteral("is not an executable program (an ELF image of type %1)").arg(type));
+    if (own &&
+        (head[4] != (*own)[4] || head[5] != (*own)[5] || head[18] != (*own)[18] || head[19] != (*own)[19]))
+        return refuse(QStringLiteral("is a program for another kind of machine"));
+    if (::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) != 0)
+        return refuse(QStringLiteral("may not be run: it has no permission to execute (mode %1)")
+                          .arg(status.st_mode & 07777, 3, 8, QLatin1Char('0')));
+    const QString folder = QFileInfo(Folder).canonicalFilePath();
+    if (!folder.isEmpty() && QFileInfo(PlayerFile).canonicalFilePath().startsWith(folder + u'/'))
+        return refuse(
+            QStringLiteral("lies inside the output folder %1, which the sample replaces: name a player "
+                           "outside it")
+                .arg(Folder));
+    return true;
 }
 
-TSampleFolderState SampleFolderState(const THarnessExport& Export) {
-    const QDir folder(Export.Folder);
-    if (!folder.exists() ||
-        folder.isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
-        return sfNew;
-    QFile settings(SettingsFile(Export));
-    if (settings.open(QIODevice::ReadOnly)) {
-        const QString text = QString::fromUtf8(settings.read(4096));
-        if (text == SettingsText(Export, true))
-            return sfSameSample;
-        if (text.startsWith(SampleCompanyName + u'\n'))
-            return sfOtherSample;
-        return sfSomethingElse;
-    }
-    // Earlier versions kept no record; their player copy names the sample.
-    TMediaPlayerExportInformation info;
-    if (info.Load(ReadExportInformationResource(folder.filePath(PlayerFileName))) &&
-        info.CompanyName == SampleCompanyName)
-        return sfOtherSample;
-    return sfSomethingElse;
-}
-
-bool CheckSampleExport(const THarnessExport& Export, QString& Error) {
-    QStringList folders;
-    for (int camera = 0; camera < Export.Cameras; ++camera)
-        folders << Export.CameraFolder(camera);
-    folders << SampleAnalyticsCameraFolder(Export) << SampleFisheyeCameraFolder(Export)
-            << SampleMaskedCameraFolder(Export);
+bool CheckSampleRecordings(const THarnessExport& Export, QString& Error) {
     // Linked cameras show the same recordings, which are checked once.
     std::set<QString> checked;
-    for (const QString& folder : folders) {
+    for (const QString& folder : SampleCameraFolders(Export)) {
         const QFileInfo camera(folder);
         if (!camera.isDir()) {
             Error = QStringLiteral("%1 is missing").arg(folder);
@@ -306,15 +402,22 @@ bool CheckSampleExport(const THarnessExport& Export, QString& Error) {
         if (!CheckRecordings(Export, folder, QSize(Export.Width, Export.Height), Error))
             return false;
     }
+    return true;
+}
+
+bool CheckSampleExport(const THarnessExport& Export, QString& Error) {
+    if (!CheckSampleRecordings(Export, Error))
+        return false;
     TMediaPlayerExportInformation info;
     if (!info.Load(ReadExportInformationResource(QDir(Export.Folder).filePath(PlayerFileName)))) {
         Error = QStringLiteral("the copy of %1 carries no export information").arg(PlayerFileName);
         return false;
     }
     // What the player's start-up finds: every camera of the record with its recordings.
+    const qsizetype cameras = SampleCameraFolders(Export).size();
     const qsizetype found = BuildLocalCameraList(info, Export.Folder + u'/').size();
-    if (info.Cameras.size() != folders.size() || found != folders.size()) {
-        Error = QStringLiteral("the player finds %1 of the %2 cameras").arg(found).arg(folders.size());
+    if (info.Cameras.size() != cameras || found != cameras) {
+        Error = QStringLiteral("the player finds %1 of the %2 cameras").arg(found).arg(cameras);
         return false;
     }
     return true;
@@ -359,20 +462,26 @@ TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Expo
 }
 
 bool WriteSamplePlayer(const THarnessExport& Export, const QString& PlayerFile, QString& Error) {
-    if (!IsBuiltSamplePlayer(PlayerFile, Error))
+    if (!CheckSamplePlayer(PlayerFile, Export.Folder, Error))
         return false;
-    const QFileInfo player(PlayerFile);
     TMediaPlayerFilesCopy copy;
-    copy.SetPlayerDir(player.absolutePath());
+    copy.SetPlayerDir(QFileInfo(PlayerFile).absolutePath());
     QStringList failed;
     std::int64_t largest = 0;
-    copy.CopyFiles(Export.Folder, [&failed, &largest](bool Success, const QString& Source, const QString&,
-                                                      std::int32_t, std::int32_t) {
-        if (Success)
-            return;
-        failed.append(Source);
-        largest = std::max<std::int64_t>(largest, QFileInfo(Source).size());
-    });
+    for (const QString& name : copy.GetFiles()) {
+        const QString source = copy.GetPlayerDir() + name;
+        switch (CopyPlayerFile(source, QDir(Export.Folder).filePath(name))) {
+        case TPlayerFileCopy::pcWhole:
+            break;
+        case TPlayerFileCopy::pcStopped:
+            Error = QStringLiteral("stopped while copying %1 into %2").arg(source, Export.Folder);
+            return false;
+        case TPlayerFileCopy::pcFailed:
+            failed.append(source);
+            largest = std::max<std::int64_t>(largest, QFileInfo(source).size());
+            break;
+        }
+    }
     if (!failed.isEmpty()) {
         // The check reserves room for the largest file that did not go in.
         Error = QStringLiteral("could not copy %1 into %2: %3")
@@ -393,20 +502,119 @@ bool WriteSamplePlayer(const THarnessExport& Export, const QString& PlayerFile, 
     return true;
 }
 
+QStringList SamplePlayerFiles(const QString& PlayerFile) {
+    TMediaPlayerFilesCopy copy;
+    copy.SetPlayerDir(QFileInfo(PlayerFile).absolutePath());
+    QStringList names;
+    // The copy writes each file under a name of its own first and then renames it.
+    for (const QString& name : copy.GetFiles())
+        names << name << name + CopyingSuffix;
+    // The export information goes into the copied player through a file of this name.
+    return names << PlayerFileName + QStringLiteral(".tmp");
+}
+
 namespace {
 
-// Writes every camera of the sample into Export's folder, which holds nothing of it yet.
-bool WriteSampleCameras(const THarnessExport& Export, QString& Error) {
-    const std::function<bool(const THarnessExport&, QString&)> steps[] = {
-        &WriteSampleRecordings, &WriteSampleAnalyticsCamera, &WriteSampleFisheyeCamera,
-        &WriteSampleMaskedCamera};
-    for (const auto& step : steps) {
-        if (SampleExportStopRequested()) {
-            Error = QStringLiteral("stopped while writing %1").arg(Export.Folder);
+QString FolderName(const QString& Path) {
+    return QFileInfo(Path).fileName();
+}
+
+// Keeps the recordings of the finished sample of Export's settings that Scan found, and copies the
+// player again.
+bool KeepSample(const THarnessExport& Export, const QString& PlayerFile, const TSampleFolderScan& Scan,
+                QString& Error, const std::function<void(const QString&)>& Say) {
+    const QStringList names = SamplePlayerFiles(PlayerFile);
+    // Someone else's file where the copy goes would be overwritten.
+    for (const TSampleFolderScan::TStranger& stranger : Scan.Strangers) {
+        if (std::any_of(names.cbegin(), names.cend(), [&stranger](const QString& Name) {
+                return Name == stranger.Path || Name.startsWith(stranger.Path + u'/');
+            })) {
+            Error = SampleStrangerText(Export.Folder, stranger);
             return false;
         }
-        if (!step(Export, Error))
-            return false;
+    }
+    if (SampleExportStopRequested()) {
+        Error = QStringLiteral("stopped: the sample in %1 is as it was").arg(Export.Folder);
+        return false;
+    }
+    Say(QStringLiteral("Keeping the recordings of the sample in %1").arg(Export.Folder));
+    // Recorded as unfinished while the player is copied, so that a copy that fails or is cut off
+    // is never recorded as a finished sample.
+    TSampleFolderWriter writer(Export.Folder, Scan.Record);
+    if (!writer.Begin(Error))
+        return false;
+    Say(QStringLiteral("Copying the player into %1").arg(Export.Folder));
+    QString differs;
+    const bool copied = writer.Step(
+        {}, names, [&](QString& Failed) { return WriteSamplePlayer(Export, PlayerFile, Failed); }, Error);
+    if (SampleExportStopRequested()) {
+        Error =
+            QStringLiteral("stopped: the sample in %1 is recorded as unfinished, and the next run writes it "
+                           "again")
+                .arg(Export.Folder);
+        return false;
+    }
+    if (!copied)
+        return false;
+    if (!CheckSampleExport(Export, differs)) {
+        Error = QStringLiteral("the sample written is not the one asked: %1").arg(differs);
+        return false;
+    }
+    return writer.Finish(Error);
+}
+
+// Writes the sample of Export into its folder, which holds nothing of the tool's (any more).
+bool WriteNewSample(const THarnessExport& Export, const QString& PlayerFile, QString& Error,
+                    const std::function<void(const QString&)>& Say) {
+    // Only the first camera holds recordings when the cameras are linked; the others are links.
+    const int recorded = Export.Linked ? 1 : Export.Cameras;
+    QStringList cameras;
+    QStringList links;
+    for (int camera = 0; camera < Export.Cameras; ++camera)
+        (camera < recorded ? cameras : links) << FolderName(Export.CameraFolder(camera));
+    struct TStep {
+        QStringList Folders; // made for the step's recordings
+        QStringList Names;   // the other entries it writes
+        std::function<bool(const THarnessExport&, QString&)> Write;
+    };
+    const TStep steps[] = {
+        {cameras, links, &WriteSampleRecordings},
+        {{FolderName(SampleAnalyticsCameraFolder(Export))}, {}, &WriteSampleAnalyticsCamera},
+        {{FolderName(SampleFisheyeCameraFolder(Export))}, {}, &WriteSampleFisheyeCamera},
+        {{}, {FolderName(SampleMaskedCameraFolder(Export))}, &WriteSampleMaskedCamera},
+        {{},
+         SamplePlayerFiles(PlayerFile),
+         [&PlayerFile, &Say](const THarnessExport& Sample, QString& Failed) {
+             Say(QStringLiteral("Copying the player into %1").arg(Sample.Folder));
+             return WriteSamplePlayer(Sample, PlayerFile, Failed);
+         }},
+    };
+    TSampleFolderWriter writer(Export.Folder, {.Settings = SampleSettings(Export)});
+    const auto undo = [&writer] {
+        QString ignored;
+        writer.RemoveAll(ignored);
+    };
+    if (!writer.Begin(Error)) {
+        undo();
+        return false;
+    }
+    for (const TStep& step : steps) {
+        if (!SampleExportStopRequested() &&
+            writer.Step(
+                step.Folders, step.Names, [&](QString& Failed) { return step.Write(Export, Failed); }, Error))
+            continue;
+        undo();
+        return false;
+    }
+    QString differs;
+    if (!SampleExportStopRequested() && !CheckSampleExport(Export, differs)) {
+        Error = QStringLiteral("the sample written is not the one asked: %1").arg(differs);
+        undo();
+        return false;
+    }
+    if (SampleExportStopRequested() || !writer.Finish(Error)) {
+        undo();
+        return false;
     }
     return true;
 }
@@ -420,82 +628,53 @@ bool WriteCompleteSampleExport(const THarnessExport& Export, const QString& Play
         if (Say)
             Say(Text);
     };
-    if (!IsBuiltSamplePlayer(PlayerFile, Error))
+    if (!CheckSamplePlayer(PlayerFile, Export.Folder, Error))
         return false;
-    const TSampleFolderState state = SampleFolderState(Export);
-    if (state == sfSomethingElse) {
-        Error = QStringLiteral("%1 is not empty and holds no sample export: name a new or empty folder")
-                    .arg(Export.Folder);
+    // A folder is the tool's only when its record lists what is there as it is; someone's files may
+    // stay beside a sample of the same settings.
+    const TSampleFolderScan scan = ScanSampleFolder(Export.Folder);
+    if (const auto refusal = scan.Refusal(true)) {
+        Error = SampleStrangerText(Export.Folder, *refusal);
         return false;
     }
     const bool made = !QFileInfo::exists(Export.Folder);
-    if (!QDir().mkpath(Export.Folder)) {
-        Error =
-            QStringLiteral("cannot write into %1: %2")
-                .arg(Export.Folder, SampleWriteFailureText(ExistingAncestor(Export.Folder), Export.Folder));
-        return false;
-    }
-    // A folder that takes no writes is told before anything is encoded.
-    if (const TWriteFailure failure = DiagnoseWriteFailure(Export.Folder, Export.Folder);
-        failure.Cause != wfUnknown) {
-        Error = QStringLiteral("cannot write into %1: %2").arg(Export.Folder, WriteFailureText(failure));
+    if (!MakeSampleFolder(Export.Folder, Error)) {
         if (made)
             QDir().rmdir(Export.Folder);
         return false;
     }
-    // Undoes this call's writing: the folder goes when this call made it and is emptied otherwise.
-    const auto undo = [&Export, made] {
-        EmptyFolder(Export.Folder);
-        if (made)
-            QDir().rmdir(Export.Folder);
-    };
-    const QString description = QStringLiteral("%1 cameras of %2x%3, %4 s")
-                                    .arg(Export.Cameras)
-                                    .arg(Export.Width)
-                                    .arg(Export.Height)
-                                    .arg(Export.Frames / std::max(1, Export.FramesPerSecond));
-    if (state == sfSameSample) {
-        // Kept when it is still what it was made as; a folder written before its links were
-        // relative gains them first. The record says unfinished while the player is copied, so
-        // that a copy that fails or is cut off is never recorded as a finished sample.
-        QString differs;
-        if (WriteSettings(Export, false, Error) && MakeSampleLinksRelative(Export, Error) &&
-            WriteSamplePlayer(Export, PlayerFile, Error) && CheckSampleExport(Export, differs))
-            return WriteSettings(Export, true, Error);
-        if (!Error.isEmpty())
-            return false;
-        say(QStringLiteral("The sample in %1 is not whole (%2): writing it again")
-                .arg(Export.Folder, differs));
-    } else if (state == sfOtherSample) {
-        say(QStringLiteral("Replacing the sample in %1").arg(Export.Folder));
-    }
-    if (state != sfNew && !EmptyFolder(Export.Folder)) {
-        Error = QStringLiteral("could not empty %1: %2")
-                    .arg(Export.Folder, SampleWriteFailureText(Export.Folder, Export.Folder));
-        return false;
-    }
-    say(QStringLiteral("Writing %1 into %2").arg(description, Export.Folder));
-    // Recorded first as unfinished, so that a run that is killed outright leaves a folder that the
-    // next run recognises and writes again.
     QString differs;
-    if (!WriteSettings(Export, false, Error) || !WriteSampleCameras(Export, Error) ||
-        !WriteSamplePlayer(Export, PlayerFile, Error)) {
-        undo();
-        return false;
+    if (!scan.Empty && scan.Record.Finished && scan.Record.Settings == SampleSettings(Export) &&
+        CheckSampleRecordings(Export, differs))
+        return KeepSample(Export, PlayerFile, scan, Error, say);
+    if (!scan.Empty) {
+        // Only a folder that holds nothing but the tool's sample is written again.
+        if (const auto refusal = scan.Refusal()) {
+            Error = SampleStrangerText(Export.Folder, *refusal);
+            return false;
+        }
+        if (SampleExportStopRequested()) {
+            Error = QStringLiteral("stopped: the sample in %1 is as it was").arg(Export.Folder);
+            return false;
+        }
+        say(differs.isEmpty() ? QStringLiteral("Replacing the sample in %1").arg(Export.Folder)
+                              : QStringLiteral("The sample in %1 is not whole (%2): writing it again")
+                                    .arg(Export.Folder, differs));
+        TSampleFolderWriter earlier(Export.Folder, scan.Record);
+        if (!earlier.RemoveAll(Error))
+            return false;
     }
-    if (!CheckSampleExport(Export, differs)) {
-        Error = QStringLiteral("the sample written is not the one asked: %1").arg(differs);
-        undo();
-        return false;
-    }
-    if (SampleExportStopRequested()) {
-        Error = QStringLiteral("stopped while writing %1").arg(Export.Folder);
-        undo();
-        return false;
-    }
-    if (!WriteSettings(Export, true, Error)) {
-        undo();
-        return false;
-    }
-    return true;
+    say(QStringLiteral("Writing %1 cameras of %2x%3, %4 s into %5")
+            .arg(Export.Cameras)
+            .arg(Export.Width)
+            .arg(Export.Height)
+            .arg(Export.Frames / std::max(1, Export.FramesPerSecond))
+            .arg(Export.Folder));
+    if (WriteNewSample(Export, PlayerFile, Error, say))
+        return true;
+    if (made)
+        QDir().rmdir(Export.Folder);
+    if (SampleExportStopRequested())
+        Error = QStringLiteral("stopped: nothing of the unfinished sample is left in %1").arg(Export.Folder);
+    return false;
 }

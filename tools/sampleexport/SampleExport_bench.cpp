@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -62,15 +63,13 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int shortSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const int longSeconds = argc > 2 ? std::max(shortSeconds, std::atoi(argv[2])) : 300;
-    // A stand-in for the built player: the copy takes any file of that name.
+    // A stand-in for the built player: a small program of this machine under its name.
     QTemporaryDir built;
     const QString player = built.filePath(QStringLiteral("Player.exe"));
-    QFile file(player);
-    if (!built.isValid() || !file.open(QIODevice::WriteOnly) || file.write("stand-in player") <= 0) {
+    if (!built.isValid() || !QFile::copy(QStandardPaths::findExecutable(QStringLiteral("true")), player)) {
         std::printf("no stand-in player\n");
         return 1;
     }
-    file.close();
     if (!ResetPeakResidentMemory())
         std::printf("the peak cannot be reset here: each figure is the peak so far\n");
     const double shortPeak = SamplePeakMiB(shortSeconds, player);

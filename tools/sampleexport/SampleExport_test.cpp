@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "media/parsers/H264Parser.h"
@@ -23,8 +24,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <grp.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -42,16 +48,13 @@ THarnessExport SmallExport(const QString& Folder) {
     return e;
 }
 
-// A stand-in for the built player: any file carries an appended record.
-QString StandInPlayer(const QTemporaryDir& Folder) {
-    const QString path = Folder.filePath(QStringLiteral("Player.exe"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("\x7f"
-                                                       "ELF stand-in") < 0)
-        return {};
-    file.close();
-    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    return path;
+// A stand-in for the built player: a small program of this machine (the system's "true") named
+// "Player.exe" in Folder, which takes an appended record as the built one does; empty when there is
+// none.
+QString StandInPlayer(const QString& Folder) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("true"));
+    const QString path = QDir(Folder).filePath(QStringLiteral("Player.exe"));
+    return !program.isEmpty() && QFile::copy(program, path) ? path : QString();
 }
 
 struct TSampleToolRun {
@@ -60,13 +63,21 @@ struct TSampleToolRun {
     QString Err;
 };
 
-// Runs the sample export tool in Folder with Arguments (and Environment instead of the test's).
+// Runs the sample export tool in Folder with Arguments (and Environment instead of the test's); as
+// the user "nobody" when AsNobody is set and the test runs as root, whom no file mode stops.
 TSampleToolRun
 RunSampleExportTool(const QString& Folder, const QStringList& Arguments,
-                    const QProcessEnvironment& Environment = QProcessEnvironment::systemEnvironment()) {
+                    const QProcessEnvironment& Environment = QProcessEnvironment::systemEnvironment(),
+                    bool AsNobody = false) {
     QProcess tool;
     tool.setWorkingDirectory(Folder);
     tool.setProcessEnvironment(Environment);
+    if (AsNobody && ::geteuid() == 0)
+        tool.setChildProcessModifier([] {
+            constexpr uid_t nobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(127);
+        });
     tool.start(QStringLiteral(KESTROVA_SAMPLEEXPORT_TOOL), Arguments);
     // Only ends a hung run.
     EXPECT_TRUE(tool.waitForFinished(600000)) << Arguments.join(u' ').toStdString();
@@ -74,10 +85,11 @@ RunSampleExportTool(const QString& Folder, const QStringList& Arguments,
             QString::fromLocal8Bit(tool.readAllStandardError())};
 }
 
-// The arguments of a complete export into Output.
-QStringList CompleteExportArguments(const QString& Output, int Cameras, const QString& Size, int Seconds) {
+// The arguments of a complete export into Output with Player (the built one unless given).
+QStringList CompleteExportArguments(const QString& Output, int Cameras, const QString& Size, int Seconds,
+                                    const QString& Player = QString::fromLatin1(kBuiltPlayer)) {
     return {QStringLiteral("--player"),
-            QFileInfo(QString::fromLatin1(kBuiltPlayer)).absoluteFilePath(),
+            QFileInfo(Player).absoluteFilePath(),
             Output,
             QStringLiteral("--cameras"),
             QString::number(Cameras),
@@ -126,8 +138,45 @@ std::map<QString, QDateTime> FileTimes(const QString& Folder) {
     return times;
 }
 
-// The pid of a running ffmpeg started by the process Parent, or 0.
-pid_t EncoderChildOf(qint64 Parent) {
+// Everything below Folder by path, links not followed: a file's bytes, a link's text, a folder.
+std::map<QString, QByteArray> Tree(const QString& Folder) {
+    std::map<QString, QByteArray> tree;
+    QDirIterator entries(Folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo entry(entries.next());
+        QByteArray& what = tree[QDir(Folder).relativeFilePath(entry.filePath())];
+        if (entry.isSymLink()) {
+            what = "link " +
+                   QByteArray::fromStdString(std::filesystem::read_symlink(entry.filePath().toStdString()));
+        } else if (entry.isDir()) {
+            what = "folder";
+        } else {
+            QFile file(entry.filePath());
+            what = file.open(QIODevice::ReadOnly) ? "file " + file.readAll() : "unreadable";
+        }
+    }
+    return tree;
+}
+
+bool WriteFile(const QString& Path, const QByteArray& Bytes) {
+    QDir().mkpath(QFileInfo(Path).path());
+    QFile file(Path);
+    return file.open(QIODevice::WriteOnly) && file.write(Bytes) == Bytes.size();
+}
+
+bool CopyWhole(const QString& From, const QString& To) {
+    return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), From, To}) == 0;
+}
+
+// The record a sample's folder holds.
+QString Record(const QString& Folder) {
+    QFile record(Folder + QStringLiteral("/SampleExport.txt"));
+    return record.open(QIODevice::ReadOnly) ? QString::fromUtf8(record.readAll()) : QString();
+}
+
+// The pid of a running program named Name started by the process Parent, or 0.
+pid_t ChildOf(qint64 Parent, const QByteArray& Name = "ffmpeg") {
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
         if (!stat.open(QIODevice::ReadOnly))
@@ -136,10 +185,37 @@ pid_t EncoderChildOf(qint64 Parent) {
         const QByteArray text = stat.readAll();
         const qsizetype close = text.lastIndexOf(')');
         const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        if (text.contains("(ffmpeg)") && fields.size() > 1 && fields[1].toLongLong() == Parent)
+        if (text.contains("(" + Name + ")") && fields.size() > 1 && fields[1].toLongLong() == Parent)
             return pid_t(entry.toInt());
     }
     return 0;
+}
+
+// What a started tool printed so far.
+struct TPrinted {
+    QString Out;
+    QString Err;
+};
+
+// Runs the tool's event loop until Done says what it printed is what the test waits for, or until
+// the tool ends; false when it ended first. The limit only ends a run that hangs.
+bool WaitUntilPrinted(QProcess& Tool, TPrinted& Printed, const std::function<bool(const TPrinted&)>& Done) {
+    const auto limit = std::chrono::steady_clock::now() + 300s;
+    while (!Done(Printed)) {
+        if (Tool.state() == QProcess::NotRunning || std::chrono::steady_clock::now() > limit)
+            return false;
+        Tool.waitForFinished(20);
+        Printed.Out += QString::fromLocal8Bit(Tool.readAllStandardOutput());
+        Printed.Err += QString::fromLocal8Bit(Tool.readAllStandardError());
+    }
+    return true;
+}
+
+// Waits for the tool to end and takes the rest of what it printed.
+void WaitUntilEnded(QProcess& Tool, TPrinted& Printed) {
+    EXPECT_TRUE(Tool.waitForFinished(300000));
+    Printed.Out += QString::fromLocal8Bit(Tool.readAllStandardOutput());
+    Printed.Err += QString::fromLocal8Bit(Tool.readAllStandardError());
 }
 
 } // namespace
@@ -152,7 +228,7 @@ TEST(SampleExport, WritesCamerasAndAPlayerCopyWhoseRecordNamesThem) {
     QTemporaryDir built;
     ASSERT_TRUE(out.isValid() && built.isValid());
     const THarnessExport e = SmallExport(out.path());
-    const QString player = StandInPlayer(built);
+    const QString player = StandInPlayer(built.path());
     ASSERT_FALSE(player.isEmpty());
     QString error;
     ASSERT_TRUE(WriteSampleRecordings(e, error)) << error.toStdString();
@@ -181,7 +257,7 @@ TEST(SampleExport, RefusesAPlayerThatIsMissingOrNotThePlayerAndSaysWhy) {
     ASSERT_TRUE(out.isValid() && built.isValid());
     const THarnessExport e = SmallExport(out.path());
     const QString other = built.filePath(QStringLiteral("Other.exe"));
-    ASSERT_TRUE(QFile::copy(StandInPlayer(built), other));
+    ASSERT_TRUE(QFile::copy(StandInPlayer(built.path()), other));
     for (const QString& player : {built.filePath(QStringLiteral("missing/Player.exe")), other}) {
         QString error;
         EXPECT_FALSE(WriteSamplePlayer(e, player, error));
@@ -226,7 +302,7 @@ TEST(SampleExportTool, PrintsItsUsageAndRefusesUnknownOptions) {
         // A missing player is found before anything is encoded, however long the sample.
         {{"--player", "missing/Player.exe", "out", "--seconds", "3600"},
          2,
-         "missing/Player.exe is no built \"Player.exe\""},
+         "the player missing/Player.exe does not exist"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Arguments.join(u' ').toStdString());
@@ -236,6 +312,76 @@ TEST(SampleExportTool, PrintsItsUsageAndRefusesUnknownOptions) {
         EXPECT_TRUE(printed.startsWith(QString::fromLatin1(c.Output))) << printed.toStdString();
         // Nothing was written: no folder named after an option, no output folder.
         EXPECT_TRUE(QDir(work.path()).isEmpty());
+    }
+}
+
+// A player that cannot run is refused before any work with a line that names it, and nothing is
+// written: not an executable program (no permission to execute, empty, a text file), a folder,
+// one the tool may not read (named, not the output folder), and one inside the output folder,
+// which the sample would replace.
+TEST(SampleExportTool, TakesOnlyAPlayerThatRuns) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid() && OpenToOthers(work.path()));
+    const QString sample = work.filePath(QStringLiteral("sample"));
+    // A finished sample of other settings, whose own player copy is named as the player.
+    const QString standIn = StandInPlayer(work.path());
+    ASSERT_FALSE(standIn.isEmpty());
+    TSampleToolRun run = RunSampleExportTool(
+        work.path(), CompleteExportArguments(sample, 1, QStringLiteral("96x64"), 1, standIn));
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    ASSERT_TRUE(QFile::remove(standIn));
+    const std::map<QString, QByteArray> held = Tree(sample);
+    struct TCase {
+        const char* What;
+        QFileDevice::Permissions Mode;
+        QByteArray Bytes; // the player's, unless it is a folder or the sample's
+        const char* Says; // after "the player <file> "
+    };
+    const auto exec =
+        QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    const QByteArray program = [] {
+        QFile file(QStandardPaths::findExecutable(QStringLiteral("true")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(program.isEmpty());
+    const TCase cases[] = {
+        {"without permission to execute",
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther,
+         program, "may not be run: it has no permission to execute (mode 644)"},
+        {"empty", exec, QByteArray(), "is empty, not a program"},
+        {"a text file", exec, "#!/bin/sh\necho I am no player\n",
+         "is not an executable program (no ELF image)"},
+        {"a folder", exec, "folder", "is a folder, not a program"},
+        {"unreadable", QFileDevice::ExeOwner | QFileDevice::ExeOther, program,
+         "cannot be read: no permission to read it"},
+        {"inside the output folder", exec, "sample", "lies inside the output folder"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString folder = work.filePath(QString::fromLatin1(c.What).replace(u' ', u'-'));
+        QString player = folder + QStringLiteral("/Player.exe");
+        if (c.Bytes == "folder") {
+            ASSERT_TRUE(QDir().mkpath(player));
+        } else if (c.Bytes == "sample") {
+            player = sample + QStringLiteral("/Player.exe");
+        } else {
+            ASSERT_TRUE(WriteFile(player, c.Bytes));
+            ASSERT_TRUE(QFile::setPermissions(player, c.Mode));
+        }
+        ASSERT_TRUE(OpenToOthers(folder) || c.Bytes == "sample");
+        // Of other settings, however long: refused before anything is encoded.
+        const QString target = c.Bytes == "sample" ? sample : work.filePath(QStringLiteral("new"));
+        // Root reads any file: the unreadable player is tried by another user.
+        run = RunSampleExportTool(work.path(),
+                                  CompleteExportArguments(target, 2, QStringLiteral("96x64"), 3600, player),
+                                  QProcessEnvironment::systemEnvironment(),
+                                  QString::fromLatin1(c.What) == QStringLiteral("unreadable"));
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_TRUE(
+            run.Err.startsWith(QStringLiteral("the player %1 %2").arg(player, QString::fromLatin1(c.Says))))
+            << run.Err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("new"))));
+        EXPECT_EQ(Tree(sample), held);
     }
 }
 
@@ -277,26 +423,15 @@ TEST(SampleExportTool, SaysWhyTheEncoderFailed) {
     }
 }
 
-// The tool says "ready" only for the sample asked. A folder that holds something else is refused and
-// left as it was; a finished sample of the same settings keeps its recordings (a re-run is quick);
-// a sample of other settings is written again whole; and a sample that lost a camera is found out
-// by the check before "ready" and written again.
-TEST(SampleExportTool, SaysReadyOnlyForTheSampleAskedWhateverTheFolderHeld) {
+// The tool says "ready" only for the sample asked: a finished sample of the same settings keeps its
+// recordings (a re-run is quick), also beside someone's files, which stay; a sample of other
+// settings is written again whole; and a sample that lost a camera is found out by the check
+// before "ready" and written again.
+TEST(SampleExportTool, SaysReadyOnlyForTheSampleAsked) {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
-    const QString mine = work.filePath(QStringLiteral("mine"));
-    ASSERT_TRUE(QDir().mkpath(mine));
-    QFile notes(mine + QStringLiteral("/notes.txt"));
-    ASSERT_TRUE(notes.open(QIODevice::WriteOnly) && notes.write("kept") == 4);
-    notes.close();
-    TSampleToolRun run =
-        RunSampleExportTool(work.path(), CompleteExportArguments(mine, 2, QStringLiteral("96x64"), 1));
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_TRUE(run.Err.contains(QStringLiteral("is not empty and holds no sample export")))
-        << run.Err.toStdString();
-    EXPECT_EQ(QDir(mine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("notes.txt")});
-
+    const QString player = StandInPlayer(work.path());
+    ASSERT_FALSE(player.isEmpty());
     const QString sample = work.filePath(QStringLiteral("sample"));
     const QString cam1 = sample + QStringLiteral("/Cam1");
     struct TStep {
@@ -308,17 +443,25 @@ TEST(SampleExportTool, SaysReadyOnlyForTheSampleAskedWhateverTheFolderHeld) {
     const TStep steps[] = {
         {"a new folder", 2, "96x64", true},
         {"the same settings again", 2, "96x64", false},
+        {"the same settings beside someone's files", 2, "96x64", false},
         {"other settings", 4, "128x96", true},
         {"a sample that lost a camera", 4, "128x96", true},
     };
+    const QString theirs = cam1 + QStringLiteral("/notes.txt");
     for (const TStep& step : steps) {
         SCOPED_TRACE(step.What);
-        if (QString::fromLatin1(step.What).contains(QStringLiteral("lost"))) {
+        const QString what = QString::fromLatin1(step.What);
+        if (what.contains(QStringLiteral("someone's"))) {
+            ASSERT_TRUE(WriteFile(theirs, "their notes"));
+            ASSERT_TRUE(WriteFile(sample + QStringLiteral("/photos/img1.jpg"), "their picture"));
+        }
+        if (what.contains(QStringLiteral("lost"))) {
             ASSERT_TRUE(QFile::remove(sample + QStringLiteral("/Cam3")));
         }
         const std::map<QString, QDateTime> before = FileTimes(cam1);
-        run = RunSampleExportTool(
-            work.path(), CompleteExportArguments(sample, step.Cameras, QString::fromLatin1(step.Size), 1));
+        const TSampleToolRun run = RunSampleExportTool(
+            work.path(),
+            CompleteExportArguments(sample, step.Cameras, QString::fromLatin1(step.Size), 1, player));
         ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
         EXPECT_TRUE(run.Out.contains(QStringLiteral("Sample export ready"))) << run.Out.toStdString();
         EXPECT_EQ(FileTimes(cam1) != before, step.Rewritten);
@@ -333,45 +476,206 @@ TEST(SampleExportTool, SaysReadyOnlyForTheSampleAskedWhateverTheFolderHeld) {
                       QString::fromLatin1(step.Size))
                 << "Cam" << camera;
         }
+        if (what.contains(QStringLiteral("someone's"))) {
+            // Their files stay as they were, and the record does not take them for the tool's.
+            EXPECT_EQ(Tree(sample)[QStringLiteral("Cam1/notes.txt")], QByteArray("file their notes"));
+            EXPECT_EQ(Tree(sample)[QStringLiteral("photos/img1.jpg")], QByteArray("file their picture"));
+            EXPECT_FALSE(Record(sample).contains(QStringLiteral("notes.txt")))
+                << Record(sample).toStdString();
+            ASSERT_TRUE(QFile::remove(theirs));
+            ASSERT_TRUE(QDir(sample + QStringLiteral("/photos")).removeRecursively());
+        }
     }
 }
 
-// A write that fails names its cause as the player's exports do: a target on a read-only file
-// system is refused before anything is encoded, and a disk that fills up while the recordings or
-// the player are written is named as full. Nothing of the unfinished sample stays.
-TEST(SampleExportTool, NamesWhyAWriteFailed) {
+// The tool removes or replaces only what it wrote itself, as its record lists it: a folder that
+// holds anything else is refused with a line that names the first such entry, and everything in
+// it (the person's files and the sample's alike) stays as it was, byte for byte. A record, a file
+// that begins as one, or an earlier sample's player copy does not make a folder the tool's; nor
+// does a link to such a folder; a finished sample with someone's file in it is not written again
+// with other settings; the vault samples leave such folders alike.
+TEST(SampleExportTool, RefusesAFolderThatHoldsAnythingItDidNotWrite) {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
+    const QString player = StandInPlayer(work.path());
+    ASSERT_FALSE(player.isEmpty());
+    // A finished sample of the settings the cases ask, whose files the cases copy.
+    const QString source = work.filePath(QStringLiteral("source"));
+    const QStringList same = CompleteExportArguments(QString(), 2, QStringLiteral("96x64"), 1, player);
+    const QStringList other = CompleteExportArguments(QString(), 3, QStringLiteral("96x64"), 1, player);
+    QStringList arguments = same;
+    arguments[2] = source;
+    ASSERT_EQ(RunSampleExportTool(work.path(), arguments).ExitCode, 0);
+    const QString vault = work.filePath(QStringLiteral("vault-source"));
+    ASSERT_EQ(RunSampleExportTool(work.path(), {vault}).ExitCode, 0);
+
+    const auto theirFiles = [](const QString& Folder) {
+        return WriteFile(Folder + QStringLiteral("/notes.txt"), "my notes") &&
+               WriteFile(Folder + QStringLiteral("/photos/img1.jpg"), "\xff\xd8 my picture") &&
+               QFile::link(QStringLiteral("photos/img1.jpg"), Folder + QStringLiteral("/latest.jpg"));
+    };
+    const QString record = source + QStringLiteral("/SampleExport.txt");
+    const auto copiedRecord = [&](const QString& F) {
+        return theirFiles(F) && QFile::copy(record, F + QStringLiteral("/SampleExport.txt"));
+    };
     struct TCase {
         const char* What;
-        int Kilobytes; // the file system's size
-        TSmallFileSystem::TAccess Access;
-        const char* Size;  // of the sample's pictures
-        const char* Says;  // the start of the message
-        const char* Cause; // the cause, as the exports name it
+        std::function<bool(const QString& Folder)> Make;
+        QStringList Arguments;    // the output folder's place left empty; none for the vault samples
+        const char* Folder;       // the folder the line names, below the case's
+        const char* Names;        // the entry it names
+        bool ThroughLink = false; // the output folder named is a link to the case's folder
     };
     const TCase cases[] = {
-        {"read-only", 64, TSmallFileSystem::fsReadOnly, "96x64", "cannot write into",
-         "sistema de arquivos somente leitura"},
-        {"full while recording", 1536, TSmallFileSystem::fsWritable, "1280x720",
-         "could not write the recordings into", "não há espaço livre no disco"},
-        {"full while copying the player", 8192, TSmallFileSystem::fsWritable, "96x64", "could not copy",
-         "não há espaço livre no disco"},
+        {"their files and a record copied from a sample", copiedRecord, same, "", "SampleExport.txt"},
+        {"a link to their files and a record copied from a sample", copiedRecord, same, "",
+         "SampleExport.txt", true},
+        {"their files and a file that begins as a record",
+         [&](const QString& F) {
+             return theirFiles(F) && WriteFile(F + QStringLiteral("/SampleExport.txt"),
+                                               "Kestrova sample export\nmy own list\n");
+         },
+         other, "", "SampleExport.txt"},
+        {"their files and an earlier sample's player copy",
+         [&](const QString& F) {
+             return theirFiles(F) && CopyWhole(source + QStringLiteral("/Player.exe"), F);
+         },
+         other, "", "Player.exe"},
+        {"a record of the same settings beside their own Player.exe",
+         [&](const QString& F) {
+             return QFile::copy(record, F + QStringLiteral("/SampleExport.txt")) &&
+                    WriteFile(F + QStringLiteral("/Player.exe"), "my own player");
+         },
+         same, "", "Player.exe"},
+        {"a sample whose Player.exe they replaced",
+         [&](const QString& F) {
+             return QDir().rmdir(F) && CopyWhole(source, F) &&
+                    QFile::remove(F + QStringLiteral("/Player.exe")) &&
+                    WriteFile(F + QStringLiteral("/Player.exe"), "my own player");
+         },
+         same, "", "Player.exe"},
+        {"a finished sample with their file inside a camera, other settings",
+         [&](const QString& F) {
+             return QDir().rmdir(F) && CopyWhole(source, F) &&
+                    WriteFile(F + QStringLiteral("/Cam1/notes.txt"), "mine");
+         },
+         other, "", "Cam1/notes.txt"},
+        {"a finished sample with their folder beside it, other settings",
+         [&](const QString& F) {
+             return QDir().rmdir(F) && CopyWhole(source, F) &&
+                    WriteFile(F + QStringLiteral("/photos/a.jpg"), "mine");
+         },
+         other, "", "photos"},
+        {"vault samples over their protected folder",
+         [&](const QString& F) {
+             return WriteFile(F + QStringLiteral("/protected/contract.pdf"), "%PDF my contract") &&
+                    WriteFile(F + QStringLiteral("/protected/keys.txt"), "my keys");
+         },
+         {},
+         "protected",
+         "contract.pdf"},
+        {"vault samples whose tampered folder they added to",
+         [&](const QString& F) {
+             return QDir().rmdir(F) && CopyWhole(vault, F) &&
+                    WriteFile(F + QStringLiteral("/tampered/keys.txt"), "my keys");
+         },
+         {},
+         "tampered",
+         "keys.txt"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
-        const TSmallFileSystem fileSystem(work.path(), QString::fromLatin1(c.What).replace(u' ', u'-'),
-                                          c.Kilobytes, c.Access);
-        const QString& disk = fileSystem.Path();
-        if (!fileSystem.Mounted())
-            GTEST_SKIP() << "this process may not mount a file system";
-        const QString sample = disk + QStringLiteral("/sample");
-        const TSampleToolRun run = RunSampleExportTool(
-            work.path(), CompleteExportArguments(sample, 2, QString::fromLatin1(c.Size), 2));
+        const QString folder = work.filePath(QString::fromLatin1(c.What).replace(u' ', u'-'));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(c.Make(folder));
+        // The folder a link names is what counts.
+        const QString target = c.ThroughLink ? folder + QStringLiteral(".link") : folder;
+        if (c.ThroughLink) {
+            ASSERT_TRUE(QFile::link(folder, target));
+        }
+        const std::map<QString, QByteArray> before = Tree(folder);
+        arguments = c.Arguments.isEmpty() ? QStringList{target} : c.Arguments;
+        arguments[c.Arguments.isEmpty() ? 0 : 2] = target;
+        const TSampleToolRun run = RunSampleExportTool(work.path(), arguments);
         EXPECT_EQ(run.ExitCode, 1);
-        EXPECT_TRUE(run.Err.startsWith(QString::fromLatin1(c.Says))) << run.Err.toStdString();
-        EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.Cause))) << run.Err.toStdString();
+        const QString named = QStringLiteral("%1 holds \"%2\"")
+                                  .arg(QDir::cleanPath(QDir(target).filePath(QString::fromLatin1(c.Folder))),
+                                       QString::fromLatin1(c.Names));
+        EXPECT_TRUE(run.Err.startsWith(named)) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("nothing was changed"))) << run.Err.toStdString();
         EXPECT_FALSE(run.Out.contains(QStringLiteral("ready"))) << run.Out.toStdString();
+        EXPECT_EQ(Tree(folder), before);
+        EXPECT_EQ(QFileInfo(target).isSymLink(), c.ThroughLink);
+    }
+}
+
+// A write that fails names its cause in English, as the player's exports name theirs: a target on
+// a read-only file system, or whose parent is a file, is refused before anything is encoded, and a
+// disk that fills up while the recordings or the player are written is named as full; the vault
+// samples name the same causes and a missing fixture folder. Nothing of the unfinished sample
+// stays. The cases on small file systems of their own run only where the process may mount.
+TEST(SampleExportTool, NamesWhyAWriteFailed) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    ASSERT_TRUE(WriteFile(work.filePath(QStringLiteral("file")), "a file"));
+    struct TCase {
+        const char* What;
+        int Kilobytes; // the size of a file system of its own; 0 for none
+        TSmallFileSystem::TAccess Access;
+        std::function<QStringList(const QString& Sample)> Arguments;
+        int ExitCode;
+        const char* Says;  // the start of the message
+        const char* Cause; // the cause, %1 standing for the folder the case writes in
+    };
+    const auto complete = [](const char* Size) {
+        return [Size](const QString& Sample) {
+            return CompleteExportArguments(Sample, 2, QString::fromLatin1(Size), 2);
+        };
+    };
+    const auto vault = [](const QString& Sample) { return QStringList{Sample}; };
+    const TCase cases[] = {
+        {"parent is a file", 0, TSmallFileSystem::fsWritable,
+         [&](const QString&) { return complete("96x64")(work.filePath(QStringLiteral("file/sample"))); }, 1,
+         "cannot write into", "\"%1/file\" is a file, not a folder"},
+        {"vault samples, parent is a file", 0, TSmallFileSystem::fsWritable,
+         [&](const QString&) { return vault(work.filePath(QStringLiteral("file/sample"))); }, 1,
+         "cannot write into", "\"%1/file\" is a file, not a folder"},
+        {"vault samples, fixtures missing", 0, TSmallFileSystem::fsWritable,
+         [&](const QString& Sample) {
+             return QStringList{Sample, QStringLiteral("--fixtures"), work.filePath(QStringLiteral("none"))};
+         },
+         2, "--fixtures", "%1/none: the folder does not exist"},
+        {"read-only", 64, TSmallFileSystem::fsReadOnly, complete("96x64"), 1, "cannot write into",
+         "is on a read-only file system"},
+        {"vault samples, read-only", 64, TSmallFileSystem::fsReadOnly, vault, 1, "cannot write into",
+         "is on a read-only file system"},
+        {"full while recording", 1536, TSmallFileSystem::fsWritable, complete("1280x720"), 1,
+         "could not write the recordings into", "no space left on the disk of the folder"},
+        {"full while copying the player", 8192, TSmallFileSystem::fsWritable, complete("96x64"), 1,
+         "could not copy", "no space left on the disk of the folder"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::optional<TSmallFileSystem> fileSystem;
+        QString disk = work.path();
+        if (c.Kilobytes > 0) {
+            fileSystem.emplace(work.path(), QString::fromLatin1(c.What).replace(u' ', u'-').remove(u','),
+                               c.Kilobytes, c.Access);
+            if (!fileSystem->Mounted())
+                GTEST_SKIP() << "this process may not mount a file system";
+            disk = fileSystem->Path();
+        }
+        const QString sample = disk + QStringLiteral("/sample");
+        const TSampleToolRun run = RunSampleExportTool(work.path(), c.Arguments(sample));
+        EXPECT_EQ(run.ExitCode, c.ExitCode);
+        EXPECT_TRUE(run.Err.startsWith(QString::fromLatin1(c.Says))) << run.Err.toStdString();
+        const QString cause = QString::fromUtf8(c.Cause);
+        EXPECT_TRUE(run.Err.contains(cause.contains(QStringLiteral("%1")) ? cause.arg(work.path()) : cause))
+            << run.Err.toStdString();
+        // One language in a line: the player's Portuguese causes stay out of the tool's lines.
+        EXPECT_FALSE(run.Err.contains(QStringLiteral("pasta"))) << run.Err.toStdString();
+        EXPECT_FALSE(run.Out.contains(QStringLiteral("ready"))) << run.Out.toStdString();
+        EXPECT_FALSE(run.Out.contains(QStringLiteral("written to"))) << run.Out.toStdString();
         EXPECT_FALSE(QFileInfo::exists(sample));
     }
 }
@@ -388,74 +692,207 @@ TEST(SampleExportTool, RecordsAKeptSampleWhosePlayerCopyFailedAsUnfinished) {
     if (!fileSystem.Mounted())
         GTEST_SKIP() << "this process may not mount a file system";
     // A stand-in player small enough for the disk; the built one is not.
-    const QString standIn = built.filePath(QStringLiteral("Player.exe"));
-    QFile file(standIn);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("stand-in player") > 0);
-    file.close();
+    const QString standIn = StandInPlayer(built.path());
+    ASSERT_FALSE(standIn.isEmpty());
     const QString sample = disk + QStringLiteral("/sample");
-    QStringList arguments = CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1);
-    arguments[1] = standIn;
+    QStringList arguments = CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, standIn);
     TSampleToolRun run = RunSampleExportTool(work.path(), arguments);
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    const auto record = [&sample] {
-        QFile settings(sample + QStringLiteral("/SampleExport.txt"));
-        return settings.open(QIODevice::ReadOnly) ? QString::fromUtf8(settings.readAll()) : QString();
-    };
-    ASSERT_TRUE(record().endsWith(QStringLiteral("\nfinished\n"))) << record().toStdString();
+    ASSERT_TRUE(Record(sample).contains(QStringLiteral("\nfinished\n"))) << Record(sample).toStdString();
 
     run = RunSampleExportTool(work.path(), CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1));
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_TRUE(run.Err.startsWith(QStringLiteral("could not copy"))) << run.Err.toStdString();
-    EXPECT_TRUE(run.Err.contains(QStringLiteral("não há espaço livre no disco"))) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("no space left on the disk"))) << run.Err.toStdString();
     EXPECT_FALSE(run.Out.contains(QStringLiteral("ready"))) << run.Out.toStdString();
-    EXPECT_TRUE(record().endsWith(QStringLiteral("\nunfinished\n"))) << record().toStdString();
+    EXPECT_TRUE(Record(sample).contains(QStringLiteral("\nunfinished\n"))) << Record(sample).toStdString();
 
     const std::map<QString, QDateTime> before = FileTimes(sample + QStringLiteral("/Cam1"));
     run = RunSampleExportTool(work.path(), arguments);
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_TRUE(run.Out.contains(QStringLiteral("Replacing the sample"))) << run.Out.toStdString();
     EXPECT_NE(FileTimes(sample + QStringLiteral("/Cam1")), before);
-    EXPECT_TRUE(record().endsWith(QStringLiteral("\nfinished\n"))) << record().toStdString();
+    EXPECT_TRUE(Record(sample).contains(QStringLiteral("\nfinished\n"))) << Record(sample).toStdString();
 }
 
-// Terminated while it encodes, the tool ends its encoder, leaves no temporary file and no part of
-// the sample, and ends as terminated.
-TEST(SampleExportTool, EndsItsEncoderAndRemovesTheUnfinishedSampleWhenTerminated) {
+// A signal while it encodes ends the encoder; the tool leaves no temporary file and no part of the
+// sample, says so, and ends by the signal. A new sample's folder goes; a sample of other settings
+// that was being written again leaves its folder empty.
+TEST(SampleExportTool, EndsItsEncoderAndRemovesTheUnfinishedSampleOnASignal) {
+    struct TCase {
+        const char* What;
+        int Signal;
+        bool Earlier; // a sample of other settings is there
+    };
+    const TCase cases[] = {{"a new sample", SIGTERM, false}, {"a sample written again", SIGHUP, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        QTemporaryDir work;
+        QTemporaryDir temporary;
+        ASSERT_TRUE(work.isValid() && temporary.isValid());
+        const QString sample = work.filePath(QStringLiteral("sample"));
+        const QString player = StandInPlayer(temporary.path());
+        ASSERT_FALSE(player.isEmpty());
+        if (c.Earlier) {
+            ASSERT_EQ(RunSampleExportTool(
+                          work.path(), CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player))
+                          .ExitCode,
+                      0);
+        }
+        ASSERT_TRUE(QFile::remove(player));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+        QProcess tool;
+        tool.setWorkingDirectory(work.path());
+        tool.setProcessEnvironment(environment);
+        // Long enough that the encoder is still at work when the signal comes.
+        tool.start(QStringLiteral(KESTROVA_SAMPLEEXPORT_TOOL),
+                   CompleteExportArguments(sample, 2, QStringLiteral("640x360"), 3600));
+        ASSERT_TRUE(tool.waitForStarted(60000));
+        pid_t encoder = 0;
+        TPrinted printed;
+        ASSERT_TRUE(WaitUntilPrinted(tool, printed, [&](const TPrinted&) {
+            return (encoder = ChildOf(tool.processId())) != 0;
+        })) << printed.Err.toStdString();
+        ASSERT_EQ(::kill(pid_t(tool.processId()), c.Signal), 0);
+        WaitUntilEnded(tool, printed);
+        EXPECT_EQ(tool.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(tool.exitCode(), c.Signal);
+        EXPECT_TRUE(
+            printed.Err.contains(QStringLiteral("stopped: nothing of the unfinished sample is left in")))
+            << printed.Err.toStdString();
+        EXPECT_FALSE(printed.Out.contains(QStringLiteral("ready"))) << printed.Out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(encoder))) << "the encoder still runs";
+        EXPECT_EQ(QFileInfo::exists(sample), c.Earlier);
+        EXPECT_TRUE(Tree(sample).empty());
+        EXPECT_TRUE(QDir(temporary.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+}
+
+// A signal during a re-run of the same settings, while the player is copied (its copy held until the
+// tool has taken the signal), ends the run by the signal: the recordings stay as they were, the
+// sample is recorded as unfinished and nothing of the copy is left, and the next run writes the
+// sample again whole.
+TEST(SampleExportTool, StopsARerunWhileItCopiesThePlayer) {
+    QTemporaryDir work;
+    QTemporaryDir built;
+    QTemporaryDir slow;
+    ASSERT_TRUE(work.isValid() && built.isValid() && slow.isValid());
+    const QString player = StandInPlayer(built.path());
+    ASSERT_FALSE(player.isEmpty() || StandInPlayer(slow.path()).isEmpty());
+    const QString sample = work.filePath(QStringLiteral("sample"));
+    ASSERT_EQ(RunSampleExportTool(work.path(),
+                                  CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player))
+                  .ExitCode,
+              0);
+    const std::map<QString, QDateTime> recorded = FileTimes(sample + QStringLiteral("/Cam1"));
+    // A player file that gives its bytes only as the test writes them, as a slow disk would.
+    const QByteArray held = QFile::encodeName(slow.filePath(QStringLiteral("KSV32Localization.dll")));
+    ASSERT_EQ(::mkfifo(held.constData(), 0644), 0);
+    const int feed = ::open(held.constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(feed, 0);
+    QProcess tool;
+    tool.setWorkingDirectory(work.path());
+    tool.start(QStringLiteral(KESTROVA_SAMPLEEXPORT_TOOL),
+               CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1,
+                                       slow.filePath(QStringLiteral("Player.exe"))));
+    TPrinted printed;
+    const bool copying = WaitUntilPrinted(tool, printed, [](const TPrinted& P) {
+        return P.Out.contains(QStringLiteral("Copying the player"));
+    });
+    EXPECT_TRUE(copying) << printed.Err.toStdString();
+    if (copying) {
+        ASSERT_EQ(::kill(pid_t(tool.processId()), SIGINT), 0);
+        EXPECT_TRUE(WaitUntilPrinted(tool, printed, [](const TPrinted& P) {
+            return P.Err.contains(QStringLiteral("Stopping on SIGINT"));
+        }));
+        // The copy reads on, finds the stop and ends.
+        EXPECT_EQ(::write(feed, "x", 1), 1);
+    }
+    WaitUntilEnded(tool, printed);
+    ::close(feed);
+    EXPECT_EQ(tool.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(tool.exitCode(), SIGINT);
+    EXPECT_TRUE(printed.Err.contains(QStringLiteral("is recorded as unfinished")))
+        << printed.Err.toStdString();
+    EXPECT_FALSE(printed.Out.contains(QStringLiteral("ready"))) << printed.Out.toStdString();
+    EXPECT_EQ(FileTimes(sample + QStringLiteral("/Cam1")), recorded);
+    EXPECT_TRUE(Record(sample).contains(QStringLiteral("\nunfinished\n"))) << Record(sample).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(sample + QStringLiteral("/KSV32Localization.dll.copying")));
+
+    const TSampleToolRun run = RunSampleExportTool(
+        work.path(), CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player));
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("Replacing the sample"))) << run.Out.toStdString();
+    EXPECT_EQ(ExportedCameras(sample).second, 5);
+}
+
+// A run killed outright while it draws the fisheye chart leaves its temporary folder and an
+// unfinished sample; the next run removes that folder (and no folder of a run that still lives, nor
+// anything else in the temporary folder) and writes the sample again.
+TEST(SampleExportTool, RemovesWhatAKilledRunLeft) {
     QTemporaryDir work;
     QTemporaryDir temporary;
-    ASSERT_TRUE(work.isValid() && temporary.isValid());
+    QTemporaryDir programs;
+    ASSERT_TRUE(work.isValid() && temporary.isValid() && programs.isValid());
+    const QString player = StandInPlayer(programs.path());
+    const QString encoder = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(player.isEmpty() || encoder.isEmpty());
+    // The encoder of the fisheye chart never ends; the others are the real one.
+    const QString stalling = programs.filePath(QStringLiteral("ffmpeg"));
+    ASSERT_TRUE(
+        WriteFile(stalling, QStringLiteral("#!/bin/sh\ncase \"$*\" in *chart.png*) exec sleep 600;; esac\n"
+                                           "exec %1 \"$@\"\n")
+                                .arg(encoder)
+                                .toUtf8()));
+    ASSERT_TRUE(QFile::setPermissions(stalling, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    // The folder of a run that lives (this process), and one of another name.
+    const QString living =
+        temporary.filePath(QStringLiteral("kestrova_sampleexport-%1-AbC123").arg(::getpid()));
+    const QString another = temporary.filePath(QStringLiteral("kestrova_sampleexport-notes"));
+    ASSERT_TRUE(WriteFile(living + QStringLiteral("/chart.png"), "in use") &&
+                WriteFile(another + QStringLiteral("/notes.txt"), "mine"));
+
     const QString sample = work.filePath(QStringLiteral("sample"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), temporary.path());
     QProcess tool;
     tool.setWorkingDirectory(work.path());
+    environment.insert(QStringLiteral("PATH"),
+                       programs.path() + u':' + environment.value(QStringLiteral("PATH")));
     tool.setProcessEnvironment(environment);
-    // Long enough that the encoder is still at work when the signal comes.
     tool.start(QStringLiteral(KESTROVA_SAMPLEEXPORT_TOOL),
-               CompleteExportArguments(sample, 2, QStringLiteral("640x360"), 3600));
-    ASSERT_TRUE(tool.waitForStarted(60000));
-    pid_t encoder = 0;
-    // The limit only ends a run whose encoder never starts.
-    const auto limit = std::chrono::steady_clock::now() + 120s;
-    while (!(encoder = EncoderChildOf(tool.processId())) && tool.state() == QProcess::Running &&
-           std::chrono::steady_clock::now() < limit)
-        tool.waitForFinished(20);
-    ASSERT_NE(encoder, 0) << tool.readAllStandardError().toStdString();
-    ASSERT_EQ(::kill(pid_t(tool.processId()), SIGTERM), 0);
-    ASSERT_TRUE(tool.waitForFinished(120000));
-    EXPECT_EQ(tool.exitStatus(), QProcess::CrashExit);
-    EXPECT_TRUE(QString::fromLocal8Bit(tool.readAllStandardError()).startsWith(QStringLiteral("Stopped")));
-    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(encoder))) << "the encoder still runs";
-    EXPECT_FALSE(QFileInfo::exists(sample));
-    EXPECT_TRUE(QDir(temporary.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-    EXPECT_TRUE(QDir(work.path()).isEmpty());
+               CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player));
+    const QString left = QStringLiteral("kestrova_sampleexport-%1-").arg(tool.processId());
+    pid_t stalled = 0;
+    TPrinted printed;
+    ASSERT_TRUE(WaitUntilPrinted(tool, printed, [&](const TPrinted&) {
+        return (stalled = ChildOf(tool.processId(), "sleep")) != 0;
+    })) << printed.Err.toStdString();
+    ASSERT_EQ(::kill(pid_t(tool.processId()), SIGKILL), 0);
+    WaitUntilEnded(tool, printed);
+    ::kill(stalled, SIGKILL);
+    const QStringList leftBehind = QDir(temporary.path()).entryList({left + u'*'}, QDir::Dirs);
+    ASSERT_EQ(leftBehind.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(temporary.filePath(leftBehind[0] + QStringLiteral("/chart.png"))));
+    EXPECT_TRUE(Record(sample).contains(QStringLiteral("\nunfinished\n"))) << Record(sample).toStdString();
+
+    environment.remove(QStringLiteral("PATH"));
+    environment.insert(QStringLiteral("PATH"),
+                       QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH")));
+    const TSampleToolRun run = RunSampleExportTool(
+        work.path(), CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player), environment);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(ExportedCameras(sample).second, 5);
+    EXPECT_EQ(QDir(temporary.path()).entryList({left + u'*'}, QDir::Dirs), QStringList());
+    EXPECT_EQ(Tree(living), (std::map<QString, QByteArray>{{QStringLiteral("chart.png"), "file in use"}}));
+    EXPECT_EQ(Tree(another), (std::map<QString, QByteArray>{{QStringLiteral("notes.txt"), "file mine"}}));
 }
 
 // A receiver copies the export elsewhere (cp -a) and the original goes: the copy holds what its
 // cameras show, its copied player lists and places all seven, and each plays from the copy. The
 // export is written as a person does, by the tool in a folder of its own, which it leaves as it
-// found it; the second run takes a folder of an earlier version, whose links named the first
-// camera by its absolute path.
+// found it.
 class SampleExportCopy : public TSampleExportWindowTest {};
 
 TEST_F(SampleExportCopy, PlaysEveryCameraAfterTheOriginalIsGone) {
@@ -472,11 +909,6 @@ TEST_F(SampleExportCopy, PlaysEveryCameraAfterTheOriginalIsGone) {
             std::filesystem::read_symlink((written + u'/' + linked).toStdString());
         EXPECT_EQ(text, std::filesystem::path("Cam1")) << linked.toStdString();
     }
-    const QString cam2 = written + QStringLiteral("/Cam2");
-    ASSERT_TRUE(QFile::remove(cam2));
-    ASSERT_TRUE(QFile::link(written + QStringLiteral("/Cam1"), cam2));
-    run = RunSampleExportTool(work.path(), SmallCompleteExport(written));
-    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_TRUE(QDir(work.path()).isEmpty()) << "the tool left files where it ran";
 
     const QString copy = folder_.filePath(QStringLiteral("copy"));

@@ -77,7 +77,7 @@ QString SampleFisheyeCameraFolder(const THarnessExport& Export) {
 }
 
 bool WriteSampleFisheyeCamera(const THarnessExport& Export, QString& Error) {
-    const QTemporaryDir work;
+    const QTemporaryDir work(SampleTemporaryFolderTemplate());
     if (!work.isValid()) {
         Error = QStringLiteral("no temporary folder for the encoder");
         return false;

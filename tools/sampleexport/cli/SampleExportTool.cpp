@@ -6,30 +6,39 @@
 // relative links to the first's, so that the folder can be copied or moved; the camera
 // "Analytics", recorded with analytics metadata in a folder of its own; the camera "Fisheye", a
 // generated fisheye chart with its lens; and the camera "Masked", the first camera's pictures
-// under an opaque privacy mask). The folder must be new or empty, or hold a sample the tool made:
-// one of the same settings keeps its recordings and only the player copy and its record are
-// written again, so that the folder follows the built player and a re-run is quick; one of other
-// settings, or an unfinished one, is written again whole (see WriteCompleteSampleExport). The
-// arguments and the player are checked before any work, and what was written before "Sample
-// export ready". Nothing is written outside the output folder; a failure prints its cause (for the
-// encoder: not installed, stopped after its time limit, crashed, or its exit code and last
-// message; for a write: read-only file system, no space left, no permission) and removes what the
-// run wrote. SIGTERM, SIGINT and SIGHUP stop the run the same way: the encoder is ended, the
-// unfinished sample removed, and the tool then ends by the signal.
+// under an opaque privacy mask). The folder must be new or empty, or hold a sample the tool made
+// and nothing else: the tool's record in it ("SampleExport.txt") lists every entry the tool wrote
+// as it wrote it, and the tool removes or replaces nothing else; a folder that holds anything more
+// is refused as it is, naming the first such entry. A finished sample of the same settings keeps
+// its recordings and only the player copy and the record are written again, so that the folder
+// follows the built player and a re-run is quick (someone's file beside it then stays); one of
+// other settings, or an unfinished one, is written again whole (see WriteCompleteSampleExport).
+// The arguments and the player (an executable program, outside the output folder) are checked
+// before any work, and what was written before "Sample export ready". Nothing is written outside
+// the output folder but a temporary folder of the run's own, which a later run removes when a
+// killed run left it. A failure prints its cause (for the encoder: not installed, stopped after
+// its time limit, crashed, or its exit code and last message; for a write: read-only file system,
+// no space left, no permission, a folder that is missing or is a file) and removes what the run
+// wrote. SIGTERM, SIGINT and SIGHUP stop the run at any point: the encoder is ended, the sample
+// is left as it was, recorded as unfinished or removed (the tool says which), and the tool then
+// ends by the signal.
 //   kestrova_sampleexport --player <built Player.exe> <output folder> [--cameras N] [--size WxH]
 //                         [--seconds S]
 //
 // Vault samples of two cameras (H.264 with G.711 audio and a metadata stream, and MJPEG), with
 // recordings that cross a half-hour boundary, a gap, and three variants: plain, protected by a
 // password and tampered (one stored byte changed). The output holds "plain/", "protected/" and
-// "tampered/", each with "Cam1/" and "Cam2/".
+// "tampered/", each with "Cam1/", "Cam2/" and the tool's record; the tool replaces such a folder
+// only when it holds nothing but what its record lists, and leaves the rest of the output alone.
 //   kestrova_sampleexport <output folder> [--password <text>] [--fixtures <folder>]
-// The options of one form are refused in the other (a complete export is never protected).
+// The options of one form are refused in the other (a complete export is never protected). Every
+// line the tool prints is English, the causes of failed writes too.
 #include "platform/base/DateTime.h"
 #include "playback/vault/MediaVault.h"
 #include "tools/sampleexport/SampleAnalyticsCamera.h"
 #include "tools/sampleexport/SampleExport.h"
 #include "tools/sampleexport/SampleFisheyeCamera.h"
+#include "tools/sampleexport/SampleFolder.h"
 #include "tools/sampleexport/SampleMaskedCamera.h"
 
 #include <QCoreApplication>
@@ -41,8 +50,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -117,6 +128,8 @@ bool RecordSpans(TMediaVault& Vault, const std::vector<TSampleFrame>& Frames, in
     for (const TSpan& Span : Spans) {
         const int Count = Span.Seconds * PerSecond;
         for (int i = 0; i < Count; ++i) {
+            if (SampleExportStopRequested())
+                return false;
             const TSampleFrame& Source = Frames[std::size_t(i) % Frames.size()];
             TMediaFrame Frame;
             Frame.Data = reinterpret_cast<const std::uint8_t*>(Source.Bytes.constData());
@@ -143,7 +156,10 @@ std::vector<TSampleFrame> MetadataFrames() {
     return Frames;
 }
 
-bool WriteVariant(const QString& Folder, const QString& Password, const QString& Fixtures) {
+// The fixture streams the vault samples are made of.
+const char* const FixtureFiles[] = {"sample_96x64_g10.h264", "sample_8k.alaw", "sample_96x64.mjpeg"};
+
+bool WriteVariant(const QString& Folder, const QString& Password, const QString& Fixtures, QString& Error) {
     const std::vector<TSpan> Spans{
         {EncodeDateTime(2020, 9, 14, 13, 59, 50, 0), 20}, // crosses into slot 29 at 14:00
         {EncodeDateTime(2020, 9, 14, 14, 5, 0, 0), 5},    // after a gap of almost five minutes
@@ -156,23 +172,26 @@ bool WriteVariant(const QString& Folder, const QString& Password, const QString&
     };
     const std::vector<TStream> Streams{
         {QStringLiteral("Cam1"), mkVideo,
-         SplitH264(ReadFile(Fixtures + QStringLiteral("/sample_96x64_g10.h264"))), 10},
-        {QStringLiteral("Cam1"), mkAudio, SplitG711(ReadFile(Fixtures + QStringLiteral("/sample_8k.alaw"))),
-         50},
+         SplitH264(ReadFile(Fixtures + u'/' + QLatin1String(FixtureFiles[0]))), 10},
+        {QStringLiteral("Cam1"), mkAudio,
+         SplitG711(ReadFile(Fixtures + u'/' + QLatin1String(FixtureFiles[1]))), 50},
         {QStringLiteral("Cam1"), mkMetadata, MetadataFrames(), 1},
         {QStringLiteral("Cam2"), mkVideo,
-         SplitMjpeg(ReadFile(Fixtures + QStringLiteral("/sample_96x64.mjpeg"))), 5},
+         SplitMjpeg(ReadFile(Fixtures + u'/' + QLatin1String(FixtureFiles[2]))), 5},
     };
     for (const TStream& Stream : Streams) {
         const QString Root = TMediaVaultPathUtils::GetPath(Stream.Kind, Folder + u'/' + Stream.Camera);
         TMediaVault Vault(Stream.Kind, Root, nullptr);
         if (!Password.isEmpty())
             Vault.Encryption().Initialize(Password, ciAES, hiSHA256);
-        if (!RecordSpans(Vault, Stream.Frames, Stream.PerSecond, Spans)) {
-            std::fprintf(stderr, "Could not record %s into %s\n", qPrintable(Stream.Camera),
-                         qPrintable(Root));
-            return false;
-        }
+        if (RecordSpans(Vault, Stream.Frames, Stream.PerSecond, Spans))
+            continue;
+        Vault.Close();
+        Error = SampleExportStopRequested()
+                    ? QStringLiteral("stopped while recording %1 into %2").arg(Stream.Camera, Root)
+                    : QStringLiteral("could not record %1 into %2: %3")
+                          .arg(Stream.Camera, Root, SampleWriteFailureText(Folder, Root));
+        return false;
     }
     return true;
 }
@@ -262,16 +281,33 @@ volatile std::sig_atomic_t stopSignal = 0;
 void StopOnSignal(int Signal) {
     stopSignal = Signal;
     RequestSampleExportStop();
+    // Says at once that the signal was taken; the run ends once it has removed or recorded what it
+    // wrote.
+    const char* said = Signal == SIGINT   ? "Stopping on SIGINT\n"
+                       : Signal == SIGHUP ? "Stopping on SIGHUP\n"
+                                          : "Stopping on SIGTERM\n";
+    if (::write(STDERR_FILENO, said, std::strlen(said)) < 0)
+        return;
 }
 
-// Termination and interruption stop the writing, which then removes what it wrote and ends the
-// encoder, instead of ending the tool where it stands.
+// Termination, interruption and hang-up stop the writing, which then removes or records what it
+// wrote and ends the encoder, instead of ending the tool where it stands.
 void StopWritingOnSignals() {
     struct sigaction action {};
     action.sa_handler = &StopOnSignal;
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         sigaction(signal, &action, nullptr);
+}
+
+// Ends the tool by the signal that stopped it, so that whoever sent it sees that it worked.
+int EndBySignal() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int Signal = stopSignal;
+    std::signal(Signal, SIG_DFL);
+    std::raise(Signal);
+    return 128 + Signal;
 }
 
 int WriteCompleteExport(const THarnessExport& Export, const QString& Player) {
@@ -281,22 +317,117 @@ int WriteCompleteExport(const THarnessExport& Export, const QString& Player) {
         std::printf("%s\n", qPrintable(Text));
         std::fflush(stdout);
     });
-    // A signal that came once everything was written and checked stopped nothing.
-    if (!Written && stopSignal != 0) {
-        std::fprintf(stderr, "Stopped: %s holds no unfinished sample\n", qPrintable(Export.Folder));
-        std::fflush(stderr);
-        // Ends as the signal would have ended it, so that whoever sent it sees it worked.
-        const int Signal = stopSignal;
-        std::signal(Signal, SIG_DFL);
-        std::raise(Signal);
-        return 128 + Signal;
+    if (Written && stopSignal != 0)
+        Error = QStringLiteral("stopped once the sample in %1 was finished: it is whole").arg(Export.Folder);
+    if (!Written || stopSignal != 0)
+        std::fprintf(stderr, "%s\n", qPrintable(Error));
+    if (stopSignal != 0)
+        return EndBySignal();
+    if (!Written)
+        return 1;
+    std::printf("Sample export ready: %s\n",
+                qPrintable(QDir(Export.Folder).filePath(QStringLiteral("Player.exe"))));
+    return 0;
+}
+
+// Checks the fixture streams in Fixtures before any work; false with the line that says which is
+// missing.
+bool CheckFixtures(const QString& Fixtures, QString& Error) {
+    if (!QFileInfo(Fixtures).isDir()) {
+        Error = QFileInfo::exists(Fixtures)
+                    ? QStringLiteral("--fixtures %1: not a folder").arg(Fixtures)
+                    : QStringLiteral("--fixtures %1: the folder does not exist").arg(Fixtures);
+        return false;
     }
-    if (!Written) {
+    for (const char* name : FixtureFiles) {
+        QFile file(QDir(Fixtures).filePath(QLatin1String(name)));
+        if (!file.open(QIODevice::ReadOnly) || file.size() == 0) {
+            Error =
+                QStringLiteral("--fixtures %1: holds no readable \"%2\"").arg(Fixtures, QLatin1String(name));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes the vault samples into Output: each variant folder that holds something must hold only
+// what the tool's record in it lists; all three are checked before any work.
+int WriteVaultSamples(const QString& Output, const QString& Password, const QString& Fixtures) {
+    QString Error;
+    if (!CheckFixtures(Fixtures, Error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(Error));
+        return 2;
+    }
+    struct TVariant {
+        QString Name;
+        QString Password;
+        bool Tampered;
+    };
+    const TVariant Variants[] = {{QStringLiteral("plain"), QString(), false},
+                                 {QStringLiteral("protected"), Password, false},
+                                 {QStringLiteral("tampered"), QString(), true}};
+    const QString Folder = QFileInfo(Output).absoluteFilePath();
+    std::vector<TSampleFolderScan> Scans;
+    for (const TVariant& Variant : Variants) {
+        const QString Path = QDir(Folder).filePath(Variant.Name);
+        Scans.push_back(ScanSampleFolder(Path));
+        if (const auto Refusal = Scans.back().Refusal()) {
+            std::fprintf(stderr, "%s\n", qPrintable(SampleStrangerText(Path, *Refusal)));
+            return 1;
+        }
+    }
+    const bool Made = !QFileInfo::exists(Folder);
+    if (!MakeSampleFolder(Folder, Error)) {
         std::fprintf(stderr, "%s\n", qPrintable(Error));
         return 1;
     }
-    std::printf("Sample export ready: %s\n",
-                qPrintable(QDir(Export.Folder).filePath(QStringLiteral("Player.exe"))));
+    StopWritingOnSignals();
+    for (std::size_t i = 0; i < std::size(Variants); ++i) {
+        const TVariant& Variant = Variants[i];
+        const QString Path = QDir(Folder).filePath(Variant.Name);
+        if (stopSignal != 0) {
+            std::fprintf(stderr, "stopped: %s and the samples after it are as they were\n", qPrintable(Path));
+            return EndBySignal();
+        }
+        const bool VariantMade = !QFileInfo::exists(Path);
+        TSampleFolderWriter Earlier(Path, Scans[i].Record);
+        if (!Scans[i].Empty && !Earlier.RemoveAll(Error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(Error));
+            return 1;
+        }
+        TSampleFolderWriter Writer(Path, {.Settings = {QStringLiteral("vault sample %1").arg(Variant.Name)}});
+        const auto write = [&](QString& Failed) {
+            if (!WriteVariant(Path, Variant.Password, Fixtures, Failed))
+                return false;
+            if (!Variant.Tampered || Tamper(Path))
+                return true;
+            Failed = QStringLiteral("could not change a byte of %1: %2")
+                         .arg(Path, SampleWriteFailureText(Path, Path));
+            return false;
+        };
+        if (MakeSampleFolder(Path, Error) && Writer.Begin(Error) &&
+            Writer.Step({QStringLiteral("Cam1"), QStringLiteral("Cam2")}, {}, write, Error) &&
+            !SampleExportStopRequested() && Writer.Finish(Error))
+            continue;
+        // The variant being written goes; those written before it stay whole.
+        QString Ignored;
+        Writer.RemoveAll(Ignored);
+        if (VariantMade)
+            QDir().rmdir(Path);
+        if (Made && i == 0)
+            QDir().rmdir(Folder);
+        if (stopSignal != 0)
+            Error = QStringLiteral("stopped: nothing of the unfinished %1 sample is left in %2")
+                        .arg(Variant.Name, Folder);
+        std::fprintf(stderr, "%s\n", qPrintable(Error));
+        return stopSignal != 0 ? EndBySignal() : 1;
+    }
+    std::printf("Sample exports written to %s (plain, protected, tampered)\n", qPrintable(Output));
+    if (stopSignal != 0) {
+        std::fprintf(stderr, "stopped once the samples in %s were finished: they are whole\n",
+                     qPrintable(Output));
+        return EndBySignal();
+    }
     return 0;
 }
 
@@ -304,7 +435,10 @@ constexpr const char* Usage =
     "Usage: kestrova_sampleexport --player <built Player.exe> <output folder> [--cameras N] "
     "[--size WxH] [--seconds S]\n"
     "       kestrova_sampleexport <output folder> [--password <text>] [--fixtures <folder>]\n"
-    "       kestrova_sampleexport --help\n";
+    "       kestrova_sampleexport --help\n"
+    "The tool replaces only what it wrote itself, as the SampleExport.txt it keeps lists it, and\n"
+    "refuses a folder that holds anything else. Every line it prints is English, the causes of\n"
+    "failed writes too.\n";
 
 } // namespace
 
@@ -355,28 +489,21 @@ int main(int argc, char** argv) {
     }
     if (Complete) {
         QString Error;
+        const QString Player = Values.value(QStringLiteral("--player"));
         const std::optional<THarnessExport> Export = CompleteExport(Values, Output, Error);
-        if (!Export || !IsBuiltSamplePlayer(Values.value(QStringLiteral("--player")), Error)) {
+        if (!Export || !CheckSamplePlayer(Player, Export->Folder, Error)) {
             std::fprintf(stderr, "%s\n", qPrintable(Error));
             return 2;
         }
-        return WriteCompleteExport(*Export, Values.value(QStringLiteral("--player")));
+        RemoveLeftSampleTemporaryFolders();
+        return WriteCompleteExport(*Export, Player);
     }
     const QString Password = Values.value(QStringLiteral("--password"), QStringLiteral("sample-export"));
-    const QString Fixtures =
-        Values.value(QStringLiteral("--fixtures"), QStringLiteral(KESTROVA_SAMPLE_FIXTURES_DIR));
     if (Password.isEmpty()) {
         std::fprintf(stderr, "--password: needs a value\n%s", Usage);
         return 2;
     }
-    const QString Plain = Output + QStringLiteral("/plain");
-    const QString Protected = Output + QStringLiteral("/protected");
-    const QString Tampered = Output + QStringLiteral("/tampered");
-    for (const QString& Folder : {Plain, Protected, Tampered})
-        QDir(Folder).removeRecursively();
-    if (!WriteVariant(Plain, QString(), Fixtures) || !WriteVariant(Protected, Password, Fixtures) ||
-        !WriteVariant(Tampered, QString(), Fixtures) || !Tamper(Tampered))
-        return 1;
-    std::printf("Sample exports written to %s (plain, protected, tampered)\n", qPrintable(Output));
-    return 0;
+    return WriteVaultSamples(
+        Output, Password,
+        Values.value(QStringLiteral("--fixtures"), QStringLiteral(KESTROVA_SAMPLE_FIXTURES_DIR)));
 }
