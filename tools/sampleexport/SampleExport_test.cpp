@@ -63,6 +63,21 @@ struct TSampleToolRun {
     QString Err;
 };
 
+// The tool as another user may run it: a copy in a folder open to all, since the build folder may
+// lie where only its owner can go (a private home or temporary folder).
+QString ToolForAnyone() {
+    static QTemporaryDir folder;
+    static const QString copy = [] {
+        const QString path = folder.filePath(QStringLiteral("kestrova_sampleexport"));
+        if (!OpenToOthers(folder.path()) || !QFile::copy(QStringLiteral(KESTROVA_SAMPLEEXPORT_TOOL), path) ||
+            !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                             QFileDevice::ReadOther | QFileDevice::ExeOther))
+            return QString();
+        return path;
+    }();
+    return copy;
+}
+
 // Runs the sample export tool in Folder with Arguments (and Environment instead of the test's); as
 // the user "nobody" when AsNobody is set and the test runs as root, whom no file mode stops.
 TSampleToolRun
@@ -72,13 +87,17 @@ RunSampleExportTool(const QString& Folder, const QStringList& Arguments,
     QProcess tool;
     tool.setWorkingDirectory(Folder);
     tool.setProcessEnvironment(Environment);
-    if (AsNobody && ::geteuid() == 0)
+    QString program = QStringLiteral(KESTROVA_SAMPLEEXPORT_TOOL);
+    if (AsNobody && ::geteuid() == 0) {
+        program = ToolForAnyone();
+        EXPECT_FALSE(program.isEmpty());
         tool.setChildProcessModifier([] {
             constexpr uid_t nobody = 65534;
             if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
                 ::_exit(127);
         });
-    tool.start(QStringLiteral(KESTROVA_SAMPLEEXPORT_TOOL), Arguments);
+    }
+    tool.start(program, Arguments);
     // Only ends a hung run.
     EXPECT_TRUE(tool.waitForFinished(600000)) << Arguments.join(u' ').toStdString();
     return {tool.exitCode(), QString::fromLocal8Bit(tool.readAllStandardOutput()),
