@@ -182,37 +182,45 @@ bool CreateFileDirect(const QString& path) {
     return true;
 }
 
-bool CopyFileDirect(const QString& source, const QString& target) {
+bool CopyFileDirect(const QString& source, const QString& target, const std::function<bool()>& keepGoing) {
     struct stat st {};
-    if (!StatPath(source, st) || S_ISDIR(st.st_mode) || target.isEmpty())
+    if (target.isEmpty())
         return false;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    const int in = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0 || ::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (in >= 0)
+            ::close(in);
         return false;
-    const QString temporary = target + QStringLiteral(".copying");
+    }
+    const QByteArray temporary = Native(target + kCopyingSuffix);
     // A link planted at the temporary name is refused, not followed.
-    const int fd =
-        ::open(Native(temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    QFile out;
-    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0) {
-            ::close(fd);
-            QFile::remove(temporary);
+    const int out =
+        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool ok = out >= 0;
+    std::vector<char> block(1 << 20);
+    while (ok && (!keepGoing || (ok = keepGoing()))) {
+        const ssize_t read = ::read(in, block.data(), block.size());
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0) {
+            ok = read == 0;
+            break;
         }
-        return false;
+        for (ssize_t written = 0; ok && written < read;) {
+            const ssize_t now = ::write(out, block.data() + written, std::size_t(read - written));
+            ok = now > 0 || (now < 0 && errno == EINTR);
+            written += std::max<ssize_t>(now, 0);
+        }
     }
-    bool ok = true;
-    QByteArray chunk;
-    while (ok && !(chunk = in.read(1 << 20)).isEmpty())
-        ok = out.write(chunk) == chunk.size();
-    ok = ok && in.error() == QFileDevice::NoError && out.flush() &&
-         ::fchmod(out.handle(), st.st_mode & 07777) == 0 && ::fsync(out.handle()) == 0;
-    out.close();
-    if (!ok || ::rename(Native(temporary).constData(), Native(target).constData()) != 0) {
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
+    ::close(in);
+    ok = ok && ::fchmod(out, st.st_mode & 07777) == 0 && ::fsync(out) == 0;
+    if (out >= 0)
+        ok = ::close(out) == 0 && ok;
+    if (ok && ::rename(temporary.constData(), Native(target).constData()) == 0)
+        return true;
+    if (out >= 0)
+        ::unlink(temporary.constData());
+    return false;
 }
 
 bool DeleteFileDirect(const QString& path) {

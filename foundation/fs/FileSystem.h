@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -92,8 +93,14 @@ bool DirectoryExistsDirect(const QString& path);
 bool ForceDirectoriesDirect(const QString& path);
 bool CreateFileDirect(const QString& path);
 // Copies contents and permission bits (a copied executable stays executable); an existing target
-// is replaced only once the copy is complete.
-bool CopyFileDirect(const QString& source, const QString& target);
+// is replaced only once the copy is complete. The copy is written under target +
+// kCopyingSuffix first (a link planted there is refused, not followed), synced, then renamed.
+// keepGoing, when given, is asked before each block is read: once it answers false the copy stops
+// and answers false, so that a stop need not wait for a large file on a slow disk. A copy that
+// fails or stops leaves nothing at either name.
+inline const QString kCopyingSuffix = QStringLiteral(".copying");
+bool CopyFileDirect(const QString& source, const QString& target,
+                    const std::function<bool()>& keepGoing = {});
 bool DeleteFileDirect(const QString& path);
 bool RemoveDirectoryDirect(const QString& path);
 std::unique_ptr<TDFSFileHandle> OpenFileDirect(const QString& path, std::uint32_t flags);

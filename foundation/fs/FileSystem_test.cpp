@@ -193,6 +193,15 @@ TEST(FileSystem, ExistenceCreationCopyAndDeletion) {
     EXPECT_TRUE(QFileInfo(base + "copy.exe").isExecutable());
     EXPECT_FALSE(CopyFileDirect(base + "missing", base + "other"));
     EXPECT_FALSE(QFile::exists(base + "other"));
+    // A copy that is told to stop leaves the target as it was and nothing under the copying name.
+    Touch(base + "Player.exe", "newer");
+    EXPECT_FALSE(CopyFileDirect(base + "Player.exe", base + "copy.exe", [] { return false; }));
+    QFile kept(base + "copy.exe");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "ELF");
+    EXPECT_FALSE(QFile::exists(base + "copy.exe" + kCopyingSuffix));
+    EXPECT_TRUE(CopyFileDirect(base + "Player.exe", base + "copy.exe", [] { return true; }));
+    EXPECT_EQ(QFile(base + "copy.exe").size(), 5);
 
     EXPECT_TRUE(DFSDeleteFile(nullptr, base + "copy.exe"));
     EXPECT_FALSE(DeleteFileDirect(base + "copy.exe"));

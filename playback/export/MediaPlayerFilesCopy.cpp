@@ -135,7 +135,8 @@ QStringList TMediaPlayerFilesCopy::GetFiles() {
     return files_;
 }
 
-void TMediaPlayerFilesCopy::CopyFiles(const QString& DestinationDir, const TStatusProc& Status) {
+void TMediaPlayerFilesCopy::CopyFiles(const QString& DestinationDir, const TStatusProc& Status,
+                                      const std::function<bool()>& KeepGoing) {
     QStringList files;
     QString playerDir;
     {
@@ -151,7 +152,7 @@ void TMediaPlayerFilesCopy::CopyFiles(const QString& DestinationDir, const TStat
         const QString destination = destinationDir + name;
         const bool success = !destinationDir.isEmpty() &&
                              ForceDirectoriesDirect(QFileInfo(destination).absolutePath()) &&
-                             CopyFileDirect(source, destination);
+                             CopyFileDirect(source, destination, KeepGoing);
         if (Status)
             Status(success, source, destination, position, count);
     }

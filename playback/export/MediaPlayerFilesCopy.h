@@ -69,7 +69,10 @@ public:
     std::int32_t GetFileCount();
     std::int32_t GetTotalSize();
     QStringList GetFiles();
-    void CopyFiles(const QString& DestinationDir, const TStatusProc& Status);
+    // KeepGoing, when given, is asked before each block of each file (CopyFileDirect): a file
+    // whose copy it stops fails and nothing of it is written.
+    void CopyFiles(const QString& DestinationDir, const TStatusProc& Status,
+                   const std::function<bool()>& KeepGoing = {});
 
 private:
     void Gather(const TGatherProc& gather);

@@ -5,6 +5,7 @@
 #include "tools/sampleexport/SampleFolder.h"
 #include "tools/sampleexport/SampleMaskedCamera.h"
 
+#include "foundation/fs/FileSystem.h"
 #include "foundation/l10n/Localization.h"
 #include "media/parsers/H264Parser.h"
 #include "playback/export/MediaPlayerFilesCopy.h"
@@ -36,8 +37,6 @@ namespace {
 
 const QString PlayerFileName = QStringLiteral("Player.exe");
 const QString SampleCompanyName = QStringLiteral("Kestrova sample export");
-// What a player file is named while it is copied.
-const QString CopyingSuffix = QStringLiteral(".copying");
 
 constexpr std::int64_t DayMs = 24 * 60 * 60 * 1000;
 
@@ -132,55 +131,6 @@ std::optional<std::array<unsigned char, 20>> OwnExecutableHead() {
         return bytes;
     }();
     return head;
-}
-
-enum class TPlayerFileCopy { pcWhole, pcFailed, pcStopped };
-
-// Copies one player file as the player's exports copy theirs (under Target + ".copying" first, with
-// the source's permissions, synced, then renamed to Target), and looks at the stop flag after each
-// block it reads, so that a stop does not wait for a large player to be copied on a slow disk. A
-// copy that fails or stops leaves nothing at either name.
-TPlayerFileCopy CopyPlayerFile(const QString& Source, const QString& Target) {
-    const QByteArray source = QFile::encodeName(Source);
-    const QByteArray target = QFile::encodeName(Target);
-    const QByteArray temporary = QFile::encodeName(Target + CopyingSuffix);
-    struct stat status {};
-    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0 || ::fstat(in, &status) != 0 || S_ISDIR(status.st_mode) ||
-        !QDir().mkpath(QFileInfo(Target).absolutePath())) {
-        if (in >= 0)
-            ::close(in);
-        return TPlayerFileCopy::pcFailed;
-    }
-    // A link planted at the temporary name is refused, not followed.
-    const int out =
-        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    bool copied = out >= 0;
-    bool stopped = false;
-    std::vector<char> block(1 << 20);
-    while (copied && !(stopped = SampleExportStopRequested())) {
-        const ssize_t read = ::read(in, block.data(), block.size());
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0) {
-            copied = read == 0;
-            break;
-        }
-        for (ssize_t written = 0; copied && written < read;) {
-            const ssize_t now = ::write(out, block.data() + written, std::size_t(read - written));
-            copied = now > 0 || (now < 0 && errno == EINTR);
-            written += std::max<ssize_t>(now, 0);
-        }
-    }
-    ::close(in);
-    copied = copied && !stopped && ::fchmod(out, status.st_mode & 07777) == 0 && ::fsync(out) == 0;
-    if (out >= 0)
-        copied = ::close(out) == 0 && copied;
-    if (copied && ::rename(temporary.constData(), target.constData()) == 0)
-        return TPlayerFileCopy::pcWhole;
-    if (out >= 0)
-        ::unlink(temporary.constData());
-    return stopped ? TPlayerFileCopy::pcStopped : TPlayerFileCopy::pcFailed;
 }
 
 } // namespace
@@ -468,19 +418,20 @@ bool WriteSamplePlayer(const THarnessExport& Export, const QString& PlayerFile, 
     copy.SetPlayerDir(QFileInfo(PlayerFile).absolutePath());
     QStringList failed;
     std::int64_t largest = 0;
-    for (const QString& name : copy.GetFiles()) {
-        const QString source = copy.GetPlayerDir() + name;
-        switch (CopyPlayerFile(source, QDir(Export.Folder).filePath(name))) {
-        case TPlayerFileCopy::pcWhole:
-            break;
-        case TPlayerFileCopy::pcStopped:
-            Error = QStringLiteral("stopped while copying %1 into %2").arg(source, Export.Folder);
-            return false;
-        case TPlayerFileCopy::pcFailed:
-            failed.append(source);
-            largest = std::max<std::int64_t>(largest, QFileInfo(source).size());
-            break;
-        }
+    // A stop is looked at between the blocks of each file, so that it does not wait for a large
+    // player on a slow disk.
+    copy.CopyFiles(
+        Export.Folder,
+        [&failed, &largest](bool Success, const QString& Source, const QString&, std::int32_t, std::int32_t) {
+            if (Success)
+                return;
+            failed.append(Source);
+            largest = std::max<std::int64_t>(largest, QFileInfo(Source).size());
+        },
+        [] { return !SampleExportStopRequested(); });
+    if (SampleExportStopRequested()) {
+        Error = QStringLiteral("stopped while copying the player into %1").arg(Export.Folder);
+        return false;
     }
     if (!failed.isEmpty()) {
         // The check reserves room for the largest file that did not go in.
@@ -508,7 +459,7 @@ QStringList SamplePlayerFiles(const QString& PlayerFile) {
     QStringList names;
     // The copy writes each file under a name of its own first and then renames it.
     for (const QString& name : copy.GetFiles())
-        names << name << name + CopyingSuffix;
+        names << name << name + kCopyingSuffix;
     // The export information goes into the copied player through a file of this name.
     return names << PlayerFileName + QStringLiteral(".tmp");
 }
