@@ -529,6 +529,21 @@ int FindH265StartCode(const std::uint8_t* Data, int Len, int From) {
     return FindStartCode(Data, Len - 3, From, [&](int At) { return ((Data[At + 3] >> 1) & 0x3F) <= 40; });
 }
 
+int H265PictureUnitType(const std::uint8_t* Data, int Len) {
+    for (int at = FindH265StartCode(Data, Len, 0); at >= 0; at = FindH265StartCode(Data, Len, at + 3)) {
+        const int type = (Data[at + 3] >> 1) & 0x3F;
+        // Types below 32 are slice segments; parameter sets, delimiters and SEI come before them.
+        if (type < 32)
+            return type;
+    }
+    return -1;
+}
+
+bool IsH265SkippedLeadingPicture(int UnitType) {
+    // RASL_N and RASL_R.
+    return UnitType == 8 || UnitType == 9;
+}
+
 bool TH265VPS::Parse(TBitstreamReader& Reader) {
     TH265VPS vps;
     const bool ok = [&] {

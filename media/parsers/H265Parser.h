@@ -72,6 +72,13 @@ constexpr int H265MaxPendingBytes = 5242880;
 // 40; -1 when none.
 int FindH265StartCode(const std::uint8_t* Data, int Len, int From);
 
+// The NAL unit type of the first slice segment of an H.265 frame (Annex B); -1 when it holds none.
+int H265PictureUnitType(const std::uint8_t* Data, int Len);
+// A random access skipped leading picture (RASL): it refers to pictures of the group before its
+// key frame (a clean random access point of an open group), so a decoder that starts at that key
+// frame skips it.
+bool IsH265SkippedLeadingPicture(int UnitType);
+
 enum class TH265PixelFormat : std::uint8_t {
     AV_PIX_FMT_GRAY8,
     AV_PIX_FMT_YUV420P,

@@ -87,45 +87,29 @@ inline std::vector<TTestFrame> NumberedFrames(int Width, int Height, int Count, 
     return Frames;
 }
 
-// MPEG-4 frames with BFrames B-frames between reference frames and a key frame every Gop, drawn
-// like DrawFrameNumber with their number in display order, encoded by the ffmpeg command in
-// Folder; in the order they are decoded (and recorded). Empty when the command fails.
-inline std::vector<TTestFrame> NumberedBFrames(const QString& Folder, int Width, int Height, int Count,
-                                               int Gop, int BFrames) {
+// Count frames drawn like DrawFrameNumber with their number in display order, 10 a second,
+// encoded by the ffmpeg command in Folder with Codec (the encoder's options and the stream's
+// format) and split as Compression: in the order they are decoded (and recorded). Empty when the
+// command fails.
+inline std::vector<TTestFrame> NumberedEncodedFrames(const QString& Folder, int Width, int Height, int Count,
+                                                     TVideoCompressionType Compression,
+                                                     const QStringList& Codec) {
     QString Bars = QStringLiteral("drawbox=x=0:y=0:w=iw:h=ih:color=black:t=fill");
     for (int Bit = 0; Bit < FrameNumberBits; ++Bit)
         Bars += QStringLiteral(",drawbox=x=%1:y=0:w=%2:h=ih:color=white:t=fill:enable='mod(floor(n/%3),2)'")
                     .arg(Bit * Width / FrameNumberBits)
                     .arg(Width / FrameNumberBits)
                     .arg(1 << (FrameNumberBits - 1 - Bit));
-    const QString Output = Folder + QStringLiteral("/numbered.m4v");
+    const QString Output = Folder + QStringLiteral("/numbered.stream");
     QProcess FFmpeg;
     FFmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-hide_banner"),
-                  QStringLiteral("-loglevel"),
-                  QStringLiteral("error"),
-                  QStringLiteral("-y"),
-                  QStringLiteral("-f"),
-                  QStringLiteral("lavfi"),
-                  QStringLiteral("-i"),
-                  QStringLiteral("color=c=black:size=%1x%2:rate=10").arg(Width).arg(Height),
-                  QStringLiteral("-vf"),
-                  Bars,
-                  QStringLiteral("-frames:v"),
-                  QString::number(Count),
-                  QStringLiteral("-pix_fmt"),
-                  QStringLiteral("yuv420p"),
-                  QStringLiteral("-g"),
-                  QString::number(Gop),
-                  QStringLiteral("-c:v"),
-                  QStringLiteral("mpeg4"),
-                  QStringLiteral("-q:v"),
-                  QStringLiteral("3"),
-                  QStringLiteral("-bf"),
-                  QString::number(BFrames),
-                  QStringLiteral("-f"),
-                  QStringLiteral("m4v"),
-                  Output});
+                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                             QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                             QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("color=c=black:size=%1x%2:rate=10").arg(Width).arg(Height),
+                             QStringLiteral("-vf"), Bars, QStringLiteral("-frames:v"), QString::number(Count),
+                             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}
+                     << Codec << Output);
     if (!FFmpeg.waitForFinished(120000) || FFmpeg.exitStatus() != QProcess::NormalExit ||
         FFmpeg.exitCode() != 0)
         return {};
@@ -133,9 +117,44 @@ inline std::vector<TTestFrame> NumberedBFrames(const QString& Folder, int Width,
     if (!File.open(QIODevice::ReadOnly))
         return {};
     std::vector<TTestFrame> Frames;
-    for (const TElementaryFrame& Frame : SplitElementaryStream(vcMPEG4, File.readAll()))
+    for (const TElementaryFrame& Frame : SplitElementaryStream(Compression, File.readAll()))
         Frames.push_back({Frame.Data, Frame.FrameType});
     return Frames;
+}
+
+// MPEG-4 frames with BFrames B-frames between reference frames and a key frame every Gop (see
+// NumberedEncodedFrames).
+inline std::vector<TTestFrame> NumberedBFrames(const QString& Folder, int Width, int Height, int Count,
+                                               int Gop, int BFrames) {
+    return NumberedEncodedFrames(Folder, Width, Height, Count, vcMPEG4,
+                                 {QStringLiteral("-g"), QString::number(Gop), QStringLiteral("-c:v"),
+                                  QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("3"),
+                                  QStringLiteral("-bf"), QString::number(BFrames), QStringLiteral("-f"),
+                                  QStringLiteral("m4v")});
+}
+
+// H.265 frames in open groups (see NumberedEncodedFrames): each key frame but the first, one every
+// Gop pictures, is a clean random access point shown after the four B-frames recorded next, which
+// refer to the group before it.
+inline std::vector<TTestFrame> NumberedOpenGroupFrames(const QString& Folder, int Width, int Height,
+                                                       int Count, int Gop) {
+    return NumberedEncodedFrames(
+        Folder, Width, Height, Count, vcH265,
+        {QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-x265-params"),
+         QStringLiteral("keyint=%1:min-keyint=%1:scenecut=0:open-gop=1:bframes=4:b-adapt=0:log-level=error")
+             .arg(Gop),
+         QStringLiteral("-f"), QStringLiteral("hevc")});
+}
+
+// The number a picture of DrawFrameNumber bars shows, read along Row.
+inline int ReadFrameNumber(const TFastDIB& Picture, int Row) {
+    int Number = 0;
+    for (int Bit = 0; Bit < FrameNumberBits; ++Bit) {
+        const int x = (2 * Bit + 1) * Picture.Width() / (2 * FrameNumberBits);
+        const std::uint8_t* Pixel = Picture.Line(Row) + x * Picture.BytesPerPixel();
+        Number = (Number << 1) | (Pixel[1] > 127 ? 1 : 0);
+    }
+    return Number;
 }
 
 // Appends each frame to the vault of a camera folder at its time.

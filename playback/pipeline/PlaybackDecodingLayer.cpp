@@ -3,6 +3,7 @@
 #include "foundation/graphics/GraphicsLibrary.h"
 #include "foundation/util/LibraryProcs.h"
 #include "media/frames/MediaFrame.h"
+#include "media/parsers/H265Parser.h"
 
 #include <algorithm>
 #include <atomic>
@@ -292,6 +293,27 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
         }
         item.Restart = true;
     }
+    if (kind == mkVideo) {
+        if (item.Restart)
+            runStart_ = Metadata.FrameNum;
+        if (IsVideoKeyFrame(Metadata.VideoFrameType()))
+            lastKeyQueued_ = Metadata.FrameNum;
+        // An H.265 leading picture of an open group refers to the group before its key frame,
+        // which a decoder that started at that key frame never had: it gives no picture.
+        item.Skipped = lastKeyQueued_ == runStart_ && Metadata.FrameNum > runStart_ &&
+                       VideoFrameTypeToCompressionType(Metadata.VideoFrameType()) == vcH265 &&
+                       IsH265SkippedLeadingPicture(H265PictureUnitType(
+                           reinterpret_cast<const std::uint8_t*>(Data.constData()), int(Data.size())));
+        if (item.Role == qrTarget) {
+            // Asked for, it is decoded from the key frame before (once, in case there is none).
+            if (item.Skipped && runStart_ > 0 && earlierGroupFor_ != awaited) {
+                earlierGroupFor_ = awaited;
+                channel_->GetSequencedFrame(awaited, pendingDirection_.load(), runStart_ - 1);
+                return;
+            }
+            earlierGroupFor_ = -1;
+        }
+    }
     queuedUpTo_ = Metadata.FrameNum;
     QueueFrame(std::move(item));
 }
@@ -444,7 +466,9 @@ bool TPlaybackDecodingLayer::DecodeVideo(const TQueuedFrame& Item, TLockableFast
         // that the caches are always taken before a picture.
         if (Item.Aside)
             caches.Unlock();
-        const ::TDecodeResult decoded = videoDecoder_.DecodeVideoFrame(frame, &Output, tag);
+        // A frame the decoder would skip is not given to it: no picture of it ever comes.
+        const ::TDecodeResult decoded =
+            Item.Skipped ? drNotEnoughData : videoDecoder_.DecodeVideoFrame(frame, &Output, tag);
         if (Item.Aside)
             Output.Unlock();
         // Playing backward the picture goes to the cache: memory for it is found first, and new
@@ -468,7 +492,7 @@ bool TPlaybackDecodingLayer::DecodeVideo(const TQueuedFrame& Item, TLockableFast
             }
         }
         // Taken by the decoder: its picture may come out with a later frame.
-        if (!own && decoded != drFailed) {
+        if (!own && decoded != drFailed && !Item.Skipped) {
             heldFrames_.push_back(taken);
             if (heldFrames_.size() > MaxHeldFrames)
                 heldFrames_.pop_front();
@@ -484,7 +508,7 @@ bool TPlaybackDecodingLayer::DecodeVideo(const TQueuedFrame& Item, TLockableFast
             drain = true;
         } else if (Item.Role == qrOnTheWay) {
             return true;
-        } else if (Item.Role == qrTarget && decoded == drFailed) {
+        } else if (Item.Role == qrTarget && (decoded == drFailed || Item.Skipped)) {
             return false;
         } else if (Item.Role == qrTarget && !holdsBack) {
             // A decoder that says it holds nothing back and gave no picture needs more data: that

@@ -68,6 +68,11 @@
 //     change, give it up. So the stage above must keep the shown picture out of both: after
 //     showing OutputBitmap it points the output at a third bitmap, never AheadBitmap. Without an
 //     ahead bitmap nothing of this happens. A failure is answered like any other once asked for.
+// 10. A frame that refers to pictures before its key frame (an H.265 leading picture of an open
+//     group, RASL) gives no picture from a decoder that started at that key frame: on the way to
+//     another frame it is passed over, and asked for it is decoded from the key frame before
+//     instead, so that it has its own picture in either direction. Where there is no key frame
+//     before, it is reported as peDecodingError.
 #pragma once
 
 #include "foundation/graphics/FastDIB.h"
@@ -171,6 +176,9 @@ private:
         std::int64_t Awaited = -1;
         // The frame does not follow the one the decoder took last.
         bool Restart = false;
+        // A frame the decoder skips, since it refers to pictures before the key frame the decoder
+        // started from (contract 10).
+        bool Skipped = false;
         // Another frame follows this one in the recording.
         bool MoreFrames = false;
         // Delivered for the group decoded ahead while nobody waited for it (see the contract).
@@ -268,6 +276,11 @@ private:
     // The frame queued for the decoder last; -1 when the decoder starts again from a key frame
     // (after a drain, dropped frames or a session change).
     std::int64_t queuedUpTo_ = -1;
+    // The frame the decoder started from last (a key frame), the key frame queued last, and the
+    // frame whose run was made to start at the key frame before runStart_ (contract 10).
+    std::int64_t runStart_ = -1;
+    std::int64_t lastKeyQueued_ = -1;
+    std::int64_t earlierGroupFor_ = -1;
     std::uint32_t decodeResultMsg_ = 0;
     // Written on the owner thread, read by the decode job.
     std::atomic<TPlaybackDirection> pendingDirection_{pdForward};

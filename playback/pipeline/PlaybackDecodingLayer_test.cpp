@@ -2,9 +2,11 @@
 
 #include "foundation/config/Config.h"
 #include "media/codecs/CodecLibrariesTestSupport.h"
+#include "media/codecs/DecodingSettings.h"
 #include "media/codecs/DisplayOrderTestSupport.h"
 #include "media/codecs/FakeHardwareLibraries.h"
 #include "platform/registry/ScopedSettingsStores.h"
+#include "playback/drivers/DriverTestRecordings.h"
 #include "playback/pipeline/PipelineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <numeric>
 #include <set>
 #include <thread>
 
@@ -33,13 +36,15 @@ public:
         if (bitmap) {
             // Under the picture's lock, as the renderer reads it: the job may decode the next frame.
             TLockableFastDIB::TGuard guard(*bitmap);
-            picture = PictureNumber(*bitmap);
+            picture = Read ? Read(*bitmap) : PictureNumber(*bitmap);
         }
         Reports.push_back({errorCode, metadata.FrameNum, picture});
     }
     TLockableFastDIB* Bitmap = nullptr;
     // When set, the picture is read from the layer's output bitmap of the moment.
     TPlaybackDecodingLayer* Layer = nullptr;
+    // Reads the number a picture shows; PictureNumber's squares when not set.
+    int (*Read)(const TFastDIB&) = nullptr;
     std::vector<TReport> Reports;
 };
 
@@ -762,6 +767,73 @@ TEST_F(PlaybackDecodingLayerBFramesTest, AFrameThatCannotBeReadAheadLeavesTheReq
     Request(pdForward, reference + 1);
     EXPECT_EQ(Last().FrameNum, reference + 1);
     EXPECT_EQ(Last().ErrorCode, peErrorReadingFrame);
+}
+
+// An H.265 recording of 30 frames in open groups of 10 (see NumberedOpenGroupFrames): the four
+// B-frames recorded after each key frame but the first are shown before it and refer to the group
+// before, which a decoder that starts at that key frame never had.
+class PlaybackDecodingLayerOpenGroupsTest : public PlaybackDecodingLayerTest {
+protected:
+    static void SetUpTestSuite() {
+        PlaybackDecodingLayerTest::SetUpTestSuite();
+        openStream_ = new std::vector<TFakePlaybackCommDriver::TFrame>;
+        for (const TTestFrame& frame : NumberedOpenGroupFrames(folder_->path(), 96, 32, 30, 10))
+            openStream_->push_back(
+                {frame.Bytes, frame.FrameType, IsVideoKeyFrame(std::uint16_t(frame.FrameType))});
+    }
+    static void TearDownTestSuite() {
+        delete openStream_;
+        PlaybackDecodingLayerTest::TearDownTestSuite();
+    }
+    void SetUp() override {
+        ASSERT_EQ(openStream_->size(), 30u) << "the ffmpeg command could not encode the stream";
+        Open(*openStream_);
+        log_.Read = [](const TFastDIB& picture) { return ReadFrameNumber(picture, picture.AbsHeight() / 2); };
+    }
+    void TearDown() override { SoftwareDecodingThreads = saved_; }
+
+    static inline std::vector<TFakePlaybackCommDriver::TFrame>* openStream_ = nullptr;
+    const std::int32_t saved_ = SoftwareDecodingThreads;
+};
+
+// Every frame shows the picture it shows in a recording decoded from its start: stepping back over
+// every group, and jumping forward onto each frame, with one decoding thread or several.
+TEST_F(PlaybackDecodingLayerOpenGroupsTest, EveryFrameShowsItsOwnPictureSteppedBackOrJumpedTo) {
+    for (const std::int32_t threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        SoftwareDecodingThreads = threads;
+        Open(*openStream_);
+        std::vector<int> played;
+        for (std::int64_t index = 0; index < 30; ++index) {
+            Request(pdForward, index);
+            ASSERT_EQ(Last().ErrorCode, peNone) << index;
+            played.push_back(Last().Picture);
+        }
+        std::vector<int> sorted = played;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<int> every(30);
+        std::iota(every.begin(), every.end(), 0);
+        ASSERT_EQ(sorted, every) << "each picture once";
+        ASSERT_NE(played, sorted) << "the recording holds pictures shown out of their order";
+
+        // Stepping back while playing backward, and while the stage above plays forward.
+        for (const TPlaybackDirection direction : {pdBackward, pdForward}) {
+            for (std::int64_t index = 29; index >= 0; --index) {
+                Request(direction, index);
+                EXPECT_EQ(int(Last().ErrorCode), int(peNone))
+                    << "back to " << index << ", " << int(direction);
+                EXPECT_EQ(Last().Picture, played[std::size_t(index)])
+                    << "back to " << index << ", " << int(direction);
+            }
+        }
+        for (std::int64_t index = 1; index < 30; ++index) {
+            // From the other end of the recording, so that each frame is a jump.
+            Request(pdForward, index < 15 ? 29 : 0);
+            Request(pdForward, index);
+            EXPECT_EQ(int(Last().ErrorCode), int(peNone)) << "onto " << index;
+            EXPECT_EQ(Last().Picture, played[std::size_t(index)]) << "onto " << index;
+        }
+    }
 }
 
 // Pictures of 16x16 pixels at 24 bits (48 bytes a row, 768 bytes) with a key frame every 5.

@@ -14,16 +14,18 @@ std::int32_t TPlaybackSequencedChannel::NewRequestID() {
     return id;
 }
 
-void TPlaybackSequencedChannel::GetSequencedFrame(std::int64_t Index, TPlaybackDirection Direction) {
+void TPlaybackSequencedChannel::GetSequencedFrame(std::int64_t Index, TPlaybackDirection Direction,
+                                                  std::int64_t StartBefore) {
     CancelCurrentRequests();
     ++targetSerial_;
     TargetIndex = Index;
     TargetDirection = Direction;
-    if (Index == LastIndex + 1 && Direction == LastDirection) {
+    startBefore_ = StartBefore >= 0 && StartBefore < Index ? StartBefore : -1;
+    if (startBefore_ < 0 && Index == LastIndex + 1 && Direction == LastDirection) {
         layer_->GetFrame(NewRequestID(), Index);
         return;
     }
-    layer_->GetNextKeyFrameIndex(NewRequestID(), Index, rlmPrior);
+    layer_->GetNextKeyFrameIndex(NewRequestID(), startBefore_ >= 0 ? startBefore_ : Index, rlmPrior);
 }
 
 void TPlaybackSequencedChannel::CancelCurrentRequests() {
@@ -42,6 +44,12 @@ bool TPlaybackSequencedChannel::ProcessKeyFrameIndex(TPlaybackErrorCode ErrorCod
     const TClaim claim = Claim(RequestID);
     if (claim != clMine)
         return claim == clCancelled;
+    // No key frame before the one the target hangs off: the target's own is all there is.
+    if (startBefore_ >= 0 && (KeyFrameIndex < 0 || ClassifyPlaybackErrorCode(ErrorCode) == 1)) {
+        startBefore_ = -1;
+        layer_->GetNextKeyFrameIndex(NewRequestID(), TargetIndex, rlmPrior);
+        return true;
+    }
     if (ClassifyPlaybackErrorCode(ErrorCode) == 1) {
         FailTarget(ErrorCode);
         return true;

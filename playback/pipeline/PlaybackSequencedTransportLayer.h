@@ -15,6 +15,9 @@
 //     forgets its last frame, so its next request goes through a key frame again. Opening or
 //     closing a session makes every channel forget its last frame too.
 //  4. Creating a channel without a layer raises Exception "Sequenced layer not assigned".
+//  5. GetSequencedFrame with a StartBefore of 0 or more starts from the key frame at or before
+//     StartBefore instead (a frame that refers to the group before its own key frame needs it),
+//     and from the target's own key frame when there is none.
 #pragma once
 
 #include "playback/pipeline/PlaybackBufferingLayer.h"
@@ -34,7 +37,7 @@ public:
     TPlaybackSequencedChannel(const TPlaybackSequencedChannel&) = delete;
     TPlaybackSequencedChannel& operator=(const TPlaybackSequencedChannel&) = delete;
 
-    void GetSequencedFrame(std::int64_t Index, TPlaybackDirection Direction);
+    void GetSequencedFrame(std::int64_t Index, TPlaybackDirection Direction, std::int64_t StartBefore = -1);
     // Abandons the requests in flight; their answers are swallowed.
     void CancelCurrentRequests();
     // Makes the next request go through a key frame (the decoder lost the frames before it).
@@ -66,6 +69,8 @@ private:
     TPlaybackSequencedTransportLayer* layer_;
     TPlaybackRequestList requests_;
     std::uint64_t targetSerial_ = 0; // counts GetSequencedFrame calls
+    // The key frame looked up for the target lies at or before this frame; -1 for the target's.
+    std::int64_t startBefore_ = -1;
 };
 
 class TPlaybackSequencedTransportLayer : public TPlaybackBufferingLayer {

@@ -69,6 +69,36 @@ TEST(PlaybackSequencedTransportLayerTest, StepsBackwardFromTheKeyFrameEveryTime)
     EXPECT_EQ(log.Channel->TargetIndex, -1);
 }
 
+// A target that needs the group before its key frame runs from the key frame before the one given,
+// also when it follows the frame delivered last; without a key frame there, from its own.
+TEST(PlaybackSequencedTransportLayerTest, StartsFromTheKeyFrameBeforeTheOneAFrameNeeds) {
+    // Records 0..3 are no key frames: the first key frame is 4, the next 12.
+    std::vector<TFakePlaybackCommDriver::TFrame> frames = NumberedFrames(20, 8);
+    frames[0].KeyFrame = false;
+    frames[4].KeyFrame = true;
+    frames[8].KeyFrame = false;
+    frames[12].KeyFrame = true;
+    frames[16].KeyFrame = false;
+    for (const bool followsLast : {false, true}) {
+        auto pipeline = NewFakePipeline<TPlaybackSequencedTransportLayer>(frames);
+        pipeline.Layer->BufferingEnabled = false;
+        TChannelLog log(pipeline.Layer->NewChannel());
+        const auto delivered = [&](std::int64_t target, std::int64_t startBefore) {
+            log.Frames.clear();
+            log.Channel->GetSequencedFrame(target, pdForward, startBefore);
+            Settle();
+            return log.Numbers();
+        };
+        if (followsLast)
+            delivered(14, -1);
+        EXPECT_EQ(delivered(15, 11), (std::vector<std::int64_t>{4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}))
+            << "follows " << followsLast;
+        EXPECT_EQ(delivered(6, 3), (std::vector<std::int64_t>{4, 5, 6}))
+            << "none before 3: from its own key frame 4";
+        EXPECT_EQ(log.Frames.back(), (TDelivered{peNone, 6, "frame 6"}));
+    }
+}
+
 TEST(PlaybackSequencedTransportLayerTest, SwallowsTheAnswersOfASupersededTarget) {
     auto pipeline = NewFakePipeline<TPlaybackSequencedTransportLayer>(Gops());
     pipeline.Layer->BufferingEnabled = false;

@@ -27,16 +27,6 @@ inline std::uint32_t CameraPixel(const TFastDIB& picture, int x, int y) {
     return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
 }
 
-// The number a picture of DriverTestRecordings' bars shows, read along one row.
-inline int CameraBarsNumber(const TFastDIB& picture, int row) {
-    int number = 0;
-    for (int bit = 0; bit < FrameNumberBits; ++bit) {
-        const int x = (2 * bit + 1) * picture.Width() / (2 * FrameNumberBits);
-        number = (number << 1) | (((CameraPixel(picture, x, row) >> 8) & 0xFF) > 127 ? 1 : 0);
-    }
-    return number;
-}
-
 template <class TCamera>
 class TPlaybackCameraTest : public FakeTimeTest {
 protected:

@@ -138,14 +138,14 @@ TEST_F(PlaybackCameraPTZTest, AFisheyeWithoutEngineShowsTheCentredBoxOverTheRawP
         for (int x = left; x < left + 250; ++x)
             red = red || IsRed(CameraPixel(p, x, top + 12));
         return IsBlack(CameraPixel(p, left, top)) && IsBlack(CameraPixel(p, left + 249, top + 23)) &&
-               IsWhite(CameraPixel(p, left + 2, top + 2)) && red && CameraBarsNumber(p, 200) == 0x5A5A;
+               IsWhite(CameraPixel(p, left + 2, top + 2)) && red && ReadFrameNumber(p, 200) == 0x5A5A;
     };
     // No engine class for the type, and an engine that refuses its lens data.
     camera->SetLensData(Lens(ltFisheye), deVivotek1);
     EXPECT_EQ(camera->DewarpEngine(), nullptr);
     EXPECT_TRUE(ComposedUntil(showsBox));
     camera->SetLensData(Lens(ltNormal), deNone);
-    EXPECT_TRUE(ComposedUntil([&](const TFastDIB& p) { return CameraBarsNumber(p, top) == 0x5A5A; }));
+    EXPECT_TRUE(ComposedUntil([&](const TFastDIB& p) { return ReadFrameNumber(p, top) == 0x5A5A; }));
     EXPECT_THROW(camera->SetLensData(Lens(ltFisheye), deAxis1), std::runtime_error);
     EXPECT_EQ(camera->DewarpEngine(), nullptr);
     EXPECT_TRUE(ComposedUntil(showsBox));
