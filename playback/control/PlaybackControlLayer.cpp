@@ -225,6 +225,44 @@ TDateTime TPlaybackControlLayer::DueTime(TDateTime Time, TPlaybackDirection Dire
     return IncMilliSecond(Time, Direction == pdForward ? -PresentationLead : PresentationLead);
 }
 
+namespace {
+
+// The end of the span a frame of Time covers, followed by a frame of Next (-1 when none) and
+// recorded at FPS frames a second (below 1 counts as 1): the next frame, at most one frame
+// interval on, so that a frame before a gap in the recordings covers no more than its interval.
+TDateTime CoveredUntil(TDateTime Time, TDateTime Next, std::int32_t FPS) {
+    const TDateTime interval = IncMilliSecond(Time, 1000 / std::max<std::int32_t>(1, FPS));
+    return Next > Time && Next < interval ? Next : interval;
+}
+
+} // namespace
+
+TDateTime TPlaybackControlLayer::FrameDueTime(const TPlaybackMetadata& Frame,
+                                              TPlaybackDirection Direction) const {
+    if (Direction == pdForward)
+        return DueTime(Frame.Timestamp, Direction);
+    // The last whole millisecond of the span: at its end the frame after it is shown.
+    return DueTime(IncMilliSecond(CoveredUntil(Frame.Timestamp, Frame.NextTimestamp, Frame.FPS), -1),
+                   Direction);
+}
+
+TDateTime TPlaybackControlLayer::FollowingDueTime(const TPlaybackMetadata& Frame,
+                                                  TPlaybackDirection Direction) const {
+    if (Direction == pdForward)
+        return Frame.NextTimestamp > -1 ? DueTime(Frame.NextTimestamp, Direction) : -1.0;
+    if (Frame.PriorTimestamp <= -1)
+        return -1.0;
+    // The prior frame covers the span up to this one, at most one frame interval (this frame's).
+    return DueTime(IncMilliSecond(CoveredUntil(Frame.PriorTimestamp, Frame.Timestamp, Frame.FPS), -1),
+                   Direction);
+}
+
+bool TPlaybackControlLayer::PlaysPictures() const {
+    // Asked at every synchronisation tick: the session's description is read in place.
+    const TPlaybackCommDriver* driver = Driver();
+    return MediaKind == mkVideo && IsSessionOpened() && driver && driver->SessionInfo().RecordCount > 0;
+}
+
 bool TPlaybackControlLayer::WantsNextFrame() const {
     return state_ == stPlaying && direction_ == pdForward && step_ == 1 && !seeking_ && !motionFrames_;
 }

@@ -114,6 +114,17 @@ public:
     std::int32_t PresentationLead = 0;
     // The clock time at which a frame of Time is shown: PresentationLead earlier in Direction.
     TDateTime DueTime(TDateTime Time, TPlaybackDirection Direction) const;
+    // The clock time at which Frame is shown in Direction. Forward it is shown from its own time
+    // on; backward from the last moment of the span it covers (up to the frame after it, at most
+    // one recorded frame interval), so that coming down the clock meets every camera's frame of
+    // a moment together, whatever their frame rates. PresentationLead applies.
+    TDateTime FrameDueTime(const TPlaybackMetadata& Frame, TPlaybackDirection Direction) const;
+    // The clock time at which the frame that follows Frame in Direction (its NextTimestamp
+    // forward, its PriorTimestamp backward) is shown; -1.0 when no frame follows.
+    TDateTime FollowingDueTime(const TPlaybackMetadata& Frame, TPlaybackDirection Direction) const;
+    // The layer plays pictures: a video session with records. While any layer does, sound and
+    // metadata follow the pictures' frame steps instead of being stepped themselves.
+    bool PlaysPictures() const;
 
     TPlaybackFrameDataReceivedEvent OnPlaybackFrameDataReceived;
     TNotifyEvent OnPlaybackStateChanged;

@@ -2,6 +2,7 @@
 
 #include "foundation/crypto/Crypt.h"
 #include "foundation/util/GeneralFunctions.h"
+#include "platform/base/DateTime.h"
 #include "playback/control/PlaybackSynchronization.h"
 
 #include <algorithm>
@@ -174,6 +175,12 @@ void TPlaybackControlManager::SetState(TPlaybackState State) {
 
 void TPlaybackControlManager::UpdateRealTimeSync() {
     syncManager_->RealTime = speed_ == ps1x && state_ == stPlaying;
+    syncManager_->Stepping = state_ == stPaused;
+}
+
+bool TPlaybackControlManager::AnyPlaysPictures() const {
+    return std::any_of(layers_.begin(), layers_.end(),
+                       [](const TPlaybackControlLayer* layer) { return layer->PlaysPictures(); });
 }
 
 void TPlaybackControlManager::ApplyState(TPlaybackControlLayer* Layer) {
@@ -277,16 +284,50 @@ bool TPlaybackControlManager::ReadyToStep(bool AfterSyncTick) const {
 }
 
 void TPlaybackControlManager::SyncTicked(TObject*) {
-    if (countedSteps_ != 0 && state_ == stPaused && ReadyToStep(true))
+    presentedInTick_ = false;
+    if (state_ != stPaused)
+        return;
+    FollowPictures();
+    if (countedSteps_ != 0 && ReadyToStep(true))
         TakeCountedStep();
+}
+
+void TPlaybackControlManager::FollowPictures() {
+    const TDateTime shown = syncManager_->PicturesTime();
+    if (!syncManager_->Active || shown <= 0 || !AnyPlaysPictures())
+        return;
+    const TPlaybackDirection direction = syncManager_->Direction();
+    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
+        if (!IsAttached(layer) || layer->MediaKind == mkVideo || !layer->IsSessionOpened() ||
+            layer->RequestPending() || layer->WaitingPresentation() || layer->Seeking() ||
+            layer->EndReached() || layer->CurrentFrame().FrameNum < 0)
+            continue;
+        // The layer's next frame is due by the time the pictures show: it comes next, and is
+        // shown at once. The layer so ends on its frame of that time.
+        const TDateTime following = layer->FollowingDueTime(layer->CurrentFrame(), direction);
+        if (following <= 0)
+            continue;
+        const int order = CompareDateTime(following, shown);
+        if (direction == pdForward ? order > 0 : order < 0)
+            continue;
+        if (direction == pdForward)
+            layer->NextFrame();
+        else
+            layer->PriorFrame();
+    }
 }
 
 void TPlaybackControlManager::TakeCountedStep() {
     const TPlaybackDirection direction = countedSteps_ > 0 ? pdForward : pdBackward;
+    // With pictures, a step moves the pictures; sound and metadata follow them (FollowPictures).
+    const bool pictures = AnyPlaysPictures();
+    const auto steps = [pictures](const TPlaybackControlLayer* layer) {
+        return layer->IsSessionOpened() && (!pictures || layer->MediaKind == mkVideo);
+    };
     bool open = false;
     bool free = false;
     for (const TPlaybackControlLayer* layer : layers_) {
-        if (!layer->IsSessionOpened())
+        if (!steps(layer))
             continue;
         open = true;
         free = free || !layer->WaitingPresentation();
@@ -305,7 +346,7 @@ void TPlaybackControlManager::TakeCountedStep() {
     // Whether a later step can still move some camera: one that moved now, or one passed over.
     bool more = false;
     for (TPlaybackControlLayer* layer : std::vector(layers_)) {
-        if (!IsAttached(layer) || !layer->IsSessionOpened())
+        if (!IsAttached(layer) || !steps(layer))
             continue;
         if (layer->WaitingPresentation()) {
             more = true;
@@ -326,6 +367,8 @@ void TPlaybackControlManager::TakeCountedStep() {
 void TPlaybackControlManager::Seek(TDateTime Datetime, TPlaybackRecordLocateMethod Method,
                                    bool KeyFrameOnly) {
     countedSteps_ = 0;
+    // The frames shown from now on show the time sought, not one before it.
+    presentedInTick_ = false;
     seeking_ = true;
     seekSucceeded_ = true;
     for (TPlaybackControlLayer* layer : std::vector(layers_)) {
@@ -370,11 +413,18 @@ void TPlaybackControlManager::LayerSessionOpened(TPlaybackControlLayer* Layer) {
 
 void TPlaybackControlManager::LayerFramePresented(TPlaybackControlLayer* Layer,
                                                   const TPlaybackMetadata& Metadata) {
-    // A frame shown ahead of its time must not carry the current time ahead of the pictures.
-    const std::int32_t lead = Layer ? Layer->PresentationLead : 0;
-    lastTime_ = lead == 0
-                    ? Metadata.Timestamp
-                    : IncMilliSecond(Metadata.Timestamp, Layer->Direction() == pdForward ? -lead : lead);
+    // The current time is the pictures': sound blocks and metadata frames fall between them.
+    if (!Layer || Layer->MediaKind == mkVideo || !AnyPlaysPictures()) {
+        // A frame shown ahead of its time must not carry the current time ahead of the pictures.
+        const std::int32_t lead = Layer ? Layer->PresentationLead : 0;
+        const TDateTime time =
+            lead == 0 ? Metadata.Timestamp
+                      : IncMilliSecond(Metadata.Timestamp, Layer->Direction() == pdForward ? -lead : lead);
+        // Frames shown at one tick show one moment, the latest of their times: backward a camera
+        // of fewer frames a second shows an earlier frame with it (contract 9 of synchronisation).
+        lastTime_ = presentedInTick_ ? std::max(lastTime_, time) : time;
+        presentedInTick_ = true;
+    }
     if (OnFramePresented)
         OnFramePresented(this, Metadata);
 }

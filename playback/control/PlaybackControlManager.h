@@ -33,7 +33,14 @@
 //     taken after the one on its way. Counted steps beyond the first or last frame are dropped
 //     there. Playing, pausing from play, stopping, seeking, changing the speed and opening or
 //     closing the session forget the count (a step already on its way is still shown, unless
-//     stopping or seeking cancelled it).
+//     stopping or seeking cancelled it). While any layer plays pictures, a step moves the layers
+//     of pictures only: each sound and metadata layer then follows, stepped frame by frame until
+//     it stands on its frame of the moment the pictures show (its next frame not yet due), so
+//     that a block of 20 ms or a frame a second neither holds the pictures back nor falls behind.
+//  8. The current time (LastTime) is that of the pictures: frames of sound and metadata, which
+//     fall between pictures, leave it alone while any layer plays pictures. Of the frames shown
+//     at one synchronisation tick it is the latest time (backward, a camera of fewer frames a
+//     second shows an earlier frame of the same moment).
 #pragma once
 
 #include "foundation/params/SimpleDataList.h"
@@ -124,7 +131,7 @@ public:
     TPlaybackDirection Direction() const { return direction_; }
     TPlaybackState State() const { return state_; }
     TPlaybackSpeed Speed() const { return speed_; }
-    // Time of the last presented frame or seek; -1.0 before either.
+    // Time of the last presented picture (contract 8) or seek; -1.0 before either.
     TDateTime LastTime() const { return lastTime_; }
     bool Seeking() const { return seeking_; }
 
@@ -149,6 +156,10 @@ private:
     // Takes one counted step: one frame on every layer not waiting for its frame's presentation.
     void TakeCountedStep();
     void SyncTicked(TObject* Sender);
+    // Paused, steps the sound and metadata layers whose next frame is due by the time the
+    // pictures show, one frame a tick each, so that they follow the pictures' steps.
+    void FollowPictures();
+    bool AnyPlaysPictures() const;
     void EndSeekWhenDone();
     // Pauses a playing manager whose layers have all reached their ends.
     void PauseWhenAllEnded();
@@ -175,4 +186,6 @@ private:
     // Layers are being set playing one by one: the ends of the others, still those of the run
     // before, must not pause the manager meanwhile.
     int startingLayers_ = 0;
+    // A frame was presented since the last synchronisation tick ended.
+    bool presentedInTick_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/base/DateTime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -165,6 +166,7 @@ bool TPlaybackSynchronizationManager::Attached(const TPlaybackSynchronizationLay
 }
 
 void TPlaybackSynchronizationManager::DiscardAllFrames() {
+    picturesTime_ = -1.0;
     // A discarded frame lets its layer ask for the next one, which may answer at once (from the
     // read-ahead window or the backward cache) and hold it again: reset afterwards, as the frame
     // belongs to the time before the change.
@@ -208,8 +210,13 @@ bool TPlaybackSynchronizationManager::CollectSyncRecords() {
     // its next frame on its own pace timer; shown apart, the cameras would run up to a whole
     // skip apart. On the clock, a frame due is shown, and a late camera shows its own late.
     syncList_.ExpectedFirst = !RealTime;
+    const std::vector<TPlaybackSynchronizationLayer*> layers = LayersNow();
+    // A sound block or a metadata frame is far shorter or longer than a picture's interval: the
+    // time told is the pictures', and stepping, only the pictures set the clock (Stepping).
+    const bool pictures =
+        std::any_of(layers.begin(), layers.end(), [](const auto* layer) { return layer->PlaysPictures(); });
     // Dropping a frame below runs the layer's handlers, which may detach layers: walk a copy.
-    for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
+    for (TPlaybackSynchronizationLayer* layer : layers) {
         if (!Attached(layer))
             continue;
         if (!layer->IsSessionOpened())
@@ -219,22 +226,30 @@ bool TPlaybackSynchronizationManager::CollectSyncRecords() {
         if (layer->Seeking())
             return false;
         if (ClassifyPlaybackErrorCode(layer->heldErrorCode_) != 1) {
-            if (!layer->hasFrame_)
-                return false;
+            const bool ofPictures = !pictures || layer->MediaKind == mkVideo;
+            const bool follows = Stepping && !ofPictures;
+            // A layer that follows is stepped once the pictures were shown: nothing waits for it.
+            if (!layer->hasFrame_) {
+                if (!follows)
+                    return false;
+                continue;
+            }
             // The clock starts once every pipeline that decodes its next frame ahead has done so,
             // so that the frames after the first are not due while decoders warm up.
             if (baseTime_ <= 0 && layer->DecodingNextAheadNow())
                 return false;
             if (!layer->heldFrameReleased_)
-                syncList_.Add(layer, layer->DueTime(layer->heldFrame_.Timestamp, direction_), sfReceived);
+                syncList_.Add(layer, layer->FrameDueTime(layer->heldFrame_, direction_), sfReceived,
+                              ofPictures);
             const TDateTime expected =
                 direction_ == pdForward ? layer->heldFrame_.NextTimestamp : layer->heldFrame_.PriorTimestamp;
             // A frame the layer holds comes before the one it expects next: recorded times that
             // do not follow each other (a clock set back, two frames of one time) must not make
             // it wait for its own next frame, which it asks for only once this one went.
-            if (expected > -1 &&
+            if (!follows && expected > -1 &&
                 (layer->heldFrameReleased_ || IsBehind(layer->heldFrame_.Timestamp, expected, direction_)))
-                syncList_.Add(layer, layer->DueTime(expected, direction_), sfWaiting);
+                syncList_.Add(layer, layer->FollowingDueTime(layer->heldFrame_, direction_), sfWaiting,
+                              ofPictures);
             continue;
         }
         if (layer->frameHeld_ && !layer->heldFrameReleased_)
@@ -245,18 +260,27 @@ bool TPlaybackSynchronizationManager::CollectSyncRecords() {
 }
 
 TDateTime TPlaybackSynchronizationManager::GetCommonTime() {
+    // Stepping, only the pictures place the clock, while there are any.
+    const bool pictures =
+        std::any_of(syncList_.begin(), syncList_.end(),
+                    [](const TPlaybackSynchronizationRecord& record) { return record.Pictures; });
+    const auto places = [this, pictures](const TPlaybackSynchronizationRecord& record) {
+        return !Stepping || record.Pictures || !pictures;
+    };
     if (baseTime_ <= 0) {
         TDateTime first = -1;
         for (int i = 0; i < syncList_.Count(); ++i) {
             const TPlaybackSynchronizationRecord& record = syncList_.GetItem(i);
-            if (record.RecFlag == sfReceived && (first < 0 || record.DateTime < first))
+            if (places(record) && record.RecFlag == sfReceived && (first < 0 || record.DateTime < first))
                 first = record.DateTime;
         }
         // Frames shown before the first play leave only the frames expected next: the clock starts
         // at the first of them, or it would start at no time at all and jump a whole second ahead
         // of them, holding the first play back for that second.
-        if (first <= 0 && syncList_.Count() > 0)
-            first = syncList_.GetItem(0).DateTime;
+        for (int i = 0; first <= 0 && i < syncList_.Count(); ++i) {
+            if (places(syncList_.GetItem(i)))
+                first = syncList_.GetItem(i).DateTime;
+        }
         if (first > 0)
             SetSyncBase(first);
     }
@@ -264,6 +288,8 @@ TDateTime TPlaybackSynchronizationManager::GetCommonTime() {
     std::int64_t nearestDistance = -1;
     TDateTime nearest = -1.0;
     for (int i = 0; i < syncList_.Count(); ++i) {
+        if (!places(syncList_.GetItem(i)))
+            continue;
         const std::int64_t distance = MilliSecondsBetween(syncList_.GetItem(i).DateTime, now);
         if (nearestDistance < 0 || distance < nearestDistance) {
             nearestDistance = distance;
@@ -294,7 +320,9 @@ TDateTime TPlaybackSynchronizationManager::GetCommonTime() {
 void TPlaybackSynchronizationManager::DiscardStaleFrames(TDateTime Time) {
     for (int i = syncList_.Count() - 1; i >= 0; --i) {
         const TPlaybackSynchronizationRecord record = syncList_.GetItem(i);
-        if (record.RecFlag != sfReceived || !Attached(record.SyncLayer) ||
+        // While stepping the clock may stand at a frame expected beyond a gap: the sound and
+        // metadata of the moment shown are behind it, and due.
+        if (record.RecFlag != sfReceived || (Stepping && !record.Pictures) || !Attached(record.SyncLayer) ||
             !IsBehind(record.DateTime, Time, direction_) ||
             SecondsBetween(record.DateTime, Time) < StaleSeconds)
             continue;
@@ -316,8 +344,13 @@ TDateTime TPlaybackSynchronizationManager::ReleaseDueFrames(TDateTime Time) {
         if (!Attached(layer))
             continue;
         // The time the frame was due, so that a frame shown ahead of its time does not move the
-        // time line ahead of the pictures.
-        released = record.DateTime;
+        // time line ahead of the pictures. The time told is the pictures': sound released ahead
+        // of the first picture after a gap, or sound and metadata stepped after the pictures
+        // from where they stood, would tell a time no picture is shown for.
+        if (record.Pictures) {
+            released = record.DateTime;
+            picturesTime_ = record.DateTime;
+        }
         layer->SyncEventPlaybackFrameDataReceived(false, layer->heldErrorCode_);
     }
     return released;

@@ -43,6 +43,11 @@
 //     waits for a camera that expects a frame of the same time. At normal speed a frame due is
 //     shown, even when another camera's frame of that time is late. A layer never waits for its
 //     own next frame: an expected time that does not lie after the frame it holds is ignored.
+//  9. Playing backward a frame is due as soon as the clock, coming down, enters the span it covers
+//     (TPlaybackControlLayer::FrameDueTime), as forward it is due where that span begins: at any
+//     time each camera shows its frame at or before the clock, within its frame interval.
+// 10. While any layer plays pictures, the time told to the layers (OnSyncTime) is that of the
+//     pictures shown; while Stepping, sound and metadata follow the pictures (see Stepping).
 #pragma once
 
 #include "foundation/params/SimpleDataList.h"
@@ -60,6 +65,9 @@ struct TPlaybackSynchronizationRecord {
     TPlaybackSynchronizationLayer* SyncLayer = nullptr;
     TDateTime DateTime = 0;
     TPlaybackSynchronizationFlag RecFlag = sfReceived;
+    // The record is of a layer of pictures, or no attached layer plays pictures: it tells the time
+    // and, stepping, places the clock (see TPlaybackSynchronizationManager::Stepping).
+    bool Pictures = true;
 };
 
 // Sorted by time in the play direction (earlier first forward, later first backward); at equal
@@ -68,8 +76,8 @@ class TPlaybackSynchronizationList : public TSimpleDataList<TPlaybackSynchroniza
 public:
     using TSimpleDataList::Add;
     int Add(TPlaybackSynchronizationLayer* SyncLayer, TDateTime DateTime,
-            TPlaybackSynchronizationFlag RecFlag) {
-        return Add(TPlaybackSynchronizationRecord{SyncLayer, DateTime, RecFlag});
+            TPlaybackSynchronizationFlag RecFlag, bool Pictures = true) {
+        return Add(TPlaybackSynchronizationRecord{SyncLayer, DateTime, RecFlag, Pictures});
     }
     int Compare(const TPlaybackSynchronizationRecord& Left,
                 const TPlaybackSynchronizationRecord& Right) const override;
@@ -148,10 +156,18 @@ public:
     bool Active = false;
     // Pace by the clock (normal speed, playing) rather than by the frames.
     bool RealTime = true;
+    // Frames move by steps (the control manager is paused). While any attached layer plays
+    // pictures (PlaysPictures), only the layers of pictures set the clock: sound and metadata
+    // never hold a picture back, and their frames are shown once the clock reaches them (the
+    // control manager steps them after the pictures, see PicturesTime), never dropped as late.
+    bool Stepping = false;
 
     // The clock as it stands; the base time while no base is set.
     TDateTime GetClockTime() const;
     TDateTime BaseTime() const { return baseTime_; }
+    // The clock time at which the last picture was shown (the last frame of any layer when none
+    // plays pictures); -1.0 since the last seek or change of direction.
+    TDateTime PicturesTime() const { return picturesTime_; }
 
     // Fires at the end of every tick, once every held frame that could be let go was let go: a
     // frame still held then waits for another camera's. The control manager that owns this one
@@ -177,6 +193,7 @@ private:
     TPlaybackSynchronizationList syncList_;
     TPlaybackDirection direction_ = pdForward;
     TDateTime baseTime_ = 0;
+    TDateTime picturesTime_ = -1.0;
     // Where the clock was last placed (a seek, the first frame, a gap jump, the frames followed
     // while not in real time). Frames behind the clock but not behind this point were overtaken
     // by a running clock: they are late, not outside the recording.

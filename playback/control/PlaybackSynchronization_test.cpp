@@ -500,12 +500,13 @@ TEST_F(PlaybackSynchronization, ShowsTheFramesOfALeadingLayerAheadOfTheirTimeInT
                 answer(sound, nextSound);
         }
         // Sound of the first 100 ms goes out at once (a tick per frame); from then on each sound
-        // frame 100 ms before the picture of its time.
+        // frame 100 ms before the picture of its time. (Backward, each frame is due from the end
+        // of the 40 ms it covers, so that the fourth goes out at once too.)
         for (std::int64_t n = 0; n <= 2; ++n) {
             ASSERT_GE(ShownAt(1, frame(n)), 0) << n;
             EXPECT_LE(ShownAt(1, frame(n)) - start, 5) << n;
         }
-        for (std::int64_t n = 3; n <= 5; ++n) {
+        for (std::int64_t n = 4; n <= 6; ++n) {
             ASSERT_GE(ShownAt(0, frame(n)), 0) << n;
             // Date-times are compared to the millisecond: a tick either way.
             EXPECT_NEAR(double(ShownAt(0, frame(n)) - ShownAt(1, frame(n))), 100, 1) << n;

@@ -185,3 +185,33 @@ inline bool WriteFrames(const QString& CameraFolder, TMediaKind Kind, const std:
         Times.push_back(IncMilliSecond(Start, std::int64_t(i) * 1000 / PerSecond));
     return WriteFramesAt(CameraFolder, Kind, Frames, Times, Password);
 }
+
+// The times of the recordings of WriteGapSoundCameras: PerSecond frames a second over 10 s
+// from 14:00:00 of 2 March 2026 and over 5 s from 14:05:00.
+inline std::vector<TDateTime> GapSpanTimes(int PerSecond) {
+    const TDateTime first = EncodeDateTime(2026, 3, 2, 14, 0, 0, 0);
+    std::vector<TDateTime> Times;
+    for (const auto& [Start, Seconds] : {std::pair{0, 10}, std::pair{300000, 5}}) {
+        for (int i = 0; i < Seconds * PerSecond; ++i)
+            Times.push_back(IncMilliSecond(first, Start + std::int64_t(i) * 1000 / PerSecond));
+    }
+    return Times;
+}
+
+// Two camera folders under Folder recorded over GapSpanTimes: "Cam1" with numbered H.264 pictures
+// of Width x Height at 10 a second (a key frame every 10), G.711 sound in 20 ms blocks and, with
+// Metadata, one metadata frame a second; "Cam2" with numbered JPEG pictures at 5 a second. Each
+// camera's pictures are numbered from 0 in recording order. False when a recording could not be
+// made or written.
+inline bool WriteGapSoundCameras(const QString& Folder, int Width, int Height, bool Metadata) {
+    const std::vector<TTestFrame> Pictures = NumberedFrames(Width, Height, 150, 10);
+    const std::vector<TTestFrame> Jpegs = NumberedFrames(Width, Height, 75, 0);
+    const std::vector<TTestFrame> Sound(750, TTestFrame{QByteArray(160, char(0xD5)), 100});
+    const std::vector<TTestFrame> Analytics(15, TTestFrame{QByteArray("<Analytics/>"), 100});
+    return Pictures.size() == 150 && Jpegs.size() == 75 &&
+           WriteFramesAt(Folder + QStringLiteral("/Cam1"), mkVideo, Pictures, GapSpanTimes(10)) &&
+           WriteFramesAt(Folder + QStringLiteral("/Cam1"), mkAudio, Sound, GapSpanTimes(50)) &&
+           (!Metadata ||
+            WriteFramesAt(Folder + QStringLiteral("/Cam1"), mkMetadata, Analytics, GapSpanTimes(1))) &&
+           WriteFramesAt(Folder + QStringLiteral("/Cam2"), mkVideo, Jpegs, GapSpanTimes(5));
+}
