@@ -12,6 +12,7 @@
 #include "foundation/threads/FakeClock.h"
 #include "platform/registry/ScopedSettingsStores.h"
 #include "playback/drivers/DriverTestRecordings.h"
+#include "playback/pipeline/PipelineTestSupport.h"
 #include "player/window/MediaPlayerRecordedCamerasTestSupport.h"
 #include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TMediaPlayerWindowTest : public testing::Test {
@@ -80,6 +82,14 @@ protected:
     // Moves the fake clock by Ms as RunWindowTimers does; a test that waits for more at each step
     // says so in its own.
     virtual void Run(int Ms) { RunWindowTimers(clock_, elapsed_, Ms); }
+
+    // Moves the fake clock by one millisecond (StepWindowTimers), then waits in real time while
+    // Busy holds: the disk and the decoders do what was asked of them meanwhile, so that they take
+    // no virtual time. False when they never finish (a minute).
+    bool StepSettled(const std::function<bool()>& Busy) {
+        StepWindowTimers(clock_, elapsed_);
+        return SettleUntil([&] { return !Busy(); });
+    }
 
     // The disk and the decoders finish what the window asked of them.
     void AfterWindowDeleted() override { Run(20); }

@@ -126,17 +126,11 @@ protected:
 
     // Moves the fake clock by `ms`, one millisecond at a time; at each step the owner thread's
     // events run and the test waits (in real time) until no disk read or decode is outstanding,
-    // so that virtual time stands still while the machine works.
+    // so that virtual time stands still while the machine works. A closed window frees itself
+    // through a deferred deletion meanwhile.
     void Run(int ms) override {
-        for (int i = 0; i < ms; ++i) {
-            // A closed window frees itself through a deferred deletion.
-            StepWindowTimers(clock_, elapsed_);
-            const auto deadline = std::chrono::steady_clock::now() + 10s;
-            while (Busy() && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(100us);
-                QCoreApplication::processEvents();
-            }
-        }
+        for (int i = 0; i < ms; ++i)
+            ASSERT_TRUE(StepSettled([this] { return Busy(); })) << "a disk read or decode never ended";
     }
 
     // Each pane's shown frame number and its layer's current frame.
