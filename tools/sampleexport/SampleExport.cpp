@@ -4,6 +4,7 @@
 #include "tools/sampleexport/SampleFisheyeCamera.h"
 #include "tools/sampleexport/SampleFolder.h"
 #include "tools/sampleexport/SampleMaskedCamera.h"
+#include "tools/sampleexport/SampleSoundCamera.h"
 
 #include "foundation/fs/FileSystem.h"
 #include "foundation/l10n/Localization.h"
@@ -53,13 +54,14 @@ QStringList SampleSettings(const THarnessExport& Export) {
             QStringLiteral("key frame every %1").arg(Export.Gop)};
 }
 
-// Every camera folder of the sample: the generated cameras, the analytics, fisheye and masked ones.
+// Every camera folder of the sample: the generated cameras, the analytics, fisheye, sound and
+// masked ones.
 QStringList SampleCameraFolders(const THarnessExport& Export) {
     QStringList folders;
     for (int camera = 0; camera < Export.Cameras; ++camera)
         folders << Export.CameraFolder(camera);
     return folders << SampleAnalyticsCameraFolder(Export) << SampleFisheyeCameraFolder(Export)
-                   << SampleMaskedCameraFolder(Export);
+                   << SampleSoundCameraFolder(Export) << SampleMaskedCameraFolder(Export);
 }
 
 // The first folder of Path's ancestors (or Path itself) that is there.
@@ -78,7 +80,8 @@ QSize RecordedPictureSize(const QByteArray& KeyFrame) {
 }
 
 // Checks the video recordings of Folder: Export.Frames pictures from Export.FrameTime(0) to the
-// last frame's time, the first a key frame of Size.
+// last frame's time (and on either side of Export's gap at the times of the pictures there), the
+// first a key frame of Size.
 bool CheckRecordings(const THarnessExport& Export, const QString& Folder, QSize Size, QString& Error) {
     TMediaVault vault(mkVideo, TMediaVaultPathUtils::GetPath(mkVideo, Folder), nullptr);
     TMediaVaultReader& reader = vault.Reader();
@@ -96,6 +99,27 @@ bool CheckRecordings(const THarnessExport& Export, const QString& Folder, QSize 
         reader.RetrieveRecord(count - 1, TCountFPS::cfNo, TReadNeighbors::rnNo, TCheckWatermark::cwNo, last,
                               rmRecordOnly) != rrOK) {
         Error = QStringLiteral("the recordings of %1 cannot be read").arg(Folder);
+        return false;
+    }
+    // The pictures on either side of the gap, when there is one.
+    TMediaVaultRecord beforeGap;
+    TMediaVaultRecord afterGap;
+    const bool gap = Export.GapAfter >= 0 && Export.GapAfter + 1 < Export.Frames;
+    if (gap && (reader.RetrieveRecord(Export.GapAfter, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                      TCheckWatermark::cwNo, beforeGap, rmRecordOnly) != rrOK ||
+                reader.RetrieveRecord(Export.GapAfter + 1, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                      TCheckWatermark::cwNo, afterGap, rmRecordOnly) != rrOK)) {
+        Error = QStringLiteral("the recordings of %1 cannot be read").arg(Folder);
+        return false;
+    }
+    if (gap && (DateTimeToMilliseconds(beforeGap.Timestamp) !=
+                    DateTimeToMilliseconds(Export.FrameTime(Export.GapAfter)) ||
+                DateTimeToMilliseconds(afterGap.Timestamp) !=
+                    DateTimeToMilliseconds(Export.FrameTime(Export.GapAfter + 1)))) {
+        Error = QStringLiteral("the recordings of %1 have no gap of %2 s after picture %3")
+                    .arg(Folder)
+                    .arg(Export.GapSeconds)
+                    .arg(Export.GapAfter);
         return false;
     }
     if (DateTimeToMilliseconds(first.Timestamp) != DateTimeToMilliseconds(Export.FrameTime(0)) ||
@@ -349,7 +373,11 @@ bool CheckSampleRecordings(const THarnessExport& Export, QString& Error) {
         }
         if (!checked.insert(camera.canonicalFilePath()).second)
             continue;
-        if (!CheckRecordings(Export, folder, QSize(Export.Width, Export.Height), Error))
+        // The sound camera's pictures have a gap, and sound beside them.
+        const bool sound = folder == SampleSoundCameraFolder(Export);
+        if (!CheckRecordings(sound ? SampleSoundExport(Export) : Export, folder,
+                             QSize(Export.Width, Export.Height), Error) ||
+            (sound && !CheckSampleSound(Export, Error)))
             return false;
     }
     return true;
@@ -399,6 +427,8 @@ TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Expo
     };
     add(&AddSampleAnalyticsCamera, QStringLiteral("one recorded with analytics"));
     add(&AddSampleFisheyeCamera, QStringLiteral("one fisheye played dewarped"));
+    add(&AddSampleSoundCamera,
+        QStringLiteral("one recorded with sound and a gap of %1 minutes").arg(kSampleSoundGapSeconds / 60));
     add(&AddSampleMaskedCamera, QStringLiteral("one behind a privacy mask"));
     info.Description =
         QStringLiteral("%1 %2, %3x%4 at %5 frames per second: %6")
@@ -532,6 +562,7 @@ bool WriteNewSample(const THarnessExport& Export, const QString& PlayerFile, QSt
         {cameras, links, &WriteSampleRecordings},
         {{FolderName(SampleAnalyticsCameraFolder(Export))}, {}, &WriteSampleAnalyticsCamera},
         {{FolderName(SampleFisheyeCameraFolder(Export))}, {}, &WriteSampleFisheyeCamera},
+        {{FolderName(SampleSoundCameraFolder(Export))}, {}, &WriteSampleSoundCamera},
         {{}, {FolderName(SampleMaskedCameraFolder(Export))}, &WriteSampleMaskedCamera},
         {{},
          SamplePlayerFiles(PlayerFile),

@@ -46,7 +46,8 @@ bool WriteSampleRecordings(const THarnessExport& Export, QString& Error);
 bool LinkToFirstSampleCamera(const THarnessExport& Export, const QString& Folder, QString& Error);
 
 // The export information of Export: its cameras by folder name (and the analytics camera when its
-// folder is there, see SampleAnalyticsCamera.h, and likewise the fisheye and the masked camera),
+// folder is there, see SampleAnalyticsCamera.h, and likewise the fisheye, the sound and the masked
+// camera),
 // a description of what the export holds, the period of its recordings, the current language, no
 // password.
 TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Export);
@@ -97,7 +98,8 @@ bool CheckSamplePlayer(const QString& PlayerFile, const QString& Folder, QString
 
 // Checks the cameras of Export's folder against Export: every camera of the sample is there, and
 // each recording holds Export.Frames pictures of Export's size from Export.Start on (the fisheye's
-// of its own picture). False with what differs.
+// of its own picture), the sound camera's with its gap and its sound (see SampleSoundCamera.h).
+// False with what differs.
 bool CheckSampleRecordings(const THarnessExport& Export, QString& Error);
 
 // CheckSampleRecordings, and the player copy carries the record of every camera and the player's

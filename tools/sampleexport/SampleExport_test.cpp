@@ -486,8 +486,8 @@ TEST(SampleExportTool, SaysReadyOnlyForTheSampleAsked) {
         EXPECT_EQ(FileTimes(cam1) != before, step.Rewritten);
         // What the player says: every camera of its record has recordings.
         const auto [info, found] = ExportedCameras(sample);
-        EXPECT_EQ(info.Cameras.size(), step.Cameras + 3);
-        EXPECT_EQ(found, step.Cameras + 3);
+        EXPECT_EQ(info.Cameras.size(), step.Cameras + 4);
+        EXPECT_EQ(found, step.Cameras + 4);
         for (int camera = 1; camera <= step.Cameras; ++camera) {
             const auto [count, size] = RecordedPictures(sample + QStringLiteral("/Cam%1").arg(camera));
             EXPECT_EQ(count, 25) << "Cam" << camera;
@@ -843,7 +843,7 @@ TEST(SampleExportTool, StopsARerunWhileItCopiesThePlayer) {
         work.path(), CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player));
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_TRUE(run.Out.contains(QStringLiteral("Replacing the sample"))) << run.Out.toStdString();
-    EXPECT_EQ(ExportedCameras(sample).second, 5);
+    EXPECT_EQ(ExportedCameras(sample).second, 6);
 }
 
 // A run killed outright while it draws the fisheye chart leaves its temporary folder and an
@@ -902,14 +902,14 @@ TEST(SampleExportTool, RemovesWhatAKilledRunLeft) {
     const TSampleToolRun run = RunSampleExportTool(
         work.path(), CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player), environment);
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_EQ(ExportedCameras(sample).second, 5);
+    EXPECT_EQ(ExportedCameras(sample).second, 6);
     EXPECT_EQ(QDir(temporary.path()).entryList({left + u'*'}, QDir::Dirs), QStringList());
     EXPECT_EQ(Tree(living), (std::map<QString, QByteArray>{{QStringLiteral("chart.png"), "file in use"}}));
     EXPECT_EQ(Tree(another), (std::map<QString, QByteArray>{{QStringLiteral("notes.txt"), "file mine"}}));
 }
 
 // A receiver copies the export elsewhere (cp -a) and the original goes: the copy holds what its
-// cameras show, its copied player lists and places all seven, and each plays from the copy. The
+// cameras show, its copied player lists and places all eight, and each plays from the copy. The
 // export is written as a person does, by the tool in a folder of its own, which it leaves as it
 // found it.
 class SampleExportCopy : public TSampleExportWindowTest {};
@@ -945,11 +945,12 @@ TEST_F(SampleExportCopy, PlaysEveryCameraAfterTheOriginalIsGone) {
 
     TMediaPlayerExportInformation info;
     ASSERT_TRUE(info.Load(ReadExportInformationResource(copy + QStringLiteral("/Player.exe"))));
-    EXPECT_EQ(info.Description, QStringLiteral("7 cameras, 96x64 at 25 frames per second: 4 generated, one "
+    EXPECT_EQ(info.Description, QStringLiteral("8 cameras, 96x64 at 25 frames per second: 4 generated, one "
                                                "recorded with analytics, one fisheye played dewarped, one "
-                                               "behind a privacy mask"));
+                                               "recorded with sound and a gap of 3 minutes, one behind a "
+                                               "privacy mask"));
     // Every camera of the export, in the order of their names.
-    const std::string seven = "Analytics Cam1 Cam2 Cam3 Cam4 Fisheye Masked";
+    const std::string all = "Analytics Cam1 Cam2 Cam3 Cam4 Fisheye Masked Sound";
     {
         TProgram player;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -974,13 +975,13 @@ TEST_F(SampleExportCopy, PlaysEveryCameraAfterTheOriginalIsGone) {
             out.Read(500ms);
             layout = LatestLayout(out.All());
         }
-        EXPECT_EQ(foundCameras(), 7) << out.Text().toStdString();
+        EXPECT_EQ(foundCameras(), 8) << out.Text().toStdString();
         ASSERT_TRUE(layout) << out.Text().toStdString();
         QStringList placed;
         for (const auto& [name, place] : layout->Panes)
             placed << name;
         placed.sort();
-        EXPECT_EQ(placed.join(u' ').toStdString(), seven);
+        EXPECT_EQ(placed.join(u' ').toStdString(), all);
     }
 
     ASSERT_NO_FATAL_FAILURE(OpenExport(info, copy, 900, 700));
@@ -1007,5 +1008,5 @@ TEST_F(SampleExportCopy, PlaysEveryCameraAfterTheOriginalIsGone) {
         shown << pane->GetCameraName();
     }
     shown.sort();
-    EXPECT_EQ(shown.join(u' ').toStdString(), seven);
+    EXPECT_EQ(shown.join(u' ').toStdString(), all);
 }
