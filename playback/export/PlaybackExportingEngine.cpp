@@ -6,6 +6,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <utility>
+
 TPlaybackExportingEngine::TPlaybackExportingEngine(const TPlaybackExportConfigData& AConfig,
                                                    const QString& AMediaDir, std::int32_t AMediaNum)
     : config_(AConfig), mediaDir_(AMediaDir), mediaNum_(AMediaNum),
@@ -27,8 +29,24 @@ std::uint8_t TPlaybackExportingEngine::Finish() {
     return 0;
 }
 
-std::optional<TDateTime> TPlaybackExportingEngine::PicturesInFiles() const {
+std::optional<TDateTime> TPlaybackExportingEngine::FramesInFiles(TMediaKind) const {
     return std::nullopt;
+}
+
+TExportFrameResult TPlaybackExportingEngine::Export(const TMediaFrame& MediaFrame,
+                                                    const TMediaVaultStoredBlock* Block,
+                                                    std::int32_t& ExportedBytes) {
+    leftOut_ = false;
+    const bool taken = Block ? ExportPreparedMediaFrame(MediaFrame, *Block, ExportedBytes)
+                             : ExportMediaFrame(MediaFrame, ExportedBytes);
+    if (taken)
+        return frTaken;
+    return std::exchange(leftOut_, false) ? frLeftOut : frNotWritten;
+}
+
+bool TPlaybackExportingEngine::LeaveOut() {
+    leftOut_ = true;
+    return false;
 }
 
 void TPlaybackExportingEngine::SetEncryption(bool Active, const QString& Key) {

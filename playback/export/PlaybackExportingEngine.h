@@ -21,6 +21,14 @@
 //     removed as a name, and a camera folder that is itself a link is left alone. An empty camera
 //     folder (the layer gives one when a camera name would leave the export) prepares nothing.
 //  4. The frame handed to `ExportMediaFrame` is read during the call only.
+//  5. What became of a frame (`Export`): true from `ExportMediaFrame` means that the frame is in
+//     the engine's files, or will be once they are complete (`Finish`). A frame it answers false
+//     for was either left out on purpose (`LeaveOut`: a kind of frame the format does not write,
+//     a picture its rate limit or its frame grid does not keep, a frame decoded only to reach the
+//     period's first picture) or could not be written (a picture that does not decode, a frame
+//     its file cannot take); only the latter is lost. So the export counts a picture as exported
+//     only once it is in the files, and tells the pictures it lost apart from those it was not
+//     meant to write.
 #pragma once
 
 #include "media/camera/CameraFiltersEngine.h"
@@ -65,6 +73,16 @@ struct TPlaybackExportData {
     QByteArray Data;
 };
 
+// What became of a frame handed to an engine (contract 5).
+enum TExportFrameResult : std::uint8_t {
+    // In the engine's files, or in them once they are complete.
+    frTaken,
+    // Not written, on purpose: nothing of the export is missing for it.
+    frLeftOut,
+    // Not written although the export was to hold it.
+    frNotWritten,
+};
+
 // Fired on the export thread that hit the failure; the exporting layer posts it to its owner.
 using TPlaybackExportingEngineEvent =
     std::function<void(TPlaybackExportingEngine* Sender, std::uint8_t Code)>;
@@ -77,6 +95,10 @@ public:
     TPlaybackExportingEngine(const TPlaybackExportingEngine&) = delete;
     TPlaybackExportingEngine& operator=(const TPlaybackExportingEngine&) = delete;
 
+    // Writes one frame through ExportMediaFrame, or ExportPreparedMediaFrame with the frame's
+    // stored block, and says what became of it (contract 5).
+    TExportFrameResult Export(const TMediaFrame& MediaFrame, const TMediaVaultStoredBlock* Block,
+                              std::int32_t& ExportedBytes);
     // Writes one frame; ExportedBytes receives the bytes the engine counts for it. The base stores
     // nothing and answers false.
     virtual bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes);
@@ -91,14 +113,16 @@ public:
     // what was exported); the event itself is not raised. The engine takes no frame afterwards.
     // The base has nothing to complete.
     virtual std::uint8_t Finish();
-    // How far the engine's files hold the pictures it took (ExportMediaFrame answered true): the
-    // timestamp of the newest video frame taken whose picture is in its files, every picture
-    // taken before it being there too; 0 while none is. An engine that keeps pictures back in
-    // memory (samples gathered for one write, pictures inside an encoder) names less than it took
-    // until it writes them; after a failed write, and after Finish, it names what its files then
-    // hold. std::nullopt (the base): the engine keeps nothing back, so its files hold every frame
-    // it took. Read under the layer's engine lock, like every other call.
-    virtual std::optional<TDateTime> PicturesInFiles() const;
+    // How far the engine's files hold the frames of Kind it took (ExportMediaFrame answered true),
+    // each kind by what the files hold of it (a video track's samples for pictures, a sound
+    // track's samples or a file's sound chunks for sound): the timestamp of the newest frame of
+    // that kind taken that is in its files, every one taken before it being there too; 0 while
+    // none is. An engine that keeps frames back in memory (samples gathered for one write,
+    // pictures or sound inside an encoder) names less than it took until it writes them; after a
+    // failed write, and after Finish, it names what its files then hold. std::nullopt (the base):
+    // the engine keeps nothing of that kind back, so its files hold every such frame it took.
+    // Read under the layer's engine lock, like every other call.
+    virtual std::optional<TDateTime> FramesInFiles(TMediaKind Kind) const;
 
     const TPlaybackExportConfigData& Config() const { return config_; }
     const QString& MediaDir() const { return mediaDir_; }
@@ -116,6 +140,9 @@ public:
     TPlaybackExportingEngineEvent OnEvent;
 
 protected:
+    // Says, inside ExportMediaFrame, that the frame is left out on purpose (contract 5); answers
+    // false, the engine's answer for it.
+    bool LeaveOut();
     // Adds Count to the part's bytes and returns the new total.
     std::int64_t AddExportedBytes(std::int32_t Count);
     // Deletes the files matching Patterns (wildcards "*" and "?", compared without regard to case)
@@ -132,6 +159,8 @@ private:
     bool encryptionActive_ = false;
     QString encryptionKey_;
     std::unique_ptr<TCameraFiltersEngine> filtersEngine_;
+    // The frame being written was left out on purpose.
+    bool leftOut_ = false;
 };
 
 using TPlaybackExportingEngineCreator = std::function<std::unique_ptr<TPlaybackExportingEngine>(

@@ -73,30 +73,36 @@ bool TPlaybackExportingEngineJPEG::SaveImage(const TVideoFrame& Image, std::int3
 
 bool TPlaybackExportingEngineJPEG::ExportMediaFrame(const TMediaFrame& MediaFrame,
                                                     std::int32_t& ExportedBytes) {
+    // Still pictures only: sound and metadata have no place in them.
     if (MediaFrame.MediaKind != mkVideo)
-        return false;
+        return LeaveOut();
     const bool passes = limiter_->Check(MediaFrame.Timestamp);
     const bool longInterval = interval_ >= DecodeBetweenLimit;
     if (!passes && decoderReady_ && longInterval) {
         decoderReady_ = false;
-        return true;
+        return LeaveOut();
     }
     if (passes)
         imageDue_ = true;
     if (!imageDue_ && longInterval)
-        return false;
+        return LeaveOut();
+    // The picture due waits for a key frame, the first that can be decoded alone.
     if (!decoderReady_ && !IsVideoKeyFrame(MediaFrame.VideoFrameType()))
-        return true;
+        return LeaveOut();
     TVideoFrame input;
     TVideoFrame image;
     MediaFrame.ToVideoFrame(input);
     // A frame that becomes no picture only feeds the decoder: making and encoding its picture
     // would be thrown away.
-    if ((imageDue_ ? transcoder_->Transcode(input, image) : transcoder_->Pass(input)) != vtOK)
-        return false;
+    const bool due = imageDue_;
+    if ((due ? transcoder_->Transcode(input, image) : transcoder_->Pass(input)) != vtOK) {
+        // A picture due that does not decode is one the export lost; the next frame that decodes
+        // becomes the picture in its place.
+        return due ? false : LeaveOut();
+    }
     decoderReady_ = true;
-    if (!imageDue_)
-        return false;
+    if (!due)
+        return LeaveOut();
     imageDue_ = false;
     std::int32_t bytes = 0;
     if (!SaveImage(image, bytes)) {

@@ -14,11 +14,12 @@
 // Contract:
 //  1. Base contract (PlaybackExportingEngine.h): one export thread at a time, under the layer's
 //     engine lock.
-//  2. `ExportMediaFrame` answers true for a saved picture and for a frame passed over on purpose;
-//     false for sound, frames that do not decode and frames that become no picture. A picture
-//     that cannot be saved raises event 9.
+//  2. `ExportMediaFrame` answers true for a saved picture only. Sound, metadata and every frame
+//     that becomes no picture by the rate limit (passed over, or decoded only so that a later
+//     one can be) are left out; a picture due that does not decode answers false, and the next
+//     frame that decodes is saved in its place. A picture that cannot be saved raises event 9.
 //  3. Nothing is kept back: a picture is in its file when the call that saved it returns, and a
-//     file that could not be written whole is removed. `PicturesInFiles` keeps the base answer.
+//     file that could not be written whole is removed. `FramesInFiles` keeps the base answer.
 #pragma once
 
 #include "media/codecs/LimitadorTaxaQuadros.h"

@@ -98,7 +98,9 @@ private:
             inner_->SetEncryption(Active, Key);
         }
         std::uint8_t Finish() override { return inner_->Finish(); }
-        std::optional<TDateTime> PicturesInFiles() const override { return inner_->PicturesInFiles(); }
+        std::optional<TDateTime> FramesInFiles(TMediaKind Kind) const override {
+            return inner_->FramesInFiles(Kind);
+        }
 
     private:
         bool Pass(const TMediaFrame& Frame, const TMediaVaultStoredBlock* Block, std::int32_t& Bytes) {
@@ -112,10 +114,10 @@ private:
             inner_->UserWatermark = UserWatermark;
             inner_->ExportWatermark = ExportWatermark;
             inner_->FiltersEngine().SetSettings(FiltersEngine().Settings());
-            const bool written = Block ? inner_->ExportPreparedMediaFrame(Frame, *Block, Bytes)
-                                       : inner_->ExportMediaFrame(Frame, Bytes);
+            const TExportFrameResult result = inner_->Export(Frame, Block, Bytes);
             AddExportedBytes(Bytes);
-            return written;
+            // A frame the real engine leaves out is left out here too.
+            return result == frLeftOut ? LeaveOut() : result == frTaken;
         }
 
         TExportWriteGate& gate_;

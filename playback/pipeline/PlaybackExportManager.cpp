@@ -256,6 +256,12 @@ void TPlaybackExportManager::StopExporting(bool GracefullyEnded) {
         for (const auto& [layer, code] : unfinished)
             ReportLayerError(layer, code);
     }
+    // Pictures lost on the way are told with their number, now that it is final, however the
+    // export ended.
+    for (const TPlaybackExportSynchronizationRecord& record : Records) {
+        if (record.ExportLayer->PicturesNotWritten() > 0)
+            ReportLayerError(record.ExportLayer, ExportErrorPicturesNotWritten);
+    }
     // The end is known before the events of a graceful end, which act on it.
     DecideEnd(GracefullyEnded);
     for (int i = 0; i < Records.Count(); ++i) {

@@ -1251,7 +1251,7 @@ public:
         kept_.clear();
         return 0;
     }
-    std::optional<TDateTime> PicturesInFiles() const override { return inFiles_; }
+    std::optional<TDateTime> FramesInFiles(TMediaKind) const override { return inFiles_; }
     static inline bool Fail = false;
     static inline bool Lose = false;
 
@@ -1296,6 +1296,102 @@ TEST_F(PlaybackExportManagerTest, TheCountIsWhatTheFilesHoldAlsoAfterAFailedWrit
         EXPECT_EQ(Manager.ExportedFrameCount(), C.Count);
         EXPECT_EQ(Manager.GetExportEnd(), C.End);
         EXPECT_EQ(Errors.size(), C.Fail || C.Lose ? 1u : 0u);
+    }
+    TPlaybackExportingEngineFactory::RegisterEngine(efMP4, Previous);
+}
+
+// An engine that answers for each frame as the test scripts it by the frame's number (its bytes
+// say "<camera>#<n>|"), and whose files hold what it took, of each kind, only once they are
+// complete: Lost pictures it cannot write, LeftOut those it leaves out on purpose, SoundLeftOut
+// leaves out every sound frame; it takes the others.
+class TScriptedEngine : public TPlaybackExportingEngine {
+public:
+    using TPlaybackExportingEngine::TPlaybackExportingEngine;
+    bool ExportMediaFrame(const TMediaFrame& Frame, std::int32_t& ExportedBytes) override {
+        const QByteArray Bytes(reinterpret_cast<const char*>(Frame.Data), Frame.Len);
+        const int Number =
+            Bytes.mid(Bytes.indexOf('#') + 1, Bytes.indexOf('|') - Bytes.indexOf('#') - 1).toInt();
+        if (Frame.MediaKind == mkAudio && SoundLeftOut)
+            return LeaveOut();
+        if (Frame.MediaKind == mkVideo && std::find(Lost.begin(), Lost.end(), Number) != Lost.end())
+            return false;
+        if (Frame.MediaKind == mkVideo && std::find(LeftOut.begin(), LeftOut.end(), Number) != LeftOut.end())
+            return LeaveOut();
+        taken_[Frame.MediaKind] = Frame.Timestamp;
+        ExportedBytes = Frame.Len;
+        AddExportedBytes(Frame.Len);
+        return true;
+    }
+    std::uint8_t Finish() override {
+        inFiles_ = taken_;
+        return 0;
+    }
+    std::optional<TDateTime> FramesInFiles(TMediaKind Kind) const override {
+        const auto held = inFiles_.find(Kind);
+        return held == inFiles_.end() ? 0 : held->second;
+    }
+    static inline std::vector<int> Lost;
+    static inline std::vector<int> LeftOut;
+    static inline bool SoundLeftOut = false;
+
+private:
+    std::map<TMediaKind, TDateTime> taken_;
+    std::map<TMediaKind, TDateTime> inFiles_;
+};
+
+// Only the pictures an engine took count as exported, and the end says what became of the rest:
+// pictures left out on purpose and sound the format leaves out take nothing away from a complete
+// export; pictures that could not be written are told with their number, once the export
+// stopped, and the export is no success. Sound that goes on after the last picture is complete
+// once the files hold it.
+TEST_F(PlaybackExportManagerTest, PicturesNotWrittenAreToldWithTheirNumberAndLeftOutOnesAreNoLoss) {
+    auto Previous = TPlaybackExportingEngineFactory::RegisterEngine(
+        efMP4, [](const TPlaybackExportConfigData& C, const QString& D, std::int32_t N) {
+            return std::make_unique<TScriptedEngine>(C, D, N);
+        });
+    struct TCase {
+        const char* Name;
+        std::vector<int> Lost;
+        std::vector<int> LeftOut;
+        bool SoundLeftOut;
+        std::int64_t Count;
+        TPlaybackExportEnd End;
+    };
+    const TCase Cases[] = {
+        {"every picture and the sound after them", {}, {}, false, 20, eeComplete},
+        {"pictures and sound left out", {}, {3, 4, 19}, true, 17, eeComplete},
+        {"three pictures lost, the last one among them", {5, 6, 19}, {3}, false, 16, eeFailed},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Manager.ClearExportingLayers();
+        Cameras.clear();
+        Errors.clear();
+        TScriptedEngine::Lost = C.Lost;
+        TScriptedEngine::LeftOut = C.LeftOut;
+        TScriptedEngine::SoundLeftOut = C.SoundLeftOut;
+        // Twenty pictures to 10:30:01.900, and sound to 10:30:02.400.
+        auto& Video =
+            AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 20, 100, 5), QString("c") + C.Name);
+        auto& Audio =
+            AddCamera("", "C", mkAudio, TestFrames("a", At(30, 0), 25, 100, 1), QString("c") + C.Name);
+        Audio.Layer->MasterLayer = Video.Layer.get();
+        Attach();
+        TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+        Config.MediaFormat = efMP4;
+        Export(Config);
+        EXPECT_EQ(Manager.TotalFrameCount(), 20);
+        EXPECT_EQ(Manager.ExportedFrameCount(), C.Count);
+        EXPECT_EQ(Manager.GetExportEnd(), C.End);
+        EXPECT_EQ(Video.Layer->PicturesNotWritten(), std::int64_t(C.Lost.size()));
+        if (C.Lost.empty()) {
+            EXPECT_TRUE(Errors.empty());
+            EXPECT_FALSE(Ended.isEmpty());
+        } else {
+            ASSERT_EQ(Errors.size(), 1u);
+            EXPECT_EQ(Errors[0], std::make_pair(static_cast<TPlaybackExportingLayer*>(Video.Layer.get()),
+                                                ExportErrorPicturesNotWritten));
+        }
     }
     TPlaybackExportingEngineFactory::RegisterEngine(efMP4, Previous);
 }

@@ -469,7 +469,10 @@ void TMediaPlayerExportingControl::HandleOnExportError(TPlaybackExportingLayer* 
     const bool writing = Code == ExportEventAVIFailure || Code == ExportEventNativeWriteFailure ||
                          Code == ExportEventMP4WriteFailure || Code == ExportEventJPEGWriteFailure;
     const QString folder = Layer != nullptr ? Layer->GetMediaDir(Layer->MediaNum()) : QString();
-    if (writing && !folder.isEmpty()) {
+    if (Code == ExportErrorPicturesNotWritten && Layer != nullptr) {
+        message =
+            Format(GetLocalizedText(QStringLiteral("IDS_111040")), {camera, Layer->PicturesNotWritten()});
+    } else if (writing && !folder.isEmpty()) {
         // The folder the person chose holds the period folder.
         const QString chosen = QFileInfo(QDir::cleanPath(exportManager_->GetExportRoot())).path();
         message = ExportErrorMessage(Code, camera, DiagnoseWriteFailure(chosen, folder));

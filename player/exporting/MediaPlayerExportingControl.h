@@ -60,8 +60,9 @@
 //       errors and where the folder is.
 //     When the window goes (StopExporting(false), a confirmed close) the folder is marked without
 //     that box.
-//     Every export error (codes 1 to 9) keeps the export from being complete, and each is shown
-//     once, in that one box at its end, whether it stopped the export or the export went on.
+//     Every export error (codes 1 to 9, and 10 for pictures of a camera that could not be
+//     written, with their number) keeps the export from being complete, and each is shown once,
+//     in that one box at its end, whether it stopped the export or the export went on.
 #pragma once
 
 #include "foundation/util/Delegate.h"

@@ -19,6 +19,7 @@
 #include "player/exporting/MediaPlayerExportInformationForm.h"
 #include "player/exporting/MediaPlayerExportProgress.h"
 #include "player/exportpanel/AVICompressorChoiceForm.h"
+#include "player/exportpanel/MediaPlayerExportAVIOptions.h"
 #include "player/exportpanel/MediaPlayerExportMP4Options.h"
 #include "player/exportpanel/MediaPlayerExportOptionsDialog.h"
 #include "player/exportpanel/ModalTestSupport.h"
@@ -155,26 +156,47 @@ protected:
 
     void SetUp() override {
         ASSERT_EQ(stream_->size(), std::size_t(kFrames));
-        std::vector<TExportTestFrame> frames;
-        for (int i = 0; i < kFrames; ++i)
-            frames.push_back({IncMilliSecond(T0, std::int64_t(i) * 40), (*stream_)[std::size_t(i)].FrameType,
-                              (*stream_)[std::size_t(i)].Data});
-        for (const QString& name : {QStringLiteral("Cam1"), QStringLiteral("Cam2")}) {
-            TMediaPlayerPlaybackLocalCameraData camera;
-            camera.Name = name;
-            camera.ServerID = QStringLiteral("S1");
-            camera.Path = source_.filePath(name);
-            ASSERT_TRUE(WriteTestVault(camera.Path, mkVideo, frames));
-            objects_.Cameras.append(camera);
-        }
-        objects_.Cameras[0].PrivacyMask.Mask = kMask;
-        objects_.Cameras[0].PrivacyMask.MaskType = pmOpaque;
-        objects_.Cameras[0].Filters.Filters.Grayscale = true;
+        AddCameras();
         QFile player(player_.filePath(QStringLiteral("Player.exe")));
         ASSERT_TRUE(player.open(QIODevice::WriteOnly));
         player.write(QByteArray(1000, 'P'));
         player.close();
         StartWindowTimers();
+    }
+
+    // The recorded pictures, 40 ms apart from T0.
+    static std::vector<TExportTestFrame> Recorded() {
+        std::vector<TExportTestFrame> frames;
+        for (int i = 0; i < kFrames; ++i)
+            frames.push_back({IncMilliSecond(T0, std::int64_t(i) * 40), (*stream_)[std::size_t(i)].FrameType,
+                              (*stream_)[std::size_t(i)].Data});
+        return frames;
+    }
+
+    // A camera of server S1 recorded in the source folder: its pictures, and its sound if any.
+    void AddCamera(const QString& Name, const std::vector<TExportTestFrame>& Pictures,
+                   const std::vector<TExportTestFrame>& Sound = {}) {
+        TMediaPlayerPlaybackLocalCameraData camera;
+        camera.Name = Name;
+        camera.ServerID = QStringLiteral("S1");
+        camera.Path = source_.filePath(Name);
+        ASSERT_TRUE(QDir().mkpath(camera.Path));
+        if (!Pictures.empty()) {
+            ASSERT_TRUE(WriteTestVault(camera.Path, mkVideo, Pictures));
+        }
+        if (!Sound.empty()) {
+            ASSERT_TRUE(WriteTestVault(camera.Path, mkAudio, Sound));
+        }
+        objects_.Cameras.append(camera);
+    }
+
+    // Cam1, with a privacy mask and a filter in its record, and Cam2.
+    virtual void AddCameras() {
+        for (const QString& name : {QStringLiteral("Cam1"), QStringLiteral("Cam2")})
+            AddCamera(name, Recorded());
+        objects_.Cameras[0].PrivacyMask.Mask = kMask;
+        objects_.Cameras[0].PrivacyMask.MaskType = pmOpaque;
+        objects_.Cameras[0].Filters.Filters.Grayscale = true;
     }
 
     template <typename F>
@@ -210,7 +232,7 @@ protected:
         EXPECT_NE(handler, nullptr);
         TF_MediaPlayerToolPanelExport& panel = handler->GetPanel();
         EXPECT_TRUE(Until([&] {
-            return panel.CameraCount() == 2 &&
+            return panel.CameraCount() == objects_.Cameras.size() &&
                    DateTimeToMilliseconds(panel.GetInitialTime()) == DateTimeToMilliseconds(T0);
         }));
         return panel;
@@ -741,4 +763,186 @@ TEST_F(ExportToolEndToEndTest, AnExportStoppedBeforeItsFirstPictureIsMarkedIncom
     EXPECT_TRUE(line.startsWith(QStringLiteral("0 Frames exportadas.")) &&
                 line.endsWith(QStringLiteral("Exportação interrompida")))
         << line.toStdString();
+}
+
+namespace {
+
+// 20 ms blocks of G.711 sound from T0 to LastMs after it.
+std::vector<TExportTestFrame> SoundTo(std::int64_t LastMs) {
+    std::vector<TExportTestFrame> blocks;
+    for (std::int64_t ms = 0; ms <= LastMs; ms += 20)
+        blocks.push_back({IncMilliSecond(T0, ms), 101, QByteArray(160, char(0x55 + ms % 7))});
+    return blocks;
+}
+
+// Cameras recorded with sound beside their pictures (the last at 12:00:02.960): one whose sound
+// ends after them, one before, one with them, and one of sound only.
+class ExportToolSoundTest : public ExportToolEndToEndTest {
+protected:
+    struct TSoundCamera {
+        QString Name;
+        bool Pictures;
+        std::int64_t LastSoundMs;
+        std::size_t Blocks() const { return std::size_t(LastSoundMs / 20 + 1); }
+    };
+    static inline const TSoundCamera kSoundCameras[] = {{QStringLiteral("Depois"), true, 2980},
+                                                        {QStringLiteral("Antes"), true, 2900},
+                                                        {QStringLiteral("Junto"), true, 2960},
+                                                        {QStringLiteral("Som"), false, 2980}};
+
+    void AddCameras() override {
+        for (const TSoundCamera& camera : kSoundCameras)
+            AddCamera(camera.Name, camera.Pictures ? Recorded() : std::vector<TExportTestFrame>{},
+                      SoundTo(camera.LastSoundMs));
+    }
+};
+
+} // namespace
+
+// Cameras with sound exported through the panel in every format end complete, the success
+// question asked, whether their sound ends after, before or with their pictures, and for a camera
+// of sound only; each file holds every picture and, where the format carries sound, every block
+// of it. Sound that an AVI is told not to write takes nothing from a complete export.
+TEST_F(ExportToolSoundTest, EveryFormatEndsCompleteWithEachCamerasSound) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    panel.SetFinalTime(IncMilliSecond(T0, 3000));
+    struct TFormat {
+        const char* Name;
+        QString Format;
+        bool Transcode;
+        bool Sound; // false: "Habilitar exportação de áudio" unticked
+    };
+    const TFormat formats[] = {
+        {"Nativo", QStringLiteral("Nativo"), false, true},
+        {"MP4 as recorded", QStringLiteral("MP4"), false, true},
+        {"MP4 re-encoded", QStringLiteral("MP4"), true, true},
+        {"AVI", QStringLiteral("AVI"), false, true},
+        {"AVI without its sound", QStringLiteral("AVI"), false, false},
+        {"JPEG", QStringLiteral("JPEG"), false, false},
+    };
+    bool first = true;
+    for (const TFormat& format : formats) {
+        SCOPED_TRACE(format.Name);
+        errors_.clear();
+        questions_.clear();
+        QDir(target_.path()).removeRecursively();
+        QDir().mkpath(target_.path());
+        Export(panel, format.Format, first ? QList<int>{0, 1, 2, 3} : QList<int>{}, [&](QWidget* Modal) {
+            if (auto* mp4 = dynamic_cast<TF_MediaPlayerExportMP4Options*>(Modal))
+                mp4->chkTranscoding->setChecked(format.Transcode);
+            if (auto* avi = dynamic_cast<TF_MediaPlayerExportAVIOptions*>(Modal))
+                avi->chkAudioEnable->setChecked(format.Sound);
+            AcceptOptions(Modal);
+        });
+        first = false;
+        EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+        EXPECT_EQ(questions_, QStringList{kSuccess});
+        EXPECT_EQ(panel.Progress().StatusLabel()->text(), QStringLiteral("Exportação concluída"));
+        for (const TSoundCamera& camera : kSoundCameras) {
+            SCOPED_TRACE(camera.Name.toStdString());
+            const QString folder = PeriodRoot(panel) + QStringLiteral("S1_") + camera.Name;
+            const std::size_t pictures = camera.Pictures ? kFrames : 0;
+            if (format.Format == QStringLiteral("Nativo")) {
+                EXPECT_EQ(ReadTestVault(folder, mkVideo).size(), pictures);
+                EXPECT_EQ(ReadTestVault(folder, mkAudio).size(), camera.Blocks());
+                continue;
+            }
+            if (format.Format == QStringLiteral("JPEG")) {
+                EXPECT_EQ(std::size_t(QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files).size()),
+                          pictures);
+                continue;
+            }
+            const QString file =
+                folder + (format.Format == QStringLiteral("MP4") ? QStringLiteral("/Video_1.mp4")
+                                                                 : QStringLiteral("/Video_1.avi"));
+            EXPECT_EQ(ReadVideo(file).Numbers.size(), pictures);
+            // Decoded, 160 samples a block, the last block included.
+            const std::size_t samples = std::size_t(ReadAudio(file).Samples.size() / 2);
+            if (format.Sound)
+                EXPECT_GE(samples, camera.Blocks() * 160 - 160);
+            else
+                EXPECT_EQ(samples, 0u);
+        }
+    }
+}
+
+namespace {
+
+// Cam1's second group of pictures (25 to 49) overwritten in its recordings, their certificate
+// valid: nothing can be decoded or read of them. Cam2 is whole.
+class ExportToolDamagedTest : public ExportToolEndToEndTest {
+protected:
+    void AddCameras() override {
+        std::vector<TExportTestFrame> damaged = Recorded();
+        for (int i = 25; i < 50; ++i)
+            damaged[std::size_t(i)].Bytes = QByteArray(damaged[std::size_t(i)].Bytes.size(), 'x');
+        AddCamera(QStringLiteral("Cam1"), damaged);
+        AddCamera(QStringLiteral("Cam2"), Recorded());
+    }
+};
+
+} // namespace
+
+// Pictures that cannot be written are never counted as exported: in JPEG, MP4 (as recorded and
+// re-encoded) and AVI the export ends by itself, but the one box names the camera and the 25
+// pictures it could not write and why, the folder is marked incomplete, and the line counts the
+// pictures the files hold. A native export keeps the recorded bytes as they are, all of them.
+TEST_F(ExportToolDamagedTest, PicturesThatCannotBeWrittenAreToldAndNotCounted) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    const QString period =
+        TPlaybackExportManager::PeriodFolderName(panel.GetInitialTime(), panel.GetFinalTime());
+    struct TFormat {
+        const char* Name;
+        QString Format;
+        bool Transcode;
+        QString Extension;
+    };
+    const TFormat formats[] = {
+        {"JPEG", QStringLiteral("JPEG"), false, QStringLiteral("jpg")},
+        {"MP4 as recorded", QStringLiteral("MP4"), false, QStringLiteral("mp4")},
+        {"MP4 re-encoded", QStringLiteral("MP4"), true, QStringLiteral("mp4")},
+        {"AVI", QStringLiteral("AVI"), false, QStringLiteral("avi")},
+        {"Nativo", QStringLiteral("Nativo"), false, QString()},
+    };
+    bool first = true;
+    for (const TFormat& format : formats) {
+        SCOPED_TRACE(format.Name);
+        errors_.clear();
+        questions_.clear();
+        QDir(target_.path()).removeRecursively();
+        QDir().mkpath(target_.path());
+        Export(panel, format.Format, first ? QList<int>{0, 1} : QList<int>{}, [&](QWidget* Modal) {
+            if (auto* mp4 = dynamic_cast<TF_MediaPlayerExportMP4Options*>(Modal))
+                mp4->chkTranscoding->setChecked(format.Transcode);
+            AcceptOptions(Modal);
+        });
+        first = false;
+        if (format.Extension.isEmpty()) {
+            EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+            EXPECT_EQ(questions_, QStringList{kSuccess});
+            EXPECT_EQ(ReadTestVault(PeriodRoot(panel) + QStringLiteral("S1_Cam1"), mkVideo).size(),
+                      std::size_t(kFrames));
+            continue;
+        }
+        const QString marked = target_.path() + u'/' + period + QStringLiteral(" (exportação incompleta)");
+        EXPECT_TRUE(questions_.isEmpty());
+        EXPECT_EQ(
+            errors_.join(u'|').toStdString(),
+            QStringLiteral("Erro ao exportar a câmera Cam1: não foi possível gravar 25 das imagens do "
+                           "período, que estão danificadas ou incompletas na gravação\n\nA exportação "
+                           "não foi concluída. Os arquivos que ela já havia gravado estão incompletos e "
+                           "ficaram na pasta \"%1\".")
+                .arg(marked)
+                .toStdString());
+        std::size_t held = 0;
+        for (const QString& camera : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")}) {
+            const QString folder = marked + QStringLiteral("/Media 1/") + camera;
+            held += format.Extension == QStringLiteral("jpg")
+                        ? std::size_t(QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files).size())
+                        : ReadVideo(folder + QStringLiteral("/Video_1.") + format.Extension).Numbers.size();
+        }
+        EXPECT_EQ(held, std::size_t(2 * kFrames - 25));
+        EXPECT_EQ(panel.Progress().StatusLabel()->text(),
+                  QStringLiteral("125 Frames exportadas. Total: 150. Exportação interrompida"));
+    }
 }
