@@ -7,13 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Pictures this far apart or more are not decoded in between.
-constexpr std::int64_t DecodeBetweenLimit = 10000;
-
-} // namespace
-
 TPlaybackExportingEngineJPEG::TPlaybackExportingEngineJPEG(const TPlaybackExportConfigData& AConfig,
                                                            const QString& AMediaDir, std::int32_t AMediaNum)
     : TPlaybackExportingEngine(AConfig, AMediaDir, AMediaNum),

@@ -31,6 +31,9 @@
 
 class TPlaybackExportingEngineJPEG : public TPlaybackExportingEngine {
 public:
+    // Pictures this many milliseconds apart or more are not decoded in between.
+    static constexpr std::int64_t DecodeBetweenLimit = 10000;
+
     TPlaybackExportingEngineJPEG(const TPlaybackExportConfigData& AConfig, const QString& AMediaDir,
                                  std::int32_t AMediaNum);
     ~TPlaybackExportingEngineJPEG() override;

@@ -139,6 +139,7 @@ void TPlaybackExportManager::StartExporting(TPlaybackExportConfigData& AConfig, 
     endedByItself_ = false;
     end_ = eeNone;
     heldUntil_ = 0;
+    pictureCounts_.clear();
     // Every engine of the first part exists before any camera asks for a frame.
     for (int i = 0; i < Records.Count(); ++i) {
         TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
@@ -336,6 +337,10 @@ void TPlaybackExportManager::FrameLocated(TPlaybackExportingLayer* Layer, TPlayb
         Schedule();
         return;
     }
+    if (record.ExportState == esCountingPictures) {
+        AskForPictures(Layer, pictureCounts_.at(Layer).FrameFound(Metadata));
+        return;
+    }
     if (record.ExportState == esRequestingStartFrame) {
         record.StartFrame = Metadata;
         record.ExportState = esRequestingEndFrame;
@@ -353,13 +358,10 @@ void TPlaybackExportManager::FrameLocated(TPlaybackExportingLayer* Layer, TPlayb
     const bool inside = first >= DateTimeToMilliseconds(Config.InitialTime) &&
                         first <= DateTimeToMilliseconds(Config.FinalTime);
     if (span >= 0 && record.StartFrame.FrameNum >= 0 && inside) {
-        record.ExportState = esExporting;
         record.Located = true;
-        if (record.Pictures)
-            TotalFrames += span + 1;
         Records.SetItem(index, record);
         Layer->CountFramesOf(record.StartFrame.FrameNum, record.EndFrame.FrameNum);
-        Schedule();
+        BeginExporting(index);
         return;
     }
     // Nothing of the camera lies inside the period: it holds all there is.
@@ -368,6 +370,48 @@ void TPlaybackExportManager::FrameLocated(TPlaybackExportingLayer* Layer, TPlayb
     Records.SetItem(index, record);
     Schedule();
     CheckAllEnded();
+}
+
+void TPlaybackExportManager::BeginExporting(int Index) {
+    TPlaybackExportSynchronizationRecord record = Records.GetItem(Index);
+    TPlaybackExportingLayer* layer = record.ExportLayer;
+    if (record.Pictures && Config.MediaFormat == efJPEG) {
+        TJPEGPicturesOfPeriod count(Config.JPEGOptions.FrameRateLimit);
+        if (!count.KeepsEvery()) {
+            record.ExportState = esCountingPictures;
+            Records.SetItem(Index, record);
+            const TJPEGPicturesOfPeriod::TQuestion first =
+                count.Start(record.StartFrame, record.EndFrame.FrameNum);
+            pictureCounts_.insert_or_assign(layer, count);
+            AskForPictures(layer, first);
+            return;
+        }
+    }
+    record.ExportState = esExporting;
+    if (record.Pictures)
+        TotalFrames += record.EndFrame.FrameNum - record.StartFrame.FrameNum + 1;
+    Records.SetItem(Index, record);
+    Schedule();
+}
+
+void TPlaybackExportManager::AskForPictures(TPlaybackExportingLayer* Layer,
+                                            const TJPEGPicturesOfPeriod::TQuestion& Question) {
+    switch (Question.Kind) {
+    case TJPEGPicturesOfPeriod::TQuestion::qkFrameAt:
+        Layer->RequestLocate(Question.Time);
+        return;
+    case TJPEGPicturesOfPeriod::TQuestion::qkKeyFrameFrom:
+        Layer->RequestNextKeyFrame(Question.Index);
+        return;
+    case TJPEGPicturesOfPeriod::TQuestion::qkNone:
+        break;
+    }
+    const int index = Records.IndexOf(Layer);
+    TPlaybackExportSynchronizationRecord record = Records.GetItem(index);
+    record.ExportState = esExporting;
+    TotalFrames += pictureCounts_.at(Layer).Count();
+    Records.SetItem(index, record);
+    Schedule();
 }
 
 void TPlaybackExportManager::FrameArrived(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode,
@@ -435,6 +479,11 @@ void TPlaybackExportManager::KeyFrameLocated(TPlaybackExportingLayer* Layer, TPl
     if (!Exporting || index < 0)
         return;
     TPlaybackExportSynchronizationRecord record = Records.GetItem(index);
+    if (record.ExportState == esCountingPictures) {
+        AskForPictures(Layer, pictureCounts_.at(Layer).KeyFrameFound(
+                                  ClassifyPlaybackErrorCode(ErrorCode) == 0 ? Index : std::int64_t{-1}));
+        return;
+    }
     if (record.ExportState != esExporting || record.ReceivedFrame)
         return;
     if (ClassifyPlaybackErrorCode(ErrorCode) != 0 || Index < 0 || Index > record.EndFrame.FrameNum) {

@@ -46,9 +46,12 @@
 //     layers" while exporting. StartExporting passes on what a layer raises (Exception "Export
 //     scheduler not created").
 //  8. Frame counts are 64-bit; the 32-bit getters clamp them. They count pictures: the total is
-//     the video frames the period holds over every camera, the count those an engine took while
-//     the export runs and, once it has stopped, those its files hold (audio and metadata frames
-//     are written along with them, uncounted).
+//     the pictures the export is to write over every camera, the count those an engine took
+//     while the export runs and, once it has stopped, those its files hold (audio and metadata
+//     frames are written along with them, uncounted). The pictures to write are the video frames
+//     of the period; in a JPEG export with a rate limit, those the limit keeps of them, counted
+//     from the recordings' timestamps before the camera's first frame is read
+//     (TJPEGPicturesOfPeriod).
 //  9. Attached layers are not owned; each must stay alive while attached.
 // 10. How an export ended is decided once, when it stops (GetExportEnd), from what each camera's
 //     files hold once they are complete, never from what was asked or read: complete when every
@@ -68,11 +71,13 @@
 //     when those events fire.
 #pragma once
 
+#include "playback/export/JPEGPicturesOfPeriod.h"
 #include "playback/pipeline/PlaybackExportingLayer.h"
 #include "playback/pipeline/PlaybackRequests.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 enum TPlaybackExportState : std::uint8_t {
@@ -84,6 +89,9 @@ enum TPlaybackExportState : std::uint8_t {
     // The camera's own reading of the export's period is opening (TPlaybackExportingLayer
     // contract 8); locating follows.
     esOpeningReading = 5,
+    // The pictures a JPEG export's rate limit keeps of the camera's period are being counted
+    // (contract 8); exporting follows.
+    esCountingPictures = 6,
 };
 
 // The manager's bookkeeping for one layer.
@@ -205,6 +213,12 @@ private:
     void DecideEnd(bool GracefullyEnded);
     // Locates the first frame of a layer with RecordCount records, or ends its export without any.
     void BeginLocating(int Index, std::int32_t RecordCount);
+    // The camera of record Index is located: counts the pictures it is to write, and exports it
+    // once they are known.
+    void BeginExporting(int Index);
+    // Asks Layer's recordings Question for the count of its pictures, or, the count being
+    // complete, adds it to the total and lets the camera export.
+    void AskForPictures(TPlaybackExportingLayer* Layer, const TJPEGPicturesOfPeriod::TQuestion& Question);
     void Schedule();
     // Starts the next part when the size limit is reached and every frame asked for is written.
     void SplitMedia();
@@ -248,4 +262,6 @@ private:
     bool endedByItself_ = false;
     TPlaybackExportEnd end_ = eeNone;
     TDateTime heldUntil_ = 0;
+    // The count of the pictures each camera of a JPEG export with a rate limit is to write.
+    std::map<TPlaybackExportingLayer*, TJPEGPicturesOfPeriod> pictureCounts_;
 };

@@ -1396,4 +1396,56 @@ TEST_F(PlaybackExportManagerTest, PicturesNotWrittenAreToldWithTheirNumberAndLef
     TPlaybackExportingEngineFactory::RegisterEngine(efMP4, Previous);
 }
 
+// A JPEG export with a rate limit names as its total the pictures the limit keeps of each camera's
+// period, judged by the recordings' own times, before the first picture is written: a gap keeps
+// none, and with intervals of ten seconds or more each picture waits for a key frame.
+TEST_F(PlaybackExportManagerTest, AJPEGExportsTotalIsThePicturesItsRateLimitKeeps) {
+    auto Previous = TPlaybackExportingEngineFactory::RegisterEngine(
+        efJPEG, [](const TPlaybackExportConfigData& C, const QString& D, std::int32_t N) {
+            return std::make_unique<TRecordingEngine>(C, D, N);
+        });
+    // Ten seconds at ten frames a second, then after a pause of 30 s ten more seconds.
+    std::vector<TExportTestFrame> Paused = TestFrames("P", At(30, 0), 100, 100, 10);
+    const std::vector<TExportTestFrame> Resumed = TestFrames("R", At(30, 40), 100, 100, 10);
+    Paused.insert(Paused.end(), Resumed.begin(), Resumed.end());
+    struct TCase {
+        const char* Name;
+        std::int32_t Rate;
+        TFrameRateMetric Metric;
+        std::vector<TExportTestFrame> Frames;
+        std::int64_t Total;
+    };
+    const TCase Cases[] = {
+        {"2 a second", 2, frmSecond, TestFrames("C", At(30, 0), 100, 100, 10), 20},
+        {"2 a second over a pause", 2, frmSecond, Paused, 40},
+        // Due at 0, 15 (key frame at 20 s), 30 and 45 s (key frame at 50 s).
+        {"4 a minute", 4, frmMinute, TestFrames("K", At(30, 0), 60, 1000, 10), 4},
+        {"30 a second: every picture", 30, frmSecond, TestFrames("E", At(30, 0), 50, 100, 10), 50},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Manager.ClearExportingLayers();
+        Cameras.clear();
+        AddCamera("", "C", mkVideo, C.Frames, QString("j") + C.Name);
+        Attach();
+        TPlaybackExportConfigData Config = Period(At(30, 0), At(32, 0));
+        Config.MediaFormat = efJPEG;
+        Config.JPEGOptions.FrameRateLimit.LimitFrameRate = true;
+        Config.JPEGOptions.FrameRateLimit.FrameRate = C.Rate;
+        Config.JPEGOptions.FrameRateLimit.FrameRateMetric = C.Metric;
+        // The total is known when the first picture is counted.
+        std::int64_t TotalAtFirst = -1;
+        Manager.OnExportProgress = [&](TPlaybackExportManager*) {
+            if (TotalAtFirst < 0)
+                TotalAtFirst = Manager.TotalFrameCount();
+        };
+        Export(Config);
+        Manager.OnExportProgress = nullptr;
+        EXPECT_EQ(TotalAtFirst, C.Total);
+        EXPECT_EQ(Manager.TotalFrameCount(), C.Total);
+        EXPECT_TRUE(Errors.empty());
+    }
+    TPlaybackExportingEngineFactory::RegisterEngine(efJPEG, Previous);
+}
+
 } // namespace

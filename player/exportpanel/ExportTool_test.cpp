@@ -20,6 +20,7 @@
 #include "player/exporting/MediaPlayerExportProgress.h"
 #include "player/exportpanel/AVICompressorChoiceForm.h"
 #include "player/exportpanel/MediaPlayerExportAVIOptions.h"
+#include "player/exportpanel/MediaPlayerExportJPEGOptions.h"
 #include "player/exportpanel/MediaPlayerExportMP4Options.h"
 #include "player/exportpanel/MediaPlayerExportOptionsDialog.h"
 #include "player/exportpanel/ModalTestSupport.h"
@@ -945,4 +946,51 @@ TEST_F(ExportToolDamagedTest, PicturesThatCannotBeWrittenAreToldAndNotCounted) {
         EXPECT_EQ(panel.Progress().StatusLabel()->text(),
                   QStringLiteral("125 Frames exportadas. Total: 150. Exportação interrompida"));
     }
+}
+
+// A JPEG export limited to two pictures a second and stopped midway counts the pictures its files
+// hold against the pictures the limit keeps of the period: each camera keeps six of its 75
+// frames, and had written the three before the stop.
+TEST_F(ExportToolEndToEndTest, AStoppedJPEGExportCountsItsPicturesAgainstThoseItsLimitKeeps) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    TPlaybackExportManager& manager = control_->ExportManager();
+    // Each camera's writes of the frames from 12:00:01.200 on wait at the gate.
+    TExportWriteGate gate(efJPEG, IncMilliSecond(T0, 30 * 40));
+    panel.cbExportFormat->setCurrentIndex(panel.cbExportFormat->findText(QStringLiteral("JPEG")));
+    for (int line : {0, 1})
+        panel.clbCameras->item(line)->setCheckState(Qt::Checked);
+    {
+        TModalAnswerer answerer([](QWidget* Modal) {
+            if (auto* jpeg = ExpectDialog<TF_MediaPlayerExportJPEGOptions>(Modal)) {
+                jpeg->chkFrameRate->setChecked(true);
+                jpeg->speFrameRate->setValue(2);
+                jpeg->cbFrameRateMetric->setCurrentIndex(0);
+                jpeg->btnOK->click();
+            }
+        });
+        panel.btnExport->click();
+    }
+    std::vector<TPlaybackExportingLayer*> layers;
+    for (int i = 0; i < manager.GetExportingLayerCount(); ++i)
+        layers.push_back(manager.GetExportingLayer(i));
+    ASSERT_TRUE(Until([&] {
+        int queued = 0;
+        for (TPlaybackExportingLayer* layer : layers)
+            queued += layer->QueuedFrameCount();
+        return gate.Waiting() == 2 && queued > 0;
+    }));
+    gate.OpenOnceDropped(layers);
+    QTest::mouseClick(panel.btnExport, Qt::LeftButton);
+    ASSERT_TRUE(Until([this] { return !control_->IsExporting(); }));
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+    EXPECT_EQ(panel.Progress().StatusLabel()->text(),
+              QStringLiteral("6 Frames exportadas. Total: 12. Exportação interrompida"));
+    const QStringList folders = QDir(target_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    for (const QString& camera : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")})
+        EXPECT_EQ(QDir(target_.path() + u'/' + folders.first() + QStringLiteral("/Media 1/") + camera)
+                      .entryList({QStringLiteral("*.jpg")}, QDir::Files)
+                      .size(),
+                  3)
+            << camera.toStdString();
 }
