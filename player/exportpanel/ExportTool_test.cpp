@@ -251,6 +251,44 @@ protected:
         EXPECT_TRUE(Until([this] { return !control_->IsExporting(); }));
     }
 
+    // Before the next export of a test: no box seen yet, an empty target folder.
+    void Afresh() {
+        errors_.clear();
+        questions_.clear();
+        QDir(target_.path()).removeRecursively();
+        QDir().mkpath(target_.path());
+    }
+
+    // Answers the export's dialogs as AcceptOptions does, with "Transcodificar vídeo" of the MP4
+    // options and "Habilitar exportação de áudio" of the AVI options set as given.
+    static std::function<void(QWidget*)> AnswerOptions(bool Transcode, bool Sound = true) {
+        return [Transcode, Sound](QWidget* Modal) {
+            if (auto* mp4 = dynamic_cast<TF_MediaPlayerExportMP4Options*>(Modal))
+                mp4->chkTranscoding->setChecked(Transcode);
+            if (auto* avi = dynamic_cast<TF_MediaPlayerExportAVIOptions*>(Modal))
+                avi->chkAudioEnable->setChecked(Sound);
+            AcceptOptions(Modal);
+        };
+    }
+
+    // Presses "Parar exportação" once each of the two cameras holds a write at Gate and frames read
+    // wait behind it, so that the stop lands among frames read and not written; waits for the end.
+    void StopAtGate(TF_MediaPlayerToolPanelExport& Panel, TExportWriteGate& Gate) {
+        TPlaybackExportManager& manager = control_->ExportManager();
+        std::vector<TPlaybackExportingLayer*> layers;
+        for (int i = 0; i < manager.GetExportingLayerCount(); ++i)
+            layers.push_back(manager.GetExportingLayer(i));
+        ASSERT_TRUE(Until([&] {
+            int queued = 0;
+            for (TPlaybackExportingLayer* layer : layers)
+                queued += layer->QueuedFrameCount();
+            return Gate.Waiting() == 2 && queued > 0;
+        }));
+        Gate.OpenOnceDropped(layers);
+        QTest::mouseClick(Panel.btnExport, Qt::LeftButton);
+        ASSERT_TRUE(Until([this] { return !control_->IsExporting(); }));
+    }
+
     QString PeriodRoot(const TF_MediaPlayerToolPanelExport& Panel) const {
         return target_.path() + u'/' +
                TPlaybackExportManager::PeriodFolderName(Panel.GetInitialTime(), Panel.GetFinalTime()) +
@@ -537,7 +575,6 @@ TEST_F(ExportToolEndToEndTest, AStoppedExportSaysWhatItHoldsInEveryFormat) {
     TF_MediaPlayerToolPanelExport& panel = Open();
     const QString asked =
         TPlaybackExportManager::PeriodFolderName(panel.GetInitialTime(), panel.GetFinalTime());
-    TPlaybackExportManager& manager = control_->ExportManager();
     const std::map<QString, TPlaybackExportFormat> formats{{QStringLiteral("Nativo"), efNative},
                                                            {QStringLiteral("MP4"), efMP4},
                                                            {QStringLiteral("AVI"), efAvi},
@@ -560,19 +597,8 @@ TEST_F(ExportToolEndToEndTest, AStoppedExportSaysWhatItHoldsInEveryFormat) {
             TModalAnswerer answerer(&AcceptOptions);
             panel.btnExport->click();
         }
-        std::vector<TPlaybackExportingLayer*> layers;
-        for (int i = 0; i < manager.GetExportingLayerCount(); ++i)
-            layers.push_back(manager.GetExportingLayer(i));
-        ASSERT_TRUE(Until([&] {
-            int queued = 0;
-            for (TPlaybackExportingLayer* layer : layers)
-                queued += layer->QueuedFrameCount();
-            return gate.Waiting() == 2 && queued > 0;
-        }));
         // The person presses the button again.
-        gate.OpenOnceDropped(layers);
-        QTest::mouseClick(panel.btnExport, Qt::LeftButton);
-        ASSERT_TRUE(Until([this] { return !control_->IsExporting(); }));
+        StopAtGate(panel, gate);
         EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
 
         // Named after what it holds: each camera's pictures 0 to 30, the 32nd due at 12:00:01.240.
@@ -824,17 +850,9 @@ TEST_F(ExportToolSoundTest, EveryFormatEndsCompleteWithEachCamerasSound) {
     bool first = true;
     for (const TFormat& format : formats) {
         SCOPED_TRACE(format.Name);
-        errors_.clear();
-        questions_.clear();
-        QDir(target_.path()).removeRecursively();
-        QDir().mkpath(target_.path());
-        Export(panel, format.Format, first ? QList<int>{0, 1, 2, 3} : QList<int>{}, [&](QWidget* Modal) {
-            if (auto* mp4 = dynamic_cast<TF_MediaPlayerExportMP4Options*>(Modal))
-                mp4->chkTranscoding->setChecked(format.Transcode);
-            if (auto* avi = dynamic_cast<TF_MediaPlayerExportAVIOptions*>(Modal))
-                avi->chkAudioEnable->setChecked(format.Sound);
-            AcceptOptions(Modal);
-        });
+        Afresh();
+        Export(panel, format.Format, first ? QList<int>{0, 1, 2, 3} : QList<int>{},
+               AnswerOptions(format.Transcode, format.Sound));
         first = false;
         EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
         EXPECT_EQ(questions_, QStringList{kSuccess});
@@ -908,15 +926,9 @@ TEST_F(ExportToolDamagedTest, PicturesThatCannotBeWrittenAreToldAndNotCounted) {
     bool first = true;
     for (const TFormat& format : formats) {
         SCOPED_TRACE(format.Name);
-        errors_.clear();
-        questions_.clear();
-        QDir(target_.path()).removeRecursively();
-        QDir().mkpath(target_.path());
-        Export(panel, format.Format, first ? QList<int>{0, 1} : QList<int>{}, [&](QWidget* Modal) {
-            if (auto* mp4 = dynamic_cast<TF_MediaPlayerExportMP4Options*>(Modal))
-                mp4->chkTranscoding->setChecked(format.Transcode);
-            AcceptOptions(Modal);
-        });
+        Afresh();
+        Export(panel, format.Format, first ? QList<int>{0, 1} : QList<int>{},
+               AnswerOptions(format.Transcode));
         first = false;
         if (format.Extension.isEmpty()) {
             EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
@@ -953,7 +965,6 @@ TEST_F(ExportToolDamagedTest, PicturesThatCannotBeWrittenAreToldAndNotCounted) {
 // frames, and had written the three before the stop.
 TEST_F(ExportToolEndToEndTest, AStoppedJPEGExportCountsItsPicturesAgainstThoseItsLimitKeeps) {
     TF_MediaPlayerToolPanelExport& panel = Open();
-    TPlaybackExportManager& manager = control_->ExportManager();
     // Each camera's writes of the frames from 12:00:01.200 on wait at the gate.
     TExportWriteGate gate(efJPEG, IncMilliSecond(T0, 30 * 40));
     panel.cbExportFormat->setCurrentIndex(panel.cbExportFormat->findText(QStringLiteral("JPEG")));
@@ -970,18 +981,7 @@ TEST_F(ExportToolEndToEndTest, AStoppedJPEGExportCountsItsPicturesAgainstThoseIt
         });
         panel.btnExport->click();
     }
-    std::vector<TPlaybackExportingLayer*> layers;
-    for (int i = 0; i < manager.GetExportingLayerCount(); ++i)
-        layers.push_back(manager.GetExportingLayer(i));
-    ASSERT_TRUE(Until([&] {
-        int queued = 0;
-        for (TPlaybackExportingLayer* layer : layers)
-            queued += layer->QueuedFrameCount();
-        return gate.Waiting() == 2 && queued > 0;
-    }));
-    gate.OpenOnceDropped(layers);
-    QTest::mouseClick(panel.btnExport, Qt::LeftButton);
-    ASSERT_TRUE(Until([this] { return !control_->IsExporting(); }));
+    StopAtGate(panel, gate);
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
     EXPECT_EQ(panel.Progress().StatusLabel()->text(),
               QStringLiteral("6 Frames exportadas. Total: 12. Exportação interrompida"));
