@@ -25,6 +25,11 @@ bool TPlaybackExportingEngine::ExportPreparedMediaFrame(const TMediaFrame& Media
     return ExportMediaFrame(MediaFrame, ExportedBytes);
 }
 
+bool TPlaybackExportingEngine::ExportLeadingFrame(const TMediaFrame& MediaFrame,
+                                                  std::int32_t& ExportedBytes) {
+    return ExportMediaFrame(MediaFrame, ExportedBytes);
+}
+
 std::uint8_t TPlaybackExportingEngine::Finish() {
     return 0;
 }
@@ -42,6 +47,12 @@ TExportFrameResult TPlaybackExportingEngine::Export(const TMediaFrame& MediaFram
     if (taken)
         return frTaken;
     return std::exchange(leftOut_, false) ? frLeftOut : frNotWritten;
+}
+
+TExportFrameResult TPlaybackExportingEngine::ExportLeading(const TMediaFrame& MediaFrame,
+                                                           std::int32_t& ExportedBytes) {
+    leftOut_ = false;
+    return ExportLeadingFrame(MediaFrame, ExportedBytes) ? frTaken : frLeftOut;
 }
 
 bool TPlaybackExportingEngine::LeaveOut() {

@@ -21,14 +21,20 @@
 //     removed as a name, and a camera folder that is itself a link is left alone. An empty camera
 //     folder (the layer gives one when a camera name would leave the export) prepares nothing.
 //  4. The frame handed to `ExportMediaFrame` is read during the call only.
-//  5. What became of a frame (`Export`): true from `ExportMediaFrame` means that the frame is in
-//     the engine's files, or will be once they are complete (`Finish`). A frame it answers false
-//     for was either left out on purpose (`LeaveOut`: a kind of frame the format does not write,
-//     a picture its rate limit or its frame grid does not keep, a frame decoded only to reach the
-//     period's first picture) or could not be written (a picture that does not decode, a frame
-//     its file cannot take); only the latter is lost. So the export counts a picture as exported
-//     only once it is in the files, and tells the pictures it lost apart from those it was not
-//     meant to write.
+//  5. An export reads the frames from the key frame before the period's first frame, which that
+//     frame's picture needs; they come through `ExportLeadingFrame`. The engines that keep the
+//     recorded frames (native, MP4 as recorded) write them, so that the file's first picture can
+//     be shown; those that re-encode (AVI, JPEG, MP4 re-encoded) only decode them, write nothing
+//     for them and answer false without an event, so that their files hold the period's pictures
+//     alone, from its first one on.
+//  6. What became of a frame (`Export`, `ExportLeading`): true from `ExportMediaFrame` means that
+//     the frame is in the engine's files, or will be once they are complete (`Finish`). A frame it
+//     answers false for was either left out on purpose (`LeaveOut`: a kind of frame the format
+//     does not write, a picture its rate limit or its frame grid does not keep; and every leading
+//     frame not written) or could not be written (a picture that does not decode, a frame its
+//     file cannot take); only the latter is lost. So the export counts a picture as exported only
+//     once it is in the files, and tells the pictures it lost apart from those it was not meant
+//     to write.
 #pragma once
 
 #include "media/camera/CameraFiltersEngine.h"
@@ -73,7 +79,7 @@ struct TPlaybackExportData {
     QByteArray Data;
 };
 
-// What became of a frame handed to an engine (contract 5).
+// What became of a frame handed to an engine (contract 6).
 enum TExportFrameResult : std::uint8_t {
     // In the engine's files, or in them once they are complete.
     frTaken,
@@ -96,9 +102,12 @@ public:
     TPlaybackExportingEngine& operator=(const TPlaybackExportingEngine&) = delete;
 
     // Writes one frame through ExportMediaFrame, or ExportPreparedMediaFrame with the frame's
-    // stored block, and says what became of it (contract 5).
+    // stored block, and says what became of it (contract 6).
     TExportFrameResult Export(const TMediaFrame& MediaFrame, const TMediaVaultStoredBlock* Block,
                               std::int32_t& ExportedBytes);
+    // The same for a leading frame, through ExportLeadingFrame: one the engine does not write is
+    // left out (contracts 5 and 6).
+    TExportFrameResult ExportLeading(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes);
     // Writes one frame; ExportedBytes receives the bytes the engine counts for it. The base stores
     // nothing and answers false.
     virtual bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes);
@@ -106,6 +115,9 @@ public:
     // MakeStoredBlock); engines that store no such block write the frame as ExportMediaFrame does.
     virtual bool ExportPreparedMediaFrame(const TMediaFrame& MediaFrame, const TMediaVaultStoredBlock& Block,
                                           std::int32_t& ExportedBytes);
+    // Takes a frame from before the period's first frame (contract 5); true when the files will
+    // hold it. The base writes it as ExportMediaFrame does.
+    virtual bool ExportLeadingFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes);
     // The base stores both for whatever the engine creates later.
     virtual void SetEncryption(bool Active, const QString& Key);
     // Completes what the engine wrote: writes what it still holds back and closes its files. Gives
@@ -140,7 +152,7 @@ public:
     TPlaybackExportingEngineEvent OnEvent;
 
 protected:
-    // Says, inside ExportMediaFrame, that the frame is left out on purpose (contract 5); answers
+    // Says, inside ExportMediaFrame, that the frame is left out on purpose (contract 6); answers
     // false, the engine's answer for it.
     bool LeaveOut();
     // Adds Count to the part's bytes and returns the new total.

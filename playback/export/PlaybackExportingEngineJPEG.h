@@ -18,7 +18,10 @@
 //     that becomes no picture by the rate limit (passed over, or decoded only so that a later
 //     one can be) are left out; a picture due that does not decode answers false, and the next
 //     frame that decodes is saved in its place. A picture that cannot be saved raises event 9.
-//  3. Nothing is kept back: a picture is in its file when the call that saved it returns, and a
+//  3. A frame from before the period (`ExportLeadingFrame`) is only decoded, so that the period's
+//     first picture decodes: it becomes no file and takes no turn of the rate limit (answer false,
+//     no event).
+//  4. Nothing is kept back: a picture is in its file when the call that saved it returns, and a
 //     file that could not be written whole is removed. `FramesInFiles` keeps the base answer.
 #pragma once
 
@@ -39,6 +42,7 @@ public:
     ~TPlaybackExportingEngineJPEG() override;
 
     bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
+    bool ExportLeadingFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
 
     // The file a picture of that time is saved to, before any "-n" for a repeated millisecond.
     QString GetImageFileName(TDateTime Timestamp) const;

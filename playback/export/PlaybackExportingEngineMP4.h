@@ -16,9 +16,12 @@
 //     Event 8: any other failure of the file (no MP4 library, a failed write, sound it cannot
 //     read) or of the encoder (none for the format, or a picture it cannot encode), so that an
 //     export never ends as if it succeeded without its video.
-//  3. `Finish` closes the current file, writing the samples its tracks still hold and its index,
+//  3. A frame from before the period (`ExportLeadingFrame`) is written as recorded when the video
+//     is kept as it is; when it is re-encoded, a picture is only decoded and no frame is written,
+//     so that the file starts with the period's first picture (answer false, no event).
+//  4. `Finish` closes the current file, writing the samples its tracks still hold and its index,
 //     and gives event 8 when that failed; destroying the engine closes it the same way unasked.
-//  4. Frames reach the files later than they are taken: each track holds back its newest
+//  5. Frames reach the files later than they are taken: each track holds back its newest
 //     sample, sound may wait in its encoder, and samples go into the file a block at a time
 //     (MP4Container.h). `FramesInFiles` names, for pictures, the newest one whose sample is in a
 //     written block and, for sound, the newest block whose samples are (TMP4File::PicturesInFiles
@@ -40,6 +43,7 @@ public:
     ~TPlaybackExportingEngineMP4() override;
 
     bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
+    bool ExportLeadingFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
     std::uint8_t Finish() override;
     std::optional<TDateTime> FramesInFiles(TMediaKind Kind) const override;
 

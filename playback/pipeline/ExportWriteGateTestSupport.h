@@ -87,11 +87,14 @@ private:
             inner_->OnEvent = [this](TPlaybackExportingEngine*, std::uint8_t Code) { DoEvent(Code); };
         }
         bool ExportMediaFrame(const TMediaFrame& Frame, std::int32_t& Bytes) override {
-            return Pass(Frame, nullptr, Bytes);
+            return Pass(Frame, nullptr, Bytes, false);
+        }
+        bool ExportLeadingFrame(const TMediaFrame& Frame, std::int32_t& Bytes) override {
+            return Pass(Frame, nullptr, Bytes, true);
         }
         bool ExportPreparedMediaFrame(const TMediaFrame& Frame, const TMediaVaultStoredBlock& Block,
                                       std::int32_t& Bytes) override {
-            return Pass(Frame, &Block, Bytes);
+            return Pass(Frame, &Block, Bytes, false);
         }
         void SetEncryption(bool Active, const QString& Key) override {
             TPlaybackExportingEngine::SetEncryption(Active, Key);
@@ -103,7 +106,8 @@ private:
         }
 
     private:
-        bool Pass(const TMediaFrame& Frame, const TMediaVaultStoredBlock* Block, std::int32_t& Bytes) {
+        bool Pass(const TMediaFrame& Frame, const TMediaVaultStoredBlock* Block, std::int32_t& Bytes,
+                  bool Leading) {
             if (gate_.Enter(Frame.Timestamp)) {
                 DoEvent(gate_.failCode_);
                 return false;
@@ -114,7 +118,8 @@ private:
             inner_->UserWatermark = UserWatermark;
             inner_->ExportWatermark = ExportWatermark;
             inner_->FiltersEngine().SetSettings(FiltersEngine().Settings());
-            const TExportFrameResult result = inner_->Export(Frame, Block, Bytes);
+            const TExportFrameResult result =
+                Leading && !Block ? inner_->ExportLeading(Frame, Bytes) : inner_->Export(Frame, Block, Bytes);
             AddExportedBytes(Bytes);
             // A frame the real engine leaves out is left out here too.
             return result == frLeftOut ? LeaveOut() : result == frTaken;

@@ -687,11 +687,17 @@ bool TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
     if (Item.ErrorCode != peNone || !Item.Metadata.Watermark)
         return false;
     const TMediaFrame frame = MediaFrameOf(Item);
+    // A forwarded frame is the forwarding layer's.
+    TPlaybackExportingLayer* owner = Item.Layer ? Item.Layer : this;
+    // Read only because the period's first picture needs it (engine contract 5).
+    const bool leading = Item.Metadata.FrameNum < owner->countFrom_.load();
     std::int32_t written = 0;
     TExportFrameResult result = frNotWritten;
     if (engine_) {
         const std::int64_t before = engine_->ExportedBytes();
-        result = engine_->Export(frame, Frame.Block.get(), written);
+        // A native engine's prepared block is written whether the frame leads or not.
+        result = leading && !Frame.Block ? engine_->ExportLeading(frame, written)
+                                         : engine_->Export(frame, Frame.Block.get(), written);
         if (result == frTaken)
             exportedBytes_.fetch_add(written, std::memory_order_relaxed);
         const std::int64_t after = engine_->ExportedBytes();
@@ -703,14 +709,12 @@ bool TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
         firstExportedTime_.store(Item.Metadata.Timestamp);
     lastExportedTime_.store(Item.Metadata.Timestamp);
     // A frame counts as written once the engine took it and says that its files hold it; one it
-    // left out is accounted for as held, one it could not write as lost. After the engine failed
-    // nothing more is accounted for.
+    // left out (a leading frame it only decoded among them) is accounted for as held, one it could
+    // not write as lost. After the engine failed nothing more is accounted for.
     if (!engine_ || engineFailed_) {
         ConfirmFrames();
         return false;
     }
-    // A forwarded frame is the forwarding layer's.
-    TPlaybackExportingLayer* owner = Item.Layer ? Item.Layer : this;
     if (std::find(writers_.begin(), writers_.end(), owner) == writers_.end()) {
         writers_.push_back(owner);
         owner->writtenKind_ = Item.MediaKind;
