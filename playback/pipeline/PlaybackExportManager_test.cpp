@@ -173,6 +173,26 @@ protected:
         return AddCamera("", Camera, Kind, std::move(Frames), Folder, {}, {}, false);
     }
 
+    // A case of a table of lost cameras: no camera attached but A, whose fifty frames from At(30, 0)
+    // on are exported whole whatever happens to the camera the case loses.
+    TCameraPipeline& RestartWithA(const QString& Case) {
+        Manager.ClearExportingLayers();
+        Cameras.clear();
+        Errors.clear();
+        return AddCamera("", "A", mkVideo, TestFrames("A", At(30, 0), 50, 40, 10), QString("a") + Case);
+    }
+
+    // The export of [At(30, 0), End] failed naming Lost, and only it, for a reading error; A holds
+    // its whole period.
+    void ExpectOnlyLostNamed(const TCameraPipeline& A, const TCameraPipeline& Lost, TDateTime End) {
+        ASSERT_FALSE(Errors.empty());
+        for (const auto& Error : Errors)
+            EXPECT_EQ(Error, std::make_pair(static_cast<TPlaybackExportingLayer*>(Lost.Layer.get()),
+                                            ExportErrorReadingFrame));
+        EXPECT_EQ(Manager.GetExportEnd(), eeFailed);
+        ExpectSameFrames(ReadTestVault(CameraDir(A), mkVideo), Expected(A.Frames, At(30, 0), End), "A");
+    }
+
     static void OpenSession(const TCameraPipeline& P, TMediaKind Kind) {
         TPlaybackSessionData Data;
         Data.Camera = P.Camera;
@@ -1412,10 +1432,7 @@ TEST_F(PlaybackExportManagerTest, ACameraLostWhileTheExportWaitsForItIsNamedAndF
                            TCase{"its session closed while it is located", lSessionClosedWhileLocating},
                            TCase{"its reading disconnected midway", lReadingDisconnectedMidway}}) {
         SCOPED_TRACE(C.Name);
-        Manager.ClearExportingLayers();
-        Cameras.clear();
-        Errors.clear();
-        auto& A = AddCamera("", "A", mkVideo, TestFrames("A", At(30, 0), 50, 40, 10), QString("a") + C.Name);
+        auto& A = RestartWithA(C.Name);
         TCameraPipeline* Lost = nullptr;
         TFakePlaybackCommDriver* Driver = nullptr;
         int Written = 0;
@@ -1453,12 +1470,7 @@ TEST_F(PlaybackExportManagerTest, ACameraLostWhileTheExportWaitsForItIsNamedAndF
                 Lost->Layer->ClosePlaybackSession();
         }
         ASSERT_TRUE(WaitForExport());
-        ASSERT_FALSE(Errors.empty());
-        for (const auto& Error : Errors)
-            EXPECT_EQ(Error, std::make_pair(static_cast<TPlaybackExportingLayer*>(Lost->Layer.get()),
-                                            ExportErrorReadingFrame));
-        EXPECT_EQ(Manager.GetExportEnd(), eeFailed);
-        ExpectSameFrames(ReadTestVault(CameraDir(A), mkVideo), Expected(A.Frames, At(30, 0), End), "A");
+        ExpectOnlyLostNamed(A, *Lost, End);
     }
 }
 
@@ -1492,10 +1504,7 @@ TEST_F(PlaybackExportManagerTest, ACameraSilentForTheWaitLimitIsNamedAndFailsThe
                            TCase{"its locate is never answered", sLocateUnanswered},
                            TCase{"its frame is never answered", sFrameUnanswered}}) {
         SCOPED_TRACE(C.Name);
-        Manager.ClearExportingLayers();
-        Cameras.clear();
-        Errors.clear();
-        auto& A = AddCamera("", "A", mkVideo, TestFrames("A", At(30, 0), 50, 40, 10), QString("a") + C.Name);
+        auto& A = RestartWithA(C.Name);
         TCameraPipeline* Silent = nullptr;
         TFakePlaybackCommDriver* Driver = nullptr;
         if (C.Silence == sNeverOpens) {
@@ -1525,11 +1534,8 @@ TEST_F(PlaybackExportManagerTest, ACameraSilentForTheWaitLimitIsNamedAndFailsThe
         for (int Check = 0; Check < 2 && Errors.empty(); ++Check)
             Run(Check == 0 ? 1 : 5000);
         ASSERT_TRUE(WaitForExport());
-        ASSERT_EQ(Errors.size(), 1u);
-        EXPECT_EQ(Errors[0], std::make_pair(static_cast<TPlaybackExportingLayer*>(Silent->Layer.get()),
-                                            ExportErrorReadingFrame));
-        EXPECT_EQ(Manager.GetExportEnd(), eeFailed);
-        ExpectSameFrames(ReadTestVault(CameraDir(A), mkVideo), Expected(A.Frames, At(30, 0), At(30, 2)), "A");
+        EXPECT_EQ(Errors.size(), 1u);
+        ExpectOnlyLostNamed(A, *Silent, At(30, 2));
     }
 
     Manager.ClearExportingLayers();
