@@ -26,8 +26,11 @@
 //     camera whose engine failed is reported, each once per code, also those whose failure came
 //     as the export stopped (a full disk stops every camera that writes on it), and so is a
 //     failure met as the person's stop comes, also from inside one of this manager's events.
-//  4. A camera exports the frames from the first one at or after the period's start (with the
-//     frames back to its key frame) to the first one at or after the period's end. A camera with
+//  4. A camera exports the frames from the first one at or after the period's start to the last
+//     one at or before its end: no frame after the period's end, also when the period ends between
+//     two frames or in a gap of the recordings. The frames from the key frame before the first one
+//     are read too, since its picture needs them; the engines that keep the recorded frames write
+//     them, those that re-encode decode them only (PlaybackExportingEngine.h). A camera with
 //     no frame inside the period exports nothing: locating clamps to the session's first or last
 //     frame, which lies outside the period. The period is read whole whatever period the camera
 //     plays: a camera on disk is read through the export's own reading, opened first

@@ -376,10 +376,10 @@ bool CheckSampleRecordings(const THarnessExport& Export, QString& Error) {
         }
         if (!checked.insert(camera.canonicalFilePath()).second)
             continue;
-        // The sound camera's pictures have a gap, and sound beside them.
+        // The sound camera's pictures are smaller and have a gap, and sound beside them.
         const bool sound = folder == SampleSoundCameraFolder(Export);
-        if (!CheckRecordings(sound ? SampleSoundExport(Export) : Export, folder,
-                             QSize(Export.Width, Export.Height), Error) ||
+        const THarnessExport recorded = sound ? SampleSoundExport(Export) : Export;
+        if (!CheckRecordings(recorded, folder, QSize(recorded.Width, recorded.Height), Error) ||
             (sound && !CheckSampleSound(Export, Error)))
             return false;
     }
@@ -430,8 +430,11 @@ TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Expo
     };
     add(&AddSampleAnalyticsCamera, QStringLiteral("one recorded with analytics"));
     add(&AddSampleFisheyeCamera, QStringLiteral("one fisheye played dewarped"));
-    add(&AddSampleSoundCamera,
-        QStringLiteral("one recorded with sound and a gap of %1 minutes").arg(kSampleSoundGapSeconds / 60));
+    const QSize sound = SampleSoundPictureSize(Export.Width, Export.Height);
+    add(&AddSampleSoundCamera, QStringLiteral("one of %1x%2 recorded with sound and a gap of %3 minutes")
+                                   .arg(sound.width())
+                                   .arg(sound.height())
+                                   .arg(kSampleSoundGapSeconds / 60));
     add(&AddSampleMaskedCamera, QStringLiteral("one behind a privacy mask"));
     info.Description =
         QStringLiteral("%1 %2, %3x%4 at %5 frames per second: %6")

@@ -105,8 +105,8 @@ bool CheckSamplePlayer(const QString& PlayerFile, const QString& Folder, QString
 
 // Checks the cameras of Export's folder against Export: every camera of the sample is there, and
 // each recording holds Export.Frames pictures of Export's size from Export.Start on (the fisheye's
-// of its own picture), the sound camera's with its gap and its sound (see SampleSoundCamera.h).
-// False with what differs.
+// of its own picture), the sound camera's at its smaller size, with its gap and its sound (see
+// SampleSoundCamera.h). False with what differs.
 bool CheckSampleRecordings(const THarnessExport& Export, QString& Error);
 
 // CheckSampleRecordings, and the player copy carries the record of every camera and the player's

@@ -1191,8 +1191,8 @@ TEST_F(SampleExportCopy, PlaysEveryCameraAfterTheOriginalIsGone) {
     ASSERT_TRUE(info.Load(ReadExportInformationResource(copy + QStringLiteral("/Player.exe"))));
     EXPECT_EQ(info.Description, QStringLiteral("8 cameras, 96x64 at 25 frames per second: 4 generated, one "
                                                "recorded with analytics, one fisheye played dewarped, one "
-                                               "recorded with sound and a gap of 3 minutes, one behind a "
-                                               "privacy mask"));
+                                               "of 96x64 recorded with sound and a gap of 3 minutes, one "
+                                               "behind a privacy mask"));
     // Every camera of the export, in the order of their names.
     const std::string all = "Analytics Cam1 Cam2 Cam3 Cam4 Fisheye Masked Sound";
     {

@@ -23,8 +23,20 @@ QString SampleSoundCameraFolder(const THarnessExport& Export) {
     return QDir(Export.Folder).filePath(SoundCameraName);
 }
 
+QSize SampleSoundPictureSize(int Width, int Height) {
+    for (const int divisor : {4, 2}) {
+        const QSize smaller(Width / divisor / 2 * 2, Height / divisor / 2 * 2);
+        if (smaller.width() >= 128 && smaller.height() >= 64)
+            return smaller;
+    }
+    return {Width, Height};
+}
+
 THarnessExport SampleSoundExport(const THarnessExport& Export) {
     THarnessExport sound = Export;
+    const QSize size = SampleSoundPictureSize(Export.Width, Export.Height);
+    sound.Width = size.width();
+    sound.Height = size.height();
     sound.Cameras = 1;
     sound.Linked = false;
     sound.StaggerMs = 0;
@@ -98,9 +110,12 @@ void AddSampleSoundCamera(const THarnessExport& Export, TMediaPlayerExportInform
         return;
     TMediaPlayerExportInformationCamera entry;
     entry.Name = SoundCameraName;
-    entry.Description = QStringLiteral("Generated camera recorded with sound, with a gap of %1 minutes")
-                            .arg(kSampleSoundGapSeconds / 60);
-    Info.Cameras.append(entry);
     const THarnessExport sound = SampleSoundExport(Export);
+    entry.Description =
+        QStringLiteral("Generated camera of %1x%2 recorded with sound, with a gap of %3 minutes")
+            .arg(sound.Width)
+            .arg(sound.Height)
+            .arg(kSampleSoundGapSeconds / 60);
+    Info.Cameras.append(entry);
     Info.EndTime = std::max(Info.EndTime, sound.FrameTime(sound.Frames - 1));
 }

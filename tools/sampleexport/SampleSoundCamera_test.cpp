@@ -3,6 +3,7 @@
 // once a person selects its pane.
 #include "tools/sampleexport/SampleSoundCamera.h"
 
+#include "media/codecs/NumberedPicturesTestSupport.h"
 #include "platform/audio/AudioSink.h"
 #include "playback/vault/MediaVault.h"
 #include "player/audio/AudioOutput.h"
@@ -29,9 +30,32 @@ using namespace std::chrono_literals;
 
 } // namespace
 
-// A whole sample passes the check; a sound camera whose sound is gone, whose sound is cut short, or
-// whose pictures have no gap does not, and the check says which.
-TEST(SampleSoundCamera, TheSampleCheckFindsItsSoundAndItsGap) {
+// The camera's pictures are a sixteenth of the default sample's, never larger than the sample's,
+// with even sides and as many number squares as the sample's pictures, so that they count as far;
+// over the tool's whole range of sizes.
+TEST(SampleSoundCamera, ItsPicturesAreSmallerAndCountAsFar) {
+    struct TCase {
+        int Width;
+        int Height;
+        QSize Sound;
+    };
+    const TCase cases[] = {
+        {1280, 720, {320, 180}}, {3840, 2160, {960, 540}}, {1276, 718, {318, 178}}, {320, 240, {160, 120}},
+        {256, 144, {128, 72}},   {254, 144, {254, 144}},   {96, 64, {96, 64}},      {64, 64, {64, 64}},
+        {3840, 64, {3840, 64}},  {64, 2160, {64, 2160}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height);
+        const QSize sound = SampleSoundPictureSize(c.Width, c.Height);
+        EXPECT_EQ(sound, c.Sound);
+        EXPECT_EQ(NumberBits(sound.width()), NumberBits(c.Width));
+    }
+}
+
+// A whole sample passes the check; a sound camera whose sound is gone, whose sound is cut short,
+// whose pictures have no gap or are of the sample's own size (as an earlier version of the tool
+// wrote them, which a re-run then writes again) does not, and the check says which.
+TEST(SampleSoundCamera, TheSampleCheckFindsItsSoundItsGapAndItsSize) {
     QTemporaryDir built;
     ASSERT_TRUE(built.isValid());
     const QString player = QDir(built.path()).filePath(QStringLiteral("Player.exe"));
@@ -43,6 +67,13 @@ TEST(SampleSoundCamera, TheSampleCheckFindsItsSoundAndItsGap) {
     };
     const auto soundFolder = [](const THarnessExport& Sample) {
         return TMediaVaultPathUtils::GetPath(mkAudio, SampleSoundCameraFolder(Sample));
+    };
+    // Replaces the camera's pictures with those of Pictures.
+    const auto rerecord = [](const THarnessExport& Sample, const THarnessExport& Pictures, QString& Error) {
+        const QString folder = SampleSoundCameraFolder(Sample);
+        return QDir(TMediaVaultPathUtils::GetPath(mkVideo, folder)).removeRecursively() &&
+               RecordEncodedPictures(Pictures, HarnessPictureArguments(Pictures, true), folder,
+                                     QStringLiteral("the pictures"), Error);
     };
     const TCase cases[] = {
         {"whole", [](const THarnessExport&, QString&) { return true; }, ""},
@@ -64,14 +95,20 @@ TEST(SampleSoundCamera, TheSampleCheckFindsItsSoundAndItsGap) {
          },
          "blocks of sound instead of"},
         {"without the gap",
-         [](const THarnessExport& Sample, QString& Error) {
-             THarnessExport plain = Sample;
-             const QString folder = SampleSoundCameraFolder(Sample);
-             return QDir(TMediaVaultPathUtils::GetPath(mkVideo, folder)).removeRecursively() &&
-                    RecordEncodedPictures(plain, HarnessPictureArguments(plain, true), folder,
-                                          QStringLiteral("the pictures"), Error);
+         [&](const THarnessExport& Sample, QString& Error) {
+             THarnessExport plain = SampleSoundExport(Sample);
+             plain.GapAfter = -1;
+             return rerecord(Sample, plain, Error);
          },
          "have no gap of 180 s after picture 11"},
+        {"at the sample's own size",
+         [&](const THarnessExport& Sample, QString& Error) {
+             THarnessExport large = SampleSoundExport(Sample);
+             large.Width = Sample.Width;
+             large.Height = Sample.Height;
+             return rerecord(Sample, large, Error);
+         },
+         "are 256x144 instead of 128x72"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -80,8 +117,8 @@ TEST(SampleSoundCamera, TheSampleCheckFindsItsSoundAndItsGap) {
         THarnessExport e;
         e.Folder = QDir(out.path()).filePath(QStringLiteral("sample"));
         e.Cameras = 1;
-        e.Width = 96;
-        e.Height = 64;
+        e.Width = 256;
+        e.Height = 144;
         e.Frames = 25;
         e.Linked = true;
         e.Start = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);

@@ -6,7 +6,8 @@
 // relative links to the first's, so that the folder can be copied or moved; the camera
 // "Analytics", recorded with analytics metadata in a folder of its own; the camera "Fisheye", a
 // generated fisheye chart with its lens; the camera "Sound", recorded with sound (G.711) and with a
-// gap of three minutes after its middle picture; and the camera "Masked", the first camera's
+// gap of three minutes after its middle picture, at a smaller size (see SampleSoundPictureSize);
+// and the camera "Masked", the first camera's
 // pictures under an opaque privacy mask). The folder must be new or empty, or hold a sample the tool made
 // and nothing else: the tool's record in it ("SampleExport.txt") lists every entry the tool wrote
 // as it wrote it, and the tool removes or replaces nothing else; a folder that holds anything more
