@@ -20,6 +20,9 @@
 //     below it), never through a symbolic link: a linked folder is not entered, a linked file is
 //     removed as a name, and a camera folder that is itself a link is left alone. An empty camera
 //     folder (the layer gives one when a camera name would leave the export) prepares nothing.
+//     Each engine removes the files of its own format (ExportedMediaPatterns), so that an export
+//     into a folder that holds an earlier one replaces it: HoldsExportedMedia tells beforehand
+//     whether a folder holds media that an export of any format would remove or write over.
 //  4. The frame handed to `ExportMediaFrame` is read during the call only.
 //  5. An export reads the frames from the key frame before the period's first frame, which that
 //     frame's picture needs; they come through `ExportLeadingFrame`. The engines that keep the
@@ -174,6 +177,15 @@ private:
     // The frame being written was left out on purpose.
     bool leftOut_ = false;
 };
+
+// The names of the media files an engine of Format writes into its camera folder, and removes there
+// as it starts (wildcards, compared without regard to case): "*.dar" and "*.dix" for a native
+// export, "*.mp4", "*.avi", "*.jpg" for the others; none for another value.
+QStringList ExportedMediaPatterns(TPlaybackExportFormat Format);
+// Whether Folder, or a folder below it, holds a media file of any export format (by the names the
+// engines write), looked for as PrepareMediaDir looks: never through a linked folder. False when
+// Folder does not exist.
+bool HoldsExportedMedia(const QString& Folder);
 
 using TPlaybackExportingEngineCreator = std::function<std::unique_ptr<TPlaybackExportingEngine>(
     const TPlaybackExportConfigData& AConfig, const QString& AMediaDir, std::int32_t AMediaNum)>;

@@ -33,7 +33,7 @@ std::int64_t MillisecondsFrom(TDateTime from, TDateTime to) {
 TPlaybackExportingEngineAVI::TPlaybackExportingEngineAVI(const TPlaybackExportConfigData& AConfig,
                                                          const QString& AMediaDir, std::int32_t AMediaNum)
     : TPlaybackExportingEngine(AConfig, AMediaDir, AMediaNum) {
-    PrepareMediaDir({QStringLiteral("*.avi")});
+    PrepareMediaDir(ExportedMediaPatterns(efAvi));
 }
 
 TPlaybackExportingEngineAVI::~TPlaybackExportingEngineAVI() = default;

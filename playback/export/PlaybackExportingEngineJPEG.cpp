@@ -11,7 +11,7 @@ TPlaybackExportingEngineJPEG::TPlaybackExportingEngineJPEG(const TPlaybackExport
                                                            const QString& AMediaDir, std::int32_t AMediaNum)
     : TPlaybackExportingEngine(AConfig, AMediaDir, AMediaNum),
       limiter_(std::make_unique<TLimitadorTaxaQuadros>()) {
-    PrepareMediaDir({QStringLiteral("*.jpg")});
+    PrepareMediaDir(ExportedMediaPatterns(efJPEG));
     const TPlaybackExportJPEGOptionsFrameRateLimit& limit = Config().JPEGOptions.FrameRateLimit;
     limiter_->SetActive(limit.LimitFrameRate);
     limiter_->SetFrameRate(limit.FrameRate);

@@ -7,7 +7,7 @@
 TPlaybackExportingEngineMP4::TPlaybackExportingEngineMP4(const TPlaybackExportConfigData& AConfig,
                                                          const QString& AMediaDir, std::int32_t AMediaNum)
     : TPlaybackExportingEngine(AConfig, AMediaDir, AMediaNum), file_(std::make_unique<TMP4File>()) {
-    PrepareMediaDir({QStringLiteral("*.mp4")});
+    PrepareMediaDir(ExportedMediaPatterns(efMP4));
     if (!MediaDir().isEmpty())
         file_->New(QDir(MediaDir()).filePath(QStringLiteral("Video.mp4")), 1);
     if (Config().MP4Options.Transcode.Active)

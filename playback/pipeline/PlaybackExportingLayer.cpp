@@ -10,6 +10,7 @@
 #include "playback/vault/MediaVault.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -236,6 +237,10 @@ bool TPlaybackExportingLayer::StartExportReading() {
         if (reading_.get() == reading && ExportManager)
             ExportManager->ExportReadingOpened(this, Opened, RecordCount);
     };
+    reading->OnLost = [this, reading] {
+        if (reading_.get() == reading && ExportManager)
+            ExportManager->ExportSourceLost(this);
+    };
     TPlaybackSessionData data = GetPlaybackSessionInfo().Data;
     data.TimePeriod = TPlaybackExportReading::PeriodFor(readingFrom_, readingTo_);
     // The password the playing session was opened with, typed in or given, reads the export too.
@@ -258,6 +263,26 @@ void TPlaybackExportingLayer::SessionAwaited(bool Opened) {
 void TPlaybackExportingLayer::DoPlaybackSessionOpened() {
     TPlaybackSequencedTransportLayer::DoPlaybackSessionOpened();
     SessionAwaited(true);
+}
+
+void TPlaybackExportingLayer::DoPlaybackSessionClosed() {
+    TPlaybackSequencedTransportLayer::DoPlaybackSessionClosed();
+    PlayingSessionLost();
+}
+
+void TPlaybackExportingLayer::DoDisconnect() {
+    TPlaybackSequencedTransportLayer::DoDisconnect();
+    PlayingSessionLost();
+}
+
+void TPlaybackExportingLayer::PlayingSessionLost() {
+    if (waitingForSession_) {
+        SessionAwaited(false);
+        return;
+    }
+    // A camera on disk is read through its own reading, whatever its pane does.
+    if (!reading_ && ExportManager && ExportManager->IsExporting())
+        ExportManager->ExportSourceLost(this);
 }
 
 void TPlaybackExportingLayer::DoPlaybackMsg(TPlaybackMsgType MsgType, const QString& Msg) {
@@ -292,6 +317,11 @@ void TPlaybackExportingLayer::RetireReading() {
     deferred_->Execute([this] { retiredReadings_.clear(); });
 }
 
+void TPlaybackExportingLayer::StopReading() {
+    CancelExportRequests();
+    waitingForSession_ = false;
+}
+
 void TPlaybackExportingLayer::StopWriting() {
     CancelExportRequests();
     waitingForSession_ = false;
@@ -304,14 +334,18 @@ std::uint8_t TPlaybackExportingLayer::EndExport() {
     std::lock_guard engine(engineLock_);
     pendingPart_ = 0;
     RetireReading();
-    // A failure the export job met counts even when the stop came before its report did.
+    // A failure the export job met counts even when the stop came before its report did: still
+    // on its way, or after the result a handler stopped the export from.
+    const auto failed = [this](const TExportResult& Result) {
+        return Result.Kind == rkEngineEvent && Result.Serial == serial_.load();
+    };
     std::uint8_t failure = 0;
+    if (const auto met = std::find_if(handing_.begin(), handing_.end(), failed); met != handing_.end())
+        failure = met->Code;
     {
         std::lock_guard queue(queueLock_);
-        const auto met = std::find_if(results_.begin(), results_.end(), [this](const TExportResult& Result) {
-            return Result.Kind == rkEngineEvent && Result.Serial == serial_.load();
-        });
-        if (met != results_.end())
+        const auto met = std::find_if(results_.begin(), results_.end(), failed);
+        if (failure == 0 && met != results_.end())
             failure = met->Code;
     }
     // Results of this export still on their way are dropped by their serial.
@@ -744,13 +778,16 @@ void TPlaybackExportingLayer::PostResults() {
 }
 
 bool TPlaybackExportingLayer::ResultsMessage(TObject*, TMessage&) {
-    std::deque<TExportResult> results;
     {
         std::lock_guard queue(queueLock_);
-        results.swap(results_);
+        // Behind what an outer call (whose handler runs the event loop) has yet to hand on.
+        std::move(results_.begin(), results_.end(), std::back_inserter(handing_));
+        results_.clear();
         resultsPosted_ = false;
     }
-    for (TExportResult& result : results) {
+    while (!handing_.empty()) {
+        TExportResult result = std::move(handing_.front());
+        handing_.pop_front();
         // A handler may have ended the export (and started another) meanwhile.
         if (result.Serial != serial_.load())
             continue;

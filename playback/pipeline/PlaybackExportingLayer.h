@@ -46,8 +46,9 @@
 //     and reports the move (with the old part's first and last frame times) to the manager's
 //     LayerSwitchedPart. An engine whose files cannot be completed when it is replaced is
 //     reported as its engine event; when the export ends, EndExport gives its code instead, and
-//     also the code of a failure the export job met whose report had not reached the main
-//     thread yet: a failure is never lost to a stop.
+//     also the code of a failure the export job met whose report had not reached the manager yet,
+//     still on its way to the main thread or among the results being handed to the manager when
+//     a handler stopped the export: a failure is never lost to a stop.
 //  8. An export holds the whole period it names, whatever period the camera plays: a camera on
 //     disk (the local driver) is read through the export's own reading (PlaybackExportReading.h),
 //     opened over the export's period by OpenExportReading, and every locate, key-frame and
@@ -56,8 +57,10 @@
 //     is freed from a posted call, never inside one of its own events. A layer whose playing
 //     session is still opening when the export starts waits for it (the reading needs its camera
 //     and media kind): its export begins once the session has opened, and one whose session
-//     cannot open (an error message, a connection or login error) is reported as a reading that
-//     could not be opened.
+//     cannot open (an error message, a connection or login error, a dropped connection or a
+//     closed session) is reported as a reading that could not be opened. Once the export reads,
+//     a close of the session it reads, or a dropped connection, goes to the manager's
+//     ExportSourceLost.
 //  9. What the files hold: a frame an engine took counts as written, for LastWrittenFrame and
 //     FramesInFiles, only once the engine says that its files hold frames of its kind that far
 //     (FramesInFiles of the engine: pictures by the pictures the files hold, sound by the sound);
@@ -126,6 +129,8 @@ public:
     // Drops the frames not yet written and asks for no more: nothing is written after it but the
     // frame being written. EndExport does it too; a stop does it for every layer first.
     void StopWriting();
+    // Asks for no more and drops the answers still to come; the frames read are still written.
+    void StopReading();
     // Ends the export and frees the engine after completing its files: gives 0, or the engine's
     // event code when they could not be completed or a write had failed (contract 7).
     std::uint8_t EndExport();
@@ -216,6 +221,8 @@ protected:
     void DoPlaybackImageFilters(const TCameraDataImage& Image) override;
     void DoPlaybackPrivacyMask(const TCameraDataPrivacyMask& PrivacyMask) override;
     void DoPlaybackSessionOpened() override;
+    void DoPlaybackSessionClosed() override;
+    void DoDisconnect() override;
     void DoPlaybackMsg(TPlaybackMsgType MsgType, const QString& Msg) override;
     void DoConnectionError(std::int32_t ErrorCode, const QString& ErrorText) override;
     void DoLoginError(std::uint8_t Code) override;
@@ -286,6 +293,9 @@ private:
     bool StartExportReading();
     // The session the export waited for has opened, or cannot (contract 8).
     void SessionAwaited(bool Opened);
+    // The playing session closed or its connection dropped: the end of a wait for it, or of the
+    // export's reading when it reads through it (contract 8).
+    void PlayingSessionLost();
     // Under engineLock_: completes the engine's files, and counts what they hold (contract 9).
     std::uint8_t FinishEngine();
     // Under engineLock_: the frames taken that the engine's files now hold count as written, and
@@ -398,6 +408,9 @@ private:
     bool prepareQueued_ = false;
     std::deque<TExportResult> results_;
     bool resultsPosted_ = false;
+    // Main thread: the results taken from results_ that are being handed to the manager, in order
+    // (a handler may end the export before the rest are handed on).
+    std::deque<TExportResult> handing_;
     // The job is queued or running and will look at the queue again before its pass ends.
     bool jobQueued_ = false;
 };

@@ -40,6 +40,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -108,6 +109,18 @@ void AcceptOptions(QWidget* Modal) {
     } else {
         static_cast<QDialog*>(Modal)->reject();
     }
+}
+
+// Every file below Folder by its path there, with its bytes.
+std::map<QString, QByteArray> FilesBelow(const QString& Folder) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(Folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        files[QDir(Folder).relativeFilePath(file.fileName())] =
+            file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+    }
+    return files;
 }
 
 using TPictureNumbers = std::function<std::vector<int>(const QString& CameraFolder)>;
@@ -227,10 +240,19 @@ protected:
         window_->show();
         control_ = MediaPlayerExportingControl(*window_);
         EXPECT_NE(control_, nullptr);
-        control_->Dialogs.ShowError = [this](QWidget*, const QString& Text) { errors_.append(Text); };
+        // Each end box also notes what the panel's button reads while it is open.
+        control_->Dialogs.ShowError = [this](QWidget*, const QString& Text) {
+            errors_.append(Text);
+            NoteButton();
+        };
         control_->Dialogs.AskYesNo = [this](QWidget*, const QString& Text) {
             questions_.append(Text);
+            NoteButton();
             return false;
+        };
+        control_->Dialogs.AskQuestion = [this](QWidget*, const QString& Text) {
+            asked_.append(Text);
+            return replace_;
         };
         control_->Dialogs.BrowseForFolder = [this](QWidget*, const QString&) { return target_.path(); };
         control_->Dialogs.ExportInformation = [](QWidget*, const TMediaPlayerExportInformationFormOptions&,
@@ -241,6 +263,7 @@ protected:
             dynamic_cast<TMediaPlayerToolPanelHandlerExport*>(window_->ToolPanels().Handler(mtExport));
         EXPECT_NE(handler, nullptr);
         TF_MediaPlayerToolPanelExport& panel = handler->GetPanel();
+        panel_ = &panel;
         EXPECT_TRUE(Until([&] {
             return panel.CameraCount() == objects_.Cameras.size() &&
                    DateTimeToMilliseconds(panel.GetInitialTime()) == DateTimeToMilliseconds(T0);
@@ -298,6 +321,27 @@ protected:
         ASSERT_TRUE(Until([this] { return !control_->IsExporting(); }));
     }
 
+    // Exports Format of the cameras at Lines as a person does and presses "Parar exportação" once
+    // each camera's 31st picture waits to be written while those after it are read (its pictures
+    // 0 to 29 are written, and the 31st as the stop lands); waits for the export's end.
+    void ExportStoppedMidway(TF_MediaPlayerToolPanelExport& Panel, const QString& Format,
+                             TPlaybackExportFormat Kind, const QList<int>& Lines) {
+        TExportWriteGate gate(Kind, IncMilliSecond(T0, 30 * 40));
+        Panel.cbExportFormat->setCurrentIndex(Panel.cbExportFormat->findText(Format));
+        for (int line : Lines)
+            Panel.clbCameras->item(line)->setCheckState(Qt::Checked);
+        {
+            TModalAnswerer answerer(&AcceptOptions);
+            Panel.btnExport->click();
+        }
+        StopAtGate(Panel, gate);
+    }
+
+    void NoteButton() {
+        if (panel_ != nullptr)
+            buttons_.append(panel_->btnExport->text());
+    }
+
     QString PeriodRoot(const TF_MediaPlayerToolPanelExport& Panel) const {
         return target_.path() + u'/' +
                TPlaybackExportManager::PeriodFolderName(Panel.GetInitialTime(), Panel.GetFinalTime()) +
@@ -311,8 +355,14 @@ protected:
     QTemporaryDir target_;
     TMediaPlayerLocalObjectsList objects_;
     TMediaPlayerExportingControl* control_ = nullptr;
+    TF_MediaPlayerToolPanelExport* panel_ = nullptr;
     QStringList errors_;
     QStringList questions_;
+    // The questions before writing over an earlier export, and the person's answer to them.
+    QStringList asked_;
+    bool replace_ = true;
+    // What the panel's button read while each end box was open.
+    QStringList buttons_;
 };
 
 const QString kSuccess =
@@ -657,19 +707,8 @@ TEST_F(ExportToolEndToEndTest, AStoppedExportSaysWhatItHoldsInEveryFormat) {
         questions_.clear();
         QDir(target_.path()).removeRecursively();
         QDir().mkpath(target_.path());
-        // Each camera writes its pictures 0 to 29 and holds the 31st at the gate, while those
-        // after it are read.
-        TExportWriteGate gate(formats.at(format), IncMilliSecond(T0, 30 * 40));
-        panel.cbExportFormat->setCurrentIndex(panel.cbExportFormat->findText(format));
-        for (int line : first ? QList<int>{0, 1} : QList<int>{})
-            panel.clbCameras->item(line)->setCheckState(Qt::Checked);
+        ExportStoppedMidway(panel, format, formats.at(format), first ? QList<int>{0, 1} : QList<int>{});
         first = false;
-        {
-            TModalAnswerer answerer(&AcceptOptions);
-            panel.btnExport->click();
-        }
-        // The person presses the button again.
-        StopAtGate(panel, gate);
         EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
 
         // Named after what it holds: each camera's pictures 0 to 30, the 32nd due at 12:00:01.240.
@@ -1062,4 +1101,165 @@ TEST_F(ExportToolEndToEndTest, AStoppedJPEGExportCountsItsPicturesAgainstThoseIt
                       .size(),
                   3)
             << camera.toStdString();
+}
+
+// An export into a folder that already holds an export of the same period asks first, naming the
+// folder, whatever the format: "Não" leaves the earlier export byte for byte (a protected native
+// one, whose player still asks its password) and writes nothing; "Sim" replaces it.
+TEST_F(ExportToolEndToEndTest, AnEarlierExportOfThePeriodIsReplacedOnlyWithThePersonsWord) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    const auto protect = [this](bool Protected) {
+        control_->Dialogs.ExportInformation = [Protected](QWidget*,
+                                                          const TMediaPlayerExportInformationFormOptions&,
+                                                          const TMediaPlayerExportInformation& Information) {
+            TMediaPlayerExportInformation answer = Information;
+            answer.Encryption.Encrypted = Protected;
+            answer.Encryption.EncryptionKey = Protected ? QStringLiteral("Segredo") : QString();
+            return answer;
+        };
+    };
+    protect(true);
+    Export(panel, QStringLiteral("Nativo"), {0, 1}, &AcceptOptions);
+    ASSERT_EQ(questions_, QStringList{kSuccess});
+    EXPECT_TRUE(asked_.isEmpty());
+    const std::map<QString, QByteArray> earlier = FilesBelow(target_.path());
+    const QString question =
+        QStringLiteral(
+            "A pasta \"%1\" já contém mídia exportada. A nova exportação pode apagar ou substituir "
+            "essa mídia. Deseja continuar?")
+            .arg(QDir::cleanPath(PeriodRoot(panel) + QStringLiteral("..")));
+
+    protect(false);
+    replace_ = false;
+    for (const QString& format :
+         {QStringLiteral("Nativo"), QStringLiteral("MP4"), QStringLiteral("AVI"), QStringLiteral("JPEG")}) {
+        SCOPED_TRACE(format.toStdString());
+        asked_.clear();
+        questions_.clear();
+        Export(panel, format, {}, &AcceptOptions);
+        EXPECT_EQ(asked_, QStringList{question});
+        EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+        EXPECT_TRUE(questions_.isEmpty());
+        EXPECT_EQ(panel.btnExport->text(), QStringLiteral("Exportar"));
+        EXPECT_TRUE(FilesBelow(target_.path()) == earlier);
+    }
+    TMediaPlayerExportInformation kept;
+    ASSERT_TRUE(kept.Load(ReadExportInformationResource(PeriodRoot(panel) + QStringLiteral("Player.exe"))));
+    EXPECT_TRUE(kept.Encryption.Encrypted);
+
+    replace_ = true;
+    asked_.clear();
+    questions_.clear();
+    Export(panel, QStringLiteral("Nativo"), {}, &AcceptOptions);
+    EXPECT_EQ(asked_, QStringList{question});
+    EXPECT_EQ(questions_, QStringList{kSuccess});
+    TMediaPlayerExportInformation replaced;
+    ASSERT_TRUE(
+        replaced.Load(ReadExportInformationResource(PeriodRoot(panel) + QStringLiteral("Player.exe"))));
+    EXPECT_FALSE(replaced.Encryption.Encrypted);
+    for (const QString& camera : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")})
+        EXPECT_EQ(ReadTestVault(PeriodRoot(panel) + camera, mkVideo).size(), std::size_t(kFrames))
+            << camera.toStdString();
+}
+
+// A stopped export's folder is renamed after the period it holds, and a failed one's is marked
+// incomplete; where an earlier folder of that name stands, it is left byte for byte and the new
+// name takes " 2".
+TEST_F(ExportToolEndToEndTest, RenamingAStoppedOrFailedExportNeverTakesAnEarlierFolder) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    const QString held = QStringLiteral("2026.03.02.12.00.00 - 2026.03.02.12.00.01");
+    const QString marked =
+        TPlaybackExportManager::PeriodFolderName(panel.GetInitialTime(), panel.GetFinalTime()) +
+        QStringLiteral(" (exportação incompleta)");
+    for (const QString& name : {held, marked}) {
+        QDir().mkpath(target_.filePath(name + QStringLiteral("/Media 1/S1_Cam1")));
+        QFile earlier(target_.filePath(name + QStringLiteral("/Media 1/S1_Cam1/Video_1.mp4")));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier export of " + name.toUtf8());
+    }
+    const std::map<QString, QByteArray> earlier = FilesBelow(target_.path());
+
+    ExportStoppedMidway(panel, QStringLiteral("MP4"), efMP4, {0, 1});
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+    EXPECT_EQ(questions_,
+              QStringList{QStringLiteral("A exportação foi interrompida. A pasta \"%1\" contém a mídia de "
+                                         "02/03/2026 12:00:00 até 02/03/2026 12:00:01. Deseja abrir a "
+                                         "pasta com a mídia exportada?")
+                              .arg(target_.filePath(held + QStringLiteral(" 2")))});
+
+    // Stopped as it starts, before any picture is written: it fails.
+    TPlaybackExportManager& manager = control_->ExportManager();
+    const auto started = manager.OnExportStarted;
+    manager.OnExportStarted = [&](TPlaybackExportManager* Sender, const TPlaybackExportConfigData& Config) {
+        started(Sender, Config);
+        QTest::mouseClick(panel.btnExport, Qt::LeftButton);
+    };
+    Export(panel, QStringLiteral("MP4"), {}, &AcceptOptions);
+    manager.OnExportStarted = started;
+    EXPECT_EQ(errors_.join(u'|').toStdString(),
+              QStringLiteral("A exportação não foi concluída. Os arquivos que ela já havia gravado estão "
+                             "incompletos e ficaram na pasta \"%1\".")
+                  .arg(target_.filePath(marked + QStringLiteral(" 2")))
+                  .toStdString());
+    const std::map<QString, QByteArray> now = FilesBelow(target_.path());
+    for (const auto& [path, bytes] : earlier) {
+        const auto kept = now.find(path);
+        ASSERT_NE(kept, now.end()) << path.toStdString();
+        EXPECT_EQ(kept->second, bytes) << path.toStdString();
+    }
+    EXPECT_TRUE(
+        QFileInfo(target_.filePath(held + QStringLiteral(" 2/Media 1/S1_Cam2/Video_1.mp4"))).isFile());
+}
+
+// A native export whose player cannot be written into its folder (a folder stands where its
+// "Player.exe" goes: neither the copy nor its information can be written) is not complete: one box
+// tells both failures and where the folder, marked incomplete, is; no success is offered, and the
+// button reads "Exportar" while the box is open.
+TEST_F(ExportToolEndToEndTest, ANativeExportWithoutItsPlayerIsMarkedIncompleteInOneBox) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    const QString player = PeriodRoot(panel) + QStringLiteral("Player.exe");
+    ASSERT_TRUE(QDir().mkpath(player));
+    Export(panel, QStringLiteral("Nativo"), {0, 1}, &AcceptOptions);
+    const QString marked = QDir::cleanPath(PeriodRoot(panel) + QStringLiteral("..")) +
+                           QStringLiteral(" (exportação incompleta)");
+    EXPECT_TRUE(questions_.isEmpty());
+    EXPECT_EQ(
+        errors_.join(u'|').toStdString(),
+        QStringLiteral("Erro ao copiar o arquivo de origem \"%1\" para o arquivo de destino \"%2\"\n"
+                       "Erro ao escrever os dados de exportação no arquivo do reprodutor de vídeo. A "
+                       "exportação não foi concluída com sucesso.\n\nA exportação não foi concluída. Os "
+                       "arquivos que ela já havia gravado estão incompletos e ficaram na pasta \"%3\".")
+            .arg(player_.filePath(QStringLiteral("Player.exe")), player, marked)
+            .toStdString());
+    EXPECT_EQ(buttons_, QStringList{QStringLiteral("Exportar")});
+    EXPECT_NE(panel.Progress().StatusLabel()->text(), QStringLiteral("Exportação concluída"));
+    // Only the player is missing.
+    for (const QString& camera : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")})
+        EXPECT_EQ(ReadTestVault(marked + QStringLiteral("/Media 1/") + camera, mkVideo).size(),
+                  std::size_t(kFrames))
+            << camera.toStdString();
+}
+
+// A disk that fills under both cameras (their writes of the 31st picture fail) stops each of them:
+// the one box names both, and the button reads "Exportar" while it is open.
+TEST_F(ExportToolEndToEndTest, TheBoxOfAFullDiskNamesEveryCameraItStopped) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    TExportWriteGate gate(efNative, IncMilliSecond(T0, 30 * 40), ExportEventNativeWriteFailure);
+    panel.cbExportFormat->setCurrentIndex(panel.cbExportFormat->findText(QStringLiteral("Nativo")));
+    for (int line : {0, 1})
+        panel.clbCameras->item(line)->setCheckState(Qt::Checked);
+    {
+        TModalAnswerer answerer(&AcceptOptions);
+        panel.btnExport->click();
+    }
+    ASSERT_TRUE(Until([&] { return gate.Waiting() == 2; }));
+    gate.Open();
+    ASSERT_TRUE(Until([this] { return !control_->IsExporting(); }));
+    EXPECT_TRUE(questions_.isEmpty());
+    ASSERT_EQ(errors_.size(), 1);
+    for (const QString& camera : {QStringLiteral("Cam1"), QStringLiteral("Cam2")})
+        EXPECT_TRUE(errors_.first().contains(
+            QStringLiteral("Erro ao gravar o arquivo de exportação da câmera ") + camera + u':'))
+            << errors_.first().toStdString();
+    EXPECT_EQ(buttons_, QStringList{QStringLiteral("Exportar")});
 }
