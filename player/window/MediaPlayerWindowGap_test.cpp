@@ -42,6 +42,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <utility>
@@ -183,26 +184,14 @@ protected:
         if (!window_)
             return false;
         for (int i = 0; i < window_->Matrix().GetObjectCount(); ++i)
-            for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata}) {
-                const TPlaybackSynchronizationLayer& layer = Pane(i).Layer(kind);
-                if (layer.RequestPending() || layer.Seeking() ||
-                    (layer.IsConnected() && !layer.IsSessionOpened()))
+            for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata})
+                if (PipelineWorking(Pane(i).Layer(kind)))
                     return true;
-            }
         return false;
     }
 
-    // Moves the fake clock by Ms, one millisecond at a time; at each step the test waits until no
-    // disk read or decode is outstanding, so that virtual time stands still while the machine works.
     void Run(int Ms) override {
-        for (int i = 0; i < Ms; ++i) {
-            StepWindowTimers(clock_, elapsed_);
-            const auto deadline = std::chrono::steady_clock::now() + 10s;
-            while (Busy() && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(100us);
-                QCoreApplication::processEvents();
-            }
-        }
+        RunWhileWorking(Ms, [this] { return Busy(); });
     }
 
     // Runs until Condition holds (the panes compose on their own pool), at most a generous time.
@@ -244,6 +233,23 @@ protected:
 
     bool AwaitAgreement() {
         return RunUntil([this] { return Disagreement().empty(); });
+    }
+
+    struct TDrag {
+        const char* Name;
+        int Dx;
+        // Where the clock lands, in milliseconds from 14:00:00.
+        std::int64_t LandsMs;
+    };
+    // Each drag in turn, paused: the window agrees with itself on the time it lands on.
+    void ExpectDragsLand(std::initializer_list<TDrag> Drags) {
+        for (const TDrag& drag : Drags) {
+            SCOPED_TRACE(drag.Name);
+            DragTimeline(Timeline(), drag.Dx);
+            EXPECT_TRUE(AwaitAgreement()) << Disagreement();
+            EXPECT_EQ(GapMs(window_->GetCurrentTime()), drag.LandsMs);
+            EXPECT_EQ(window_->ControlManager().State(), stPaused);
+        }
     }
 
     void Press(TFadeButton* Button) {
@@ -304,23 +310,12 @@ TEST_F(MediaPlayerWindowGap, ClicksAndDragsWhilePausedLandClockTimelineAndPanesO
     }
     ASSERT_EQ(GapMs(window_->GetCurrentTime()) % 1000, 0);
 
-    const struct {
-        const char* Name;
-        int Dx;
-        std::int64_t LandsMs;
-    } drags[] = {
+    ExpectDragsLand({
         {"3 s later", -5, 1000 * (paused - WholeSecond(GapFirstStart)) + 3000},
         {"into the gap", -100, 300000},
         {"back into the gap", 100, 9900},
         {"below the start", 50, 0},
-    };
-    for (const auto& drag : drags) {
-        SCOPED_TRACE(drag.Name);
-        DragTimeline(Timeline(), drag.Dx);
-        EXPECT_TRUE(AwaitAgreement()) << Disagreement();
-        EXPECT_EQ(GapMs(window_->GetCurrentTime()), drag.LandsMs);
-        EXPECT_EQ(window_->ControlManager().State(), stPaused);
-    }
+    });
 
     Press(window_->btnPlayForward);
     Run(1000);
@@ -348,20 +343,10 @@ TEST_F(MediaPlayerWindowGap, AfterPlayReachedTheEndDragsMoveClockAndPanesTogethe
     EXPECT_TRUE(window_->btnPlayForward->isEnabled());
     EXPECT_FALSE(window_->btnPause->isEnabled());
 
-    const struct {
-        const char* Name;
-        int Dx;
-        std::int64_t LandsMs;
-    } drags[] = {
+    ExpectDragsLand({
         {"into the gap", 100, 9900},
         {"into the recording", 10, 3000},
-    };
-    for (const auto& drag : drags) {
-        SCOPED_TRACE(drag.Name);
-        DragTimeline(Timeline(), drag.Dx);
-        EXPECT_TRUE(AwaitAgreement()) << Disagreement();
-        EXPECT_EQ(GapMs(window_->GetCurrentTime()), drag.LandsMs);
-    }
+    });
     Press(window_->btnPlayForward);
     Run(500);
     EXPECT_GT(GapMs(window_->GetCurrentTime()), 3000);
