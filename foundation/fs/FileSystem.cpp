@@ -186,8 +186,10 @@ bool CopyFileDirect(const QString& source, const QString& target, const std::fun
     struct stat st {};
     if (target.isEmpty())
         return false;
-    const int in = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0 || ::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+    // Only a regular file is copied; opening one without waiting keeps a named pipe that nobody
+    // writes from holding the copy for ever.
+    const int in = ::open(Native(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (in >= 0)
             ::close(in);
         return false;
@@ -243,11 +245,18 @@ std::unique_ptr<TDFSFileHandle> OpenFileDirect(const QString& path, std::uint32_
 }
 
 bool GetFileSizeDirect(const QString& path, std::int64_t& size) {
-    const std::unique_ptr<TDFSFileHandle> handle = OpenFileDirect(path, fmShareDenyNone);
-    if (!handle)
+    // Opened without waiting, so that a named pipe (which has no size) answers false at once.
+    if (path.isEmpty())
         return false;
-    size = handle->GetSize();
-    return size >= 0;
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (regular)
+        size = static_cast<std::int64_t>(st.st_size);
+    return regular;
 }
 
 bool GetFindRecordDirect(const QString& path, TFindRecord& record) {

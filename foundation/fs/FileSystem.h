@@ -92,8 +92,9 @@ bool FileExistsDirect(const QString& path);
 bool DirectoryExistsDirect(const QString& path);
 bool ForceDirectoriesDirect(const QString& path);
 bool CreateFileDirect(const QString& path);
-// Copies contents and permission bits (a copied executable stays executable); an existing target
-// is replaced only once the copy is complete. The copy is written under target +
+// Copies contents and permission bits (a copied executable stays executable) of a regular file
+// (anything else, a named pipe too, fails at once); an existing target is replaced only once the
+// copy is complete. The copy is written under target +
 // kCopyingSuffix first (a link planted there is refused, not followed), synced, then renamed.
 // keepGoing, when given, is asked before each block is read: once it answers false the copy stops
 // and answers false, so that a stop need not wait for a large file on a slow disk. A copy that
@@ -104,6 +105,7 @@ bool CopyFileDirect(const QString& source, const QString& target,
 bool DeleteFileDirect(const QString& path);
 bool RemoveDirectoryDirect(const QString& path);
 std::unique_ptr<TDFSFileHandle> OpenFileDirect(const QString& path, std::uint32_t flags);
+// The size of a regular file; false at once for anything else (a folder, a named pipe).
 bool GetFileSizeDirect(const QString& path, std::int64_t& size);
 // The listing record of one file (links followed); false when it does not exist or is a folder.
 bool GetFindRecordDirect(const QString& path, TFindRecord& record);

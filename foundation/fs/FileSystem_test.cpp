@@ -202,6 +202,14 @@ TEST(FileSystem, ExistenceCreationCopyAndDeletion) {
     EXPECT_FALSE(QFile::exists(base + "copy.exe" + kCopyingSuffix));
     EXPECT_TRUE(CopyFileDirect(base + "Player.exe", base + "copy.exe", [] { return true; }));
     EXPECT_EQ(QFile(base + "copy.exe").size(), 5);
+    // A named pipe that nobody writes to has no size and is no file to copy: both answer at once
+    // instead of waiting for a writer, and the copy leaves nothing.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(base + "pipe.dll").constData(), 0644), 0);
+    EXPECT_TRUE(FileExistsDirect(base + "pipe.dll"));
+    EXPECT_FALSE(GetFileSizeDirect(base + "pipe.dll", size));
+    EXPECT_FALSE(CopyFileDirect(base + "pipe.dll", base + "copy.dll"));
+    EXPECT_FALSE(QFileInfo::exists(base + "copy.dll"));
+    EXPECT_FALSE(QFileInfo::exists(base + "copy.dll" + kCopyingSuffix));
 
     EXPECT_TRUE(DFSDeleteFile(nullptr, base + "copy.exe"));
     EXPECT_FALSE(DeleteFileDirect(base + "copy.exe"));

@@ -73,6 +73,9 @@ public:
     virtual void Initialize(const TPCMAudioInfo& PCMInfo, const TAudioBitstreamInfo& BitstreamInfo);
     virtual bool EncodePCMData(const TPCMAudioData& PCMData, TAudioFrame& Output) = 0;
     virtual bool Flush(TAudioFrame& Output);
+    // The sample frames of start-up before the first sample given to the encoder, which its
+    // first output carries (a decoder gives them as silence); 0 for an encoder without any.
+    virtual std::int32_t StartUpSamples() const { return 0; }
 
     bool GetEncoderActivated() const { return GetClass().GetEncoderActivated(); }
     TAudioCompressionType GetCompressionType() const { return GetClass().Compression; }
@@ -149,6 +152,8 @@ public:
     void Initialize(const TPCMAudioInfo& PCMInfo, const TAudioBitstreamInfo& BitstreamInfo) override;
     bool EncodePCMData(const TPCMAudioData& PCMData, TAudioFrame& Output) override;
     bool Flush(TAudioFrame& Output) override;
+    // One block: the first unit is the codec's start-up.
+    std::int32_t StartUpSamples() const override { return BlockSamples; }
 
 private:
     // Encodes the buffered whole blocks until one gives a unit; true when Output holds it.

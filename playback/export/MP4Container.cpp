@@ -150,6 +150,8 @@ struct TMP4Container::TTrack {
     std::vector<QByteArray> Sps;
     std::vector<QByteArray> Pps;
     QByteArray DecoderInfo;
+    // The edit list: (media time, -1 for an empty edit; duration in the track's time scale).
+    std::vector<std::pair<std::int64_t, std::uint64_t>> Edits;
 
     std::vector<std::uint32_t> Sizes;
     // Runs of equal durations: (sample count, duration).
@@ -293,6 +295,14 @@ bool TMP4Container::SetDecoderSpecificInfo(std::uint32_t TrackId, const std::uin
     return true;
 }
 
+bool TMP4Container::AddTrackEdit(std::uint32_t TrackId, std::int64_t MediaStart, std::uint64_t Duration) {
+    TTrack* track = Track(TrackId);
+    if (!track || MediaStart < -1)
+        return false;
+    track->Edits.emplace_back(MediaStart, Duration);
+    return true;
+}
+
 bool TMP4Container::WriteSample(std::uint32_t TrackId, const std::uint8_t* Data, std::uint32_t Len,
                                 std::uint64_t Duration, bool Sync) {
     TTrack* track = Track(TrackId);
@@ -370,12 +380,69 @@ void TMP4Container::AddToIndex(TTrack& track, std::uint32_t Len, std::uint64_t D
     track.MaxSampleSize = std::max(track.MaxSampleSize, Len);
 }
 
+namespace {
+
+// An edit's length in the movie's time scale, rounded up: a player presents nothing of the track
+// past the end of its last edit, so an edit a fraction short would cut off the end of its sound.
+std::uint64_t EditLength(std::uint64_t Duration, std::uint32_t TimeScale) {
+    const std::uint64_t rounded = Rescale(Duration, TimeScale, MovieTimeScale);
+    return Rescale(rounded, MovieTimeScale, TimeScale) < Duration ? rounded + 1 : rounded;
+}
+
+// Each edit's length in the movie's time scale, in order.
+std::vector<std::uint64_t> EditLengths(const std::vector<std::pair<std::int64_t, std::uint64_t>>& Edits,
+                                       std::uint64_t TrackDuration, std::uint32_t TimeScale) {
+    std::vector<std::uint64_t> lengths;
+    for (const auto& [start, duration] : Edits) {
+        std::uint64_t length = duration;
+        if (duration == TMP4Container::ThroughTheEnd)
+            length =
+                start >= 0 && std::uint64_t(start) < TrackDuration ? TrackDuration - std::uint64_t(start) : 0;
+        lengths.push_back(EditLength(length, TimeScale));
+    }
+    return lengths;
+}
+
+} // namespace
+
+std::uint64_t TMP4Container::PresentedDuration(const TTrack& Track) const {
+    if (Track.Edits.empty())
+        return Rescale(Track.Duration, Track.TimeScale, MovieTimeScale);
+    std::uint64_t total = 0;
+    for (std::uint64_t length : EditLengths(Track.Edits, Track.Duration, Track.TimeScale))
+        total += length;
+    return total;
+}
+
+void TMP4Container::BuildEdits(const TTrack& Track, TMP4Bytes& Out) const {
+    if (Track.Edits.empty())
+        return;
+    const std::vector<std::uint64_t> lengths = EditLengths(Track.Edits, Track.Duration, Track.TimeScale);
+    bool wide = false;
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        wide = wide || lengths[i] > Max32 || Track.Edits[i].first > std::numeric_limits<std::int32_t>::max();
+    const std::size_t edts = Out.Open("edts");
+    const std::size_t elst = Out.Open("elst", wide ? 1 : 0, 0);
+    Out.U32(lengths.size());
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        // A media time of -1 is all ones in either width.
+        const auto media = static_cast<std::uint64_t>(Track.Edits[i].first);
+        if (wide)
+            Out.U64(lengths[i]).U64(media);
+        else
+            Out.U32(lengths[i]).U32(media & Max32);
+        // Played at the normal rate: 1.0 as a 16.16 number.
+        Out.U16(1).U16(0);
+    }
+    Out.Close(elst).Close(edts);
+}
+
 QByteArray TMP4Container::BuildMovie() const {
     const std::uint64_t now =
         static_cast<std::uint64_t>(QDateTime::currentSecsSinceEpoch()) + SecondsFrom1904To1970;
     std::uint64_t duration = 0;
     for (const auto& track : tracks_)
-        duration = std::max(duration, Rescale(track->Duration, track->TimeScale, MovieTimeScale));
+        duration = std::max(duration, PresentedDuration(*track));
     const bool wide = duration > Max32;
     TMP4Bytes out;
     const std::size_t moov = out.Open("moov");
@@ -402,7 +469,7 @@ QByteArray TMP4Container::BuildMovie() const {
 }
 
 void TMP4Container::BuildTrack(const TTrack& Track, std::uint64_t Now, TMP4Bytes& Out) const {
-    const std::uint64_t movieDuration = Rescale(Track.Duration, Track.TimeScale, MovieTimeScale);
+    const std::uint64_t movieDuration = PresentedDuration(Track);
     const bool wideHeader = movieDuration > Max32;
     const std::size_t trak = Out.Open("trak");
     // Flags: enabled, in the movie, in the preview.
@@ -413,6 +480,7 @@ void TMP4Container::BuildTrack(const TTrack& Track, std::uint64_t Now, TMP4Bytes
         Out.U32(Now).U32(Now).U32(Track.Id).U32(0).U32(movieDuration);
     Out.Zeros(8).U16(0).U16(0).U16(Track.IsVideo() ? 0 : 0x0100).U16(0).Matrix();
     Out.U32(std::uint32_t{Track.Width} << 16).U32(std::uint32_t{Track.Height} << 16).Close(tkhd);
+    BuildEdits(Track, Out);
 
     const std::size_t mdia = Out.Open("mdia");
     const bool wideMedia = Track.Duration > Max32;

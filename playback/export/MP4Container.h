@@ -2,7 +2,8 @@
 // container behind the MP4 library binding (MP4Library.h).
 //
 // File layout: "ftyp", then one "mdat" whose samples are written as they come (its 64-bit size
-// is filled in at close), then "moov" with every track's sample tables, written at close. Each
+// is filled in at close), then "moov" with every track's sample tables (and its edit list, when it
+// has edits), written at close. Each
 // run of samples of one track that lie one after the other in "mdat" is one chunk; chunk offsets
 // are always 64-bit ("co64"), so a file may pass 4 GiB.
 //
@@ -67,6 +68,15 @@ public:
     void SetVideoProfileLevel(std::uint8_t Level) { videoProfileLevel_ = Level; }
     void SetAudioProfileLevel(std::uint8_t Level) { audioProfileLevel_ = Level; }
 
+    // Appends an edit to the track's edit list, which places its samples on the movie's timeline:
+    // an empty edit (MediaStart -1) of Duration puts nothing of the track there; any other
+    // presents its samples from media time MediaStart on, for Duration (ThroughTheEnd: through
+    // the end of its samples), both in the track's time scale. Samples before the media
+    // time of the track's first edit are decoded and not presented (an encoder's start-up). A track
+    // without edits presents all its samples from the movie's start. False for an unknown track or
+    // a media time below -1.
+    bool AddTrackEdit(std::uint32_t TrackId, std::int64_t MediaStart, std::uint64_t Duration);
+
     bool WriteSample(std::uint32_t TrackId, const std::uint8_t* Data, std::uint32_t Len,
                      std::uint64_t Duration, bool Sync);
     // The samples of the track whose bytes are in the file: those of the written blocks, which the
@@ -77,6 +87,8 @@ public:
     // index names, the index being a whole "moov" box that follows the media data as the
     // file-level box sizes lay them out. -1 when the file has no such index (no reader opens it).
     static std::int64_t ReadVideoSamples(const QString& fileName);
+
+    static constexpr std::uint64_t ThroughTheEnd = ~std::uint64_t{0};
 
     // Samples are written into the file in blocks of this size (contract item 3).
     static constexpr std::uint32_t BlockSize = 1u << 20;
@@ -97,6 +109,10 @@ private:
     void AddToIndex(TTrack& Track, std::uint32_t Len, std::uint64_t Duration, bool Sync);
     // The "moov" box, each track's boxes written into it in place.
     QByteArray BuildMovie() const;
+    // The track's length on the movie's timeline, in the movie's time scale: its edits' or else
+    // its samples'.
+    std::uint64_t PresentedDuration(const TTrack& Track) const;
+    void BuildEdits(const TTrack& Track, TMP4Bytes& Out) const;
     void BuildTrack(const TTrack& Track, std::uint64_t Now, TMP4Bytes& Out) const;
     void BuildSampleTable(const TTrack& Track, TMP4Bytes& Out) const;
     void BuildSampleEntry(const TTrack& Track, TMP4Bytes& Out) const;

@@ -88,10 +88,11 @@ TMP4TrackWritter::TMP4TrackWritter(TMP4FileHandle AFileHandle) : fileHandle_(AFi
         throw EMP4Error(QStringLiteral("File handle not provided"));
 }
 
-bool TMP4TrackWritter::WriteSample(std::uint64_t Duration, std::int32_t& BytesWritten) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(heldSample_.constData());
-    const auto len = static_cast<std::uint32_t>(heldSample_.size());
-    if (!MP4Library().MP4WriteSample(fileHandle_, trackId_, data, len, Duration, 0, heldSync_)) {
+bool TMP4TrackWritter::WriteSample(const QByteArray& Sample, bool Sync, std::uint64_t Duration,
+                                   std::int32_t& BytesWritten) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(Sample.constData());
+    const auto len = static_cast<std::uint32_t>(Sample.size());
+    if (!MP4Library().MP4WriteSample(fileHandle_, trackId_, data, len, Duration, 0, Sync)) {
         writeFailed_ = true;
         return false;
     }
@@ -117,8 +118,14 @@ bool TMP4TrackWritter::HoldNextSample(TDateTime Time, bool Sync, std::int32_t& B
     bool ok = true;
     if (heldTime_ <= 0) {
         heldTime_ = GetStartTime ? GetStartTime(this, Time) : Time;
+        if (StartsAtItsOwnTime() && Time > heldTime_) {
+            startDelay_ =
+                static_cast<std::uint64_t>(MilliSecondsBetween(heldTime_, Time)) * UnitsPerMillisecond;
+            heldTime_ = Time;
+        }
     } else {
-        ok = WriteSample(static_cast<std::uint64_t>(MilliSecondsBetween(heldTime_, Time)) *
+        ok = WriteSample(heldSample_, heldSync_,
+                         static_cast<std::uint64_t>(MilliSecondsBetween(heldTime_, Time)) *
                              UnitsPerMillisecond,
                          BytesWritten);
         heldTime_ = Time;
@@ -141,11 +148,34 @@ TWriteMediaFrameResult TMP4TrackWritter::HoldFrameSample(const std::uint8_t* Dat
     return wrOK;
 }
 
+TWriteMediaFrameResult TMP4TrackWritter::WriteLeadingSample(const std::uint8_t* Data, std::int32_t Len,
+                                                            std::uint64_t Duration,
+                                                            std::int32_t& BytesWritten) {
+    if (!Data || Len <= 0 || samplesWritten_ || heldTime_ > 0)
+        return wrOK;
+    std::int32_t written = 0;
+    if (!WriteSample(QByteArray::fromRawData(reinterpret_cast<const char*>(Data), Len), true, Duration,
+                     written))
+        return wrWriteError;
+    leadingDuration_ = Duration;
+    BytesWritten = written;
+    return wrOK;
+}
+
+bool TMP4TrackWritter::AddEdits() const {
+    if (trackId_ == MP4InvalidTrackId || (startDelay_ == 0 && leadingDuration_ == 0))
+        return true;
+    const auto edit = MP4Library().MP4AddTrackEdit;
+    return (startDelay_ == 0 || edit(fileHandle_, trackId_, -1, startDelay_)) &&
+           edit(fileHandle_, trackId_, static_cast<std::int64_t>(leadingDuration_), MP4InvalidDuration);
+}
+
 bool TMP4TrackWritter::WriteHeldSample(std::int32_t& BytesWritten) {
     if (heldTime_ <= 0 || writeFailed_)
         return !writeFailed_;
     // The last sample has no successor to measure it by: it lasts as long as the one before.
-    const bool ok = WriteSample(lastDuration_ > 0 ? lastDuration_ : UnitsPerMillisecond, BytesWritten);
+    const bool ok = WriteSample(heldSample_, heldSync_,
+                                lastDuration_ > 0 ? lastDuration_ : UnitsPerMillisecond, BytesWritten);
     heldSample_.clear();
     heldTime_ = 0;
     return ok;
@@ -312,6 +342,12 @@ TWriteMediaFrameResult TMP4VideoTrackH264Writter::WriteVideoFrame(const TVideoFr
 
 TWriteMediaFrameResult TMP4AudioTrackAACWritter::WriteAudioFrame(const TAudioFrame& Frame,
                                                                  std::int32_t& BytesWritten) {
+    return WriteAACFrame(Frame, BytesWritten, 0);
+}
+
+TWriteMediaFrameResult TMP4AudioTrackAACWritter::WriteAACFrame(const TAudioFrame& Frame,
+                                                               std::int32_t& BytesWritten,
+                                                               std::uint64_t LeadingDuration) {
     if (writeFailed_)
         return wrWriteError;
     TAACFrameData data;
@@ -333,6 +369,8 @@ TWriteMediaFrameResult TMP4AudioTrackAACWritter::WriteAudioFrame(const TAudioFra
     data.Reset();
     if (!ExtractAACFrameData(Frame, data))
         return wrParseError;
+    if (LeadingDuration > 0)
+        return WriteLeadingSample(data.Data, data.Len, LeadingDuration, BytesWritten);
     return HoldFrameSample(data.Data, data.Len, Frame.Timestamp, true, BytesWritten);
 }
 
@@ -350,6 +388,11 @@ TWriteMediaFrameResult TMP4AudioTrackTranscodingWritter::WriteAudioFrame(const T
         encoder_ = CreateAudioEncoder(actAAC);
         if (encoder_)
             encoder_->Initialize(pcm.Info, TAudioBitstreamInfo{alNone, 32000});
+        // The start-up lasts as many units as it holds sample frames: a player that meets samples
+        // before the edit list's start skips as many decoded sample frames as their durations
+        // count (FFmpeg does), whatever the rate, and presents none of them.
+        if (encoder_)
+            startUp_ = std::uint64_t(std::max(encoder_->StartUpSamples(), 0));
     }
     if (!encoder_ || !encoder_->Initialized())
         return wrCouldNotInitialize;
@@ -386,15 +429,15 @@ TWriteMediaFrameResult TMP4AudioTrackTranscodingWritter::WriteEncoded(bool Produ
                                                                       std::int32_t& Written, TNext Next) {
     TWriteMediaFrameResult result = wrOK;
     while (Produced) {
-        // The encoder's first unit is its start-up, the block before the first sound: a player
-        // would play it as sound ahead of its time, so the track starts with the first sound.
-        if (unitsEncoded_++ > 0) {
-            std::int32_t bytes = 0;
-            result = TMP4AudioTrackAACWritter::WriteAudioFrame(Frame, bytes);
-            Written += bytes;
-            if (result != wrOK && result != wrCouldNotInitialize)
-                return result;
-        }
+        // The encoder's first unit is its start-up, the sound before the first sample: it leads
+        // the track, which plays from the first sound on, and the first sound decodes whole after
+        // it.
+        const std::uint64_t leading = unitsEncoded_++ == 0 ? startUp_ : 0;
+        std::int32_t bytes = 0;
+        result = WriteAACFrame(Frame, bytes, leading);
+        Written += bytes;
+        if (result != wrOK && result != wrCouldNotInitialize)
+            return result;
         Produced = Next();
     }
     return result;
@@ -468,12 +511,12 @@ bool TMP4File::CloseCounting(std::int32_t& BytesWritten) {
         return true;
     bool ok = true;
     if (videoWritter_)
-        ok = videoWritter_->WriteHeldSample(BytesWritten) && ok;
+        ok = videoWritter_->WriteHeldSample(BytesWritten) && videoWritter_->AddEdits() && ok;
     if (audioWritter_) {
         // What the sound's encoder still holds is the end of the file's sound.
         const TWriteMediaFrameResult flushed = audioWritter_->Flush(BytesWritten);
         ok = (flushed == wrOK || flushed == wrCouldNotInitialize) && ok;
-        ok = audioWritter_->WriteHeldSample(BytesWritten) && ok;
+        ok = audioWritter_->WriteHeldSample(BytesWritten) && audioWritter_->AddEdits() && ok;
     }
     ok = MP4Library().MP4Close(fileHandle_, 0) && ok;
     fileHandle_ = nullptr;

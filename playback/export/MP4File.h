@@ -5,8 +5,11 @@
 //
 // Timeline: a sample lasts until the next sample of its track, so each track holds back its
 // newest sample until the next one arrives, and writes it at close with the duration of the
-// sample before it (1 ms for a track's only sample). A track that starts later than the other
-// begins at the file's time 0, its first sample stretched back to it. A pause of more than a
+// sample before it (1 ms for a track's only sample). The file's time 0 is the first sample's time
+// of the track that starts first. A picture track that starts later begins at the file's time 0,
+// its first picture stretched back to it; a sound track that starts later begins with an empty
+// edit as long as the wait, so that its first sound plays at its own time and not ahead of the
+// pictures (stretched back, it would be heard at the file's time 0). A pause of more than a
 // second between two frames (of any kind, in arrival order) is taken out of the timeline of
 // both tracks at once; what remains of it is the longest last sample duration of the tracks
 // (at most a second), so the picture shown before the pause keeps its duration and the tracks
@@ -16,9 +19,12 @@
 // in the next number; the frame that caused it is the first one of the new file.
 //
 // Sound encoded to AAC here: each access unit is stamped with the time of its own sound
-// (AudioEncoder.h); the encoder's first unit, its start-up, lies one block before the first sound
-// and is left out, so that players do not play it ahead of the pictures (the first block then
-// fades in over its 1024 samples); what the encoder still holds is written when the file
+// (AudioEncoder.h). The encoder's first unit, its start-up (the 1024 sample frames before the
+// first sound), is the track's first sample, and the track's edit list starts after it: a player
+// decodes it, which the first sound needs to decode whole, and plays from the first sound on, at
+// its own time. That sample lasts 1024 units of the track's 90000 a second: players skip as many
+// decoded sample frames as the units before the edit's start count, and present nothing of a
+// sample that ends where the edit starts. What the encoder still holds is written when the file
 // closes, so the last blocks are not lost.
 //
 // Contract:
@@ -83,6 +89,9 @@ public:
     // the track's first); done before the file closes. Adds the bytes written to BytesWritten;
     // false when the write failed.
     bool WriteHeldSample(std::int32_t& BytesWritten);
+    // Gives the track the edit list that places it (a sound track that starts late, a leading
+    // sample); done before the file closes. False when the file refused it.
+    bool AddEdits() const;
     // The duration of the last sample written with a duration above 0, in milliseconds; 0 when
     // there is none.
     std::int64_t LastSampleDuration() const { return lastDuration_ / 90; }
@@ -90,7 +99,8 @@ public:
     // True once a sample went into the file.
     bool HasSamples() const { return samplesWritten_; }
     // The samples the writer took so far, the one it holds included: the n-th is the track's n-th
-    // sample in the file once written.
+    // sample in the file once written, after its leading sample if it has one (which is no
+    // frame's and counts in none).
     std::int64_t SamplesTaken() const { return samplesTaken_; }
     TMP4TrackId TrackId() const { return trackId_; }
 
@@ -108,14 +118,23 @@ protected:
     // failed, else wrOK; BytesWritten receives the bytes written, and is left as it was when none.
     TWriteMediaFrameResult HoldFrameSample(const std::uint8_t* Data, std::int32_t Len, TDateTime Time,
                                            bool Sync, std::int32_t& BytesWritten);
+    // Writes the track's first sample at once with that duration (in the track's time scale), as
+    // one that comes before the track's time 0: the edit list starts the track after it, so a
+    // player decodes it and does not play it (an encoder's start-up). Written once, before any
+    // other sample; a result as HoldFrameSample's.
+    TWriteMediaFrameResult WriteLeadingSample(const std::uint8_t* Data, std::int32_t Len,
+                                              std::uint64_t Duration, std::int32_t& BytesWritten);
     QByteArray& NextSample() { return nextSample_; }
+    // Whether the track's first sample is placed at its own time, after an empty edit, rather
+    // than stretched back to the file's time 0 when the track starts later than the file.
+    virtual bool StartsAtItsOwnTime() const { return false; }
 
     TMP4FileHandle fileHandle_ = nullptr;
     TMP4TrackId trackId_ = MP4InvalidTrackId;
     bool writeFailed_ = false;
 
 private:
-    bool WriteSample(std::uint64_t Duration, std::int32_t& BytesWritten);
+    bool WriteSample(const QByteArray& Sample, bool Sync, std::uint64_t Duration, std::int32_t& BytesWritten);
 
     QByteArray heldSample_;
     QByteArray nextSample_;
@@ -124,6 +143,10 @@ private:
     std::uint64_t lastDuration_ = 0;
     bool samplesWritten_ = false;
     std::int64_t samplesTaken_ = 0;
+    // In the track's time scale: the wait before its first sample plays, and the leading sample's
+    // duration.
+    std::uint64_t startDelay_ = 0;
+    std::uint64_t leadingDuration_ = 0;
 };
 
 class TMP4VideoTrackWritter : public TMP4TrackWritter {
@@ -164,6 +187,9 @@ public:
     // Writes what the writer still holds back before the file closes (an encoder's last units);
     // adds the bytes written to BytesWritten. The base holds nothing.
     virtual TWriteMediaFrameResult Flush(std::int32_t&) { return wrOK; }
+
+protected:
+    bool StartsAtItsOwnTime() const override { return true; }
 };
 
 class TMP4VideoTrackMJPEGWritter : public TMP4VideoTrackWritter {
@@ -212,6 +238,12 @@ public:
     TWriteMediaFrameResult WriteAudioFrame(const TAudioFrame& Frame, std::int32_t& BytesWritten) override;
     TAudioCompressionTypes CompressionTypes() const override { return {actAAC}; }
 
+protected:
+    // Writes one packaged AAC frame; with a LeadingDuration above 0 as the track's leading sample
+    // of that duration (WriteLeadingSample).
+    TWriteMediaFrameResult WriteAACFrame(const TAudioFrame& Frame, std::int32_t& BytesWritten,
+                                         std::uint64_t LeadingDuration);
+
 private:
     bool trackInitialized_ = false;
 };
@@ -235,6 +267,9 @@ private:
     TDynamicAudioDecoder decoder_;
     std::unique_ptr<TAudioEncoder> encoder_;
     std::int64_t unitsEncoded_ = 0;
+    // The duration of the encoder's first unit, its start-up: its sample frames, counted as
+    // units of the track (see WriteAudioFrame).
+    std::uint64_t startUp_ = 0;
 };
 
 class TMP4TrackWritterFactory {

@@ -20,7 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <sys/resource.h>
 #include <vector>
 
@@ -498,6 +501,8 @@ TEST_F(MP4FileTest, TimelineRemovesGapsAndWritesTheLastSampleOfEachTrack) {
         std::vector<int> VideoDts;
         std::vector<int> VideoDurations;
         std::vector<int> AudioDurations;
+        // The time of the first sound a player presents, in 1/90000 s.
+        std::int64_t AudioStart = 0;
     };
     const Case cases[] = {
         // The sample before the pause keeps its 40 ms instead of vanishing with 0.
@@ -515,13 +520,14 @@ TEST_F(MP4FileTest, TimelineRemovesGapsAndWritesTheLastSampleOfEachTrack) {
          {0, 3600, 3600, 7200},
          {3600, 0, 3600, 3600},
          {}},
-        // Sound that starts 2 s after the picture begins at the file's time 0.
+        // Sound that starts 2 s after the picture plays at its own time, after an empty edit.
         {"late audio",
          {0, 400, 800, 1200, 1600, 2000, 2400},
          {2000, 2128, 2256},
          {0, 36000, 72000, 108000, 144000, 180000, 216000},
          {36000, 36000, 36000, 36000, 36000, 36000, 36000},
-         {191520, 11520, 11520}},
+         {11520, 11520, 11520},
+         180000},
         // The pause shrinks to the longer last sample of the two tracks (128 ms of sound), so no
         // sample before it vanishes and both tracks stay in step.
         {"gap with both tracks",
@@ -555,6 +561,104 @@ TEST_F(MP4FileTest, TimelineRemovesGapsAndWritesTheLastSampleOfEachTrack) {
         const QByteArray bytes = ReadFile(Numbered(1));
         EXPECT_EQ(SampleDurations(bytes, 0), c.VideoDurations);
         EXPECT_EQ(SampleDurations(bytes, 1), c.AudioDurations);
+        const std::vector<QJsonObject> sound = probe.PacketsOf("audio");
+        if (!c.Audio.empty() && !sound.empty()) {
+            EXPECT_EQ(sound.front()["pts"].toInteger(), c.AudioStart);
+        }
+    }
+}
+
+// The sound of the file's first track as a player plays it: mono 16-bit at 8000 Hz from the
+// file's time 0, silence before the track starts.
+std::vector<std::int16_t> PlayedSound(const QString& path) {
+    const TToolRun run =
+        RunMediaTool(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-i", path, "-map", "0:a:0", "-af", "aresample=async=1:first_pts=0",
+                      "-ac", "1", "-ar", "8000", "-f", "s16le", "-"});
+    EXPECT_TRUE(run.Ok && run.Err.isEmpty()) << run.Err.toStdString();
+    std::vector<std::int16_t> samples(std::size_t(run.Out.size()) / 2);
+    std::memcpy(samples.data(), run.Out.constData(), samples.size() * 2);
+    return samples;
+}
+
+// The loudness (root mean square) of [from, to) milliseconds of 8000 Hz sound.
+double Loudness(const std::vector<std::int16_t>& sound, double from, double to) {
+    const auto first = std::size_t(std::max(0.0, from * 8));
+    const auto last = std::min(sound.size(), std::size_t(std::max(0.0, to * 8)));
+    double sum = 0;
+    for (std::size_t i = first; i < last; ++i)
+        sum += double(sound[i]) * sound[i];
+    return last > first ? std::sqrt(sum / double(last - first)) : 0;
+}
+
+// Where a beep that starts after `from` milliseconds begins in 8000 Hz sound: the first sample that
+// reaches half its loudness, in milliseconds; -1 when none does.
+double BeepStart(const std::vector<std::int16_t>& sound, double from, double loudness) {
+    for (auto i = std::size_t(std::max(0.0, from * 8)); i < sound.size(); ++i)
+        if (std::abs(sound[i]) >= loudness / 2)
+            return double(i) / 8;
+    return -1;
+}
+
+// Sound recorded as G.711 in 20 ms blocks and turned into AAC: the encoder's start-up leads the
+// track and the edit list starts the track after it, so that a beep at the sound's start plays
+// whole and at its time; every beep stays in step with the picture recorded with it, also when
+// the sound starts after the pictures; the last beep, held by the encoder, ends the sound whole.
+TEST_F(MP4FileTest, SoundTurnedIntoAACPlaysWholeFromItsFirstToItsLastSampleInStepWithThePictures) {
+    // A beep of 1 kHz for 100 ms at every whole second, the last one at 3 s ending the sound.
+    const QByteArray beeps =
+        Generate(dir_, QStringLiteral("beeps.ul"),
+                 {"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*1000*t)*lt(mod(t\\,1)\\,0.1):s=8000:d=3.1",
+                  "-c:a", "pcm_mulaw", "-f", "mulaw"});
+    const QByteArray jpeg = ReadFile(QStringLiteral(KESTROVA_FIXTURES_DIR "/media/jpeg_30x20_yuv444.jpg"));
+    ASSERT_EQ(beeps.size(), 24800);
+    struct TCase {
+        const char* Name;
+        // Where the pictures (every 100 ms) and the sound start, in milliseconds; no pictures
+        // for -1.
+        std::int64_t Pictures;
+        std::int64_t Sound;
+    };
+    for (const TCase& c : {TCase{"with the pictures", 0, 0}, TCase{"2 s after the pictures", 0, 2000},
+                           TCase{"without pictures", -1, 500}}) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TTestFrame> video;
+        for (std::int64_t ms = c.Pictures; c.Pictures >= 0 && ms <= c.Sound + 3100; ms += 100)
+            video.push_back({mkVideo, 1, ms, jpeg});
+        std::vector<TTestFrame> sound = SplitG711(beeps, 20);
+        for (TTestFrame& block : sound)
+            block.Ms += c.Sound;
+        {
+            TMP4File file;
+            ASSERT_TRUE(file.New(Base(), 1));
+            for (const TTestFrame& frame : Interleave(video, sound))
+                ASSERT_EQ(Write(file, frame), wrOK);
+            ASSERT_TRUE(file.Close());
+        }
+        const std::int64_t fileStart = c.Pictures >= 0 ? c.Pictures : c.Sound;
+        // The time each picture plays at, by the time it was recorded.
+        std::map<std::int64_t, double> pictures;
+        for (const QJsonObject& packet : Probe(Numbered(1)).PacketsOf("video"))
+            pictures[std::int64_t(std::llround(packet["pts_time"].toString().toDouble() * 1000)) +
+                     fileStart] = packet["pts_time"].toString().toDouble() * 1000;
+        const std::vector<std::int16_t> played = PlayedSound(Numbered(1));
+        // How loud a beep is, from the middle of the second one.
+        const double full =
+            Loudness(played, double(c.Sound - fileStart) + 1040, double(c.Sound - fileStart) + 1060);
+        ASSERT_GT(full, 5000);
+        for (int beep = 0; beep <= 3; ++beep) {
+            SCOPED_TRACE(beep);
+            const std::int64_t recorded = c.Sound + 1000 * beep;
+            const double start = BeepStart(played, double(recorded - fileStart) - 50, full);
+            // In step with the picture of the same moment, or at its time without pictures.
+            const double picture = c.Pictures >= 0 ? pictures.at(recorded) : double(recorded - fileStart);
+            EXPECT_NEAR(start, picture, 0.2);
+            // Whole: as loud in its first 10 ms as in its middle, and to its end.
+            EXPECT_GT(Loudness(played, start, start + 10), full * 0.9);
+            EXPECT_GT(Loudness(played, start + 80, start + 100), full * 0.9);
+        }
+        // Nothing but silence before the first beep.
+        EXPECT_LT(Loudness(played, 0, double(c.Sound - fileStart) - 1), full * 0.05);
     }
 }
 

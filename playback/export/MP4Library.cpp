@@ -95,6 +95,11 @@ std::uint32_t MP4GetTrackNumberOfSamples(TMP4FileHandle file, TMP4TrackId track)
     return file ? Container(file)->IndexedSamples(track) : 0;
 }
 
+bool MP4AddTrackEdit(TMP4FileHandle file, TMP4TrackId track, std::int64_t startTime, std::uint64_t duration) {
+    static_assert(MP4InvalidDuration == TMP4Container::ThroughTheEnd);
+    return file && Container(file)->AddTrackEdit(track, startTime, duration);
+}
+
 TLibraryHandle* libraryHandle = nullptr;
 TMP4LibraryEntries entries;
 bool loaded = false;
@@ -136,6 +141,7 @@ TLibraryBinding MP4LibraryBinding() {
         {"MP4WriteSample", AsLibraryEntry<TMP4WriteSampleProc>(&MP4WriteSample)},
         {"MP4GetTrackNumberOfSamples",
          AsLibraryEntry<TMP4GetTrackNumberOfSamplesProc>(&MP4GetTrackNumberOfSamples)},
+        {"MP4AddTrackEdit", AsLibraryEntry<TMP4AddTrackEditProc>(&MP4AddTrackEdit)},
     };
     return binding;
 }
@@ -165,7 +171,8 @@ bool BindMP4Library() {
                      Resolve(e.MP4SetAudioProfileLevel, "MP4SetAudioProfileLevel") &&
                      Resolve(e.MP4SetTrackESConfiguration, "MP4SetTrackESConfiguration") &&
                      Resolve(e.MP4WriteSample, "MP4WriteSample") &&
-                     Resolve(e.MP4GetTrackNumberOfSamples, "MP4GetTrackNumberOfSamples");
+                     Resolve(e.MP4GetTrackNumberOfSamples, "MP4GetTrackNumberOfSamples") &&
+                     Resolve(e.MP4AddTrackEdit, "MP4AddTrackEdit");
     if (!all) {
         FreeLibraryHandle(libraryHandle);
         return false;

@@ -54,6 +54,11 @@ using TMP4WriteSampleProc = bool (*)(TMP4FileHandle File, TMP4TrackId Track, con
                                      std::uint32_t Len, std::uint64_t Duration, std::int64_t RenderingOffset,
                                      bool IsSyncSample);
 using TMP4GetTrackNumberOfSamplesProc = std::uint32_t (*)(TMP4FileHandle File, TMP4TrackId Track);
+// Appends an edit to the track's edit list (MP4Container::AddTrackEdit): StartTime -1 for an empty
+// edit, else the media time it presents from; Duration in the track's time scale,
+// MP4InvalidDuration for through the end of the track.
+using TMP4AddTrackEditProc = bool (*)(TMP4FileHandle File, TMP4TrackId Track, std::int64_t StartTime,
+                                      std::uint64_t Duration);
 
 // The entry points of the loaded library; all set exactly when `IsMP4LibraryLoaded`.
 struct TMP4LibraryEntries {
@@ -69,6 +74,7 @@ struct TMP4LibraryEntries {
     TMP4SetTrackESConfigurationProc MP4SetTrackESConfiguration = nullptr;
     TMP4WriteSampleProc MP4WriteSample = nullptr;
     TMP4GetTrackNumberOfSamplesProc MP4GetTrackNumberOfSamples = nullptr;
+    TMP4AddTrackEditProc MP4AddTrackEdit = nullptr;
 };
 
 // Version 1.0 of the library.

@@ -225,6 +225,24 @@ TEST(MediaPlayerFilesCopy, AFailedCopyIsReportedAndTheOthersAreStillCopied) {
         EXPECT_FALSE(call.Success);
 }
 
+// A named pipe at a candidate's name, which nobody writes to, is no player file: the listing
+// neither waits for it nor lists it, and the copy takes the others.
+TEST(MediaPlayerFilesCopy, ListsAndCopiesOnlyRegularFiles) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString player = root.path() + "/player/";
+    WriteFile(player + "Player.exe", 10);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(player + "KSV32Localization.dll").constData(), 0644), 0);
+    TMediaPlayerFilesCopy copy(Groups({{"KSV32Localization.dll"}, {}, {}, {}}));
+    copy.SetPlayerDir(player);
+    EXPECT_EQ(copy.GetFiles(), QStringList{"Player.exe"});
+    std::vector<TStatusCall> calls;
+    copy.CopyFiles(root.path() + "/out", Record(calls));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].Success);
+    EXPECT_FALSE(QFileInfo::exists(root.path() + "/out/KSV32Localization.dll"));
+}
+
 TEST(MediaPlayerFilesCopy, GatheringNamesTheLoadedLibrariesOfThisProgram) {
     const TPlayerFileGroups groups = GatherPlayerFileGroups();
     EXPECT_TRUE(groups.ModuleFiles.contains("KSV32Localization.dll"));

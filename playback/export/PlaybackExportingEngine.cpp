@@ -23,6 +23,11 @@ bool TPlaybackExportingEngine::ExportPreparedMediaFrame(const TMediaFrame& Media
     return ExportMediaFrame(MediaFrame, ExportedBytes);
 }
 
+bool TPlaybackExportingEngine::ExportLeadingFrame(const TMediaFrame& MediaFrame,
+                                                  std::int32_t& ExportedBytes) {
+    return ExportMediaFrame(MediaFrame, ExportedBytes);
+}
+
 std::uint8_t TPlaybackExportingEngine::Finish() {
     return 0;
 }

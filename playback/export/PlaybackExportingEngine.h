@@ -21,6 +21,12 @@
 //     removed as a name, and a camera folder that is itself a link is left alone. An empty camera
 //     folder (the layer gives one when a camera name would leave the export) prepares nothing.
 //  4. The frame handed to `ExportMediaFrame` is read during the call only.
+//  5. An export reads the frames from the key frame before the period's first frame, which that
+//     frame's picture needs; they come through `ExportLeadingFrame`. The engines that keep the
+//     recorded frames (native, MP4 as recorded) write them, so that the file's first picture can
+//     be shown; those that re-encode (AVI, JPEG, MP4 re-encoded) only decode them, write nothing
+//     for them and answer false without an event, so that their files hold the period's pictures
+//     alone, from its first one on.
 #pragma once
 
 #include "media/camera/CameraFiltersEngine.h"
@@ -84,6 +90,9 @@ public:
     // MakeStoredBlock); engines that store no such block write the frame as ExportMediaFrame does.
     virtual bool ExportPreparedMediaFrame(const TMediaFrame& MediaFrame, const TMediaVaultStoredBlock& Block,
                                           std::int32_t& ExportedBytes);
+    // Takes a frame from before the period's first frame (contract 5); true when the files will
+    // hold it. The base writes it as ExportMediaFrame does.
+    virtual bool ExportLeadingFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes);
     // The base stores both for whatever the engine creates later.
     virtual void SetEncryption(bool Active, const QString& Key);
     // Completes what the engine wrote: writes what it still holds back and closes its files. Gives

@@ -177,6 +177,18 @@ bool TPlaybackExportingEngineAVI::PrepareVideo(const TVideoFrame& Frame) {
     return true;
 }
 
+bool TPlaybackExportingEngineAVI::ExportLeadingFrame(const TMediaFrame& MediaFrame,
+                                                     std::int32_t& ExportedBytes) {
+    ExportedBytes = 0;
+    TVideoFrame video;
+    if (MediaFrame.ToVideoFrame(video)) {
+        if (!videoDecoder_)
+            videoDecoder_ = std::make_unique<TDynamicVideoDecoder>();
+        videoDecoder_->PassVideoFrame(video);
+    }
+    return false;
+}
+
 bool TPlaybackExportingEngineAVI::PrepareAudio(const TAudioFrame& Frame) {
     if (!audioDecoder_)
         audioDecoder_ = std::make_unique<TDynamicAudioDecoder>();
@@ -185,12 +197,29 @@ bool TPlaybackExportingEngineAVI::PrepareAudio(const TAudioFrame& Frame) {
     return InitializeAudio(lastPCM_.Info);
 }
 
+std::int64_t TPlaybackExportingEngineAVI::FirstFreePlace() const {
+    // Rounded up, so that the place lands on the free position itself and not before it.
+    const auto place = [](std::int64_t Position, std::int64_t Rate) {
+        return Rate > 0 ? (Position * 1000 + Rate - 1) / Rate : 0;
+    };
+    std::int64_t free = 0;
+    if (compressor_->IsVideoStreamInitialized())
+        free = place(compressor_->VideoFrameNumber(), compressor_->VideoOptions().FrameRate);
+    if (compressor_->IsAudioStreamInitialized())
+        free =
+            std::max(free, place(compressor_->AudioPosition(), compressor_->AudioFormat().SamplesPerSecond));
+    return free;
+}
+
 bool TPlaybackExportingEngineAVI::PlaceFrame(TDateTime Timestamp, bool Video) {
     if (timeBase_ < 0)
         timeBase_ = Timestamp;
     else if (lastFrameTime_ >= 0 && SecondsBetween(Timestamp, lastFrameTime_) > 1) {
-        // A gap in the recording: the grid goes on from where the frame before it stood.
-        timeBase_ += Timestamp - lastFrameTime_;
+        // A gap in the recording is taken out: the frame after it goes where the file is free,
+        // right after the picture and the sound before the gap, whichever ends later. On the place
+        // of the frame before it, the frame would be behind its stream and lost, and so would the
+        // first frame of the other kind after the gap.
+        timeBase_ = IncMilliSecond(Timestamp, -FirstFreePlace());
         lastFrameTime_ = Timestamp;
     }
     const std::int64_t elapsed = MillisecondsFrom(timeBase_, Timestamp);

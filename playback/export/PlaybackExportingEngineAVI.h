@@ -8,7 +8,9 @@
 // their timestamps, 30 pictures a second: a frame lands on the position nearest its time from the
 // file's first frame; a frame behind the grid is dropped; a lag of 100 ms or more skips the grid
 // forward (the skipped positions are empty frames, shown as the picture before) or fills sound
-// with silence; a recording gap of more than a whole second is taken out. With the synchroniser
+// with silence; a recording gap of more than a whole second is taken out: the first frame after
+// it lands on the first place after the pictures and the sound before it, so no frame is lost to
+// the gap and both kinds go on in step. With the synchroniser
 // off pictures follow one another at the configured rate (1 to 60) and no sound is written.
 //
 // A file ends when 2000 MiB have been written into it (the next frame opens the next file), and
@@ -23,9 +25,12 @@
 //     dropped by the grid, sound with the synchroniser off and metadata answer false silently.
 //     Files that cannot be made, streams the compressor refuses and failed writes raise event 5
 //     and answer false; the next frame tries again.
-//  3. `Finish` closes the current file and gives event 5 when its index could not be written;
+//  3. A frame from before the period (`ExportLeadingFrame`) is only decoded, so that the period's
+//     first picture decodes: it takes no place on the grid and opens no file (answer false, no
+//     event); the grid starts at the period's first frame.
+//  4. `Finish` closes the current file and gives event 5 when its index could not be written;
 //     destroying the engine closes it the same way unasked.
-//  4. Pictures reach the file later than the frames are taken (AVICompressor.h: held before the
+//  5. Pictures reach the file later than the frames are taken (AVICompressor.h: held before the
 //     header, gathered for one write, inside the encoder). `PicturesInFiles` names the newest
 //     picture whose bytes are in its file, the files closed before counting with the open one; a
 //     file that failed keeps its whole packets, which ffmpeg reads without the index.
@@ -50,6 +55,7 @@ public:
     ~TPlaybackExportingEngineAVI() override;
 
     bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
+    bool ExportLeadingFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
     std::uint8_t Finish() override;
     std::optional<TDateTime> PicturesInFiles() const override;
 
@@ -73,6 +79,9 @@ private:
     bool PrepareAudio(const TAudioFrame& Frame);
     // Places a frame on the grid (see the file comment); false when it is dropped.
     bool PlaceFrame(TDateTime Timestamp, bool Video);
+    // Milliseconds from the time base to the first place after every picture and sound the file
+    // holds.
+    std::int64_t FirstFreePlace() const;
     bool ExportVideoFrame(const TVideoFrame& Frame, std::int32_t& Bytes);
     bool ExportAudioFrame(const TAudioFrame& Frame, std::int32_t& Bytes);
     bool Written(std::int32_t Result, std::int32_t Count, std::int32_t& Bytes);

@@ -77,11 +77,12 @@ TEST_F(PlaybackExportingEngineAVITest, PlacesPicturesOnTheFrameGridByTheirTimes)
          {true, true, true, true, false},
          {0, 1, 2, 3},
          {0, 1, 2, 3}},
+        // The picture after the gap takes the place after the one before it, and is not lost.
         {"a 5 s gap disappears",
          {0, 40, 80, 5080, 5120},
-         {true, true, true, false, true},
-         {0, 1, 2, 3},
-         {0, 1, 2, 4}},
+         {true, true, true, true, true},
+         {0, 1, 2, 3, 4},
+         {0, 1, 2, 3, 4}},
         {"a 1.5 s gap stays", {0, 40, 80, 1580}, {true, true, true, true}, {0, 1, 2, 47}, {0, 1, 2, 3}},
     };
     for (const TCase& c : cases) {
@@ -138,6 +139,48 @@ TEST_F(PlaybackExportingEngineAVITest, SoundIsPlacedByItsTimeWithSilenceForLater
     EXPECT_EQ(audio.SampleRate, 8000);
     EXPECT_EQ(audio.Samples, a + b + QByteArray(2400 * 4, 0) + c);
     EXPECT_EQ(ReadVideo(File(1)).Numbers.size(), 15u);
+}
+
+// A recording that stops for five minutes: the gap is taken out, and the first picture and the
+// first sound block after it go right after the last ones before it, in step with each other.
+TEST_F(PlaybackExportingEngineAVITest, AGapLosesNeitherThePictureNorTheSoundAfterIt) {
+    std::vector<std::int64_t> times;
+    for (const std::int64_t from : {std::int64_t{0}, std::int64_t{300000}})
+        for (int i = 0; i < 10; ++i)
+            times.push_back(from + 100 * i);
+    std::vector<TEngineTestFrame> pictures = PicturesAt(*stream_, times);
+    // 20 ms blocks of 16-bit stereo at 8000 Hz (160 sample frames), each of its own bytes, in
+    // time order with the pictures.
+    std::vector<TEngineTestFrame> frames;
+    QByteArray sound;
+    std::size_t picture = 0;
+    for (const std::int64_t from : {std::int64_t{0}, std::int64_t{300000}}) {
+        for (int i = 0; i < 50; ++i) {
+            const std::int64_t ms = from + 20 * i;
+            while (picture < pictures.size() &&
+                   pictures[picture].Timestamp <= IncMilliSecond(EngineTestStart, ms))
+                frames.push_back(pictures[picture++]);
+            const QByteArray block(640, char('a' + (frames.size() % 26)));
+            frames.push_back(PCMBlock(ms, block));
+            sound += block;
+        }
+    }
+    {
+        TEngineUnderTest<TPlaybackExportingEngineAVI> avi(config_, Camera());
+        const std::vector<bool> written = avi.Export(frames);
+        EXPECT_EQ(std::count(written.begin(), written.end(), true), std::ptrdiff_t(frames.size()));
+        EXPECT_TRUE(avi.Events.empty());
+    }
+    const TReadBackVideo video = ReadVideo(File(1));
+    std::vector<int> all(20);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(video.Numbers, all);
+    // Ten pictures a second on the grid of thirty; the sound before the gap ends at 1 s (place 30),
+    // after the pictures (the last one at 25).
+    EXPECT_EQ(video.Positions, (std::vector<std::int64_t>{0,  1,  6,  7,  12, 13, 18, 19, 24, 25,
+                                                          30, 31, 36, 37, 42, 43, 48, 49, 54, 55}));
+    // Every block, one after the other: none lost, no silence for the gap.
+    EXPECT_EQ(ReadAudio(File(1)).Samples, sound);
 }
 
 TEST_F(PlaybackExportingEngineAVITest, ACameraWithSoundButNoPictureInThePeriodKeepsItsSound) {

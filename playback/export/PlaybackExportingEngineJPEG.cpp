@@ -107,3 +107,12 @@ bool TPlaybackExportingEngineJPEG::ExportMediaFrame(const TMediaFrame& MediaFram
     AddExportedBytes(bytes);
     return true;
 }
+
+bool TPlaybackExportingEngineJPEG::ExportLeadingFrame(const TMediaFrame& MediaFrame,
+                                                      std::int32_t& ExportedBytes) {
+    ExportedBytes = 0;
+    TVideoFrame input;
+    if (MediaFrame.ToVideoFrame(input) && transcoder_->Pass(input) == vtOK)
+        decoderReady_ = true;
+    return false;
+}

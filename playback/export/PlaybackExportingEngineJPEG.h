@@ -17,7 +17,10 @@
 //  2. `ExportMediaFrame` answers true for a saved picture and for a frame passed over on purpose;
 //     false for sound, frames that do not decode and frames that become no picture. A picture
 //     that cannot be saved raises event 9.
-//  3. Nothing is kept back: a picture is in its file when the call that saved it returns, and a
+//  3. A frame from before the period (`ExportLeadingFrame`) is only decoded, so that the period's
+//     first picture decodes: it becomes no file and takes no turn of the rate limit (answer false,
+//     no event).
+//  4. Nothing is kept back: a picture is in its file when the call that saved it returns, and a
 //     file that could not be written whole is removed. `PicturesInFiles` keeps the base answer.
 #pragma once
 
@@ -35,6 +38,7 @@ public:
     ~TPlaybackExportingEngineJPEG() override;
 
     bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
+    bool ExportLeadingFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
 
     // The file a picture of that time is saved to, before any "-n" for a repeated millisecond.
     QString GetImageFileName(TDateTime Timestamp) const;

@@ -87,3 +87,15 @@ bool TPlaybackExportingEngineMP4::ExportMediaFrame(const TMediaFrame& MediaFrame
         return false;
     }
 }
+
+bool TPlaybackExportingEngineMP4::ExportLeadingFrame(const TMediaFrame& MediaFrame,
+                                                     std::int32_t& ExportedBytes) {
+    EnsureTranscoder();
+    if (!transcoder_)
+        return ExportMediaFrame(MediaFrame, ExportedBytes);
+    ExportedBytes = 0;
+    TVideoFrame picture;
+    if (MediaFrame.ToVideoFrame(picture))
+        transcoder_->Pass(picture);
+    return false;
+}

@@ -14,9 +14,12 @@
 //     a frame of a kind the file cannot hold. Event 8: any other failure of the file (no MP4
 //     library, a failed write) or of the encoder (none for the format, or a picture it cannot
 //     encode), so that an export never ends as if it succeeded without its video.
-//  3. `Finish` closes the current file, writing the samples its tracks still hold and its index,
+//  3. A frame from before the period (`ExportLeadingFrame`) is written as recorded when the video
+//     is kept as it is; when it is re-encoded, a picture is only decoded and no frame is written,
+//     so that the file starts with the period's first picture (answer false, no event).
+//  4. `Finish` closes the current file, writing the samples its tracks still hold and its index,
 //     and gives event 8 when that failed; destroying the engine closes it the same way unasked.
-//  4. Pictures reach the files later than the frames are taken: each track holds back its newest
+//  5. Pictures reach the files later than the frames are taken: each track holds back its newest
 //     sample, and samples go into the file a block at a time (MP4Container.h). `PicturesInFiles`
 //     names the newest picture whose sample is in a written block, and after the close the
 //     newest one the file's index names (none for a file whose index could not be written);
@@ -37,6 +40,7 @@ public:
     ~TPlaybackExportingEngineMP4() override;
 
     bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
+    bool ExportLeadingFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
     std::uint8_t Finish() override;
     std::optional<TDateTime> PicturesInFiles() const override;
 

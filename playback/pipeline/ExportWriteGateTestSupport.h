@@ -87,11 +87,14 @@ private:
             inner_->OnEvent = [this](TPlaybackExportingEngine*, std::uint8_t Code) { DoEvent(Code); };
         }
         bool ExportMediaFrame(const TMediaFrame& Frame, std::int32_t& Bytes) override {
-            return Pass(Frame, nullptr, Bytes);
+            return Pass(Frame, nullptr, Bytes, false);
+        }
+        bool ExportLeadingFrame(const TMediaFrame& Frame, std::int32_t& Bytes) override {
+            return Pass(Frame, nullptr, Bytes, true);
         }
         bool ExportPreparedMediaFrame(const TMediaFrame& Frame, const TMediaVaultStoredBlock& Block,
                                       std::int32_t& Bytes) override {
-            return Pass(Frame, &Block, Bytes);
+            return Pass(Frame, &Block, Bytes, false);
         }
         void SetEncryption(bool Active, const QString& Key) override {
             TPlaybackExportingEngine::SetEncryption(Active, Key);
@@ -101,7 +104,8 @@ private:
         std::optional<TDateTime> PicturesInFiles() const override { return inner_->PicturesInFiles(); }
 
     private:
-        bool Pass(const TMediaFrame& Frame, const TMediaVaultStoredBlock* Block, std::int32_t& Bytes) {
+        bool Pass(const TMediaFrame& Frame, const TMediaVaultStoredBlock* Block, std::int32_t& Bytes,
+                  bool Leading) {
             if (gate_.Enter(Frame.Timestamp)) {
                 DoEvent(gate_.failCode_);
                 return false;
@@ -112,8 +116,9 @@ private:
             inner_->UserWatermark = UserWatermark;
             inner_->ExportWatermark = ExportWatermark;
             inner_->FiltersEngine().SetSettings(FiltersEngine().Settings());
-            const bool written = Block ? inner_->ExportPreparedMediaFrame(Frame, *Block, Bytes)
-                                       : inner_->ExportMediaFrame(Frame, Bytes);
+            const bool written = Block     ? inner_->ExportPreparedMediaFrame(Frame, *Block, Bytes)
+                                 : Leading ? inner_->ExportLeadingFrame(Frame, Bytes)
+                                           : inner_->ExportMediaFrame(Frame, Bytes);
             AddExportedBytes(Bytes);
             return written;
         }

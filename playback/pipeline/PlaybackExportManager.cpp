@@ -340,6 +340,16 @@ void TPlaybackExportManager::FrameLocated(TPlaybackExportingLayer* Layer, TPlayb
     if (record.ExportState != esRequestingEndFrame)
         return;
     record.EndFrame = Metadata;
+    // Locating finds the first frame at or after the period's end. One after it (the period ends
+    // between two frames, or in a gap) lies outside the period: the period's last frame is the one
+    // before it.
+    if (Metadata.FrameNum > 0 &&
+        DateTimeToMilliseconds(Metadata.Timestamp) > DateTimeToMilliseconds(Config.FinalTime)) {
+        record.EndFrame.FrameNum = Metadata.FrameNum - 1;
+        record.EndFrame.Timestamp = Metadata.PriorTimestamp;
+        record.EndFrame.NextTimestamp = Metadata.Timestamp;
+        record.EndFrame.PriorTimestamp = -1;
+    }
     const std::int64_t span = record.EndFrame.FrameNum - record.StartFrame.FrameNum;
     // Locating clamps to the session's first or last frame: a first frame outside the period means
     // that the camera recorded nothing inside it. A period holding one frame exports that frame.

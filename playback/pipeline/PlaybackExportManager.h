@@ -23,8 +23,11 @@
 //     engine completes its files at the end, or an exported frame that failed its watermark
 //     check (1) stops the whole export without the graceful end: no bookmarks, no
 //     OnExportMediaEnd or OnExportEnded, only OnExportLayerError and OnExportStopped.
-//  4. A camera exports the frames from the first one at or after the period's start (with the
-//     frames back to its key frame) to the first one at or after the period's end. A camera with
+//  4. A camera exports the frames from the first one at or after the period's start to the last
+//     one at or before its end: no frame after the period's end, also when the period ends between
+//     two frames or in a gap of the recordings. The frames from the key frame before the first one
+//     are read too, since its picture needs them; the engines that keep the recorded frames write
+//     them, those that re-encode decode them only (PlaybackExportingEngine.h). A camera with
 //     no frame inside the period exports nothing: locating clamps to the session's first or last
 //     frame, which lies outside the period. The period is read whole whatever period the camera
 //     plays: a camera on disk is read through the export's own reading, opened first

@@ -1,6 +1,8 @@
 #include "playback/pipeline/PlaybackExportManager.h"
 
+#include "media/codecs/CodecLibrariesTestSupport.h"
 #include "playback/export/AVICompressorChoice.h"
+#include "playback/export/ExportReadBackTestSupport.h"
 #include "playback/export/ExportTestSupport.h"
 #include "playback/pipeline/ExportWriteGateTestSupport.h"
 #include "playback/pipeline/PipelineTestSupport.h"
@@ -224,14 +226,14 @@ protected:
     }
 
     // The source frames an export of [From, To] must hold: from the key frame at or before the
-    // first frame at or after From up to the first frame at or after To.
+    // first frame at or after From up to the last frame at or before To.
     static std::vector<TExportTestFrame> Expected(const std::vector<TExportTestFrame>& Frames, TDateTime From,
                                                   TDateTime To) {
         std::size_t First = 0;
         while (First + 1 < Frames.size() && Ms(Frames[First].Timestamp) < Ms(From))
             ++First;
         std::size_t Last = First;
-        while (Last + 1 < Frames.size() && Ms(Frames[Last].Timestamp) < Ms(To))
+        while (Last + 1 < Frames.size() && Ms(Frames[Last + 1].Timestamp) <= Ms(To))
             ++Last;
         while (First > 0 && Frames[First].FrameType != TestKeyFrameType)
             --First;
@@ -398,7 +400,9 @@ TEST_F(PlaybackExportManagerTest, OnlyACameraWithAFrameInsideThePeriodExportsIt)
         {"before the first frame", At(29, 0), At(29, 30), {}},
         {"a frame at the period's end", At(30, 3, 500), At(30, 4), {4}},
         {"the last frame alone", At(30, 8, 500), At(30, 30), {9}},
-        {"two frames", At(30, 3, 500), At(30, 4, 500), {4, 5}},
+        {"two frames", At(30, 3, 500), At(30, 5), {4, 5}},
+        // Nothing after the period's end: the frame at 30:05 is not the period's.
+        {"an end between two frames", At(30, 3, 500), At(30, 4, 500), {4}},
     };
     auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 10, 1000, 1), "c");
     Attach();
@@ -1298,6 +1302,216 @@ TEST_F(PlaybackExportManagerTest, TheCountIsWhatTheFilesHoldAlsoAfterAFailedWrit
         EXPECT_EQ(Errors.size(), C.Fail || C.Lose ? 1u : 0u);
     }
     TPlaybackExportingEngineFactory::RegisterEngine(efMP4, Previous);
+}
+
+// The pictures of NumberedElementaryStream (no B pictures) coded in H.264, MPEG-4 Part 2 or H.265.
+std::vector<TElementaryFrame> NumberedStreamOf(const QTemporaryDir& Folder, TVideoCompressionType Compression,
+                                               int Width, int Height, int Count, int Gop) {
+    if (Compression == vcH264)
+        return NumberedElementaryStream(Folder, Width, Height, Count, Gop);
+    QStringList Arguments = NumberedStreamArguments(Width, Height, Count, Gop, false, 0);
+    Arguments = Arguments.mid(0, Arguments.indexOf(QStringLiteral("-c:v")));
+    const QString Gops = QString::number(Gop);
+    Arguments +=
+        Compression == vcMPEG4
+            ? QStringList{"-c:v", "mpeg4", "-q:v", "3", "-bf", "0", "-f", "m4v"}
+            : QStringList{"-c:v",
+                          "libx265",
+                          "-x265-params",
+                          "bframes=0:keyint=" + Gops + ":min-keyint=" + Gops + ":scenecut=0:log-level=none",
+                          "-f",
+                          "hevc"};
+    const QString Output = Folder.filePath(QStringLiteral("numbered_%1.stream").arg(int(Compression)));
+    QString Error;
+    const QByteArray Bytes =
+        RunEncoderCommand(Arguments << Output, Output, std::int64_t(Width) * Height * Count, Error);
+    EXPECT_FALSE(Bytes.isEmpty()) << Error.toStdString();
+    return SplitElementaryStream(Compression, Bytes);
+}
+
+// The frames of a camera's export, as its files hold them, for a period that starts at a key
+// frame, between key frames or in a gap of the recordings, or ends in a gap, in every format. A
+// camera records pictures that show their number, ten a second with a key frame every five
+// seconds, and G.711 sound in 20 ms blocks, from 10:00:00 to 10:00:09.9 and again from 10:05:00 to
+// 10:05:04.9. No format holds a frame after the period's end; the formats that keep the recorded
+// frames (native, MP4 as recorded) hold the pictures from the key frame before the period's start,
+// which its first picture needs; those that re-encode hold the period's pictures alone, each at
+// its own time, and their sound starts with them. The pictures before the period are decoded in
+// H.264, MPEG-4 and H.265 alike (H.265 has no MP4 track as recorded). (Each recording's sound ends
+// with its pictures: what a camera holds when its sound goes on after its last picture is counted
+// elsewhere.)
+TEST_F(PlaybackExportManagerTest, EachFormatHoldsThePeriodsFramesWhereverThePeriodBeginsAndEnds) {
+    // The engines that re-encode need the encoders of the codec libraries.
+    RebindCodecLibraries();
+    const QTemporaryDir Work;
+    constexpr int Width = 64;
+    constexpr int Height = 48;
+    // Picture i and sound block i, and the time each was recorded at.
+    const auto PictureTime = [](int I) {
+        return I < 100 ? IncMilliSecond(At(0, 0), I * 100) : IncMilliSecond(At(5, 0), (I - 100) * 100);
+    };
+    const auto BlockTime = [](int I) {
+        return I < 496 ? IncMilliSecond(At(0, 0), I * 20) : IncMilliSecond(At(5, 0), (I - 496) * 20);
+    };
+    std::vector<TExportTestFrame> Blocks;
+    std::map<QByteArray, int> BlockOf;
+    for (int i = 0; i < 742; ++i) {
+        // µ-law of a quiet sound, each block its own.
+        QByteArray Bytes(160, char(0xF0));
+        Bytes[0] = char(i & 0xFF);
+        Bytes[1] = char(0xE0 + i / 256);
+        Blocks.push_back({BlockTime(i), 101, Bytes});
+        BlockOf[Bytes] = i;
+    }
+
+    struct TEdge {
+        const char* Name;
+        TDateTime From;
+        TDateTime To;
+        // The period's pictures and sound blocks, and the key frame before its first picture.
+        int First;
+        int Last;
+        int KeyFrame;
+        int FirstBlock;
+        int LastBlock;
+    };
+    const TEdge Edges[] = {
+        {"at a key frame", At(0, 5), At(0, 8), 50, 80, 50, 250, 400},
+        {"between key frames", At(0, 2), At(0, 6), 20, 60, 0, 100, 300},
+        {"ending in a gap", At(0, 8), At(2, 0), 80, 99, 50, 400, 495},
+        {"starting in a gap", At(2, 0), At(5, 2), 100, 120, 100, 496, 596},
+    };
+    struct TFormat {
+        const char* Name;
+        TPlaybackExportFormat Format;
+        bool Transcode;
+        // The format writes the recorded frames, those before the period's first picture too.
+        bool Recorded;
+    };
+    const TFormat Formats[] = {{"native", efNative, false, true},
+                               {"MP4 as recorded", efMP4, false, true},
+                               {"MP4 re-encoded", efMP4, true, false},
+                               {"AVI", efAvi, false, false},
+                               {"JPEG", efJPEG, false, false}};
+    const auto Range = [](int From, int To) {
+        std::vector<int> Numbers;
+        for (int i = From; i <= To; ++i)
+            Numbers.push_back(i);
+        return Numbers;
+    };
+    struct TCodec {
+        const char* Name;
+        TVideoCompressionType Compression;
+        // The edges it is exported at: every one, or the one between key frames.
+        bool EveryEdge;
+    };
+    for (const TCodec& C :
+         {TCodec{"H.264", vcH264, true}, TCodec{"MPEG-4", vcMPEG4, false}, TCodec{"H.265", vcH265, false}}) {
+        const std::vector<TElementaryFrame> Stream =
+            NumberedStreamOf(Work, C.Compression, Width, Height, 150, 50);
+        ASSERT_EQ(Stream.size(), 150u) << C.Name;
+        std::vector<TExportTestFrame> Pictures;
+        std::map<std::int64_t, int> PictureAt;
+        for (int i = 0; i < 150; ++i) {
+            Pictures.push_back(
+                {PictureTime(i), Stream[std::size_t(i)].FrameType, Stream[std::size_t(i)].Data});
+            PictureAt[Ms(PictureTime(i))] = i;
+        }
+        Manager.ClearExportingLayers();
+        Cameras.clear();
+        auto& Video = AddCamera("", "C", mkVideo, Pictures, C.Name);
+        auto& Sound = AddCamera("", "C", mkAudio, Blocks, C.Name);
+        Sound.Layer->MasterLayer = Video.Layer.get();
+        Attach();
+        for (const TEdge& E : Edges) {
+            if (!C.EveryEdge && std::string(E.Name) != "between key frames")
+                continue;
+            for (const TFormat& F : Formats) {
+                if (C.Compression == vcH265 && F.Format == efMP4 && !F.Transcode)
+                    continue;
+                SCOPED_TRACE(std::string(C.Name) + ", " + E.Name + ", " + F.Name);
+                Errors.clear();
+                Ended.clear();
+                const QTemporaryDir Into;
+                TPlaybackExportConfigData Config = Period(E.From, E.To);
+                Config.MediaFormat = F.Format;
+                Config.MP4Options.Transcode.Active = F.Transcode;
+                Manager.StartExporting(Config, Into.path());
+                ASSERT_TRUE(WaitForExport());
+                Settle();
+                EXPECT_TRUE(Errors.empty()) << (Errors.empty() ? 0 : int(Errors.front().second));
+                EXPECT_FALSE(Ended.isEmpty());
+                EXPECT_EQ(Manager.GetExportEnd(), eeComplete);
+                EXPECT_EQ(Ms(Manager.GetHeldUntil()), Ms(E.To));
+                EXPECT_EQ(Manager.TotalFrameCount(), E.Last - E.First + 1);
+                EXPECT_EQ(Manager.ExportedFrameCount(), E.Last - E.First + 1);
+
+                const QString Dir = CameraDir(Video);
+                const std::vector<int> Held = Range(F.Recorded ? E.KeyFrame : E.First, E.Last);
+                const int Blocks = E.LastBlock - E.FirstBlock + 1;
+                if (F.Format == efNative) {
+                    // Pictures are told apart by their times: two pictures may be coded alike.
+                    std::vector<int> Numbers;
+                    for (const TReadBackFrame& Frame : ReadTestVault(Dir, mkVideo)) {
+                        const int I = PictureAt.count(Ms(Frame.Frame.Timestamp))
+                                          ? PictureAt[Ms(Frame.Frame.Timestamp)]
+                                          : -1;
+                        Numbers.push_back(I >= 0 && Frame.Frame.Bytes == Stream[std::size_t(I)].Data ? I
+                                                                                                     : -1);
+                    }
+                    EXPECT_EQ(Numbers, Held);
+                    std::vector<int> Sounds;
+                    for (const TReadBackFrame& Frame : ReadTestVault(Dir, mkAudio))
+                        Sounds.push_back(BlockOf.count(Frame.Frame.Bytes) ? BlockOf[Frame.Frame.Bytes] : -1);
+                    EXPECT_EQ(Sounds, Range(E.FirstBlock, E.LastBlock));
+                } else if (F.Format == efMP4) {
+                    const QString File = Dir + QStringLiteral("/Video_1.mp4");
+                    EXPECT_EQ(ReadVideo(File).Numbers, Held);
+                    EXPECT_FALSE(QFile::exists(Dir + QStringLiteral("/Video_2.mp4")));
+                    // The first sound plays with the picture recorded with it: at the file's start,
+                    // or after the pictures from the key frame before the period.
+                    const QJsonObject Probe = ProbeMedia(File, {"-select_streams", "a:0", "-show_entries",
+                                                                "packet=pts_time,flags", "-show_packets"});
+                    double FirstSound = -1;
+                    for (const QJsonValue& Packet : Probe.value("packets").toArray()) {
+                        if (!Packet.toObject().value("flags").toString().contains('D')) {
+                            FirstSound = Packet.toObject().value("pts_time").toString().toDouble();
+                            break;
+                        }
+                    }
+                    EXPECT_NEAR(FirstSound,
+                                double(Ms(PictureTime(E.First)) - Ms(PictureTime(Held.front()))) / 1000,
+                                0.0005);
+                    // Every block of the period plays, in the whole units of 1024 samples it fills.
+                    const TToolRun Decoded =
+                        RunMediaTool(QStringLiteral("ffmpeg"),
+                                     {"-v", "error", "-i", File, "-map", "0:a:0", "-f", "s16le", "-"});
+                    EXPECT_GE(Decoded.Out.size() / 2, Blocks * 160);
+                    EXPECT_LT(Decoded.Out.size() / 2, Blocks * 160 + 1024);
+                } else if (F.Format == efAvi) {
+                    const QString File = Dir + QStringLiteral("/Video_1.avi");
+                    EXPECT_EQ(ReadVideo(File).Numbers, Held);
+                    // Each block's 160 samples of 16 bits, and no silence before the first.
+                    EXPECT_EQ(ReadAudio(File).Samples.size(), Blocks * 320);
+                } else {
+                    const QStringList Files =
+                        QDir(Dir).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+                    QStringList Names;
+                    for (int i : Held) {
+                        const TDateTimeParts T = DecodeDateTime(PictureTime(i));
+                        Names.append(QString::asprintf("IMG_%.4d-%.2d-%.2d_%.2d-%.2d-%.2d-%.3d.jpg", T.Year,
+                                                       T.Month, T.Day, T.Hour, T.Minute, T.Second,
+                                                       T.MilliSecond));
+                    }
+                    EXPECT_EQ(Files, Names);
+                    if (!Files.isEmpty()) {
+                        EXPECT_EQ(PictureNumbers(Dir + u'/' + Files.front(), Width, Height),
+                                  std::vector<int>{Held.front()});
+                    }
+                }
+            }
+        }
+    }
 }
 
 } // namespace

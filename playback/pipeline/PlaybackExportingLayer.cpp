@@ -669,11 +669,17 @@ bool TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
     if (Item.ErrorCode != peNone || !Item.Metadata.Watermark)
         return false;
     const TMediaFrame frame = MediaFrameOf(Item);
+    // A forwarded frame is the forwarding layer's.
+    TPlaybackExportingLayer* owner = Item.Layer ? Item.Layer : this;
+    // Read only because the period's first picture needs it (engine contract 5).
+    const bool leading = Item.Metadata.FrameNum < owner->countFrom_.load();
     std::int32_t written = 0;
+    bool stored = false;
     if (engine_) {
         const std::int64_t before = engine_->ExportedBytes();
-        const bool stored = Frame.Block ? engine_->ExportPreparedMediaFrame(frame, *Frame.Block, written)
-                                        : engine_->ExportMediaFrame(frame, written);
+        stored = Frame.Block ? engine_->ExportPreparedMediaFrame(frame, *Frame.Block, written)
+                 : leading   ? engine_->ExportLeadingFrame(frame, written)
+                             : engine_->ExportMediaFrame(frame, written);
         if (stored)
             exportedBytes_.fetch_add(written, std::memory_order_relaxed);
         const std::int64_t after = engine_->ExportedBytes();
@@ -686,11 +692,10 @@ bool TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
     lastExportedTime_.store(Item.Metadata.Timestamp);
     // A re-encoding engine may give nothing back for a frame it holds until later ones come: a
     // frame counts as taken unless the engine has failed, and as written once the engine says
-    // that its files hold it.
-    const bool taken = engine_ != nullptr && !engineFailed_;
+    // that its files hold it. A frame from before the period that the engine only decoded has no
+    // place in its files.
+    const bool taken = engine_ != nullptr && !engineFailed_ && (stored || !leading);
     if (taken) {
-        // A forwarded frame is the forwarding layer's.
-        TPlaybackExportingLayer* owner = Item.Layer ? Item.Layer : this;
         if (std::find(writers_.begin(), writers_.end(), owner) == writers_.end()) {
             writers_.push_back(owner);
             owner->checkpoints_.assign(1, {std::numeric_limits<std::int64_t>::min(), owner->Written()});

@@ -20,7 +20,8 @@
 //     main thread therefore waits at most for one frame's write.
 //  3. Every frame the export channel delivers is queued, written when it carries no error and
 //     passed its watermark check (a tampered frame written again would carry a valid watermark of
-//     the export's own; the manager stops the export when it hears of it), and
+//     the export's own; the manager stops the export when it hears of it; the frames before the
+//     period's first frame, from its key frame on, go to the engine's ExportLeadingFrame), and
 //     reported back on the main thread (OnFrameExported and the manager's FrameExported), also
 //     when the engine rejected it; the frames one pass of the export job wrote come back in one
 //     message when the pass ends. The manager hears of each frame twice: when it arrives
@@ -128,7 +129,8 @@ public:
     // playing session has opened; its end goes to the manager's ExportReadingOpened. False when
     // nothing opens: the layer reads its playing session, which is open, or it has no driver.
     bool OpenExportReading(TDateTime InitialTime, TDateTime FinalTime);
-    // The frames of the period, First to Last: those of them the files hold are FramesInFiles.
+    // The frames of the period, First to Last: those of them the files hold are FramesInFiles;
+    // those before First are read only for First's picture (contract 3).
     void CountFramesOf(std::int64_t First, std::int64_t Last);
     // Asks the driver for the first record at or after Time; the answer goes to the manager's
     // FrameLocated.

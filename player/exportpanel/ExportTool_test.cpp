@@ -52,6 +52,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <numeric>
 
 namespace {
 
@@ -139,6 +140,14 @@ std::vector<std::pair<QString, TPictureNumbers>> FormatReaders(const std::vector
              return numbers;
          }},
     };
+}
+
+// The same, by format.
+std::map<QString, TPictureNumbers> ReadersByFormat(const std::vector<TElementaryFrame>& Stream) {
+    std::map<QString, TPictureNumbers> readers;
+    for (const auto& [format, numbersIn] : FormatReaders(Stream))
+        readers[format] = numbersIn;
+    return readers;
 }
 
 class ExportToolEndToEndTest : public TMediaPlayerWindowTest {
@@ -505,6 +514,68 @@ TEST_F(ExportToolEndToEndTest, AfterAShorterPeriodWasPlayedEveryFormatHoldsTheWh
     }
 }
 
+// A period typed into the panel that starts between two key frames and ends in a gap of the
+// recordings: the second camera records ten pictures a second, a key frame every 2.5 s, from
+// 12:00:00 to 12:00:04.9 and again from 12:01:00; the period is 12:00:01 to 12:00:30. Every format
+// ends as a success without a picture from after 12:00:30 (the one at 12:01:00 is not the
+// period's); native and MP4 as recorded keep the pictures from the key frame at 12:00:00, which
+// the period's first picture needs; AVI, JPEG and MP4 with "Transcodificar vídeo para H.264" begin
+// with the picture of 12:00:01, and the JPEG files are named from it on.
+TEST_F(ExportToolEndToEndTest, APeriodFromBetweenKeyFramesIntoAGapHoldsOnlyItsOwnPicturesInEveryFormat) {
+    std::vector<TExportTestFrame> frames;
+    for (int i = 0; i < kFrames; ++i)
+        frames.push_back({i < 50 ? IncMilliSecond(T0, std::int64_t(i) * 100)
+                                 : IncMilliSecond(T0, 60000 + std::int64_t(i - 50) * 100),
+                          (*stream_)[std::size_t(i)].FrameType, (*stream_)[std::size_t(i)].Data});
+    ASSERT_TRUE(QDir(objects_.Cameras[1].Path).removeRecursively());
+    ASSERT_TRUE(WriteTestVault(objects_.Cameras[1].Path, mkVideo, frames));
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    TypeInto(panel.tpInitialTime, QStringLiteral("12:00:01"));
+    TypeInto(panel.tpFinalTime, QStringLiteral("12:00:30"));
+    ASSERT_EQ(DateTimeToMilliseconds(panel.GetInitialTime()), DateTimeToMilliseconds(T0) + 1000);
+    ASSERT_EQ(DateTimeToMilliseconds(panel.GetFinalTime()), DateTimeToMilliseconds(T0) + 30000);
+    const std::map<QString, TPictureNumbers> readers = ReadersByFormat(*stream_);
+    struct TCase {
+        QString Format;
+        bool Transcode;
+        // The first picture the camera's files hold; the last is the one of 12:00:04.9.
+        int First;
+    };
+    const TCase cases[] = {{QStringLiteral("Nativo"), false, 0},
+                           {QStringLiteral("MP4"), false, 0},
+                           {QStringLiteral("MP4"), true, 10},
+                           {QStringLiteral("AVI"), false, 10},
+                           {QStringLiteral("JPEG"), false, 10}};
+    const QString camera = PeriodRoot(panel) + QStringLiteral("S1_Cam2");
+    bool first = true;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Format.toStdString() + (c.Transcode ? " Transcodificar" : ""));
+        errors_.clear();
+        questions_.clear();
+        QDir(target_.path()).removeRecursively();
+        QDir().mkpath(target_.path());
+        Export(panel, c.Format, first ? QList<int>{1} : QList<int>{}, [&](QWidget* Modal) {
+            if (auto* mp4 = dynamic_cast<TF_MediaPlayerExportMP4Options*>(Modal))
+                mp4->chkTranscoding->setChecked(c.Transcode);
+            AcceptOptions(Modal);
+        });
+        first = false;
+        EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+        EXPECT_EQ(questions_, QStringList{kSuccess});
+        EXPECT_EQ(panel.Progress().StatusLabel()->text(), QStringLiteral("Exportação concluída"));
+        std::vector<int> wanted(std::size_t(50 - c.First));
+        std::iota(wanted.begin(), wanted.end(), c.First);
+        EXPECT_EQ(readers.at(c.Format)(camera), wanted);
+        if (c.Format == QStringLiteral("JPEG")) {
+            const QStringList pictures =
+                QDir(camera).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+            ASSERT_EQ(pictures.size(), 40);
+            EXPECT_EQ(pictures.first(), QStringLiteral("IMG_2026-03-02_12-00-01-000.jpg"));
+            EXPECT_EQ(pictures.last(), QStringLiteral("IMG_2026-03-02_12-00-04-900.jpg"));
+        }
+    }
+}
+
 // "Parar exportação" pressed midway, while pictures read wait to be written: each format keeps what
 // it wrote, closed so that it plays, and never passes for the whole period, nor for more than its
 // files hold. The line counts the pictures in the files and says that the export was interrupted,
@@ -664,9 +735,7 @@ TEST_F(ExportToolEndToEndTest, AnExportThatRunsOutOfRoomLeavesAFolderMarkedIncom
     TF_MediaPlayerToolPanelExport& panel = Open();
     const QString period =
         TPlaybackExportManager::PeriodFolderName(panel.GetInitialTime(), panel.GetFinalTime());
-    std::map<QString, TPictureNumbers> readers;
-    for (const auto& [format, numbersIn] : FormatReaders(*stream_))
-        readers[format] = numbersIn;
+    const std::map<QString, TPictureNumbers> readers = ReadersByFormat(*stream_);
     struct TCase {
         QString Format;
         int Kilobytes;

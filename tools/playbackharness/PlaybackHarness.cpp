@@ -6,6 +6,7 @@
 #include "playback/drivers/testing/LoopbackPlaybackServer.h"
 #include "playback/pipeline/MultimediaTimers.h"
 #include "playback/pipeline/PipelineTestSupport.h"
+#include "playback/vault/MediaVault.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -58,6 +60,95 @@ TDateTime THarnessExport::FrameTime(int Index, int Camera) const {
     if (GapAfter >= 0 && Index > GapAfter)
         ms += std::int64_t(GapSeconds) * 1000;
     return IncMilliSecond(Start, ms);
+}
+
+std::vector<THarnessSpan> HarnessRecordedSpans(const THarnessExport& Export, int Camera) {
+    const int fps = std::max(1, Export.FramesPerSecond);
+    const auto span = [&](int First, int Count) {
+        return THarnessSpan{Export.FrameTime(First, Camera), std::int64_t(Count) * 1000 / fps};
+    };
+    if (Export.GapAfter < 0 || Export.GapAfter + 1 >= Export.Frames)
+        return {span(0, Export.Frames)};
+    return {span(0, Export.GapAfter + 1), span(Export.GapAfter + 1, Export.Frames - Export.GapAfter - 1)};
+}
+
+std::vector<QByteArray> HarnessSoundBlocks(const QByteArray& Stream) {
+    std::vector<QByteArray> blocks;
+    for (qsizetype at = 0; at + kHarnessSoundBlockBytes <= Stream.size(); at += kHarnessSoundBlockBytes)
+        blocks.push_back(Stream.mid(at, kHarnessSoundBlockBytes));
+    return blocks;
+}
+
+std::vector<QByteArray> HarnessToneBlocks(QString& Error) {
+    // Made once: a failure is tried again by the next caller.
+    static std::mutex made;
+    static std::vector<QByteArray> blocks;
+    const std::lock_guard lock(made);
+    if (!blocks.empty())
+        return blocks;
+    // 220 whole periods, so that the blocks repeat without a seam.
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:sample_rate=8000:duration=0.5"), QStringLiteral("-c:a"),
+                  QStringLiteral("pcm_alaw"), QStringLiteral("-f"), QStringLiteral("alaw"),
+                  QStringLiteral("pipe:1")});
+    if (!ffmpeg.waitForStarted(-1)) {
+        Error = QStringLiteral("the ffmpeg command could not be started (is it installed?): %1")
+                    .arg(ffmpeg.errorString());
+        return {};
+    }
+    ffmpeg.waitForFinished(-1);
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+        Error = QStringLiteral("the ffmpeg command did not make the sound: %1")
+                    .arg(QString::fromLocal8Bit(ffmpeg.readAllStandardError()).trimmed());
+        return {};
+    }
+    blocks = HarnessSoundBlocks(ffmpeg.readAllStandardOutput());
+    if (blocks.size() != 25) {
+        Error = QStringLiteral("the ffmpeg command made %1 blocks of sound instead of 25").arg(blocks.size());
+        blocks.clear();
+    }
+    return blocks;
+}
+
+bool RecordHarnessSound(TMediaVault& Vault, const std::vector<QByteArray>& Blocks,
+                        const std::vector<THarnessSpan>& Spans, const std::function<bool()>& Stopped) {
+    if (Blocks.empty())
+        return false;
+    std::size_t next = 0;
+    for (const THarnessSpan& span : Spans) {
+        for (std::int64_t at = 0; at + kHarnessSoundBlockMs <= span.Ms; at += kHarnessSoundBlockMs) {
+            if (Stopped && Stopped())
+                return false;
+            const QByteArray& block = Blocks[next++ % Blocks.size()];
+            TMediaFrame frame;
+            frame.Data = reinterpret_cast<const std::uint8_t*>(block.constData());
+            frame.Len = std::int32_t(block.size());
+            frame.Timestamp = IncMilliSecond(span.Start, at);
+            frame.MediaKind = mkAudio;
+            frame.RawFrameType = kHarnessSoundFrameType;
+            if (!Vault.Writer().RecordMediaFrame(frame))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool WriteHarnessSound(const THarnessExport& Export, const QString& Folder, QString& Error, int Camera,
+                       const std::function<bool()>& Stopped) {
+    const std::vector<QByteArray> tone = HarnessToneBlocks(Error);
+    if (tone.empty())
+        return false;
+    const QString root = TMediaVaultPathUtils::GetPath(mkAudio, Folder);
+    TMediaVault vault(mkAudio, root, nullptr);
+    const bool written = RecordHarnessSound(vault, tone, HarnessRecordedSpans(Export, Camera), Stopped);
+    vault.Close();
+    if (!written)
+        Error = Stopped && Stopped() ? QStringLiteral("stopped while writing the sound into %1").arg(root)
+                                     : QStringLiteral("could not write the sound into %1").arg(root);
+    return written;
 }
 
 bool StreamEncodedPictures(const QStringList& Arguments, int Count, std::int64_t Pixels,
@@ -192,6 +283,11 @@ bool WriteHarnessExport(const THarnessExport& Export,
                    !WriteFramesAt(Export.CameraFolder(camera), mkVideo, frames, times)) {
             return false;
         }
+        // A linked camera shows the first one's recordings, its sound too.
+        QString ignored;
+        if (Export.Sound && !(Export.Linked && camera > 0) &&
+            !WriteHarnessSound(Export, Export.CameraFolder(camera), ignored, camera))
+            return false;
     }
     return true;
 }

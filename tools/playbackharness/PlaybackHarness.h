@@ -30,6 +30,7 @@
 #include "playback/control/PlaybackSynchronization.h"
 #include "playback/pipeline/FakePlaybackCommDriver.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,7 @@
 #include <vector>
 
 class TLoopbackPlaybackServer;
+class TMediaVault;
 
 // A generated export: Cameras camera folders "Cam1".."CamN" under Folder, each holding the same
 // numbered H.264 pictures (the number drawn into the picture is the frame's position in the
@@ -48,7 +50,8 @@ class TLoopbackPlaybackServer;
 // one before (camera N's frames are recorded N x StaggerMs later than camera 0's). With Linked,
 // only "Cam1" holds the recording and every other camera folder is a symbolic link to it, so that
 // many large cameras take the disk once (all cameras then read it through the page cache); their
-// recordings are then one, and StaggerMs must be 0.
+// recordings are then one, and StaggerMs must be 0. With Sound, every camera that holds a recording
+// of its own also records sound over the time of its pictures (see WriteHarnessSound).
 struct THarnessExport {
     QString Folder;
     int Cameras = 3;
@@ -62,11 +65,43 @@ struct THarnessExport {
     int GapSeconds = 0;
     int StaggerMs = 0;
     bool Linked = false;
+    bool Sound = false;
 
     QString CameraFolder(int Camera) const;
     // The recorded time of frame Index of camera 0, or of Camera.
     TDateTime FrameTime(int Index, int Camera = 0) const;
 };
+
+// Sound as cameras record it: 8 kHz G.711 A-law in blocks of 20 ms (160 bytes), each a frame of
+// type kHarnessSoundFrameType in the camera's sound recordings.
+inline constexpr int kHarnessSoundBlockMs = 20;
+inline constexpr int kHarnessSoundBlockBytes = 160;
+inline constexpr std::uint16_t kHarnessSoundFrameType = 100;
+
+// A stretch of a camera's recording without a gap: from Start for Ms.
+struct THarnessSpan {
+    TDateTime Start = 0;
+    std::int64_t Ms = 0;
+};
+
+// The stretches of Camera's pictures: from the first picture's time to one frame interval after
+// the last, two of them when the export has a gap.
+std::vector<THarnessSpan> HarnessRecordedSpans(const THarnessExport& Export, int Camera = 0);
+// The whole 20 ms blocks of an 8 kHz G.711 stream; a shorter end is left out.
+std::vector<QByteArray> HarnessSoundBlocks(const QByteArray& Stream);
+// Half a second of a 440 Hz tone in blocks (25 of them, which repeat without a seam), made by the
+// ffmpeg command once per process; empty with the cause in Error.
+std::vector<QByteArray> HarnessToneBlocks(QString& Error);
+// Records Blocks in turn, again and again, one every 20 ms over each of Spans, into Vault (a sound
+// recording store); Stopped, when given, is asked before each block. False when a write failed or
+// Stopped stopped it; the vault is left open.
+bool RecordHarnessSound(TMediaVault& Vault, const std::vector<QByteArray>& Blocks,
+                        const std::vector<THarnessSpan>& Spans, const std::function<bool()>& Stopped = {});
+// Writes the tone (HarnessToneBlocks) into the sound recordings of Folder over the spans of
+// Camera's pictures (HarnessRecordedSpans); false with the cause in Error, which says so when
+// Stopped stopped it.
+bool WriteHarnessSound(const THarnessExport& Export, const QString& Folder, QString& Error, int Camera = 0,
+                       const std::function<bool()>& Stopped = {});
 
 // Takes one encoded picture as the encoder gives it; false stops the encoding.
 using TTakePicture = std::function<bool(const TElementaryFrame& Picture)>;
@@ -97,8 +132,8 @@ bool EncodeHarnessPictures(const THarnessExport& Export, bool Moving, const TTak
 std::vector<TElementaryFrame> EncodeHarnessPictures(const THarnessExport& Export, bool Moving,
                                                     QString& Error);
 // Encodes the pictures once (EncodeHarnessPictures, on black) and writes every camera's recording
-// through the vault writer; false when the command or a write failed, with the cause in Error
-// when it is given.
+// (with its sound when Export.Sound) through the vault writer; false when the command or a write
+// failed, with the cause in Error when it is given.
 bool WriteHarnessExport(const THarnessExport& Export, QString* Error = nullptr);
 // The same with pictures encoded beforehand (Export.Frames of them, see NumberedStream).
 bool WriteHarnessExport(const THarnessExport& Export,

@@ -9,6 +9,8 @@
 #include "foundation/params/CommCommand.h"
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "platform/base/DateTime.h"
+#include "playback/types/PlaybackTimePeriodTestSupport.h"
+#include "playback/vault/MediaVault.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -331,6 +333,49 @@ TEST_P(PlaybackHarnessOwnExport, OneCameraFailsToOpenAndTheOthersPlay) {
     for (int camera : {0, 2}) {
         const std::vector<int> shown = harness.Report(camera).Pictures();
         EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 10), Range(0, 9));
+    }
+}
+
+// An export with sound records it beside each camera's own pictures, in 20 ms blocks of G.711
+// from the camera's first picture, broken by the same gap; a linked camera has the first one's.
+TEST(PlaybackHarnessSound, RecordsBlocksOverEachStretchOfEveryCamerasPictures) {
+    struct TCase {
+        const char* What;
+        bool Linked;
+        int StaggerMs;
+    };
+    for (const TCase& c : {TCase{"own recordings, staggered", false, 100}, TCase{"linked", true, 0}}) {
+        SCOPED_TRACE(c.What);
+        QTemporaryDir folder;
+        THarnessExport e = SmallExport(folder.path(), 2, 50);
+        e.GapAfter = 24;
+        e.GapSeconds = 10;
+        e.Linked = c.Linked;
+        e.StaggerMs = c.StaggerMs;
+        e.Sound = true;
+        ASSERT_TRUE(WriteHarnessExport(e));
+        for (int camera = 0; camera < 2; ++camera) {
+            TMediaVault vault(mkAudio, TMediaVaultPathUtils::GetPath(mkAudio, e.CameraFolder(camera)),
+                              nullptr);
+            // Two stretches of 25 pictures (one second): 50 blocks each.
+            ASSERT_EQ(
+                vault.Reader().Open(PeriodOf(IncMilliSecond(Start, -60000), IncMilliSecond(Start, 60000))),
+                100)
+                << "Cam" << camera + 1;
+            const int recorded = c.Linked ? 0 : camera;
+            for (const auto& [block, picture] : {std::pair{0, 0}, std::pair{49, -1}, std::pair{50, 25}}) {
+                TMediaVaultRecord record;
+                ASSERT_EQ(vault.Reader().RetrieveRecord(block, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                                        TCheckWatermark::cwNo, record, rmRecordAndData),
+                          rrOK);
+                const TDateTime expected = picture >= 0 ? e.FrameTime(picture, recorded)
+                                                        : IncMilliSecond(e.FrameTime(0, recorded), 980);
+                EXPECT_EQ(DateTimeToMilliseconds(record.Timestamp), DateTimeToMilliseconds(expected))
+                    << "Cam" << camera + 1 << " block " << block;
+                EXPECT_EQ(record.FrameType, kHarnessSoundFrameType);
+                EXPECT_EQ(record.DataStream.size(), kHarnessSoundBlockBytes);
+            }
+        }
     }
 }
 

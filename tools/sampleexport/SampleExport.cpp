@@ -4,6 +4,7 @@
 #include "tools/sampleexport/SampleFisheyeCamera.h"
 #include "tools/sampleexport/SampleFolder.h"
 #include "tools/sampleexport/SampleMaskedCamera.h"
+#include "tools/sampleexport/SampleSoundCamera.h"
 
 #include "foundation/fs/FileSystem.h"
 #include "foundation/l10n/Localization.h"
@@ -53,13 +54,14 @@ QStringList SampleSettings(const THarnessExport& Export) {
             QStringLiteral("key frame every %1").arg(Export.Gop)};
 }
 
-// Every camera folder of the sample: the generated cameras, the analytics, fisheye and masked ones.
+// Every camera folder of the sample: the generated cameras, the analytics, fisheye, sound and
+// masked ones.
 QStringList SampleCameraFolders(const THarnessExport& Export) {
     QStringList folders;
     for (int camera = 0; camera < Export.Cameras; ++camera)
         folders << Export.CameraFolder(camera);
     return folders << SampleAnalyticsCameraFolder(Export) << SampleFisheyeCameraFolder(Export)
-                   << SampleMaskedCameraFolder(Export);
+                   << SampleSoundCameraFolder(Export) << SampleMaskedCameraFolder(Export);
 }
 
 // The first folder of Path's ancestors (or Path itself) that is there.
@@ -78,7 +80,8 @@ QSize RecordedPictureSize(const QByteArray& KeyFrame) {
 }
 
 // Checks the video recordings of Folder: Export.Frames pictures from Export.FrameTime(0) to the
-// last frame's time, the first a key frame of Size.
+// last frame's time (and on either side of Export's gap at the times of the pictures there), the
+// first a key frame of Size.
 bool CheckRecordings(const THarnessExport& Export, const QString& Folder, QSize Size, QString& Error) {
     TMediaVault vault(mkVideo, TMediaVaultPathUtils::GetPath(mkVideo, Folder), nullptr);
     TMediaVaultReader& reader = vault.Reader();
@@ -96,6 +99,27 @@ bool CheckRecordings(const THarnessExport& Export, const QString& Folder, QSize 
         reader.RetrieveRecord(count - 1, TCountFPS::cfNo, TReadNeighbors::rnNo, TCheckWatermark::cwNo, last,
                               rmRecordOnly) != rrOK) {
         Error = QStringLiteral("the recordings of %1 cannot be read").arg(Folder);
+        return false;
+    }
+    // The pictures on either side of the gap, when there is one.
+    TMediaVaultRecord beforeGap;
+    TMediaVaultRecord afterGap;
+    const bool gap = Export.GapAfter >= 0 && Export.GapAfter + 1 < Export.Frames;
+    if (gap && (reader.RetrieveRecord(Export.GapAfter, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                      TCheckWatermark::cwNo, beforeGap, rmRecordOnly) != rrOK ||
+                reader.RetrieveRecord(Export.GapAfter + 1, TCountFPS::cfNo, TReadNeighbors::rnNo,
+                                      TCheckWatermark::cwNo, afterGap, rmRecordOnly) != rrOK)) {
+        Error = QStringLiteral("the recordings of %1 cannot be read").arg(Folder);
+        return false;
+    }
+    if (gap && (DateTimeToMilliseconds(beforeGap.Timestamp) !=
+                    DateTimeToMilliseconds(Export.FrameTime(Export.GapAfter)) ||
+                DateTimeToMilliseconds(afterGap.Timestamp) !=
+                    DateTimeToMilliseconds(Export.FrameTime(Export.GapAfter + 1)))) {
+        Error = QStringLiteral("the recordings of %1 have no gap of %2 s after picture %3")
+                    .arg(Folder)
+                    .arg(Export.GapSeconds)
+                    .arg(Export.GapAfter);
         return false;
     }
     if (DateTimeToMilliseconds(first.Timestamp) != DateTimeToMilliseconds(Export.FrameTime(0)) ||
@@ -135,15 +159,18 @@ std::optional<std::array<unsigned char, 20>> OwnExecutableHead() {
 
 } // namespace
 
+QString FirstSampleCameraLinkText(const THarnessExport& Export, const QString& Folder) {
+    return QFileInfo(Folder).absoluteDir().relativeFilePath(
+        QFileInfo(Export.CameraFolder(0)).absoluteFilePath());
+}
+
 bool LinkToFirstSampleCamera(const THarnessExport& Export, const QString& Folder, QString& Error) {
     const QString recorded = Export.CameraFolder(0);
     if (!QFileInfo(recorded).isDir()) {
         Error = QStringLiteral("%1 needs the recordings of %2").arg(Folder, recorded);
         return false;
     }
-    const QString target =
-        QFileInfo(Folder).absoluteDir().relativeFilePath(QFileInfo(recorded).absoluteFilePath());
-    if (!QFile::link(target, Folder)) {
+    if (!QFile::link(FirstSampleCameraLinkText(Export, Folder), Folder)) {
         Error = QStringLiteral("could not link %1 to %2").arg(Folder, recorded);
         return false;
     }
@@ -303,7 +330,7 @@ bool CheckSamplePlayer(const QString& PlayerFile, const QString& Folder, QString
         return refuse(QStringLiteral("is not a regular file"));
     if (QFileInfo(PlayerFile).fileName() != PlayerFileName)
         return refuse(QStringLiteral("is not a built \"%1\"").arg(PlayerFileName));
-    const int file = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int file = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file < 0)
         return refuse(QStringLiteral("cannot be read: %1")
                           .arg(errno == EACCES ? QStringLiteral("no permission to read it")
@@ -349,7 +376,11 @@ bool CheckSampleRecordings(const THarnessExport& Export, QString& Error) {
         }
         if (!checked.insert(camera.canonicalFilePath()).second)
             continue;
-        if (!CheckRecordings(Export, folder, QSize(Export.Width, Export.Height), Error))
+        // The sound camera's pictures are smaller and have a gap, and sound beside them.
+        const bool sound = folder == SampleSoundCameraFolder(Export);
+        const THarnessExport recorded = sound ? SampleSoundExport(Export) : Export;
+        if (!CheckRecordings(recorded, folder, QSize(recorded.Width, recorded.Height), Error) ||
+            (sound && !CheckSampleSound(Export, Error)))
             return false;
     }
     return true;
@@ -399,6 +430,11 @@ TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Expo
     };
     add(&AddSampleAnalyticsCamera, QStringLiteral("one recorded with analytics"));
     add(&AddSampleFisheyeCamera, QStringLiteral("one fisheye played dewarped"));
+    const QSize sound = SampleSoundPictureSize(Export.Width, Export.Height);
+    add(&AddSampleSoundCamera, QStringLiteral("one of %1x%2 recorded with sound and a gap of %3 minutes")
+                                   .arg(sound.width())
+                                   .arg(sound.height())
+                                   .arg(kSampleSoundGapSeconds / 60));
     add(&AddSampleMaskedCamera, QStringLiteral("one behind a privacy mask"));
     info.Description =
         QStringLiteral("%1 %2, %3x%4 at %5 frames per second: %6")
@@ -453,15 +489,18 @@ bool WriteSamplePlayer(const THarnessExport& Export, const QString& PlayerFile, 
     return true;
 }
 
-QStringList SamplePlayerFiles(const QString& PlayerFile) {
+std::vector<TSampleWriting> SamplePlayerFiles(const QString& PlayerFile) {
     TMediaPlayerFilesCopy copy;
     copy.SetPlayerDir(QFileInfo(PlayerFile).absolutePath());
-    QStringList names;
+    std::vector<TSampleWriting> files;
     // The copy writes each file under a name of its own first and then renames it.
-    for (const QString& name : copy.GetFiles())
-        names << name << name + kCopyingSuffix;
+    for (const QString& name : copy.GetFiles()) {
+        files.push_back({.Name = name, .Kind = TSampleWriting::swReplaced});
+        files.push_back({.Name = name + kCopyingSuffix, .Kind = TSampleWriting::swFile});
+    }
     // The export information goes into the copied player through a file of this name.
-    return names << PlayerFileName + QStringLiteral(".tmp");
+    files.push_back({.Name = PlayerFileName + QStringLiteral(".tmp"), .Kind = TSampleWriting::swFile});
+    return files;
 }
 
 namespace {
@@ -470,15 +509,20 @@ QString FolderName(const QString& Path) {
     return QFileInfo(Path).fileName();
 }
 
+// Whether the relative path Path is Top or lies below it.
+bool IsAtOrBelowPath(const QString& Path, const QString& Top) {
+    return Path == Top || Path.startsWith(Top + u'/');
+}
+
 // Keeps the recordings of the finished sample of Export's settings that Scan found, and copies the
 // player again.
 bool KeepSample(const THarnessExport& Export, const QString& PlayerFile, const TSampleFolderScan& Scan,
                 QString& Error, const std::function<void(const QString&)>& Say) {
-    const QStringList names = SamplePlayerFiles(PlayerFile);
+    const std::vector<TSampleWriting> files = SamplePlayerFiles(PlayerFile);
     // Someone else's file where the copy goes would be overwritten.
     for (const TSampleFolderScan::TStranger& stranger : Scan.Strangers) {
-        if (std::any_of(names.cbegin(), names.cend(), [&stranger](const QString& Name) {
-                return Name == stranger.Path || Name.startsWith(stranger.Path + u'/');
+        if (std::any_of(files.cbegin(), files.cend(), [&stranger](const TSampleWriting& File) {
+                return IsAtOrBelowPath(File.Name, stranger.Path);
             })) {
             Error = SampleStrangerText(Export.Folder, stranger);
             return false;
@@ -494,15 +538,28 @@ bool KeepSample(const THarnessExport& Export, const QString& PlayerFile, const T
     TSampleFolderWriter writer(Export.Folder, Scan.Record);
     if (!writer.Begin(Error))
         return false;
-    Say(QStringLiteral("Copying the player into %1").arg(Export.Folder));
     QString differs;
     const bool copied = writer.Step(
-        {}, names, [&](QString& Failed) { return WriteSamplePlayer(Export, PlayerFile, Failed); }, Error);
+        {}, files,
+        [&](QString& Failed) {
+            Say(QStringLiteral("Copying the player into %1").arg(Export.Folder));
+            return WriteSamplePlayer(Export, PlayerFile, Failed);
+        },
+        Error);
     if (SampleExportStopRequested()) {
+        // An unfinished sample is written again whole, which the next run does only in a folder
+        // that holds nothing but the sample.
+        const auto other = std::find_if(Scan.Strangers.cbegin(), Scan.Strangers.cend(),
+                                        [](const TSampleFolderScan::TStranger& S) { return !S.Changed; });
         Error =
-            QStringLiteral("stopped: the sample in %1 is recorded as unfinished, and the next run writes it "
-                           "again")
-                .arg(Export.Folder);
+            other == Scan.Strangers.cend()
+                ? QStringLiteral("stopped: the sample in %1 is recorded as unfinished, and the next run "
+                                 "writes it again")
+                      .arg(Export.Folder)
+                : QStringLiteral("stopped: the sample in %1 is recorded as unfinished; the next run refuses "
+                                 "the folder while it holds \"%2\", which the sample tool did not write, and "
+                                 "writes the sample again once that is moved out of it")
+                      .arg(Export.Folder, other->Path);
         return false;
     }
     if (!copied)
@@ -523,16 +580,27 @@ bool WriteNewSample(const THarnessExport& Export, const QString& PlayerFile, QSt
     QStringList links;
     for (int camera = 0; camera < Export.Cameras; ++camera)
         (camera < recorded ? cameras : links) << FolderName(Export.CameraFolder(camera));
+    // The cameras that show the first one's recordings are links to it.
+    const auto linked = [&Export](const QStringList& Names) {
+        std::vector<TSampleWriting> links;
+        for (const QString& name : Names)
+            links.push_back(
+                {.Name = name,
+                 .Kind = TSampleWriting::swLink,
+                 .Target = FirstSampleCameraLinkText(Export, QDir(Export.Folder).filePath(name))});
+        return links;
+    };
     struct TStep {
-        QStringList Folders; // made for the step's recordings
-        QStringList Names;   // the other entries it writes
+        QStringList Folders;                // made for the step's recordings
+        std::vector<TSampleWriting> Others; // the other entries it writes
         std::function<bool(const THarnessExport&, QString&)> Write;
     };
     const TStep steps[] = {
-        {cameras, links, &WriteSampleRecordings},
+        {cameras, linked(links), &WriteSampleRecordings},
         {{FolderName(SampleAnalyticsCameraFolder(Export))}, {}, &WriteSampleAnalyticsCamera},
         {{FolderName(SampleFisheyeCameraFolder(Export))}, {}, &WriteSampleFisheyeCamera},
-        {{}, {FolderName(SampleMaskedCameraFolder(Export))}, &WriteSampleMaskedCamera},
+        {{FolderName(SampleSoundCameraFolder(Export))}, {}, &WriteSampleSoundCamera},
+        {{}, linked({FolderName(SampleMaskedCameraFolder(Export))}), &WriteSampleMaskedCamera},
         {{},
          SamplePlayerFiles(PlayerFile),
          [&PlayerFile, &Say](const THarnessExport& Sample, QString& Failed) {
@@ -552,7 +620,8 @@ bool WriteNewSample(const THarnessExport& Export, const QString& PlayerFile, QSt
     for (const TStep& step : steps) {
         if (!SampleExportStopRequested() &&
             writer.Step(
-                step.Folders, step.Names, [&](QString& Failed) { return step.Write(Export, Failed); }, Error))
+                step.Folders, step.Others, [&](QString& Failed) { return step.Write(Export, Failed); },
+                Error))
             continue;
         undo();
         return false;

@@ -32,11 +32,13 @@
 #include "playback/export/WriteFailure.h"
 #include "player/start/ExportInformation.h"
 #include "tools/playbackharness/PlaybackHarness.h"
+#include "tools/sampleexport/SampleFolder.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 // The cameras "Cam1".."CamN" of Export with their recordings (H.264 at Export's size and rate).
 // With Export.Linked only "Cam1" holds them and the other camera folders are links to it.
@@ -46,7 +48,8 @@ bool WriteSampleRecordings(const THarnessExport& Export, QString& Error);
 bool LinkToFirstSampleCamera(const THarnessExport& Export, const QString& Folder, QString& Error);
 
 // The export information of Export: its cameras by folder name (and the analytics camera when its
-// folder is there, see SampleAnalyticsCamera.h, and likewise the fisheye and the masked camera),
+// folder is there, see SampleAnalyticsCamera.h, and likewise the fisheye, the sound and the masked
+// camera),
 // a description of what the export holds, the period of its recordings, the current language, no
 // password.
 TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Export);
@@ -56,9 +59,14 @@ TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Expo
 // copied "Player.exe".
 bool WriteSamplePlayer(const THarnessExport& Export, const QString& PlayerFile, QString& Error);
 
-// The names, relative to the folder, that WriteSamplePlayer writes there for PlayerFile: each
-// player file, and the name each is copied under before it takes its own.
-QStringList SamplePlayerFiles(const QString& PlayerFile);
+// What WriteSamplePlayer writes into the folder for PlayerFile, relative to it: each player file
+// (a name it replaces) and the file each is copied into before it takes that name, and the file
+// the export information goes into before it takes the player's name (files the step makes).
+std::vector<TSampleWriting> SamplePlayerFiles(const QString& PlayerFile);
+
+// The text of the relative link at Folder, inside Export's folder, to the first generated
+// camera's folder (see LinkToFirstSampleCamera).
+QString FirstSampleCameraLinkText(const THarnessExport& Export, const QString& Folder);
 
 // Asks every writer of this file to stop as soon as it can; async-signal-safe.
 void RequestSampleExportStop();
@@ -97,7 +105,8 @@ bool CheckSamplePlayer(const QString& PlayerFile, const QString& Folder, QString
 
 // Checks the cameras of Export's folder against Export: every camera of the sample is there, and
 // each recording holds Export.Frames pictures of Export's size from Export.Start on (the fisheye's
-// of its own picture). False with what differs.
+// of its own picture), the sound camera's at its smaller size, with its gap and its sound (see
+// SampleSoundCamera.h). False with what differs.
 bool CheckSampleRecordings(const THarnessExport& Export, QString& Error);
 
 // CheckSampleRecordings, and the player copy carries the record of every camera and the player's

@@ -237,6 +237,86 @@ void WaitUntilEnded(QProcess& Tool, TPrinted& Printed) {
     Printed.Err += QString::fromLocal8Bit(Tool.readAllStandardError());
 }
 
+// The tool started with its standard output on a pipe of one page that already holds all but the
+// room of the lines Before, so that the tool is held writing the line after them (the line that
+// says it copies the player is written inside the copy's step, before any file is copied) until
+// the test reads the pipe.
+class THeldTool {
+public:
+    THeldTool(const QString& Folder, const QStringList& Arguments, const QString& Before,
+              const QProcessEnvironment& Environment = QProcessEnvironment::systemEnvironment()) {
+        const QByteArray before = Before.toLocal8Bit();
+        if (::pipe2(pipe_, O_CLOEXEC) != 0 || ::fcntl(pipe_[1], F_SETPIPE_SZ, 4096) != 4096 ||
+            ::fcntl(pipe_[0], F_SETFL, O_NONBLOCK) != 0)
+            return;
+        filler_ = 4096 - int(before.size());
+        if (::write(pipe_[1], QByteArray(filler_, '#').constData(), std::size_t(filler_)) != filler_)
+            return;
+        Process.setWorkingDirectory(Folder);
+        Process.setProcessEnvironment(Environment);
+        Process.setChildProcessModifier([out = pipe_[1]] { ::dup2(out, STDOUT_FILENO); });
+        Process.start(QStringLiteral(KESTROVA_SAMPLEEXPORT_TOOL), Arguments);
+        ::close(pipe_[1]);
+        pipe_[1] = -1;
+    }
+    ~THeldTool() {
+        if (Process.state() != QProcess::NotRunning) {
+            Process.kill();
+            Drain();
+            Process.waitForFinished(-1);
+        }
+        for (const int fd : pipe_)
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    // Runs until Done, or until the tool ends; false when it ended first. The limit only ends a
+    // run that hangs.
+    bool WaitFor(const std::function<bool()>& Done) {
+        const auto limit = std::chrono::steady_clock::now() + 300s;
+        while (!Done()) {
+            if (Process.state() == QProcess::NotRunning || std::chrono::steady_clock::now() > limit)
+                return false;
+            Process.waitForFinished(20);
+            Err += QString::fromLocal8Bit(Process.readAllStandardError());
+        }
+        return true;
+    }
+    // Until the tool's main thread waits to write to its full standard output.
+    bool WaitHeld() {
+        return WaitFor([this] {
+            QFile call(QStringLiteral("/proc/%1/syscall").arg(Process.processId()));
+            return call.open(QIODevice::ReadOnly) && call.readAll().startsWith("1 0x1 ");
+        });
+    }
+    void WaitEnded() {
+        while (Process.state() != QProcess::NotRunning) {
+            Drain();
+            Process.waitForFinished(20);
+            Err += QString::fromLocal8Bit(Process.readAllStandardError());
+        }
+        Drain();
+        Err += QString::fromLocal8Bit(Process.readAllStandardError());
+    }
+
+    QProcess Process;
+    QString Out; // what the tool printed, after the filler
+    QString Err;
+
+private:
+    void Drain() {
+        char block[4096];
+        for (ssize_t got; (got = ::read(pipe_[0], block, sizeof block)) > 0;) {
+            const int skip = std::min(int(got), filler_);
+            filler_ -= skip;
+            Out += QString::fromLocal8Bit(block + skip, int(got) - skip);
+        }
+    }
+
+    int pipe_[2] = {-1, -1};
+    int filler_ = 0;
+};
+
 } // namespace
 
 // The folder is what a receiver gets: the start-up finds every camera of the copied player's
@@ -486,8 +566,8 @@ TEST(SampleExportTool, SaysReadyOnlyForTheSampleAsked) {
         EXPECT_EQ(FileTimes(cam1) != before, step.Rewritten);
         // What the player says: every camera of its record has recordings.
         const auto [info, found] = ExportedCameras(sample);
-        EXPECT_EQ(info.Cameras.size(), step.Cameras + 3);
-        EXPECT_EQ(found, step.Cameras + 3);
+        EXPECT_EQ(info.Cameras.size(), step.Cameras + 4);
+        EXPECT_EQ(found, step.Cameras + 4);
         for (int camera = 1; camera <= step.Cameras; ++camera) {
             const auto [count, size] = RecordedPictures(sample + QStringLiteral("/Cam%1").arg(camera));
             EXPECT_EQ(count, 25) << "Cam" << camera;
@@ -788,62 +868,226 @@ TEST(SampleExportTool, EndsItsEncoderAndRemovesTheUnfinishedSampleOnASignal) {
     }
 }
 
-// A signal during a re-run of the same settings, while the player is copied (its copy held until the
-// tool has taken the signal), ends the run by the signal: the recordings stay as they were, the
-// sample is recorded as unfinished and nothing of the copy is left, and the next run writes the
-// sample again whole.
-TEST(SampleExportTool, StopsARerunWhileItCopiesThePlayer) {
-    QTemporaryDir work;
-    QTemporaryDir built;
-    QTemporaryDir slow;
-    ASSERT_TRUE(work.isValid() && built.isValid() && slow.isValid());
-    const QString player = StandInPlayer(built.path());
-    ASSERT_FALSE(player.isEmpty() || StandInPlayer(slow.path()).isEmpty());
-    const QString sample = work.filePath(QStringLiteral("sample"));
-    ASSERT_EQ(RunSampleExportTool(work.path(),
-                                  CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player))
-                  .ExitCode,
-              0);
-    const std::map<QString, QDateTime> recorded = FileTimes(sample + QStringLiteral("/Cam1"));
-    // A player file that gives its bytes only as the test writes them, as a slow disk would.
-    const QByteArray held = QFile::encodeName(slow.filePath(QStringLiteral("KSV32Localization.dll")));
-    ASSERT_EQ(::mkfifo(held.constData(), 0644), 0);
-    const int feed = ::open(held.constData(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(feed, 0);
-    QProcess tool;
-    tool.setWorkingDirectory(work.path());
-    tool.start(QStringLiteral(KESTROVA_SAMPLEEXPORT_TOOL),
-               CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1,
-                                       slow.filePath(QStringLiteral("Player.exe"))));
-    TPrinted printed;
-    const bool copying = WaitUntilPrinted(tool, printed, [](const TPrinted& P) {
-        return P.Out.contains(QStringLiteral("Copying the player"));
-    });
-    EXPECT_TRUE(copying) << printed.Err.toStdString();
-    if (copying) {
-        ASSERT_EQ(::kill(pid_t(tool.processId()), SIGINT), 0);
-        EXPECT_TRUE(WaitUntilPrinted(tool, printed, [](const TPrinted& P) {
-            return P.Err.contains(QStringLiteral("Stopping on SIGINT"));
-        }));
-        // The copy reads on, finds the stop and ends.
-        EXPECT_EQ(::write(feed, "x", 1), 1);
-    }
-    WaitUntilEnded(tool, printed);
-    ::close(feed);
-    EXPECT_EQ(tool.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(tool.exitCode(), SIGINT);
-    EXPECT_TRUE(printed.Err.contains(QStringLiteral("is recorded as unfinished")))
-        << printed.Err.toStdString();
-    EXPECT_FALSE(printed.Out.contains(QStringLiteral("ready"))) << printed.Out.toStdString();
-    EXPECT_EQ(FileTimes(sample + QStringLiteral("/Cam1")), recorded);
-    EXPECT_TRUE(Record(sample).contains(QStringLiteral("\nunfinished\n"))) << Record(sample).toStdString();
-    EXPECT_FALSE(QFileInfo::exists(sample + QStringLiteral("/KSV32Localization.dll.copying")));
+// A signal during a re-run of the same settings, while the player is copied, ends the run by the
+// signal: the recordings stay as they were, the sample is recorded as unfinished and nothing of the
+// copy is left, and the tool says what the next run does, which it then does: it writes the sample
+// again whole, or, while someone's file lies in the folder, refuses it naming that file, which stays
+// as it was. A named pipe among the player's files, which nobody writes to, holds up nothing.
+TEST(SampleExportTool, StopsARerunWhileItCopiesThePlayerAndSaysWhatTheNextRunDoes) {
+    struct TCase {
+        const char* What;
+        int Signal;
+        bool Theirs; // someone's file lies in the sample
+        const char* Says;
+    };
+    const TCase cases[] = {
+        {"the sample alone", SIGINT, false, "is recorded as unfinished, and the next run writes it again"},
+        {"their file beside it", SIGTERM, true,
+         "is recorded as unfinished; the next run refuses the folder while it holds \"notes.txt\""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        QTemporaryDir work;
+        QTemporaryDir built;
+        ASSERT_TRUE(work.isValid() && built.isValid());
+        const QString player = StandInPlayer(built.path());
+        ASSERT_FALSE(player.isEmpty());
+        ASSERT_EQ(
+            ::mkfifo(QFile::encodeName(built.filePath(QStringLiteral("KSV32Localization.dll"))).constData(),
+                     0644),
+            0);
+        const QString sample = work.filePath(QStringLiteral("sample"));
+        const QStringList arguments = CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player);
+        ASSERT_EQ(RunSampleExportTool(work.path(), arguments).ExitCode, 0);
+        if (c.Theirs) {
+            ASSERT_TRUE(WriteFile(sample + QStringLiteral("/notes.txt"), "their notes"));
+        }
+        const std::map<QString, QDateTime> recorded = FileTimes(sample + QStringLiteral("/Cam1"));
+        THeldTool tool(work.path(), arguments,
+                       QStringLiteral("Keeping the recordings of the sample in %1\n").arg(sample));
+        ASSERT_TRUE(tool.WaitHeld()) << tool.Err.toStdString();
+        ASSERT_EQ(::kill(pid_t(tool.Process.processId()), c.Signal), 0);
+        tool.WaitEnded();
+        EXPECT_EQ(tool.Process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(tool.Process.exitCode(), c.Signal);
+        EXPECT_TRUE(tool.Err.contains(QString::fromLatin1(c.Says))) << tool.Err.toStdString();
+        EXPECT_FALSE(tool.Out.contains(QStringLiteral("ready"))) << tool.Out.toStdString();
+        EXPECT_EQ(FileTimes(sample + QStringLiteral("/Cam1")), recorded);
+        EXPECT_TRUE(Record(sample).contains(QStringLiteral("\nunfinished\n")))
+            << Record(sample).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(sample + QStringLiteral("/Player.exe.copying")));
 
-    const TSampleToolRun run = RunSampleExportTool(
-        work.path(), CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player));
-    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_TRUE(run.Out.contains(QStringLiteral("Replacing the sample"))) << run.Out.toStdString();
-    EXPECT_EQ(ExportedCameras(sample).second, 5);
+        const TSampleToolRun run = RunSampleExportTool(work.path(), arguments);
+        if (c.Theirs) {
+            EXPECT_EQ(run.ExitCode, 1);
+            EXPECT_TRUE(run.Err.startsWith(QStringLiteral("%1 holds \"notes.txt\"").arg(sample)))
+                << run.Err.toStdString();
+            EXPECT_EQ(Tree(sample)[QStringLiteral("notes.txt")], QByteArray("file their notes"));
+        } else {
+            ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+            EXPECT_TRUE(run.Out.contains(QStringLiteral("Replacing the sample"))) << run.Out.toStdString();
+            EXPECT_EQ(ExportedCameras(sample).second, 6);
+            EXPECT_FALSE(QFileInfo::exists(sample + QStringLiteral("/KSV32Localization.dll")));
+        }
+    }
+}
+
+// The tool removes or replaces nothing through a link inside the sample, nothing that a record
+// only names, and nothing whose content is not what it wrote, whatever the record says; each
+// person's file stays byte for byte. A record entry below a link to their folder reaches nothing
+// there; names added as being written claim nothing (a run of other settings refuses them, one of
+// the same settings leaves them out of the record); a Player.exe of other content with the size and
+// time listed is refused; a person's file put at a name a killed run was writing (a camera's link
+// while it encoded, the player and its export information while it copied) is refused, named.
+TEST(SampleExportTool, RemovesNothingThroughALinkOrByANameAlone) {
+    QTemporaryDir work;
+    QTemporaryDir outside;
+    ASSERT_TRUE(work.isValid() && outside.isValid());
+    const QString player = StandInPlayer(work.path());
+    ASSERT_FALSE(player.isEmpty());
+    const QString source = work.filePath(QStringLiteral("source"));
+    const QStringList same = CompleteExportArguments(source, 2, QStringLiteral("96x64"), 1, player);
+    ASSERT_EQ(RunSampleExportTool(work.path(), same).ExitCode, 0);
+    ASSERT_TRUE(WriteFile(outside.filePath(QStringLiteral("important.txt")), "their important file"));
+    struct stat important {};
+    ASSERT_EQ(
+        ::stat(QFile::encodeName(outside.filePath(QStringLiteral("important.txt"))).constData(), &important),
+        0);
+    const auto addToRecord = [](const QString& Folder, const QString& Lines) {
+        QFile record(Folder + QStringLiteral("/SampleExport.txt"));
+        return record.open(QIODevice::Append) && record.write(Lines.toUtf8()) == Lines.toUtf8().size();
+    };
+    const QString below = QStringLiteral("link\text\t%1\n").arg(outside.path());
+    struct TCase {
+        const char* What;
+        std::function<bool(const QString& Folder)> Make;
+        bool Same; // a run of the same settings, else of other settings
+        int ExitCode;
+        const char* Names; // the entry the refusal names
+    };
+    const TCase cases[] = {
+        {"a listed file below a link to their folder",
+         [&](const QString& F) {
+             return QFile::link(outside.path(), F + QStringLiteral("/ext")) &&
+                    addToRecord(F, below + QStringLiteral("file\text/important.txt\t%1\t%2\n")
+                                               .arg(important.st_size)
+                                               .arg(std::int64_t(important.st_mtim.tv_sec) * 1000000000 +
+                                                    important.st_mtim.tv_nsec));
+         },
+         false, 0, ""},
+        {"an entry being written below a link to their folder",
+         [&](const QString& F) {
+             return QFile::link(outside.path(), F + QStringLiteral("/ext")) &&
+                    addToRecord(F, below + QStringLiteral("writing\text/important.txt\n"));
+         },
+         false, 0, ""},
+        {"their files named as being written, other settings",
+         [&](const QString& F) {
+             return WriteFile(F + QStringLiteral("/notes.txt"), "my notes") &&
+                    WriteFile(F + QStringLiteral("/photos/img1.jpg"), "my picture") &&
+                    addToRecord(F, QStringLiteral("writing\tnotes.txt\nwriting\tphotos/img1.jpg\n"));
+         },
+         false, 1, "notes.txt"},
+        {"their files named as being written, the same settings",
+         [&](const QString& F) {
+             return WriteFile(F + QStringLiteral("/notes.txt"), "my notes") &&
+                    addToRecord(F, QStringLiteral("writing\tnotes.txt\n"));
+         },
+         true, 0, ""},
+        {"a Player.exe of other content with the size and time listed",
+         [&](const QString& F) {
+             const QByteArray path = QFile::encodeName(F + QStringLiteral("/Player.exe"));
+             struct stat listed {};
+             QFile file(QString::fromLocal8Bit(path));
+             if (::stat(path.constData(), &listed) != 0 || !file.open(QIODevice::ReadWrite))
+                 return false;
+             // The same size, the first byte changed, the time set back to the one listed.
+             file.write("X");
+             file.close();
+             const struct timespec times[2] = {listed.st_atim, listed.st_mtim};
+             return ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
+         },
+         true, 1, "Player.exe"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString folder = work.filePath(QString::fromLatin1(c.What).replace(u' ', u'-').remove(u','));
+        ASSERT_TRUE(CopyWhole(source, folder));
+        ASSERT_TRUE(c.Make(folder));
+        const std::map<QString, QByteArray> theirs = Tree(outside.path());
+        const std::map<QString, QByteArray> before = Tree(folder);
+        const TSampleToolRun run = RunSampleExportTool(
+            work.path(), CompleteExportArguments(folder, c.Same ? 2 : 3, QStringLiteral("96x64"), 1, player));
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err.toStdString();
+        EXPECT_EQ(Tree(outside.path()), theirs);
+        if (c.ExitCode != 0) {
+            EXPECT_TRUE(run.Err.startsWith(
+                QStringLiteral("%1 holds \"%2\"").arg(folder, QString::fromLatin1(c.Names))))
+                << run.Err.toStdString();
+            EXPECT_EQ(Tree(folder), before);
+        }
+        // A run that went on left their file as it was and did not take it for the tool's.
+        if (c.ExitCode == 0 && before.contains(QStringLiteral("notes.txt"))) {
+            EXPECT_EQ(Tree(folder)[QStringLiteral("notes.txt")], QByteArray("file my notes"));
+            EXPECT_FALSE(Record(folder).contains(QStringLiteral("notes.txt")))
+                << Record(folder).toStdString();
+        }
+    }
+
+    // Killed runs: one while it encodes the first camera, whose links are not made yet; one while
+    // it copies the player, before a byte of it is written. A person then puts files of their own
+    // at names the run was writing.
+    QTemporaryDir programs;
+    ASSERT_TRUE(programs.isValid());
+    const QString stalling = programs.filePath(QStringLiteral("ffmpeg"));
+    ASSERT_TRUE(WriteFile(stalling, "#!/bin/sh\nexec sleep 600\n"));
+    ASSERT_TRUE(QFile::setPermissions(stalling, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    struct TKill {
+        const char* What;
+        std::map<QString, QByteArray> Theirs; // put in the sample after the kill
+        const char* Names;
+    };
+    const TKill kills[] = {
+        {"while encoding", {{QStringLiteral("Cam2"), "my camera notes"}}, "Cam2"},
+        {"while copying the player",
+         {{QStringLiteral("Player.exe"), "my player"}, {QStringLiteral("Player.exe.tmp"), "my draft"}},
+         "Player.exe"},
+    };
+    for (const TKill& k : kills) {
+        SCOPED_TRACE(k.What);
+        const QString sample = work.filePath(QString::fromLatin1(k.What).replace(u' ', u'-'));
+        const bool encoding = k.Names == QStringLiteral("Cam2");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (encoding)
+            environment.insert(QStringLiteral("PATH"),
+                               programs.path() + u':' + environment.value(QStringLiteral("PATH")));
+        THeldTool tool(work.path(), CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player),
+                       QStringLiteral("Writing 2 cameras of 96x64, 1 s into %1\n").arg(sample), environment);
+        pid_t stalled = 0;
+        if (encoding) {
+            ASSERT_TRUE(tool.WaitFor([&] {
+                return (stalled = ChildOf(tool.Process.processId(), "sleep")) != 0;
+            })) << tool.Err.toStdString();
+        } else {
+            ASSERT_TRUE(tool.WaitHeld()) << tool.Err.toStdString();
+        }
+        ASSERT_EQ(::kill(pid_t(tool.Process.processId()), SIGKILL), 0);
+        tool.WaitEnded();
+        if (stalled != 0)
+            ::kill(stalled, SIGKILL);
+        for (const auto& [name, bytes] : k.Theirs) {
+            QFile::remove(sample + u'/' + name);
+            ASSERT_TRUE(WriteFile(sample + u'/' + name, bytes));
+        }
+        const std::map<QString, QByteArray> before = Tree(sample);
+        const TSampleToolRun run = RunSampleExportTool(
+            work.path(), CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player));
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_TRUE(
+            run.Err.startsWith(QStringLiteral("%1 holds \"%2\"").arg(sample, QString::fromLatin1(k.Names))))
+            << run.Err.toStdString();
+        EXPECT_EQ(Tree(sample), before);
+    }
 }
 
 // A run killed outright while it draws the fisheye chart leaves its temporary folder and an
@@ -902,14 +1146,14 @@ TEST(SampleExportTool, RemovesWhatAKilledRunLeft) {
     const TSampleToolRun run = RunSampleExportTool(
         work.path(), CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player), environment);
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_EQ(ExportedCameras(sample).second, 5);
+    EXPECT_EQ(ExportedCameras(sample).second, 6);
     EXPECT_EQ(QDir(temporary.path()).entryList({left + u'*'}, QDir::Dirs), QStringList());
     EXPECT_EQ(Tree(living), (std::map<QString, QByteArray>{{QStringLiteral("chart.png"), "file in use"}}));
     EXPECT_EQ(Tree(another), (std::map<QString, QByteArray>{{QStringLiteral("notes.txt"), "file mine"}}));
 }
 
 // A receiver copies the export elsewhere (cp -a) and the original goes: the copy holds what its
-// cameras show, its copied player lists and places all seven, and each plays from the copy. The
+// cameras show, its copied player lists and places all eight, and each plays from the copy. The
 // export is written as a person does, by the tool in a folder of its own, which it leaves as it
 // found it.
 class SampleExportCopy : public TSampleExportWindowTest {};
@@ -945,11 +1189,12 @@ TEST_F(SampleExportCopy, PlaysEveryCameraAfterTheOriginalIsGone) {
 
     TMediaPlayerExportInformation info;
     ASSERT_TRUE(info.Load(ReadExportInformationResource(copy + QStringLiteral("/Player.exe"))));
-    EXPECT_EQ(info.Description, QStringLiteral("7 cameras, 96x64 at 25 frames per second: 4 generated, one "
+    EXPECT_EQ(info.Description, QStringLiteral("8 cameras, 96x64 at 25 frames per second: 4 generated, one "
                                                "recorded with analytics, one fisheye played dewarped, one "
+                                               "of 96x64 recorded with sound and a gap of 3 minutes, one "
                                                "behind a privacy mask"));
     // Every camera of the export, in the order of their names.
-    const std::string seven = "Analytics Cam1 Cam2 Cam3 Cam4 Fisheye Masked";
+    const std::string all = "Analytics Cam1 Cam2 Cam3 Cam4 Fisheye Masked Sound";
     {
         TProgram player;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -974,13 +1219,13 @@ TEST_F(SampleExportCopy, PlaysEveryCameraAfterTheOriginalIsGone) {
             out.Read(500ms);
             layout = LatestLayout(out.All());
         }
-        EXPECT_EQ(foundCameras(), 7) << out.Text().toStdString();
+        EXPECT_EQ(foundCameras(), 8) << out.Text().toStdString();
         ASSERT_TRUE(layout) << out.Text().toStdString();
         QStringList placed;
         for (const auto& [name, place] : layout->Panes)
             placed << name;
         placed.sort();
-        EXPECT_EQ(placed.join(u' ').toStdString(), seven);
+        EXPECT_EQ(placed.join(u' ').toStdString(), all);
     }
 
     ASSERT_NO_FATAL_FAILURE(OpenExport(info, copy, 900, 700));
@@ -1007,5 +1252,5 @@ TEST_F(SampleExportCopy, PlaysEveryCameraAfterTheOriginalIsGone) {
         shown << pane->GetCameraName();
     }
     shown.sort();
-    EXPECT_EQ(shown.join(u' ').toStdString(), seven);
+    EXPECT_EQ(shown.join(u' ').toStdString(), all);
 }

@@ -5,21 +5,28 @@
 //
 // The record says with which settings the sample was made and whether it was finished, and lists
 // every entry the tool wrote with what it can check: a folder as a folder (everything in it is
-// listed too), a file by its size and its modification time to the nanosecond, a link by its text.
-// While a step writes, the record lists the entries it writes by name (so that what a killed run
-// left is known): a folder by the device and inode it was made with (it then holds only recording
-// files, ".dar" and ".dix", in folders), a file or a link by its name. A record alone never makes a
-// folder the tool's: a file it lists must be there with the size and time it lists, or a folder
-// being written with its device and inode, so a record copied into another folder, or a file whose
-// first line is the record's, claims nothing.
+// listed too), a file by its size, its modification time to the nanosecond and a digest of its
+// content, a link by its text. While a step writes, the record lists what the step is about to
+// write with what makes it the tool's: a folder by the device and inode it was made with (it then
+// holds only recording files, ".dar" and ".dix", in folders); a file the step made exclusively
+// (empty, before anything is written into it) by its device and inode; a link by the text it is
+// made with; and a name the step replaces by renaming one of those files onto it, which is the
+// tool's while it holds one of them (or the file listed there before). A record alone never makes
+// a folder the tool's: a file it lists must be there with the size, time and content it lists, or
+// an entry being written with its identity, so a record copied into another folder, a file whose
+// first line is the record's, or a line that names an entry being written without saying what
+// makes it the tool's claims nothing.
 //
 // Contract:
 //  1. Any thread, one call at a time per folder; nothing raises. Functions that write answer false
 //     with a one-line reason in Error.
-//  2. Nothing here follows a link: a link is listed, checked and removed as a link.
+//  2. Nothing here follows a link below the folder: every entry is looked at, read and removed
+//     relative to the opened folder, one name at a time, and an entry below a link is not in the
+//     folder, whatever the record says. A link is listed, checked and removed as a link. Only
+//     regular files are read, and opening one never waits (a named pipe is no file of the tool's).
 //  3. A TSampleFolderWriter keeps the record in step with the folder: before a step it lists what
 //     the step is about to write, after it what the step wrote, so that a stop, a failure or a kill
-//     at any point leaves a folder whose record lists all that the tool wrote.
+//     at any point leaves a folder whose record lists all that the tool wrote, and nothing else.
 #pragma once
 
 #include <QString>
@@ -41,16 +48,25 @@ struct TSampleEntry {
     std::int64_t Size = 0;       // of a file
     std::int64_t ModifiedNs = 0; // of a file: its last modification, in ns since 1970
     QString Target{};            // of a link: its text
+    QByteArray Digest{};         // of a file: SHA-256 of its content, hexadecimal; empty in old records
 
     bool operator==(const TSampleEntry&) const = default;
 };
 
-// An entry of the sample folder that a step is writing.
+// An entry of the sample folder that a step is writing, with what makes it the tool's.
 struct TSampleWriting {
+    enum TKind : std::uint8_t {
+        swName,     // named alone (records of earlier versions): claims nothing
+        swFolder,   // a folder made for the step, known by Device and Inode
+        swFile,     // a file made exclusively for the step, known by Device and Inode
+        swLink,     // a link the step makes, with the text Target
+        swReplaced, // a name the step renames one of its swFile files onto
+    };
     QString Name;
-    bool Folder = false; // a folder made for the step, known by Device and Inode
+    TKind Kind = swName;
     std::uint64_t Device = 0;
     std::uint64_t Inode = 0;
+    QString Target{};
 
     bool operator==(const TSampleWriting&) const = default;
 };
@@ -63,7 +79,7 @@ struct TSampleRecord {
 };
 
 // The entries at Path in Folder as they are now: the entry and, for a folder, everything in it.
-// Empty when nothing is there.
+// Empty when nothing is there (or Path lies below a link).
 std::vector<TSampleEntry> SampleEntriesAt(const QString& Folder, const QString& Path);
 
 // What a folder holds, told against its record.
@@ -77,6 +93,7 @@ struct TSampleFolderScan {
 
     bool Empty = true;     // missing, or holds nothing
     bool Recorded = false; // holds a record of the tool's
+    // The record, less the entries being written that are not the tool's: they are strangers.
     TSampleRecord Record;
     bool Owned = false; // a file the record lists, or a folder being written, is there as listed
     // In path order; the record itself when it is no record of the tool's, or when nothing it
@@ -105,15 +122,17 @@ public:
 
     // Records the sample as unfinished (the folder must be there).
     bool Begin(QString& Error);
-    // Makes each of Folders in the folder (none may be there), records them and the Names a step
-    // writes as being written, runs Write, and then records what each of them holds, also when
-    // Write failed. Names may name entries that are there (the step replaces them).
-    bool Step(const QStringList& Folders, const QStringList& Names,
+    // Makes each of Folders in the folder and each swFile of Others, exclusively (none may be
+    // there), records them and the other entries of Others (links with their text, names that the
+    // step replaces) as being written, runs Write, and then records what each of them holds of the
+    // tool's, also when Write failed.
+    bool Step(const QStringList& Folders, const std::vector<TSampleWriting>& Others,
               const std::function<bool(QString&)>& Write, QString& Error);
     // Records the sample as finished.
     bool Finish(QString& Error);
-    // Removes every entry the record lists, those being written too (what such a folder holds
-    // with it), and then the record itself; false when something stayed.
+    // Removes every entry the record lists that is still as listed, those being written too when
+    // they are still the tool's (what such a folder holds with it), and then the record itself;
+    // false when something stayed.
     bool RemoveAll(QString& Error);
 
 private:

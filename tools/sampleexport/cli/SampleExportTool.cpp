@@ -5,8 +5,10 @@
 // "Player.exe"; every camera shows the same pictures, and the folders of all but the first are
 // relative links to the first's, so that the folder can be copied or moved; the camera
 // "Analytics", recorded with analytics metadata in a folder of its own; the camera "Fisheye", a
-// generated fisheye chart with its lens; and the camera "Masked", the first camera's pictures
-// under an opaque privacy mask). The folder must be new or empty, or hold a sample the tool made
+// generated fisheye chart with its lens; the camera "Sound", recorded with sound (G.711) and with a
+// gap of three minutes after its middle picture, at a smaller size (see SampleSoundPictureSize);
+// and the camera "Masked", the first camera's
+// pictures under an opaque privacy mask). The folder must be new or empty, or hold a sample the tool made
 // and nothing else: the tool's record in it ("SampleExport.txt") lists every entry the tool wrote
 // as it wrote it, and the tool removes or replaces nothing else; a folder that holds anything more
 // is refused as it is, naming the first such entry. A finished sample of the same settings keeps
@@ -61,7 +63,6 @@ namespace {
 constexpr std::int32_t H264KeyFrame = 300;
 constexpr std::int32_t H264PFrame = 301;
 constexpr std::int32_t JpegFrame = 1;
-constexpr std::int32_t G711Frame = 100;
 constexpr std::int32_t AnalyticsMetadata = 100;
 
 struct TSampleFrame {
@@ -107,26 +108,13 @@ std::vector<TSampleFrame> SplitMjpeg(const QByteArray& Stream) {
     return Frames;
 }
 
-// 20 ms packets of 8 kHz G.711.
-std::vector<TSampleFrame> SplitG711(const QByteArray& Stream) {
-    std::vector<TSampleFrame> Frames;
-    for (qsizetype At = 0; At + 160 <= Stream.size(); At += 160)
-        Frames.push_back({Stream.mid(At, 160), G711Frame});
-    return Frames;
-}
-
-struct TSpan {
-    TDateTime Start;
-    int Seconds;
-};
-
 // Records the frames in a loop at the given rate over every span.
 bool RecordSpans(TMediaVault& Vault, const std::vector<TSampleFrame>& Frames, int PerSecond,
-                 const std::vector<TSpan>& Spans) {
+                 const std::vector<THarnessSpan>& Spans) {
     if (Frames.empty())
         return false;
-    for (const TSpan& Span : Spans) {
-        const int Count = Span.Seconds * PerSecond;
+    for (const THarnessSpan& Span : Spans) {
+        const auto Count = int(Span.Ms * PerSecond / 1000);
         for (int i = 0; i < Count; ++i) {
             if (SampleExportStopRequested())
                 return false;
@@ -141,7 +129,6 @@ bool RecordSpans(TMediaVault& Vault, const std::vector<TSampleFrame>& Frames, in
                 return false;
         }
     }
-    Vault.Close();
     return true;
 }
 
@@ -160,33 +147,41 @@ std::vector<TSampleFrame> MetadataFrames() {
 const char* const FixtureFiles[] = {"sample_96x64_g10.h264", "sample_8k.alaw", "sample_96x64.mjpeg"};
 
 bool WriteVariant(const QString& Folder, const QString& Password, const QString& Fixtures, QString& Error) {
-    const std::vector<TSpan> Spans{
-        {EncodeDateTime(2020, 9, 14, 13, 59, 50, 0), 20}, // crosses into slot 29 at 14:00
-        {EncodeDateTime(2020, 9, 14, 14, 5, 0, 0), 5},    // after a gap of almost five minutes
+    const std::vector<THarnessSpan> Spans{
+        {EncodeDateTime(2020, 9, 14, 13, 59, 50, 0), 20000}, // crosses into slot 29 at 14:00
+        {EncodeDateTime(2020, 9, 14, 14, 5, 0, 0), 5000},    // after a gap of almost five minutes
+    };
+    const auto Fixture = [&Fixtures](int Index) {
+        return ReadFile(Fixtures + u'/' + QLatin1String(FixtureFiles[Index]));
+    };
+    const auto Frames = [&Spans](std::vector<TSampleFrame> Stream, int PerSecond) {
+        return [&Spans, Stream = std::move(Stream), PerSecond](TMediaVault& Vault) {
+            return RecordSpans(Vault, Stream, PerSecond, Spans);
+        };
     };
     struct TStream {
         QString Camera;
         TMediaKind Kind;
-        std::vector<TSampleFrame> Frames;
-        int PerSecond;
+        std::function<bool(TMediaVault&)> Record;
     };
     const std::vector<TStream> Streams{
-        {QStringLiteral("Cam1"), mkVideo,
-         SplitH264(ReadFile(Fixtures + u'/' + QLatin1String(FixtureFiles[0]))), 10},
+        {QStringLiteral("Cam1"), mkVideo, Frames(SplitH264(Fixture(0)), 10)},
         {QStringLiteral("Cam1"), mkAudio,
-         SplitG711(ReadFile(Fixtures + u'/' + QLatin1String(FixtureFiles[1]))), 50},
-        {QStringLiteral("Cam1"), mkMetadata, MetadataFrames(), 1},
-        {QStringLiteral("Cam2"), mkVideo,
-         SplitMjpeg(ReadFile(Fixtures + u'/' + QLatin1String(FixtureFiles[2]))), 5},
+         [&Spans, Blocks = HarnessSoundBlocks(Fixture(1))](TMediaVault& Vault) {
+             return RecordHarnessSound(Vault, Blocks, Spans, &SampleExportStopRequested);
+         }},
+        {QStringLiteral("Cam1"), mkMetadata, Frames(MetadataFrames(), 1)},
+        {QStringLiteral("Cam2"), mkVideo, Frames(SplitMjpeg(Fixture(2)), 5)},
     };
     for (const TStream& Stream : Streams) {
         const QString Root = TMediaVaultPathUtils::GetPath(Stream.Kind, Folder + u'/' + Stream.Camera);
         TMediaVault Vault(Stream.Kind, Root, nullptr);
         if (!Password.isEmpty())
             Vault.Encryption().Initialize(Password, ciAES, hiSHA256);
-        if (RecordSpans(Vault, Stream.Frames, Stream.PerSecond, Spans))
-            continue;
+        const bool Recorded = Stream.Record(Vault);
         Vault.Close();
+        if (Recorded)
+            continue;
         Error = SampleExportStopRequested()
                     ? QStringLiteral("stopped while recording %1 into %2").arg(Stream.Camera, Root)
                     : QStringLiteral("could not record %1 into %2: %3")
