@@ -11,6 +11,7 @@
 
 #include "foundation/threads/FakeClock.h"
 #include "platform/registry/ScopedSettingsStores.h"
+#include "playback/control/PlaybackSynchronization.h"
 #include "playback/drivers/DriverTestRecordings.h"
 #include "player/window/MediaPlayerRecordedCamerasTestSupport.h"
 #include "player/window/MediaPlayerTimersTestSupport.h"
@@ -23,7 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <vector>
 
 class TMediaPlayerWindowTest : public testing::Test {
@@ -80,6 +84,27 @@ protected:
     // Moves the fake clock by Ms as RunWindowTimers does; a test that waits for more at each step
     // says so in its own.
     virtual void Run(int Ms) { RunWindowTimers(clock_, elapsed_, Ms); }
+
+    // The disk or a decoder still works for the pipeline: a request outstanding, a seek, or a
+    // session still opening.
+    static bool PipelineWorking(const TPlaybackSynchronizationLayer& Layer) {
+        return Layer.RequestPending() || Layer.Seeking() || (Layer.IsConnected() && !Layer.IsSessionOpened());
+    }
+
+    // Moves the fake clock by Ms, one millisecond at a time; at each step the owner thread's events
+    // run (a closed window frees itself through a deferred deletion) and the test waits, in real
+    // time, while Working holds, so that virtual time stands still while the machine works.
+    void RunWhileWorking(int Ms, const std::function<bool()>& Working) {
+        using namespace std::chrono_literals;
+        for (int i = 0; i < Ms; ++i) {
+            StepWindowTimers(clock_, elapsed_);
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (Working() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(100us);
+                QCoreApplication::processEvents();
+            }
+        }
+    }
 
     // The disk and the decoders finish what the window asked of them.
     void AfterWindowDeleted() override { Run(20); }
