@@ -223,6 +223,14 @@ bool TAudioEncoderAACIPP::Flush(TAudioFrame& Output) {
     return Package(out, Output);
 }
 
+std::int64_t TAudioEncoderAACIPP::FramesOwed() const {
+    if (samplesTaken_ == 0)
+        return 0;
+    // The start-up unit, then one unit a block, the last block completed with silence.
+    const std::int64_t due = (samplesTaken_ + BlockSamples - 1) / BlockSamples + 1;
+    return std::max<std::int64_t>(due - unitsGiven_, 0);
+}
+
 TDateTime TAudioEncoderAACIPP::TimeOfSample(std::int64_t Index) const {
     if (marks_.empty())
         return 0;

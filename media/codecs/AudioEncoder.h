@@ -73,6 +73,9 @@ public:
     virtual void Initialize(const TPCMAudioInfo& PCMInfo, const TAudioBitstreamInfo& BitstreamInfo);
     virtual bool EncodePCMData(const TPCMAudioData& PCMData, TAudioFrame& Output) = 0;
     virtual bool Flush(TAudioFrame& Output);
+    // The frames the encoder still owes for the samples it was given: those that later calls, or
+    // Flush, give for them. The base gives each block's frame in the call that takes it.
+    virtual std::int64_t FramesOwed() const { return 0; }
     // The sample frames of start-up before the first sample given to the encoder, which its
     // first output carries (a decoder gives them as silence); 0 for an encoder without any.
     virtual std::int32_t StartUpSamples() const { return 0; }
@@ -152,6 +155,8 @@ public:
     void Initialize(const TPCMAudioInfo& PCMInfo, const TAudioBitstreamInfo& BitstreamInfo) override;
     bool EncodePCMData(const TPCMAudioData& PCMData, TAudioFrame& Output) override;
     bool Flush(TAudioFrame& Output) override;
+    // The units still due to carry every sample taken: unit k carries block k - 1.
+    std::int64_t FramesOwed() const override;
     // One block: the first unit is the codec's start-up.
     std::int32_t StartUpSamples() const override { return BlockSamples; }
 

@@ -421,7 +421,7 @@ void TPlaybackControlManager::LayerFramePresented(TPlaybackControlLayer* Layer,
             lead == 0 ? Metadata.Timestamp
                       : IncMilliSecond(Metadata.Timestamp, Layer->Direction() == pdForward ? -lead : lead);
         // Frames shown at one tick show one moment, the latest of their times: backward a camera
-        // of fewer frames a second shows an earlier frame with it (contract 9 of synchronisation).
+        // of fewer frames a second shows an earlier frame with it (contract 10 of synchronisation).
         lastTime_ = presentedInTick_ ? std::max(lastTime_, time) : time;
         presentedInTick_ = true;
     }
@@ -442,21 +442,27 @@ void TPlaybackControlManager::LayerEndReached(TPlaybackControlLayer* Layer) {
 }
 
 void TPlaybackControlManager::PauseWhenAllEnded() {
-    if (state_ != stPlaying || startingLayers_ > 0)
+    if (state_ != stPlaying || startingLayers_ > 0 || layers_.empty())
         return;
     bool any = false;
+    bool opening = false;
     for (const TPlaybackControlLayer* layer : layers_) {
+        if (!layer->IsSessionOpened()) {
+            opening = true;
+            continue;
+        }
         // A layer without records (a camera without sound) has nothing to play and ends at once,
         // also while the others still open their sessions. (Those, attached to synchronisation,
         // hold back every frame of the others until they are open: no other layer ends before.)
-        if (!layer->IsSessionOpened() || layer->GetPlaybackSessionInfo().RecordCount <= 0)
+        if (layer->GetPlaybackSessionInfo().RecordCount <= 0)
             continue;
         if (!layer->EndReached())
             return;
         any = true;
     }
-    // Every layer paused itself at its end already.
-    if (any)
+    // Every layer with records paused itself at its end already. Without a record in any open
+    // session (a period without recordings) there is nothing to play once none is still opening.
+    if (any || !opening)
         SetState(stPaused);
 }
 

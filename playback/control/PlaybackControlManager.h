@@ -22,7 +22,9 @@
 //  6. Playing ends where the recordings end: once every attached layer with records in its open
 //     session has reached the end of its recording in the play direction (each pauses itself
 //     there), the manager is paused too (OnStateChanged), so that its state says what the cameras
-//     do. Layers without records (a camera without sound) end at once and do not count.
+//     do. Layers without records (a camera without sound) end at once and do not count; when no
+//     layer has a record (a period without recordings), playing ends as soon as every attached
+//     layer's session is open.
 //  7. Frame steps (NextFrame, PriorFrame) are counted, so that N presses move every camera N
 //     frames however fast they come. A step is taken at once when no camera is still busy with
 //     the one before (its frame asked for, decoded or held for presentation) nor with a seek;

@@ -264,6 +264,29 @@ TEST_F(PlaybackControlManager, ACameraWithoutRecordsOpeningFirstLeavesTheOthersP
     EXPECT_EQ(PicturesOf(1), FramesOf(1));
 }
 
+// A period without recordings: every camera ends at once, and playing ends too as soon as no
+// camera's session is still opening (one might bring records); playing it again ends at once.
+TEST_F(PlaybackControlManager, PlayingAPeriodWithoutRecordingsEndsOnceEverySessionIsOpen) {
+    for (int i = 0; i < 2; ++i) {
+        AddCamera();
+        DriverOf(i).Frames.clear();
+    }
+    // The second camera's session opens when its driver logs in again.
+    cameras_[1]->Layer->Disconnect();
+    Settle();
+    OpenSession();
+    manager_->Play(pdForward);
+    Settle();
+    ASSERT_TRUE(cameras_[0]->Layer->EndReached());
+    EXPECT_EQ(manager_->State(), stPlaying) << "a session is still opening";
+    cameras_[1]->Layer->Connect();
+    ASSERT_TRUE(SettleUntil([&] { return cameras_[1]->Layer->IsSessionOpened(); }));
+    EXPECT_EQ(manager_->State(), stPaused);
+    manager_->Play(pdForward);
+    EXPECT_EQ(manager_->State(), stPaused);
+    EXPECT_TRUE(presented_.empty());
+}
+
 TEST_F(PlaybackControlManager, SeeksAndChangesSpeedForEveryCamera) {
     for (int i = 0; i < 3; ++i)
         AddCamera();

@@ -137,6 +137,7 @@ void TPlaybackSynchronizationManager::SetDirection(TPlaybackDirection Direction)
 void TPlaybackSynchronizationManager::SeekStarted(TDateTime SeekTime) {
     DiscardAllFrames();
     SetSyncBase(SeekTime);
+    soughtTime_ = SeekTime;
 }
 
 void TPlaybackSynchronizationManager::SetSyncBase(TDateTime Time) {
@@ -195,6 +196,15 @@ void TPlaybackSynchronizationManager::ReleaseHeldFrames() {
     }
     if (!CollectSyncRecords())
         return;
+    if (soughtTime_ > 0) {
+        // Every camera has delivered what the seek found (or found nothing).
+        const TDateTime found = RealTime ? -1.0 : ReleaseSeekFrames();
+        soughtTime_ = -1.0;
+        if (found > 0) {
+            BroadcastSyncTime(found);
+            return;
+        }
+    }
     const TDateTime now = GetCommonTime();
     DiscardStaleFrames(now);
     const TDateTime released = ReleaseDueFrames(now);
@@ -354,6 +364,44 @@ TDateTime TPlaybackSynchronizationManager::ReleaseDueFrames(TDateTime Time) {
         layer->SyncEventPlaybackFrameDataReceived(false, layer->heldErrorCode_);
     }
     return released;
+}
+
+TDateTime TPlaybackSynchronizationManager::ReleaseSeekFrames() {
+    // The clock goes to the picture found nearest the time sought; sound and metadata follow the
+    // pictures, unless no camera found a picture at all.
+    TDateTime clock = -1.0;
+    std::int64_t nearest = -1;
+    for (const bool pictures : {true, false}) {
+        for (int i = 0; i < syncList_.Count(); ++i) {
+            const TPlaybackSynchronizationRecord& record = syncList_.GetItem(i);
+            if (record.RecFlag != sfReceived || (pictures && record.SyncLayer->MediaKind != mkVideo))
+                continue;
+            const TDateTime time = record.SyncLayer->heldFrame_.Timestamp;
+            const std::int64_t distance = MilliSecondsBetween(time, soughtTime_);
+            if (nearest < 0 || distance < nearest) {
+                nearest = distance;
+                clock = time;
+            }
+        }
+        if (nearest >= 0)
+            break;
+    }
+    if (nearest < 0)
+        return -1.0;
+    SetSyncBase(clock);
+    // Sound and metadata that follow the pictures' steps (Stepping) follow from here.
+    picturesTime_ = clock;
+    // In play order, as the clock would have let them go: sound due ahead of its time comes before
+    // the pictures of that time, whose frame then gives the current time.
+    for (int i = 0; i < syncList_.Count(); ++i) {
+        const TPlaybackSynchronizationRecord record = syncList_.GetItem(i);
+        TPlaybackSynchronizationLayer* layer = record.SyncLayer;
+        // A handler of a frame shown before may have detached this layer.
+        if (record.RecFlag != sfReceived || !Attached(layer) || IsBehind(clock, record.DateTime, direction_))
+            continue;
+        layer->SyncEventPlaybackFrameDataReceived(false, layer->heldErrorCode_);
+    }
+    return clock;
 }
 
 void TPlaybackSynchronizationManager::BroadcastSyncTime(TDateTime Time) {

@@ -43,10 +43,17 @@
 //     waits for a camera that expects a frame of the same time. At normal speed a frame due is
 //     shown, even when another camera's frame of that time is late. A layer never waits for its
 //     own next frame: an expected time that does not lie after the frame it holds is ignored.
-//  9. Playing backward a frame is due as soon as the clock, coming down, enters the span it covers
+//  9. Away from normal speed the frames a seek found are shown together, once every camera has
+//     delivered its own: the clock goes to the picture (a video layer's frame) found nearest the
+//     time sought, or to the nearest frame of any kind when no picture was found, and every found
+//     frame due at or behind it in the play direction is shown at once, in play order. Frames
+//     expected next do not hold them back, since paused no camera asks for its next frame before
+//     the next step or play. A found frame ahead of the clock stays held until the clock reaches
+//     it, as when playing.
+// 10. Playing backward a frame is due as soon as the clock, coming down, enters the span it covers
 //     (TPlaybackControlLayer::FrameDueTime), as forward it is due where that span begins: at any
 //     time each camera shows its frame at or before the clock, within its frame interval.
-// 10. While any layer plays pictures, the time told to the layers (OnSyncTime) is that of the
+// 11. While any layer plays pictures, the time told to the layers (OnSyncTime) is that of the
 //     pictures shown; while Stepping, sound and metadata follow the pictures (see Stepping).
 #pragma once
 
@@ -150,7 +157,8 @@ public:
     // A change discards every held frame.
     void SetDirection(TPlaybackDirection Direction);
     TPlaybackDirection Direction() const { return direction_; }
-    // Discards every held frame and sets the clock to SeekTime.
+    // Discards every held frame and sets the clock to SeekTime; away from normal speed the frames
+    // the seek finds are then shown together (contract 9).
     void SeekStarted(TDateTime SeekTime);
 
     bool Active = false;
@@ -186,6 +194,9 @@ private:
     TDateTime GetCommonTime();
     void DiscardStaleFrames(TDateTime Time);
     TDateTime ReleaseDueFrames(TDateTime Time);
+    // Contract 9, on the records just collected: the clock's new time, or -1.0 when no frame was
+    // found.
+    TDateTime ReleaseSeekFrames();
     void BroadcastSyncTime(TDateTime Time);
 
     TClock& clock_;
@@ -200,5 +211,7 @@ private:
     TDateTime origin_ = 0;
     TPlaybackDirection baseDirection_ = pdForward;
     TClockTime baseCounter_{};
+    // The time a seek asked for, while the frames it finds have not been shown yet; -1.0 otherwise.
+    TDateTime soughtTime_ = -1.0;
     TMMSharedTimer* syncTimer_ = nullptr;
 };

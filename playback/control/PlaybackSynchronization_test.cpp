@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <vector>
@@ -218,6 +219,72 @@ TEST_F(PlaybackSynchronization, DropsAFrameThreeSecondsBehindTheClock) {
         EXPECT_FALSE(b.FrameHeld());
         // Either way the camera goes on with its next frame.
         EXPECT_TRUE(TickUntil([&] { return b.RequestPending(); }, 5));
+    }
+}
+
+// Away from the clock (paused, or a step), the frames a seek found are shown together once every
+// camera has delivered its own, however the frames each camera expects next lie: a 10 fps camera,
+// a 5 fps camera and the first camera's sound (released 100 ms ahead while playing). The clock goes
+// to the picture found nearest the time sought; a frame found ahead of it waits for the clock.
+TEST_F(PlaybackSynchronization, AwayFromTheClockTheFramesASeekFoundAreShownTogether) {
+    struct TFound {
+        std::int64_t Ms;
+        std::int64_t NextMs;
+    };
+    struct TCase {
+        const char* Name;
+        std::int64_t SoughtMs;
+        TFound Fast, Slow, Sound;
+        std::int64_t ClockMs;
+        std::vector<int> Shown; // 0 the 10 fps camera, 1 the 5 fps one, 2 the sound
+    };
+    const TCase cases[] = {
+        {"a whole second", 1000, {1000, 1100}, {1000, 1200}, {1000, 1020}, 1000, {0, 1, 2}},
+        {"between frames", 1150, {1200, 1300}, {1200, 1400}, {1160, 1180}, 1200, {0, 1, 2}},
+        {"the last frames before a gap",
+         250000,
+         {9900, 300000},
+         {9800, 300000},
+         {9980, 300000},
+         9900,
+         {0, 1, 2}},
+        {"one camera recorded in the gap", 5000, {300000, 300100}, {5000, 5200}, {300000, 300020}, 5000, {1}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartOver();
+        TScriptedLayer& fast = NewLayer();
+        TScriptedLayer& slow = NewLayer();
+        TScriptedLayer& sound = NewLayer();
+        sound.MediaKind = mkAudio;
+        sound.PresentationLead = 100;
+        told_.clear();
+        HearTimes(fast);
+        Play(pdForward, false);
+        sync_->SeekStarted(At(c.SoughtMs));
+        std::int64_t index = 0;
+        for (auto [layer, found] :
+             {std::pair{&fast, c.Fast}, std::pair{&slow, c.Slow}, std::pair{&sound, c.Sound}})
+            layer->Decoded(++index, found.Ms, None, found.NextMs);
+        Tick(1);
+        std::vector<int> shown;
+        for (const TShown& frame : shown_)
+            shown.push_back(frame.Layer);
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, c.Shown);
+        // Sound due ahead of its time comes first: the picture shown last gives the current time.
+        ASSERT_FALSE(shown_.empty());
+        EXPECT_NE(shown_.back().Layer, 2);
+        ASSERT_FALSE(told_.empty());
+        EXPECT_EQ(MilliSecondsBetween(told_.front(), At(c.ClockMs)), 0);
+        // A picture that stayed held waits for the clock: it is neither shown nor dropped while
+        // paused.
+        Tick(20);
+        const auto wasShown = [&](int Layer) {
+            return std::count(c.Shown.begin(), c.Shown.end(), Layer) > 0;
+        };
+        EXPECT_EQ(fast.FrameHeld(), !wasShown(0));
+        EXPECT_EQ(slow.FrameHeld(), !wasShown(1));
     }
 }
 

@@ -163,10 +163,12 @@ struct TAVICompressor::TState {
     std::deque<THeld> Held;
     std::int64_t HeldBytes = 0;
     // What the muxer wrote (the header, each packet) and the file does not hold whole yet: where
-    // it ends in the file, and one past the grid position of the picture it holds (0 for none).
+    // it ends in the file, one past the grid position of the picture it holds, and one past the
+    // last sample position of the sound it holds (0 for none).
     struct TWritten {
         std::int64_t End = 0;
         std::int64_t Mark = 0;
+        std::int64_t SoundMark = 0;
     };
     std::deque<TWritten> Unconfirmed;
     // The end of the last header or packet the file holds whole.
@@ -240,6 +242,7 @@ std::int32_t TAVICompressor::Open(const QString& Name) {
     videoFrameNumber_ = audioPosition_ = 0;
     videoBytesWritten_ = audioBytesWritten_ = 0;
     videoPositionsInFile_ = 0;
+    audioPositionsInFile_ = 0;
     return 0;
 }
 
@@ -274,8 +277,8 @@ std::int32_t TAVICompressor::Close() {
     return result;
 }
 
-void TAVICompressor::Wrote(std::int64_t Mark) {
-    state_->Unconfirmed.push_back({avio_tell(state_->Format->pb), Mark});
+void TAVICompressor::Wrote(std::int64_t Mark, std::int64_t SoundMark) {
+    state_->Unconfirmed.push_back({avio_tell(state_->Format->pb), Mark, SoundMark});
     Confirm();
 }
 
@@ -286,6 +289,8 @@ void TAVICompressor::Confirm() {
         state_->CompleteEnd = written.End;
         if (written.Mark > 0)
             videoPositionsInFile_ = std::int32_t(written.Mark);
+        if (written.SoundMark > 0)
+            audioPositionsInFile_ = std::int32_t(written.SoundMark);
         state_->Unconfirmed.pop_front();
     }
 }
@@ -423,7 +428,7 @@ std::int32_t TAVICompressor::WriteHeader() {
     if (result < 0)
         return result;
     state_->HeaderWritten = true;
-    Wrote(0);
+    Wrote(0, 0);
     return WriteHeldPackets();
 }
 
@@ -480,7 +485,10 @@ std::int32_t TAVICompressor::WritePacket(int Stream, QByteArray Data, std::int64
         Confirm();
         return result;
     }
-    Wrote(video && !Data.isEmpty() ? Position + 1 : 0);
+    if (video)
+        Wrote(Data.isEmpty() ? 0 : Position + 1, 0);
+    else
+        Wrote(0, Position + Data.size() / audioFormat_.BlockAlign());
     return 0;
 }
 

@@ -24,11 +24,11 @@
 //     negative libavformat or libavcodec error code. A failure to create a stream closes the
 //     file. After a failed write the file is incomplete and the caller stops the export.
 //  3. The bytes handed to a write are read during the call only.
-//  4. A picture written may stay in memory for a while: held before the header, in the muxer's
-//     and the file output's buffers (the file is written 256 KiB at a time), or inside the
-//     encoder. `VideoPositionsInFile` tells how far the file holds them. A file closed after a
-//     failed write ends with its last whole packet, without the index at its end: ffmpeg reads
-//     its packets all the same, in order.
+//  4. A picture or a block of sound written may stay in memory for a while: held before the
+//     header, in the muxer's and the file output's buffers (the file is written 256 KiB at a
+//     time), or, a picture, inside the encoder. `VideoPositionsInFile` and `AudioPositionsInFile`
+//     tell how far the file holds them. A file closed after a failed write ends with its last
+//     whole packet, without the index at its end: ffmpeg reads its packets all the same, in order.
 #pragma once
 
 #include "media/codecs/AudioLibrary.h"
@@ -110,6 +110,9 @@ public:
     // before it being there too; 0 while none is. It stays for the file just closed until the
     // next `Open`.
     std::int32_t VideoPositionsInFile() const { return videoPositionsInFile_; }
+    // The same for the sound: one past the last sample position of the newest block of sound the
+    // file holds, every one before it being there too.
+    std::int32_t AudioPositionsInFile() const { return audioPositionsInFile_; }
 
 private:
     struct TState;
@@ -119,8 +122,9 @@ private:
     std::int32_t WriteHeader();
     bool HeaderDue() const;
     // The muxer just wrote the header or a packet, holding the picture of grid position Mark - 1
-    // (Mark 0: none); notes what the file now holds.
-    void Wrote(std::int64_t Mark);
+    // (Mark 0: none) or the sound up to sample position SoundMark (0: none); notes what the file
+    // now holds.
+    void Wrote(std::int64_t Mark, std::int64_t SoundMark);
     void Confirm();
 
     std::unique_ptr<TState> state_;
@@ -133,4 +137,5 @@ private:
     std::int32_t audioPosition_ = 0;
     std::int32_t audioBytesWritten_ = 0;
     std::int32_t videoPositionsInFile_ = 0;
+    std::int32_t audioPositionsInFile_ = 0;
 };

@@ -105,8 +105,8 @@ struct TExportUntilFailure {
     std::size_t Taken = 0;
     // The first failure told: the event the engine raised, or else the code Finish gave; 0 for none.
     std::uint8_t Failure = 0;
-    // The frames taken that the export counts as written by PicturesInFiles, before and after
-    // the engine finished.
+    // The frames taken that the export counts as written by FramesInFiles, before and after the
+    // engine finished.
     std::size_t WrittenBefore = 0;
     std::size_t WrittenAfter = 0;
     TDateTime NamedAfter = 0;
@@ -128,18 +128,20 @@ TExportUntilFailure ExportUntilFailure(const TPlaybackExportConfigData& config, 
         if (!under.Events.empty())
             break;
     }
-    // The layer counts the frames taken at or before the time named; all of them without one.
-    const auto written = [&](std::optional<TDateTime> named) {
-        return std::size_t(
-            std::count_if(frames.begin(), frames.begin() + std::ptrdiff_t(run.Taken),
-                          [&](const TEngineTestFrame& f) { return !named || f.Timestamp <= *named; }));
+    // The layer counts the frames taken at or before the time named for their kind; all of them
+    // without one.
+    const auto written = [&] {
+        return std::size_t(std::count_if(
+            frames.begin(), frames.begin() + std::ptrdiff_t(run.Taken), [&](const TEngineTestFrame& f) {
+                const std::optional<TDateTime> named = under.Engine->FramesInFiles(f.Kind);
+                return !named || f.Timestamp <= *named;
+            }));
     };
-    run.WrittenBefore = written(under.Engine->PicturesInFiles());
+    run.WrittenBefore = written();
     const std::uint8_t finished = under.Engine->Finish();
     run.Failure = under.Events.empty() ? finished : under.Events.front();
-    const std::optional<TDateTime> named = under.Engine->PicturesInFiles();
-    run.NamedAfter = named.value_or(0);
-    run.WrittenAfter = written(named);
+    run.NamedAfter = under.Engine->FramesInFiles(mkVideo).value_or(0);
+    run.WrittenAfter = written();
     return run;
 }
 

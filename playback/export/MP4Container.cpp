@@ -661,7 +661,8 @@ std::optional<TBoxAt> FindBox(std::uint64_t from, std::uint64_t to, THeader&& he
 
 } // namespace
 
-std::int64_t TMP4Container::ReadVideoSamples(const QString& fileName) {
+std::int64_t TMP4Container::ReadSamples(const QString& fileName, TMediaKind Kind) {
+    const QByteArray handlerType = Kind == mkAudio ? QByteArrayLiteral("soun") : QByteArrayLiteral("vide");
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
@@ -686,7 +687,8 @@ std::int64_t TMP4Container::ReadVideoSamples(const QString& fileName) {
         const auto media = FindBox(track.Contents, track.End, inMoov, "mdia");
         const auto handler = media ? FindBox(media->Contents, media->End, inMoov, "hdlr") : std::nullopt;
         // The handler type follows the version, the flags and four reserved bytes.
-        if (!handler || handler->End - handler->Contents < 12 || inMoov(handler->Contents + 8, 4) != "vide")
+        if (!handler || handler->End - handler->Contents < 12 ||
+            inMoov(handler->Contents + 8, 4) != handlerType)
             continue;
         const auto information = FindBox(media->Contents, media->End, inMoov, "minf");
         const auto table =

@@ -27,6 +27,8 @@
 //     samples.
 #pragma once
 
+#include "foundation/util/MediaKind.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -83,10 +85,11 @@ public:
     // index names when the file closes. 0 for an unknown track.
     std::uint32_t IndexedSamples(std::uint32_t TrackId) const;
 
-    // The samples of the first video track of a closed file as a reader finds them: the count its
-    // index names, the index being a whole "moov" box that follows the media data as the
-    // file-level box sizes lay them out. -1 when the file has no such index (no reader opens it).
-    static std::int64_t ReadVideoSamples(const QString& fileName);
+    // The samples of the first track of a closed file that carries Kind (pictures, or sound) as
+    // a reader finds them: the count its index names, the index being a whole "moov" box that
+    // follows the media data as the file-level box sizes lay them out; 0 without such a track. -1
+    // when the file has no such index (no reader opens it).
+    static std::int64_t ReadSamples(const QString& fileName, TMediaKind Kind);
 
     static constexpr std::uint64_t ThroughTheEnd = ~std::uint64_t{0};
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <turbojpeg.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -247,9 +249,17 @@ TWriteMediaFrameResult TMP4VideoTrackMJPEGWritter::WriteVideoFrame(const TVideoF
             !AddVideoTrack(width, height, MP4JPEGVideoType))
             return wrCouldNotInitialize;
     }
+    // A damaged picture may name any size in its header: only one that decodes at its new size
+    // starts the next file, a damaged one is not written.
     if (width != trackWidth_ || height != trackHeight_)
-        return wrResolutionMismatch;
+        return Decodes(jpeg, width, height) ? wrResolutionMismatch : wrParseError;
     return HoldFrameSample(jpeg.Data, jpeg.Len, jpeg.Timestamp, true, BytesWritten);
+}
+
+bool TMP4VideoTrackMJPEGWritter::Decodes(const TVideoFrame& Jpeg, int Width, int Height) {
+    std::vector<std::uint8_t> pixels(std::size_t(Width) * std::size_t(Height));
+    return tjDecompress2(jpeg_, Jpeg.Data, static_cast<unsigned long>(Jpeg.Len), pixels.data(), Width, 0,
+                         Height, TJPF_GRAY, 0) == 0;
 }
 
 TMP4VideoTrackMPEG4Writter::TMP4VideoTrackMPEG4Writter(TMP4FileHandle AFileHandle)
@@ -413,6 +423,10 @@ TWriteMediaFrameResult TMP4AudioTrackTranscodingWritter::WriteAudioFrame(const T
     return result;
 }
 
+std::int64_t TMP4AudioTrackTranscodingWritter::SamplesOwed() const {
+    return encoder_ && encoder_->Initialized() ? encoder_->FramesOwed() : 0;
+}
+
 TWriteMediaFrameResult TMP4AudioTrackTranscodingWritter::Flush(std::int32_t& BytesWritten) {
     if (!encoder_ || !encoder_->Initialized())
         return wrOK;
@@ -499,6 +513,7 @@ bool TMP4File::New(const QString& Filename, std::uint32_t Number) {
     lastFrameTime_ = 0;
     removedTime_ = 0;
     pictures_.StartFile();
+    sound_.StartFile();
     const QString name = GetFileName();
     if (name.isEmpty())
         return false;
@@ -522,13 +537,17 @@ bool TMP4File::CloseCounting(std::int32_t& BytesWritten) {
     fileHandle_ = nullptr;
     if (ok) {
         pictures_.Reached(VideoSamplesTaken());
+        // The encoder was drained into the file: it holds every block of sound it took.
+        sound_.ReachedAll();
     } else {
-        // What a reader finds in the file decides which of its pictures it holds.
-        const std::int64_t samples = TMP4Container::ReadVideoSamples(GetFileName());
-        if (samples < 0)
-            pictures_.FileUnreadable();
-        else
-            pictures_.Reached(samples);
+        // What a reader finds in the file decides which of its pictures and its sound it holds.
+        for (const auto& [kind, frames] : {std::pair{mkVideo, &pictures_}, std::pair{mkAudio, &sound_}}) {
+            const std::int64_t samples = TMP4Container::ReadSamples(GetFileName(), kind);
+            if (samples < 0)
+                frames->FileUnreadable();
+            else
+                frames->Reached(samples);
+        }
     }
     const bool empty =
         !(videoWritter_ && videoWritter_->HasSamples()) && !(audioWritter_ && audioWritter_->HasSamples());
@@ -550,15 +569,17 @@ TDateTime TMP4File::StartTimeFor(TDateTime Time) {
     return startTime_;
 }
 
-void TMP4File::NotePicturesInFile() {
+void TMP4File::NoteFramesInFile() {
     if (fileHandle_ && videoWritter_)
         pictures_.Reached(MP4Library().MP4GetTrackNumberOfSamples(fileHandle_, videoWritter_->TrackId()));
+    if (fileHandle_ && audioWritter_)
+        sound_.Reached(MP4Library().MP4GetTrackNumberOfSamples(fileHandle_, audioWritter_->TrackId()));
 }
 
 TWriteMediaFrameResult TMP4File::WriteMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& BytesWritten) {
     TWriteMediaFrameResult result = WriteOnce(MediaFrame, BytesWritten);
     if (result != wrCreateNewFile) {
-        NotePicturesInFile();
+        NoteFramesInFile();
         return result;
     }
     // The new file starts with fresh times, and the frame that asked for it is its first frame.
@@ -573,7 +594,7 @@ TWriteMediaFrameResult TMP4File::WriteMediaFrame(const TMediaFrame& MediaFrame, 
         result = wrUnsupportedMedia;
     if (closed + written > 0)
         BytesWritten = closed + written;
-    NotePicturesInFile();
+    NoteFramesInFile();
     return complete ? result : wrWriteError;
 }
 
@@ -609,12 +630,20 @@ TWriteMediaFrameResult TMP4File::WriteOnce(const TMediaFrame& MediaFrame, std::i
         // The picture is the file's sample of that number, under the time it came with.
         if (VideoSamplesTaken() > taken)
             pictures_.Took(MediaFrame.Timestamp, VideoSamplesTaken());
+        // Bytes that made no sample held no picture the file could read.
+        else if (result == wrOK)
+            return wrParseError;
         return result;
     }
     case mkAudio: {
         TAudioFrame audio;
         frame.ToAudioFrame(audio);
-        return WriteTrackFrame(audioWritter_, audio, BytesWritten);
+        const TWriteMediaFrameResult result = WriteTrackFrame(audioWritter_, audio, BytesWritten);
+        // The block is in the file once the track holds the samples that carry its sound: its own,
+        // or the units its sound is encoded into, some of which the encoder may still owe.
+        if (result == wrOK && audioWritter_)
+            sound_.Took(MediaFrame.Timestamp, audioWritter_->SamplesTaken() + audioWritter_->SamplesOwed());
+        return result;
     }
     default:
         return wrUnsupportedMedia;

@@ -35,6 +35,9 @@
 //     A stream the H.264 parser cannot read gives `wrParseError`.
 //  3. Frames before their track can start (H.264 before its parameter sets, MPEG-4 before its
 //     VOL header, AAC before a readable frame) are not written and give `wrCouldNotInitialize`.
+//     A picture the file cannot read gives `wrParseError`: it is not written and starts no new
+//     file. So does a JPEG picture whose header names another size while it does not decode at
+//     it (a damaged picture), and a video frame whose bytes make no picture of its track.
 //  4. A failed write makes that writer answer `wrWriteError` from then on; the container refuses
 //     further samples once one write has failed.
 //  5. The frames handed in are read during the call only; the writers copy what they hold.
@@ -48,8 +51,8 @@
 #include "media/parsers/MPEG4Parser.h"
 #include "platform/base/DateTime.h"
 #include "platform/base/Exception.h"
+#include "playback/export/FramesInFiles.h"
 #include "playback/export/MP4Library.h"
-#include "playback/export/PicturesInFiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -102,6 +105,9 @@ public:
     // sample in the file once written, after its leading sample if it has one (which is no
     // frame's and counts in none).
     std::int64_t SamplesTaken() const { return samplesTaken_; }
+    // The samples the writer will still take for what it was given so far (an encoder's units not
+    // given yet); 0 for a writer that takes each frame as one sample.
+    virtual std::int64_t SamplesOwed() const { return 0; }
     TMP4TrackId TrackId() const { return trackId_; }
 
     TStartTimeRequest GetStartTime;
@@ -201,6 +207,9 @@ public:
     TVideoCompressionTypes CompressionTypes() const override { return {vcJPEG}; }
 
 private:
+    // Whether the whole picture decodes at the size its header names.
+    bool Decodes(const TVideoFrame& Jpeg, int Width, int Height);
+
     void* jpeg_ = nullptr;
 };
 
@@ -257,6 +266,9 @@ public:
     TAudioCompressionTypes CompressionTypes() const override { return {actPCM, actG711, actG726}; }
     // Drains the encoder: its last units, the sound it held back, go into the track.
     TWriteMediaFrameResult Flush(std::int32_t& BytesWritten) override;
+    // The units the encoder still owes for the sound it took: each, its start-up included, is a
+    // sample of the track.
+    std::int64_t SamplesOwed() const override;
 
 private:
     // Writes the unit in Frame while Produced, taking each next one from Next.
@@ -305,12 +317,16 @@ public:
     // was when nothing was written.
     TWriteMediaFrameResult WriteMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& BytesWritten);
 
-    // How far the files hold the pictures written into them (PicturesInFiles.h), by the
+    // How far the files hold the pictures written into them (FramesInFiles.h), by the
     // timestamps the frames came with: a picture is there once its sample is in a written block
     // of its file, and, once the file is closed, named by the index a reader finds in it. The
     // files closed before count with the open one. A video frame that became no sample (one
     // before its track could start) holds no place: it neither counts nor holds the others back.
     TDateTime PicturesInFiles() const { return pictures_.InFiles(); }
+    // The same for the blocks of sound: a block is there once its track's samples that carry it
+    // (its own, or the units its sound was encoded into) are in a written block of the file, and
+    // every block taken into a file that closed whole is there.
+    TDateTime SoundInFiles() const { return sound_.InFiles(); }
 
 private:
     TWriteMediaFrameResult WriteOnce(const TMediaFrame& MediaFrame, std::int32_t& BytesWritten);
@@ -321,8 +337,8 @@ private:
     TDateTime StartTimeFor(TDateTime Time);
     bool CloseCounting(std::int32_t& BytesWritten);
     std::int64_t VideoSamplesTaken() const { return videoWritter_ ? videoWritter_->SamplesTaken() : 0; }
-    // Notes the pictures whose samples the open file now holds.
-    void NotePicturesInFile();
+    // Notes the pictures and the sound whose samples the open file now holds.
+    void NoteFramesInFile();
 
     TMP4FileHandle fileHandle_ = nullptr;
     QString baseFileName_;
@@ -332,5 +348,6 @@ private:
     TDateTime startTime_ = 0;
     TDateTime lastFrameTime_ = 0;
     std::int64_t removedTime_ = 0; // milliseconds
-    TPicturesInFiles pictures_;
+    TFramesInFiles pictures_;
+    TFramesInFiles sound_;
 };

@@ -768,6 +768,65 @@ TEST_F(MP4FileTest, ReportsWhatCannotBeWritten) {
     }
 }
 
+// A picture the file cannot read is not written and starts no file: a Motion JPEG picture whose
+// damaged header names another size, and H.264 bytes that hold no picture. A picture that does
+// have another size still starts the next file.
+TEST_F(MP4FileTest, APictureTheFileCannotReadStartsNoFile) {
+    const QStringList source{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-frames:v", "4"};
+    const auto mjpeg =
+        Pictures(vcJPEG, Generate(dir_, "in.mjpeg", source + QStringList{"-c:v", "mjpeg", "-f", "mjpeg"}));
+    const auto other =
+        Pictures(vcJPEG, Generate(dir_, "other.mjpeg",
+                                  QStringList{"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25", "-frames:v",
+                                              "1", "-c:v", "mjpeg", "-f", "mjpeg"}));
+    const auto h264 =
+        Pictures(vcH264, ReadFile(QStringLiteral(KESTROVA_FIXTURES_DIR "/media/h264_64x48_to_96x64.h264")));
+    ASSERT_EQ(mjpeg.size(), 4u);
+    ASSERT_EQ(other.size(), 1u);
+    ASSERT_GE(h264.size(), 3u);
+    // The height in the frame header of the second picture doubled: its data ends before the
+    // picture does.
+    TTestFrame damaged = mjpeg[1];
+    const qsizetype header = damaged.Data.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(header, 0);
+    damaged.Data[header + 5] = 0;
+    damaged.Data[header + 6] = char(240);
+    struct Case {
+        const char* Name;
+        std::vector<TTestFrame> Frames;
+        std::vector<int> Results;
+        std::uint32_t Files;
+        int FirstFilePictures;
+    };
+    const Case cases[] = {
+        {"Motion JPEG",
+         {mjpeg[0], damaged, mjpeg[2], mjpeg[3], {mkVideo, other[0].Code, 200, other[0].Data}},
+         {wrOK, wrParseError, wrOK, wrOK, wrOK},
+         2,
+         3},
+        {"H.264",
+         {h264[0], {mkVideo, h264[1].Code, 40, QByteArray(300, 'x')}, h264[1], h264[2]},
+         {wrOK, wrParseError, wrOK, wrOK},
+         1,
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+        {
+            TMP4File file;
+            ASSERT_TRUE(file.New(Base(), 1));
+            std::vector<int> results;
+            for (const TTestFrame& frame : c.Frames)
+                results.push_back(Write(file, frame));
+            EXPECT_EQ(results, c.Results);
+            EXPECT_EQ(file.FileNumber(), c.Files);
+        }
+        EXPECT_EQ(DecodedPictures(Numbered(1)), c.FirstFilePictures);
+    }
+}
+
 TEST_F(MP4FileTest, NamesFilesByNumber) {
     struct Case {
         QString Base;

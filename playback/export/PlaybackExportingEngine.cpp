@@ -1,10 +1,65 @@
 #include "playback/export/PlaybackExportingEngine.h"
 
 #include "foundation/fs/FileSystem.h"
+#include "playback/vault/MediaVaultFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace {
+
+// Calls Found with the path of each file under Folder, at any depth and never through a linked
+// folder, whose name matches one of Patterns, until it answers false.
+void ForEachMatchingFile(const QString& Folder, const QStringList& Patterns,
+                         const std::function<bool(const QString& Path)>& Found) {
+    // The iterator does not descend into linked folders; a linked file is named as it stands.
+    QDirIterator it(Folder, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        const bool matches = std::any_of(Patterns.begin(), Patterns.end(), [&name](const QString& Pattern) {
+            return MatchesFileMask(name, Pattern);
+        });
+        if (matches && !Found(path))
+            return;
+    }
+}
+
+} // namespace
+
+QStringList ExportedMediaPatterns(TPlaybackExportFormat Format) {
+    switch (Format) {
+    case efNative:
+        return {QStringLiteral("*") + MediaVaultFileExtension(mftData),
+                QStringLiteral("*") + MediaVaultFileExtension(mftIndex)};
+    case efMP4:
+        return {QStringLiteral("*.mp4")};
+    case efAvi:
+        return {QStringLiteral("*.avi")};
+    case efJPEG:
+        return {QStringLiteral("*.jpg")};
+    default:
+        return {};
+    }
+}
+
+bool HoldsExportedMedia(const QString& Folder) {
+    QStringList patterns;
+    for (TPlaybackExportFormat format : {efNative, efMP4, efAvi, efJPEG})
+        patterns += ExportedMediaPatterns(format);
+    bool holds = false;
+    if (QFileInfo(Folder).isDir())
+        ForEachMatchingFile(Folder, patterns, [&holds](const QString&) {
+            holds = true;
+            return false;
+        });
+    return holds;
+}
 
 TPlaybackExportingEngine::TPlaybackExportingEngine(const TPlaybackExportConfigData& AConfig,
                                                    const QString& AMediaDir, std::int32_t AMediaNum)
@@ -32,8 +87,30 @@ std::uint8_t TPlaybackExportingEngine::Finish() {
     return 0;
 }
 
-std::optional<TDateTime> TPlaybackExportingEngine::PicturesInFiles() const {
+std::optional<TDateTime> TPlaybackExportingEngine::FramesInFiles(TMediaKind) const {
     return std::nullopt;
+}
+
+TExportFrameResult TPlaybackExportingEngine::Export(const TMediaFrame& MediaFrame,
+                                                    const TMediaVaultStoredBlock* Block,
+                                                    std::int32_t& ExportedBytes) {
+    leftOut_ = false;
+    const bool taken = Block ? ExportPreparedMediaFrame(MediaFrame, *Block, ExportedBytes)
+                             : ExportMediaFrame(MediaFrame, ExportedBytes);
+    if (taken)
+        return frTaken;
+    return std::exchange(leftOut_, false) ? frLeftOut : frNotWritten;
+}
+
+TExportFrameResult TPlaybackExportingEngine::ExportLeading(const TMediaFrame& MediaFrame,
+                                                           std::int32_t& ExportedBytes) {
+    leftOut_ = false;
+    return ExportLeadingFrame(MediaFrame, ExportedBytes) ? frTaken : frLeftOut;
+}
+
+bool TPlaybackExportingEngine::LeaveOut() {
+    leftOut_ = true;
+    return false;
 }
 
 void TPlaybackExportingEngine::SetEncryption(bool Active, const QString& Key) {
@@ -57,18 +134,11 @@ void TPlaybackExportingEngine::PrepareMediaDir(const QStringList& Patterns) {
     }
     if (!dir.isDir())
         return;
-    // The iterator does not descend into linked folders; a linked file is removed as a name.
-    QDirIterator it(mediaDir_, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = it.fileName();
-        for (const QString& pattern : Patterns) {
-            if (MatchesFileMask(name, pattern)) {
-                DeleteFileDirect(path);
-                break;
-            }
-        }
-    }
+    // A linked file is removed as a name.
+    ForEachMatchingFile(mediaDir_, Patterns, [](const QString& Path) {
+        DeleteFileDirect(Path);
+        return true;
+    });
 }
 
 void TPlaybackExportingEngine::DoEvent(std::uint8_t Code) {

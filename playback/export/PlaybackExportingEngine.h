@@ -20,6 +20,9 @@
 //     below it), never through a symbolic link: a linked folder is not entered, a linked file is
 //     removed as a name, and a camera folder that is itself a link is left alone. An empty camera
 //     folder (the layer gives one when a camera name would leave the export) prepares nothing.
+//     Each engine removes the files of its own format (ExportedMediaPatterns), so that an export
+//     into a folder that holds an earlier one replaces it: HoldsExportedMedia tells beforehand
+//     whether a folder holds media that an export of any format would remove or write over.
 //  4. The frame handed to `ExportMediaFrame` is read during the call only.
 //  5. An export reads the frames from the key frame before the period's first frame, which that
 //     frame's picture needs; they come through `ExportLeadingFrame`. The engines that keep the
@@ -27,6 +30,14 @@
 //     be shown; those that re-encode (AVI, JPEG, MP4 re-encoded) only decode them, write nothing
 //     for them and answer false without an event, so that their files hold the period's pictures
 //     alone, from its first one on.
+//  6. What became of a frame (`Export`, `ExportLeading`): true from `ExportMediaFrame` means that
+//     the frame is in the engine's files, or will be once they are complete (`Finish`). A frame it
+//     answers false for was either left out on purpose (`LeaveOut`: a kind of frame the format
+//     does not write, a picture its rate limit or its frame grid does not keep; and every leading
+//     frame not written) or could not be written (a picture that does not decode, a frame its
+//     file cannot take); only the latter is lost. So the export counts a picture as exported only
+//     once it is in the files, and tells the pictures it lost apart from those it was not meant
+//     to write.
 #pragma once
 
 #include "media/camera/CameraFiltersEngine.h"
@@ -71,6 +82,16 @@ struct TPlaybackExportData {
     QByteArray Data;
 };
 
+// What became of a frame handed to an engine (contract 6).
+enum TExportFrameResult : std::uint8_t {
+    // In the engine's files, or in them once they are complete.
+    frTaken,
+    // Not written, on purpose: nothing of the export is missing for it.
+    frLeftOut,
+    // Not written although the export was to hold it.
+    frNotWritten,
+};
+
 // Fired on the export thread that hit the failure; the exporting layer posts it to its owner.
 using TPlaybackExportingEngineEvent =
     std::function<void(TPlaybackExportingEngine* Sender, std::uint8_t Code)>;
@@ -83,6 +104,13 @@ public:
     TPlaybackExportingEngine(const TPlaybackExportingEngine&) = delete;
     TPlaybackExportingEngine& operator=(const TPlaybackExportingEngine&) = delete;
 
+    // Writes one frame through ExportMediaFrame, or ExportPreparedMediaFrame with the frame's
+    // stored block, and says what became of it (contract 6).
+    TExportFrameResult Export(const TMediaFrame& MediaFrame, const TMediaVaultStoredBlock* Block,
+                              std::int32_t& ExportedBytes);
+    // The same for a leading frame, through ExportLeadingFrame: one the engine does not write is
+    // left out (contracts 5 and 6).
+    TExportFrameResult ExportLeading(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes);
     // Writes one frame; ExportedBytes receives the bytes the engine counts for it. The base stores
     // nothing and answers false.
     virtual bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes);
@@ -100,14 +128,16 @@ public:
     // what was exported); the event itself is not raised. The engine takes no frame afterwards.
     // The base has nothing to complete.
     virtual std::uint8_t Finish();
-    // How far the engine's files hold the pictures it took (ExportMediaFrame answered true): the
-    // timestamp of the newest video frame taken whose picture is in its files, every picture
-    // taken before it being there too; 0 while none is. An engine that keeps pictures back in
-    // memory (samples gathered for one write, pictures inside an encoder) names less than it took
-    // until it writes them; after a failed write, and after Finish, it names what its files then
-    // hold. std::nullopt (the base): the engine keeps nothing back, so its files hold every frame
-    // it took. Read under the layer's engine lock, like every other call.
-    virtual std::optional<TDateTime> PicturesInFiles() const;
+    // How far the engine's files hold the frames of Kind it took (ExportMediaFrame answered true),
+    // each kind by what the files hold of it (a video track's samples for pictures, a sound
+    // track's samples or a file's sound chunks for sound): the timestamp of the newest frame of
+    // that kind taken that is in its files, every one taken before it being there too; 0 while
+    // none is. An engine that keeps frames back in memory (samples gathered for one write,
+    // pictures or sound inside an encoder) names less than it took until it writes them; after a
+    // failed write, and after Finish, it names what its files then hold. std::nullopt (the base):
+    // the engine keeps nothing of that kind back, so its files hold every such frame it took.
+    // Read under the layer's engine lock, like every other call.
+    virtual std::optional<TDateTime> FramesInFiles(TMediaKind Kind) const;
 
     const TPlaybackExportConfigData& Config() const { return config_; }
     const QString& MediaDir() const { return mediaDir_; }
@@ -125,6 +155,9 @@ public:
     TPlaybackExportingEngineEvent OnEvent;
 
 protected:
+    // Says, inside ExportMediaFrame, that the frame is left out on purpose (contract 6); answers
+    // false, the engine's answer for it.
+    bool LeaveOut();
     // Adds Count to the part's bytes and returns the new total.
     std::int64_t AddExportedBytes(std::int32_t Count);
     // Deletes the files matching Patterns (wildcards "*" and "?", compared without regard to case)
@@ -141,7 +174,18 @@ private:
     bool encryptionActive_ = false;
     QString encryptionKey_;
     std::unique_ptr<TCameraFiltersEngine> filtersEngine_;
+    // The frame being written was left out on purpose.
+    bool leftOut_ = false;
 };
+
+// The names of the media files an engine of Format writes into its camera folder, and removes there
+// as it starts (wildcards, compared without regard to case): "*.dar" and "*.dix" for a native
+// export, "*.mp4", "*.avi", "*.jpg" for the others; none for another value.
+QStringList ExportedMediaPatterns(TPlaybackExportFormat Format);
+// Whether Folder, or a folder below it, holds a media file of any export format (by the names the
+// engines write), looked for as PrepareMediaDir looks: never through a linked folder. False when
+// Folder does not exist.
+bool HoldsExportedMedia(const QString& Folder);
 
 using TPlaybackExportingEngineCreator = std::function<std::unique_ptr<TPlaybackExportingEngine>(
     const TPlaybackExportConfigData& AConfig, const QString& AMediaDir, std::int32_t AMediaNum)>;

@@ -33,7 +33,7 @@ std::int64_t MillisecondsFrom(TDateTime from, TDateTime to) {
 TPlaybackExportingEngineAVI::TPlaybackExportingEngineAVI(const TPlaybackExportConfigData& AConfig,
                                                          const QString& AMediaDir, std::int32_t AMediaNum)
     : TPlaybackExportingEngine(AConfig, AMediaDir, AMediaNum) {
-    PrepareMediaDir({QStringLiteral("*.avi")});
+    PrepareMediaDir(ExportedMediaPatterns(efAvi));
 }
 
 TPlaybackExportingEngineAVI::~TPlaybackExportingEngineAVI() = default;
@@ -52,6 +52,7 @@ void TPlaybackExportingEngineAVI::EnsureCompressor() {
     compressor_ = std::make_unique<TAVICompressor>();
     compressor_->SetAudioExpected(Synchronized() && Config().AVIOptions.Audio.Enable);
     pictures_.StartFile();
+    sound_.StartFile();
     bytesInFile_ = 0;
     timeBase_ = -1;
     lastFrameTime_ = -1;
@@ -61,7 +62,7 @@ std::int32_t TPlaybackExportingEngineAVI::CloseFile() {
     if (!compressor_)
         return 0;
     const std::int32_t closed = compressor_->Close();
-    pictures_.Reached(compressor_->VideoPositionsInFile());
+    NoteFramesInFile();
     compressor_.reset();
     return closed;
 }
@@ -79,8 +80,20 @@ std::uint8_t TPlaybackExportingEngineAVI::Finish() {
     return CloseFile() != 0 ? ExportEventAVIFailure : 0;
 }
 
-std::optional<TDateTime> TPlaybackExportingEngineAVI::PicturesInFiles() const {
-    return pictures_.InFiles();
+std::optional<TDateTime> TPlaybackExportingEngineAVI::FramesInFiles(TMediaKind Kind) const {
+    switch (Kind) {
+    case mkVideo:
+        return pictures_.InFiles();
+    case mkAudio:
+        return sound_.InFiles();
+    default:
+        return std::nullopt;
+    }
+}
+
+void TPlaybackExportingEngineAVI::NoteFramesInFile() {
+    pictures_.Reached(compressor_->VideoPositionsInFile());
+    sound_.Reached(compressor_->AudioPositionsInFile());
 }
 
 bool TPlaybackExportingEngineAVI::OpenFile() {
@@ -227,8 +240,9 @@ bool TPlaybackExportingEngineAVI::PlaceFrame(TDateTime Timestamp, bool Video) {
         const std::int64_t rate = compressor_->VideoOptions().FrameRate;
         const std::int64_t target = DivideToEven(elapsed * rate, 1000);
         const std::int64_t next = compressor_->VideoFrameNumber();
+        // Its grid position is taken: the picture is not part of the file's grid.
         if (target < next)
-            return false;
+            return LeaveOut();
         if ((target - next) * 1000 / rate >= 100)
             compressor_->IncVideoFrameNumber(std::int32_t(target - next));
     } else {
@@ -236,7 +250,7 @@ bool TPlaybackExportingEngineAVI::PlaceFrame(TDateTime Timestamp, bool Video) {
         const std::int64_t target = DivideToEven(elapsed * rate, 1000);
         const std::int64_t position = compressor_->AudioPosition();
         if (target < position)
-            return false;
+            return LeaveOut();
         std::int32_t silence = 0;
         if ((target - position) * 1000 / rate >= 100 &&
             !Written(compressor_->IncAudioSamples(std::int32_t(target - position)),
@@ -275,8 +289,9 @@ bool TPlaybackExportingEngineAVI::ExportVideoFrame(const TVideoFrame& Frame, std
 }
 
 bool TPlaybackExportingEngineAVI::ExportAudioFrame(const TAudioFrame& Frame, std::int32_t& Bytes) {
+    // Sound is written only when asked for, and only on the time grid.
     if (!Config().AVIOptions.Audio.Enable || !Synchronized())
-        return false;
+        return LeaveOut();
     if (!PrepareAudio(Frame))
         return false;
     if (!PlaceFrame(Frame.Timestamp, false))
@@ -284,6 +299,8 @@ bool TPlaybackExportingEngineAVI::ExportAudioFrame(const TAudioFrame& Frame, std
     const std::int32_t result = compressor_->WriteAudioFrame(lastPCM_.Data, lastPCM_.Len);
     if (!Written(result, compressor_->AudioBytesWritten(), Bytes))
         return false;
+    // The block ends at the sample position before the next one.
+    sound_.Took(Frame.Timestamp, compressor_->AudioPosition());
     CheckSplit();
     return true;
 }
@@ -298,13 +315,16 @@ bool TPlaybackExportingEngineAVI::ExportMediaFrame(const TMediaFrame& MediaFrame
     ExportedBytes = 0;
     TVideoFrame video;
     TAudioFrame audio;
+    // An AVI file has no stream for analytics metadata.
     bool taken = false;
     if (MediaFrame.ToVideoFrame(video))
         taken = ExportVideoFrame(video, ExportedBytes);
     else if (MediaFrame.ToAudioFrame(audio))
         taken = ExportAudioFrame(audio, ExportedBytes);
-    // Any write may have taken pictures written before into the file.
+    else
+        taken = LeaveOut();
+    // Any write may have taken pictures and sound written before into the file.
     if (compressor_)
-        pictures_.Reached(compressor_->VideoPositionsInFile());
+        NoteFramesInFile();
     return taken;
 }

@@ -21,26 +21,27 @@
 //  1. Base contract (PlaybackExportingEngine.h): one export thread at a time, under the layer's
 //     engine lock. The compressor choice is read when each file's video stream is made; without
 //     a confirmed choice the preset stands.
-//  2. `ExportMediaFrame` answers true for a frame written. Frames that do not decode, frames
-//     dropped by the grid, sound with the synchroniser off and metadata answer false silently.
-//     Files that cannot be made, streams the compressor refuses and failed writes raise event 5
-//     and answer false; the next frame tries again.
+//  2. `ExportMediaFrame` answers true for a frame written. Frames that do not decode answer
+//     false silently; frames the grid drops, sound when it is not asked for or the synchroniser
+//     is off, and metadata are left out. Files that cannot be made, streams the compressor
+//     refuses and failed writes raise event 5 and answer false; the next frame tries again.
 //  3. A frame from before the period (`ExportLeadingFrame`) is only decoded, so that the period's
 //     first picture decodes: it takes no place on the grid and opens no file (answer false, no
 //     event); the grid starts at the period's first frame.
 //  4. `Finish` closes the current file and gives event 5 when its index could not be written;
 //     destroying the engine closes it the same way unasked.
-//  5. Pictures reach the file later than the frames are taken (AVICompressor.h: held before the
-//     header, gathered for one write, inside the encoder). `PicturesInFiles` names the newest
-//     picture whose bytes are in its file, the files closed before counting with the open one; a
-//     file that failed keeps its whole packets, which ffmpeg reads without the index.
+//  5. Frames reach the file later than they are taken (AVICompressor.h: held before the
+//     header, gathered for one write, a picture inside the encoder). `FramesInFiles` names the
+//     newest picture, and the newest block of sound, whose bytes are in its file, the files closed
+//     before counting with the open one; a file that failed keeps its whole packets, which ffmpeg
+//     reads without the index.
 #pragma once
 
 #include "foundation/graphics/FastDIB.h"
 #include "media/codecs/AudioDecoder.h"
 #include "media/codecs/VideoDecoder.h"
 #include "playback/export/AVICompressor.h"
-#include "playback/export/PicturesInFiles.h"
+#include "playback/export/FramesInFiles.h"
 #include "playback/export/PlaybackExportingEngine.h"
 
 #include <memory>
@@ -57,7 +58,7 @@ public:
     bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
     bool ExportLeadingFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
     std::uint8_t Finish() override;
-    std::optional<TDateTime> PicturesInFiles() const override;
+    std::optional<TDateTime> FramesInFiles(TMediaKind Kind) const override;
 
     // The current file's name (the one the next frame opens when none is open).
     QString GetFileName() const;
@@ -86,8 +87,10 @@ private:
     bool ExportAudioFrame(const TAudioFrame& Frame, std::int32_t& Bytes);
     bool Written(std::int32_t Result, std::int32_t Count, std::int32_t& Bytes);
     void CheckSplit();
-    // Closes the current file and notes the pictures it holds; the result of the close.
+    // Closes the current file and notes the pictures and sound it holds; the result of the close.
     std::int32_t CloseFile();
+    // Notes the pictures and the sound the current file holds.
+    void NoteFramesInFile();
 
     std::unique_ptr<TDynamicVideoDecoder> videoDecoder_;
     std::unique_ptr<TDynamicAudioDecoder> audioDecoder_;
@@ -102,5 +105,6 @@ private:
     TPCMAudioData lastPCM_;
     TDateTime timeBase_ = -1;
     TDateTime lastFrameTime_ = -1;
-    TPicturesInFiles pictures_;
+    TFramesInFiles pictures_;
+    TFramesInFiles sound_;
 };

@@ -7,18 +7,11 @@
 
 #include <algorithm>
 
-namespace {
-
-// Pictures this far apart or more are not decoded in between.
-constexpr std::int64_t DecodeBetweenLimit = 10000;
-
-} // namespace
-
 TPlaybackExportingEngineJPEG::TPlaybackExportingEngineJPEG(const TPlaybackExportConfigData& AConfig,
                                                            const QString& AMediaDir, std::int32_t AMediaNum)
     : TPlaybackExportingEngine(AConfig, AMediaDir, AMediaNum),
       limiter_(std::make_unique<TLimitadorTaxaQuadros>()) {
-    PrepareMediaDir({QStringLiteral("*.jpg")});
+    PrepareMediaDir(ExportedMediaPatterns(efJPEG));
     const TPlaybackExportJPEGOptionsFrameRateLimit& limit = Config().JPEGOptions.FrameRateLimit;
     limiter_->SetActive(limit.LimitFrameRate);
     limiter_->SetFrameRate(limit.FrameRate);
@@ -73,30 +66,36 @@ bool TPlaybackExportingEngineJPEG::SaveImage(const TVideoFrame& Image, std::int3
 
 bool TPlaybackExportingEngineJPEG::ExportMediaFrame(const TMediaFrame& MediaFrame,
                                                     std::int32_t& ExportedBytes) {
+    // Still pictures only: sound and metadata have no place in them.
     if (MediaFrame.MediaKind != mkVideo)
-        return false;
+        return LeaveOut();
     const bool passes = limiter_->Check(MediaFrame.Timestamp);
     const bool longInterval = interval_ >= DecodeBetweenLimit;
     if (!passes && decoderReady_ && longInterval) {
         decoderReady_ = false;
-        return true;
+        return LeaveOut();
     }
     if (passes)
         imageDue_ = true;
     if (!imageDue_ && longInterval)
-        return false;
+        return LeaveOut();
+    // The picture due waits for a key frame, the first that can be decoded alone.
     if (!decoderReady_ && !IsVideoKeyFrame(MediaFrame.VideoFrameType()))
-        return true;
+        return LeaveOut();
     TVideoFrame input;
     TVideoFrame image;
     MediaFrame.ToVideoFrame(input);
     // A frame that becomes no picture only feeds the decoder: making and encoding its picture
     // would be thrown away.
-    if ((imageDue_ ? transcoder_->Transcode(input, image) : transcoder_->Pass(input)) != vtOK)
-        return false;
+    const bool due = imageDue_;
+    if ((due ? transcoder_->Transcode(input, image) : transcoder_->Pass(input)) != vtOK) {
+        // A picture due that does not decode is one the export lost; the next frame that decodes
+        // becomes the picture in its place.
+        return due ? false : LeaveOut();
+    }
     decoderReady_ = true;
-    if (!imageDue_)
-        return false;
+    if (!due)
+        return LeaveOut();
     imageDue_ = false;
     std::int32_t bytes = 0;
     if (!SaveImage(image, bytes)) {

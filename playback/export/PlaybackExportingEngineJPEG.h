@@ -14,14 +14,15 @@
 // Contract:
 //  1. Base contract (PlaybackExportingEngine.h): one export thread at a time, under the layer's
 //     engine lock.
-//  2. `ExportMediaFrame` answers true for a saved picture and for a frame passed over on purpose;
-//     false for sound, frames that do not decode and frames that become no picture. A picture
-//     that cannot be saved raises event 9.
+//  2. `ExportMediaFrame` answers true for a saved picture only. Sound, metadata and every frame
+//     that becomes no picture by the rate limit (passed over, or decoded only so that a later
+//     one can be) are left out; a picture due that does not decode answers false, and the next
+//     frame that decodes is saved in its place. A picture that cannot be saved raises event 9.
 //  3. A frame from before the period (`ExportLeadingFrame`) is only decoded, so that the period's
 //     first picture decodes: it becomes no file and takes no turn of the rate limit (answer false,
 //     no event).
 //  4. Nothing is kept back: a picture is in its file when the call that saved it returns, and a
-//     file that could not be written whole is removed. `PicturesInFiles` keeps the base answer.
+//     file that could not be written whole is removed. `FramesInFiles` keeps the base answer.
 #pragma once
 
 #include "media/codecs/LimitadorTaxaQuadros.h"
@@ -33,6 +34,9 @@
 
 class TPlaybackExportingEngineJPEG : public TPlaybackExportingEngine {
 public:
+    // Pictures this many milliseconds apart or more are not decoded in between.
+    static constexpr std::int64_t DecodeBetweenLimit = 10000;
+
     TPlaybackExportingEngineJPEG(const TPlaybackExportConfigData& AConfig, const QString& AMediaDir,
                                  std::int32_t AMediaNum);
     ~TPlaybackExportingEngineJPEG() override;

@@ -5,6 +5,7 @@
 #include "playback/export/ExportEngineTestSupport.h"
 #include "playback/export/ExportOverlays.h"
 #include "playback/export/ExportReadBackTestSupport.h"
+#include "playback/export/JPEGPicturesOfPeriod.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,6 +92,83 @@ TEST_F(PlaybackExportingEngineJPEGTest, SavesOnePicturePerIntervalNamedByItsTime
             EXPECT_EQ(Shown(NameAt(ms)), int(ms / c.Spacing)) << NameAt(ms).toStdString();
     }
     EXPECT_EQ(NameAt(0), "IMG_2020-09-01_13-05-07-042.jpg");
+}
+
+// The pictures an export's total names for a camera are those the engine saves: the count asks the
+// recordings (here a list of the frames' times and key frames) only for the frames the limit lets
+// through, and comes to the number of files the engine writes from every frame.
+TEST_F(PlaybackExportingEngineJPEGTest, ThePicturesCountedAheadAreThoseTheEngineSaves) {
+    std::vector<std::int64_t> evenly;
+    for (int i = 0; i < 40; ++i)
+        evenly.push_back(i * 100);
+    // A key frame every ten frames: frames 0 to 9 a second apart, frame 10 at 15 s, and after a
+    // pause from 40 s on, two seconds apart. At 4 a minute frame 11, right after the picture of
+    // frame 10, is decoded at once; the due moment at 55 s waits for frame 20, at 71 s for
+    // frame 30, and the one at 87 s finds no key frame left.
+    std::vector<std::int64_t> paused;
+    for (int i = 0; i < 40; ++i)
+        paused.push_back(i < 10 ? i * 1000 : i == 10 ? 15000 : 40000 + (i - 11) * 2000);
+    struct TCase {
+        const char* Name;
+        std::int32_t Rate;
+        TFrameRateMetric Metric;
+        std::vector<std::int64_t> Times;
+        std::int64_t Pictures;
+    };
+    const TCase cases[] = {
+        {"2 a second", 2, frmSecond, evenly, 8},
+        {"3 a second", 3, frmSecond, evenly, 10},
+        {"30 a second keeps every frame", 30, frmSecond, evenly, 40},
+        {"4 a minute, from key frames", 4, frmMinute, paused, 5},
+        {"1 a minute", 1, frmMinute, paused, 2},
+        {"1 an hour", 1, frmHour, paused, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Camera()).removeRecursively();
+        TPlaybackExportJPEGOptionsFrameRateLimit& limit = config_.JPEGOptions.FrameRateLimit;
+        limit.LimitFrameRate = true;
+        limit.FrameRate = c.Rate;
+        limit.FrameRateMetric = c.Metric;
+        const std::vector<TEngineTestFrame> frames = PicturesAt(*stream_, c.Times);
+        {
+            TEngineUnderTest<TPlaybackExportingEngineJPEG> jpeg(config_, Camera());
+            jpeg.Export(frames);
+        }
+        const auto metadataOf = [&frames](std::size_t i) {
+            TPlaybackMetadata metadata;
+            metadata.FrameNum = std::int64_t(i);
+            metadata.Timestamp = frames[i].Timestamp;
+            return metadata;
+        };
+        TJPEGPicturesOfPeriod count(limit);
+        std::int64_t pictures = frames.size();
+        if (!count.KeepsEvery()) {
+            int questions = 0;
+            for (TJPEGPicturesOfPeriod::TQuestion q =
+                     count.Start(metadataOf(0), std::int64_t(frames.size()) - 1);
+                 q.Kind != TJPEGPicturesOfPeriod::TQuestion::qkNone; ++questions) {
+                ASSERT_LT(questions, 100);
+                if (q.Kind == TJPEGPicturesOfPeriod::TQuestion::qkFrameAt) {
+                    // The first frame at or after the time; the last one when there is none.
+                    std::size_t at = 0;
+                    while (at + 1 < frames.size() &&
+                           DateTimeToMilliseconds(frames[at].Timestamp) < DateTimeToMilliseconds(q.Time))
+                        ++at;
+                    q = count.FrameFound(metadataOf(at));
+                } else {
+                    std::int64_t key = q.Index;
+                    while (key < std::int64_t(frames.size()) &&
+                           !IsVideoKeyFrame(std::uint16_t(frames[std::size_t(key)].Code)))
+                        ++key;
+                    q = count.KeyFrameFound(key < std::int64_t(frames.size()) ? key : -1);
+                }
+            }
+            pictures = count.Count();
+        }
+        EXPECT_EQ(pictures, c.Pictures);
+        EXPECT_EQ(Pictures().size(), c.Pictures);
+    }
 }
 
 TEST_F(PlaybackExportingEngineJPEGTest, FramesOfOneMillisecondAllBecomePictures) {

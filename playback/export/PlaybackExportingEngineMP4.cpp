@@ -7,7 +7,7 @@
 TPlaybackExportingEngineMP4::TPlaybackExportingEngineMP4(const TPlaybackExportConfigData& AConfig,
                                                          const QString& AMediaDir, std::int32_t AMediaNum)
     : TPlaybackExportingEngine(AConfig, AMediaDir, AMediaNum), file_(std::make_unique<TMP4File>()) {
-    PrepareMediaDir({QStringLiteral("*.mp4")});
+    PrepareMediaDir(ExportedMediaPatterns(efMP4));
     if (!MediaDir().isEmpty())
         file_->New(QDir(MediaDir()).filePath(QStringLiteral("Video.mp4")), 1);
     if (Config().MP4Options.Transcode.Active)
@@ -20,8 +20,15 @@ std::uint8_t TPlaybackExportingEngineMP4::Finish() {
     return file_->Close() ? 0 : ExportEventMP4WriteFailure;
 }
 
-std::optional<TDateTime> TPlaybackExportingEngineMP4::PicturesInFiles() const {
-    return file_->PicturesInFiles();
+std::optional<TDateTime> TPlaybackExportingEngineMP4::FramesInFiles(TMediaKind Kind) const {
+    switch (Kind) {
+    case mkVideo:
+        return file_->PicturesInFiles();
+    case mkAudio:
+        return file_->SoundInFiles();
+    default:
+        return std::nullopt;
+    }
 }
 
 void TPlaybackExportingEngineMP4::CreateTranscoder() {
@@ -49,8 +56,9 @@ void TPlaybackExportingEngineMP4::EnsureTranscoder() {
 bool TPlaybackExportingEngineMP4::ExportMediaFrame(const TMediaFrame& MediaFrame,
                                                    std::int32_t& ExportedBytes) {
     ExportedBytes = 0;
+    // An MP4 file has no track for analytics metadata.
     if (MediaFrame.MediaKind != mkVideo && MediaFrame.MediaKind != mkAudio)
-        return false;
+        return LeaveOut();
     EnsureTranscoder();
     TMediaFrame frame = MediaFrame;
     if (transcoder_ && frame.MediaKind == mkVideo) {
@@ -66,7 +74,7 @@ bool TPlaybackExportingEngineMP4::ExportMediaFrame(const TMediaFrame& MediaFrame
             DoEvent(ExportEventMP4WriteFailure);
             return false;
         default:
-            // Frames before the first key frame that decodes, and frames that do not decode.
+            // A picture that does not decode, or one whose key frame did not.
             return false;
         }
     }
@@ -78,7 +86,15 @@ bool TPlaybackExportingEngineMP4::ExportMediaFrame(const TMediaFrame& MediaFrame
         AddExportedBytes(ExportedBytes);
         return true;
     case wrCouldNotInitialize:
-        return true;
+        // The track cannot start yet (pictures before their parameter sets): not in the file.
+        return false;
+    case wrParseError:
+        // A recorded picture the file cannot read is not written, and the pictures after it go on
+        // in the same file; sound it cannot read is a failure of the file like any other.
+        if (frame.MediaKind == mkVideo)
+            return false;
+        DoEvent(ExportEventMP4WriteFailure);
+        return false;
     case wrUnsupportedMedia:
         DoEvent(ExportEventMP4Failure);
         return false;

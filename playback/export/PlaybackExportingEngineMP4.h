@@ -8,23 +8,26 @@
 // Contract:
 //  1. Base contract (PlaybackExportingEngine.h): one export thread at a time, under the layer's
 //     engine lock.
-//  2. `ExportMediaFrame` answers true for a frame written, and for a frame whose track cannot
-//     start yet (video before its parameter sets, frames before the first key frame that
-//     decodes). Metadata frames and frames that fail to decode answer false silently. Event 7:
-//     a frame of a kind the file cannot hold. Event 8: any other failure of the file (no MP4
-//     library, a failed write) or of the encoder (none for the format, or a picture it cannot
-//     encode), so that an export never ends as if it succeeded without its video.
+//  2. `ExportMediaFrame` answers true for a frame that is, or will be, in the file. Metadata
+//     frames are left out (the file has no track for them). Pictures that cannot be written
+//     answer false silently, and the export goes on: a picture that fails to decode (or whose key
+//     frame did), a recorded picture the file cannot read, and pictures before their track can
+//     start (video before its parameter sets). Event 7: a frame of a kind the file cannot hold.
+//     Event 8: any other failure of the file (no MP4 library, a failed write, sound it cannot
+//     read) or of the encoder (none for the format, or a picture it cannot encode), so that an
+//     export never ends as if it succeeded without its video.
 //  3. A frame from before the period (`ExportLeadingFrame`) is written as recorded when the video
 //     is kept as it is; when it is re-encoded, a picture is only decoded and no frame is written,
 //     so that the file starts with the period's first picture (answer false, no event).
 //  4. `Finish` closes the current file, writing the samples its tracks still hold and its index,
 //     and gives event 8 when that failed; destroying the engine closes it the same way unasked.
-//  5. Pictures reach the files later than the frames are taken: each track holds back its newest
-//     sample, and samples go into the file a block at a time (MP4Container.h). `PicturesInFiles`
-//     names the newest picture whose sample is in a written block, and after the close the
-//     newest one the file's index names (none for a file whose index could not be written);
-//     the files closed before count with the open one (TMP4File::PicturesInFiles). The encoder of
-//     a transcoded export gives each picture back in the call that takes it, so it holds none.
+//  5. Frames reach the files later than they are taken: each track holds back its newest
+//     sample, sound may wait in its encoder, and samples go into the file a block at a time
+//     (MP4Container.h). `FramesInFiles` names, for pictures, the newest one whose sample is in a
+//     written block and, for sound, the newest block whose samples are (TMP4File::PicturesInFiles
+//     and SoundInFiles); after the close, what the file's index names (nothing for a file whose
+//     index could not be written); the files closed before count with the open one. The encoder
+//     of a transcoded export gives each picture back in the call that takes it, so it holds none.
 #pragma once
 
 #include "playback/export/LinearVideoTranscoder.h"
@@ -42,7 +45,7 @@ public:
     bool ExportMediaFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
     bool ExportLeadingFrame(const TMediaFrame& MediaFrame, std::int32_t& ExportedBytes) override;
     std::uint8_t Finish() override;
-    std::optional<TDateTime> PicturesInFiles() const override;
+    std::optional<TDateTime> FramesInFiles(TMediaKind Kind) const override;
 
     // The transcoder in use; none while the recorded video is written as it is.
     const TLinearVideoTranscoder* Transcoder() const { return transcoder_.get(); }

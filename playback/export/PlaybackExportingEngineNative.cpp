@@ -19,8 +19,7 @@ TPlaybackExportingEngineNative::TPlaybackExportingEngineNative(const TPlaybackEx
                                                                const QString& AMediaDir,
                                                                std::int32_t AMediaNum)
     : TPlaybackExportingEngine(AConfig, AMediaDir, AMediaNum) {
-    PrepareMediaDir({QStringLiteral("*") + MediaVaultFileExtension(mftData),
-                     QStringLiteral("*") + MediaVaultFileExtension(mftIndex)});
+    PrepareMediaDir(ExportedMediaPatterns(efNative));
 }
 
 TPlaybackExportingEngineNative::~TPlaybackExportingEngineNative() = default;

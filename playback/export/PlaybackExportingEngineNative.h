@@ -13,7 +13,7 @@
 //  3. Each frame reaches the files before the call returns (the vault writer appends the data
 //     block and then its index record), so an export that is killed keeps every frame whose call
 //     returned, up to its last complete index record. Nothing is kept back in memory:
-//     `PicturesInFiles` keeps the base answer.
+//     `FramesInFiles` keeps the base answer.
 //  4. A frame's stored block (its container under the export key, and its digest) may be made
 //     ahead on another thread with MakeStoredBlock and handed to ExportPreparedMediaFrame, so that
 //     enciphering and digesting run beside the writes; a block made under another key than the

@@ -195,6 +195,38 @@ TEST(PlaybackExportingEngineTest, ALinkedCameraFolderIsLeftAlone) {
     EXPECT_TRUE(QFile::exists(Dir.filePath("outside/precious.dar")));
 }
 
+// A folder holds an earlier export when a file an engine of any format would remove or write over
+// lies in it or below it (the sound vault of a camera folder, say), named in any letter case; other
+// files, a player alone, or media reached only through a linked folder are no export of its own.
+TEST(PlaybackExportingEngineTest, AFolderHoldsExportedMediaOfAnyFormatFoundAsAnEngineFindsIt) {
+    struct TCase {
+        const char* Name;
+        const char* File;
+        bool Holds;
+    };
+    const TCase Cases[] = {
+        {"a native sound index", "Media 1/C/Audio/Indices/20200915_21.DIX", true},
+        {"a native data file", "Media 2/S_C/Dados/20200915_21.dar", true},
+        {"an MP4 file", "Media 1/C/Video_1.mp4", true},
+        {"an AVI file", "Media 1/C/Video_3.AVI", true},
+        {"a JPEG picture", "Media 1/C/IMG_2020-09-15_10-30-00-000.jpg", true},
+        {"a player alone", "Media 1/Player.exe", false},
+        {"bookmarks and notes", "Media 1/C/C.bkm", false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QTemporaryDir Dir;
+        Touch(Dir.filePath(C.File));
+        EXPECT_EQ(HoldsExportedMedia(Dir.path()), C.Holds);
+    }
+    QTemporaryDir Dir;
+    EXPECT_FALSE(HoldsExportedMedia(Dir.filePath("missing")));
+    Touch(Dir.filePath("outside/Video_1.mp4"));
+    QDir().mkpath(Dir.filePath("export/Media 1"));
+    ASSERT_TRUE(QFile::link(Dir.filePath("outside"), Dir.filePath("export/Media 1/C")));
+    EXPECT_FALSE(HoldsExportedMedia(Dir.filePath("export")));
+}
+
 TEST(PlaybackExportingEngineTest, AFrameTheVaultRefusesRaisesEventSixAndStillCounts) {
     QTemporaryDir Dir;
     // A file where the camera folder should be: the vault cannot create its folders.

@@ -101,7 +101,9 @@ private:
             inner_->SetEncryption(Active, Key);
         }
         std::uint8_t Finish() override { return inner_->Finish(); }
-        std::optional<TDateTime> PicturesInFiles() const override { return inner_->PicturesInFiles(); }
+        std::optional<TDateTime> FramesInFiles(TMediaKind Kind) const override {
+            return inner_->FramesInFiles(Kind);
+        }
 
     private:
         bool Pass(const TMediaFrame& Frame, const TMediaVaultStoredBlock* Block, std::int32_t& Bytes,
@@ -116,11 +118,11 @@ private:
             inner_->UserWatermark = UserWatermark;
             inner_->ExportWatermark = ExportWatermark;
             inner_->FiltersEngine().SetSettings(FiltersEngine().Settings());
-            const bool written = Block     ? inner_->ExportPreparedMediaFrame(Frame, *Block, Bytes)
-                                 : Leading ? inner_->ExportLeadingFrame(Frame, Bytes)
-                                           : inner_->ExportMediaFrame(Frame, Bytes);
+            const TExportFrameResult result =
+                Leading && !Block ? inner_->ExportLeading(Frame, Bytes) : inner_->Export(Frame, Block, Bytes);
             AddExportedBytes(Bytes);
-            return written;
+            // A frame the real engine leaves out is left out here too.
+            return result == frLeftOut ? LeaveOut() : result == frTaken;
         }
 
         TExportWriteGate& gate_;

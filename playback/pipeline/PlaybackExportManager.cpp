@@ -1,5 +1,7 @@
 #include "playback/pipeline/PlaybackExportManager.h"
 
+#include "foundation/config/Config.h"
+#include "foundation/threads/SharedTimer.h"
 #include "playback/export/AVICompressorChoice.h"
 
 #include <QDir>
@@ -19,6 +21,7 @@ void TPlaybackExportSynchronizationRecord::Reset() {
     Empty = false;
     Located = false;
     Pictures = false;
+    Answered = false;
 }
 
 int TPlaybackExportSynchronizationRecordList::Add(TPlaybackExportingLayer* Layer) {
@@ -39,11 +42,15 @@ int TPlaybackExportSynchronizationRecordList::IndexOf(const TPlaybackExportingLa
     return -1;
 }
 
-TPlaybackExportManager::TPlaybackExportManager() = default;
+TPlaybackExportManager::TPlaybackExportManager() {
+    waitTimer_ = NewSharedTimer();
+    waitTimer_->SetOnTimer(TNotifyEvent::Of<&TPlaybackExportManager::WaitLimitReached>(this));
+}
 
 TPlaybackExportManager::~TPlaybackExportManager() {
     StopExporting(false);
     ClearExportingLayers();
+    ReleaseSharedTimer(waitTimer_);
 }
 
 void TPlaybackExportManager::AddExportingLayer(TPlaybackExportingLayer* Layer) {
@@ -113,6 +120,18 @@ QString TPlaybackExportManager::PeriodFolderName(TDateTime InitialTime, TDateTim
     return text(InitialTime) + QStringLiteral(" - ") + text(FinalTime);
 }
 
+QString TPlaybackExportManager::ExportRootOf(const QString& Directory,
+                                             const TPlaybackExportConfigData& Config) {
+    const QString root = Directory.endsWith(QLatin1Char('/')) ? Directory : Directory + QLatin1Char('/');
+    return root + PeriodFolderName(Config.InitialTime, Config.FinalTime) + QLatin1Char('/');
+}
+
+std::int32_t TPlaybackExportManager::WaitLimit() {
+    const std::int32_t seconds = ReadRegistryInteger(QStringLiteral("Software\\Kestrova\\Playback"),
+                                                     QStringLiteral("ExportWaitLimit"), 30);
+    return std::clamp(seconds, 1, 3600) * 1000;
+}
+
 QString TPlaybackExportManager::MediaFolder(std::int32_t Num) const {
     return ExportRoot + QStringLiteral("Media ") + QString::number(Num);
 }
@@ -123,8 +142,7 @@ void TPlaybackExportManager::StartExporting(TPlaybackExportConfigData& AConfig, 
     if (AConfig.MediaFormat == efAvi && !TGlobalAVIVideoOptions::QueryOptions(AConfig.AVIOptions))
         return;
     Config = AConfig;
-    const QString root = Directory.endsWith(QLatin1Char('/')) ? Directory : Directory + QLatin1Char('/');
-    ExportRoot = root + PeriodFolderName(Config.InitialTime, Config.FinalTime) + QLatin1Char('/');
+    ExportRoot = ExportRootOf(Directory, Config);
     Exporting = true;
     MediaNum = 1;
     partBegun_ = true;
@@ -137,8 +155,12 @@ void TPlaybackExportManager::StartExporting(TPlaybackExportConfigData& AConfig, 
     failing_ = false;
     errorReported_ = false;
     endedByItself_ = false;
+    engineFailures_.clear();
     end_ = eeNone;
     heldUntil_ = 0;
+    pictureCounts_.clear();
+    waitTimer_->SetInterval(WaitLimit());
+    waitTimer_->Start();
     // Every engine of the first part exists before any camera asks for a frame.
     for (int i = 0; i < Records.Count(); ++i) {
         TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
@@ -186,6 +208,7 @@ void TPlaybackExportManager::ExportReadingOpened(TPlaybackExportingLayer* Layer,
     const int index = Records.IndexOf(Layer);
     if (!Exporting || index < 0 || Records.GetItem(index).ExportState != esOpeningReading)
         return;
+    Answered(index);
     // The camera's recordings cannot be read: an export without them is no success.
     if (!Opened)
         ReportError(Layer, peErrorReadingFrame);
@@ -238,6 +261,7 @@ void TPlaybackExportManager::StopExporting(bool GracefullyEnded) {
     if (!Exporting)
         return;
     Exporting = false;
+    waitTimer_->Stop();
     framesInFlight_ = 0;
     bytesInFlight_ = 0;
     pendingStop_ = nullptr;
@@ -250,11 +274,16 @@ void TPlaybackExportManager::StopExporting(bool GracefullyEnded) {
             unfinished.emplace_back(record.ExportLayer, code);
     }
     // Files that could not be completed, or a write that failed as the export stopped, are no
-    // export: the end is not announced as a success.
-    if (GracefullyEnded && !unfinished.empty()) {
-        GracefullyEnded = false;
-        for (const auto& [layer, code] : unfinished)
-            ReportLayerError(layer, code);
+    // export: the end is not announced as a success. Each camera is told, also when another's
+    // failure stopped the export: a full disk stops every camera that writes on it.
+    for (const auto& [layer, code] : unfinished)
+        ReportEngineFailure(layer, code);
+    GracefullyEnded = GracefullyEnded && unfinished.empty();
+    // Pictures lost on the way are told with their number, now that it is final, however the
+    // export ended.
+    for (const TPlaybackExportSynchronizationRecord& record : Records) {
+        if (record.ExportLayer->PicturesNotWritten() > 0)
+            ReportLayerError(record.ExportLayer, ExportErrorPicturesNotWritten);
     }
     // The end is known before the events of a graceful end, which act on it.
     DecideEnd(GracefullyEnded);
@@ -319,7 +348,12 @@ void TPlaybackExportManager::FrameLocated(TPlaybackExportingLayer* Layer, TPlayb
     const int index = Records.IndexOf(Layer);
     if (!Exporting || index < 0)
         return;
+    Answered(index);
     TPlaybackExportSynchronizationRecord record = Records.GetItem(index);
+    // A camera whose export has ended asks for nothing more.
+    if (record.ExportState != esRequestingStartFrame && record.ExportState != esRequestingEndFrame &&
+        record.ExportState != esCountingPictures)
+        return;
     const std::int32_t errorClass = ClassifyPlaybackErrorCode(ErrorCode);
     if (errorClass == 1 || errorClass == 3) {
         record.ExportState = esExportEnded;
@@ -330,6 +364,10 @@ void TPlaybackExportManager::FrameLocated(TPlaybackExportingLayer* Layer, TPlayb
         Schedule();
         return;
     }
+    if (record.ExportState == esCountingPictures) {
+        AskForPictures(Layer, pictureCounts_.at(Layer).FrameFound(Metadata));
+        return;
+    }
     if (record.ExportState == esRequestingStartFrame) {
         record.StartFrame = Metadata;
         record.ExportState = esRequestingEndFrame;
@@ -337,8 +375,6 @@ void TPlaybackExportManager::FrameLocated(TPlaybackExportingLayer* Layer, TPlayb
         Layer->RequestLocate(Config.FinalTime);
         return;
     }
-    if (record.ExportState != esRequestingEndFrame)
-        return;
     record.EndFrame = Metadata;
     // Locating finds the first frame at or after the period's end. One after it (the period ends
     // between two frames, or in a gap) lies outside the period: the period's last frame is the one
@@ -357,13 +393,10 @@ void TPlaybackExportManager::FrameLocated(TPlaybackExportingLayer* Layer, TPlayb
     const bool inside = first >= DateTimeToMilliseconds(Config.InitialTime) &&
                         first <= DateTimeToMilliseconds(Config.FinalTime);
     if (span >= 0 && record.StartFrame.FrameNum >= 0 && inside) {
-        record.ExportState = esExporting;
         record.Located = true;
-        if (record.Pictures)
-            TotalFrames += span + 1;
         Records.SetItem(index, record);
         Layer->CountFramesOf(record.StartFrame.FrameNum, record.EndFrame.FrameNum);
-        Schedule();
+        BeginExporting(index);
         return;
     }
     // Nothing of the camera lies inside the period: it holds all there is.
@@ -374,6 +407,48 @@ void TPlaybackExportManager::FrameLocated(TPlaybackExportingLayer* Layer, TPlayb
     CheckAllEnded();
 }
 
+void TPlaybackExportManager::BeginExporting(int Index) {
+    TPlaybackExportSynchronizationRecord record = Records.GetItem(Index);
+    TPlaybackExportingLayer* layer = record.ExportLayer;
+    if (record.Pictures && Config.MediaFormat == efJPEG) {
+        TJPEGPicturesOfPeriod count(Config.JPEGOptions.FrameRateLimit);
+        if (!count.KeepsEvery()) {
+            record.ExportState = esCountingPictures;
+            Records.SetItem(Index, record);
+            const TJPEGPicturesOfPeriod::TQuestion first =
+                count.Start(record.StartFrame, record.EndFrame.FrameNum);
+            pictureCounts_.insert_or_assign(layer, count);
+            AskForPictures(layer, first);
+            return;
+        }
+    }
+    record.ExportState = esExporting;
+    if (record.Pictures)
+        TotalFrames += record.EndFrame.FrameNum - record.StartFrame.FrameNum + 1;
+    Records.SetItem(Index, record);
+    Schedule();
+}
+
+void TPlaybackExportManager::AskForPictures(TPlaybackExportingLayer* Layer,
+                                            const TJPEGPicturesOfPeriod::TQuestion& Question) {
+    switch (Question.Kind) {
+    case TJPEGPicturesOfPeriod::TQuestion::qkFrameAt:
+        Layer->RequestLocate(Question.Time);
+        return;
+    case TJPEGPicturesOfPeriod::TQuestion::qkKeyFrameFrom:
+        Layer->RequestNextKeyFrame(Question.Index);
+        return;
+    case TJPEGPicturesOfPeriod::TQuestion::qkNone:
+        break;
+    }
+    const int index = Records.IndexOf(Layer);
+    TPlaybackExportSynchronizationRecord record = Records.GetItem(index);
+    record.ExportState = esExporting;
+    TotalFrames += pictureCounts_.at(Layer).Count();
+    Records.SetItem(index, record);
+    Schedule();
+}
+
 void TPlaybackExportManager::FrameArrived(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode,
                                           const TPlaybackMetadata& Metadata, std::int64_t Bytes) {
     const int index = Records.IndexOf(Layer);
@@ -382,6 +457,7 @@ void TPlaybackExportManager::FrameArrived(TPlaybackExportingLayer* Layer, TPlayb
     // Every arrival is queued for writing and comes back through FrameExported.
     ++framesInFlight_;
     bytesInFlight_ += Bytes;
+    Answered(index);
     TPlaybackExportSynchronizationRecord record = Records.GetItem(index);
     // Only the answer to this camera's outstanding request moves it on; the frames from the key
     // frame up to the requested one are written too, but ask for nothing.
@@ -438,7 +514,13 @@ void TPlaybackExportManager::KeyFrameLocated(TPlaybackExportingLayer* Layer, TPl
     const int index = Records.IndexOf(Layer);
     if (!Exporting || index < 0)
         return;
+    Answered(index);
     TPlaybackExportSynchronizationRecord record = Records.GetItem(index);
+    if (record.ExportState == esCountingPictures) {
+        AskForPictures(Layer, pictureCounts_.at(Layer).KeyFrameFound(
+                                  ClassifyPlaybackErrorCode(ErrorCode) == 0 ? Index : std::int64_t{-1}));
+        return;
+    }
     if (record.ExportState != esExporting || record.ReceivedFrame)
         return;
     if (ClassifyPlaybackErrorCode(ErrorCode) != 0 || Index < 0 || Index > record.EndFrame.FrameNum) {
@@ -510,14 +592,92 @@ void TPlaybackExportManager::FrameExported(TPlaybackExportingLayer* Layer, TPlay
     CheckAllEnded();
 }
 
-void TPlaybackExportManager::EngineEvent(TPlaybackExportingLayer* Layer, std::uint8_t Code) {
-    // One failure is reported once: its report may run the event loop (a message box), in which
-    // the frames written after the failed one fail again.
-    if (!Exporting || failing_)
-        return;
-    failing_ = true;
+bool TPlaybackExportManager::ReportEngineFailure(TPlaybackExportingLayer* Layer, std::uint8_t Code) {
+    const std::pair<const TPlaybackExportingLayer*, std::uint8_t> failure{Layer, Code};
+    if (std::find(engineFailures_.begin(), engineFailures_.end(), failure) != engineFailures_.end())
+        return false;
+    engineFailures_.push_back(failure);
     ReportLayerError(Layer, Code);
-    StopExporting(false);
+    return true;
+}
+
+void TPlaybackExportManager::EngineEvent(TPlaybackExportingLayer* Layer, std::uint8_t Code) {
+    // One failure is reported once: the frames written after the failed one fail again, and its
+    // report may run the event loop (a message box). Another camera's failure is its own.
+    if (!Exporting)
+        return;
+    const bool first = !std::exchange(failing_, true);
+    if (ReportEngineFailure(Layer, Code) && first && Exporting)
+        StopExporting(false);
+}
+
+void TPlaybackExportManager::Answered(int Index) {
+    TPlaybackExportSynchronizationRecord record = Records.GetItem(Index);
+    record.Answered = true;
+    Records.SetItem(Index, record);
+}
+
+bool TPlaybackExportManager::Awaited(const TPlaybackExportSynchronizationRecord& Record) {
+    switch (Record.ExportState) {
+    case esOpeningReading:
+    case esRequestingStartFrame:
+    case esRequestingEndFrame:
+    case esCountingPictures:
+        return true;
+    case esExporting:
+        // A frame or, after a first frame that could not be read, a key frame asked for.
+        return Record.RequestedFrameIndex >= 0 && !Record.ReceivedFrame;
+    default:
+        return false;
+    }
+}
+
+void TPlaybackExportManager::WaitLimitReached(TObject*) {
+    if (!Exporting)
+        return;
+    // A camera waited for at this check and at the one before, without an answer in between, has
+    // said nothing for a whole limit.
+    std::vector<TPlaybackExportingLayer*> silent;
+    for (int i = 0; i < Records.Count(); ++i) {
+        TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
+        if (Awaited(record) && !record.Answered)
+            silent.push_back(record.ExportLayer);
+        record.Answered = false;
+        Records.SetItem(i, record);
+    }
+    for (TPlaybackExportingLayer* layer : silent)
+        ExportSourceLost(layer);
+}
+
+void TPlaybackExportManager::ExportSourceLost(TPlaybackExportingLayer* Layer) {
+    const int index = Records.IndexOf(Layer);
+    if (!Exporting || index < 0)
+        return;
+    const TPlaybackExportSynchronizationRecord& record = Records.GetItem(index);
+    if (record.ExportState == esOpeningReading) {
+        // Should its recordings open after all, they are no longer this export's.
+        Layer->StopReading();
+        ExportReadingOpened(Layer, false, 0);
+        return;
+    }
+    // A camera that has read through its period, or has ended, waits for nothing.
+    const bool readThrough = record.ExportState == esExporting && record.ReceivedFrame &&
+                             record.ReceivedFrameMetadata.FrameNum >= record.EndFrame.FrameNum;
+    if (record.ExportState == esNone || record.ExportState == esExportEnded || readThrough)
+        return;
+    EndUnreadable(index);
+}
+
+void TPlaybackExportManager::EndUnreadable(int Index) {
+    TPlaybackExportSynchronizationRecord record = Records.GetItem(Index);
+    record.ExportState = esExportEnded;
+    Records.SetItem(Index, record);
+    // What it would still answer is no longer the export's; the frames it read are written.
+    record.ExportLayer->StopReading();
+    ReportError(record.ExportLayer, peErrorReadingFrame);
+    // The others may have waited for this camera.
+    Schedule();
+    CheckAllEnded();
 }
 
 std::int64_t TPlaybackExportManager::PartBytes() const {

@@ -22,7 +22,10 @@
 //     failure ends that camera's export. An engine failure (5 to 9), also one met while an
 //     engine completes its files at the end, or an exported frame that failed its watermark
 //     check (1) stops the whole export without the graceful end: no bookmarks, no
-//     OnExportMediaEnd or OnExportEnded, only OnExportLayerError and OnExportStopped.
+//     OnExportMediaEnd or OnExportEnded, only OnExportLayerError and OnExportStopped. Every
+//     camera whose engine failed is reported, each once per code, also those whose failure came
+//     as the export stopped (a full disk stops every camera that writes on it), and so is a
+//     failure met as the person's stop comes, also from inside one of this manager's events.
 //  4. A camera exports the frames from the first one at or after the period's start to the last
 //     one at or before its end: no frame after the period's end, also when the period ends between
 //     two frames or in a gap of the recordings. The frames from the key frame before the first one
@@ -49,9 +52,12 @@
 //     layers" while exporting. StartExporting passes on what a layer raises (Exception "Export
 //     scheduler not created").
 //  8. Frame counts are 64-bit; the 32-bit getters clamp them. They count pictures: the total is
-//     the video frames the period holds over every camera, the count those an engine took while
-//     the export runs and, once it has stopped, those its files hold (audio and metadata frames
-//     are written along with them, uncounted).
+//     the pictures the export is to write over every camera, the count those an engine took
+//     while the export runs and, once it has stopped, those its files hold (audio and metadata
+//     frames are written along with them, uncounted). The pictures to write are the video frames
+//     of the period; in a JPEG export with a rate limit, those the limit keeps of them, counted
+//     from the recordings' timestamps before the camera's first frame is read
+//     (TJPEGPicturesOfPeriod).
 //  9. Attached layers are not owned; each must stay alive while attached.
 // 10. How an export ended is decided once, when it stops (GetExportEnd), from what each camera's
 //     files hold once they are complete, never from what was asked or read: complete when every
@@ -59,22 +65,37 @@
 //     hold none inside the period) and no error was reported; stopped when the person stopped it
 //     gracefully without an error and it is not complete; failed otherwise (an error reported, an
 //     engine or watermark failure, also one met as the stop came, a reading that could not open,
-//     an export that ended by itself without holding all it read, the window closing). A stop
-//     first drops the frames read and not yet written for every camera, then completes the
-//     files. GetHeldUntil gives the time through which every camera holds every picture its
-//     recordings have (a gap or an early end of one camera shortens nothing): the period's end
-//     for a complete export, 0 when nothing of the period is held. The counts are then what the
-//     files hold (ExportedFrameCount). A graceful stop still completes the files written
+//     an export that ended by itself without holding all it read, the window closing). Pictures of
+//     the period an engine could not write are reported once the export stops, one error for
+//     each camera that lost any (ExportErrorPicturesNotWritten), so an export that lost a picture
+//     is never complete. A stop first drops the frames read and not yet written for every camera,
+//     then completes the files. GetHeldUntil gives the time through which every camera holds
+//     every picture its recordings have (a gap or an early end of one camera shortens nothing):
+//     the period's end for a complete export, 0 when nothing of the period is held. The counts
+//     are then what the files hold (ExportedFrameCount). A graceful stop still completes the files written
 //     (bookmarks, OnExportMediaEnd, OnExportEnded) whatever the end; the end is already decided
 //     when those events fire.
+// 11. Every wait for a camera ends. A camera the export waits for (its recordings opening, a
+//     locate, key-frame or frame answer) whose recordings' session closes or whose connection
+//     drops (ExportSourceLost), or that gives no answer for a whole wait limit, is reported as a
+//     reading error (2) and its export ends, so the export fails. The limit is the setting
+//     "ExportWaitLimit" (seconds, 1 to 3600, 30 by default) under "Software\Kestrova\Playback",
+//     read as each export starts; a shared timer of the default family checks it, so that without
+//     a timer engine (the playback tests) no limit runs. Waiting for frames to be written is no
+//     wait for a camera.
 #pragma once
 
+#include "playback/export/JPEGPicturesOfPeriod.h"
 #include "playback/pipeline/PlaybackExportingLayer.h"
 #include "playback/pipeline/PlaybackRequests.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
+
+class TSharedTimer;
 
 enum TPlaybackExportState : std::uint8_t {
     esNone = 0,
@@ -85,6 +106,9 @@ enum TPlaybackExportState : std::uint8_t {
     // The camera's own reading of the export's period is opening (TPlaybackExportingLayer
     // contract 8); locating follows.
     esOpeningReading = 5,
+    // The pictures a JPEG export's rate limit keeps of the camera's period are being counted
+    // (contract 8); exporting follows.
+    esCountingPictures = 6,
 };
 
 // The manager's bookkeeping for one layer.
@@ -107,6 +131,8 @@ struct TPlaybackExportSynchronizationRecord {
     // The layer exports pictures (video): its frames are counted in the progress and bound the
     // period held. Known once its reading has opened.
     bool Pictures = false;
+    // The camera answered since the wait limit was last checked (contract 11).
+    bool Answered = false;
 
     void Reset();
 };
@@ -124,6 +150,9 @@ inline constexpr std::uint8_t ExportErrorWatermark = 1;
 inline constexpr std::uint8_t ExportErrorReadingFrame = 2;
 inline constexpr std::uint8_t ExportErrorDecryption = 3;
 inline constexpr std::uint8_t ExportErrorDatabase = 4;
+// Pictures of the camera's period its engine could not write (TPlaybackExportingLayer::
+// PicturesNotWritten): they are damaged or incomplete in the recordings.
+inline constexpr std::uint8_t ExportErrorPicturesNotWritten = 10;
 
 // How an export ended (TPlaybackExportManager contract 10).
 enum TPlaybackExportEnd : std::uint8_t { eeNone = 0, eeComplete = 1, eeStopped = 2, eeFailed = 3 };
@@ -161,6 +190,11 @@ public:
 
     // The period folder of an export: "2020.09.15.10.30.00 - 2020.09.15.11.00.00".
     static QString PeriodFolderName(TDateTime InitialTime, TDateTime FinalTime);
+    // The folder StartExporting (Config, Directory) exports into: Directory, then the period
+    // folder, with a trailing "/".
+    static QString ExportRootOf(const QString& Directory, const TPlaybackExportConfigData& Config);
+    // The wait limit of contract 11, in milliseconds, as the setting gives it.
+    static std::int32_t WaitLimit();
 
     // Frames read but not yet reported written, over all layers.
     static constexpr std::int64_t MaxFramesInFlight = 64;
@@ -185,6 +219,8 @@ public:
     void FrameExported(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode, const QByteArray& Data,
                        const TPlaybackMetadata& Metadata, bool Written);
     void EngineEvent(TPlaybackExportingLayer* Layer, std::uint8_t Code);
+    // The session the layer's export reads closed, or its connection dropped (contract 11).
+    void ExportSourceLost(TPlaybackExportingLayer* Layer);
 
     std::function<void(TPlaybackExportManager* Sender, const TPlaybackExportConfigData& Config)>
         OnExportStarted;
@@ -199,10 +235,27 @@ public:
 private:
     void ReportError(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode);
     void ReportLayerError(TPlaybackExportingLayer* Layer, std::uint8_t Code);
+    // Reports an engine failure of Layer unless this export reported it already; false then.
+    bool ReportEngineFailure(TPlaybackExportingLayer* Layer, std::uint8_t Code);
+    // Notes an answer of the camera at Index (contract 11).
+    void Answered(int Index);
+    // Whether the export waits for an answer of the camera (contract 11).
+    static bool Awaited(const TPlaybackExportSynchronizationRecord& Record);
+    // The wait limit's timer: the cameras awaited without an answer since its last check are lost.
+    void WaitLimitReached(TObject* Sender);
+    // Ends the export of the camera at Index, which can no longer be read: reported as a reading
+    // error (2).
+    void EndUnreadable(int Index);
     // Decides end_ and heldUntil_ from the records as the export stops (contract 10).
     void DecideEnd(bool GracefullyEnded);
     // Locates the first frame of a layer with RecordCount records, or ends its export without any.
     void BeginLocating(int Index, std::int32_t RecordCount);
+    // The camera of record Index is located: counts the pictures it is to write, and exports it
+    // once they are known.
+    void BeginExporting(int Index);
+    // Asks Layer's recordings Question for the count of its pictures, or, the count being
+    // complete, adds it to the total and lets the camera export.
+    void AskForPictures(TPlaybackExportingLayer* Layer, const TJPEGPicturesOfPeriod::TQuestion& Question);
     void Schedule();
     // Starts the next part when the size limit is reached and every frame asked for is written.
     void SplitMedia();
@@ -244,6 +297,12 @@ private:
     bool errorReported_ = false;
     // Every camera read through its period: the export ended by itself.
     bool endedByItself_ = false;
+    // The engine failures this export reported.
+    std::vector<std::pair<const TPlaybackExportingLayer*, std::uint8_t>> engineFailures_;
+    // Checks the wait limit while exporting; owned (given back with ReleaseSharedTimer).
+    TSharedTimer* waitTimer_ = nullptr;
     TPlaybackExportEnd end_ = eeNone;
     TDateTime heldUntil_ = 0;
+    // The count of the pictures each camera of a JPEG export with a rate limit is to write.
+    std::map<TPlaybackExportingLayer*, TJPEGPicturesOfPeriod> pictureCounts_;
 };

@@ -1,6 +1,10 @@
 #include "playback/pipeline/PlaybackExportManager.h"
 
+#include "foundation/config/Config.h"
+#include "foundation/threads/FakeClock.h"
+#include "foundation/threads/SharedTimer.h"
 #include "media/codecs/CodecLibrariesTestSupport.h"
+#include "platform/registry/ScopedSettingsStores.h"
 #include "playback/export/AVICompressorChoice.h"
 #include "playback/export/ExportReadBackTestSupport.h"
 #include "playback/export/ExportTestSupport.h"
@@ -60,7 +64,7 @@ std::int64_t Ms(TDateTime T) {
 
 class TRequestWatchingLayer;
 
-// An export's reading that tells which frames it is asked for.
+// An export's reading that tells which frames it is asked for, and counts the frames it located.
 class TWatchedReading : public TPlaybackExportReading {
 public:
     void GetFrame(std::int32_t RequestID, std::int64_t Index) override {
@@ -69,6 +73,14 @@ public:
         TPlaybackExportReading::GetFrame(RequestID, Index);
     }
     std::function<void(std::int64_t Index)> OnGetFrame;
+    int Located = 0;
+
+protected:
+    void DoPlaybackFrameIndexMetadataReceived(TPlaybackErrorCode ErrorCode, std::int32_t RequestID,
+                                              const TPlaybackMetadata& Metadata) override {
+        ++Located;
+        TPlaybackExportReading::DoPlaybackFrameIndexMetadataReceived(ErrorCode, RequestID, Metadata);
+    }
 };
 
 // An exporting layer that tells which frames its export asks the stages below for.
@@ -138,11 +150,49 @@ protected:
         return P;
     }
 
+    // A camera of another driver (the fake's), read through the session it plays, its frames
+    // from At(30, 0) on at 25 a second for four seconds, its session open.
+    TCameraPipeline& AddFakeCamera(const QString& Camera, TFakePlaybackCommDriver*& Driver) {
+        auto Fake = NewFakePipeline<TRequestWatchingLayer>(NumberedFrames(100, 10), mkVideo, false);
+        Driver = Fake.Driver;
+        Driver->FirstTime = At(30, 0);
+        Driver->FramesPerSecond = 25;
+        Fake.Layer->Camera = Camera;
+        Fake.Layer->Connect();
+        Settle();
+        auto& P = Cameras.emplace_back();
+        P.Camera = Camera;
+        P.Layer = std::move(Fake.Layer);
+        OpenSession(P, mkVideo);
+        Settle();
+        return P;
+    }
+
     // The same, connected, its session not yet asked for: a camera whose session is still
     // opening.
     TCameraPipeline& AddOpeningCamera(const QString& Camera, TMediaKind Kind,
                                       std::vector<TExportTestFrame> Frames, const QString& Folder) {
         return AddCamera("", Camera, Kind, std::move(Frames), Folder, {}, {}, false);
+    }
+
+    // A case of a table of lost cameras: no camera attached but A, whose fifty frames from At(30, 0)
+    // on are exported whole whatever happens to the camera the case loses.
+    TCameraPipeline& RestartWithA(const QString& Case) {
+        Manager.ClearExportingLayers();
+        Cameras.clear();
+        Errors.clear();
+        return AddCamera("", "A", mkVideo, TestFrames("A", At(30, 0), 50, 40, 10), QString("a") + Case);
+    }
+
+    // The export of [At(30, 0), End] failed naming Lost, and only it, for a reading error; A holds
+    // its whole period.
+    void ExpectOnlyLostNamed(const TCameraPipeline& A, const TCameraPipeline& Lost, TDateTime End) {
+        ASSERT_FALSE(Errors.empty());
+        for (const auto& Error : Errors)
+            EXPECT_EQ(Error, std::make_pair(static_cast<TPlaybackExportingLayer*>(Lost.Layer.get()),
+                                            ExportErrorReadingFrame));
+        EXPECT_EQ(Manager.GetExportEnd(), eeFailed);
+        ExpectSameFrames(ReadTestVault(CameraDir(A), mkVideo), Expected(A.Frames, At(30, 0), End), "A");
     }
 
     static void OpenSession(const TCameraPipeline& P, TMediaKind Kind) {
@@ -946,7 +996,8 @@ TEST_F(PlaybackExportManagerTest, ACancelledCompressorChoiceStartsNoAVIExport) {
     EXPECT_TRUE(QDir(Target.path()).isEmpty());
 }
 
-// An engine whose writes wait until the test opens its gate.
+// An engine whose writes wait until the test opens its gate; with FailFrom, the writes of frames
+// from that time on fail as on a full disk.
 class TGatedEngine : public TPlaybackExportingEngine {
 public:
     using TPlaybackExportingEngine::TPlaybackExportingEngine;
@@ -955,6 +1006,12 @@ public:
         ++Waiting;
         Changed.notify_all();
         Changed.wait(Guard, [] { return Open; });
+        if (FailFrom > 0 && Ms(Frame.Timestamp) >= Ms(FailFrom)) {
+            DoEvent(ExportEventJPEGWriteFailure);
+            ++Failed;
+            Changed.notify_all();
+            return false;
+        }
         Written.push_back(Frame.Timestamp);
         ExportedBytes = Frame.Len;
         AddExportedBytes(Frame.Len);
@@ -967,6 +1024,8 @@ public:
             Open = false;
             Waiting = 0;
             Written.clear();
+            FailFrom = 0;
+            Failed = 0;
         }
         return TPlaybackExportingEngineFactory::RegisterEngine(
             efJPEG, [](const TPlaybackExportConfigData& C, const QString& D, std::int32_t N) {
@@ -985,6 +1044,8 @@ public:
     static inline bool Open = false;
     static inline int Waiting = 0;
     static inline std::vector<TDateTime> Written;
+    static inline TDateTime FailFrom = 0;
+    static inline int Failed = 0;
 };
 
 // The next frames are read while the first is still being written, but no more than the frames
@@ -1255,7 +1316,7 @@ public:
         kept_.clear();
         return 0;
     }
-    std::optional<TDateTime> PicturesInFiles() const override { return inFiles_; }
+    std::optional<TDateTime> FramesInFiles(TMediaKind) const override { return inFiles_; }
     static inline bool Fail = false;
     static inline bool Lose = false;
 
@@ -1302,6 +1363,355 @@ TEST_F(PlaybackExportManagerTest, TheCountIsWhatTheFilesHoldAlsoAfterAFailedWrit
         EXPECT_EQ(Errors.size(), C.Fail || C.Lose ? 1u : 0u);
     }
     TPlaybackExportingEngineFactory::RegisterEngine(efMP4, Previous);
+}
+
+// An engine that answers for each frame as the test scripts it by the frame's number (its bytes
+// say "<camera>#<n>|"), and whose files hold what it took, of each kind, only once they are
+// complete: Lost pictures it cannot write, LeftOut those it leaves out on purpose, SoundLeftOut
+// leaves out every sound frame; it takes the others.
+class TScriptedEngine : public TPlaybackExportingEngine {
+public:
+    using TPlaybackExportingEngine::TPlaybackExportingEngine;
+    bool ExportMediaFrame(const TMediaFrame& Frame, std::int32_t& ExportedBytes) override {
+        const QByteArray Bytes(reinterpret_cast<const char*>(Frame.Data), Frame.Len);
+        const int Number =
+            Bytes.mid(Bytes.indexOf('#') + 1, Bytes.indexOf('|') - Bytes.indexOf('#') - 1).toInt();
+        if (Frame.MediaKind == mkAudio && SoundLeftOut)
+            return LeaveOut();
+        if (Frame.MediaKind == mkVideo && std::find(Lost.begin(), Lost.end(), Number) != Lost.end())
+            return false;
+        if (Frame.MediaKind == mkVideo && std::find(LeftOut.begin(), LeftOut.end(), Number) != LeftOut.end())
+            return LeaveOut();
+        taken_[Frame.MediaKind] = Frame.Timestamp;
+        ExportedBytes = Frame.Len;
+        AddExportedBytes(Frame.Len);
+        return true;
+    }
+    std::uint8_t Finish() override {
+        inFiles_ = taken_;
+        return 0;
+    }
+    std::optional<TDateTime> FramesInFiles(TMediaKind Kind) const override {
+        const auto held = inFiles_.find(Kind);
+        return held == inFiles_.end() ? 0 : held->second;
+    }
+    static inline std::vector<int> Lost;
+    static inline std::vector<int> LeftOut;
+    static inline bool SoundLeftOut = false;
+
+private:
+    std::map<TMediaKind, TDateTime> taken_;
+    std::map<TMediaKind, TDateTime> inFiles_;
+};
+
+// Only the pictures an engine took count as exported, and the end says what became of the rest:
+// pictures left out on purpose and sound the format leaves out take nothing away from a complete
+// export; pictures that could not be written are told with their number, once the export
+// stopped, and the export is no success. Sound that goes on after the last picture is complete
+// once the files hold it.
+TEST_F(PlaybackExportManagerTest, PicturesNotWrittenAreToldWithTheirNumberAndLeftOutOnesAreNoLoss) {
+    auto Previous = TPlaybackExportingEngineFactory::RegisterEngine(
+        efMP4, [](const TPlaybackExportConfigData& C, const QString& D, std::int32_t N) {
+            return std::make_unique<TScriptedEngine>(C, D, N);
+        });
+    struct TCase {
+        const char* Name;
+        std::vector<int> Lost;
+        std::vector<int> LeftOut;
+        bool SoundLeftOut;
+        std::int64_t Count;
+        TPlaybackExportEnd End;
+    };
+    const TCase Cases[] = {
+        {"every picture and the sound after them", {}, {}, false, 20, eeComplete},
+        {"pictures and sound left out", {}, {3, 4, 19}, true, 17, eeComplete},
+        {"three pictures lost, the last one among them", {5, 6, 19}, {3}, false, 16, eeFailed},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Manager.ClearExportingLayers();
+        Cameras.clear();
+        Errors.clear();
+        TScriptedEngine::Lost = C.Lost;
+        TScriptedEngine::LeftOut = C.LeftOut;
+        TScriptedEngine::SoundLeftOut = C.SoundLeftOut;
+        // Twenty pictures to 10:30:01.900, and sound to 10:30:02.400.
+        auto& Video =
+            AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 20, 100, 5), QString("c") + C.Name);
+        auto& Audio =
+            AddCamera("", "C", mkAudio, TestFrames("a", At(30, 0), 25, 100, 1), QString("c") + C.Name);
+        Audio.Layer->MasterLayer = Video.Layer.get();
+        Attach();
+        TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+        Config.MediaFormat = efMP4;
+        Export(Config);
+        EXPECT_EQ(Manager.TotalFrameCount(), 20);
+        EXPECT_EQ(Manager.ExportedFrameCount(), C.Count);
+        EXPECT_EQ(Manager.GetExportEnd(), C.End);
+        EXPECT_EQ(Video.Layer->PicturesNotWritten(), std::int64_t(C.Lost.size()));
+        if (C.Lost.empty()) {
+            EXPECT_TRUE(Errors.empty());
+            EXPECT_FALSE(Ended.isEmpty());
+        } else {
+            ASSERT_EQ(Errors.size(), 1u);
+            EXPECT_EQ(Errors[0], std::make_pair(static_cast<TPlaybackExportingLayer*>(Video.Layer.get()),
+                                                ExportErrorPicturesNotWritten));
+        }
+    }
+    TPlaybackExportingEngineFactory::RegisterEngine(efMP4, Previous);
+}
+
+// A JPEG export with a rate limit names as its total the pictures the limit keeps of each camera's
+// period, judged by the recordings' own times, before the first picture is written: a gap keeps
+// none, and with intervals of ten seconds or more each picture waits for a key frame.
+TEST_F(PlaybackExportManagerTest, AJPEGExportsTotalIsThePicturesItsRateLimitKeeps) {
+    auto Previous = TPlaybackExportingEngineFactory::RegisterEngine(
+        efJPEG, [](const TPlaybackExportConfigData& C, const QString& D, std::int32_t N) {
+            return std::make_unique<TRecordingEngine>(C, D, N);
+        });
+    // Ten seconds at ten frames a second, then after a pause of 30 s ten more seconds.
+    std::vector<TExportTestFrame> Paused = TestFrames("P", At(30, 0), 100, 100, 10);
+    const std::vector<TExportTestFrame> Resumed = TestFrames("R", At(30, 40), 100, 100, 10);
+    Paused.insert(Paused.end(), Resumed.begin(), Resumed.end());
+    struct TCase {
+        const char* Name;
+        std::int32_t Rate;
+        TFrameRateMetric Metric;
+        std::vector<TExportTestFrame> Frames;
+        std::int64_t Total;
+    };
+    const TCase Cases[] = {
+        {"2 a second", 2, frmSecond, TestFrames("C", At(30, 0), 100, 100, 10), 20},
+        {"2 a second over a pause", 2, frmSecond, Paused, 40},
+        // Due at 0, 15 (key frame at 20 s), 30 and 45 s (key frame at 50 s).
+        {"4 a minute", 4, frmMinute, TestFrames("K", At(30, 0), 60, 1000, 10), 4},
+        {"30 a second: every picture", 30, frmSecond, TestFrames("E", At(30, 0), 50, 100, 10), 50},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Manager.ClearExportingLayers();
+        Cameras.clear();
+        AddCamera("", "C", mkVideo, C.Frames, QString("j") + C.Name);
+        Attach();
+        TPlaybackExportConfigData Config = Period(At(30, 0), At(32, 0));
+        Config.MediaFormat = efJPEG;
+        Config.JPEGOptions.FrameRateLimit.LimitFrameRate = true;
+        Config.JPEGOptions.FrameRateLimit.FrameRate = C.Rate;
+        Config.JPEGOptions.FrameRateLimit.FrameRateMetric = C.Metric;
+        // The total is known when the first picture is counted.
+        std::int64_t TotalAtFirst = -1;
+        Manager.OnExportProgress = [&](TPlaybackExportManager*) {
+            if (TotalAtFirst < 0)
+                TotalAtFirst = Manager.TotalFrameCount();
+        };
+        Export(Config);
+        Manager.OnExportProgress = nullptr;
+        EXPECT_EQ(TotalAtFirst, C.Total);
+        EXPECT_EQ(Manager.TotalFrameCount(), C.Total);
+        EXPECT_TRUE(Errors.empty());
+    }
+    TPlaybackExportingEngineFactory::RegisterEngine(efJPEG, Previous);
+}
+
+// A write that fails while the results written before it are still being handed on, when a
+// progress handler stops the export among those: the failure reaches the end of the export, never
+// dropped as belonging to an export that had ended.
+TEST_F(PlaybackExportManagerTest, AFailureBehindTheFrameAProgressHandlerStopsAtFailsTheExport) {
+    auto Previous = TGatedEngine::Install();
+    auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 200, 40, 10), "c");
+    Attach();
+    Manager.OnExportProgress = [](TPlaybackExportManager* Sender) { Sender->StopExporting(true); };
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Config.MediaFormat = efJPEG;
+    Manager.StartExporting(Config, Target.path());
+    ASSERT_TRUE(SettleUntil([&] {
+        std::lock_guard Guard(TGatedEngine::Lock);
+        return TGatedEngine::Waiting == 1 && P.Layer->QueuedFrameCount() > 10;
+    }));
+    // Frames 0 to 4 are written and frame 5 fails before the main thread hears of any of them.
+    {
+        std::lock_guard Guard(TGatedEngine::Lock);
+        TGatedEngine::FailFrom = P.Frames[5].Timestamp;
+    }
+    TGatedEngine::OpenGate();
+    {
+        std::unique_lock Guard(TGatedEngine::Lock);
+        TGatedEngine::Changed.wait(Guard, [] { return TGatedEngine::Failed > 0; });
+    }
+    ASSERT_TRUE(WaitForExport());
+    Settle();
+    TPlaybackExportingEngineFactory::RegisterEngine(efJPEG, Previous);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], std::make_pair(static_cast<TPlaybackExportingLayer*>(P.Layer.get()),
+                                        ExportEventJPEGWriteFailure));
+    EXPECT_EQ(Manager.GetExportEnd(), eeFailed);
+    EXPECT_EQ(Stopped, 1);
+}
+
+// A disk that fills stops every camera that writes on it: each is named, not only the one whose
+// failure was heard first.
+TEST_F(PlaybackExportManagerTest, EveryCameraAFullDiskStoppedIsNamed) {
+    auto& A = AddCamera("", "A", mkVideo, TestFrames("A", At(30, 0), 40, 100, 10), "a");
+    auto& B = AddCamera("", "B", mkVideo, TestFrames("B", At(30, 0), 40, 100, 10), "b");
+    Attach();
+    // Both cameras' writes of their eleventh frame wait at the gate, then fail as on a full disk.
+    TExportWriteGate Gate(efNative, A.Frames[10].Timestamp, ExportEventNativeWriteFailure);
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Manager.StartExporting(Config, Target.path());
+    ASSERT_TRUE(SettleUntil([&] { return Gate.Waiting() == 2; }));
+    Gate.Open();
+    ASSERT_TRUE(WaitForExport());
+    Settle();
+    std::vector<std::pair<TPlaybackExportingLayer*, std::uint8_t>> Want{
+        {A.Layer.get(), ExportEventNativeWriteFailure}, {B.Layer.get(), ExportEventNativeWriteFailure}};
+    std::sort(Errors.begin(), Errors.end());
+    std::sort(Want.begin(), Want.end());
+    EXPECT_EQ(Errors, Want);
+    EXPECT_EQ(Manager.GetExportEnd(), eeFailed);
+    EXPECT_TRUE(Ended.isEmpty());
+}
+
+// Every wait for a camera ends: one whose session never opened and whose connection then drops,
+// one whose session closes while its answer is awaited, and one whose export's own reading loses
+// its connection midway are named, and the export fails; the other camera is exported whole.
+TEST_F(PlaybackExportManagerTest, ACameraLostWhileTheExportWaitsForItIsNamedAndFailsTheExport) {
+    enum TLoss { lNeverOpenedThenDisconnected, lSessionClosedWhileLocating, lReadingDisconnectedMidway };
+    struct TCase {
+        const char* Name;
+        TLoss Loss;
+    };
+    for (const TCase& C : {TCase{"never opened, then disconnected", lNeverOpenedThenDisconnected},
+                           TCase{"its session closed while it is located", lSessionClosedWhileLocating},
+                           TCase{"its reading disconnected midway", lReadingDisconnectedMidway}}) {
+        SCOPED_TRACE(C.Name);
+        auto& A = RestartWithA(C.Name);
+        TCameraPipeline* Lost = nullptr;
+        TFakePlaybackCommDriver* Driver = nullptr;
+        int Written = 0;
+        // Long enough that the camera has frames left to read when its tenth frame is written.
+        const TDateTime End = C.Loss == lReadingDisconnectedMidway ? At(30, 12) : At(30, 2);
+        if (C.Loss == lNeverOpenedThenDisconnected) {
+            Lost = &AddOpeningCamera("B", mkVideo, TestFrames("B", At(30, 0), 50, 40, 10),
+                                     QString("b") + C.Name);
+        } else if (C.Loss == lSessionClosedWhileLocating) {
+            Lost = &AddFakeCamera("B", Driver);
+            // Its answers never come.
+            Driver->HoldAnswers = true;
+        } else {
+            Lost =
+                &AddCamera("", "B", mkVideo, TestFrames("B", At(30, 0), 300, 40, 10), QString("b") + C.Name);
+            // The connection drops once its tenth frame is written.
+            Lost->Layer->OnFrameExported =
+                [&, Layer = Lost->Layer.get()](TPlaybackExportingLayer*, TPlaybackErrorCode,
+                                               const QByteArray&, const TPlaybackMetadata&) {
+                    if (++Written == 10)
+                        Layer->Reading->Disconnect();
+                };
+        }
+        Attach();
+        TPlaybackExportConfigData Config = Period(At(30, 0), End);
+        Manager.StartExporting(Config, Target.path());
+        if (C.Loss != lReadingDisconnectedMidway) {
+            Settle();
+            // Nothing is asked of A until every camera is located.
+            ASSERT_TRUE(Manager.IsExporting());
+            EXPECT_EQ(Manager.ExportedFrameCount(), 0);
+            if (C.Loss == lNeverOpenedThenDisconnected)
+                Lost->Layer->Disconnect();
+            else
+                Lost->Layer->ClosePlaybackSession();
+        }
+        ASSERT_TRUE(WaitForExport());
+        ExpectOnlyLostNamed(A, *Lost, End);
+    }
+}
+
+// A camera that gives no answer for a whole wait limit (the setting, here 5 s) is named and its
+// export ends, so the export fails while the other camera is exported whole: one whose recordings
+// never open, one whose locate is never answered, one whose frame is never answered. Frames that
+// wait to be written are no wait for a camera: such an export runs on past any limit.
+TEST_F(PlaybackExportManagerTest, ACameraSilentForTheWaitLimitIsNamedAndFailsTheExport) {
+    const TScopedSettingsStores Stores;
+    WriteRegistryInteger(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Kestrova\\Playback"),
+                         QStringLiteral("ExportWaitLimit"), 5);
+    TFakeClock Clock;
+    // The shared timers tick when the test says, on its clock; freed before the clock goes.
+    struct TEngineScope {
+        explicit TEngineScope(TFakeClock& Clock) { CreateSharedTimerEngine(Clock, edCaller); }
+        ~TEngineScope() { FreeSharedTimerEngine(); }
+    } const EngineScope(Clock);
+    // The engine takes in a timer switched on since its last tick only at a tick.
+    const auto Run = [&Clock](int Ms) {
+        SharedTimerEngine()->Tick();
+        Clock.Advance(std::chrono::milliseconds(Ms));
+        SharedTimerEngine()->Tick();
+        Settle();
+    };
+    enum TSilence { sNeverOpens, sLocateUnanswered, sFrameUnanswered };
+    struct TCase {
+        const char* Name;
+        TSilence Silence;
+    };
+    for (const TCase& C : {TCase{"its recordings never open", sNeverOpens},
+                           TCase{"its locate is never answered", sLocateUnanswered},
+                           TCase{"its frame is never answered", sFrameUnanswered}}) {
+        SCOPED_TRACE(C.Name);
+        auto& A = RestartWithA(C.Name);
+        TCameraPipeline* Silent = nullptr;
+        TFakePlaybackCommDriver* Driver = nullptr;
+        if (C.Silence == sNeverOpens) {
+            Silent = &AddOpeningCamera("B", mkVideo, TestFrames("B", At(30, 0), 50, 40, 10),
+                                       QString("b") + C.Name);
+        } else {
+            Silent = &AddFakeCamera("B", Driver);
+            Driver->HoldAnswers = true;
+        }
+        Attach();
+        TPlaybackExportConfigData Config = Period(At(30, 0), At(30, 2));
+        Manager.StartExporting(Config, Target.path());
+        // A has located its first and last frames and waits for B.
+        ASSERT_TRUE(SettleUntil([&] { return A.Layer->Reading && A.Layer->Reading->Located == 2; }));
+        if (C.Silence == sFrameUnanswered) {
+            // Its first and last frames are located; its first frame is then asked for and held.
+            ASSERT_TRUE(SettleUntil([&] {
+                Driver->AnswerAll();
+                return !Driver->RequestedFrames().empty();
+            }));
+        }
+        Run(4999);
+        EXPECT_TRUE(Manager.IsExporting());
+        EXPECT_TRUE(Errors.empty());
+        // Named once it has said nothing through a whole check interval: at the first check, or at
+        // the second when it answered something before the first.
+        for (int Check = 0; Check < 2 && Errors.empty(); ++Check)
+            Run(Check == 0 ? 1 : 5000);
+        ASSERT_TRUE(WaitForExport());
+        EXPECT_EQ(Errors.size(), 1u);
+        ExpectOnlyLostNamed(A, *Silent, At(30, 2));
+    }
+
+    Manager.ClearExportingLayers();
+    Cameras.clear();
+    Errors.clear();
+    auto Previous = TGatedEngine::Install();
+    auto& P = AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 200, 40, 10), "c");
+    Attach();
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Config.MediaFormat = efJPEG;
+    Manager.StartExporting(Config, Target.path());
+    ASSERT_TRUE(SettleUntil([&] {
+        std::lock_guard Guard(TGatedEngine::Lock);
+        return TGatedEngine::Waiting == 1 &&
+               P.Layer->QueuedFrameCount() >= TPlaybackExportManager::MaxFramesInFlight - 1;
+    }));
+    for (int i = 0; i < 3; ++i)
+        Run(5000);
+    EXPECT_TRUE(Manager.IsExporting());
+    EXPECT_TRUE(Errors.empty());
+    TGatedEngine::OpenGate();
+    ASSERT_TRUE(WaitForExport());
+    TPlaybackExportingEngineFactory::RegisterEngine(efJPEG, Previous);
+    EXPECT_EQ(Manager.GetExportEnd(), eeComplete);
 }
 
 // The pictures of NumberedElementaryStream (no B pictures) coded in H.264, MPEG-4 Part 2 or H.265.

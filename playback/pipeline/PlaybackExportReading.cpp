@@ -3,6 +3,7 @@
 #include "playback/vault/MediaVaultFiles.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -28,6 +29,7 @@ void TPlaybackExportReading::Open(TPlaybackCommDriverType DriverType, const TSer
                                   const TPlaybackSessionData& Data) {
     sessionData_ = Data;
     opening_ = true;
+    open_ = false;
     SetConnectionData(Connection);
     SetEncryptionKey(Key);
     SetDriverType(DriverType);
@@ -41,6 +43,7 @@ void TPlaybackExportReading::Opened(bool Success) {
     if (!opening_)
         return;
     opening_ = false;
+    open_ = Success;
     if (OnOpened)
         OnOpened(Success, Success ? GetPlaybackSessionInfo().RecordCount : 0);
 }
@@ -70,6 +73,27 @@ void TPlaybackExportReading::DoLoginError(std::uint8_t Code) {
 void TPlaybackExportReading::DoPlaybackSessionOpened() {
     TPlaybackSequencedTransportLayer::DoPlaybackSessionOpened();
     Opened(true);
+}
+
+void TPlaybackExportReading::DoPlaybackSessionClosed() {
+    TPlaybackSequencedTransportLayer::DoPlaybackSessionClosed();
+    Lost();
+}
+
+void TPlaybackExportReading::DoDisconnect() {
+    TPlaybackSequencedTransportLayer::DoDisconnect();
+    Lost();
+}
+
+void TPlaybackExportReading::Lost() {
+    if (opening_) {
+        Opened(false);
+        return;
+    }
+    if (!std::exchange(open_, false))
+        return;
+    if (OnLost)
+        OnLost();
 }
 
 void TPlaybackExportReading::DoPlaybackMsg(TPlaybackMsgType MsgType, const QString& Msg) {

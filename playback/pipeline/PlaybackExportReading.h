@@ -11,8 +11,9 @@
 //     from a posted call).
 //  2. Open connects the driver and, once it is logged in, opens a session over Period with the
 //     camera's session data; OnOpened then reports the session's record count. A driver that
-//     cannot be connected, logged in or opened (an error message while opening) reports
-//     Opened false, once; nothing is reported after that.
+//     cannot be connected, logged in or opened (an error message while opening, a dropped
+//     connection or a closed session) reports Opened false, once. Once opened, a closed session
+//     or a dropped connection is reported through OnLost, once.
 //  3. Answers to frame-locate and key-frame requests go first to OnIndexAnswer and
 //     OnKeyFrameAnswer, which claim their own requests by returning true; frames go to the
 //     channels of the sequenced stage (NewChannel) as in any pipeline.
@@ -35,6 +36,7 @@ public:
               const QString& Server, const QString& Key, const TPlaybackSessionData& Data);
 
     std::function<void(bool Opened, std::int32_t RecordCount)> OnOpened;
+    std::function<void()> OnLost;
     std::function<bool(TPlaybackErrorCode ErrorCode, std::int32_t RequestID,
                        const TPlaybackMetadata& Metadata)>
         OnIndexAnswer;
@@ -46,6 +48,8 @@ protected:
     void DoLoginOK() override;
     void DoLoginError(std::uint8_t Code) override;
     void DoPlaybackSessionOpened() override;
+    void DoPlaybackSessionClosed() override;
+    void DoDisconnect() override;
     void DoPlaybackMsg(TPlaybackMsgType MsgType, const QString& Msg) override;
     void DoPlaybackFrameIndexMetadataReceived(TPlaybackErrorCode ErrorCode, std::int32_t RequestID,
                                               const TPlaybackMetadata& Metadata) override;
@@ -55,7 +59,11 @@ protected:
 private:
     // Reports the end of opening once.
     void Opened(bool Success);
+    // The session closed or the connection dropped: the end of opening, or the session lost.
+    void Lost();
 
     TPlaybackSessionData sessionData_;
     bool opening_ = false;
+    // Opened, and not lost since.
+    bool open_ = false;
 };

@@ -10,6 +10,7 @@
 #include "playback/vault/MediaVault.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -163,6 +164,7 @@ void TPlaybackExportingLayer::PrepareExport(const TPlaybackExportConfigData& Con
         lastWrittenTime_.store(0);
         lastWrittenNext_.store(-1);
         framesInFiles_.store(0);
+        picturesNotWritten_.store(0);
         countFrom_.store(0);
         countTo_.store(-1);
         unconfirmed_.clear();
@@ -235,6 +237,10 @@ bool TPlaybackExportingLayer::StartExportReading() {
         if (reading_.get() == reading && ExportManager)
             ExportManager->ExportReadingOpened(this, Opened, RecordCount);
     };
+    reading->OnLost = [this, reading] {
+        if (reading_.get() == reading && ExportManager)
+            ExportManager->ExportSourceLost(this);
+    };
     TPlaybackSessionData data = GetPlaybackSessionInfo().Data;
     data.TimePeriod = TPlaybackExportReading::PeriodFor(readingFrom_, readingTo_);
     // The password the playing session was opened with, typed in or given, reads the export too.
@@ -257,6 +263,26 @@ void TPlaybackExportingLayer::SessionAwaited(bool Opened) {
 void TPlaybackExportingLayer::DoPlaybackSessionOpened() {
     TPlaybackSequencedTransportLayer::DoPlaybackSessionOpened();
     SessionAwaited(true);
+}
+
+void TPlaybackExportingLayer::DoPlaybackSessionClosed() {
+    TPlaybackSequencedTransportLayer::DoPlaybackSessionClosed();
+    PlayingSessionLost();
+}
+
+void TPlaybackExportingLayer::DoDisconnect() {
+    TPlaybackSequencedTransportLayer::DoDisconnect();
+    PlayingSessionLost();
+}
+
+void TPlaybackExportingLayer::PlayingSessionLost() {
+    if (waitingForSession_) {
+        SessionAwaited(false);
+        return;
+    }
+    // A camera on disk is read through its own reading, whatever its pane does.
+    if (!reading_ && ExportManager && ExportManager->IsExporting())
+        ExportManager->ExportSourceLost(this);
 }
 
 void TPlaybackExportingLayer::DoPlaybackMsg(TPlaybackMsgType MsgType, const QString& Msg) {
@@ -291,6 +317,11 @@ void TPlaybackExportingLayer::RetireReading() {
     deferred_->Execute([this] { retiredReadings_.clear(); });
 }
 
+void TPlaybackExportingLayer::StopReading() {
+    CancelExportRequests();
+    waitingForSession_ = false;
+}
+
 void TPlaybackExportingLayer::StopWriting() {
     CancelExportRequests();
     waitingForSession_ = false;
@@ -303,14 +334,18 @@ std::uint8_t TPlaybackExportingLayer::EndExport() {
     std::lock_guard engine(engineLock_);
     pendingPart_ = 0;
     RetireReading();
-    // A failure the export job met counts even when the stop came before its report did.
+    // A failure the export job met counts even when the stop came before its report did: still
+    // on its way, or after the result a handler stopped the export from.
+    const auto failed = [this](const TExportResult& Result) {
+        return Result.Kind == rkEngineEvent && Result.Serial == serial_.load();
+    };
     std::uint8_t failure = 0;
+    if (const auto met = std::find_if(handing_.begin(), handing_.end(), failed); met != handing_.end())
+        failure = met->Code;
     {
         std::lock_guard queue(queueLock_);
-        const auto met = std::find_if(results_.begin(), results_.end(), [this](const TExportResult& Result) {
-            return Result.Kind == rkEngineEvent && Result.Serial == serial_.load();
-        });
-        if (met != results_.end())
+        const auto met = std::find_if(results_.begin(), results_.end(), failed);
+        if (failure == 0 && met != results_.end())
             failure = met->Code;
     }
     // Results of this export still on their way are dropped by their serial.
@@ -395,25 +430,26 @@ std::unique_ptr<TPlaybackExportingEngine> TPlaybackExportingLayer::MakeEngine(st
 
 std::uint8_t TPlaybackExportingLayer::FinishEngine() {
     const std::uint8_t code = engine_ ? engine_->Finish() : 0;
-    // Completing its files may show that they hold less than the engine said (a file whose index
-    // found no room is unreadable): each layer goes back to what it had written by then.
-    if (const std::optional<TDateTime> through = engine_ ? engine_->PicturesInFiles() : std::nullopt) {
+    // Completing its files may show that they hold less of a kind than the engine said (a file
+    // whose index found no room is unreadable): each layer goes back to what it had accounted for
+    // when the files held no more than that.
+    for (TPlaybackExportingLayer* owner : writers_) {
+        const std::optional<TDateTime> through =
+            engine_ ? engine_->FramesInFiles(owner->writtenKind_) : std::nullopt;
+        if (!through || owner->checkpoints_.back().first <= DateTimeToMilliseconds(*through))
+            continue;
         const std::int64_t last = DateTimeToMilliseconds(*through);
-        for (TPlaybackExportingLayer* owner : writers_) {
-            if (DateTimeToMilliseconds(owner->lastWrittenTime_.load()) <= last)
-                continue;
-            const auto held =
-                std::find_if(owner->checkpoints_.rbegin(), owner->checkpoints_.rend(),
-                             [last](const auto& Checkpoint) { return Checkpoint.first <= last; });
-            if (held != owner->checkpoints_.rend())
-                owner->SetWritten(held->second);
-        }
+        const auto held = std::find_if(owner->checkpoints_.rbegin(), owner->checkpoints_.rend(),
+                                       [last](const auto& Checkpoint) { return Checkpoint.first <= last; });
+        if (held != owner->checkpoints_.rend())
+            owner->SetWritten(held->second);
     }
     // What the files do not hold once they are complete never reaches them.
     ConfirmFrames();
-    unconfirmed_.clear();
-    for (TPlaybackExportingLayer* owner : writers_)
+    for (TPlaybackExportingLayer* owner : writers_) {
+        owner->unconfirmed_.clear();
         owner->checkpoints_.clear();
+    }
     writers_.clear();
     return code;
 }
@@ -431,29 +467,45 @@ void TPlaybackExportingLayer::SetWritten(const TWritten& Value) {
 }
 
 void TPlaybackExportingLayer::ConfirmFrames() {
-    const std::optional<TDateTime> through = engine_ ? engine_->PicturesInFiles() : std::nullopt;
-    const std::int64_t last = through ? DateTimeToMilliseconds(*through) : 0;
-    bool confirmed = false;
-    while (!unconfirmed_.empty() &&
-           (!through || DateTimeToMilliseconds(unconfirmed_.front().Timestamp) <= last)) {
-        const TTakenFrame& frame = unconfirmed_.front();
-        TPlaybackExportingLayer* owner = frame.Owner;
-        // Each frame of the period counts once, also should a part repeat it.
-        if (frame.FrameNum > owner->lastWrittenFrame_.load() && frame.FrameNum >= owner->countFrom_.load() &&
-            frame.FrameNum <= owner->countTo_.load())
-            owner->framesInFiles_.fetch_add(1);
-        owner->lastWrittenFrame_.store(std::max(owner->lastWrittenFrame_.load(), frame.FrameNum));
-        owner->lastWrittenTime_.store(frame.Timestamp);
-        owner->lastWrittenNext_.store(frame.NextTimestamp);
-        unconfirmed_.pop_front();
-        confirmed = true;
-    }
-    // An engine that keeps frames back may yet go back on what it said (FinishEngine): what each
-    // layer had written is kept at every step, one per write that moved it, not per frame.
-    if (through && confirmed) {
-        for (TPlaybackExportingLayer* owner : writers_)
+    if (!engine_)
+        return;
+    for (TPlaybackExportingLayer* owner : writers_) {
+        // Each layer's frames are of one kind, which the files hold as far as they hold that kind.
+        const std::optional<TDateTime> through = engine_->FramesInFiles(owner->writtenKind_);
+        const std::int64_t last = through ? DateTimeToMilliseconds(*through) : 0;
+        bool moved = false;
+        while (!owner->unconfirmed_.empty()) {
+            const TTakenFrame& frame = owner->unconfirmed_.front();
+            // A frame the engine took waits until its files hold it; one it did not take is
+            // accounted for in its turn.
+            if (frame.Result == frTaken && through && DateTimeToMilliseconds(frame.Timestamp) > last)
+                break;
+            owner->Account(frame);
+            owner->unconfirmed_.pop_front();
+            moved = true;
+        }
+        // An engine that keeps frames back may yet go back on what it said (FinishEngine): what
+        // the layer had accounted for is kept for every time its files reached, not per frame.
+        if (!through || !moved)
+            continue;
+        if (owner->checkpoints_.back().first == last)
+            owner->checkpoints_.back().second = owner->Written();
+        else
             owner->checkpoints_.emplace_back(last, owner->Written());
     }
+}
+
+void TPlaybackExportingLayer::Account(const TTakenFrame& Frame) {
+    // Each frame of the period counts once, also should a part repeat it.
+    const bool counted = Frame.FrameNum > lastWrittenFrame_.load() && Frame.FrameNum >= countFrom_.load() &&
+                         Frame.FrameNum <= countTo_.load();
+    if (counted && Frame.Result == frTaken)
+        framesInFiles_.fetch_add(1);
+    if (counted && Frame.Result == frNotWritten && Frame.Kind == mkVideo)
+        picturesNotWritten_.fetch_add(1);
+    lastWrittenFrame_.store(std::max(lastWrittenFrame_.load(), Frame.FrameNum));
+    lastWrittenTime_.store(Frame.Timestamp);
+    lastWrittenNext_.store(Frame.NextTimestamp);
 }
 
 std::uint8_t TPlaybackExportingLayer::ReplaceEngine(std::int32_t MediaNum,
@@ -674,13 +726,13 @@ bool TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
     // Read only because the period's first picture needs it (engine contract 5).
     const bool leading = Item.Metadata.FrameNum < owner->countFrom_.load();
     std::int32_t written = 0;
-    bool stored = false;
+    TExportFrameResult result = frNotWritten;
     if (engine_) {
         const std::int64_t before = engine_->ExportedBytes();
-        stored = Frame.Block ? engine_->ExportPreparedMediaFrame(frame, *Frame.Block, written)
-                 : leading   ? engine_->ExportLeadingFrame(frame, written)
-                             : engine_->ExportMediaFrame(frame, written);
-        if (stored)
+        // A native engine's prepared block is written whether the frame leads or not.
+        result = leading && !Frame.Block ? engine_->ExportLeading(frame, written)
+                                         : engine_->Export(frame, Frame.Block.get(), written);
+        if (result == frTaken)
             exportedBytes_.fetch_add(written, std::memory_order_relaxed);
         const std::int64_t after = engine_->ExportedBytes();
         engineBytes_.store(after);
@@ -690,21 +742,23 @@ bool TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
     if (firstExportedTime_.load() <= 0)
         firstExportedTime_.store(Item.Metadata.Timestamp);
     lastExportedTime_.store(Item.Metadata.Timestamp);
-    // A re-encoding engine may give nothing back for a frame it holds until later ones come: a
-    // frame counts as taken unless the engine has failed, and as written once the engine says
-    // that its files hold it. A frame from before the period that the engine only decoded has no
-    // place in its files.
-    const bool taken = engine_ != nullptr && !engineFailed_ && (stored || !leading);
-    if (taken) {
-        if (std::find(writers_.begin(), writers_.end(), owner) == writers_.end()) {
-            writers_.push_back(owner);
-            owner->checkpoints_.assign(1, {std::numeric_limits<std::int64_t>::min(), owner->Written()});
-        }
-        unconfirmed_.push_back(
-            {owner, Item.Metadata.FrameNum, Item.Metadata.Timestamp, Item.Metadata.NextTimestamp});
+    // A frame counts as written once the engine took it and says that its files hold it; one it
+    // left out (a leading frame it only decoded among them) is accounted for as held, one it could
+    // not write as lost. After the engine failed nothing more is accounted for.
+    if (!engine_ || engineFailed_) {
+        ConfirmFrames();
+        return false;
     }
+    if (std::find(writers_.begin(), writers_.end(), owner) == writers_.end()) {
+        writers_.push_back(owner);
+        owner->writtenKind_ = Item.MediaKind;
+        owner->unconfirmed_.clear();
+        owner->checkpoints_.assign(1, {std::numeric_limits<std::int64_t>::min(), owner->Written()});
+    }
+    owner->unconfirmed_.push_back({Item.Metadata.FrameNum, Item.Metadata.Timestamp,
+                                   Item.Metadata.NextTimestamp, Item.MediaKind, result});
     ConfirmFrames();
-    return taken;
+    return result == frTaken;
 }
 
 void TPlaybackExportingLayer::AddResult(TExportResult Result, TResultPost Post) {
@@ -724,13 +778,16 @@ void TPlaybackExportingLayer::PostResults() {
 }
 
 bool TPlaybackExportingLayer::ResultsMessage(TObject*, TMessage&) {
-    std::deque<TExportResult> results;
     {
         std::lock_guard queue(queueLock_);
-        results.swap(results_);
+        // Behind what an outer call (whose handler runs the event loop) has yet to hand on.
+        std::move(results_.begin(), results_.end(), std::back_inserter(handing_));
+        results_.clear();
         resultsPosted_ = false;
     }
-    for (TExportResult& result : results) {
+    while (!handing_.empty()) {
+        TExportResult result = std::move(handing_.front());
+        handing_.pop_front();
         // A handler may have ended the export (and started another) meanwhile.
         if (result.Serial != serial_.load())
             continue;

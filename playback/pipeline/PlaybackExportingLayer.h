@@ -46,8 +46,9 @@
 //     and reports the move (with the old part's first and last frame times) to the manager's
 //     LayerSwitchedPart. An engine whose files cannot be completed when it is replaced is
 //     reported as its engine event; when the export ends, EndExport gives its code instead, and
-//     also the code of a failure the export job met whose report had not reached the main
-//     thread yet: a failure is never lost to a stop.
+//     also the code of a failure the export job met whose report had not reached the manager yet,
+//     still on its way to the main thread or among the results being handed to the manager when
+//     a handler stopped the export: a failure is never lost to a stop.
 //  8. An export holds the whole period it names, whatever period the camera plays: a camera on
 //     disk (the local driver) is read through the export's own reading (PlaybackExportReading.h),
 //     opened over the export's period by OpenExportReading, and every locate, key-frame and
@@ -56,14 +57,20 @@
 //     is freed from a posted call, never inside one of its own events. A layer whose playing
 //     session is still opening when the export starts waits for it (the reading needs its camera
 //     and media kind): its export begins once the session has opened, and one whose session
-//     cannot open (an error message, a connection or login error) is reported as a reading that
-//     could not be opened.
+//     cannot open (an error message, a connection or login error, a dropped connection or a
+//     closed session) is reported as a reading that could not be opened. Once the export reads,
+//     a close of the session it reads, or a dropped connection, goes to the manager's
+//     ExportSourceLost.
 //  9. What the files hold: a frame an engine took counts as written, for LastWrittenFrame and
-//     FramesInFiles, only once the engine says that its files hold it (PicturesInFiles of the
-//     engine); after the engine's files were completed (or failed to be), what they do not hold
-//     never counts, also what the engine had said they held before (a file whose index found no
-//     room). So after a write failure the counts are what the files hold, not what was handed to
-//     the engine.
+//     FramesInFiles, only once the engine says that its files hold frames of its kind that far
+//     (FramesInFiles of the engine: pictures by the pictures the files hold, sound by the sound);
+//     after the engine's files were completed (or failed to be), what they do not hold never
+//     counts, also what the engine had said they held before (a file whose index found no room).
+//     So after a write failure the counts are what the files hold, not what was handed to the
+//     engine. A frame the engine left out on purpose (TPlaybackExportingEngine contract 5: sound
+//     an AVI does not carry, a picture a JPEG rate limit does not keep) is accounted for in its
+//     turn without counting, so that it keeps nothing from being complete; a picture of the
+//     period the engine could not write is counted as lost (PicturesNotWritten).
 #pragma once
 
 #include "foundation/threads/SharedHandle.h"
@@ -122,6 +129,8 @@ public:
     // Drops the frames not yet written and asks for no more: nothing is written after it but the
     // frame being written. EndExport does it too; a stop does it for every layer first.
     void StopWriting();
+    // Asks for no more and drops the answers still to come; the frames read are still written.
+    void StopReading();
     // Ends the export and frees the engine after completing its files: gives 0, or the engine's
     // event code when they could not be completed or a write had failed (contract 7).
     std::uint8_t EndExport();
@@ -182,14 +191,16 @@ public:
     TDateTime LastExportedTime() const { return lastExportedTime_.load(); }
     void ResetFirstExportedTime() { firstExportedTime_.store(0); }
     // The number, time and next frame's time (-1: none) of the last of this layer's frames the
-    // files hold in this export (-1, 0 and -1 before one), also when its master's engine wrote
-    // it (contract 9); once EndExport has returned, what the files hold, ahead of the frames
-    // reported back. FramesInFiles: how many frames of the period (CountFramesOf) they hold. Any
-    // thread.
+    // export accounted for (-1, 0 and -1 before one): held by the files, left out on purpose, or
+    // lost, also when its master's engine wrote it (contract 9); once EndExport has returned,
+    // what the files hold, ahead of the frames reported back. FramesInFiles: how many frames of
+    // the period (CountFramesOf) the files hold; PicturesNotWritten: how many pictures of the
+    // period the engine could not write. Any thread.
     std::int64_t LastWrittenFrame() const { return lastWrittenFrame_.load(); }
     TDateTime LastWrittenTime() const { return lastWrittenTime_.load(); }
     TDateTime LastWrittenNext() const { return lastWrittenNext_.load(); }
     std::int64_t FramesInFiles() const { return framesInFiles_.load(); }
+    std::int64_t PicturesNotWritten() const { return picturesNotWritten_.load(); }
     // Frames queued for the export job (any thread).
     int QueuedFrameCount();
 
@@ -210,6 +221,8 @@ protected:
     void DoPlaybackImageFilters(const TCameraDataImage& Image) override;
     void DoPlaybackPrivacyMask(const TCameraDataPrivacyMask& PrivacyMask) override;
     void DoPlaybackSessionOpened() override;
+    void DoPlaybackSessionClosed() override;
+    void DoDisconnect() override;
     void DoPlaybackMsg(TPlaybackMsgType MsgType, const QString& Msg) override;
     void DoConnectionError(std::int32_t ErrorCode, const QString& ErrorText) override;
     void DoLoginError(std::uint8_t Code) override;
@@ -280,9 +293,13 @@ private:
     bool StartExportReading();
     // The session the export waited for has opened, or cannot (contract 8).
     void SessionAwaited(bool Opened);
+    // The playing session closed or its connection dropped: the end of a wait for it, or of the
+    // export's reading when it reads through it (contract 8).
+    void PlayingSessionLost();
     // Under engineLock_: completes the engine's files, and counts what they hold (contract 9).
     std::uint8_t FinishEngine();
-    // Under engineLock_: the frames taken that the engine's files now hold count as written.
+    // Under engineLock_: the frames taken that the engine's files now hold count as written, and
+    // the frames before and between them that it did not take are accounted for.
     void ConfirmFrames();
     // What the files hold of this layer's frames: the last one's number, time and next time, and
     // how many frames of the period (contract 9).
@@ -318,6 +335,7 @@ private:
     std::atomic<TDateTime> lastWrittenTime_{0};
     std::atomic<TDateTime> lastWrittenNext_{-1};
     std::atomic<std::int64_t> framesInFiles_{0};
+    std::atomic<std::int64_t> picturesNotWritten_{0};
     std::atomic<std::int64_t> countFrom_{0};
     std::atomic<std::int64_t> countTo_{-1};
     // Main thread: the period of the reading to open, and whether the export waits for the
@@ -356,20 +374,26 @@ private:
     std::unique_ptr<TPlaybackExportingEngine> engine_;
     // The engine raised its failure event: nothing more counts as written into it.
     bool engineFailed_ = false;
-    // Frames the engine took that its files may not hold yet (contract 9), oldest first; each
-    // names the layer it belongs to (this one, or one that forwarded it).
+    // The layers whose frames the engine answered for (this one, and those that forwarded theirs).
+    std::vector<TPlaybackExportingLayer*> writers_;
+    // A frame an engine answered for, until the export accounts for it (contract 9).
     struct TTakenFrame {
-        TPlaybackExportingLayer* Owner = nullptr;
         std::int64_t FrameNum = -1;
         TDateTime Timestamp = 0;
         TDateTime NextTimestamp = -1;
+        TMediaKind Kind = mkVideo;
+        TExportFrameResult Result = frNotWritten;
     };
+    // Under engineLock_ of the layer whose engine writes this layer's frames: accounts for one of
+    // this layer's frames.
+    void Account(const TTakenFrame& Frame);
+    // The following three are guarded by the engine lock of the layer whose engine writes this
+    // layer's frames. The kind of this layer's frames; its frames that engine answered for and
+    // the export has not accounted for yet, oldest first; and what this layer had accounted for
+    // at each time the engine named for that kind (the first: before any), to go back to when
+    // completing the files shows less.
+    TMediaKind writtenKind_ = mkVideo;
     std::deque<TTakenFrame> unconfirmed_;
-    // The layers whose frames the engine took (this one, and those that forwarded theirs).
-    std::vector<TPlaybackExportingLayer*> writers_;
-    // Guarded by the engine lock of the layer whose engine writes this layer's frames: what this
-    // layer had written at each write of that engine that moved it, by the time the engine named
-    // (the first: before any), to go back to when completing the files shows less.
     std::vector<std::pair<std::int64_t, TWritten>> checkpoints_;
     // The engine of the part SplitAtKeyFrame named, until the layer moves there.
     std::unique_ptr<TPlaybackExportingEngine> nextEngine_;
@@ -384,6 +408,9 @@ private:
     bool prepareQueued_ = false;
     std::deque<TExportResult> results_;
     bool resultsPosted_ = false;
+    // Main thread: the results taken from results_ that are being handed to the manager, in order
+    // (a handler may end the export before the rest are handed on).
+    std::deque<TExportResult> handing_;
     // The job is queued or running and will look at the queue again before its pass ends.
     bool jobQueued_ = false;
 };

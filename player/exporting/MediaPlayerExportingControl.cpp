@@ -10,6 +10,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Format.h"
 #include "playback/export/MediaPlayerFilesCopy.h"
+#include "playback/export/PlaybackExportingEngine.h"
 #include "playback/pipeline/PlaybackExportManager.h"
 #include "playback/pipeline/PlaybackExportingLayer.h"
 #include "player/camera/PlaybackCamera.h"
@@ -275,6 +276,14 @@ void TMediaPlayerExportingControl::StartExporting(const TMediaPlayerPlaybackCame
     const QString folder = Dialogs.BrowseForFolder(mediaPlayer_, QString());
     if (folder.isEmpty())
         return;
+    // An earlier export there would lose its files to this one, or its folder's name at a stop:
+    // only with the person's word.
+    const QString root = QDir::cleanPath(TPlaybackExportManager::ExportRootOf(folder, config));
+    if (HoldsExportedMedia(root) &&
+        !(Dialogs.AskQuestion &&
+          Dialogs.AskQuestion(mediaPlayer_, Format(GetLocalizedText(QStringLiteral("IDS_111040")),
+                                                   {QDir::toNativeSeparators(root)}))))
+        return;
 
     TMediaPlayerExportInformation information;
     TMediaPlayerExportInformationFormOptions options{esWatermark};
@@ -370,6 +379,10 @@ void TMediaPlayerExportingControl::HandleOnExportStart() {
     copiesQueued_ = 0;
     copiesDone_.store(0);
     stopErrors_.clear();
+    {
+        std::lock_guard lock(copyLock_);
+        copyFailures_.clear();
+    }
     mediaPlayer_->UpdateToolPanelsState();
     mediaPlayer_->UpdatePlaybackButtons();
     mediaPlayer_->Pause();
@@ -389,7 +402,7 @@ void TMediaPlayerExportingControl::HandleOnExportStop() {
 }
 
 void TMediaPlayerExportingControl::ExportStopped() {
-    ConcludeExport();
+    const std::function<void()> tell = ConcludeExport();
     mediaPlayer_->UpdateToolPanelsState();
     mediaPlayer_->UpdatePlaybackButtons();
     for (IMediaPlayerExportPanel* panel : ExportPanels())
@@ -397,11 +410,21 @@ void TMediaPlayerExportingControl::ExportStopped() {
     ExportEvents().Notify(this, peEnd, exportCameras_, exportManager_->GetConfig().InitialTime,
                           exportManager_->GetConfig().FinalTime, concludedFolder_,
                           exportManager_->GetExportedSize());
+    // The export has ended when the person is told how.
+    if (tell)
+        tell();
 }
 
-void TMediaPlayerExportingControl::ConcludeExport() {
-    // A cancelled export is never complete, also when only its player copies were left to make.
-    const TPlaybackExportEnd end = cancelling_ ? eeFailed : exportManager_->GetExportEnd();
+std::function<void()> TMediaPlayerExportingControl::ConcludeExport() {
+    QStringList playerFailures;
+    {
+        std::lock_guard lock(copyLock_);
+        playerFailures.swap(copyFailures_);
+    }
+    // A cancelled export is never complete, also when only its player copies were left to make;
+    // nor is one whose media folder has no working player.
+    const TPlaybackExportEnd end =
+        cancelling_ || !playerFailures.isEmpty() ? eeFailed : exportManager_->GetExportEnd();
     const TPlaybackExportConfigData& config = exportManager_->GetConfig();
     for (TMediaPlayerExportProgress* display : ProgressDisplays()) {
         if (end == eeComplete)
@@ -410,28 +433,30 @@ void TMediaPlayerExportingControl::ConcludeExport() {
             display->SetStopped(exportManager_->ExportedFrameCount(), exportManager_->TotalFrameCount());
     }
     const QString root = QDir::cleanPath(exportManager_->GetExportRoot());
-    const QStringList errors = std::exchange(stopErrors_, {});
-    concludedFolder_ = exportManager_->GetExportRoot();
-    if (end == eeComplete) {
-        OfferFolder(Text("IDS_1"));
-        return;
+    QStringList errors = std::exchange(stopErrors_, {});
+    for (const QString& failure : playerFailures) {
+        if (!errors.contains(failure))
+            errors.append(failure);
     }
+    concludedFolder_ = exportManager_->GetExportRoot();
+    if (end == eeComplete)
+        return [this] { OfferFolder(Text("IDS_1")); };
     const TDateTime held = exportManager_->GetHeldUntil();
-    if (!cancelling_ && NamesHeldPeriod()) {
+    if (end == eeStopped && NamesHeldPeriod()) {
         // The folder is named after what it holds, not after what was asked.
         concludedFolder_ =
             MoveExportFolder(root, TPlaybackExportManager::PeriodFolderName(config.InitialTime, held));
-        OfferFolder(Format(GetLocalizedText(QStringLiteral("IDS_111028")),
-                           {QDir::toNativeSeparators(concludedFolder_),
-                            FormatDateTime(QStringLiteral("ddddd tt"), config.InitialTime),
-                            FormatDateTime(QStringLiteral("ddddd tt"), held)}));
-        return;
+        const QString question = Format(GetLocalizedText(QStringLiteral("IDS_111028")),
+                                        {QDir::toNativeSeparators(concludedFolder_),
+                                         FormatDateTime(QStringLiteral("ddddd tt"), config.InitialTime),
+                                         FormatDateTime(QStringLiteral("ddddd tt"), held)});
+        return [this, question] { OfferFolder(question); };
     }
     concludedFolder_ = MoveExportFolder(root, QFileInfo(root).fileName() + QLatin1Char(' ') +
                                                   GetLocalizedText(QStringLiteral("IDS_111012")));
     // Closing the window: its own box says where the folder is.
     if (cancelling_)
-        return;
+        return nullptr;
     QString text = errors.join(u'\n');
     if (QFileInfo(concludedFolder_).isDir()) {
         if (!text.isEmpty())
@@ -439,8 +464,9 @@ void TMediaPlayerExportingControl::ConcludeExport() {
         text += Format(GetLocalizedText(QStringLiteral("IDS_111029")),
                        {QDir::toNativeSeparators(concludedFolder_)});
     }
-    if (!text.isEmpty())
-        ShowError(text);
+    if (text.isEmpty())
+        return nullptr;
+    return [this, text] { ShowError(text); };
 }
 
 bool TMediaPlayerExportingControl::NamesHeldPeriod() const {
@@ -469,7 +495,10 @@ void TMediaPlayerExportingControl::HandleOnExportError(TPlaybackExportingLayer* 
     const bool writing = Code == ExportEventAVIFailure || Code == ExportEventNativeWriteFailure ||
                          Code == ExportEventMP4WriteFailure || Code == ExportEventJPEGWriteFailure;
     const QString folder = Layer != nullptr ? Layer->GetMediaDir(Layer->MediaNum()) : QString();
-    if (writing && !folder.isEmpty()) {
+    if (Code == ExportErrorPicturesNotWritten && Layer != nullptr) {
+        message =
+            Format(GetLocalizedText(QStringLiteral("IDS_111041")), {camera, Layer->PicturesNotWritten()});
+    } else if (writing && !folder.isEmpty()) {
         // The folder the person chose holds the period folder.
         const QString chosen = QFileInfo(QDir::cleanPath(exportManager_->GetExportRoot())).path();
         message = ExportErrorMessage(Code, camera, DiagnoseWriteFailure(chosen, folder));
@@ -498,33 +527,48 @@ void TMediaPlayerExportingControl::HandleOnExportMediaEnd(std::int32_t, const QS
     ++copiesQueued_;
     // The job works on copies: the next export may change the control's own.
     TMediaPlayerExportInformation information = exportInformation_;
+    const TDateTime asked = information.EndTime;
     // The last folder of a stopped export names the period it holds; a failed one keeps what was
     // asked, its folder marked incomplete.
     if (!exportManager_->IsExporting() && NamesHeldPeriod())
         information.EndTime = exportManager_->GetHeldUntil();
     const bool saveScript = exportManager_->GetConfig().SaveScript;
     const QByteArray script = saveScript && PlaybackScriptData ? PlaybackScriptData() : QByteArray();
+    // The texts are looked up here, on the main thread.
+    const QString copyFailed = Text("IDS_26");
+    const QString informationFailed = Text("IDS_41");
     TDeferredExecute* deferred = deferred_.get();
-    copyJob_->ThreadExecute([this, deferred, folder, information, saveScript, script] {
-        filesCopy_->CopyFiles(folder, [this, deferred](bool Success, const QString& Source,
-                                                       const QString& Destination, std::int32_t Position,
-                                                       std::int32_t) {
-            deferred->Execute([this, Success, Source, Destination, Position] {
-                if (!Success)
-                    ShowError(Format(Text("IDS_26"), {Source, Destination}));
+    copyJob_->ThreadExecute([this, deferred, folder, information, asked, saveScript, script, copyFailed,
+                             informationFailed]() mutable {
+        QStringList failures;
+        filesCopy_->CopyFiles(folder, [this, deferred, &failures, &copyFailed](
+                                          bool Success, const QString& Source, const QString& Destination,
+                                          std::int32_t Position, std::int32_t) {
+            if (!Success)
+                failures.append(Format(copyFailed, {Source, Destination}));
+            deferred->Execute([this, Position] {
                 for (TMediaPlayerExportProgress* display : ProgressDisplays())
                     display->SetCurrent(Position);
             });
         });
+        {
+            // An export with a folder whose player did not copy whole is not complete: its player
+            // names the period asked, as a failed export's does.
+            std::lock_guard lock(copyLock_);
+            if (!failures.isEmpty() || !copyFailures_.isEmpty())
+                information.EndTime = asked;
+        }
         bool saved =
             !saveScript || WriteScriptFile(folder + QString::fromUtf16(PlaybackScriptFileName), script);
         saved = SaveExportInformationToExecutable(information, folder + kPlayerFileName) && saved;
+        if (!saved)
+            failures.append(informationFailed);
+        {
+            std::lock_guard lock(copyLock_);
+            copyFailures_ += failures;
+        }
         copiesDone_.fetch_add(1);
-        deferred->Execute([this, saved] {
-            if (!saved)
-                ShowError(Text("IDS_41"));
-            MediaFolderCompleted();
-        });
+        deferred->Execute([this] { MediaFolderCompleted(); });
     });
 }
 

@@ -17,6 +17,11 @@
 //     ("IDS_28"), and for a size-limited native export the room left beside the player files
 //     ("IDS_44"); then it asks the folder (an empty answer ends the request silently) and the
 //     export information. A refused request leaves everything as it was and starts nothing.
+//     When the export's period folder in the chosen folder already holds exported media of any
+//     format (HoldsExportedMedia), in any camera's folder, the export would remove or write over
+//     it, and a stop or failure would rename the folder with it: before anything is written the
+//     person is asked (AskQuestion, naming the folder, IDS_111040). No leaves everything as it was
+//     and starts nothing.
 //  3. The cameras receive the export password only when protection is on; otherwise an empty key,
 //     and the written export information carries no key either.
 //  4. Every user-facing dialog goes through `Dialogs`, which tests replace. The export folder is
@@ -24,7 +29,9 @@
 //     desktop has none, a box says where the folder is.
 //  5. StopExporting(false) also detaches the cameras from the manager, so the window may free
 //     them afterwards. A failed copy of a player file or a failed write of the export information
-//     is reported in an error box; the export goes on, and the folder stays as copied.
+//     (or script) leaves a media folder without a working player: the export goes on and the
+//     folder stays as copied, but the export is not complete (contract 12), and each failure is
+//     told in its one end box.
 //  6. The player's files are copied into each completed media folder, and the export information
 //     written into its "Player.exe", by a job on the "Export Scheduler" pool, so that the window
 //     stays responsive; the job reports each file back to the main thread. The export counts as
@@ -54,14 +61,17 @@
 //       2026.03.02.12.00.33"), a native export's information in its last part's "Player.exe" names that
 //       period, the line keeps the counts and says that the export was interrupted, and the box
 //       says so and which period the folder holds (IDS_111028), offering to open it;
-//     - failed (an error reported, a file that could not be written, the window closing) or
-//       stopped before any picture of the period was written: the folder is marked incomplete as
-//       in contract 11, its player copies keep the period asked, and one error box gives the
-//       errors and where the folder is.
+//     - failed (an error reported, a file that could not be written, a player copy that failed,
+//       the window closing) or stopped before any picture of the period was written: the folder
+//       is marked incomplete as in contract 11, its player copies keep the period asked, and one
+//       error box gives the errors and where the folder is.
 //     When the window goes (StopExporting(false), a confirmed close) the folder is marked without
 //     that box.
-//     Every export error (codes 1 to 9) keeps the export from being complete, and each is shown
-//     once, in that one box at its end, whether it stopped the export or the export went on.
+//     Every export error (codes 1 to 9, and 10 for pictures of a camera that could not be
+//     written, with their number) keeps the export from being complete, and each is shown once,
+//     in that one box at its end, whether it stopped the export or the export went on.
+//     Renaming never takes the name of a folder that exists: " 2", " 3", ... are added. The
+//     panels have left their exporting state (the button reads "Exportar") before the box opens.
 #pragma once
 
 #include "foundation/util/Delegate.h"
@@ -80,6 +90,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QWidget;
@@ -201,8 +212,9 @@ private:
     // Main thread: a media folder's copy job has ended.
     void MediaFolderCompleted();
     void ExportStopped();
-    // Says how the export ended and names its folder for it (contract 12).
-    void ConcludeExport();
+    // Decides how the export ended and names its folder for it (contract 12); gives what the
+    // person is then told (the end box), to be shown once the panels are idle.
+    std::function<void()> ConcludeExport();
     // Asks Question (Yes and No); Yes shows the concluded folder.
     void OfferFolder(const QString& Question);
     // Cancels the running export and marks what it wrote as incomplete (concludedFolder_); false
@@ -229,6 +241,10 @@ private:
     bool stopWaiting_ = false;
     // The errors that stopped the running export, shown when it is concluded.
     QStringList stopErrors_;
+    // The player copies of the running export that failed, told when it is concluded; written by
+    // the copy job, under copyLock_.
+    std::mutex copyLock_;
+    QStringList copyFailures_;
     // The window is closing: the export is cancelled and its question box says where it is.
     bool cancelling_ = false;
     // The folder of the last export as concluded (renamed or marked when it is not complete).

@@ -523,55 +523,89 @@ TEST_F(MediaPlayerExportingControlTest, PlayerFilesAreCopiedOffTheMainThread) {
         written.Load(ReadExportInformationResource(exportRoot_ + QStringLiteral("Media 1/Player.exe"))));
 }
 
-// Closing the window while the last player copy of a finished export runs waits for the copy: an
-// export whose every file and copy was completed is complete, and is said to be, not marked
-// incomplete.
-TEST_F(MediaPlayerExportingControlTest, ClosingDuringTheLastPlayerCopyKeepsACompleteExportComplete) {
-    TMediaPlayerExportingControl& control = Open();
-    folderAnswer_ = target_.path();
-    formAnswer_ = Answer(false, QString());
-    // The copy is queued behind a pool kept busy from the moment the export's last folder is done.
-    std::optional<TExportPoolHold> hold;
-    auto mediaEnd = control.ExportManager().OnExportMediaEnd;
-    control.ExportManager().OnExportMediaEnd = [&](TPlaybackExportManager* Sender, std::int32_t Index,
-                                                   const QString& Folder) {
-        hold.emplace();
-        mediaEnd(Sender, Index, Folder);
-    };
-    control.StartExporting({Link("Cam1")}, Config(T0, T0 + 3.0 / 86400, efNative, false, 0));
-    exportRoot_ = control.ExportManager().GetExportRoot();
-    Until([&] { return !control.ExportManager().IsExporting(); });
-    ASSERT_TRUE(control.IsExporting());
-    // The person closes the window and answers Yes once the copy runs.
-    const QString player = exportRoot_ + QStringLiteral("Media 1/Player.exe");
-    QStringList asked;
-    QStringList told;
-    control.Dialogs.AskQuestion = [&](QWidget*, const QString& Text) {
-        asked.append(Text);
-        hold.reset();
-        while (!QFile::exists(player))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return true;
-    };
-    control.Dialogs.ShowInformation = [&](QWidget*, const QString& Text) { told.append(Text); };
-    EXPECT_TRUE(window_->close());
-    EXPECT_EQ(asked.size(), 1);
-    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
-    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
-    EXPECT_EQ(questions_,
-              QStringList{QStringLiteral(
-                  "A mídia foi exportada com sucesso.  Deseja abrir a pasta com a mídia exportada?")});
-    EXPECT_TRUE(QFileInfo(exportRoot_).isDir());
-    TMediaPlayerExportInformation written;
-    ASSERT_TRUE(written.Load(ReadExportInformationResource(player)));
-    EXPECT_EQ(DateTimeToMilliseconds(written.EndTime), DateTimeToMilliseconds(T0 + 3.0 / 86400));
-    EXPECT_EQ(ReadTestVault(exportRoot_ + QStringLiteral("Media 1/S1_Cam1"), mkVideo).size(),
-              std::size_t(kFrames));
+// Closing the window while the last player copy of a finished export runs waits for the copy, and
+// the export is concluded as it ended: one whose every file and copy was completed is complete, and
+// is said to be, not marked incomplete; one whose player could not be written into its folder (a
+// folder stands where "Player.exe" goes) is not complete, and says so in its one box, its folder
+// marked incomplete.
+TEST_F(MediaPlayerExportingControlTest, ClosingDuringTheLastPlayerCopyConcludesTheExportAsItEnded) {
+    // A second player file, copied after "Player.exe": once it is in the folder, the copy runs.
+    QFile library(player_.filePath(QStringLiteral("KSV32Localization.dll")));
+    ASSERT_TRUE(library.open(QIODevice::WriteOnly));
+    library.write("library");
+    library.close();
+    const TDateTime end = T0 + 3.0 / 86400;
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "its player is written" : "its player cannot be written");
+        errors_.clear();
+        questions_.clear();
+        TMediaPlayerExportingControl& control = Open();
+        folderAnswer_ = target_.filePath(writable ? QStringLiteral("written") : QStringLiteral("blocked"));
+        formAnswer_ = Answer(false, QString());
+        const QString player = folderAnswer_ + u'/' + TPlaybackExportManager::PeriodFolderName(T0, end) +
+                               QStringLiteral("/Media 1/Player.exe");
+        ASSERT_TRUE(QDir().mkpath(writable ? folderAnswer_ : player));
+        // The copy is queued behind a pool kept busy from the moment the export's last folder is done.
+        std::optional<TExportPoolHold> hold;
+        auto mediaEnd = control.ExportManager().OnExportMediaEnd;
+        control.ExportManager().OnExportMediaEnd = [&](TPlaybackExportManager* Sender, std::int32_t Index,
+                                                       const QString& Folder) {
+            hold.emplace();
+            mediaEnd(Sender, Index, Folder);
+        };
+        control.StartExporting({Link("Cam1")}, Config(T0, end, efNative, false, 0));
+        exportRoot_ = control.ExportManager().GetExportRoot();
+        Until([&] { return !control.ExportManager().IsExporting(); });
+        ASSERT_TRUE(control.IsExporting());
+        // The person closes the window and answers Yes once the copy runs.
+        const QString copied = exportRoot_ + QStringLiteral("Media 1/KSV32Localization.dll");
+        QStringList asked;
+        QStringList told;
+        control.Dialogs.AskQuestion = [&](QWidget*, const QString& Text) {
+            asked.append(Text);
+            hold.reset();
+            while (!QFile::exists(copied))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return true;
+        };
+        control.Dialogs.ShowInformation = [&](QWidget*, const QString& Text) { told.append(Text); };
+        EXPECT_TRUE(window_->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(asked.size(), 1);
+        EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+        if (writable) {
+            EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+            EXPECT_EQ(
+                questions_,
+                QStringList{QStringLiteral(
+                    "A mídia foi exportada com sucesso.  Deseja abrir a pasta com a mídia exportada?")});
+            EXPECT_TRUE(QFileInfo(exportRoot_).isDir());
+            TMediaPlayerExportInformation written;
+            ASSERT_TRUE(written.Load(ReadExportInformationResource(player)));
+            EXPECT_EQ(DateTimeToMilliseconds(written.EndTime), DateTimeToMilliseconds(end));
+            EXPECT_EQ(ReadTestVault(exportRoot_ + QStringLiteral("Media 1/S1_Cam1"), mkVideo).size(),
+                      std::size_t(kFrames));
+            continue;
+        }
+        const QString marked = QDir::cleanPath(exportRoot_) + QStringLiteral(" (exportação incompleta)");
+        EXPECT_TRUE(questions_.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(exportRoot_));
+        EXPECT_EQ(
+            errors_,
+            QStringList{
+                QStringLiteral("Erro ao copiar o arquivo de origem \"%1\" para o arquivo de destino \"%2\"\n"
+                               "Erro ao escrever os dados de exportação no arquivo do reprodutor de vídeo. A "
+                               "exportação não foi concluída com sucesso.\n\nA exportação não foi concluída. "
+                               "Os arquivos que ela já havia gravado estão incompletos e ficaram na pasta "
+                               "\"%3\".")
+                    .arg(player_.filePath(QStringLiteral("Player.exe")), player, marked)});
+        EXPECT_TRUE(QFileInfo(marked + QStringLiteral("/Media 1/KSV32Localization.dll")).isFile());
+    }
 }
 
 // A sequence export writes the script it is given beside the player of its media folder, in place
 // of the one the running player's folder holds (copied with the player's files); without a script
-// to write it says that the export did not complete.
+// to write it is not complete: its one box says so and where the folder, marked incomplete, is.
 TEST_F(MediaPlayerExportingControlTest, ASequenceExportWritesThePlaybackScriptBesideThePlayer) {
     QFile older(player_.filePath(QStringLiteral("PlaybackScript.dps")));
     ASSERT_TRUE(older.open(QIODevice::WriteOnly));
@@ -597,10 +631,16 @@ TEST_F(MediaPlayerExportingControlTest, ASequenceExportWritesThePlaybackScriptBe
             ASSERT_TRUE(script.open(QIODevice::ReadOnly));
             EXPECT_EQ(script.readAll(), QByteArray("recorded script"));
         } else {
-            EXPECT_EQ(errors_,
-                      QStringList{QStringLiteral(
-                          "Erro ao escrever os dados de exportação no arquivo do reprodutor de vídeo. "
-                          "A exportação não foi concluída com sucesso.")});
+            const QString marked = QDir::cleanPath(exportRoot_) + QStringLiteral(" (exportação incompleta)");
+            EXPECT_EQ(
+                errors_,
+                QStringList{
+                    QStringLiteral("Erro ao escrever os dados de exportação no arquivo do reprodutor de "
+                                   "vídeo. A exportação não foi concluída com sucesso.\n\nA exportação não "
+                                   "foi concluída. Os arquivos que ela já havia gravado estão incompletos e "
+                                   "ficaram na pasta \"%1\".")
+                        .arg(marked)});
+            EXPECT_TRUE(QFileInfo(marked).isDir());
         }
         QDir(exportRoot_).removeRecursively();
     }

@@ -19,6 +19,8 @@
 #include "player/exporting/MediaPlayerExportInformationForm.h"
 #include "player/exporting/MediaPlayerExportProgress.h"
 #include "player/exportpanel/AVICompressorChoiceForm.h"
+#include "player/exportpanel/MediaPlayerExportAVIOptions.h"
+#include "player/exportpanel/MediaPlayerExportJPEGOptions.h"
 #include "player/exportpanel/MediaPlayerExportMP4Options.h"
 #include "player/exportpanel/MediaPlayerExportOptionsDialog.h"
 #include "player/exportpanel/ModalTestSupport.h"
@@ -38,6 +40,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -108,6 +111,18 @@ void AcceptOptions(QWidget* Modal) {
     }
 }
 
+// Every file below Folder by its path there, with its bytes.
+std::map<QString, QByteArray> FilesBelow(const QString& Folder) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(Folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        files[QDir(Folder).relativeFilePath(file.fileName())] =
+            file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+    }
+    return files;
+}
+
 using TPictureNumbers = std::function<std::vector<int>(const QString& CameraFolder)>;
 
 // The four formats, each with how the numbers of the pictures a camera's folder holds are read, in
@@ -164,26 +179,47 @@ protected:
 
     void SetUp() override {
         ASSERT_EQ(stream_->size(), std::size_t(kFrames));
-        std::vector<TExportTestFrame> frames;
-        for (int i = 0; i < kFrames; ++i)
-            frames.push_back({IncMilliSecond(T0, std::int64_t(i) * 40), (*stream_)[std::size_t(i)].FrameType,
-                              (*stream_)[std::size_t(i)].Data});
-        for (const QString& name : {QStringLiteral("Cam1"), QStringLiteral("Cam2")}) {
-            TMediaPlayerPlaybackLocalCameraData camera;
-            camera.Name = name;
-            camera.ServerID = QStringLiteral("S1");
-            camera.Path = source_.filePath(name);
-            ASSERT_TRUE(WriteTestVault(camera.Path, mkVideo, frames));
-            objects_.Cameras.append(camera);
-        }
-        objects_.Cameras[0].PrivacyMask.Mask = kMask;
-        objects_.Cameras[0].PrivacyMask.MaskType = pmOpaque;
-        objects_.Cameras[0].Filters.Filters.Grayscale = true;
+        AddCameras();
         QFile player(player_.filePath(QStringLiteral("Player.exe")));
         ASSERT_TRUE(player.open(QIODevice::WriteOnly));
         player.write(QByteArray(1000, 'P'));
         player.close();
         StartWindowTimers();
+    }
+
+    // The recorded pictures, 40 ms apart from T0.
+    static std::vector<TExportTestFrame> Recorded() {
+        std::vector<TExportTestFrame> frames;
+        for (int i = 0; i < kFrames; ++i)
+            frames.push_back({IncMilliSecond(T0, std::int64_t(i) * 40), (*stream_)[std::size_t(i)].FrameType,
+                              (*stream_)[std::size_t(i)].Data});
+        return frames;
+    }
+
+    // A camera of server S1 recorded in the source folder: its pictures, and its sound if any.
+    void AddCamera(const QString& Name, const std::vector<TExportTestFrame>& Pictures,
+                   const std::vector<TExportTestFrame>& Sound = {}) {
+        TMediaPlayerPlaybackLocalCameraData camera;
+        camera.Name = Name;
+        camera.ServerID = QStringLiteral("S1");
+        camera.Path = source_.filePath(Name);
+        ASSERT_TRUE(QDir().mkpath(camera.Path));
+        if (!Pictures.empty()) {
+            ASSERT_TRUE(WriteTestVault(camera.Path, mkVideo, Pictures));
+        }
+        if (!Sound.empty()) {
+            ASSERT_TRUE(WriteTestVault(camera.Path, mkAudio, Sound));
+        }
+        objects_.Cameras.append(camera);
+    }
+
+    // Cam1, with a privacy mask and a filter in its record, and Cam2.
+    virtual void AddCameras() {
+        for (const QString& name : {QStringLiteral("Cam1"), QStringLiteral("Cam2")})
+            AddCamera(name, Recorded());
+        objects_.Cameras[0].PrivacyMask.Mask = kMask;
+        objects_.Cameras[0].PrivacyMask.MaskType = pmOpaque;
+        objects_.Cameras[0].Filters.Filters.Grayscale = true;
     }
 
     template <typename F>
@@ -204,10 +240,19 @@ protected:
         window_->show();
         control_ = MediaPlayerExportingControl(*window_);
         EXPECT_NE(control_, nullptr);
-        control_->Dialogs.ShowError = [this](QWidget*, const QString& Text) { errors_.append(Text); };
+        // Each end box also notes what the panel's button reads while it is open.
+        control_->Dialogs.ShowError = [this](QWidget*, const QString& Text) {
+            errors_.append(Text);
+            NoteButton();
+        };
         control_->Dialogs.AskYesNo = [this](QWidget*, const QString& Text) {
             questions_.append(Text);
+            NoteButton();
             return false;
+        };
+        control_->Dialogs.AskQuestion = [this](QWidget*, const QString& Text) {
+            asked_.append(Text);
+            return replace_;
         };
         control_->Dialogs.BrowseForFolder = [this](QWidget*, const QString&) { return target_.path(); };
         control_->Dialogs.ExportInformation = [](QWidget*, const TMediaPlayerExportInformationFormOptions&,
@@ -218,8 +263,9 @@ protected:
             dynamic_cast<TMediaPlayerToolPanelHandlerExport*>(window_->ToolPanels().Handler(mtExport));
         EXPECT_NE(handler, nullptr);
         TF_MediaPlayerToolPanelExport& panel = handler->GetPanel();
+        panel_ = &panel;
         EXPECT_TRUE(Until([&] {
-            return panel.CameraCount() == 2 &&
+            return panel.CameraCount() == objects_.Cameras.size() &&
                    DateTimeToMilliseconds(panel.GetInitialTime()) == DateTimeToMilliseconds(T0);
         }));
         return panel;
@@ -237,6 +283,65 @@ protected:
         EXPECT_TRUE(Until([this] { return !control_->IsExporting(); }));
     }
 
+    // Before the next export of a test: no box seen yet, an empty target folder.
+    void Afresh() {
+        errors_.clear();
+        questions_.clear();
+        QDir(target_.path()).removeRecursively();
+        QDir().mkpath(target_.path());
+    }
+
+    // Answers the export's dialogs as AcceptOptions does, with "Transcodificar vídeo" of the MP4
+    // options and "Habilitar exportação de áudio" of the AVI options set as given.
+    static std::function<void(QWidget*)> AnswerOptions(bool Transcode, bool Sound = true) {
+        return [Transcode, Sound](QWidget* Modal) {
+            if (auto* mp4 = dynamic_cast<TF_MediaPlayerExportMP4Options*>(Modal))
+                mp4->chkTranscoding->setChecked(Transcode);
+            if (auto* avi = dynamic_cast<TF_MediaPlayerExportAVIOptions*>(Modal))
+                avi->chkAudioEnable->setChecked(Sound);
+            AcceptOptions(Modal);
+        };
+    }
+
+    // Presses "Parar exportação" once each of the two cameras holds a write at Gate and frames read
+    // wait behind it, so that the stop lands among frames read and not written; waits for the end.
+    void StopAtGate(TF_MediaPlayerToolPanelExport& Panel, TExportWriteGate& Gate) {
+        TPlaybackExportManager& manager = control_->ExportManager();
+        std::vector<TPlaybackExportingLayer*> layers;
+        for (int i = 0; i < manager.GetExportingLayerCount(); ++i)
+            layers.push_back(manager.GetExportingLayer(i));
+        ASSERT_TRUE(Until([&] {
+            int queued = 0;
+            for (TPlaybackExportingLayer* layer : layers)
+                queued += layer->QueuedFrameCount();
+            return Gate.Waiting() == 2 && queued > 0;
+        }));
+        Gate.OpenOnceDropped(layers);
+        QTest::mouseClick(Panel.btnExport, Qt::LeftButton);
+        ASSERT_TRUE(Until([this] { return !control_->IsExporting(); }));
+    }
+
+    // Exports Format of the cameras at Lines as a person does and presses "Parar exportação" once
+    // each camera's 31st picture waits to be written while those after it are read (its pictures
+    // 0 to 29 are written, and the 31st as the stop lands); waits for the export's end.
+    void ExportStoppedMidway(TF_MediaPlayerToolPanelExport& Panel, const QString& Format,
+                             TPlaybackExportFormat Kind, const QList<int>& Lines) {
+        TExportWriteGate gate(Kind, IncMilliSecond(T0, 30 * 40));
+        Panel.cbExportFormat->setCurrentIndex(Panel.cbExportFormat->findText(Format));
+        for (int line : Lines)
+            Panel.clbCameras->item(line)->setCheckState(Qt::Checked);
+        {
+            TModalAnswerer answerer(&AcceptOptions);
+            Panel.btnExport->click();
+        }
+        StopAtGate(Panel, gate);
+    }
+
+    void NoteButton() {
+        if (panel_ != nullptr)
+            buttons_.append(panel_->btnExport->text());
+    }
+
     QString PeriodRoot(const TF_MediaPlayerToolPanelExport& Panel) const {
         return target_.path() + u'/' +
                TPlaybackExportManager::PeriodFolderName(Panel.GetInitialTime(), Panel.GetFinalTime()) +
@@ -250,8 +355,14 @@ protected:
     QTemporaryDir target_;
     TMediaPlayerLocalObjectsList objects_;
     TMediaPlayerExportingControl* control_ = nullptr;
+    TF_MediaPlayerToolPanelExport* panel_ = nullptr;
     QStringList errors_;
     QStringList questions_;
+    // The questions before writing over an earlier export, and the person's answer to them.
+    QStringList asked_;
+    bool replace_ = true;
+    // What the panel's button read while each end box was open.
+    QStringList buttons_;
 };
 
 const QString kSuccess =
@@ -585,7 +696,6 @@ TEST_F(ExportToolEndToEndTest, AStoppedExportSaysWhatItHoldsInEveryFormat) {
     TF_MediaPlayerToolPanelExport& panel = Open();
     const QString asked =
         TPlaybackExportManager::PeriodFolderName(panel.GetInitialTime(), panel.GetFinalTime());
-    TPlaybackExportManager& manager = control_->ExportManager();
     const std::map<QString, TPlaybackExportFormat> formats{{QStringLiteral("Nativo"), efNative},
                                                            {QStringLiteral("MP4"), efMP4},
                                                            {QStringLiteral("AVI"), efAvi},
@@ -597,30 +707,8 @@ TEST_F(ExportToolEndToEndTest, AStoppedExportSaysWhatItHoldsInEveryFormat) {
         questions_.clear();
         QDir(target_.path()).removeRecursively();
         QDir().mkpath(target_.path());
-        // Each camera writes its pictures 0 to 29 and holds the 31st at the gate, while those
-        // after it are read.
-        TExportWriteGate gate(formats.at(format), IncMilliSecond(T0, 30 * 40));
-        panel.cbExportFormat->setCurrentIndex(panel.cbExportFormat->findText(format));
-        for (int line : first ? QList<int>{0, 1} : QList<int>{})
-            panel.clbCameras->item(line)->setCheckState(Qt::Checked);
+        ExportStoppedMidway(panel, format, formats.at(format), first ? QList<int>{0, 1} : QList<int>{});
         first = false;
-        {
-            TModalAnswerer answerer(&AcceptOptions);
-            panel.btnExport->click();
-        }
-        std::vector<TPlaybackExportingLayer*> layers;
-        for (int i = 0; i < manager.GetExportingLayerCount(); ++i)
-            layers.push_back(manager.GetExportingLayer(i));
-        ASSERT_TRUE(Until([&] {
-            int queued = 0;
-            for (TPlaybackExportingLayer* layer : layers)
-                queued += layer->QueuedFrameCount();
-            return gate.Waiting() == 2 && queued > 0;
-        }));
-        // The person presses the button again.
-        gate.OpenOnceDropped(layers);
-        QTest::mouseClick(panel.btnExport, Qt::LeftButton);
-        ASSERT_TRUE(Until([this] { return !control_->IsExporting(); }));
         EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
 
         // Named after what it holds: each camera's pictures 0 to 30, the 32nd due at 12:00:01.240.
@@ -810,4 +898,368 @@ TEST_F(ExportToolEndToEndTest, AnExportStoppedBeforeItsFirstPictureIsMarkedIncom
     EXPECT_TRUE(line.startsWith(QStringLiteral("0 Frames exportadas.")) &&
                 line.endsWith(QStringLiteral("Exportação interrompida")))
         << line.toStdString();
+}
+
+namespace {
+
+// 20 ms blocks of G.711 sound from T0 to LastMs after it.
+std::vector<TExportTestFrame> SoundTo(std::int64_t LastMs) {
+    std::vector<TExportTestFrame> blocks;
+    for (std::int64_t ms = 0; ms <= LastMs; ms += 20)
+        blocks.push_back({IncMilliSecond(T0, ms), 101, QByteArray(160, char(0x55 + ms % 7))});
+    return blocks;
+}
+
+// Cameras recorded with sound beside their pictures (the last at 12:00:02.960): one whose sound
+// ends after them, one before, one with them, and one of sound only.
+class ExportToolSoundTest : public ExportToolEndToEndTest {
+protected:
+    struct TSoundCamera {
+        QString Name;
+        bool Pictures;
+        std::int64_t LastSoundMs;
+        std::size_t Blocks() const { return std::size_t(LastSoundMs / 20 + 1); }
+    };
+    static inline const TSoundCamera kSoundCameras[] = {{QStringLiteral("Depois"), true, 2980},
+                                                        {QStringLiteral("Antes"), true, 2900},
+                                                        {QStringLiteral("Junto"), true, 2960},
+                                                        {QStringLiteral("Som"), false, 2980}};
+
+    void AddCameras() override {
+        for (const TSoundCamera& camera : kSoundCameras)
+            AddCamera(camera.Name, camera.Pictures ? Recorded() : std::vector<TExportTestFrame>{},
+                      SoundTo(camera.LastSoundMs));
+    }
+};
+
+} // namespace
+
+// Cameras with sound exported through the panel in every format end complete, the success
+// question asked, whether their sound ends after, before or with their pictures, and for a camera
+// of sound only; each file holds every picture and, where the format carries sound, every block
+// of it. Sound that an AVI is told not to write takes nothing from a complete export.
+TEST_F(ExportToolSoundTest, EveryFormatEndsCompleteWithEachCamerasSound) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    panel.SetFinalTime(IncMilliSecond(T0, 3000));
+    struct TFormat {
+        const char* Name;
+        QString Format;
+        bool Transcode;
+        bool Sound; // false: "Habilitar exportação de áudio" unticked
+    };
+    const TFormat formats[] = {
+        {"Nativo", QStringLiteral("Nativo"), false, true},
+        {"MP4 as recorded", QStringLiteral("MP4"), false, true},
+        {"MP4 re-encoded", QStringLiteral("MP4"), true, true},
+        {"AVI", QStringLiteral("AVI"), false, true},
+        {"AVI without its sound", QStringLiteral("AVI"), false, false},
+        {"JPEG", QStringLiteral("JPEG"), false, false},
+    };
+    bool first = true;
+    for (const TFormat& format : formats) {
+        SCOPED_TRACE(format.Name);
+        Afresh();
+        Export(panel, format.Format, first ? QList<int>{0, 1, 2, 3} : QList<int>{},
+               AnswerOptions(format.Transcode, format.Sound));
+        first = false;
+        EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+        EXPECT_EQ(questions_, QStringList{kSuccess});
+        EXPECT_EQ(panel.Progress().StatusLabel()->text(), QStringLiteral("Exportação concluída"));
+        for (const TSoundCamera& camera : kSoundCameras) {
+            SCOPED_TRACE(camera.Name.toStdString());
+            const QString folder = PeriodRoot(panel) + QStringLiteral("S1_") + camera.Name;
+            const std::size_t pictures = camera.Pictures ? kFrames : 0;
+            if (format.Format == QStringLiteral("Nativo")) {
+                EXPECT_EQ(ReadTestVault(folder, mkVideo).size(), pictures);
+                EXPECT_EQ(ReadTestVault(folder, mkAudio).size(), camera.Blocks());
+                continue;
+            }
+            if (format.Format == QStringLiteral("JPEG")) {
+                EXPECT_EQ(std::size_t(QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files).size()),
+                          pictures);
+                continue;
+            }
+            const QString file =
+                folder + (format.Format == QStringLiteral("MP4") ? QStringLiteral("/Video_1.mp4")
+                                                                 : QStringLiteral("/Video_1.avi"));
+            EXPECT_EQ(ReadVideo(file).Numbers.size(), pictures);
+            // Decoded, 160 samples a block, the last block included.
+            const std::size_t samples = std::size_t(ReadAudio(file).Samples.size() / 2);
+            if (format.Sound)
+                EXPECT_GE(samples, camera.Blocks() * 160 - 160);
+            else
+                EXPECT_EQ(samples, 0u);
+        }
+    }
+}
+
+namespace {
+
+// Cam1's second group of pictures (25 to 49) overwritten in its recordings, their certificate
+// valid: nothing can be decoded or read of them. Cam2 is whole.
+class ExportToolDamagedTest : public ExportToolEndToEndTest {
+protected:
+    void AddCameras() override {
+        std::vector<TExportTestFrame> damaged = Recorded();
+        for (int i = 25; i < 50; ++i)
+            damaged[std::size_t(i)].Bytes = QByteArray(damaged[std::size_t(i)].Bytes.size(), 'x');
+        AddCamera(QStringLiteral("Cam1"), damaged);
+        AddCamera(QStringLiteral("Cam2"), Recorded());
+    }
+};
+
+} // namespace
+
+// Pictures that cannot be written are never counted as exported: in JPEG, MP4 (as recorded and
+// re-encoded) and AVI the export ends by itself, but the one box names the camera and the 25
+// pictures it could not write and why, the folder is marked incomplete, and the line counts the
+// pictures the files hold. A native export keeps the recorded bytes as they are, all of them.
+TEST_F(ExportToolDamagedTest, PicturesThatCannotBeWrittenAreToldAndNotCounted) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    const QString period =
+        TPlaybackExportManager::PeriodFolderName(panel.GetInitialTime(), panel.GetFinalTime());
+    struct TFormat {
+        const char* Name;
+        QString Format;
+        bool Transcode;
+        QString Extension;
+    };
+    const TFormat formats[] = {
+        {"JPEG", QStringLiteral("JPEG"), false, QStringLiteral("jpg")},
+        {"MP4 as recorded", QStringLiteral("MP4"), false, QStringLiteral("mp4")},
+        {"MP4 re-encoded", QStringLiteral("MP4"), true, QStringLiteral("mp4")},
+        {"AVI", QStringLiteral("AVI"), false, QStringLiteral("avi")},
+        {"Nativo", QStringLiteral("Nativo"), false, QString()},
+    };
+    bool first = true;
+    for (const TFormat& format : formats) {
+        SCOPED_TRACE(format.Name);
+        Afresh();
+        Export(panel, format.Format, first ? QList<int>{0, 1} : QList<int>{},
+               AnswerOptions(format.Transcode));
+        first = false;
+        if (format.Extension.isEmpty()) {
+            EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+            EXPECT_EQ(questions_, QStringList{kSuccess});
+            EXPECT_EQ(ReadTestVault(PeriodRoot(panel) + QStringLiteral("S1_Cam1"), mkVideo).size(),
+                      std::size_t(kFrames));
+            continue;
+        }
+        const QString marked = target_.path() + u'/' + period + QStringLiteral(" (exportação incompleta)");
+        EXPECT_TRUE(questions_.isEmpty());
+        EXPECT_EQ(
+            errors_.join(u'|').toStdString(),
+            QStringLiteral("Erro ao exportar a câmera Cam1: não foi possível gravar 25 das imagens do "
+                           "período, que estão danificadas ou incompletas na gravação\n\nA exportação "
+                           "não foi concluída. Os arquivos que ela já havia gravado estão incompletos e "
+                           "ficaram na pasta \"%1\".")
+                .arg(marked)
+                .toStdString());
+        std::size_t held = 0;
+        for (const QString& camera : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")}) {
+            const QString folder = marked + QStringLiteral("/Media 1/") + camera;
+            held += format.Extension == QStringLiteral("jpg")
+                        ? std::size_t(QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files).size())
+                        : ReadVideo(folder + QStringLiteral("/Video_1.") + format.Extension).Numbers.size();
+        }
+        EXPECT_EQ(held, std::size_t(2 * kFrames - 25));
+        EXPECT_EQ(panel.Progress().StatusLabel()->text(),
+                  QStringLiteral("125 Frames exportadas. Total: 150. Exportação interrompida"));
+    }
+}
+
+// A JPEG export limited to two pictures a second and stopped midway counts the pictures its files
+// hold against the pictures the limit keeps of the period: each camera keeps six of its 75
+// frames, and had written the three before the stop.
+TEST_F(ExportToolEndToEndTest, AStoppedJPEGExportCountsItsPicturesAgainstThoseItsLimitKeeps) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    // Each camera's writes of the frames from 12:00:01.200 on wait at the gate.
+    TExportWriteGate gate(efJPEG, IncMilliSecond(T0, 30 * 40));
+    panel.cbExportFormat->setCurrentIndex(panel.cbExportFormat->findText(QStringLiteral("JPEG")));
+    for (int line : {0, 1})
+        panel.clbCameras->item(line)->setCheckState(Qt::Checked);
+    {
+        TModalAnswerer answerer([](QWidget* Modal) {
+            if (auto* jpeg = ExpectDialog<TF_MediaPlayerExportJPEGOptions>(Modal)) {
+                jpeg->chkFrameRate->setChecked(true);
+                jpeg->speFrameRate->setValue(2);
+                jpeg->cbFrameRateMetric->setCurrentIndex(0);
+                jpeg->btnOK->click();
+            }
+        });
+        panel.btnExport->click();
+    }
+    StopAtGate(panel, gate);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+    EXPECT_EQ(panel.Progress().StatusLabel()->text(),
+              QStringLiteral("6 Frames exportadas. Total: 12. Exportação interrompida"));
+    const QStringList folders = QDir(target_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    for (const QString& camera : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")})
+        EXPECT_EQ(QDir(target_.path() + u'/' + folders.first() + QStringLiteral("/Media 1/") + camera)
+                      .entryList({QStringLiteral("*.jpg")}, QDir::Files)
+                      .size(),
+                  3)
+            << camera.toStdString();
+}
+
+// An export into a folder that already holds an export of the same period asks first, naming the
+// folder, whatever the format: "Não" leaves the earlier export byte for byte (a protected native
+// one, whose player still asks its password) and writes nothing; "Sim" replaces it.
+TEST_F(ExportToolEndToEndTest, AnEarlierExportOfThePeriodIsReplacedOnlyWithThePersonsWord) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    const auto protect = [this](bool Protected) {
+        control_->Dialogs.ExportInformation = [Protected](QWidget*,
+                                                          const TMediaPlayerExportInformationFormOptions&,
+                                                          const TMediaPlayerExportInformation& Information) {
+            TMediaPlayerExportInformation answer = Information;
+            answer.Encryption.Encrypted = Protected;
+            answer.Encryption.EncryptionKey = Protected ? QStringLiteral("Segredo") : QString();
+            return answer;
+        };
+    };
+    protect(true);
+    Export(panel, QStringLiteral("Nativo"), {0, 1}, &AcceptOptions);
+    ASSERT_EQ(questions_, QStringList{kSuccess});
+    EXPECT_TRUE(asked_.isEmpty());
+    const std::map<QString, QByteArray> earlier = FilesBelow(target_.path());
+    const QString question =
+        QStringLiteral(
+            "A pasta \"%1\" já contém mídia exportada. A nova exportação pode apagar ou substituir "
+            "essa mídia. Deseja continuar?")
+            .arg(QDir::cleanPath(PeriodRoot(panel) + QStringLiteral("..")));
+
+    protect(false);
+    replace_ = false;
+    for (const QString& format :
+         {QStringLiteral("Nativo"), QStringLiteral("MP4"), QStringLiteral("AVI"), QStringLiteral("JPEG")}) {
+        SCOPED_TRACE(format.toStdString());
+        asked_.clear();
+        questions_.clear();
+        Export(panel, format, {}, &AcceptOptions);
+        EXPECT_EQ(asked_, QStringList{question});
+        EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+        EXPECT_TRUE(questions_.isEmpty());
+        EXPECT_EQ(panel.btnExport->text(), QStringLiteral("Exportar"));
+        EXPECT_TRUE(FilesBelow(target_.path()) == earlier);
+    }
+    TMediaPlayerExportInformation kept;
+    ASSERT_TRUE(kept.Load(ReadExportInformationResource(PeriodRoot(panel) + QStringLiteral("Player.exe"))));
+    EXPECT_TRUE(kept.Encryption.Encrypted);
+
+    replace_ = true;
+    asked_.clear();
+    questions_.clear();
+    Export(panel, QStringLiteral("Nativo"), {}, &AcceptOptions);
+    EXPECT_EQ(asked_, QStringList{question});
+    EXPECT_EQ(questions_, QStringList{kSuccess});
+    TMediaPlayerExportInformation replaced;
+    ASSERT_TRUE(
+        replaced.Load(ReadExportInformationResource(PeriodRoot(panel) + QStringLiteral("Player.exe"))));
+    EXPECT_FALSE(replaced.Encryption.Encrypted);
+    for (const QString& camera : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")})
+        EXPECT_EQ(ReadTestVault(PeriodRoot(panel) + camera, mkVideo).size(), std::size_t(kFrames))
+            << camera.toStdString();
+}
+
+// A stopped export's folder is renamed after the period it holds, and a failed one's is marked
+// incomplete; where an earlier folder of that name stands, it is left byte for byte and the new
+// name takes " 2".
+TEST_F(ExportToolEndToEndTest, RenamingAStoppedOrFailedExportNeverTakesAnEarlierFolder) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    const QString held = QStringLiteral("2026.03.02.12.00.00 - 2026.03.02.12.00.01");
+    const QString marked =
+        TPlaybackExportManager::PeriodFolderName(panel.GetInitialTime(), panel.GetFinalTime()) +
+        QStringLiteral(" (exportação incompleta)");
+    for (const QString& name : {held, marked}) {
+        QDir().mkpath(target_.filePath(name + QStringLiteral("/Media 1/S1_Cam1")));
+        QFile earlier(target_.filePath(name + QStringLiteral("/Media 1/S1_Cam1/Video_1.mp4")));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier export of " + name.toUtf8());
+    }
+    const std::map<QString, QByteArray> earlier = FilesBelow(target_.path());
+
+    ExportStoppedMidway(panel, QStringLiteral("MP4"), efMP4, {0, 1});
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+    EXPECT_EQ(questions_,
+              QStringList{QStringLiteral("A exportação foi interrompida. A pasta \"%1\" contém a mídia de "
+                                         "02/03/2026 12:00:00 até 02/03/2026 12:00:01. Deseja abrir a "
+                                         "pasta com a mídia exportada?")
+                              .arg(target_.filePath(held + QStringLiteral(" 2")))});
+
+    // Stopped as it starts, before any picture is written: it fails.
+    TPlaybackExportManager& manager = control_->ExportManager();
+    const auto started = manager.OnExportStarted;
+    manager.OnExportStarted = [&](TPlaybackExportManager* Sender, const TPlaybackExportConfigData& Config) {
+        started(Sender, Config);
+        QTest::mouseClick(panel.btnExport, Qt::LeftButton);
+    };
+    Export(panel, QStringLiteral("MP4"), {}, &AcceptOptions);
+    manager.OnExportStarted = started;
+    EXPECT_EQ(errors_.join(u'|').toStdString(),
+              QStringLiteral("A exportação não foi concluída. Os arquivos que ela já havia gravado estão "
+                             "incompletos e ficaram na pasta \"%1\".")
+                  .arg(target_.filePath(marked + QStringLiteral(" 2")))
+                  .toStdString());
+    const std::map<QString, QByteArray> now = FilesBelow(target_.path());
+    for (const auto& [path, bytes] : earlier) {
+        const auto kept = now.find(path);
+        ASSERT_NE(kept, now.end()) << path.toStdString();
+        EXPECT_EQ(kept->second, bytes) << path.toStdString();
+    }
+    EXPECT_TRUE(
+        QFileInfo(target_.filePath(held + QStringLiteral(" 2/Media 1/S1_Cam2/Video_1.mp4"))).isFile());
+}
+
+// A native export whose player cannot be written into its folder (a folder stands where its
+// "Player.exe" goes: neither the copy nor its information can be written) is not complete: one box
+// tells both failures and where the folder, marked incomplete, is; no success is offered, and the
+// button reads "Exportar" while the box is open.
+TEST_F(ExportToolEndToEndTest, ANativeExportWithoutItsPlayerIsMarkedIncompleteInOneBox) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    const QString player = PeriodRoot(panel) + QStringLiteral("Player.exe");
+    ASSERT_TRUE(QDir().mkpath(player));
+    Export(panel, QStringLiteral("Nativo"), {0, 1}, &AcceptOptions);
+    const QString marked = QDir::cleanPath(PeriodRoot(panel) + QStringLiteral("..")) +
+                           QStringLiteral(" (exportação incompleta)");
+    EXPECT_TRUE(questions_.isEmpty());
+    EXPECT_EQ(
+        errors_.join(u'|').toStdString(),
+        QStringLiteral("Erro ao copiar o arquivo de origem \"%1\" para o arquivo de destino \"%2\"\n"
+                       "Erro ao escrever os dados de exportação no arquivo do reprodutor de vídeo. A "
+                       "exportação não foi concluída com sucesso.\n\nA exportação não foi concluída. Os "
+                       "arquivos que ela já havia gravado estão incompletos e ficaram na pasta \"%3\".")
+            .arg(player_.filePath(QStringLiteral("Player.exe")), player, marked)
+            .toStdString());
+    EXPECT_EQ(buttons_, QStringList{QStringLiteral("Exportar")});
+    EXPECT_NE(panel.Progress().StatusLabel()->text(), QStringLiteral("Exportação concluída"));
+    // Only the player is missing.
+    for (const QString& camera : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")})
+        EXPECT_EQ(ReadTestVault(marked + QStringLiteral("/Media 1/") + camera, mkVideo).size(),
+                  std::size_t(kFrames))
+            << camera.toStdString();
+}
+
+// A disk that fills under both cameras (their writes of the 31st picture fail) stops each of them:
+// the one box names both, and the button reads "Exportar" while it is open.
+TEST_F(ExportToolEndToEndTest, TheBoxOfAFullDiskNamesEveryCameraItStopped) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    TExportWriteGate gate(efNative, IncMilliSecond(T0, 30 * 40), ExportEventNativeWriteFailure);
+    panel.cbExportFormat->setCurrentIndex(panel.cbExportFormat->findText(QStringLiteral("Nativo")));
+    for (int line : {0, 1})
+        panel.clbCameras->item(line)->setCheckState(Qt::Checked);
+    {
+        TModalAnswerer answerer(&AcceptOptions);
+        panel.btnExport->click();
+    }
+    ASSERT_TRUE(Until([&] { return gate.Waiting() == 2; }));
+    gate.Open();
+    ASSERT_TRUE(Until([this] { return !control_->IsExporting(); }));
+    EXPECT_TRUE(questions_.isEmpty());
+    ASSERT_EQ(errors_.size(), 1);
+    for (const QString& camera : {QStringLiteral("Cam1"), QStringLiteral("Cam2")})
+        EXPECT_TRUE(errors_.first().contains(
+            QStringLiteral("Erro ao gravar o arquivo de exportação da câmera ") + camera + u':'))
+            << errors_.first().toStdString();
+    EXPECT_EQ(buttons_, QStringList{QStringLiteral("Exportar")});
 }

@@ -1,5 +1,6 @@
 #include "player/window/MediaPlayerRules.h"
 
+#include "foundation/util/WholeSeconds.h"
 #include "platform/base/DateTimeFormat.h"
 #include "platform/base/Rounding.h"
 
@@ -96,6 +97,17 @@ TDateTime PeriodPlayStart(const TPlaybackTimePeriod& Period, TDateTime Now) {
     if (absolute.InitialDate < 0)
         return 0;
     return absolute.InitialDate + std::max<TDateTime>(absolute.InitialTime, 0);
+}
+
+bool PeriodEndsAfterStart(const TPlaybackTimePeriod& Period) {
+    if (Period.SecondsAgo >= 0 || Period.InitialDate < 0 || Period.FinalDate < 0)
+        return true;
+    const TDateTime initialDay = Trunc(Period.InitialDate);
+    const TDateTime finalDay = Trunc(Period.FinalDate);
+    if (Period.InitialTime < 0 || Period.FinalTime < 0)
+        return finalDay >= initialDay;
+    return WholeSecond(finalDay + Frac(Period.FinalTime)) >
+           WholeSecond(initialDay + Frac(Period.InitialTime));
 }
 
 bool TSeekResumeRule::SeekStarted(TPlaybackState State) {

@@ -107,6 +107,12 @@ TPlaybackTimePeriod TimePanelPeriod(const TPlaybackTimePeriod& Opened, TDateTime
 // midnight); 0 for the unset period, whose playing starts at the first recording.
 TDateTime PeriodPlayStart(const TPlaybackTimePeriod& Period, TDateTime Now);
 
+// Whether a period's end comes after its start, as a session can play it: a custom period of dates
+// and times ends after its start when its final date and time, in whole seconds, lies after its
+// initial date and time; one of dates only runs to the end of its final day, so that day may not
+// lie before the initial one. Periods of seconds back from now and the unset period always do.
+bool PeriodEndsAfterStart(const TPlaybackTimePeriod& Period);
+
 // Seeks pause a running playback and resume it once the last pipeline has finished seeking; a seek
 // that starts while an earlier one still runs keeps the resume of the first pending.
 class TSeekResumeRule {

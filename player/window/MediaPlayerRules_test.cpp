@@ -231,6 +231,45 @@ TEST(MediaPlayerRules, TheTimePanelShowsTheWholeRecordingsAsTheirSpan) {
     EXPECT_EQ(TimePanelPeriod(custom, start, end).InitialTime, 0.25);
 }
 
+// A period plays only when its end comes after its start, to the second; a period of dates only
+// runs to the end of its final day.
+TEST(MediaPlayerRules, APeriodPlaysOnlyWhenItsEndComesAfterItsStart) {
+    const TDateTime day = EncodeDate(2026, 3, 2);
+    const auto custom = [](TDateTime InitialDate, TDateTime FinalDate, TDateTime InitialTime,
+                           TDateTime FinalTime) {
+        TPlaybackTimePeriod period;
+        period.SetDefaults();
+        period.InitialDate = InitialDate;
+        period.FinalDate = FinalDate;
+        period.InitialTime = InitialTime;
+        period.FinalTime = FinalTime;
+        return period;
+    };
+    TPlaybackTimePeriod unset;
+    unset.SetDefaults();
+    TPlaybackTimePeriod hourAgo = unset;
+    hourAgo.SecondsAgo = 3600;
+    const struct {
+        const char* Name;
+        TPlaybackTimePeriod Period;
+        bool Plays;
+    } cases[] = {
+        {"unset", unset, true},
+        {"an hour back", hourAgo, true},
+        {"one day", custom(day, day, -1, -1), true},
+        {"a day before", custom(day, day - 1, -1, -1), false},
+        {"14:00:00 to 14:05:00", custom(day, day, EncodeTime(14, 0, 0, 0), EncodeTime(14, 5, 0, 0)), true},
+        {"14:05:00 to 14:00:00", custom(day, day, EncodeTime(14, 5, 0, 0), EncodeTime(14, 0, 0, 0)), false},
+        {"the same second", custom(day, day, EncodeTime(14, 0, 0, 0), EncodeTime(14, 0, 0, 900)), false},
+        {"one second", custom(day, day, EncodeTime(14, 0, 0, 0), EncodeTime(14, 0, 1, 0)), true},
+        {"over midnight", custom(day, day + 1, EncodeTime(23, 0, 0, 0), EncodeTime(1, 0, 0, 0)), true},
+        {"a day back, a later hour", custom(day, day - 1, EncodeTime(1, 0, 0, 0), EncodeTime(23, 0, 0, 0)),
+         false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PeriodEndsAfterStart(c.Period), c.Plays) << c.Name;
+}
+
 // A new session plays from the first moment of its period, whatever was shown before.
 TEST(MediaPlayerRules, ANewSessionPlaysFromTheStartOfItsPeriod) {
     const TDateTime now = EncodeDateTime(2026, 3, 2, 12, 30, 0, 0);

@@ -21,6 +21,7 @@
 #include "player/window/MediaPlayerSound.h"
 #include "player/window/MediaPlayerToolPanelDock.h"
 #include "ui/controls/FadeButton.h"
+#include "ui/controls/FormTexts.h"
 #include "ui/screens/ScreenViews.h"
 #include "ui/timeline/TimelineToolPanel.h"
 
@@ -231,7 +232,12 @@ void TF_MediaPlayer::BindPlayback() {
     playback_->OnSessionOpened = [this] { PlaybackSessionOpened(); };
     playback_->OnStateChanged = [this] { PlaybackStateChanged(); };
     playback_->OnFramePresented = [this] { PlaybackFramePresented(); };
-    playback_->OnSeekStarted = [this] { sound_->SeekStarted(); };
+    playback_->OnSeekStarted = [this] {
+        sound_->SeekStarted();
+        // The current time is the one sought until a frame is shown: where no camera has one (a
+        // period without recordings) the clock and the timeline stay there.
+        ShowCurrentTime();
+    };
 }
 
 bool TF_MediaPlayer::HasCameras() const {
@@ -270,8 +276,16 @@ void TF_MediaPlayer::Play(TPlaybackDirection Direction) {
     if (!HasCameras())
         return;
     if (Direction == pdForward && playback_->State() == stStopped) {
-        toolBox_->SelectButton(mtTimeline);
         const TPlaybackTimePeriod period = toolPanels_->Time().GetPanel().GetTimePeriod();
+        // A period that ends before it starts would open a session of nothing: it is refused with
+        // the message the other period choices give, and the person may correct it.
+        if (!PeriodEndsAfterStart(period)) {
+            ShowMessageBox(this,
+                           TFormTexts({QStringLiteral("TF_MediaPlayer")}).Text(QStringLiteral("IDS_35")),
+                           mbError, mbbOK);
+            return;
+        }
+        toolBox_->SelectButton(mtTimeline);
         OpenPlaybackSession(period);
         // The new session plays from the start of its period, not from the time shown last.
         playback_->StartAt(PeriodPlayStart(period, Now()));
@@ -323,6 +337,13 @@ TPlaybackDirection TF_MediaPlayer::GetPlaybackDirection() const {
 
 TDateTime TF_MediaPlayer::GetCurrentTime() const {
     return playback_->CurrentTime();
+}
+
+void TF_MediaPlayer::ShowCurrentTime() {
+    // The timeline stays where the person drags it.
+    if (!timelinePanel_->Moving())
+        timelinePanel_->SetCurrentTime(GetCurrentTime());
+    ShowDateTime();
 }
 
 void TF_MediaPlayer::ShowDateTime() {
@@ -404,9 +425,7 @@ void TF_MediaPlayer::PlaybackStateChanged() {
 }
 
 void TF_MediaPlayer::PlaybackFramePresented() {
-    if (!timelinePanel_->Moving())
-        timelinePanel_->SetCurrentTime(GetCurrentTime());
-    ShowDateTime();
+    ShowCurrentTime();
     if (Collaborators.TimeChanged)
         Collaborators.TimeChanged(GetCurrentTime());
 }

@@ -37,7 +37,9 @@
 //     Print and Filters tools; without a script it can load, the window starts normally: the
 //     Screen tool first selects screen style 0 (Collaborators.NormalStart), then the exported
 //     cameras take their panes.
-//  5. Nothing raises out of the window's handlers: playing without a session does nothing.
+//  5. Nothing raises out of the window's handlers: playing without a session does nothing. Playing
+//     forward from the stopped state refuses a period of the Time panel whose end does not come
+//     after its start with an error box ("IDS_35"), and stays stopped.
 #pragma once
 
 #include "foundation/threads/Clock.h"
@@ -191,6 +193,8 @@ private:
     bool HasCameras() const;
     // The seek buttons' step by the seek label's mode: its seconds, one frame or one bookmark.
     void SeekByStep(TPlaybackDirection Direction);
+    // The current time on the timeline (unless the person drags it) and in the date-time display.
+    void ShowCurrentTime();
     void ShowDateTime();
     // The tool panels of these indexes that list the screen's cameras and a period.
     std::vector<IMediaPlayerSelectionPanel*> SelectionPanels(std::initializer_list<int> Indexes) const;

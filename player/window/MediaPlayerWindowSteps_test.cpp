@@ -11,6 +11,7 @@
 #include "platform/base/DateTimeFormat.h"
 #include "playback/control/PlaybackControlManager.h"
 #include "playback/drivers/DriverTestRecordings.h"
+#include "playback/pipeline/PipelineTestSupport.h"
 #include "player/audio/AudioOutput.h"
 #include "player/camera/PlaybackCamera.h"
 #include "player/camera/PlaybackPoolsTestSupport.h"
@@ -52,7 +53,7 @@ std::int64_t StepsMs(TDateTime Time) {
 
 // The number a pane's picture shows, read from a composition the pane makes after the call on its
 // render pool, along a row below its bars, its band and a mask of the middle of its left column.
-int ComposedNumber(TPlaybackCamera& Pane) {
+int FreshlyComposedNumber(TPlaybackCamera& Pane) {
     const std::thread::id main = std::this_thread::get_id();
     auto compositions = std::make_shared<std::atomic<int>>(0);
     // Compositions hold the bitmap lock while they run this hook: it changes between them.
@@ -98,19 +99,18 @@ protected:
         for (int i = 0; i < window_->Matrix().GetObjectCount(); ++i) {
             for (const TMediaKind kind : {mkVideo, mkAudio, mkMetadata}) {
                 const TPlaybackCameraLayer& layer = Pane(i).Layer(kind);
-                if (layer.RequestPending() || layer.Seeking() || layer.DecodingNextAheadNow() ||
-                    (layer.IsConnected() && !layer.IsSessionOpened()))
+                if (PipelineWorking(layer) || layer.DecodingNextAheadNow())
                     return true;
             }
         }
         return false;
     }
 
-    // Ms of virtual time, one millisecond at a time; at each the sound output takes what it was
-    // given, and the test waits until the disk and the decoders did what was asked of them.
+    // Ms of virtual time, one millisecond at a time (RunWhileWorking); at each the sound output
+    // takes what it was given.
     void Run(int Ms) override {
         for (int i = 0; i < Ms; ++i) {
-            ASSERT_TRUE(StepSettled([this] { return Busy(); })) << "a pipeline's request was not answered";
+            RunWhileWorking(1, [this] { return Busy(); });
             if (TAudioOutputEngine* engine = window_ ? window_->AudioOutput().Engine() : nullptr)
                 engine->Pass();
         }
@@ -131,7 +131,7 @@ protected:
         for (int i = 0; i < int(Frames.size()); ++i) {
             SCOPED_TRACE(Pane(i).GetCameraName().toStdString());
             EXPECT_EQ(Pane(i).FrameInfo().FrameNum, Frames[std::size_t(i)]);
-            EXPECT_EQ(ComposedNumber(Pane(i)),
+            EXPECT_EQ(FreshlyComposedNumber(Pane(i)),
                       Pictures.empty() ? Frames[std::size_t(i)] : Pictures[std::size_t(i)]);
             EXPECT_FALSE(Pane(i).NoVideo());
             EXPECT_EQ(Pane(i).StatusText().toStdString(), "");
@@ -302,11 +302,11 @@ protected:
 TEST_F(MediaPlayerWindowStepsOpenGroups, EveryStepBackShowsThePictureAskedFor) {
     window_->Seek(StepsAt(0), rlmNext, false);
     Run(100);
-    std::vector<int> pictures{ComposedNumber(Pane(0))};
+    std::vector<int> pictures{FreshlyComposedNumber(Pane(0))};
     for (int frame = 1; frame < 30; ++frame) {
         Press(QStringLiteral(">"));
         Run(60);
-        pictures.push_back(ComposedNumber(Pane(0)));
+        pictures.push_back(FreshlyComposedNumber(Pane(0)));
         ExpectShown(frame * 100, {frame, frame}, {pictures.back(), pictures.back()});
     }
     std::vector<int> sorted = pictures;

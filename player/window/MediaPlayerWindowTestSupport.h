@@ -11,8 +11,8 @@
 
 #include "foundation/threads/FakeClock.h"
 #include "platform/registry/ScopedSettingsStores.h"
+#include "playback/control/PlaybackSynchronization.h"
 #include "playback/drivers/DriverTestRecordings.h"
-#include "playback/pipeline/PipelineTestSupport.h"
 #include "player/window/MediaPlayerRecordedCamerasTestSupport.h"
 #include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
@@ -24,8 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 class TMediaPlayerWindowTest : public testing::Test {
@@ -83,12 +85,25 @@ protected:
     // says so in its own.
     virtual void Run(int Ms) { RunWindowTimers(clock_, elapsed_, Ms); }
 
-    // Moves the fake clock by one millisecond (StepWindowTimers), then waits in real time while
-    // Busy holds: the disk and the decoders do what was asked of them meanwhile, so that they take
-    // no virtual time. False when they never finish (a minute).
-    bool StepSettled(const std::function<bool()>& Busy) {
-        StepWindowTimers(clock_, elapsed_);
-        return SettleUntil([&] { return !Busy(); });
+    // The disk or a decoder still works for the pipeline: a request outstanding, a seek, or a
+    // session still opening.
+    static bool PipelineWorking(const TPlaybackSynchronizationLayer& Layer) {
+        return Layer.RequestPending() || Layer.Seeking() || (Layer.IsConnected() && !Layer.IsSessionOpened());
+    }
+
+    // Moves the fake clock by Ms, one millisecond at a time; at each step the owner thread's events
+    // run (a closed window frees itself through a deferred deletion) and the test waits, in real
+    // time, while Working holds, so that virtual time stands still while the machine works.
+    void RunWhileWorking(int Ms, const std::function<bool()>& Working) {
+        using namespace std::chrono_literals;
+        for (int i = 0; i < Ms; ++i) {
+            StepWindowTimers(clock_, elapsed_);
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (Working() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(100us);
+                QCoreApplication::processEvents();
+            }
+        }
     }
 
     // The disk and the decoders finish what the window asked of them.

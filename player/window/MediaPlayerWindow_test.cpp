@@ -115,22 +115,15 @@ protected:
     bool Busy() const {
         if (!window_)
             return false;
-        for (TMediaPlayerPipelineCamera* camera : Cameras()) {
-            const TPlaybackSynchronizationLayer& layer = camera->VideoPipeline();
-            if (layer.RequestPending() || layer.Seeking() ||
-                (layer.IsConnected() && !layer.IsSessionOpened()))
+        for (TMediaPlayerPipelineCamera* camera : Cameras())
+            if (PipelineWorking(camera->VideoPipeline()))
                 return true;
-        }
         return false;
     }
 
-    // Moves the fake clock by `ms`, one millisecond at a time; at each step the owner thread's
-    // events run and the test waits (in real time) until no disk read or decode is outstanding,
-    // so that virtual time stands still while the machine works. A closed window frees itself
-    // through a deferred deletion meanwhile.
+    // Virtual time stands still while the machine works (RunWhileWorking).
     void Run(int ms) override {
-        for (int i = 0; i < ms; ++i)
-            ASSERT_TRUE(StepSettled([this] { return Busy(); })) << "a disk read or decode never ended";
+        RunWhileWorking(ms, [this] { return Busy(); });
     }
 
     // Each pane's shown frame number and its layer's current frame.

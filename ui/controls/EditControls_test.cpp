@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QTest>
 
 namespace {
 
@@ -78,4 +79,35 @@ TEST(KestDateTimePicker, ShowsTheProgramsShortDate) {
     EXPECT_EQ(picker.text(), QStringLiteral("02/03/2026"));
     EXPECT_EQ(picker.DateValue(), EncodeDate(2026, 3, 2));
     QLocale::setDefault(previous);
+}
+
+// Clicked into, the picker takes typed digits as any date field does: the part under the pointer
+// is replaced, and a complete part moves the typing on to the next, so a whole date can be typed.
+TEST(KestDateTimePicker, TakesTypedDigitsInThePartClicked) {
+    struct TCase {
+        int Character; // of "02/03/2026", where the click lands
+        const char* Typed;
+        QDate Shown;
+    };
+    const TCase cases[] = {
+        {0, "15", QDate(2026, 3, 15)},  {1, "7", QDate(2026, 3, 7)},        {4, "11", QDate(2026, 11, 2)},
+        {8, "2027", QDate(2027, 3, 2)}, {1, "05042027", QDate(2027, 4, 5)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TKestDateTimePicker picker;
+        picker.resize(110, 24);
+        picker.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+        picker.setDate(QDate(2026, 3, 2));
+        // The pointer lands on the text itself, which is the picker's line edit.
+        QLineEdit* text = picker.findChild<QLineEdit*>();
+        ASSERT_NE(text, nullptr);
+        text->setCursorPosition(c.Character);
+        const QPoint on = text->inputMethodQuery(Qt::ImCursorRectangle).toRect().center() + QPoint(2, 0);
+        QTest::mouseClick(text, Qt::LeftButton, {}, on);
+        // Keys go to the picker, which has the focus.
+        QTest::keyClicks(&picker, QString::fromLatin1(c.Typed));
+        EXPECT_EQ(picker.date(), c.Shown) << picker.text().toStdString();
+    }
 }

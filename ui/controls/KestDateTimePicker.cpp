@@ -2,6 +2,9 @@
 
 #include "platform/base/DateTimeFormat.h"
 
+#include <QLineEdit>
+#include <QMouseEvent>
+
 QString ShortDateDisplayFormat() {
     // The program's patterns name the month with "m"; Qt with "M". Day and year letters agree.
     const TFormatSettings& settings = DefaultFormatSettings();
@@ -20,6 +23,17 @@ QString ShortDateDisplayFormat() {
 TKestDateTimePicker::TKestDateTimePicker(QWidget* parent) : QDateTimeEdit(parent) {
     setDisplayFormat(ShortDateDisplayFormat());
     setCalendarPopup(true);
+    lineEdit()->installEventFilter(this);
+}
+
+bool TKestDateTimePicker::eventFilter(QObject* Watched, QEvent* Event) {
+    // A click leaves only a cursor inside the part it hit, and a digit typed there would make the
+    // part longer than it may be: the digit would be refused. The part is selected instead, unless
+    // the person dragged a selection of their own.
+    if (Watched == lineEdit() && Event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText())
+        setSelectedSection(currentSection());
+    return QDateTimeEdit::eventFilter(Watched, Event);
 }
 
 TDateTime TKestDateTimePicker::DateValue() const {

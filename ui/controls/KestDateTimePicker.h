@@ -1,6 +1,8 @@
 // TKestDateTimePicker: the date picker of the program's forms, with a calendar drop-down. It shows
 // the day in the program's short date format ("02/03/2026"), whatever the host's locale, without a
-// time of day.
+// time of day. A click into the text selects the day, month or year under the pointer, so that
+// digits typed then replace it (and move on to the next part once it is complete), as in any date
+// field; the arrow keys step the part selected.
 // A widget of the main thread.
 #pragma once
 
@@ -19,4 +21,7 @@ public:
     TDateTime DateValue() const;
     // Shows the day of Value; its time of day is dropped.
     void SetDateValue(TDateTime Value);
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 };

@@ -1,9 +1,10 @@
-#include "playback/export/PicturesInFiles.h"
+#include "playback/export/FramesInFiles.h"
 
 #include <algorithm>
+#include <limits>
 
-void TPicturesInFiles::StartFile() {
-    // Pictures the file before never reached will not be in the files: nothing after them counts.
+void TFramesInFiles::StartFile() {
+    // Frames the file before never reached will not be in the files: nothing after them counts.
     if (!heldBack_.empty() && !lost_)
         lost_ = heldBack_.front().Time;
     heldBack_.clear();
@@ -12,7 +13,7 @@ void TPicturesInFiles::StartFile() {
     fileFirst_ = 0;
 }
 
-void TPicturesInFiles::Took(TDateTime Time, std::int64_t Mark) {
+void TFramesInFiles::Took(TDateTime Time, std::int64_t Mark) {
     if (lost_)
         return;
     if (fileFirst_ == 0)
@@ -20,7 +21,7 @@ void TPicturesInFiles::Took(TDateTime Time, std::int64_t Mark) {
     heldBack_.push_back({Time, Mark, file_});
 }
 
-void TPicturesInFiles::Reached(std::int64_t Mark) {
+void TFramesInFiles::Reached(std::int64_t Mark) {
     while (!heldBack_.empty() && heldBack_.front().File == file_ && heldBack_.front().Mark <= Mark) {
         const TDateTime time = heldBack_.front().Time;
         if (time > inFiles_.Newest) {
@@ -31,7 +32,11 @@ void TPicturesInFiles::Reached(std::int64_t Mark) {
     }
 }
 
-void TPicturesInFiles::FileUnreadable() {
+void TFramesInFiles::ReachedAll() {
+    Reached(std::numeric_limits<std::int64_t>::max());
+}
+
+void TFramesInFiles::FileUnreadable() {
     if (fileFirst_ == 0)
         return;
     inFiles_ = beforeFile_;
@@ -40,13 +45,13 @@ void TPicturesInFiles::FileUnreadable() {
     heldBack_.clear();
 }
 
-TDateTime TPicturesInFiles::InFiles() const {
+TDateTime TFramesInFiles::InFiles() const {
     std::optional<TDateTime> missing = lost_;
     if (!heldBack_.empty())
         missing = missing ? std::min(*missing, heldBack_.front().Time) : heldBack_.front().Time;
     if (!missing || inFiles_.Newest < *missing)
         return inFiles_.Newest;
-    // Pictures of the newest time are missing: the files hold every picture only up to the time
+    // Frames of the newest time are missing: the files hold every frame only up to the time
     // before it. Should an earlier one be missing (timestamps that went back), none is named.
     return inFiles_.BeforeNewest < *missing ? inFiles_.BeforeNewest : 0;
 }

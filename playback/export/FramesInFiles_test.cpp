@@ -1,6 +1,6 @@
-// The time an engine names for the pictures its files hold: never one at or after a picture that
-// is not there, whichever file that picture went to.
-#include "playback/export/PicturesInFiles.h"
+// The time an engine names for the frames its files hold: never one at or after a frame that is
+// not there, whichever file that frame went to.
+#include "playback/export/FramesInFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 // Three files: the first holds its one picture (time 5); the second holds its pictures up to a
 // mark, or is unreadable; the third holds all of its.
-TEST(PicturesInFiles, NamesNoTimeAtOrAfterAPictureTheFilesLack) {
+TEST(FramesInFiles, NamesNoTimeAtOrAfterAFrameTheFilesLack) {
     struct TTook {
         TDateTime Time;
         std::int64_t Mark;
@@ -32,7 +32,7 @@ TEST(PicturesInFiles, NamesNoTimeAtOrAfterAPictureTheFilesLack) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TPicturesInFiles pictures;
+        TFramesInFiles pictures;
         pictures.StartFile();
         pictures.Took(5, 1);
         pictures.Reached(1);

@@ -1,0 +1,406 @@
+// The main window with its real camera panes over two cameras recorded with a gap, as a person
+// meets them: "Cam1" at 10 pictures a second with its sound beside them, "Cam2" at 5, both from
+// 14:00:00 to 14:00:10 and from 14:05:00 to 14:05:05, every picture carrying its own number. The
+// test clicks and drags the timeline, presses the playback buttons and types periods into the Time
+// panel; after each, the date-time display, the timeline and every pane agree: each pane shows its
+// picture for the time shown, or the "Sem vídeo" band where its camera has none. The timers run on
+// a fake clock moved one millisecond at a time; the disk, the decoders and the compositions run on
+// their own threads, waited for.
+#include "player/window/MediaPlayerWindow.h"
+
+#include "foundation/util/WholeSeconds.h"
+#include "platform/base/DateTimeFormat.h"
+#include "playback/control/PlaybackControlManager.h"
+#include "playback/control/PlaybackSynchronization.h"
+#include "playback/drivers/DriverTestRecordings.h"
+#include "player/camera/PlaybackCamera.h"
+#include "player/exportpanel/ModalTestSupport.h"
+#include "player/matrix/ScreenObjectsMatrix.h"
+#include "player/panels/MediaPlayerToolPanelTime.h"
+#include "player/panels/MediaPlayerToolPanels.h"
+#include "player/toolbox/MediaPlayerToolBox.h"
+#include "player/window/MediaPlayerPlaybackCamera.h"
+#include "player/window/MediaPlayerWindowTestSupport.h"
+#include "ui/controls/FadeButton.h"
+#include "ui/controls/KestDateTimePicker.h"
+#include "ui/controls/KestTimeEdit.h"
+#include "ui/controls/ShadowLabel.h"
+#include "ui/timeline/TimelinePanel.h"
+#include "ui/timeline/TimelineToolPanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const TDateTime GapFirstStart = EncodeDateTime(2026, 3, 2, 14, 0, 0, 0);
+const TDateTime GapSecondStart = EncodeDateTime(2026, 3, 2, 14, 5, 0, 0);
+constexpr int kGapFirstSeconds = 10;
+constexpr int kGapSecondSeconds = 5;
+
+// Milliseconds from 14:00:00.
+std::int64_t GapMs(TDateTime Time) {
+    return std::llround((Time - GapFirstStart) * 86400000.0);
+}
+
+// The times of PerSecond frames a second over both recordings.
+std::vector<TDateTime> GapTimes(int PerSecond) {
+    std::vector<TDateTime> times;
+    for (const auto& [start, seconds] :
+         {std::pair{GapFirstStart, kGapFirstSeconds}, std::pair{GapSecondStart, kGapSecondSeconds}})
+        for (int i = 0; i < seconds * PerSecond; ++i)
+            times.push_back(IncMilliSecond(start, std::int64_t(i) * 1000 / PerSecond));
+    return times;
+}
+
+// The number of the picture a camera recording PerSecond pictures a second shows at Time: its last
+// one at or before it; -1 in the gap, where it has none.
+int GapPictureAt(TDateTime Time, int PerSecond) {
+    const std::vector<TDateTime> times = GapTimes(PerSecond);
+    const std::int64_t ms = GapMs(Time);
+    for (int i = int(times.size()) - 1; i >= 0; --i) {
+        if (GapMs(times[std::size_t(i)]) > ms)
+            continue;
+        return ms - GapMs(times[std::size_t(i)]) < 1000 / PerSecond ? i : -1;
+    }
+    return -1;
+}
+
+// The number a pane's composed picture shows (DrawFrameNumber's bars across its middle row); -1
+// before the first composition.
+int ComposedNumber(TPlaybackCamera& Pane) {
+    Pane.BloquearBitmap();
+    const TFastDIB& bitmap = Pane.Bitmap;
+    const int width = bitmap.Width();
+    const int height = std::abs(bitmap.Height());
+    int number = -1;
+    if (width > 0 && height > 0 && bitmap.Bpp() == 24) {
+        number = 0;
+        for (int bit = 0; bit < FrameNumberBits; ++bit) {
+            const std::uint8_t* pixel =
+                bitmap.Line(height / 2) + 3 * ((2 * bit + 1) * width / (2 * FrameNumberBits));
+            number = (number << 1) | ((pixel[0] + pixel[1] + pixel[2]) / 3 > 127 ? 1 : 0);
+        }
+    }
+    Pane.DesbloquearBitmap();
+    return number;
+}
+
+// A press, a move and a release of the left button on the timeline's time axis, from its centre
+// line to Dx pixels aside (none: a click): the axis follows the pointer.
+void DragTimeline(TTimelinePanel& Timeline, int Dx) {
+    const QPoint from(Timeline.CentreX(), Timeline.DataRect().Top + 10);
+    const auto send = [&](QEvent::Type Type, QPoint At, Qt::MouseButtons Held) {
+        QMouseEvent event(Type, QPointF(At), QPointF(Timeline.mapToGlobal(At)),
+                          Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Timeline, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    if (Dx != 0)
+        send(QEvent::MouseMove, from + QPoint(Dx, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from + QPoint(Dx, 0), Qt::NoButton);
+}
+
+// A click on a character of an edit's text (on the line edit itself, where the pointer lands on a
+// date picker too), then the keys typed, as a person types them into the focused field.
+void ClickAndType(QWidget& Field, int Character, const QString& Typed) {
+    QLineEdit* text = qobject_cast<QLineEdit*>(&Field);
+    if (!text)
+        text = Field.findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    text->setCursorPosition(Character);
+    const QPoint at = text->inputMethodQuery(Qt::ImCursorRectangle).toRect().center() + QPoint(2, 0);
+    QTest::mouseClick(text, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(Field.hasFocus());
+    QTest::keyClicks(&Field, Typed);
+}
+
+class MediaPlayerWindowGap : public TRecordedCamerasWindowTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        const std::vector<TDateTime> fast = GapTimes(10);
+        const std::vector<TDateTime> slow = GapTimes(5);
+        const std::vector<TDateTime> sound = GapTimes(50);
+        const std::vector<TTestFrame> pictures = NumberedFrames(128, 32, int(fast.size()), 10);
+        ASSERT_EQ(pictures.size(), fast.size()) << "no H.264 encoder";
+        const std::vector<TTestFrame> jpegs = NumberedFrames(128, 32, int(slow.size()), 0);
+        ASSERT_EQ(jpegs.size(), slow.size()) << "no JPEG encoder";
+        // 20 ms blocks of 8 kHz G.711 (A-law) sound.
+        QFile alaw(QStringLiteral(KESTROVA_FIXTURES_DIR "/audio/g711_alaw.raw"));
+        ASSERT_TRUE(alaw.open(QIODevice::ReadOnly));
+        const QByteArray samples = alaw.readAll();
+        ASSERT_GE(samples.size(), 160);
+        std::vector<TTestFrame> blocks;
+        for (std::size_t i = 0; i < sound.size(); ++i)
+            blocks.push_back({samples.mid(qsizetype(i * 160) % (samples.size() - 159), 160), 100});
+        objects_ = ExportedCameras(2, QStringLiteral("Camera %1"), folder_.path());
+        const QString cam1 = objects_.Cameras[0].Path;
+        ASSERT_TRUE(WriteFramesAt(cam1, mkVideo, pictures, fast));
+        ASSERT_TRUE(WriteFramesAt(cam1, mkAudio, blocks, sound));
+        ASSERT_TRUE(WriteFramesAt(objects_.Cameras[1].Path, mkVideo, jpegs, slow));
+        StartWindowTimers();
+        TMediaPlayerOptions options;
+        // 0.6 s a pixel: a drag of 5 pixels moves the time by 3 s, one of 100 pixels by a minute.
+        options.TimelineZoom = zt1Minute;
+        window_ = new TF_MediaPlayer(options, objects_, &TMediaPlayerPlaybackCamera::Create, clock_);
+        window_->show();
+        Run(1);
+        ASSERT_EQ(window_->Matrix().GetObjectCount(), 2);
+        ASSERT_TRUE(RunUntil([this] {
+            return Pane(0).FrameInfo().FrameNum >= 0 && Pane(1).FrameInfo().FrameNum >= 0;
+        })) << "the first pictures";
+        // The timeline's scale has come to the zoom asked for (it changes in steps).
+        ASSERT_TRUE(RunUntil([this] { return Timeline().Zoom().Span() == 60; }));
+    }
+
+    TPlaybackCamera& Pane(int Index) const {
+        return *dynamic_cast<TPlaybackCamera*>(window_->Matrix().Objects(Index));
+    }
+    TTimelinePanel& Timeline() const { return *window_->TimelinePanel().ptlTimeline; }
+    TF_MediaPlayerToolPanelTime& TimePanel() const { return window_->ToolPanels().Time().GetPanel(); }
+
+    // Work of the disk and decoding threads is outstanding for some pipeline.
+    bool Busy() const {
+        if (!window_)
+            return false;
+        for (int i = 0; i < window_->Matrix().GetObjectCount(); ++i)
+            for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata})
+                if (PipelineWorking(Pane(i).Layer(kind)))
+                    return true;
+        return false;
+    }
+
+    void Run(int Ms) override {
+        RunWhileWorking(Ms, [this] { return Busy(); });
+    }
+
+    // Runs until Condition holds (the panes compose on their own pool), at most a generous time.
+    bool RunUntil(const std::function<bool()>& Condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!Condition() && std::chrono::steady_clock::now() < deadline) {
+            Run(1);
+            std::this_thread::sleep_for(1ms);
+        }
+        return Condition();
+    }
+
+    // What disagrees with the time the window shows; empty when the date-time display, the
+    // timeline and both panes agree.
+    std::string Disagreement() const {
+        const TDateTime now = window_->GetCurrentTime();
+        std::string found;
+        if (!window_->lblDateTime->Text().contains(TimeToStr(now)))
+            found += " the display says " + window_->lblDateTime->Text().toStdString() + ";";
+        if (WholeSecond(Timeline().CurrentTime()) != WholeSecond(now))
+            found += " the timeline is at " + TimeToStr(Timeline().CurrentTime()).toStdString() + ";";
+        for (int i = 0; i < 2; ++i) {
+            TPlaybackCamera& pane = Pane(i);
+            const int expected = GapPictureAt(now, i == 0 ? 10 : 5);
+            const std::string name = " Cam" + std::to_string(i + 1);
+            if (expected < 0) {
+                if (!pane.NoVideo())
+                    found += name + " shows no band;";
+                continue;
+            }
+            const int composed = ComposedNumber(pane);
+            if (composed != expected || pane.FrameInfo().FrameNum != expected || pane.NoVideo())
+                found += name + " shows picture " + std::to_string(composed) + " (frame " +
+                         std::to_string(pane.FrameInfo().FrameNum) + (pane.NoVideo() ? ", band" : "") +
+                         "), not " + std::to_string(expected) + ";";
+        }
+        return found.empty() ? found : "at " + DateTimeToStr(now).toStdString() + ":" + found;
+    }
+
+    bool AwaitAgreement() {
+        return RunUntil([this] { return Disagreement().empty(); });
+    }
+
+    struct TDrag {
+        const char* Name;
+        int Dx;
+        // Where the clock lands, in milliseconds from 14:00:00.
+        std::int64_t LandsMs;
+    };
+    // Each drag in turn, paused: the window agrees with itself on the time it lands on.
+    void ExpectDragsLand(std::initializer_list<TDrag> Drags) {
+        for (const TDrag& drag : Drags) {
+            SCOPED_TRACE(drag.Name);
+            DragTimeline(Timeline(), drag.Dx);
+            EXPECT_TRUE(AwaitAgreement()) << Disagreement();
+            EXPECT_EQ(GapMs(window_->GetCurrentTime()), drag.LandsMs);
+            EXPECT_EQ(window_->ControlManager().State(), stPaused);
+        }
+    }
+
+    void Press(TFadeButton* Button) {
+        ASSERT_TRUE(Button->isEnabled());
+        QTest::mouseClick(Button, Qt::LeftButton);
+    }
+
+    // Stops, and opens the Time panel with its custom period.
+    void OpenTimePanel() {
+        // The Time panel shows the span of the recordings as the scans find them: they end first.
+        ASSERT_TRUE(RunUntil(
+            [this] { return !Pane(0).HasState(psTimelineData) && !Pane(1).HasState(psTimelineData); }));
+        Press(window_->btnStop);
+        Run(50);
+        ASSERT_EQ(window_->ControlManager().State(), stStopped);
+        window_->ToolBox().SelectButton(mtTime);
+        Run(450);
+        TF_MediaPlayerToolPanelTime& panel = TimePanel();
+        ASSERT_TRUE(panel.isVisible());
+        ASSERT_TRUE(panel.isEnabled());
+        // The recordings' span, shown as a custom period of that day with its times.
+        ASSERT_EQ(panel.cbTimePeriod->currentIndex(), TimePeriodPresetCustom);
+        ASSERT_TRUE(panel.chkUseTime->isChecked());
+    }
+
+    // Types a period of the recordings' day into the Time panel as a person does: a click into
+    // the day of the initial date, the date's digits, and a click at the start of each time.
+    void TypePeriod(const QString& From, const QString& To) {
+        TF_MediaPlayerToolPanelTime& panel = TimePanel();
+        // Another day first, so that the typed date has something to change.
+        panel.deInitialDate->setDate(QDate(2026, 1, 15));
+        ASSERT_NO_FATAL_FAILURE(ClickAndType(*panel.deInitialDate, 0, QStringLiteral("02032026")));
+        ASSERT_EQ(panel.deInitialDate->date(), QDate(2026, 3, 2));
+        ASSERT_EQ(panel.deFinalDate->date(), QDate(2026, 3, 2));
+        ASSERT_NO_FATAL_FAILURE(ClickAndType(*panel.tpInitialTime, 0, QString(From).remove(u':')));
+        ASSERT_NO_FATAL_FAILURE(ClickAndType(*panel.tpFinalTime, 0, QString(To).remove(u':')));
+        ASSERT_EQ(panel.tpInitialTime->text(), From);
+        ASSERT_EQ(panel.tpFinalTime->text(), To);
+    }
+};
+
+} // namespace
+
+// Paused: three clicks on the timeline keep the time (they seek to the second shown), and drags
+// later within the recording, into the gap, back into the gap and below the recordings' start each
+// land the clock, the timeline and both panes on the same moment: the frame found, the last one
+// before the gap, the first one after it. Play then goes on from the time shown.
+TEST_F(MediaPlayerWindowGap, ClicksAndDragsWhilePausedLandClockTimelineAndPanesOnOneMoment) {
+    Run(2000);
+    Press(window_->btnPause);
+    ASSERT_TRUE(AwaitAgreement()) << Disagreement();
+    const std::int64_t paused = WholeSecond(window_->GetCurrentTime());
+    for (int click = 1; click <= 3; ++click) {
+        SCOPED_TRACE(click);
+        DragTimeline(Timeline(), 0);
+        EXPECT_TRUE(AwaitAgreement()) << Disagreement();
+        EXPECT_EQ(WholeSecond(window_->GetCurrentTime()), paused);
+    }
+    ASSERT_EQ(GapMs(window_->GetCurrentTime()) % 1000, 0);
+
+    ExpectDragsLand({
+        {"3 s later", -5, 1000 * (paused - WholeSecond(GapFirstStart)) + 3000},
+        {"into the gap", -100, 300000},
+        {"back into the gap", 100, 9900},
+        {"below the start", 50, 0},
+    });
+
+    Press(window_->btnPlayForward);
+    Run(1000);
+    Press(window_->btnPause);
+    EXPECT_TRUE(AwaitAgreement()) << Disagreement();
+    EXPECT_GE(GapMs(window_->GetCurrentTime()), 500);
+    EXPECT_LE(GapMs(window_->GetCurrentTime()), 1500);
+}
+
+// Once play has reached the end of the recordings (the buttons say paused), a drag back into the
+// gap and one into the first recording each move the clock, the timeline and both panes there,
+// without the band; play then starts from that time.
+TEST_F(MediaPlayerWindowGap, AfterPlayReachedTheEndDragsMoveClockAndPanesTogether) {
+    Press(window_->btnPause);
+    ASSERT_TRUE(AwaitAgreement()) << Disagreement();
+    // 303 s later: into the second recording, two seconds before its end.
+    const std::int64_t paused = WholeSecond(window_->GetCurrentTime()) - WholeSecond(GapFirstStart);
+    DragTimeline(Timeline(), -505);
+    ASSERT_TRUE(AwaitAgreement()) << Disagreement();
+    ASSERT_EQ(GapMs(window_->GetCurrentTime()), 1000 * paused + 303000);
+    Press(window_->btnPlayForward);
+    ASSERT_TRUE(RunUntil([this] { return window_->ControlManager().State() == stPaused; }));
+    EXPECT_TRUE(AwaitAgreement()) << Disagreement();
+    EXPECT_EQ(GapMs(window_->GetCurrentTime()), 304900);
+    EXPECT_TRUE(window_->btnPlayForward->isEnabled());
+    EXPECT_FALSE(window_->btnPause->isEnabled());
+
+    ExpectDragsLand({
+        {"into the gap", 100, 9900},
+        {"into the recording", 10, 3000},
+    });
+    Press(window_->btnPlayForward);
+    Run(500);
+    EXPECT_GT(GapMs(window_->GetCurrentTime()), 3000);
+    EXPECT_LT(GapMs(window_->GetCurrentTime()), 4000);
+}
+
+// A period typed into the Time panel that lies wholly inside the gap plays nothing: the panes say
+// there is no video for it, playing ends at once, and the clock and the timeline stand at the
+// period's start.
+TEST_F(MediaPlayerWindowGap, APeriodInsideTheGapSaysSoAndEnds) {
+    ASSERT_NO_FATAL_FAILURE(OpenTimePanel());
+    ASSERT_NO_FATAL_FAILURE(TypePeriod(QStringLiteral("14:01:00"), QStringLiteral("14:02:00")));
+    Press(window_->btnPlayForward);
+    const TPlaybackTimePeriod opened = window_->ControlManager().GetSessionPeriod();
+    EXPECT_EQ(opened.InitialDate, EncodeDate(2026, 3, 2));
+    EXPECT_EQ(GapMs(opened.InitialDate + opened.InitialTime), 60000);
+    EXPECT_EQ(GapMs(opened.FinalDate + opened.FinalTime), 120000);
+    ASSERT_TRUE(RunUntil([this] { return window_->ControlManager().State() == stPaused; }));
+    EXPECT_EQ(GapMs(window_->GetCurrentTime()), 60000);
+    EXPECT_TRUE(AwaitAgreement()) << Disagreement();
+    EXPECT_TRUE(window_->btnPlayForward->isEnabled());
+    EXPECT_FALSE(window_->btnPause->isEnabled());
+    // Playing again ends at once too.
+    Press(window_->btnPlayForward);
+    Run(100);
+    EXPECT_EQ(window_->ControlManager().State(), stPaused);
+    EXPECT_TRUE(Disagreement().empty()) << Disagreement();
+}
+
+// A period whose end comes before its start is refused, from the play button and from the Time
+// panel's "Próximo" alike, with the error the other period choices give; nothing is opened and the
+// window stays stopped.
+TEST_F(MediaPlayerWindowGap, APeriodEndingBeforeItStartsIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(OpenTimePanel());
+    const TPlaybackTimePeriod before = window_->ControlManager().GetSessionPeriod();
+    ASSERT_NO_FATAL_FAILURE(TypePeriod(QStringLiteral("14:05:00"), QStringLiteral("14:00:00")));
+    for (const auto& [name, button] : {std::pair<const char*, QWidget*>{"play", window_->btnPlayForward},
+                                       std::pair<const char*, QWidget*>{"Próximo", TimePanel().btnNext}}) {
+        SCOPED_TRACE(name);
+        QStringList texts;
+        std::vector<QMessageBox::Icon> icons;
+        TModalAnswerer answerer([&](QWidget* Modal) {
+            auto* box = qobject_cast<QMessageBox*>(Modal);
+            ASSERT_NE(box, nullptr);
+            texts << box->text();
+            icons.push_back(box->icon());
+            box->accept();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(texts, QStringList{QStringLiteral(
+                             "O horário final não pode ser igual ou menor que o horário inicial")});
+        EXPECT_EQ(icons, std::vector<QMessageBox::Icon>{QMessageBox::Critical});
+        EXPECT_EQ(window_->ControlManager().State(), stStopped);
+        EXPECT_EQ(window_->ControlManager().GetSessionPeriod().InitialTime, before.InitialTime);
+        EXPECT_EQ(window_->ActiveToolPanel(), mtTime);
+    }
+}
