@@ -23,6 +23,10 @@ std::int64_t DivideToEven(std::int64_t Numerator, std::int64_t Denominator) {
     return quotient;
 }
 
+// How far, in milliseconds, a stream on the grid may run ahead of its frames' times or lag behind
+// them before a frame is left out or the stream skips to the frame's place.
+constexpr std::int64_t MaxDrift = 100;
+
 // Whole milliseconds from `from` to `to`, rounded halves to even; negative when `to` is earlier.
 std::int64_t MillisecondsFrom(TDateTime from, TDateTime to) {
     return std::int64_t(std::nearbyint((to - from) * double(MSecsPerDay)));
@@ -236,25 +240,23 @@ bool TPlaybackExportingEngineAVI::PlaceFrame(TDateTime Timestamp, bool Video) {
         lastFrameTime_ = Timestamp;
     }
     const std::int64_t elapsed = MillisecondsFrom(timeBase_, Timestamp);
-    if (Video) {
-        const std::int64_t rate = compressor_->VideoOptions().FrameRate;
-        const std::int64_t target = DivideToEven(elapsed * rate, 1000);
-        const std::int64_t next = compressor_->VideoFrameNumber();
-        // Its grid position is taken: the picture is not part of the file's grid.
-        if (target < next)
-            return LeaveOut();
-        if ((target - next) * 1000 / rate >= 100)
-            compressor_->IncVideoFrameNumber(std::int32_t(target - next));
-    } else {
-        const std::int64_t rate = compressor_->AudioFormat().SamplesPerSecond;
-        const std::int64_t target = DivideToEven(elapsed * rate, 1000);
-        const std::int64_t position = compressor_->AudioPosition();
-        if (target < position)
-            return LeaveOut();
+    const std::int64_t rate =
+        Video ? compressor_->VideoOptions().FrameRate : compressor_->AudioFormat().SamplesPerSecond;
+    const std::int64_t target = DivideToEven(elapsed * rate, 1000);
+    const std::int64_t next = Video ? compressor_->VideoFrameNumber() : compressor_->AudioPosition();
+    // Recorded times jitter: a frame a little behind the next free place takes that place, so the
+    // stream runs ahead of its own time by less than MaxDrift, as it may lag behind it by as much.
+    // Only a camera faster than the grid brings its stream MaxDrift ahead: that frame has no place.
+    if ((next - target) * 1000 / rate >= MaxDrift)
+        return LeaveOut();
+    if ((target - next) * 1000 / rate >= MaxDrift) {
+        // A lag as long closes up: pictures skip to their place (the places between show the
+        // picture before), sound is preceded by silence.
         std::int32_t silence = 0;
-        if ((target - position) * 1000 / rate >= 100 &&
-            !Written(compressor_->IncAudioSamples(std::int32_t(target - position)),
-                     compressor_->AudioBytesWritten(), silence))
+        if (Video)
+            compressor_->IncVideoFrameNumber(std::int32_t(target - next));
+        else if (!Written(compressor_->IncAudioSamples(std::int32_t(target - next)),
+                          compressor_->AudioBytesWritten(), silence))
             return false;
     }
     lastFrameTime_ = Timestamp;

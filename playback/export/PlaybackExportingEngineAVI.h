@@ -6,11 +6,13 @@
 //
 // With the time synchroniser on (the default) pictures and sound are placed on a fixed grid by
 // their timestamps, 30 pictures a second: a frame lands on the position nearest its time from the
-// file's first frame; a frame behind the grid is dropped; a lag of 100 ms or more skips the grid
-// forward (the skipped positions are empty frames, shown as the picture before) or fills sound
-// with silence; a recording gap of more than a whole second is taken out: the first frame after
-// it lands on the first place after the pictures and the sound before it, so no frame is lost to
-// the gap and both kinds go on in step. With the synchroniser
+// file's first frame, or on the next free one when that lies less than 100 ms from it either way
+// (recorded times jitter); a lag of 100 ms or more skips the grid forward (the skipped positions
+// are empty frames, shown as the picture before) or fills sound with silence; a frame whose
+// stream already runs 100 ms or more ahead of it is left out (a camera faster than the grid: an
+// AVI holds at most 30 of its pictures a second); a recording gap of more than a whole second is
+// taken out: the first frame after it lands on the first place after the pictures and the sound
+// before it, so no frame is lost to the gap and both kinds go on in step. With the synchroniser
 // off pictures follow one another at the configured rate (1 to 60) and no sound is written.
 //
 // A file ends when 2000 MiB have been written into it (the next frame opens the next file), and
@@ -22,9 +24,10 @@
 //     engine lock. The compressor choice is read when each file's video stream is made; without
 //     a confirmed choice the preset stands.
 //  2. `ExportMediaFrame` answers true for a frame written. Frames that do not decode answer
-//     false silently; frames the grid drops, sound when it is not asked for or the synchroniser
-//     is off, and metadata are left out. Files that cannot be made, streams the compressor
-//     refuses and failed writes raise event 5 and answer false; the next frame tries again.
+//     false silently (not written); frames the grid has no place for, sound when it is not asked
+//     for or the synchroniser is off, and metadata are left out. Files that cannot be made,
+//     streams the compressor refuses and failed writes raise event 5 and answer false; the next
+//     frame tries again.
 //  3. A frame from before the period (`ExportLeadingFrame`) is only decoded, so that the period's
 //     first picture decodes: it takes no place on the grid and opens no file (answer false, no
 //     event); the grid starts at the period's first frame.
@@ -78,7 +81,8 @@ private:
     bool InitializeAudio(const TPCMAudioInfo& Format);
     bool PrepareVideo(const TVideoFrame& Frame);
     bool PrepareAudio(const TAudioFrame& Frame);
-    // Places a frame on the grid (see the file comment); false when it is dropped.
+    // Places a frame on the grid (see the file comment); false when it is left out or the silence
+    // before it could not be written.
     bool PlaceFrame(TDateTime Timestamp, bool Video);
     // Milliseconds from the time base to the first place after every picture and sound the file
     // holds.

@@ -72,11 +72,16 @@ TEST_F(PlaybackExportingEngineAVITest, PlacesPicturesOnTheFrameGridByTheirTimes)
          {true, true, true, true},
          {0, 1, 2, 3},
          {0, 1, 2, 3}},
-        {"a frame behind the grid is dropped",
+        {"a frame a little behind its place takes the next one",
          {0, 40, 80, 100, 110},
-         {true, true, true, true, false},
+         {true, true, true, true, true},
+         {0, 1, 2, 3, 4},
+         {0, 1, 2, 3, 4}},
+        {"a frame the grid already runs 100 ms ahead of is left out",
+         {0, 5, 10, 15, 20},
+         {true, true, true, false, true},
          {0, 1, 2, 3},
-         {0, 1, 2, 3}},
+         {0, 1, 2, 4}},
         // The picture after the gap takes the place after the one before it, and is not lost.
         {"a 5 s gap disappears",
          {0, 40, 80, 5080, 5120},
@@ -139,6 +144,88 @@ TEST_F(PlaybackExportingEngineAVITest, SoundIsPlacedByItsTimeWithSilenceForLater
     EXPECT_EQ(audio.SampleRate, 8000);
     EXPECT_EQ(audio.Samples, a + b + QByteArray(2400 * 4, 0) + c);
     EXPECT_EQ(ReadVideo(File(1)).Numbers.size(), 15u);
+}
+
+// Recorded times jitter by a few milliseconds: every picture and every block of sound still has its
+// place, each within 100 ms of its own time, and the sound plays whole with no silence between
+// blocks. Only a camera faster than the grid of 30 a second loses pictures, on purpose: the file
+// holds a picture on every place, about 30 a second.
+TEST_F(PlaybackExportingEngineAVITest, JitteredTimesLoseNothingAndAFasterCameraKeepsThirtyASecond) {
+    const std::vector<std::int64_t> jitter = {0, -1, 2, -3, 4, -5, 5, -2, 1, -4, 3};
+    const auto every = [&jitter](int count, double interval, bool jittered) {
+        std::vector<std::int64_t> times;
+        for (int i = 0; i < count; ++i)
+            times.push_back(std::int64_t(std::lround(i * interval)) +
+                            (jittered && i > 0 ? jitter[i % 11] : 0));
+        return times;
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<std::int64_t> Pictures;
+        // 20 ms blocks of 16-bit stereo at 8000 Hz (160 sample frames).
+        std::vector<std::int64_t> Blocks;
+        // The pictures the file holds: all of them, or at least Least of them.
+        std::size_t Least;
+    };
+    const TCase cases[] = {
+        {"sound blocks 1 to 5 ms early or late", every(20, 100, false), every(100, 20, true), 20},
+        // Stamped in whole milliseconds, a picture of a camera of 30 a second often comes a little
+        // before its place on the grid.
+        {"30 pictures a second stamped every 33 ms, a few ms early or late", every(90, 33, true), {}, 90},
+        {"a steady camera of 25 a second", every(100, 40, false), every(200, 20, false), 100},
+        {"a camera of 60 a second", every(120, 1000.0 / 60, false), every(100, 20, true), 60},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TEngineTestFrame> frames = PicturesAt(*stream_, c.Pictures);
+        ASSERT_EQ(frames.size(), c.Pictures.size());
+        QByteArray sound;
+        for (std::size_t i = 0; i < c.Blocks.size(); ++i) {
+            const QByteArray block(640, char('a' + i % 26));
+            frames.push_back(PCMBlock(c.Blocks[i], block));
+            sound += block;
+        }
+        std::stable_sort(
+            frames.begin(), frames.end(),
+            [](const TEngineTestFrame& a, const TEngineTestFrame& b) { return a.Timestamp < b.Timestamp; });
+        std::size_t taken = 0;
+        {
+            TEngineUnderTest<TPlaybackExportingEngineAVI> avi(config_, Camera());
+            for (const TEngineTestFrame& frame : frames) {
+                std::int32_t bytes = 0;
+                const TExportFrameResult result = avi.Engine->Export(frame.MediaFrame(), nullptr, bytes);
+                EXPECT_NE(int(result), int(frNotWritten));
+                if (frame.Kind == mkAudio)
+                    EXPECT_EQ(int(result), int(frTaken)) << "every block of sound has its place";
+                else if (result == frTaken)
+                    ++taken;
+            }
+            EXPECT_EQ(avi.Engine->Finish(), 0);
+            EXPECT_TRUE(avi.Events.empty());
+        }
+        const TReadBackVideo video = ReadVideo(File(1));
+        ASSERT_EQ(video.Numbers.size(), taken);
+        ASSERT_EQ(video.Positions.size(), taken);
+        EXPECT_GE(taken, c.Least);
+        EXPECT_TRUE(std::is_sorted(video.Numbers.begin(), video.Numbers.end()));
+        if (c.Least == c.Pictures.size()) {
+            EXPECT_EQ(taken, c.Pictures.size());
+        } else {
+            // A place for each of them, none empty: 30 a second and at most the 100 ms ahead.
+            EXPECT_LE(taken, c.Least + 3);
+            std::vector<std::int64_t> places(taken);
+            std::iota(places.begin(), places.end(), 0);
+            EXPECT_EQ(video.Positions, places);
+        }
+        for (std::size_t i = 0; i < taken; ++i) {
+            const std::int64_t recorded = c.Pictures[std::size_t(video.Numbers[i])];
+            EXPECT_LT(std::abs(video.Positions[i] * 1000 / 30 - recorded), 100)
+                << "picture " << video.Numbers[i] << " at place " << video.Positions[i];
+        }
+        const QByteArray held = ReadAudio(File(1)).Samples;
+        EXPECT_EQ(held.size(), sound.size());
+        EXPECT_TRUE(held == sound) << "every block one after the other, without silence";
+    }
 }
 
 // A recording that stops for five minutes: the gap is taken out, and the first picture and the
