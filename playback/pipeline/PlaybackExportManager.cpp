@@ -279,11 +279,11 @@ void TPlaybackExportManager::StopExporting(bool GracefullyEnded) {
     for (const auto& [layer, code] : unfinished)
         ReportEngineFailure(layer, code);
     GracefullyEnded = GracefullyEnded && unfinished.empty();
-    // Pictures lost on the way are told with their number, now that it is final, however the
-    // export ended.
+    // Pictures and sound lost on the way are told with their number, now that it is final,
+    // however the export ended.
     for (const TPlaybackExportSynchronizationRecord& record : Records) {
-        if (record.ExportLayer->PicturesNotWritten() > 0)
-            ReportLayerError(record.ExportLayer, ExportErrorPicturesNotWritten);
+        if (record.ExportLayer->FramesNotWritten() > 0)
+            ReportLayerError(record.ExportLayer, ExportErrorFramesNotWritten);
     }
     // The end is known before the events of a graceful end, which act on it.
     DecideEnd(GracefullyEnded);

@@ -65,14 +65,15 @@
 //     hold none inside the period) and no error was reported; stopped when the person stopped it
 //     gracefully without an error and it is not complete; failed otherwise (an error reported, an
 //     engine or watermark failure, also one met as the stop came, a reading that could not open,
-//     an export that ended by itself without holding all it read, the window closing). Pictures of
-//     the period an engine could not write are reported once the export stops, one error for
-//     each camera that lost any (ExportErrorPicturesNotWritten), so an export that lost a picture
-//     is never complete. A stop first drops the frames read and not yet written for every camera,
-//     then completes the files. GetHeldUntil gives the time through which every camera holds
-//     every picture its recordings have (a gap or an early end of one camera shortens nothing):
-//     the period's end for a complete export, 0 when nothing of the period is held. The counts
-//     are then what the files hold (ExportedFrameCount). A graceful stop still completes the files written
+//     an export that ended by itself without holding all it read, the window closing). Pictures
+//     and blocks of sound of the period an engine could not write are reported once the export
+//     stops, one error for each layer that lost any (ExportErrorFramesNotWritten: a camera's
+//     pictures, or its sound), so an export that lost a picture or a sound is never complete. A
+//     stop first drops the frames read and not yet written for every camera, then completes the
+//     files. GetHeldUntil gives the time through which every camera holds every picture its
+//     recordings have (a gap or an early end of one camera shortens nothing): the period's end
+//     for a complete export, 0 when nothing of the period is held. The counts are then what the
+//     files hold (ExportedFrameCount). A graceful stop still completes the files written
 //     (bookmarks, OnExportMediaEnd, OnExportEnded) whatever the end; the end is already decided
 //     when those events fire.
 // 11. Every wait for a camera ends. A camera the export waits for (its recordings opening, a
@@ -150,9 +151,9 @@ inline constexpr std::uint8_t ExportErrorWatermark = 1;
 inline constexpr std::uint8_t ExportErrorReadingFrame = 2;
 inline constexpr std::uint8_t ExportErrorDecryption = 3;
 inline constexpr std::uint8_t ExportErrorDatabase = 4;
-// Pictures of the camera's period its engine could not write (TPlaybackExportingLayer::
-// PicturesNotWritten): they are damaged or incomplete in the recordings.
-inline constexpr std::uint8_t ExportErrorPicturesNotWritten = 10;
+// Frames of the layer's period (pictures, or blocks of sound) its engine could not write
+// (TPlaybackExportingLayer::FramesNotWritten): they are damaged or incomplete in the recordings.
+inline constexpr std::uint8_t ExportErrorFramesNotWritten = 10;
 
 // How an export ended (TPlaybackExportManager contract 10).
 enum TPlaybackExportEnd : std::uint8_t { eeNone = 0, eeComplete = 1, eeStopped = 2, eeFailed = 3 };

@@ -6,6 +6,7 @@
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "platform/registry/ScopedSettingsStores.h"
 #include "playback/export/AVICompressorChoice.h"
+#include "playback/export/ExportEngineTestSupport.h"
 #include "playback/export/ExportReadBackTestSupport.h"
 #include "playback/export/ExportTestSupport.h"
 #include "playback/pipeline/ExportWriteGateTestSupport.h"
@@ -26,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <numeric>
 
 namespace {
 
@@ -1367,8 +1369,8 @@ TEST_F(PlaybackExportManagerTest, TheCountIsWhatTheFilesHoldAlsoAfterAFailedWrit
 
 // An engine that answers for each frame as the test scripts it by the frame's number (its bytes
 // say "<camera>#<n>|"), and whose files hold what it took, of each kind, only once they are
-// complete: Lost pictures it cannot write, LeftOut those it leaves out on purpose, SoundLeftOut
-// leaves out every sound frame; it takes the others.
+// complete: Lost pictures and SoundLost sound frames it cannot write, LeftOut pictures it leaves
+// out on purpose, SoundLeftOut leaves out every sound frame; it takes the others.
 class TScriptedEngine : public TPlaybackExportingEngine {
 public:
     using TPlaybackExportingEngine::TPlaybackExportingEngine;
@@ -1378,6 +1380,9 @@ public:
             Bytes.mid(Bytes.indexOf('#') + 1, Bytes.indexOf('|') - Bytes.indexOf('#') - 1).toInt();
         if (Frame.MediaKind == mkAudio && SoundLeftOut)
             return LeaveOut();
+        if (Frame.MediaKind == mkAudio &&
+            std::find(SoundLost.begin(), SoundLost.end(), Number) != SoundLost.end())
+            return false;
         if (Frame.MediaKind == mkVideo && std::find(Lost.begin(), Lost.end(), Number) != Lost.end())
             return false;
         if (Frame.MediaKind == mkVideo && std::find(LeftOut.begin(), LeftOut.end(), Number) != LeftOut.end())
@@ -1397,6 +1402,7 @@ public:
     }
     static inline std::vector<int> Lost;
     static inline std::vector<int> LeftOut;
+    static inline std::vector<int> SoundLost;
     static inline bool SoundLeftOut = false;
 
 private:
@@ -1406,10 +1412,10 @@ private:
 
 // Only the pictures an engine took count as exported, and the end says what became of the rest:
 // pictures left out on purpose and sound the format leaves out take nothing away from a complete
-// export; pictures that could not be written are told with their number, once the export
-// stopped, and the export is no success. Sound that goes on after the last picture is complete
-// once the files hold it.
-TEST_F(PlaybackExportManagerTest, PicturesNotWrittenAreToldWithTheirNumberAndLeftOutOnesAreNoLoss) {
+// export; pictures and blocks of sound that could not be written are told with their number, each
+// kind for its own layer, once the export stopped, and the export is no success. Sound that goes
+// on after the last picture is complete once the files hold it.
+TEST_F(PlaybackExportManagerTest, FramesNotWrittenAreToldWithTheirNumberAndLeftOutOnesAreNoLoss) {
     auto Previous = TPlaybackExportingEngineFactory::RegisterEngine(
         efMP4, [](const TPlaybackExportConfigData& C, const QString& D, std::int32_t N) {
             return std::make_unique<TScriptedEngine>(C, D, N);
@@ -1419,22 +1425,27 @@ TEST_F(PlaybackExportManagerTest, PicturesNotWrittenAreToldWithTheirNumberAndLef
         std::vector<int> Lost;
         std::vector<int> LeftOut;
         bool SoundLeftOut;
+        std::vector<int> SoundLost;
         std::int64_t Count;
         TPlaybackExportEnd End;
     };
     const TCase Cases[] = {
-        {"every picture and the sound after them", {}, {}, false, 20, eeComplete},
-        {"pictures and sound left out", {}, {3, 4, 19}, true, 17, eeComplete},
-        {"three pictures lost, the last one among them", {5, 6, 19}, {3}, false, 16, eeFailed},
+        {"every picture and the sound after them", {}, {}, false, {}, 20, eeComplete},
+        {"pictures and sound left out", {}, {3, 4, 19}, true, {}, 17, eeComplete},
+        {"three pictures lost, the last one among them", {5, 6, 19}, {3}, false, {}, 16, eeFailed},
+        {"two blocks of sound lost, the last one after the pictures", {}, {}, false, {7, 24}, 20, eeFailed},
+        {"a picture and the first block of sound lost", {5}, {}, false, {0}, 19, eeFailed},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
         Manager.ClearExportingLayers();
         Cameras.clear();
         Errors.clear();
+        Ended.clear();
         TScriptedEngine::Lost = C.Lost;
         TScriptedEngine::LeftOut = C.LeftOut;
         TScriptedEngine::SoundLeftOut = C.SoundLeftOut;
+        TScriptedEngine::SoundLost = C.SoundLost;
         // Twenty pictures to 10:30:01.900, and sound to 10:30:02.400.
         auto& Video =
             AddCamera("", "C", mkVideo, TestFrames("C", At(30, 0), 20, 100, 5), QString("c") + C.Name);
@@ -1448,17 +1459,67 @@ TEST_F(PlaybackExportManagerTest, PicturesNotWrittenAreToldWithTheirNumberAndLef
         EXPECT_EQ(Manager.TotalFrameCount(), 20);
         EXPECT_EQ(Manager.ExportedFrameCount(), C.Count);
         EXPECT_EQ(Manager.GetExportEnd(), C.End);
-        EXPECT_EQ(Video.Layer->PicturesNotWritten(), std::int64_t(C.Lost.size()));
-        if (C.Lost.empty()) {
-            EXPECT_TRUE(Errors.empty());
-            EXPECT_FALSE(Ended.isEmpty());
-        } else {
-            ASSERT_EQ(Errors.size(), 1u);
-            EXPECT_EQ(Errors[0], std::make_pair(static_cast<TPlaybackExportingLayer*>(Video.Layer.get()),
-                                                ExportErrorPicturesNotWritten));
-        }
+        EXPECT_EQ(Video.Layer->FramesNotWritten(), std::int64_t(C.Lost.size()));
+        EXPECT_EQ(Audio.Layer->FramesNotWritten(), std::int64_t(C.SoundLost.size()));
+        std::vector<std::pair<TPlaybackExportingLayer*, std::uint8_t>> Told;
+        if (!C.Lost.empty())
+            Told.emplace_back(Video.Layer.get(), ExportErrorFramesNotWritten);
+        if (!C.SoundLost.empty())
+            Told.emplace_back(Audio.Layer.get(), ExportErrorFramesNotWritten);
+        EXPECT_EQ(Errors, Told);
+        EXPECT_FALSE(Ended.isEmpty()) << "the files of an export that read its period are completed";
     }
+    TScriptedEngine::SoundLost.clear();
     TPlaybackExportingEngineFactory::RegisterEngine(efMP4, Previous);
+}
+
+// An AVI writes the sound as it decodes it: blocks of sound that cannot be decoded are lost, not
+// left out. The export holds every picture and every other block, in order, and fails naming the
+// camera's sound with the number of blocks it lost.
+TEST_F(PlaybackExportManagerTest, SoundAnAVICannotDecodeIsToldWithTheNumberOfItsBlocks) {
+    RebindCodecLibraries();
+    const QTemporaryDir Work;
+    const std::vector<TElementaryFrame> Stream = NumberedElementaryStream(Work, 64, 48, 20, 10);
+    ASSERT_EQ(Stream.size(), 20u);
+    // Ten pictures a second and 20 ms blocks of sound from 10:30:00 to 10:30:02.
+    std::vector<TExportTestFrame> Pictures;
+    for (int i = 0; i < 20; ++i)
+        Pictures.push_back({IncMilliSecond(At(30, 0), 100 * i), Stream[std::size_t(i)].FrameType,
+                            Stream[std::size_t(i)].Data});
+    const std::vector<int> Damaged = {7, 20, 21, 22, 23, 24};
+    std::vector<TExportTestFrame> Blocks;
+    QByteArray Decodable;
+    for (int i = 0; i < 100; ++i) {
+        const TEngineTestFrame Block = PCMBlock(20 * i, QByteArray(640, char('a' + i % 26)));
+        const bool damaged = std::find(Damaged.begin(), Damaged.end(), i) != Damaged.end();
+        if (!damaged)
+            Decodable += QByteArray(640, char('a' + i % 26));
+        Blocks.push_back({IncMilliSecond(At(30, 0), 20 * i), Block.Code,
+                          damaged ? QByteArray(Block.Data.size(), 'x') : Block.Data});
+    }
+    auto& Video = AddCamera("", "C", mkVideo, Pictures, "c");
+    auto& Audio = AddCamera("", "C", mkAudio, Blocks, "c");
+    Audio.Layer->MasterLayer = Video.Layer.get();
+    Attach();
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Config.MediaFormat = efAvi;
+    Export(Config);
+    EXPECT_EQ(Errors, (std::vector<std::pair<TPlaybackExportingLayer*, std::uint8_t>>{
+                          {Audio.Layer.get(), ExportErrorFramesNotWritten}}));
+    EXPECT_EQ(Audio.Layer->FramesNotWritten(), std::int64_t(Damaged.size()));
+    EXPECT_EQ(Video.Layer->FramesNotWritten(), 0);
+    EXPECT_EQ(Manager.GetExportEnd(), eeFailed);
+    EXPECT_EQ(Manager.ExportedFrameCount(), 20);
+    const QString File = CameraDir(Video) + QStringLiteral("/Video_1.avi");
+    std::vector<int> Numbers(20);
+    std::iota(Numbers.begin(), Numbers.end(), 0);
+    EXPECT_EQ(ReadVideo(File).Numbers, Numbers);
+    // The silence that keeps the sound after the longer loss at its time aside, the blocks that
+    // decode one after the other.
+    QByteArray Sound = ReadAudio(File).Samples;
+    Sound.erase(std::remove(Sound.begin(), Sound.end(), '\0'), Sound.end());
+    EXPECT_TRUE(Sound == Decodable) << Sound.size() << " bytes of sound, " << Decodable.size()
+                                    << " decodable";
 }
 
 // A JPEG export with a rate limit names as its total the pictures the limit keeps of each camera's

@@ -164,7 +164,7 @@ void TPlaybackExportingLayer::PrepareExport(const TPlaybackExportConfigData& Con
         lastWrittenTime_.store(0);
         lastWrittenNext_.store(-1);
         framesInFiles_.store(0);
-        picturesNotWritten_.store(0);
+        framesNotWritten_.store(0);
         countFrom_.store(0);
         countTo_.store(-1);
         unconfirmed_.clear();
@@ -501,8 +501,10 @@ void TPlaybackExportingLayer::Account(const TTakenFrame& Frame) {
                          Frame.FrameNum <= countTo_.load();
     if (counted && Frame.Result == frTaken)
         framesInFiles_.fetch_add(1);
-    if (counted && Frame.Result == frNotWritten && Frame.Kind == mkVideo)
-        picturesNotWritten_.fetch_add(1);
+    // A picture or a block of sound of the period that could not be written is lost; analytics
+    // metadata is written only where its failure stops the export.
+    if (counted && Frame.Result == frNotWritten && Frame.Kind != mkMetadata)
+        framesNotWritten_.fetch_add(1);
     lastWrittenFrame_.store(std::max(lastWrittenFrame_.load(), Frame.FrameNum));
     lastWrittenTime_.store(Frame.Timestamp);
     lastWrittenNext_.store(Frame.NextTimestamp);

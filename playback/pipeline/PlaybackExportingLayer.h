@@ -69,8 +69,8 @@
 //     So after a write failure the counts are what the files hold, not what was handed to the
 //     engine. A frame the engine left out on purpose (TPlaybackExportingEngine contract 5: sound
 //     an AVI does not carry, a picture a JPEG rate limit does not keep) is accounted for in its
-//     turn without counting, so that it keeps nothing from being complete; a picture of the
-//     period the engine could not write is counted as lost (PicturesNotWritten).
+//     turn without counting, so that it keeps nothing from being complete; a picture or a block
+//     of sound of the period the engine could not write is counted as lost (FramesNotWritten).
 #pragma once
 
 #include "foundation/threads/SharedHandle.h"
@@ -194,13 +194,13 @@ public:
     // export accounted for (-1, 0 and -1 before one): held by the files, left out on purpose, or
     // lost, also when its master's engine wrote it (contract 9); once EndExport has returned,
     // what the files hold, ahead of the frames reported back. FramesInFiles: how many frames of
-    // the period (CountFramesOf) the files hold; PicturesNotWritten: how many pictures of the
-    // period the engine could not write. Any thread.
+    // the period (CountFramesOf) the files hold; FramesNotWritten: how many of its pictures or
+    // blocks of sound of the period the engine could not write. Any thread.
     std::int64_t LastWrittenFrame() const { return lastWrittenFrame_.load(); }
     TDateTime LastWrittenTime() const { return lastWrittenTime_.load(); }
     TDateTime LastWrittenNext() const { return lastWrittenNext_.load(); }
     std::int64_t FramesInFiles() const { return framesInFiles_.load(); }
-    std::int64_t PicturesNotWritten() const { return picturesNotWritten_.load(); }
+    std::int64_t FramesNotWritten() const { return framesNotWritten_.load(); }
     // Frames queued for the export job (any thread).
     int QueuedFrameCount();
 
@@ -335,7 +335,7 @@ private:
     std::atomic<TDateTime> lastWrittenTime_{0};
     std::atomic<TDateTime> lastWrittenNext_{-1};
     std::atomic<std::int64_t> framesInFiles_{0};
-    std::atomic<std::int64_t> picturesNotWritten_{0};
+    std::atomic<std::int64_t> framesNotWritten_{0};
     std::atomic<std::int64_t> countFrom_{0};
     std::atomic<std::int64_t> countTo_{-1};
     // Main thread: the period of the reading to open, and whether the export waits for the

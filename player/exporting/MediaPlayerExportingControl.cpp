@@ -495,9 +495,12 @@ void TMediaPlayerExportingControl::HandleOnExportError(TPlaybackExportingLayer* 
     const bool writing = Code == ExportEventAVIFailure || Code == ExportEventNativeWriteFailure ||
                          Code == ExportEventMP4WriteFailure || Code == ExportEventJPEGWriteFailure;
     const QString folder = Layer != nullptr ? Layer->GetMediaDir(Layer->MediaNum()) : QString();
-    if (Code == ExportErrorPicturesNotWritten && Layer != nullptr) {
+    if (Code == ExportErrorFramesNotWritten && Layer != nullptr) {
+        // A layer's frames are of one kind: its camera's pictures, or its sound.
+        const bool sound = Layer->GetPlaybackSessionInfo().Data.MediaKind == mkAudio;
         message =
-            Format(GetLocalizedText(QStringLiteral("IDS_111041")), {camera, Layer->PicturesNotWritten()});
+            Format(GetLocalizedText(sound ? QStringLiteral("IDS_111042") : QStringLiteral("IDS_111041")),
+                   {camera, Layer->FramesNotWritten()});
     } else if (writing && !folder.isEmpty()) {
         // The folder the person chose holds the period folder.
         const QString chosen = QFileInfo(QDir::cleanPath(exportManager_->GetExportRoot())).path();

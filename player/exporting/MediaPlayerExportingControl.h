@@ -67,8 +67,8 @@
 //       error box gives the errors and where the folder is.
 //     When the window goes (StopExporting(false), a confirmed close) the folder is marked without
 //     that box.
-//     Every export error (codes 1 to 9, and 10 for pictures of a camera that could not be
-//     written, with their number) keeps the export from being complete, and each is shown once,
+//     Every export error (codes 1 to 9, and 10 for pictures or blocks of sound of a camera that
+//     could not be written, with their number) keeps the export from being complete, and each is shown once,
 //     in that one box at its end, whether it stopped the export or the export went on.
 //     Renaming never takes the name of a folder that exists: " 2", " 3", ... are added. The
 //     panels have left their exporting state (the button reads "Exportar") before the box opens.

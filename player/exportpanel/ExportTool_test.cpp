@@ -7,6 +7,7 @@
 #include "media/codecs/CodecLibrariesTestSupport.h"
 #include "media/codecs/NumberedPicturesTestSupport.h"
 #include "playback/drivers/PlaybackTimelineDataThread.h"
+#include "playback/export/ExportEngineTestSupport.h"
 #include "playback/export/ExportReadBackTestSupport.h"
 #include "playback/export/ExportTestSupport.h"
 #include "playback/export/WriteFailureTestSupport.h"
@@ -1066,6 +1067,56 @@ TEST_F(ExportToolDamagedTest, PicturesThatCannotBeWrittenAreToldAndNotCounted) {
         EXPECT_EQ(panel.Progress().StatusLabel()->text(),
                   QStringLiteral("125 Frames exportadas. Total: 150. Exportação interrompida"));
     }
+}
+
+namespace {
+
+// Cam1 recorded with sound in 20 ms blocks of linear PCM beside its pictures, ten of the blocks
+// overwritten in its recordings (their certificate valid): they cannot be decoded.
+class ExportToolDamagedSoundTest : public ExportToolEndToEndTest {
+protected:
+    static constexpr int kBlocks = 150;
+    static bool Damaged(int Block) { return Block >= 50 && Block < 60; }
+
+    void AddCameras() override {
+        std::vector<TExportTestFrame> sound;
+        for (int i = 0; i < kBlocks; ++i) {
+            const TEngineTestFrame block = PCMBlock(0, QByteArray(640, char('a' + i % 26)));
+            sound.push_back({IncMilliSecond(T0, 20 * i), block.Code,
+                             Damaged(i) ? QByteArray(block.Data.size(), 'x') : block.Data});
+        }
+        AddCamera(QStringLiteral("Cam1"), Recorded(), sound);
+    }
+};
+
+} // namespace
+
+// Sound an AVI cannot decode is not written, and an export that lost it is no success: the one box
+// names the camera and the ten blocks of sound it could not write and why, the folder is marked
+// incomplete, and the file holds every picture and every other block.
+TEST_F(ExportToolDamagedSoundTest, SoundThatCannotBeWrittenIsToldInTheEndBox) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    const QString period =
+        TPlaybackExportManager::PeriodFolderName(panel.GetInitialTime(), panel.GetFinalTime());
+    Export(panel, QStringLiteral("AVI"), {0}, AnswerOptions(false));
+    const QString marked = target_.path() + u'/' + period + QStringLiteral(" (exportação incompleta)");
+    EXPECT_TRUE(questions_.isEmpty());
+    EXPECT_EQ(
+        errors_.join(u'|').toStdString(),
+        QStringLiteral("Erro ao exportar a câmera Cam1: não foi possível gravar 10 dos blocos de som do "
+                       "período, que estão danificados ou incompletos na gravação\n\nA exportação não "
+                       "foi concluída. Os arquivos que ela já havia gravado estão incompletos e ficaram "
+                       "na pasta \"%1\".")
+            .arg(marked)
+            .toStdString());
+    EXPECT_EQ(panel.Progress().StatusLabel()->text(),
+              QStringLiteral("75 Frames exportadas. Total: 75. Exportação interrompida"));
+    const QString file = marked + QStringLiteral("/Media 1/S1_Cam1/Video_1.avi");
+    EXPECT_EQ(ReadVideo(file).Numbers.size(), std::size_t(kFrames));
+    // The silence in place of the lost blocks aside, every block that decodes.
+    QByteArray sound = ReadAudio(file).Samples;
+    sound.erase(std::remove(sound.begin(), sound.end(), '\0'), sound.end());
+    EXPECT_EQ(sound.size(), (kBlocks - 10) * 640);
 }
 
 // A JPEG export limited to two pictures a second and stopped midway counts the pictures its files
