@@ -553,22 +553,25 @@ void TPlaybackExportManager::LayerSwitchedPart(TPlaybackExportingLayer* Layer, s
 
 void TPlaybackExportManager::FrameExported(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode,
                                            const QByteArray& Data, const TPlaybackMetadata& Metadata,
-                                           bool Written) {
+                                           TExportFrameResult Result) {
     const int index = Records.IndexOf(Layer);
     if (!Exporting || index < 0)
         return;
     framesInFlight_ = std::max<std::int64_t>(0, framesInFlight_ - 1);
     bytesInFlight_ = std::max<std::int64_t>(0, bytesInFlight_ - Data.size());
     const std::int32_t errorClass = ClassifyPlaybackErrorCode(ErrorCode);
-    if (errorClass == 0 && Metadata.Watermark && Written) {
-        // Each frame of the period counts once, the first time it is written: the frames of a
-        // group of pictures that a new part repeats from its key frame count no more.
+    if (errorClass == 0 && Metadata.Watermark && Result != frNotWritten) {
+        // Each frame of the period counts once, the first time it is written or left out: the
+        // frames of a group of pictures that a new part repeats from its key frame count no more.
         TPlaybackExportSynchronizationRecord record = Records.GetItem(index);
         if (Metadata.FrameNum >= record.StartFrame.FrameNum && Metadata.FrameNum > record.LastCountedFrame &&
             Metadata.FrameNum <= record.EndFrame.FrameNum) {
             record.LastCountedFrame = Metadata.FrameNum;
             Records.SetItem(index, record);
-            if (record.Pictures) {
+            // The pictures a JPEG rate limit leaves out were never in the total (contract 8).
+            if (record.Pictures && Result == frLeftOut && !pictureCounts_.contains(Layer))
+                --TotalFrames;
+            if (record.Pictures && Result == frTaken) {
                 ++ExportedFrames;
                 if (OnExportProgress)
                     OnExportProgress(this);

@@ -57,7 +57,11 @@
 //     frames are written along with them, uncounted). The pictures to write are the video frames
 //     of the period; in a JPEG export with a rate limit, those the limit keeps of them, counted
 //     from the recordings' timestamps before the camera's first frame is read
-//     (TJPEGPicturesOfPeriod).
+//     (TJPEGPicturesOfPeriod). A picture of the period an engine leaves out on purpose otherwise
+//     (one an AVI's frame grid has no place for, a camera faster than it) is taken off the total
+//     as it is left out: where it depends on every frame before it, of both kinds, the total
+//     cannot know it beforehand. So the total never names a picture the export has left out, and
+//     once the export has read its whole period it is what the files hold and what was lost.
 //  9. Attached layers are not owned; each must stay alive while attached.
 // 10. How an export ended is decided once, when it stops (GetExportEnd), from what each camera's
 //     files hold once they are complete, never from what was asked or read: complete when every
@@ -216,9 +220,10 @@ public:
     // Last (First 0: none).
     void LayerSwitchedPart(TPlaybackExportingLayer* Layer, std::int32_t Part, TDateTime First,
                            TDateTime Last);
-    // Written: an engine stored the frame.
+    // Result: what became of the frame (an engine stored it, left it out on purpose, or it was not
+    // written).
     void FrameExported(TPlaybackExportingLayer* Layer, TPlaybackErrorCode ErrorCode, const QByteArray& Data,
-                       const TPlaybackMetadata& Metadata, bool Written);
+                       const TPlaybackMetadata& Metadata, TExportFrameResult Result);
     void EngineEvent(TPlaybackExportingLayer* Layer, std::uint8_t Code);
     // The session the layer's export reads closed, or its connection dropped (contract 11).
     void ExportSourceLost(TPlaybackExportingLayer* Layer);

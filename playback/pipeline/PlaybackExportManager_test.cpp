@@ -1412,9 +1412,10 @@ private:
 
 // Only the pictures an engine took count as exported, and the end says what became of the rest:
 // pictures left out on purpose and sound the format leaves out take nothing away from a complete
-// export; pictures and blocks of sound that could not be written are told with their number, each
-// kind for its own layer, once the export stopped, and the export is no success. Sound that goes
-// on after the last picture is complete once the files hold it.
+// export, and the total no longer names those pictures; pictures and blocks of sound that could
+// not be written are told with their number, each kind for its own layer, once the export
+// stopped, and the export is no success. Sound that goes on after the last picture is complete
+// once the files hold it.
 TEST_F(PlaybackExportManagerTest, FramesNotWrittenAreToldWithTheirNumberAndLeftOutOnesAreNoLoss) {
     auto Previous = TPlaybackExportingEngineFactory::RegisterEngine(
         efMP4, [](const TPlaybackExportConfigData& C, const QString& D, std::int32_t N) {
@@ -1427,14 +1428,22 @@ TEST_F(PlaybackExportManagerTest, FramesNotWrittenAreToldWithTheirNumberAndLeftO
         bool SoundLeftOut;
         std::vector<int> SoundLost;
         std::int64_t Count;
+        std::int64_t Total;
         TPlaybackExportEnd End;
     };
     const TCase Cases[] = {
-        {"every picture and the sound after them", {}, {}, false, {}, 20, eeComplete},
-        {"pictures and sound left out", {}, {3, 4, 19}, true, {}, 17, eeComplete},
-        {"three pictures lost, the last one among them", {5, 6, 19}, {3}, false, {}, 16, eeFailed},
-        {"two blocks of sound lost, the last one after the pictures", {}, {}, false, {7, 24}, 20, eeFailed},
-        {"a picture and the first block of sound lost", {5}, {}, false, {0}, 19, eeFailed},
+        {"every picture and the sound after them", {}, {}, false, {}, 20, 20, eeComplete},
+        {"pictures and sound left out", {}, {3, 4, 19}, true, {}, 17, 17, eeComplete},
+        {"three pictures lost, the last one among them", {5, 6, 19}, {3}, false, {}, 16, 19, eeFailed},
+        {"two blocks of sound lost, the last one after the pictures",
+         {},
+         {},
+         false,
+         {7, 24},
+         20,
+         20,
+         eeFailed},
+        {"a picture and the first block of sound lost", {5}, {}, false, {0}, 19, 20, eeFailed},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -1456,7 +1465,7 @@ TEST_F(PlaybackExportManagerTest, FramesNotWrittenAreToldWithTheirNumberAndLeftO
         TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
         Config.MediaFormat = efMP4;
         Export(Config);
-        EXPECT_EQ(Manager.TotalFrameCount(), 20);
+        EXPECT_EQ(Manager.TotalFrameCount(), C.Total);
         EXPECT_EQ(Manager.ExportedFrameCount(), C.Count);
         EXPECT_EQ(Manager.GetExportEnd(), C.End);
         EXPECT_EQ(Video.Layer->FramesNotWritten(), std::int64_t(C.Lost.size()));

@@ -709,19 +709,19 @@ void TPlaybackExportingLayer::ExportNext(TObject*) {
             SwitchPart(frame);
             continue;
         }
-        const bool written = WriteFrame(frame);
+        const TExportFrameResult written = WriteFrame(frame);
         TExportResult result{rkFrame, 0, std::move(frame.Item), serial_.load()};
-        result.Written = written;
+        result.Result = written;
         AddResult(std::move(result), rpWithPass);
     }
 }
 
-bool TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
+TExportFrameResult TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
     const TPlaybackExportData& Item = Frame.Item;
     // A frame that failed its watermark check is not written: the export would give it a valid
     // watermark of its own. The manager stops the export when it hears of it.
     if (Item.ErrorCode != peNone || !Item.Metadata.Watermark)
-        return false;
+        return frNotWritten;
     const TMediaFrame frame = MediaFrameOf(Item);
     // A forwarded frame is the forwarding layer's.
     TPlaybackExportingLayer* owner = Item.Layer ? Item.Layer : this;
@@ -749,7 +749,7 @@ bool TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
     // not write as lost. After the engine failed nothing more is accounted for.
     if (!engine_ || engineFailed_) {
         ConfirmFrames();
-        return false;
+        return frNotWritten;
     }
     if (std::find(writers_.begin(), writers_.end(), owner) == writers_.end()) {
         writers_.push_back(owner);
@@ -760,7 +760,7 @@ bool TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame) {
     owner->unconfirmed_.push_back({Item.Metadata.FrameNum, Item.Metadata.Timestamp,
                                    Item.Metadata.NextTimestamp, Item.MediaKind, result});
     ConfirmFrames();
-    return result == frTaken;
+    return result;
 }
 
 void TPlaybackExportingLayer::AddResult(TExportResult Result, TResultPost Post) {
@@ -809,7 +809,7 @@ bool TPlaybackExportingLayer::ResultsMessage(TObject*, TMessage&) {
         TPlaybackExportingLayer* layer = item.Layer ? item.Layer : this;
         if (layer->OnFrameExported)
             layer->OnFrameExported(layer, item.ErrorCode, item.Data, item.Metadata);
-        ExportManager->FrameExported(layer, item.ErrorCode, item.Data, item.Metadata, result.Written);
+        ExportManager->FrameExported(layer, item.ErrorCode, item.Data, item.Metadata, result.Result);
     }
     return true;
 }

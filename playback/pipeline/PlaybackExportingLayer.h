@@ -239,8 +239,9 @@ private:
         std::int32_t Part = 0;
         TDateTime First = 0;
         TDateTime Last = 0;
-        // rkFrame: an engine took the frame without failing.
-        bool Written = false;
+        // rkFrame: what became of the frame: taken by an engine that did not fail, left out on
+        // purpose, or not written.
+        TExportFrameResult Result = frNotWritten;
     };
 
     void ExportChannelFrameReceived(TPlaybackErrorCode ErrorCode, const QByteArray& Data,
@@ -269,8 +270,9 @@ private:
     // write each one made.
     void PrepareNext(TObject* Sender);
     // Export job, under engineLock_: writes one frame unless it carries an error or failed its
-    // watermark check; true when an engine took it without failing.
-    bool WriteFrame(const TQueuedFrame& Frame);
+    // watermark check; frTaken when an engine took it without failing, frLeftOut when it left the
+    // frame out on purpose.
+    TExportFrameResult WriteFrame(const TQueuedFrame& Frame);
     // When the message that carries the results goes: at once, or when the export job's pass ends.
     enum TResultPost { rpNow, rpWithPass };
     // Any thread: queues a result; rpNow posts the message that carries the results, once.

@@ -1119,6 +1119,41 @@ TEST_F(ExportToolDamagedSoundTest, SoundThatCannotBeWrittenIsToldInTheEndBox) {
     EXPECT_EQ(sound.size(), (kBlocks - 10) * 640);
 }
 
+namespace {
+
+// Cam1 recorded at 60 pictures a second: its 75 pictures within 1.25 s.
+class ExportToolFastCameraTest : public ExportToolEndToEndTest {
+protected:
+    void AddCameras() override {
+        std::vector<TExportTestFrame> frames = Recorded();
+        for (int i = 0; i < kFrames; ++i)
+            frames[std::size_t(i)].Timestamp = IncMilliSecond(T0, std::lround(i * 1000.0 / 60));
+        AddCamera(QStringLiteral("Cam1"), frames);
+    }
+};
+
+} // namespace
+
+// An AVI holds at most 30 pictures a second: a camera of 60 a second exported through the panel
+// ends complete with about half of its pictures in the file, the others left out on purpose, and
+// the progress counts the pictures the file holds against a total that names no picture left out.
+TEST_F(ExportToolFastCameraTest, AnAVIOfAFasterCameraHoldsThirtyPicturesASecondAndCountsThem) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    Export(panel, QStringLiteral("AVI"), {0}, AnswerOptions(false));
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+    EXPECT_EQ(questions_, QStringList{kSuccess});
+    EXPECT_EQ(panel.Progress().StatusLabel()->text(), QStringLiteral("Exportação concluída"));
+    const std::vector<int> numbers =
+        ReadVideo(PeriodRoot(panel) + QStringLiteral("S1_Cam1/Video_1.avi")).Numbers;
+    // 1.23 s on the grid of 30 a second, the stream at most 100 ms ahead of its pictures.
+    EXPECT_GE(numbers.size(), 38u);
+    EXPECT_LE(numbers.size(), 41u);
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+    const TPlaybackExportManager& manager = control_->ExportManager();
+    EXPECT_EQ(manager.ExportedFrameCount(), std::int64_t(numbers.size()));
+    EXPECT_EQ(manager.TotalFrameCount(), std::int64_t(numbers.size()));
+}
+
 // A JPEG export limited to two pictures a second and stopped midway counts the pictures its files
 // hold against the pictures the limit keeps of the period: each camera keeps six of its 75
 // frames, and had written the three before the stop.
