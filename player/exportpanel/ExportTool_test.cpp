@@ -343,6 +343,22 @@ protected:
             buttons_.append(panel_->btnExport->text());
     }
 
+    // The period folder of a failed export, marked incomplete.
+    QString MarkedPeriodFolder(const TF_MediaPlayerToolPanelExport& Panel) const {
+        return target_.path() + u'/' +
+               TPlaybackExportManager::PeriodFolderName(Panel.GetInitialTime(), Panel.GetFinalTime()) +
+               QStringLiteral(" (exportação incompleta)");
+    }
+
+    // The one end box of a failed export: its error, then where the marked folder stays.
+    static std::string FailedExportBox(const QString& Error, const QString& Marked) {
+        return (Error +
+                QStringLiteral("\n\nA exportação não foi concluída. Os arquivos que ela já havia gravado "
+                               "estão incompletos e ficaram na pasta \"%1\".")
+                    .arg(Marked))
+            .toStdString();
+    }
+
     QString PeriodRoot(const TF_MediaPlayerToolPanelExport& Panel) const {
         return target_.path() + u'/' +
                TPlaybackExportManager::PeriodFolderName(Panel.GetInitialTime(), Panel.GetFinalTime()) +
@@ -1017,8 +1033,6 @@ protected:
 // pictures the files hold. A native export keeps the recorded bytes as they are, all of them.
 TEST_F(ExportToolDamagedTest, PicturesThatCannotBeWrittenAreToldAndNotCounted) {
     TF_MediaPlayerToolPanelExport& panel = Open();
-    const QString period =
-        TPlaybackExportManager::PeriodFolderName(panel.GetInitialTime(), panel.GetFinalTime());
     struct TFormat {
         const char* Name;
         QString Format;
@@ -1046,16 +1060,14 @@ TEST_F(ExportToolDamagedTest, PicturesThatCannotBeWrittenAreToldAndNotCounted) {
                       std::size_t(kFrames));
             continue;
         }
-        const QString marked = target_.path() + u'/' + period + QStringLiteral(" (exportação incompleta)");
+        const QString marked = MarkedPeriodFolder(panel);
         EXPECT_TRUE(questions_.isEmpty());
         EXPECT_EQ(
             errors_.join(u'|').toStdString(),
-            QStringLiteral("Erro ao exportar a câmera Cam1: não foi possível gravar 25 das imagens do "
-                           "período, que estão danificadas ou incompletas na gravação\n\nA exportação "
-                           "não foi concluída. Os arquivos que ela já havia gravado estão incompletos e "
-                           "ficaram na pasta \"%1\".")
-                .arg(marked)
-                .toStdString());
+            FailedExportBox(QStringLiteral("Erro ao exportar a câmera Cam1: não foi possível gravar 25 das "
+                                           "imagens do período, que estão danificadas ou incompletas na "
+                                           "gravação"),
+                            marked));
         std::size_t held = 0;
         for (const QString& camera : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")}) {
             const QString folder = marked + QStringLiteral("/Media 1/") + camera;
@@ -1096,19 +1108,14 @@ protected:
 // incomplete, and the file holds every picture and every other block.
 TEST_F(ExportToolDamagedSoundTest, SoundThatCannotBeWrittenIsToldInTheEndBox) {
     TF_MediaPlayerToolPanelExport& panel = Open();
-    const QString period =
-        TPlaybackExportManager::PeriodFolderName(panel.GetInitialTime(), panel.GetFinalTime());
     Export(panel, QStringLiteral("AVI"), {0}, AnswerOptions(false));
-    const QString marked = target_.path() + u'/' + period + QStringLiteral(" (exportação incompleta)");
+    const QString marked = MarkedPeriodFolder(panel);
     EXPECT_TRUE(questions_.isEmpty());
-    EXPECT_EQ(
-        errors_.join(u'|').toStdString(),
-        QStringLiteral("Erro ao exportar a câmera Cam1: não foi possível gravar 10 dos blocos de som do "
-                       "período, que estão danificados ou incompletos na gravação\n\nA exportação não "
-                       "foi concluída. Os arquivos que ela já havia gravado estão incompletos e ficaram "
-                       "na pasta \"%1\".")
-            .arg(marked)
-            .toStdString());
+    EXPECT_EQ(errors_.join(u'|').toStdString(),
+              FailedExportBox(QStringLiteral("Erro ao exportar a câmera Cam1: não foi possível gravar 10 dos "
+                                             "blocos de som do período, que estão danificados ou incompletos "
+                                             "na gravação"),
+                              marked));
     EXPECT_EQ(panel.Progress().StatusLabel()->text(),
               QStringLiteral("75 Frames exportadas. Total: 75. Exportação interrompida"));
     const QString file = marked + QStringLiteral("/Media 1/S1_Cam1/Video_1.avi");
