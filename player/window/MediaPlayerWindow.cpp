@@ -340,6 +340,9 @@ TDateTime TF_MediaPlayer::GetCurrentTime() const {
 }
 
 void TF_MediaPlayer::ShowCurrentTime() {
+    // No picture has been shown yet (sound comes ahead of its pictures): there is no time to show.
+    if (GetCurrentTime() <= 0)
+        return;
     // The timeline stays where the person drags it.
     if (!timelinePanel_->Moving())
         timelinePanel_->SetCurrentTime(GetCurrentTime());

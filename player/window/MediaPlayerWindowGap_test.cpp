@@ -43,6 +43,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -173,6 +174,9 @@ protected:
         ASSERT_TRUE(RunUntil([this] { return Timeline().Zoom().Span() == 60; }));
     }
 
+    // Every text the date-time display showed from the window's start.
+    std::set<QString> shownDateTimes_;
+
     TPlaybackCamera& Pane(int Index) const {
         return *dynamic_cast<TPlaybackCamera*>(window_->Matrix().Objects(Index));
     }
@@ -192,6 +196,8 @@ protected:
 
     void Run(int Ms) override {
         RunWhileWorking(Ms, [this] { return Busy(); });
+        if (window_)
+            shownDateTimes_.insert(window_->lblDateTime->Text());
     }
 
     // Runs until Condition holds (the panes compose on their own pool), at most a generous time.
@@ -292,6 +298,18 @@ protected:
 };
 
 } // namespace
+
+// The sound of the first camera comes ahead of its pictures: while the window opens the display
+// shows no time until a picture is shown, never a time before the recordings (the sound's, or the
+// zero of a clock that has no time yet).
+TEST_F(MediaPlayerWindowGap, TheDisplayShowsNoTimeBeforeTheFirstPicture) {
+    for (const QString& shown : shownDateTimes_) {
+        if (!shown.isEmpty()) {
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("02/03/2026 14:0"))) << shown.toStdString();
+        }
+    }
+    EXPECT_TRUE(shownDateTimes_.count(QStringLiteral("02/03/2026 14:00:00 1x")) == 1);
+}
 
 // Paused: three clicks on the timeline keep the time (they seek to the second shown), and drags
 // later within the recording, into the gap, back into the gap and below the recordings' start each
