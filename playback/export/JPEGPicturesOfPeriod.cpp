@@ -2,14 +2,8 @@
 
 #include "playback/export/PlaybackExportingEngineJPEG.h"
 
-#include <algorithm>
-
 TJPEGPicturesOfPeriod::TJPEGPicturesOfPeriod(const TPlaybackExportJPEGOptionsFrameRateLimit& Limit)
-    : interval_(FrameRateUnitMilliseconds(Limit.FrameRateMetric) / std::max(Limit.FrameRate, 1)) {
-    limiter_.SetActive(Limit.LimitFrameRate);
-    limiter_.SetFrameRate(Limit.FrameRate);
-    limiter_.SetFrameRateMetric(Limit.FrameRateMetric);
-}
+    : interval_(TPlaybackExportingEngineJPEG::ApplyFrameRateLimit(Limit, limiter_)) {}
 
 bool TJPEGPicturesOfPeriod::KeepsEvery() const {
     return !limiter_.Active() || (limiter_.FrameRate() == 30 && limiter_.FrameRateMetric() == frmSecond);

@@ -1,24 +1,28 @@
 #include "playback/export/PlaybackExportingEngineJPEG.h"
 
+#include "media/camera/MediaProfiles.h"
 #include "playback/export/ExportOverlays.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <algorithm>
 
 TPlaybackExportingEngineJPEG::TPlaybackExportingEngineJPEG(const TPlaybackExportConfigData& AConfig,
                                                            const QString& AMediaDir, std::int32_t AMediaNum)
     : TPlaybackExportingEngine(AConfig, AMediaDir, AMediaNum),
       limiter_(std::make_unique<TLimitadorTaxaQuadros>()) {
     PrepareMediaDir(ExportedMediaPatterns(efJPEG));
-    const TPlaybackExportJPEGOptionsFrameRateLimit& limit = Config().JPEGOptions.FrameRateLimit;
-    limiter_->SetActive(limit.LimitFrameRate);
-    limiter_->SetFrameRate(limit.FrameRate);
-    limiter_->SetFrameRateMetric(limit.FrameRateMetric);
+    interval_ = ApplyFrameRateLimit(Config().JPEGOptions.FrameRateLimit, *limiter_);
     limiter_->Inicializar();
-    interval_ = FrameRateUnitMilliseconds(limit.FrameRateMetric) / std::max(limit.FrameRate, 1);
     CreateTranscoder();
+}
+
+std::int64_t
+TPlaybackExportingEngineJPEG::ApplyFrameRateLimit(const TPlaybackExportJPEGOptionsFrameRateLimit& Limit,
+                                                  TLimitadorTaxaQuadros& Limiter) {
+    Limiter.SetActive(Limit.LimitFrameRate);
+    Limiter.SetFrameRate(Limit.FrameRate);
+    Limiter.SetFrameRateMetric(Limit.FrameRateMetric);
+    return GetFrameRateInterval(Limit.FrameRate, Limit.FrameRateMetric);
 }
 
 TPlaybackExportingEngineJPEG::~TPlaybackExportingEngineJPEG() = default;

@@ -37,6 +37,12 @@ public:
     // Pictures this many milliseconds apart or more are not decoded in between.
     static constexpr std::int64_t DecodeBetweenLimit = 10000;
 
+    // Sets Limiter to the export's rate limit and gives the milliseconds between its pictures, so
+    // that the engine and the count of a period's pictures ahead (JPEGPicturesOfPeriod.h) judge
+    // every frame alike.
+    static std::int64_t ApplyFrameRateLimit(const TPlaybackExportJPEGOptionsFrameRateLimit& Limit,
+                                            TLimitadorTaxaQuadros& Limiter);
+
     TPlaybackExportingEngineJPEG(const TPlaybackExportConfigData& AConfig, const QString& AMediaDir,
                                  std::int32_t AMediaNum);
     ~TPlaybackExportingEngineJPEG() override;
