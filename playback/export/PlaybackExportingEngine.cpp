@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <utility>
 
 namespace {
 
@@ -99,12 +98,11 @@ TExportFrameResult TPlaybackExportingEngine::Export(const TMediaFrame& MediaFram
                              : ExportMediaFrame(MediaFrame, ExportedBytes);
     if (taken)
         return frTaken;
-    return std::exchange(leftOut_, false) ? frLeftOut : frNotWritten;
+    return leftOut_ ? frLeftOut : frNotWritten;
 }
 
 TExportFrameResult TPlaybackExportingEngine::ExportLeading(const TMediaFrame& MediaFrame,
                                                            std::int32_t& ExportedBytes) {
-    leftOut_ = false;
     return ExportLeadingFrame(MediaFrame, ExportedBytes) ? frTaken : frLeftOut;
 }
 
