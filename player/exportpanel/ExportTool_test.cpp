@@ -394,10 +394,7 @@ TEST_F(ExportToolEndToEndTest, MP4ExportsHoldEveryPictureOfTheOfferedPeriod) {
     TF_MediaPlayerToolPanelExport& panel = Open();
     for (const bool transcode : {false, true}) {
         SCOPED_TRACE(transcode ? "Transcodificar" : "as recorded");
-        errors_.clear();
-        questions_.clear();
-        QDir(target_.path()).removeRecursively();
-        QDir().mkpath(target_.path());
+        Afresh();
         Export(panel, QStringLiteral("MP4"), transcode ? QList<int>{} : QList<int>{0, 1},
                [&](QWidget* Modal) {
                    if (auto* options = ExpectDialog<TF_MediaPlayerExportMP4Options>(Modal)) {
@@ -627,10 +624,7 @@ TEST_F(ExportToolEndToEndTest, AfterAShorterPeriodWasPlayedEveryFormatHoldsTheWh
     bool first = true;
     for (const auto& [format, numbersIn] : formats) {
         SCOPED_TRACE(format.toStdString());
-        errors_.clear();
-        questions_.clear();
-        QDir(target_.path()).removeRecursively();
-        QDir().mkpath(target_.path());
+        Afresh();
         Export(panel, format, first ? QList<int>{1} : QList<int>{}, &AcceptOptions);
         first = false;
         EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
@@ -678,10 +672,7 @@ TEST_F(ExportToolEndToEndTest, APeriodFromBetweenKeyFramesIntoAGapHoldsOnlyItsOw
     bool first = true;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Format.toStdString() + (c.Transcode ? " Transcodificar" : ""));
-        errors_.clear();
-        questions_.clear();
-        QDir(target_.path()).removeRecursively();
-        QDir().mkpath(target_.path());
+        Afresh();
         Export(panel, c.Format, first ? QList<int>{1} : QList<int>{}, [&](QWidget* Modal) {
             if (auto* mp4 = dynamic_cast<TF_MediaPlayerExportMP4Options*>(Modal))
                 mp4->chkTranscoding->setChecked(c.Transcode);
@@ -720,10 +711,7 @@ TEST_F(ExportToolEndToEndTest, AStoppedExportSaysWhatItHoldsInEveryFormat) {
     bool first = true;
     for (const auto& [format, numbersIn] : FormatReaders(*stream_)) {
         SCOPED_TRACE(format.toStdString());
-        errors_.clear();
-        questions_.clear();
-        QDir(target_.path()).removeRecursively();
-        QDir().mkpath(target_.path());
+        Afresh();
         ExportStoppedMidway(panel, format, formats.at(format), first ? QList<int>{0, 1} : QList<int>{});
         first = false;
         EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
