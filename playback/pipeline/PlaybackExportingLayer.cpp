@@ -323,8 +323,7 @@ void TPlaybackExportingLayer::StopReading() {
 }
 
 void TPlaybackExportingLayer::StopWriting() {
-    CancelExportRequests();
-    waitingForSession_ = false;
+    StopReading();
     std::lock_guard queue(queueLock_);
     exportQueue_.clear();
 }

@@ -284,6 +284,21 @@ protected:
         EXPECT_TRUE(Until([this] { return !control_->IsExporting(); }));
     }
 
+    // Exports as Export does, accepting the format's options, and runs AtStart as the export
+    // starts, before any picture is written.
+    void ExportStartedWith(TF_MediaPlayerToolPanelExport& Panel, const QString& Format,
+                           const QList<int>& Lines, const std::function<void()>& AtStart) {
+        TPlaybackExportManager& manager = control_->ExportManager();
+        const auto started = manager.OnExportStarted;
+        manager.OnExportStarted = [&](TPlaybackExportManager* Sender,
+                                      const TPlaybackExportConfigData& Config) {
+            started(Sender, Config);
+            AtStart();
+        };
+        Export(Panel, Format, Lines, &AcceptOptions);
+        manager.OnExportStarted = started;
+    }
+
     // Before the next export of a test: no box seen yet, an empty target folder.
     void Afresh() {
         errors_.clear();
@@ -394,10 +409,7 @@ TEST_F(ExportToolEndToEndTest, MP4ExportsHoldEveryPictureOfTheOfferedPeriod) {
     TF_MediaPlayerToolPanelExport& panel = Open();
     for (const bool transcode : {false, true}) {
         SCOPED_TRACE(transcode ? "Transcodificar" : "as recorded");
-        errors_.clear();
-        questions_.clear();
-        QDir(target_.path()).removeRecursively();
-        QDir().mkpath(target_.path());
+        Afresh();
         Export(panel, QStringLiteral("MP4"), transcode ? QList<int>{} : QList<int>{0, 1},
                [&](QWidget* Modal) {
                    if (auto* options = ExpectDialog<TF_MediaPlayerExportMP4Options>(Modal)) {
@@ -627,10 +639,7 @@ TEST_F(ExportToolEndToEndTest, AfterAShorterPeriodWasPlayedEveryFormatHoldsTheWh
     bool first = true;
     for (const auto& [format, numbersIn] : formats) {
         SCOPED_TRACE(format.toStdString());
-        errors_.clear();
-        questions_.clear();
-        QDir(target_.path()).removeRecursively();
-        QDir().mkpath(target_.path());
+        Afresh();
         Export(panel, format, first ? QList<int>{1} : QList<int>{}, &AcceptOptions);
         first = false;
         EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
@@ -678,10 +687,7 @@ TEST_F(ExportToolEndToEndTest, APeriodFromBetweenKeyFramesIntoAGapHoldsOnlyItsOw
     bool first = true;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Format.toStdString() + (c.Transcode ? " Transcodificar" : ""));
-        errors_.clear();
-        questions_.clear();
-        QDir(target_.path()).removeRecursively();
-        QDir().mkpath(target_.path());
+        Afresh();
         Export(panel, c.Format, first ? QList<int>{1} : QList<int>{}, [&](QWidget* Modal) {
             if (auto* mp4 = dynamic_cast<TF_MediaPlayerExportMP4Options*>(Modal))
                 mp4->chkTranscoding->setChecked(c.Transcode);
@@ -720,10 +726,7 @@ TEST_F(ExportToolEndToEndTest, AStoppedExportSaysWhatItHoldsInEveryFormat) {
     bool first = true;
     for (const auto& [format, numbersIn] : FormatReaders(*stream_)) {
         SCOPED_TRACE(format.toStdString());
-        errors_.clear();
-        questions_.clear();
-        QDir(target_.path()).removeRecursively();
-        QDir().mkpath(target_.path());
+        Afresh();
         ExportStoppedMidway(panel, format, formats.at(format), first ? QList<int>{0, 1} : QList<int>{});
         first = false;
         EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
@@ -782,15 +785,10 @@ TEST_F(ExportToolEndToEndTest, AnExportWaitsForACameraWhoseRecordingsAreStillOpe
     for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata})
         second->Layer(kind).Disconnect();
     ASSERT_TRUE(Until([&] { return !second->Layer(mkVideo).IsConnected(); }));
-    TPlaybackExportManager& manager = control_->ExportManager();
-    const auto started = manager.OnExportStarted;
-    manager.OnExportStarted = [&](TPlaybackExportManager* Sender, const TPlaybackExportConfigData& Config) {
-        started(Sender, Config);
+    ExportStartedWith(panel, QStringLiteral("Nativo"), {0, 1}, [&] {
         for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata})
             second->Layer(kind).Connect();
-    };
-    Export(panel, QStringLiteral("Nativo"), {0, 1}, &AcceptOptions);
-    manager.OnExportStarted = started;
+    });
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
     EXPECT_EQ(questions_, QStringList{kSuccess});
     EXPECT_EQ(panel.Progress().StatusLabel()->text(), QStringLiteral("Exportação concluída"));
@@ -893,14 +891,8 @@ TEST_F(ExportToolEndToEndTest, AnExportThatRunsOutOfRoomLeavesAFolderMarkedIncom
 // where it is, no question offers it, and the line says that the export was interrupted.
 TEST_F(ExportToolEndToEndTest, AnExportStoppedBeforeItsFirstPictureIsMarkedIncomplete) {
     TF_MediaPlayerToolPanelExport& panel = Open();
-    TPlaybackExportManager& manager = control_->ExportManager();
-    const auto started = manager.OnExportStarted;
-    manager.OnExportStarted = [&](TPlaybackExportManager* Sender, const TPlaybackExportConfigData& Config) {
-        started(Sender, Config);
-        QTest::mouseClick(panel.btnExport, Qt::LeftButton);
-    };
-    Export(panel, QStringLiteral("Nativo"), {0, 1}, &AcceptOptions);
-    manager.OnExportStarted = started;
+    ExportStartedWith(panel, QStringLiteral("Nativo"), {0, 1},
+                      [&] { QTest::mouseClick(panel.btnExport, Qt::LeftButton); });
     const QString marked = QDir::cleanPath(PeriodRoot(panel) + QStringLiteral("..")) +
                            QStringLiteral(" (exportação incompleta)");
     EXPECT_TRUE(QFileInfo(marked).isDir());
@@ -1281,14 +1273,8 @@ TEST_F(ExportToolEndToEndTest, RenamingAStoppedOrFailedExportNeverTakesAnEarlier
                               .arg(target_.filePath(held + QStringLiteral(" 2")))});
 
     // Stopped as it starts, before any picture is written: it fails.
-    TPlaybackExportManager& manager = control_->ExportManager();
-    const auto started = manager.OnExportStarted;
-    manager.OnExportStarted = [&](TPlaybackExportManager* Sender, const TPlaybackExportConfigData& Config) {
-        started(Sender, Config);
-        QTest::mouseClick(panel.btnExport, Qt::LeftButton);
-    };
-    Export(panel, QStringLiteral("MP4"), {}, &AcceptOptions);
-    manager.OnExportStarted = started;
+    ExportStartedWith(panel, QStringLiteral("MP4"), {},
+                      [&] { QTest::mouseClick(panel.btnExport, Qt::LeftButton); });
     EXPECT_EQ(errors_.join(u'|').toStdString(),
               QStringLiteral("A exportação não foi concluída. Os arquivos que ela já havia gravado estão "
                              "incompletos e ficaram na pasta \"%1\".")
