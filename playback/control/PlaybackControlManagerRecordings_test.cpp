@@ -20,22 +20,12 @@
 
 namespace {
 
-const TDateTime kFirstSpan = EncodeDateTime(2026, 3, 2, 14, 0, 0, 0);
-
-// Milliseconds into the first span; those of the second span count from 300000 (14:05:00).
-TDateTime SpanAt(std::int64_t Ms) {
-    return IncMilliSecond(kFirstSpan, Ms);
-}
-std::int64_t SpanMs(TDateTime Time) {
-    return std::llround((Time - kFirstSpan) * 86400000.0);
-}
-
 class PlaybackControlRecordings : public testing::Test {
 protected:
     struct TLayer {
         TLockableFastDIB Bitmap;
         std::unique_ptr<TPlaybackSynchronizationLayer> Pipeline;
-        // The recorded time of the frame shown last (ms of SpanAt); -1 before the first.
+        // The recorded time of the frame shown last (ms of GapSpanAt); -1 before the first.
         std::int64_t Shown = -1;
     };
 
@@ -74,7 +64,7 @@ protected:
         }
         manager_->Connect();
         ASSERT_TRUE(SettleUntil([&] { return AllLayers([](auto& layer) { return layer.IsConnected(); }); }));
-        manager_->OpenPlaybackSession(PeriodOf(SpanAt(-60000), SpanAt(360000)), psHotStorage);
+        manager_->OpenPlaybackSession(PeriodOf(GapSpanAt(-60000), GapSpanAt(360000)), psHotStorage);
         ASSERT_TRUE(
             SettleUntil([&] { return AllLayers([](auto& layer) { return layer.IsSessionOpened(); }); }));
         manager_->Pause();
@@ -115,7 +105,7 @@ protected:
     }
 
     void Seek(std::int64_t Ms) {
-        manager_->Seek(SpanAt(Ms), rlmNext, false);
+        manager_->Seek(GapSpanAt(Ms), rlmNext, false);
         ASSERT_TRUE(SettleUntil([&] { return !manager_->Seeking(); }));
         Tick(5);
     }
@@ -130,13 +120,13 @@ protected:
     void FrameShown(TObject* Sender, TPlaybackErrorCode ErrorCode) {
         for (const auto& layer : layers_) {
             if (layer->Pipeline.get() == Sender && ErrorCode == peNone)
-                layer->Shown = SpanMs(layer->Pipeline->CurrentFrame().Timestamp);
+                layer->Shown = GapSpanMs(layer->Pipeline->CurrentFrame().Timestamp);
         }
     }
 
     // At each time the synchronisation tells, the time each camera's picture shows then.
     void Told(TObject*, TDateTime Time) {
-        told_.push_back({SpanMs(Time), Shown(Pictures1()), Shown(Pictures2())});
+        told_.push_back({GapSpanMs(Time), Shown(Pictures1()), Shown(Pictures2())});
     }
 
     struct TTold {
@@ -153,7 +143,7 @@ protected:
     std::vector<TTold> told_;
 };
 
-// The latest frame time of PerSecond frames a second at or before Ms (ms of SpanAt).
+// The latest frame time of PerSecond frames a second at or before Ms (ms of GapSpanAt).
 std::int64_t FrameAtOrBefore(std::int64_t Ms, int PerSecond) {
     const std::int64_t interval = 1000 / PerSecond;
     return Ms >= 300000 ? 300000 + (Ms - 300000) / interval * interval
@@ -193,7 +183,7 @@ TEST_F(PlaybackControlRecordings, EachStepMovesThePicturesAndTheSoundAndMetadata
             SCOPED_TRACE(test.Presses + " from " + std::to_string(test.Start) + ", lead " +
                          std::to_string(lead));
             Seek(test.Start);
-            ASSERT_EQ(SpanMs(manager_->LastTime()), test.Start);
+            ASSERT_EQ(GapSpanMs(manager_->LastTime()), test.Start);
             std::size_t step = 0;
             for (std::size_t i = 0; i < test.Presses.size(); ++i) {
                 const bool forward = test.Presses[i] == '>';
@@ -206,7 +196,7 @@ TEST_F(PlaybackControlRecordings, EachStepMovesThePicturesAndTheSoundAndMetadata
                 Tick(test.Burst ? 500 : 60);
                 const std::int64_t now = test.Times[step++];
                 SCOPED_TRACE("after press " + std::to_string(i + 1));
-                EXPECT_EQ(SpanMs(manager_->LastTime()), now);
+                EXPECT_EQ(GapSpanMs(manager_->LastTime()), now);
                 EXPECT_EQ(Shown(Pictures1()), now);
                 EXPECT_EQ(Shown(Pictures2()), FrameAtOrBefore(now, 5));
                 EXPECT_EQ(Shown(Metadata()), FrameAtOrBefore(now, 1));

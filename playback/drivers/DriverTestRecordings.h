@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QString>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -186,14 +187,23 @@ inline bool WriteFrames(const QString& CameraFolder, TMediaKind Kind, const std:
     return WriteFramesAt(CameraFolder, Kind, Frames, Times, Password);
 }
 
+// The time Ms milliseconds after 14:00:00 of 2 March 2026, where the recordings of
+// WriteGapSoundCameras start; the second of them starts at 300000 (14:05:00).
+inline TDateTime GapSpanAt(std::int64_t Ms) {
+    return IncMilliSecond(EncodeDateTime(2026, 3, 2, 14, 0, 0, 0), Ms);
+}
+// The milliseconds of Time after 14:00:00 of 2 March 2026 (see GapSpanAt).
+inline std::int64_t GapSpanMs(TDateTime Time) {
+    return std::llround((Time - GapSpanAt(0)) * 86400000.0);
+}
+
 // The times of the recordings of WriteGapSoundCameras: PerSecond frames a second over 10 s
 // from 14:00:00 of 2 March 2026 and over 5 s from 14:05:00.
 inline std::vector<TDateTime> GapSpanTimes(int PerSecond) {
-    const TDateTime first = EncodeDateTime(2026, 3, 2, 14, 0, 0, 0);
     std::vector<TDateTime> Times;
     for (const auto& [Start, Seconds] : {std::pair{0, 10}, std::pair{300000, 5}}) {
         for (int i = 0; i < Seconds * PerSecond; ++i)
-            Times.push_back(IncMilliSecond(first, Start + std::int64_t(i) * 1000 / PerSecond));
+            Times.push_back(GapSpanAt(Start + std::int64_t(i) * 1000 / PerSecond));
     }
     return Times;
 }

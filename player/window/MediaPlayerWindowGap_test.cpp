@@ -30,7 +30,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -40,7 +39,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <set>
@@ -53,35 +51,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const TDateTime GapFirstStart = EncodeDateTime(2026, 3, 2, 14, 0, 0, 0);
-const TDateTime GapSecondStart = EncodeDateTime(2026, 3, 2, 14, 5, 0, 0);
-constexpr int kGapFirstSeconds = 10;
-constexpr int kGapSecondSeconds = 5;
-
-// Milliseconds from 14:00:00.
-std::int64_t GapMs(TDateTime Time) {
-    return std::llround((Time - GapFirstStart) * 86400000.0);
-}
-
-// The times of PerSecond frames a second over both recordings.
-std::vector<TDateTime> GapTimes(int PerSecond) {
-    std::vector<TDateTime> times;
-    for (const auto& [start, seconds] :
-         {std::pair{GapFirstStart, kGapFirstSeconds}, std::pair{GapSecondStart, kGapSecondSeconds}})
-        for (int i = 0; i < seconds * PerSecond; ++i)
-            times.push_back(IncMilliSecond(start, std::int64_t(i) * 1000 / PerSecond));
-    return times;
-}
-
 // The number of the picture a camera recording PerSecond pictures a second shows at Time: its last
 // one at or before it; -1 in the gap, where it has none.
 int GapPictureAt(TDateTime Time, int PerSecond) {
-    const std::vector<TDateTime> times = GapTimes(PerSecond);
-    const std::int64_t ms = GapMs(Time);
+    const std::vector<TDateTime> times = GapSpanTimes(PerSecond);
+    const std::int64_t ms = GapSpanMs(Time);
     for (int i = int(times.size()) - 1; i >= 0; --i) {
-        if (GapMs(times[std::size_t(i)]) > ms)
+        if (GapSpanMs(times[std::size_t(i)]) > ms)
             continue;
-        return ms - GapMs(times[std::size_t(i)]) < 1000 / PerSecond ? i : -1;
+        return ms - GapSpanMs(times[std::size_t(i)]) < 1000 / PerSecond ? i : -1;
     }
     return -1;
 }
@@ -91,17 +69,9 @@ int GapPictureAt(TDateTime Time, int PerSecond) {
 int ComposedNumber(TPlaybackCamera& Pane) {
     Pane.BloquearBitmap();
     const TFastDIB& bitmap = Pane.Bitmap;
-    const int width = bitmap.Width();
-    const int height = std::abs(bitmap.Height());
-    int number = -1;
-    if (width > 0 && height > 0 && bitmap.Bpp() == 24) {
-        number = 0;
-        for (int bit = 0; bit < FrameNumberBits; ++bit) {
-            const std::uint8_t* pixel =
-                bitmap.Line(height / 2) + 3 * ((2 * bit + 1) * width / (2 * FrameNumberBits));
-            number = (number << 1) | ((pixel[0] + pixel[1] + pixel[2]) / 3 > 127 ? 1 : 0);
-        }
-    }
+    const int number = bitmap.Width() > 0 && bitmap.AbsHeight() > 0 && bitmap.Bpp() == 24
+                           ? ReadFrameNumber(bitmap, bitmap.AbsHeight() / 2)
+                           : -1;
     Pane.DesbloquearBitmap();
     return number;
 }
@@ -139,26 +109,8 @@ class MediaPlayerWindowGap : public TRecordedCamerasWindowTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.isValid());
-        const std::vector<TDateTime> fast = GapTimes(10);
-        const std::vector<TDateTime> slow = GapTimes(5);
-        const std::vector<TDateTime> sound = GapTimes(50);
-        const std::vector<TTestFrame> pictures = NumberedFrames(128, 32, int(fast.size()), 10);
-        ASSERT_EQ(pictures.size(), fast.size()) << "no H.264 encoder";
-        const std::vector<TTestFrame> jpegs = NumberedFrames(128, 32, int(slow.size()), 0);
-        ASSERT_EQ(jpegs.size(), slow.size()) << "no JPEG encoder";
-        // 20 ms blocks of 8 kHz G.711 (A-law) sound.
-        QFile alaw(QStringLiteral(KESTROVA_FIXTURES_DIR "/audio/g711_alaw.raw"));
-        ASSERT_TRUE(alaw.open(QIODevice::ReadOnly));
-        const QByteArray samples = alaw.readAll();
-        ASSERT_GE(samples.size(), 160);
-        std::vector<TTestFrame> blocks;
-        for (std::size_t i = 0; i < sound.size(); ++i)
-            blocks.push_back({samples.mid(qsizetype(i * 160) % (samples.size() - 159), 160), 100});
+        ASSERT_TRUE(WriteGapSoundCameras(folder_.path(), 128, 32, false));
         objects_ = ExportedCameras(2, QStringLiteral("Camera %1"), folder_.path());
-        const QString cam1 = objects_.Cameras[0].Path;
-        ASSERT_TRUE(WriteFramesAt(cam1, mkVideo, pictures, fast));
-        ASSERT_TRUE(WriteFramesAt(cam1, mkAudio, blocks, sound));
-        ASSERT_TRUE(WriteFramesAt(objects_.Cameras[1].Path, mkVideo, jpegs, slow));
         StartWindowTimers();
         TMediaPlayerOptions options;
         // 0.6 s a pixel: a drag of 5 pixels moves the time by 3 s, one of 100 pixels by a minute.
@@ -253,7 +205,7 @@ protected:
             SCOPED_TRACE(drag.Name);
             DragTimeline(Timeline(), drag.Dx);
             EXPECT_TRUE(AwaitAgreement()) << Disagreement();
-            EXPECT_EQ(GapMs(window_->GetCurrentTime()), drag.LandsMs);
+            EXPECT_EQ(GapSpanMs(window_->GetCurrentTime()), drag.LandsMs);
             EXPECT_EQ(window_->ControlManager().State(), stPaused);
         }
     }
@@ -326,10 +278,10 @@ TEST_F(MediaPlayerWindowGap, ClicksAndDragsWhilePausedLandClockTimelineAndPanesO
         EXPECT_TRUE(AwaitAgreement()) << Disagreement();
         EXPECT_EQ(WholeSecond(window_->GetCurrentTime()), paused);
     }
-    ASSERT_EQ(GapMs(window_->GetCurrentTime()) % 1000, 0);
+    ASSERT_EQ(GapSpanMs(window_->GetCurrentTime()) % 1000, 0);
 
     ExpectDragsLand({
-        {"3 s later", -5, 1000 * (paused - WholeSecond(GapFirstStart)) + 3000},
+        {"3 s later", -5, 1000 * (paused - WholeSecond(GapSpanAt(0))) + 3000},
         {"into the gap", -100, 300000},
         {"back into the gap", 100, 9900},
         {"below the start", 50, 0},
@@ -339,8 +291,8 @@ TEST_F(MediaPlayerWindowGap, ClicksAndDragsWhilePausedLandClockTimelineAndPanesO
     Run(1000);
     Press(window_->btnPause);
     EXPECT_TRUE(AwaitAgreement()) << Disagreement();
-    EXPECT_GE(GapMs(window_->GetCurrentTime()), 500);
-    EXPECT_LE(GapMs(window_->GetCurrentTime()), 1500);
+    EXPECT_GE(GapSpanMs(window_->GetCurrentTime()), 500);
+    EXPECT_LE(GapSpanMs(window_->GetCurrentTime()), 1500);
 }
 
 // Once play has reached the end of the recordings (the buttons say paused), a drag back into the
@@ -350,14 +302,14 @@ TEST_F(MediaPlayerWindowGap, AfterPlayReachedTheEndDragsMoveClockAndPanesTogethe
     Press(window_->btnPause);
     ASSERT_TRUE(AwaitAgreement()) << Disagreement();
     // 303 s later: into the second recording, two seconds before its end.
-    const std::int64_t paused = WholeSecond(window_->GetCurrentTime()) - WholeSecond(GapFirstStart);
+    const std::int64_t paused = WholeSecond(window_->GetCurrentTime()) - WholeSecond(GapSpanAt(0));
     DragTimeline(Timeline(), -505);
     ASSERT_TRUE(AwaitAgreement()) << Disagreement();
-    ASSERT_EQ(GapMs(window_->GetCurrentTime()), 1000 * paused + 303000);
+    ASSERT_EQ(GapSpanMs(window_->GetCurrentTime()), 1000 * paused + 303000);
     Press(window_->btnPlayForward);
     ASSERT_TRUE(RunUntil([this] { return window_->ControlManager().State() == stPaused; }));
     EXPECT_TRUE(AwaitAgreement()) << Disagreement();
-    EXPECT_EQ(GapMs(window_->GetCurrentTime()), 304900);
+    EXPECT_EQ(GapSpanMs(window_->GetCurrentTime()), 304900);
     EXPECT_TRUE(window_->btnPlayForward->isEnabled());
     EXPECT_FALSE(window_->btnPause->isEnabled());
 
@@ -367,8 +319,8 @@ TEST_F(MediaPlayerWindowGap, AfterPlayReachedTheEndDragsMoveClockAndPanesTogethe
     });
     Press(window_->btnPlayForward);
     Run(500);
-    EXPECT_GT(GapMs(window_->GetCurrentTime()), 3000);
-    EXPECT_LT(GapMs(window_->GetCurrentTime()), 4000);
+    EXPECT_GT(GapSpanMs(window_->GetCurrentTime()), 3000);
+    EXPECT_LT(GapSpanMs(window_->GetCurrentTime()), 4000);
 }
 
 // A period typed into the Time panel that lies wholly inside the gap plays nothing: the panes say
@@ -380,10 +332,10 @@ TEST_F(MediaPlayerWindowGap, APeriodInsideTheGapSaysSoAndEnds) {
     Press(window_->btnPlayForward);
     const TPlaybackTimePeriod opened = window_->ControlManager().GetSessionPeriod();
     EXPECT_EQ(opened.InitialDate, EncodeDate(2026, 3, 2));
-    EXPECT_EQ(GapMs(opened.InitialDate + opened.InitialTime), 60000);
-    EXPECT_EQ(GapMs(opened.FinalDate + opened.FinalTime), 120000);
+    EXPECT_EQ(GapSpanMs(opened.InitialDate + opened.InitialTime), 60000);
+    EXPECT_EQ(GapSpanMs(opened.FinalDate + opened.FinalTime), 120000);
     ASSERT_TRUE(RunUntil([this] { return window_->ControlManager().State() == stPaused; }));
-    EXPECT_EQ(GapMs(window_->GetCurrentTime()), 60000);
+    EXPECT_EQ(GapSpanMs(window_->GetCurrentTime()), 60000);
     EXPECT_TRUE(AwaitAgreement()) << Disagreement();
     EXPECT_TRUE(window_->btnPlayForward->isEnabled());
     EXPECT_FALSE(window_->btnPause->isEnabled());

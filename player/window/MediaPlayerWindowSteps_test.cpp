@@ -41,16 +41,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const TDateTime kStepsFirstSpan = EncodeDateTime(2026, 3, 2, 14, 0, 0, 0);
-
-// Milliseconds into the first recorded span; the second (14:05:00) starts at 300000.
-TDateTime StepsAt(std::int64_t Ms) {
-    return IncMilliSecond(kStepsFirstSpan, Ms);
-}
-std::int64_t StepsMs(TDateTime Time) {
-    return std::llround((Time - kStepsFirstSpan) * 86400000.0);
-}
-
 // The number a pane's picture shows, read from a composition the pane makes after the call on its
 // render pool, along a row below its bars, its band and a mask of the middle of its left column.
 int FreshlyComposedNumber(TPlaybackCamera& Pane) {
@@ -122,11 +112,11 @@ protected:
         QApplication::sendEvent(window_.data(), &event);
     }
 
-    // The window's time (ms of StepsAt) is Ms, as its date and time say, and each pane shows the
+    // The window's time (ms of GapSpanAt) is Ms, as its date and time say, and each pane shows the
     // picture of its record Frames[i], as its picture, its description, no band and no error say.
     void ExpectShown(std::int64_t Ms, const std::vector<int>& Frames, const std::vector<int>& Pictures = {}) {
-        EXPECT_EQ(StepsMs(window_->GetCurrentTime()), Ms);
-        EXPECT_TRUE(window_->lblDateTime->Text().contains(TimeToStr(StepsAt(Ms))))
+        EXPECT_EQ(GapSpanMs(window_->GetCurrentTime()), Ms);
+        EXPECT_TRUE(window_->lblDateTime->Text().contains(TimeToStr(GapSpanAt(Ms))))
             << window_->lblDateTime->Text().toStdString();
         for (int i = 0; i < int(Frames.size()); ++i) {
             SCOPED_TRACE(Pane(i).GetCameraName().toStdString());
@@ -151,7 +141,7 @@ protected:
         Run(50);
     }
 
-    // Cam1's record and Cam2's record of a time (ms of StepsAt) where Cam1 has a picture.
+    // Cam1's record and Cam2's record of a time (ms of GapSpanAt) where Cam1 has a picture.
     static std::vector<int> RecordsAt(std::int64_t Ms) {
         const int first = Ms >= 300000 ? 100 : 0;
         const std::int64_t into = Ms >= 300000 ? Ms - 300000 : Ms;
@@ -194,12 +184,12 @@ TEST_F(MediaPlayerWindowStepsSoundGap, EveryStepMovesThePanesAndTheTimeOnEverySo
         window_->AudioOutput().SetSinkFactory(device.Factory, edCaller);
         // Some sound of Cam1, selected, reaches the device before the steps.
         window_->Matrix().SetSelectedIndex(0);
-        window_->Seek(StepsAt(9000), rlmNext, false);
+        window_->Seek(GapSpanAt(9000), rlmNext, false);
         Run(100);
         QTest::mouseClick(window_->btnPlayForward, Qt::LeftButton);
         Run(300);
         QTest::mouseClick(window_->btnPause, Qt::LeftButton);
-        window_->Seek(StepsAt(9600), rlmNext, false);
+        window_->Seek(GapSpanAt(9600), rlmNext, false);
         Run(100);
         ASSERT_NO_FATAL_FAILURE(ExpectShown(9600, RecordsAt(9600)));
         if (device.Recorded) {
@@ -239,7 +229,7 @@ TEST_F(MediaPlayerWindowStepsSoundGap, EveryStepMovesThePanesAndTheTimeOnEverySo
 
 // Steps at the end of the recordings stop on its last picture, and the time stays that picture's.
 TEST_F(MediaPlayerWindowStepsSoundGap, StepsAtTheEndKeepTheTimeOfTheLastPicture) {
-    window_->Seek(StepsAt(304600), rlmNext, false);
+    window_->Seek(GapSpanAt(304600), rlmNext, false);
     Run(100);
     for (int i = 0; i < 6; ++i) {
         Press(QStringLiteral(">"));
@@ -252,21 +242,21 @@ TEST_F(MediaPlayerWindowStepsSoundGap, StepsAtTheEndKeepTheTimeOfTheLastPicture)
 // Playing backward at 1x from 14:05:00.4 over the gap, at every millisecond each pane shows its
 // picture at or before the window's time within its frame interval, and never the band.
 TEST_F(MediaPlayerWindowStepsSoundGap, PlayingBackwardOverTheGapNeverShowsTheBandOverAPicture) {
-    window_->Seek(StepsAt(300400), rlmNext, false);
+    window_->Seek(GapSpanAt(300400), rlmNext, false);
     Run(100);
     QTest::mouseClick(window_->btnPlayBackward, Qt::LeftButton);
     for (int ms = 0; ms < 2000; ++ms) {
         Run(1);
-        const std::int64_t now = StepsMs(window_->GetCurrentTime());
+        const std::int64_t now = GapSpanMs(window_->GetCurrentTime());
         for (const auto& [index, interval] : {std::pair{0, 100}, std::pair{1, 200}}) {
             SCOPED_TRACE(std::to_string(ms) + " ms, pane " + std::to_string(index));
-            const std::int64_t shown = StepsMs(Pane(index).FrameInfo().Timestamp);
+            const std::int64_t shown = GapSpanMs(Pane(index).FrameInfo().Timestamp);
             ASSERT_FALSE(Pane(index).NoVideo());
             ASSERT_LE(shown, now);
             ASSERT_GT(shown + interval, now);
         }
     }
-    EXPECT_LE(StepsMs(window_->GetCurrentTime()), 9500) << "the gap was crossed";
+    EXPECT_LE(GapSpanMs(window_->GetCurrentTime()), 9500) << "the gap was crossed";
 }
 
 namespace {
@@ -288,7 +278,7 @@ protected:
         }
         objects_.Cameras[1].PrivacyMask.MaskType = pmOpaque;
         objects_.Cameras[1].PrivacyMask.Mask = QStringLiteral("4x3,0,1,1,2-");
-        ASSERT_TRUE(WriteFrames(objects_.Cameras[0].Path, mkVideo, frames, kStepsFirstSpan, 10));
+        ASSERT_TRUE(WriteFrames(objects_.Cameras[0].Path, mkVideo, frames, GapSpanAt(0), 10));
         ASSERT_NO_FATAL_FAILURE(Open());
         window_->HandleOnPlaybackControlClick(window_->btnPause);
         Run(50);
@@ -300,7 +290,7 @@ protected:
 // Stepping back over every group shows each record's own picture in both panes, the picture it
 // shows when the recording is stepped through forward from its start, with no decoding error.
 TEST_F(MediaPlayerWindowStepsOpenGroups, EveryStepBackShowsThePictureAskedFor) {
-    window_->Seek(StepsAt(0), rlmNext, false);
+    window_->Seek(GapSpanAt(0), rlmNext, false);
     Run(100);
     std::vector<int> pictures{FreshlyComposedNumber(Pane(0))};
     for (int frame = 1; frame < 30; ++frame) {
