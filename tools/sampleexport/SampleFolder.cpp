@@ -367,7 +367,8 @@ bool ParseRecord(const QString& Text, TSampleRecord& Record) {
     return true;
 }
 
-// The entries at Path as they are now: the entry and, for a folder, everything in it.
+// The entries at Path as they are now: the entry and, for a folder, everything in it; empty when
+// nothing is there or Path lies below a link.
 std::vector<TSampleEntry> EntriesAt(const TFolderAt& At, const QString& Path) {
     struct stat status {};
     if (!At.Stat(Path, status))
@@ -479,10 +480,6 @@ void SortEntries(std::vector<TSampleEntry>& Entries) {
 }
 
 } // namespace
-
-std::vector<TSampleEntry> SampleEntriesAt(const QString& Folder, const QString& Path) {
-    return EntriesAt(TFolderAt(Folder), Path);
-}
 
 std::optional<TSampleFolderScan::TStranger> TSampleFolderScan::Refusal(bool OthersStay) const {
     if (Empty)

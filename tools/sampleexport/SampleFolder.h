@@ -78,10 +78,6 @@ struct TSampleRecord {
     std::vector<TSampleWriting> Writing{};
 };
 
-// The entries at Path in Folder as they are now: the entry and, for a folder, everything in it.
-// Empty when nothing is there (or Path lies below a link).
-std::vector<TSampleEntry> SampleEntriesAt(const QString& Folder, const QString& Path);
-
 // What a folder holds, told against its record.
 struct TSampleFolderScan {
     // Something in the folder that the tool did not write: an entry the record does not list, or
