@@ -203,10 +203,6 @@ bool IsInsidePath(const QString& Path) {
     });
 }
 
-bool IsAtOrBelow(const QString& Path, const QString& Top) {
-    return Path == Top || Path.startsWith(Top + u'/');
-}
-
 // Whether what is at Entry's path (Status) is Entry as listed; a file's content is compared too
 // when the record gives its digest.
 bool IsAsListed(const TFolderAt& At, const TSampleEntry& Entry, const struct stat& Status) {
@@ -528,6 +524,10 @@ TSampleFolderScan ScanSampleFolder(const QString& Folder) {
     return scan;
 }
 
+bool IsSamplePathAtOrBelow(const QString& Path, const QString& Top) {
+    return Path == Top || Path.startsWith(Top + u'/');
+}
+
 QString SampleStrangerText(const QString& Folder, const TSampleFolderScan::TStranger& Stranger) {
     QString what = QStringLiteral("which the sample tool did not write");
     if (Stranger.Changed)
@@ -605,8 +605,9 @@ bool TSampleFolderWriter::Step(const QStringList& Folders, const std::vector<TSa
         });
         if (there && before != entries.end() && IsAsListed(at, *before, status))
             continue;
-        std::erase_if(entries,
-                      [&writing](const TSampleEntry& E) { return IsAtOrBelow(E.Path, writing.Name); });
+        std::erase_if(entries, [&writing](const TSampleEntry& E) {
+            return IsSamplePathAtOrBelow(E.Path, writing.Name);
+        });
         if (!there || !IsToolsWriting(at, writing, status, made))
             continue;
         // A file made for the step takes its own name once written: one still there was left by a

@@ -104,6 +104,9 @@ struct TSampleFolderScan {
 };
 TSampleFolderScan ScanSampleFolder(const QString& Folder);
 
+// Whether the relative path Path is Top or lies below it.
+bool IsSamplePathAtOrBelow(const QString& Path, const QString& Top);
+
 // The line that refuses Folder for Stranger (its path named as in the folder), and says that
 // nothing was changed.
 QString SampleStrangerText(const QString& Folder, const TSampleFolderScan::TStranger& Stranger);
