@@ -91,7 +91,9 @@ struct TSampleFolderScan {
     bool Recorded = false; // holds a record of the tool's
     // The record, less the entries being written that are not the tool's: they are strangers.
     TSampleRecord Record;
-    bool Owned = false; // a file the record lists, or a folder being written, is there as listed
+    // A file the record lists is there as listed, or a folder or file being written is the one the
+    // tool made.
+    bool Owned = false;
     // In path order; the record itself when it is no record of the tool's, or when nothing it
     // lists is there (a record alone).
     std::vector<TStranger> Strangers;
