@@ -2,6 +2,8 @@
 
 #include "tools/sampleexport/SampleExport.h"
 
+#include "foundation/fs/PrivateFolder.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -128,10 +130,14 @@ public:
     // Every name in the folder at Path, hidden ones and special files too, in name order.
     QStringList Names(const QString& Path) const {
         QStringList names;
-        TDescriptor folder = Folder(Path);
-        DIR* listing = folder.Valid() ? ::fdopendir(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0)) : nullptr;
-        if (!listing)
+        const TDescriptor folder = Folder(Path);
+        const int copy = folder.Valid() ? ::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0) : -1;
+        DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+        if (!listing) {
+            if (copy >= 0)
+                ::close(copy);
             return names;
+        }
         // The descriptor shares its place in the folder with the one it was copied from.
         ::rewinddir(listing);
         while (const dirent* entry = ::readdir(listing)) {
@@ -152,15 +158,9 @@ public:
 
     // Removes the folder at Path with everything in it, links as links.
     bool RemoveTree(const QString& Path) const {
-        bool removed = true;
-        for (const QString& name : Names(Path)) {
-            const QString path = Path + u'/' + name;
-            struct stat status {};
-            if (!Stat(path, status))
-                continue;
-            removed = (S_ISDIR(status.st_mode) ? RemoveTree(path) : Remove(path, false)) && removed;
-        }
-        return Remove(Path, true) && removed;
+        const TDescriptor folder = Folder(Path);
+        const bool emptied = folder.Valid() && RemoveFolderContents(folder.Get());
+        return Remove(Path, true) && emptied;
     }
 
     // Makes a folder, or an empty file, at Path where nothing is; false (with errno) otherwise.
