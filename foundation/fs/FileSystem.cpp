@@ -27,6 +27,17 @@ bool StatPath(const QString& path, struct stat& st) {
     return !path.isEmpty() && ::stat(Native(path).constData(), &st) == 0;
 }
 
+// Opens the regular file at `path` for reading; -1 for anything else. Opening without waiting keeps
+// a named pipe that nobody writes to from holding the caller for ever.
+int OpenRegularFile(const QString& path, struct stat& st) {
+    const int fd = path.isEmpty() ? -1 : ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 QString WithDelimiter(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
@@ -186,14 +197,9 @@ bool CopyFileDirect(const QString& source, const QString& target, const std::fun
     struct stat st {};
     if (target.isEmpty())
         return false;
-    // Only a regular file is copied; opening one without waiting keeps a named pipe that nobody
-    // writes from holding the copy for ever.
-    const int in = ::open(Native(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (in >= 0)
-            ::close(in);
+    const int in = OpenRegularFile(source, st);
+    if (in < 0)
         return false;
-    }
     const QByteArray temporary = Native(target + kCopyingSuffix);
     // A link planted at the temporary name is refused, not followed.
     const int out =
@@ -245,18 +251,13 @@ std::unique_ptr<TDFSFileHandle> OpenFileDirect(const QString& path, std::uint32_
 }
 
 bool GetFileSizeDirect(const QString& path, std::int64_t& size) {
-    // Opened without waiting, so that a named pipe (which has no size) answers false at once.
-    if (path.isEmpty())
-        return false;
-    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    const int fd = OpenRegularFile(path, st);
     if (fd < 0)
         return false;
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
-    if (regular)
-        size = static_cast<std::int64_t>(st.st_size);
-    return regular;
+    size = static_cast<std::int64_t>(st.st_size);
+    return true;
 }
 
 bool GetFindRecordDirect(const QString& path, TFindRecord& record) {

@@ -17,8 +17,9 @@ int OpenFolderNoFollow(int parentFd, const char* name) {
     return ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Deletes every entry of the open folder `fd` without following links; true when all are gone.
-bool RemoveContents(int fd) {
+} // namespace
+
+bool RemoveFolderContents(int fd) {
     const int listFd = ::dup(fd);
     if (listFd < 0)
         return false;
@@ -43,7 +44,7 @@ bool RemoveContents(int fd) {
                 ok = false;
                 continue;
             }
-            ok = RemoveContents(childFd) && ok;
+            ok = RemoveFolderContents(childFd) && ok;
             ::close(childFd);
             ok = ::unlinkat(fd, name, AT_REMOVEDIR) == 0 && ok;
         } else {
@@ -53,8 +54,6 @@ bool RemoveContents(int fd) {
     ::closedir(dir);
     return ok;
 }
-
-} // namespace
 
 TPrivateFolderResult CheckPrivateFolder(int fd) {
     struct stat st {};
@@ -96,7 +95,7 @@ bool CleanPrivateFolder(const QString& path, TPrivateFolderCleaning cleaning) {
     const int fd = OpenFolderNoFollow(AT_FDCWD, native.constData());
     if (fd < 0)
         return false;
-    bool ok = CheckPrivateFolder(fd) == TPrivateFolderResult::pfOK && RemoveContents(fd);
+    bool ok = CheckPrivateFolder(fd) == TPrivateFolderResult::pfOK && RemoveFolderContents(fd);
     ::close(fd);
     if (ok && cleaning == TPrivateFolderCleaning::pcContentsAndFolder)
         ok = ::rmdir(native.constData()) == 0;

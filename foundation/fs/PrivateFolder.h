@@ -15,7 +15,10 @@
 //     It never follows a symbolic link: a link is deleted as a link, its target is left alone.
 //     It refuses (and deletes nothing) when the folder is not private in the sense of item 1.
 //     It returns true when everything it was asked to delete is gone.
-//  3. Free functions, no shared state: any thread may call them at any time.
+//  3. `RemoveFolderContents` deletes every entry of a folder already open (without following
+//     links) the same way, checking nothing of the folder itself; for callers that opened it
+//     relative to a folder of their own.
+//  4. Free functions, no shared state: any thread may call them at any time.
 #pragma once
 
 #include <QString>
@@ -38,3 +41,5 @@ TPrivateFolderResult EnsurePrivateFolder(const QString& path);
 // Checks the folder open at `fd` (opened without following links) as item 1 does, changing nothing.
 TPrivateFolderResult CheckPrivateFolder(int fd);
 bool CleanPrivateFolder(const QString& path, TPrivateFolderCleaning cleaning);
+// Deletes every entry below the folder open at `fd`, links as links; true when all are gone.
+bool RemoveFolderContents(int fd);

@@ -509,11 +509,6 @@ QString FolderName(const QString& Path) {
     return QFileInfo(Path).fileName();
 }
 
-// Whether the relative path Path is Top or lies below it.
-bool IsAtOrBelowPath(const QString& Path, const QString& Top) {
-    return Path == Top || Path.startsWith(Top + u'/');
-}
-
 // Keeps the recordings of the finished sample of Export's settings that Scan found, and copies the
 // player again.
 bool KeepSample(const THarnessExport& Export, const QString& PlayerFile, const TSampleFolderScan& Scan,
@@ -522,7 +517,7 @@ bool KeepSample(const THarnessExport& Export, const QString& PlayerFile, const T
     // Someone else's file where the copy goes would be overwritten.
     for (const TSampleFolderScan::TStranger& stranger : Scan.Strangers) {
         if (std::any_of(files.cbegin(), files.cend(), [&stranger](const TSampleWriting& File) {
-                return IsAtOrBelowPath(File.Name, stranger.Path);
+                return IsSamplePathAtOrBelow(File.Name, stranger.Path);
             })) {
             Error = SampleStrangerText(Export.Folder, stranger);
             return false;

@@ -30,6 +30,7 @@
 #include <grp.h>
 #include <map>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -286,7 +287,9 @@ public:
     bool WaitHeld() {
         return WaitFor([this] {
             QFile call(QStringLiteral("/proc/%1/syscall").arg(Process.processId()));
-            return call.open(QIODevice::ReadOnly) && call.readAll().startsWith("1 0x1 ");
+            // The write call's number, then its first argument: standard output.
+            return call.open(QIODevice::ReadOnly) &&
+                   call.readAll().startsWith(QByteArray::number(SYS_write) + " 0x1 ");
         });
     }
     void WaitEnded() {

@@ -2,6 +2,8 @@
 
 #include "tools/sampleexport/SampleExport.h"
 
+#include "foundation/fs/PrivateFolder.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -128,10 +130,14 @@ public:
     // Every name in the folder at Path, hidden ones and special files too, in name order.
     QStringList Names(const QString& Path) const {
         QStringList names;
-        TDescriptor folder = Folder(Path);
-        DIR* listing = folder.Valid() ? ::fdopendir(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0)) : nullptr;
-        if (!listing)
+        const TDescriptor folder = Folder(Path);
+        const int copy = folder.Valid() ? ::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0) : -1;
+        DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+        if (!listing) {
+            if (copy >= 0)
+                ::close(copy);
             return names;
+        }
         // The descriptor shares its place in the folder with the one it was copied from.
         ::rewinddir(listing);
         while (const dirent* entry = ::readdir(listing)) {
@@ -152,15 +158,9 @@ public:
 
     // Removes the folder at Path with everything in it, links as links.
     bool RemoveTree(const QString& Path) const {
-        bool removed = true;
-        for (const QString& name : Names(Path)) {
-            const QString path = Path + u'/' + name;
-            struct stat status {};
-            if (!Stat(path, status))
-                continue;
-            removed = (S_ISDIR(status.st_mode) ? RemoveTree(path) : Remove(path, false)) && removed;
-        }
-        return Remove(Path, true) && removed;
+        const TDescriptor folder = Folder(Path);
+        const bool emptied = folder.Valid() && RemoveFolderContents(folder.Get());
+        return Remove(Path, true) && emptied;
     }
 
     // Makes a folder, or an empty file, at Path where nothing is; false (with errno) otherwise.
@@ -201,10 +201,6 @@ bool IsInsidePath(const QString& Path) {
     return std::none_of(parts.cbegin(), parts.cend(), [](const QString& Part) {
         return Part.isEmpty() || Part == QStringLiteral(".") || Part == QStringLiteral("..");
     });
-}
-
-bool IsAtOrBelow(const QString& Path, const QString& Top) {
-    return Path == Top || Path.startsWith(Top + u'/');
 }
 
 // Whether what is at Entry's path (Status) is Entry as listed; a file's content is compared too
@@ -367,7 +363,8 @@ bool ParseRecord(const QString& Text, TSampleRecord& Record) {
     return true;
 }
 
-// The entries at Path as they are now: the entry and, for a folder, everything in it.
+// The entries at Path as they are now: the entry and, for a folder, everything in it; empty when
+// nothing is there or Path lies below a link.
 std::vector<TSampleEntry> EntriesAt(const TFolderAt& At, const QString& Path) {
     struct stat status {};
     if (!At.Stat(Path, status))
@@ -480,10 +477,6 @@ void SortEntries(std::vector<TSampleEntry>& Entries) {
 
 } // namespace
 
-std::vector<TSampleEntry> SampleEntriesAt(const QString& Folder, const QString& Path) {
-    return EntriesAt(TFolderAt(Folder), Path);
-}
-
 std::optional<TSampleFolderScan::TStranger> TSampleFolderScan::Refusal(bool OthersStay) const {
     if (Empty)
         return std::nullopt;
@@ -529,6 +522,10 @@ TSampleFolderScan ScanSampleFolder(const QString& Folder) {
                   return A.Path < B.Path;
               });
     return scan;
+}
+
+bool IsSamplePathAtOrBelow(const QString& Path, const QString& Top) {
+    return Path == Top || Path.startsWith(Top + u'/');
 }
 
 QString SampleStrangerText(const QString& Folder, const TSampleFolderScan::TStranger& Stranger) {
@@ -608,8 +605,9 @@ bool TSampleFolderWriter::Step(const QStringList& Folders, const std::vector<TSa
         });
         if (there && before != entries.end() && IsAsListed(at, *before, status))
             continue;
-        std::erase_if(entries,
-                      [&writing](const TSampleEntry& E) { return IsAtOrBelow(E.Path, writing.Name); });
+        std::erase_if(entries, [&writing](const TSampleEntry& E) {
+            return IsSamplePathAtOrBelow(E.Path, writing.Name);
+        });
         if (!there || !IsToolsWriting(at, writing, status, made))
             continue;
         // A file made for the step takes its own name once written: one still there was left by a

@@ -78,10 +78,6 @@ struct TSampleRecord {
     std::vector<TSampleWriting> Writing{};
 };
 
-// The entries at Path in Folder as they are now: the entry and, for a folder, everything in it.
-// Empty when nothing is there (or Path lies below a link).
-std::vector<TSampleEntry> SampleEntriesAt(const QString& Folder, const QString& Path);
-
 // What a folder holds, told against its record.
 struct TSampleFolderScan {
     // Something in the folder that the tool did not write: an entry the record does not list, or
@@ -95,7 +91,9 @@ struct TSampleFolderScan {
     bool Recorded = false; // holds a record of the tool's
     // The record, less the entries being written that are not the tool's: they are strangers.
     TSampleRecord Record;
-    bool Owned = false; // a file the record lists, or a folder being written, is there as listed
+    // A file the record lists is there as listed, or a folder or file being written is the one the
+    // tool made.
+    bool Owned = false;
     // In path order; the record itself when it is no record of the tool's, or when nothing it
     // lists is there (a record alone).
     std::vector<TStranger> Strangers;
@@ -107,6 +105,9 @@ struct TSampleFolderScan {
     std::optional<TStranger> Refusal(bool OthersStay = false) const;
 };
 TSampleFolderScan ScanSampleFolder(const QString& Folder);
+
+// Whether the relative path Path is Top or lies below it.
+bool IsSamplePathAtOrBelow(const QString& Path, const QString& Top);
 
 // The line that refuses Folder for Stranger (its path named as in the folder), and says that
 // nothing was changed.
