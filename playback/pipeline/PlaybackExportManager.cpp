@@ -639,13 +639,15 @@ void TPlaybackExportManager::WaitLimitReached(TObject*) {
     if (!Exporting)
         return;
     // A camera waited for at this check and at the one before, without an answer in between, has
-    // said nothing for a whole limit.
+    // said nothing for a whole limit. One not waited for at this check is as one that answered
+    // at it: what it is asked next has the whole limit until the check after the next.
     std::vector<TPlaybackExportingLayer*> silent;
     for (int i = 0; i < Records.Count(); ++i) {
         TPlaybackExportSynchronizationRecord record = Records.GetItem(i);
-        if (Awaited(record) && !record.Answered)
+        const bool awaited = Awaited(record);
+        if (awaited && !record.Answered)
             silent.push_back(record.ExportLayer);
-        record.Answered = false;
+        record.Answered = !awaited;
         Records.SetItem(i, record);
     }
     for (TPlaybackExportingLayer* layer : silent)

@@ -136,7 +136,8 @@ struct TPlaybackExportSynchronizationRecord {
     // The layer exports pictures (video): its frames are counted in the progress and bound the
     // period held. Known once its reading has opened.
     bool Pictures = false;
-    // The camera answered since the wait limit was last checked (contract 11).
+    // The camera answered since the wait limit was last checked, or was waited for nothing at that
+    // check (contract 11).
     bool Answered = false;
 
     void Reset();

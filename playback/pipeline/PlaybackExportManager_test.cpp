@@ -154,10 +154,11 @@ protected:
 
     // A camera of another driver (the fake's), read through the session it plays, its frames
     // from At(30, 0) on at 25 a second for four seconds, its session open.
-    TCameraPipeline& AddFakeCamera(const QString& Camera, TFakePlaybackCommDriver*& Driver) {
+    TCameraPipeline& AddFakeCamera(const QString& Camera, TFakePlaybackCommDriver*& Driver,
+                                   TDateTime FirstTime = At(30, 0)) {
         auto Fake = NewFakePipeline<TRequestWatchingLayer>(NumberedFrames(100, 10), mkVideo, false);
         Driver = Fake.Driver;
-        Driver->FirstTime = At(30, 0);
+        Driver->FirstTime = FirstTime;
         Driver->FramesPerSecond = 25;
         Fake.Layer->Camera = Camera;
         Fake.Layer->Connect();
@@ -1699,7 +1700,8 @@ TEST_F(PlaybackExportManagerTest, ACameraLostWhileTheExportWaitsForItIsNamedAndF
 // A camera that gives no answer for a whole wait limit (the setting, here 5 s) is named and its
 // export ends, so the export fails while the other camera is exported whole: one whose recordings
 // never open, one whose locate is never answered, one whose frame is never answered. Frames that
-// wait to be written are no wait for a camera: such an export runs on past any limit.
+// wait to be written are no wait for a camera: such an export runs on past any limit; nor is a
+// camera that is asked just before a check, having been waited for nothing at the one before.
 TEST_F(PlaybackExportManagerTest, ACameraSilentForTheWaitLimitIsNamedAndFailsTheExport) {
     const TScopedSettingsStores Stores;
     WriteRegistryInteger(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Kestrova\\Playback"),
@@ -1782,6 +1784,43 @@ TEST_F(PlaybackExportManagerTest, ACameraSilentForTheWaitLimitIsNamedAndFailsThe
     ASSERT_TRUE(WaitForExport());
     TPlaybackExportingEngineFactory::RegisterEngine(efJPEG, Previous);
     EXPECT_EQ(Manager.GetExportEnd(), eeComplete);
+
+    // A camera waited for nothing at a check has the whole limit for what it is asked next: B's
+    // recordings start a second after A's, so B, its first picture read, waits its turn while A's
+    // pictures are read one by one, and is asked again just before the next check.
+    Manager.ClearExportingLayers();
+    Cameras.clear();
+    Errors.clear();
+    TFakePlaybackCommDriver* First = nullptr;
+    TFakePlaybackCommDriver* Later = nullptr;
+    AddFakeCamera("A", First);
+    AddFakeCamera("B", Later, At(30, 1));
+    First->HoldAnswers = Later->HoldAnswers = true;
+    Attach();
+    TPlaybackExportConfigData Slow = Period(At(30, 0), At(30, 3));
+    Manager.StartExporting(Slow, Target.path());
+    // Both located, A's pictures asked for and held, B not yet asked for one.
+    ASSERT_TRUE(SettleUntil([&] {
+        if (First->RequestedFrames().empty())
+            First->AnswerAll();
+        Later->AnswerAll();
+        return !First->Held.empty() && !First->RequestedFrames().empty() && Later->RequestedFrames().empty();
+    }));
+    Run(5000);
+    Run(4999);
+    ASSERT_TRUE(SettleUntil([&] {
+        First->AnswerAll();
+        return !Later->RequestedFrames().empty();
+    }));
+    Run(1);
+    EXPECT_TRUE(Errors.empty()) << "B named a moment after it was asked";
+    ASSERT_TRUE(SettleUntil([&] {
+        First->AnswerAll();
+        Later->AnswerAll();
+        return !Manager.IsExporting();
+    }));
+    EXPECT_EQ(Manager.GetExportEnd(), eeComplete);
+    EXPECT_TRUE(Errors.empty());
 }
 
 // The pictures of NumberedElementaryStream (no B pictures) coded in H.264, MPEG-4 Part 2 or H.265.
