@@ -66,6 +66,10 @@ void TPlaybackControlLayer::Play(TPlaybackDirection Direction) {
     // A new run: the end the last one reached no longer holds, even before the first step.
     endReached_ = false;
     step_ = 1;
+    // Turning round: what was asked for or decoded ahead lies the other way. The layer goes on
+    // from the frame it shows, or it would pass over that frame's neighbour.
+    if (Direction != direction_ && !seeking_ && !waitingPresentation_ && position_ != shownPosition_)
+        RevertToShownFrame();
     direction_ = Direction;
     paceTimer_->SetInterval(1);
     paceTimer_->SetEnabled(true);
@@ -86,6 +90,9 @@ void TPlaybackControlLayer::Stop() {
     paceTimer_->SetEnabled(false);
     waitingPresentation_ = false;
     position_ = -1;
+    // Stopped, the layer stands nowhere: no end is reached, nothing is shown of its session.
+    endReached_ = false;
+    ForgetShownFrame();
     // The seek's answer was cancelled with the rest: end it, or the layer (and every manager
     // waiting for it) would wait for that answer forever.
     if (seeking_)
@@ -204,6 +211,7 @@ void TPlaybackControlLayer::OpenPlaybackSession(const QString& ID, const TPlayba
     data.MediaKind = MediaKind;
     data.TimePeriod = Period;
     data.SourceStorage = SourceStorage;
+    sessionOpening_ = true;
     TPlaybackDecodingLayer::OpenPlaybackSession(data);
 }
 
@@ -241,9 +249,14 @@ TDateTime TPlaybackControlLayer::FrameDueTime(const TPlaybackMetadata& Frame,
                                               TPlaybackDirection Direction) const {
     if (Direction == pdForward)
         return DueTime(Frame.Timestamp, Direction);
-    // The last whole millisecond of the span: at its end the frame after it is shown.
-    return DueTime(IncMilliSecond(CoveredUntil(Frame.Timestamp, Frame.NextTimestamp, Frame.FPS), -1),
-                   Direction);
+    // The last whole millisecond before the frame after it: until then the camera's newest frame
+    // at or before the clock is this one, however far back it lies (before a gap in its
+    // recordings it is shown, under the band, as soon as the clock leaves the frame after it).
+    // The last frame of the recordings covers its own interval.
+    const TDateTime until = Frame.NextTimestamp > Frame.Timestamp
+                                ? Frame.NextTimestamp
+                                : CoveredUntil(Frame.Timestamp, -1, Frame.FPS);
+    return DueTime(IncMilliSecond(until, -1), Direction);
 }
 
 TDateTime TPlaybackControlLayer::FollowingDueTime(const TPlaybackMetadata& Frame,
@@ -252,9 +265,8 @@ TDateTime TPlaybackControlLayer::FollowingDueTime(const TPlaybackMetadata& Frame
         return Frame.NextTimestamp > -1 ? DueTime(Frame.NextTimestamp, Direction) : -1.0;
     if (Frame.PriorTimestamp <= -1)
         return -1.0;
-    // The prior frame covers the span up to this one, at most one frame interval (this frame's).
-    return DueTime(IncMilliSecond(CoveredUntil(Frame.PriorTimestamp, Frame.Timestamp, Frame.FPS), -1),
-                   Direction);
+    // The prior frame is due as soon as the clock leaves this one.
+    return DueTime(IncMilliSecond(Frame.Timestamp, -1), Direction);
 }
 
 bool TPlaybackControlLayer::PlaysPictures() const {
@@ -271,8 +283,50 @@ void TPlaybackControlLayer::FrameReleased(bool DiscardFrame) {
     if (!waitingPresentation_)
         return;
     waitingPresentation_ = false;
+    if (!DiscardFrame && currentFrame_.FrameNum >= 0) {
+        shownFrame_ = currentFrame_;
+        shownPosition_ = position_;
+    }
     if (manager_ && !DiscardFrame)
         manager_->LayerFramePresented(this, currentFrame_);
+}
+
+void TPlaybackControlLayer::RevertToShownFrame() {
+    // A seek's request is the seek itself: it is never given up here (Stop ends it).
+    if (!seeking_)
+        CancelAllRequests();
+    waitingPresentation_ = false;
+    position_ = shownPosition_;
+    currentFrame_ = shownFrame_;
+}
+
+bool TPlaybackControlLayer::ShowFrameBeforeFound() {
+    waitingPresentation_ = false;
+    if (position_ > 0) {
+        RequestFrameAt(motionFrames_ ? motionFrames_->GetItem(position_ - 1) : position_ - 1);
+        return true;
+    }
+    // Nothing of the layer lies at or before the time shown: it shows nothing, and going back it
+    // has nothing more to show.
+    ForgetShownFrame();
+    position_ = -1;
+    currentFrame_.Clear();
+    endReached_ = true;
+    return false;
+}
+
+void TPlaybackControlLayer::ForgetShownFrame() {
+    shownPosition_ = -1;
+    shownFrame_.Clear();
+}
+
+void TPlaybackControlLayer::ForgetShownFrameAfter(TDateTime Time) {
+    if (shownPosition_ != 0 || position_ != 0 || requestPending_ || waitingPresentation_ || seeking_ ||
+        CompareDateTime(shownFrame_.Timestamp, Time) <= 0)
+        return;
+    position_ = -1;
+    ForgetShownFrame();
+    currentFrame_.Clear();
 }
 
 void TPlaybackControlLayer::PresentFrame(TPlaybackErrorCode ErrorCode, bool NoMore) {
@@ -443,6 +497,7 @@ void TPlaybackControlLayer::DoLoginOK() {
 }
 
 void TPlaybackControlLayer::DoPlaybackSessionOpened() {
+    sessionOpening_ = false;
     Stop();
     TPlaybackDecodingLayer::DoPlaybackSessionOpened();
     if (manager_)

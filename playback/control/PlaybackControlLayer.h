@@ -75,6 +75,9 @@ public:
     // Opens a session of this layer's camera and media kind.
     void OpenPlaybackSession(const QString& ID, const TPlaybackTimePeriod& Period,
                              TPlaybackSourceStorage SourceStorage);
+    // A session asked for by OpenPlaybackSession has not opened yet: until it does, the session
+    // the driver still reports open (the one before, closing) is not this one.
+    bool SessionOpening() const { return sessionOpening_; }
     using TPlaybackDecodingLayer::OpenPlaybackSession;
     // Stops, then closes the session.
     void ClosePlaybackSession() override;
@@ -97,6 +100,27 @@ public:
     bool WaitingPresentation() const { return waitingPresentation_; }
     // The last frame result: its metadata, FrameNum -1 after a result without a frame.
     const TPlaybackMetadata& CurrentFrame() const { return currentFrame_; }
+    // The frame shown last (handed up and released as shown, not discarded) and its position; -1
+    // when the layer shows none of its session (after Stop, a new session, or once the time went
+    // before its first frame).
+    const TPlaybackMetadata& ShownFrame() const { return shownFrame_; }
+    std::int64_t ShownPosition() const { return shownPosition_; }
+    // The frame handed up was discarded unseen because what is shown changes course (a new
+    // direction, a step or a seek placing the time before it): the layer forgets it and anything
+    // it asked for since, and stands again on the frame it shows, so that its next step starts
+    // from there and no frame is passed over.
+    void RevertToShownFrame();
+    // The frame a seek found lies after the time shown: the layer shows the frame before it
+    // instead, or none when the found one is its first, so that it never shows a picture later
+    // than the time shown. False when there is no frame before it: the layer then shows nothing
+    // and has reached its end going back.
+    bool ShowFrameBeforeFound();
+    // The frame the layer shows no longer counts as shown (it lies after the time shown); what it
+    // holds, if anything, comes next.
+    void ForgetShownFrame();
+    // The time shown went before the layer's first frame while that frame is shown: it shows
+    // nothing now, and its next step forward asks for its first frame again.
+    void ForgetShownFrameAfter(TDateTime Time);
     // The pace timer's interval in ms.
     std::int32_t PaceInterval() const { return paceTimer_->Interval(); }
     bool PaceTimerEnabled() const { return paceTimer_->Enabled(); }
@@ -187,6 +211,8 @@ private:
     TPlaybackRequestList seekRequests_;
     TInt64List* motionFrames_ = nullptr;
     TPlaybackMetadata currentFrame_;
+    TPlaybackMetadata shownFrame_;
+    std::int64_t shownPosition_ = -1;
     // The error code of the frame result waiting for its key-frame and metadata look-ups.
     TPlaybackErrorCode decodedErrorCode_ = peNone;
     // The index last asked of the decoding stage.
@@ -202,4 +228,5 @@ private:
     std::int32_t step_ = 1;
     bool seeking_ = false;
     bool requestPending_ = false;
+    bool sessionOpening_ = false;
 };

@@ -46,6 +46,7 @@ QString TPlaybackControlSessionIDList::GetSessionID(const QString& Camera) {
 TPlaybackControlManager::TPlaybackControlManager(TClock& Clock)
     : syncManager_(std::make_unique<TPlaybackSynchronizationManager>(Clock)) {
     syncManager_->OnTicked = TNotifyEvent::Of<&TPlaybackControlManager::SyncTicked>(this);
+    syncManager_->OnTimeShown = TPlaybackSyncTimeEvent::Of<&TPlaybackControlManager::SyncTimeShown>(this);
     extendTimer_ = NewSharedTimer();
     extendTimer_->SetInterval(kExtendInterval);
     extendTimer_->SetOnTimer(TNotifyEvent::Of<&TPlaybackControlManager::ExtendTimerTick>(this));
@@ -248,6 +249,10 @@ void TPlaybackControlManager::Stop() {
     }
 }
 
+bool TPlaybackControlManager::StepsPending() const {
+    return countedSteps_ != 0 || syncManager_->StepInProgress();
+}
+
 void TPlaybackControlManager::NextFrame() {
     CountStep(pdForward);
 }
@@ -265,7 +270,7 @@ void TPlaybackControlManager::CountStep(TPlaybackDirection Direction) {
 }
 
 bool TPlaybackControlManager::ReadyToStep(bool AfterSyncTick) const {
-    if (seeking_)
+    if (seeking_ || syncManager_->StepInProgress())
         return false;
     for (const TPlaybackControlLayer* layer : layers_) {
         if (!layer->IsSessionOpened())
@@ -317,51 +322,88 @@ void TPlaybackControlManager::FollowPictures() {
     }
 }
 
+namespace {
+
+// The time of the frame a layer shows next when the time shown steps from Shown (the latest
+// picture any camera shows) in Direction; -1.0 when it has none that way. Forward it is the frame
+// after the one it shows (its first frame when it shows none); backward the frame it shows when
+// that lies before Shown (the layer keeps it), else the frame before it.
+TDateTime StepMoment(const TPlaybackControlLayer& Layer, TPlaybackDirection Direction, TDateTime Shown) {
+    const TPlaybackMetadata& frame = Layer.ShownFrame();
+    if (Direction == pdForward) {
+        if (Layer.ShownPosition() < 0)
+            return Layer.GetPlaybackSessionInfo().FirstTimestamp;
+        return frame.NextTimestamp > frame.Timestamp ? frame.NextTimestamp : -1.0;
+    }
+    if (Layer.ShownPosition() < 0)
+        return -1.0;
+    if (CompareDateTime(frame.Timestamp, Shown) < 0)
+        return frame.Timestamp;
+    return frame.PriorTimestamp > 0 && frame.PriorTimestamp < frame.Timestamp ? frame.PriorTimestamp : -1.0;
+}
+
+// Whether a layer's picture changes when the time shown steps to Target in Direction.
+bool MovesTo(const TPlaybackControlLayer& Layer, TPlaybackDirection Direction, TDateTime Target) {
+    if (Direction == pdBackward)
+        return Layer.ShownPosition() >= 0 && CompareDateTime(Layer.ShownFrame().Timestamp, Target) > 0;
+    const TDateTime next = StepMoment(Layer, pdForward, Target);
+    return next > 0 && CompareDateTime(next, Target) == 0;
+}
+
+} // namespace
+
 void TPlaybackControlManager::TakeCountedStep() {
     const TPlaybackDirection direction = countedSteps_ > 0 ? pdForward : pdBackward;
     // With pictures, a step moves the pictures; sound and metadata follow them (FollowPictures).
     const bool pictures = AnyPlaysPictures();
     const auto steps = [pictures](const TPlaybackControlLayer* layer) {
-        return layer->IsSessionOpened() && (!pictures || layer->MediaKind == mkVideo);
+        return layer->IsSessionOpened() && layer->GetPlaybackSessionInfo().RecordCount > 0 &&
+               (!pictures || layer->MediaKind == mkVideo);
     };
-    bool open = false;
-    bool free = false;
+    // Frames decoded ahead belong to where the layers were going: each layer steps from the frame
+    // it shows.
+    syncManager_->ForgetHeldFrames();
+    // The time shown steps to the next moment any camera recorded that way, and each camera shows
+    // its newest picture at or before it: only the cameras whose picture changes move. The layers
+    // of motion-search results step to their next listed frames, wherever those lie.
+    TDateTime shown = -1.0;
+    for (const TPlaybackControlLayer* layer : layers_) {
+        if (steps(layer) && layer->ShownPosition() >= 0 && layer->ShownFrame().Timestamp > shown)
+            shown = layer->ShownFrame().Timestamp;
+    }
+    TDateTime target = -1.0;
+    bool listed = false;
     for (const TPlaybackControlLayer* layer : layers_) {
         if (!steps(layer))
             continue;
-        open = true;
-        free = free || !layer->WaitingPresentation();
+        if (layer->MotionFrames()) {
+            const std::int64_t next = layer->ShownPosition() + (direction == pdForward ? 1 : -1);
+            listed = listed || (next >= 0 && next < layer->MotionFrames()->GetCount());
+            continue;
+        }
+        const TDateTime moment = StepMoment(*layer, direction, shown);
+        if (moment > 0 && (target <= 0 || (direction == pdForward ? moment < target : moment > target)))
+            target = moment;
     }
-    if (!open) {
+    // Every camera stands at its first or last frame: further steps that way would go nowhere.
+    if (target <= 0 && !listed) {
         countedSteps_ = 0;
         return;
     }
-    // Every camera's frame is still held (synchronisation waits for a camera whose session opens
-    // again): a step now would move none, so it waits. Turning round lets every held frame go.
-    if (!free && direction == syncManager_->Direction())
-        return;
     countedSteps_ += direction == pdForward ? -1 : 1;
     syncManager_->Active = true;
     syncManager_->SetDirection(direction);
-    // Whether a later step can still move some camera: one that moved now, or one passed over.
-    bool more = false;
     for (TPlaybackControlLayer* layer : std::vector(layers_)) {
         if (!IsAttached(layer) || !steps(layer))
             continue;
-        if (layer->WaitingPresentation()) {
-            more = true;
+        if (!layer->MotionFrames() && (target <= 0 || !MovesTo(*layer, direction, target)))
             continue;
-        }
         if (direction == pdForward)
             layer->NextFrame();
         else
             layer->PriorFrame();
-        if (!layer->EndReached())
-            more = true;
     }
-    // Every camera stands at its first or last frame: further steps that way would go nowhere.
-    if (!more)
-        countedSteps_ = 0;
+    syncManager_->StepTo(target);
 }
 
 void TPlaybackControlManager::Seek(TDateTime Datetime, TPlaybackRecordLocateMethod Method,
@@ -413,8 +455,12 @@ void TPlaybackControlManager::LayerSessionOpened(TPlaybackControlLayer* Layer) {
 
 void TPlaybackControlManager::LayerFramePresented(TPlaybackControlLayer* Layer,
                                                   const TPlaybackMetadata& Metadata) {
-    // The current time is the pictures': sound blocks and metadata frames fall between them.
-    if (!Layer || Layer->MediaKind == mkVideo || !AnyPlaysPictures()) {
+    // Synchronised, the current time is the time the frames show (contract 8).
+    if (syncManager_->Releasing()) {
+        if (syncManager_->TimeShown() > 0)
+            lastTime_ = syncManager_->TimeShown();
+    } else if (!Layer || Layer->MediaKind == mkVideo || !AnyPlaysPictures()) {
+        // The current time is the pictures': sound blocks and metadata frames fall between them.
         // A frame shown ahead of its time must not carry the current time ahead of the pictures.
         const std::int32_t lead = Layer ? Layer->PresentationLead : 0;
         const TDateTime time =
@@ -427,6 +473,14 @@ void TPlaybackControlManager::LayerFramePresented(TPlaybackControlLayer* Layer,
     }
     if (OnFramePresented)
         OnFramePresented(this, Metadata);
+}
+
+void TPlaybackControlManager::SyncTimeShown(TObject*, TDateTime Time) {
+    if (Time <= 0)
+        return;
+    lastTime_ = Time;
+    if (OnTimeChanged)
+        OnTimeChanged(this);
 }
 
 void TPlaybackControlManager::LayerSeekStarted(TPlaybackControlLayer*) {}
@@ -447,7 +501,7 @@ void TPlaybackControlManager::PauseWhenAllEnded() {
     bool any = false;
     bool opening = false;
     for (const TPlaybackControlLayer* layer : layers_) {
-        if (!layer->IsSessionOpened()) {
+        if (!layer->IsSessionOpened() || layer->SessionOpening()) {
             opening = true;
             continue;
         }

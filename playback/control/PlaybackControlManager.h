@@ -25,24 +25,27 @@
 //     do. Layers without records (a camera without sound) end at once and do not count; when no
 //     layer has a record (a period without recordings), playing ends as soon as every attached
 //     layer's session is open.
-//  7. Frame steps (NextFrame, PriorFrame) are counted, so that N presses move every camera N
-//     frames however fast they come. A step is taken at once when no camera is still busy with
-//     the one before (its frame asked for, decoded or held for presentation) nor with a seek;
-//     otherwise it waits in the count and is taken as soon as the one before was shown. A layer
-//     waiting for its frame to be presented never gets a new request: a camera whose frame is
-//     held for another camera's is passed over by that step, as it would be by a slow press.
-//     A press the other way takes back one counted step; with none counted it is one more step,
-//     taken after the one on its way. Counted steps beyond the first or last frame are dropped
-//     there. Playing, pausing from play, stopping, seeking, changing the speed and opening or
-//     closing the session forget the count (a step already on its way is still shown, unless
-//     stopping or seeking cancelled it). While any layer plays pictures, a step moves the layers
-//     of pictures only: each sound and metadata layer then follows, stepped frame by frame until
-//     it stands on its frame of the moment the pictures show (its next frame not yet due), so
-//     that a block of 20 ms or a frame a second neither holds the pictures back nor falls behind.
-//  8. The current time (LastTime) is that of the pictures: frames of sound and metadata, which
-//     fall between pictures, leave it alone while any layer plays pictures. Of the frames shown
-//     at one synchronisation tick it is the latest time (backward, a camera of fewer frames a
-//     second shows an earlier frame of the same moment).
+//  7. Frame steps (NextFrame, PriorFrame) are counted, so that N presses move the time shown N
+//     steps however fast they come. A step moves the time shown to the next moment any camera
+//     recorded in its direction (forward the earliest next picture of any camera, backward the
+//     latest picture before the one shown last), and only the cameras whose picture changes there
+//     move: every camera then shows its newest picture at or before that moment. A step is taken
+//     at once when no camera is busy with the one before (its frame asked for, decoded or held for
+//     presentation) nor with a seek; otherwise it waits in the count and is taken as soon as the
+//     one before was shown. A press the other way takes back one counted step; with none counted
+//     it is one more step, taken after the one on its way. Counted steps beyond every camera's
+//     first or last frame are dropped there. Playing, pausing from play, stopping, seeking,
+//     changing the speed and opening or closing the session forget the count (a step already on
+//     its way is still shown, unless stopping or seeking cancelled it). While any layer plays
+//     pictures, a step moves the layers of pictures only: each sound and metadata layer then
+//     follows, stepped frame by frame until it stands on its frame of the moment the pictures
+//     show (its next frame not yet due), so that a block of 20 ms or a frame a second neither
+//     holds the pictures back nor falls behind.
+//  8. The current time (LastTime) is the time synchronisation shows (TPlaybackSynchronizationManager
+//     contract 11): every camera shows its newest picture at or before it; OnTimeChanged fires when
+//     it moves. A seek sets it to the time sought until the frames it found are shown. Frames shown
+//     without synchronisation (before the first play, or by layers not attached to it) set it to
+//     their own time, the pictures' while any layer plays pictures.
 #pragma once
 
 #include "foundation/params/SimpleDataList.h"
@@ -136,11 +139,16 @@ public:
     // Time of the last presented picture (contract 8) or seek; -1.0 before either.
     TDateTime LastTime() const { return lastTime_; }
     bool Seeking() const { return seeking_; }
+    // Frame steps pressed are still to be taken or shown.
+    bool StepsPending() const;
 
     TNotifyEvent OnSessionOpened;
     TNotifyEvent OnSessionClosed;
     TNotifyEvent OnStateChanged;
     TPlaybackFramePresentedEvent OnFramePresented;
+    // The current time (LastTime) moved with the time the synchronisation shows, also when no
+    // frame was shown with it (a step that leaves every camera on what it shows).
+    TNotifyEvent OnTimeChanged;
     TPlaybackSeekStartedEvent OnSeekStarted;
     TPlaybackSeekEndedEvent OnSeekEnded;
 
@@ -158,6 +166,7 @@ private:
     // Takes one counted step: one frame on every layer not waiting for its frame's presentation.
     void TakeCountedStep();
     void SyncTicked(TObject* Sender);
+    void SyncTimeShown(TObject* Sender, TDateTime Time);
     // Paused, steps the sound and metadata layers whose next frame is due by the time the
     // pictures show, one frame a tick each, so that they follow the pictures' steps.
     void FollowPictures();

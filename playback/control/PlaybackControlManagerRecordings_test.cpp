@@ -211,11 +211,11 @@ TEST_F(PlaybackControlRecordings, EachStepMovesThePicturesAndTheSoundAndMetadata
     }
 }
 
-// Whenever the synchronisation tells the time, each camera shows its frame at or before it, within
-// its frame interval, playing forward and backward at 1x over the gap: backward, the camera of 5
-// pictures a second shows 14:00:09.8 as soon as the clock is below 14:00:10, with the other's
-// 14:00:09.9, not the picture of 14:05:00 under "no video" until the clock reaches 09.8; and the
-// sound, released ahead of its pictures, tells no time in the gap before them.
+// Whenever the synchronisation tells the time, each camera shows its newest frame at or before it,
+// playing forward and backward at 1x over the gap: backward, as soon as the time goes below
+// 14:05:00 the cameras show 14:00:09.9 and 14:00:09.8, not the pictures of 14:05:00 (later than the
+// time) until the clock reaches 09.8; and the sound, released ahead of its pictures, tells no time
+// in the gap before them.
 TEST_F(PlaybackControlRecordings, EveryTimeToldFindsEachCamerasFrameAtOrBeforeItWithinItsInterval) {
     Sound().PresentationLead = 100;
     for (const auto& [start, direction] :
@@ -232,10 +232,8 @@ TEST_F(PlaybackControlRecordings, EveryTimeToldFindsEachCamerasFrameAtOrBeforeIt
             << "the gap was crossed: " << told_.back().Time;
         for (const TTold& told : told_) {
             SCOPED_TRACE("told " + std::to_string(told.Time));
-            EXPECT_LE(told.Camera1, told.Time);
-            EXPECT_GT(told.Camera1 + 100, told.Time);
-            EXPECT_LE(told.Camera2, told.Time);
-            EXPECT_GT(told.Camera2 + 200, told.Time);
+            EXPECT_EQ(told.Camera1, FrameAtOrBefore(told.Time, 10));
+            EXPECT_EQ(told.Camera2, FrameAtOrBefore(told.Time, 5));
         }
     }
 }

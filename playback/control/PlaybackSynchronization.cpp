@@ -67,6 +67,7 @@ void TPlaybackSynchronizationLayer::SyncEventPlaybackFrameDataReceived(bool Disc
 }
 
 void TPlaybackSynchronizationLayer::SetSyncTime(TDateTime SyncTime) {
+    ForgetShownFrameAfter(SyncTime);
     if (OnSyncTime)
         OnSyncTime(this, SyncTime);
 }
@@ -138,6 +139,25 @@ void TPlaybackSynchronizationManager::SeekStarted(TDateTime SeekTime) {
     DiscardAllFrames();
     SetSyncBase(SeekTime);
     soughtTime_ = SeekTime;
+    stepTarget_ = 0;
+    stepping_ = false;
+}
+
+void TPlaybackSynchronizationManager::ForgetHeldFrames() {
+    for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
+        if (!Attached(layer) || !layer->frameHeld_ || layer->heldFrameReleased_)
+            continue;
+        // Not let go through the control stage: that would ask for the next frame at once, in a
+        // direction that may be about to change.
+        layer->frameHeld_ = false;
+        layer->settling_ = false;
+        layer->RevertToShownFrame();
+    }
+}
+
+void TPlaybackSynchronizationManager::StepTo(TDateTime Time) {
+    stepTarget_ = Time;
+    stepping_ = true;
 }
 
 void TPlaybackSynchronizationManager::SetSyncBase(TDateTime Time) {
@@ -168,14 +188,10 @@ bool TPlaybackSynchronizationManager::Attached(const TPlaybackSynchronizationLay
 
 void TPlaybackSynchronizationManager::DiscardAllFrames() {
     picturesTime_ = -1.0;
-    // A discarded frame lets its layer ask for the next one, which may answer at once (from the
-    // read-ahead window or the backward cache) and hold it again: reset afterwards, as the frame
-    // belongs to the time before the change.
+    ForgetHeldFrames();
     for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
-        if (!Attached(layer))
-            continue;
-        layer->SyncEventPlaybackFrameDataReceived(true, peNone);
-        layer->Reset();
+        if (Attached(layer))
+            layer->Reset();
     }
 }
 
@@ -192,24 +208,39 @@ void TPlaybackSynchronizationManager::ReleaseHeldFrames() {
                 !layer->heldFrameReleased_)
                 layer->SyncEventPlaybackFrameDataReceived(false, layer->heldErrorCode_);
         }
+        // What a seek or a step finds is shown as it comes.
+        soughtTime_ = -1.0;
+        stepping_ = false;
         return;
     }
     if (!CollectSyncRecords())
         return;
     if (soughtTime_ > 0) {
         // Every camera has delivered what the seek found (or found nothing).
-        const TDateTime found = RealTime ? -1.0 : ReleaseSeekFrames();
+        const TDateTime placed = PlaceSoughtTime();
         soughtTime_ = -1.0;
-        if (found > 0) {
-            BroadcastSyncTime(found);
+        if (placed > 0)
             return;
-        }
+    }
+    if (ReleaseSettledFrames())
+        return;
+    if (stepping_) {
+        ReleaseStep();
+        return;
+    }
+    // Paused, the time shown moves only by steps and seeks: a frame held stays held, and the clock
+    // stands at the time shown, from where play goes on.
+    if (Stepping) {
+        if (picturesTime_ > 0)
+            SetSyncBase(picturesTime_);
+        else
+            baseCounter_ = clock_.Now();
+        ReleaseFollowers();
+        return;
     }
     const TDateTime now = GetCommonTime();
     DiscardStaleFrames(now);
-    const TDateTime released = ReleaseDueFrames(now);
-    if (released > -1)
-        BroadcastSyncTime(released);
+    ReleaseDueFrames(now);
 }
 
 bool TPlaybackSynchronizationManager::CollectSyncRecords() {
@@ -222,75 +253,84 @@ bool TPlaybackSynchronizationManager::CollectSyncRecords() {
     syncList_.ExpectedFirst = !RealTime;
     const std::vector<TPlaybackSynchronizationLayer*> layers = LayersNow();
     // A sound block or a metadata frame is far shorter or longer than a picture's interval: the
-    // time told is the pictures', and stepping, only the pictures set the clock (Stepping).
+    // time told is the pictures', and paused, only the pictures move it (Stepping).
     const bool pictures =
         std::any_of(layers.begin(), layers.end(), [](const auto* layer) { return layer->PlaysPictures(); });
     // Dropping a frame below runs the layer's handlers, which may detach layers: walk a copy.
     for (TPlaybackSynchronizationLayer* layer : layers) {
         if (!Attached(layer))
             continue;
-        if (!layer->IsSessionOpened())
+        if (!layer->IsSessionOpened() || layer->SessionOpening())
             return false;
         if (layer->State() == StateStopped || layer->EndReached())
             continue;
         if (layer->Seeking())
             return false;
-        if (ClassifyPlaybackErrorCode(layer->heldErrorCode_) != 1) {
-            const bool ofPictures = !pictures || layer->MediaKind == mkVideo;
-            const bool follows = Stepping && !ofPictures;
-            // A layer that follows is stepped once the pictures were shown: nothing waits for it.
-            if (!layer->hasFrame_) {
-                if (!follows)
-                    return false;
-                continue;
-            }
-            // The clock starts once every pipeline that decodes its next frame ahead has done so,
-            // so that the frames after the first are not due while decoders warm up.
-            if (baseTime_ <= 0 && layer->DecodingNextAheadNow())
-                return false;
-            if (!layer->heldFrameReleased_)
-                syncList_.Add(layer, layer->FrameDueTime(layer->heldFrame_, direction_), sfReceived,
-                              ofPictures);
+        const bool held = layer->frameHeld_ && !layer->heldFrameReleased_;
+        if (held && ClassifyPlaybackErrorCode(layer->heldErrorCode_) == 1) {
+            layer->settling_ = false;
+            layer->SyncEventPlaybackFrameDataReceived(true, layer->heldErrorCode_);
+            continue;
+        }
+        const bool ofPictures = !pictures || layer->MediaKind == mkVideo;
+        const bool follows = Stepping && !ofPictures;
+        // The frames a seek finds are shown once every camera delivered its own (an answer
+        // without a frame counts).
+        if (soughtTime_ > 0 && !layer->hasFrame_ && !follows)
+            return false;
+        // The clock starts once every pipeline that decodes its next frame ahead has done so,
+        // so that the frames after the first are not due while decoders warm up.
+        if (baseTime_ <= 0 && !follows && layer->DecodingNextAheadNow())
+            return false;
+        if (held) {
+            syncList_.Add(layer, layer->FrameDueTime(layer->heldFrame_, direction_), sfReceived, ofPictures);
             const TDateTime expected =
                 direction_ == pdForward ? layer->heldFrame_.NextTimestamp : layer->heldFrame_.PriorTimestamp;
             // A frame the layer holds comes before the one it expects next: recorded times that
             // do not follow each other (a clock set back, two frames of one time) must not make
             // it wait for its own next frame, which it asks for only once this one went.
-            if (!follows && expected > -1 &&
-                (layer->heldFrameReleased_ || IsBehind(layer->heldFrame_.Timestamp, expected, direction_)))
+            if (!follows && expected > -1 && IsBehind(layer->heldFrame_.Timestamp, expected, direction_))
                 syncList_.Add(layer, layer->FollowingDueTime(layer->heldFrame_, direction_), sfWaiting,
                               ofPictures);
             continue;
         }
-        if (layer->frameHeld_ && !layer->heldFrameReleased_)
-            layer->SyncEventPlaybackFrameDataReceived(true, layer->heldErrorCode_);
+        if (follows)
+            continue;
+        // Nothing held: the layer shows its frame (or none) and asks for, or will ask for, the
+        // next one, which every later frame of the others waits for.
+        if (layer->ShownPosition() < 0) {
+            // Its first frame is on its way: every playing camera shows a frame of its own before
+            // the others go on.
+            if (layer->RequestPending() || layer->WaitingPresentation())
+                return false;
+            // Before its first frame: forward, that frame is next.
+            const TPlaybackSessionInfo session = layer->GetPlaybackSessionInfo();
+            if (direction_ == pdForward && session.RecordCount > 0 && session.FirstTimestamp > 0)
+                syncList_.Add(layer, layer->DueTime(session.FirstTimestamp, direction_), sfWaiting,
+                              ofPictures);
+            continue;
+        }
+        const TDateTime following = layer->FollowingDueTime(layer->ShownFrame(), direction_);
+        if (following > -1)
+            syncList_.Add(layer, following, sfWaiting, ofPictures);
     }
     syncList_.Sort();
     return true;
 }
 
 TDateTime TPlaybackSynchronizationManager::GetCommonTime() {
-    // Stepping, only the pictures place the clock, while there are any.
-    const bool pictures =
-        std::any_of(syncList_.begin(), syncList_.end(),
-                    [](const TPlaybackSynchronizationRecord& record) { return record.Pictures; });
-    const auto places = [this, pictures](const TPlaybackSynchronizationRecord& record) {
-        return !Stepping || record.Pictures || !pictures;
-    };
     if (baseTime_ <= 0) {
         TDateTime first = -1;
         for (int i = 0; i < syncList_.Count(); ++i) {
             const TPlaybackSynchronizationRecord& record = syncList_.GetItem(i);
-            if (places(record) && record.RecFlag == sfReceived && (first < 0 || record.DateTime < first))
+            if (record.RecFlag == sfReceived && (first < 0 || record.DateTime < first))
                 first = record.DateTime;
         }
         // Frames shown before the first play leave only the frames expected next: the clock starts
         // at the first of them, or it would start at no time at all and jump a whole second ahead
         // of them, holding the first play back for that second.
-        for (int i = 0; first <= 0 && i < syncList_.Count(); ++i) {
-            if (places(syncList_.GetItem(i)))
-                first = syncList_.GetItem(i).DateTime;
-        }
+        if (first <= 0 && syncList_.Count() > 0)
+            first = syncList_.GetItem(0).DateTime;
         if (first > 0)
             SetSyncBase(first);
     }
@@ -298,8 +338,6 @@ TDateTime TPlaybackSynchronizationManager::GetCommonTime() {
     std::int64_t nearestDistance = -1;
     TDateTime nearest = -1.0;
     for (int i = 0; i < syncList_.Count(); ++i) {
-        if (!places(syncList_.GetItem(i)))
-            continue;
         const std::int64_t distance = MilliSecondsBetween(syncList_.GetItem(i).DateTime, now);
         if (nearestDistance < 0 || distance < nearestDistance) {
             nearestDistance = distance;
@@ -323,16 +361,15 @@ TDateTime TPlaybackSynchronizationManager::GetCommonTime() {
         SetSyncBase(IncMilliSecond(nearest, direction_ == pdForward ? -GapLeadMs : GapLeadMs));
         return baseTime_;
     }
-    SetSyncBase(nearest);
+    if (nearest > 0)
+        SetSyncBase(nearest);
     return baseTime_;
 }
 
 void TPlaybackSynchronizationManager::DiscardStaleFrames(TDateTime Time) {
     for (int i = syncList_.Count() - 1; i >= 0; --i) {
         const TPlaybackSynchronizationRecord record = syncList_.GetItem(i);
-        // While stepping the clock may stand at a frame expected beyond a gap: the sound and
-        // metadata of the moment shown are behind it, and due.
-        if (record.RecFlag != sfReceived || (Stepping && !record.Pictures) || !Attached(record.SyncLayer) ||
+        if (record.RecFlag != sfReceived || !Attached(record.SyncLayer) ||
             !IsBehind(record.DateTime, Time, direction_) ||
             SecondsBetween(record.DateTime, Time) < StaleSeconds)
             continue;
@@ -341,32 +378,81 @@ void TPlaybackSynchronizationManager::DiscardStaleFrames(TDateTime Time) {
     }
 }
 
-TDateTime TPlaybackSynchronizationManager::ReleaseDueFrames(TDateTime Time) {
-    TDateTime released = -1.0;
+int TPlaybackSynchronizationManager::ReleaseRecords(TDateTime Time, TReleaseScope Scope) {
+    int released = 0;
+    releasing_ = true;
     for (int i = 0; i < syncList_.Count(); ++i) {
         const TPlaybackSynchronizationRecord record = syncList_.GetItem(i);
-        if (record.RecFlag == sfWaiting)
-            break;
-        if (IsBehind(Time, record.DateTime, direction_))
-            break;
+        if (record.RecFlag == sfWaiting) {
+            if (Scope == rsDue)
+                break;
+            continue;
+        }
         // A handler of a frame shown before may have detached this layer.
         TPlaybackSynchronizationLayer* layer = record.SyncLayer;
-        if (!Attached(layer))
+        const bool attached = Attached(layer);
+        // A seek's pictures go by their own time (PlaceSoughtTime); the rest by when they are due.
+        const bool seekPicture = Scope == rsSeek && attached && layer->PlaysPictures();
+        if (seekPicture ? CompareDateTime(layer->heldFrame_.Timestamp, Time) > 0
+                        : IsBehind(Time, record.DateTime, direction_)) {
+            if (Scope == rsDue)
+                break;
             continue;
-        // The time the frame was due, so that a frame shown ahead of its time does not move the
-        // time line ahead of the pictures. The time told is the pictures': sound released ahead
-        // of the first picture after a gap, or sound and metadata stepped after the pictures
-        // from where they stood, would tell a time no picture is shown for.
-        if (record.Pictures) {
-            released = record.DateTime;
-            picturesTime_ = record.DateTime;
         }
+        if ((Scope == rsStep && !record.Pictures) || !attached || !layer->frameHeld_ ||
+            layer->heldFrameReleased_)
+            continue;
         layer->SyncEventPlaybackFrameDataReceived(false, layer->heldErrorCode_);
+        ++released;
     }
+    releasing_ = false;
     return released;
 }
 
-TDateTime TPlaybackSynchronizationManager::ReleaseSeekFrames() {
+void TPlaybackSynchronizationManager::ReleaseDueFrames(TDateTime Time) {
+    // The time shown with the frames due now (contract 11): the latest picture among them, never
+    // past the clock forward (sound released ahead of its time). Backward every camera keeps its
+    // frame until the clock leaves it: the latest picture any camera then shows at or before the
+    // clock (one of a camera that recorded later than the others, or the last before a gap), which
+    // each camera's newest frame at or before it is.
+    TDateTime latest = -1.0;
+    bool any = false;
+    bool pictures = false;
+    std::vector<const TPlaybackSynchronizationLayer*> going;
+    for (int i = 0; i < syncList_.Count(); ++i) {
+        const TPlaybackSynchronizationRecord& record = syncList_.GetItem(i);
+        if (record.RecFlag == sfWaiting || IsBehind(Time, record.DateTime, direction_))
+            break;
+        any = true;
+        going.push_back(record.SyncLayer);
+        if (!record.Pictures)
+            continue;
+        pictures = true;
+        latest = std::max(latest, record.SyncLayer->heldFrame_.Timestamp);
+    }
+    if (!any)
+        return;
+    if (pictures && direction_ == pdBackward) {
+        const bool anyPictures = std::any_of(syncLayers_.begin(), syncLayers_.end(),
+                                             [](const auto* layer) { return layer->PlaysPictures(); });
+        for (int i = 0; i < syncLayers_.Count(); ++i) {
+            const TPlaybackSynchronizationLayer* layer = syncLayers_.GetItem(i);
+            if ((anyPictures && layer->MediaKind != mkVideo) || layer->State() == StateStopped ||
+                layer->ShownPosition() < 0 || std::find(going.begin(), going.end(), layer) != going.end() ||
+                CompareDateTime(layer->ShownFrame().Timestamp, Time) > 0)
+                continue;
+            latest = std::max(latest, layer->ShownFrame().Timestamp);
+        }
+    }
+    if (pictures)
+        picturesTime_ = direction_ == pdForward && CompareDateTime(latest, Time) > 0 ? Time : latest;
+    ReleaseRecords(Time, rsDue);
+    // Sound released ahead of the first picture after a gap tells no time no picture shows.
+    if (pictures)
+        BroadcastSyncTime(picturesTime_);
+}
+
+TDateTime TPlaybackSynchronizationManager::PlaceSoughtTime() {
     // The clock goes to the picture found nearest the time sought; sound and metadata follow the
     // pictures, unless no camera found a picture at all.
     TDateTime clock = -1.0;
@@ -389,19 +475,95 @@ TDateTime TPlaybackSynchronizationManager::ReleaseSeekFrames() {
     if (nearest < 0)
         return -1.0;
     SetSyncBase(clock);
-    // Sound and metadata that follow the pictures' steps (Stepping) follow from here.
     picturesTime_ = clock;
+    // A picture found at or before the clock is its camera's picture of that time (the last
+    // before the time sought, however far: the band says how far). One found after the clock (the
+    // next one after the time sought, past a gap of its camera) is not: the frame before it is, or
+    // none; its first frame, going forward, is held until the clock reaches it.
+    for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
+        if (!Attached(layer) || !layer->frameHeld_ || layer->heldFrameReleased_ || !layer->PlaysPictures() ||
+            CompareDateTime(layer->heldFrame_.Timestamp, clock) <= 0)
+            continue;
+        if (layer->Position() == 0 && direction_ == pdForward) {
+            layer->ForgetShownFrame();
+            continue;
+        }
+        layer->frameHeld_ = false;
+        layer->settling_ = layer->ShowFrameBeforeFound();
+    }
     // In play order, as the clock would have let them go: sound due ahead of its time comes before
-    // the pictures of that time, whose frame then gives the current time.
+    // the pictures of that time.
+    ReleaseRecords(clock, rsSeek);
+    BroadcastSyncTime(clock);
+    return clock;
+}
+
+bool TPlaybackSynchronizationManager::ReleaseSettledFrames() {
+    bool any = false;
+    for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
+        if (!Attached(layer) || !layer->settling_ || !layer->frameHeld_ || layer->heldFrameReleased_)
+            continue;
+        layer->settling_ = false;
+        releasing_ = true;
+        layer->SyncEventPlaybackFrameDataReceived(false, layer->heldErrorCode_);
+        releasing_ = false;
+        any = true;
+    }
+    if (any && picturesTime_ > 0)
+        BroadcastSyncTime(picturesTime_);
+    return any;
+}
+
+bool TPlaybackSynchronizationManager::StepWaiting() const {
+    const bool pictures = std::any_of(syncLayers_.begin(), syncLayers_.end(),
+                                      [](const auto* layer) { return layer->PlaysPictures(); });
+    for (int i = 0; i < syncLayers_.Count(); ++i) {
+        const TPlaybackSynchronizationLayer* layer = syncLayers_.GetItem(i);
+        if ((!pictures || layer->MediaKind == mkVideo) && layer->IsSessionOpened() &&
+            layer->State() != StateStopped && layer->RequestPending())
+            return true;
+    }
+    return false;
+}
+
+bool TPlaybackSynchronizationManager::ReleaseStep() {
+    if (StepWaiting())
+        return false;
+    // The layers of motion-search results stepped to their next listed frames, wherever those
+    // lie: the nearest of them moves the time as far, unless the others' next moment comes first.
+    TDateTime target = stepTarget_;
+    for (int i = 0; i < syncList_.Count(); ++i) {
+        const TPlaybackSynchronizationRecord& record = syncList_.GetItem(i);
+        if (record.RecFlag != sfReceived || !record.Pictures || !record.SyncLayer->MotionFrames())
+            continue;
+        const TDateTime time = record.SyncLayer->heldFrame_.Timestamp;
+        if (target <= 0 || (direction_ == pdForward ? time < target : time > target))
+            target = time;
+    }
+    stepping_ = false;
+    stepTarget_ = 0;
+    if (target <= 0)
+        return true;
+    SetSyncBase(target);
+    picturesTime_ = target;
+    ReleaseRecords(target, rsStep);
+    BroadcastSyncTime(target);
+    return true;
+}
+
+void TPlaybackSynchronizationManager::ReleaseFollowers() {
+    if (picturesTime_ <= 0)
+        return;
+    releasing_ = true;
     for (int i = 0; i < syncList_.Count(); ++i) {
         const TPlaybackSynchronizationRecord record = syncList_.GetItem(i);
         TPlaybackSynchronizationLayer* layer = record.SyncLayer;
-        // A handler of a frame shown before may have detached this layer.
-        if (record.RecFlag != sfReceived || !Attached(layer) || IsBehind(clock, record.DateTime, direction_))
+        if (record.RecFlag != sfReceived || record.Pictures || !Attached(layer) || !layer->frameHeld_ ||
+            layer->heldFrameReleased_ || IsBehind(picturesTime_, record.DateTime, direction_))
             continue;
         layer->SyncEventPlaybackFrameDataReceived(false, layer->heldErrorCode_);
     }
-    return clock;
+    releasing_ = false;
 }
 
 void TPlaybackSynchronizationManager::BroadcastSyncTime(TDateTime Time) {
@@ -409,4 +571,6 @@ void TPlaybackSynchronizationManager::BroadcastSyncTime(TDateTime Time) {
         if (Attached(layer) && layer->State() != StateStopped)
             layer->SetSyncTime(Time);
     }
+    if (OnTimeShown)
+        OnTimeShown(this, Time);
 }

@@ -194,17 +194,13 @@ TEST_F(PlaybackSynchronization, ReleasesOnTheClockAndALateCameraHoldsBackTheOthe
     EXPECT_EQ(FramesOf(1), (std::vector<std::int64_t>{0, 1}));
 }
 
-// After a seek, a camera whose frame lies three whole seconds or more behind the clock (its last
-// recording before the seek time) has that frame dropped unseen; one a millisecond less behind is
-// shown at once. Either way the other camera's frame is shown on time.
-TEST_F(PlaybackSynchronization, DropsAFrameThreeSecondsBehindTheClock) {
-    struct TCase {
-        std::int64_t BehindMs;
-        bool Shown;
-    };
-    // The clock moves one millisecond between the seek and the tick that looks at the frames.
-    for (const TCase& c : {TCase{2999, false}, TCase{2998, true}, TCase{4500, false}}) {
-        SCOPED_TRACE(c.BehindMs);
+// After a seek every camera shows the frame it found at or before the clock, however far behind
+// (its last recording before the time sought, under the band of no video when it is ten seconds or
+// more away): it is that camera's picture of the time shown. Playing, a frame that falls three
+// whole seconds or more behind the clock is dropped unseen.
+TEST_F(PlaybackSynchronization, AfterASeekEveryFoundFrameAtOrBeforeTheClockIsShownButPlayingDropsLateOnes) {
+    for (const std::int64_t behind : {2998, 2999, 4500, 60000}) {
+        SCOPED_TRACE(behind);
         StartOver();
         TScriptedLayer& a = NewLayer();
         TScriptedLayer& b = NewLayer();
@@ -212,20 +208,44 @@ TEST_F(PlaybackSynchronization, DropsAFrameThreeSecondsBehindTheClock) {
         Tick(1);
         sync_->SeekStarted(At(10000));
         a.Decoded(50, 10000, 9960, 10040);
-        b.Decoded(20, 10000 - c.BehindMs, None, 14000);
+        b.Decoded(20, 10000 - behind, None, 14000);
         Tick(1);
         EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{50}));
-        EXPECT_EQ(FramesOf(1), c.Shown ? std::vector<std::int64_t>{20} : std::vector<std::int64_t>{});
+        EXPECT_EQ(FramesOf(1), (std::vector<std::int64_t>{20}));
         EXPECT_FALSE(b.FrameHeld());
-        // Either way the camera goes on with its next frame.
-        EXPECT_TRUE(TickUntil([&] { return b.RequestPending(); }, 5));
     }
+
+    // Camera B's next frame carries a time three seconds before the clock (its own clock was set
+    // back): it is dropped, and B goes on with its next frame.
+    StartOver();
+    TScriptedLayer& a = NewLayer();
+    TScriptedLayer& b = NewLayer();
+    Play(pdForward);
+    a.Decoded(0, 0, None, 1000);
+    b.Decoded(0, 0, None, 1000);
+    ASSERT_TRUE(TickUntil([&] { return FramesOf(1).size() == 1; }, 5));
+    for (std::int64_t i = 1; i <= 4; ++i) {
+        ASSERT_TRUE(TickUntil([&] { return a.RequestPending(); }, 5));
+        a.Decoded(i, 1000 * i, 1000 * (i - 1), 1000 * (i + 1));
+        ASSERT_TRUE(TickUntil([&] { return FramesOf(0).size() == std::size_t(i + 1); }, 1100));
+        if (i == 1) {
+            ASSERT_TRUE(TickUntil([&] { return b.RequestPending(); }, 5));
+            b.Decoded(1, 1000, 0, 6000);
+        }
+    }
+    ASSERT_TRUE(TickUntil([&] { return b.RequestPending(); }, 5));
+    b.Decoded(2, 500, None, 6000);
+    Tick(1);
+    EXPECT_FALSE(b.FrameHeld());
+    EXPECT_EQ(FramesOf(1), (std::vector<std::int64_t>{0, 1}));
+    EXPECT_TRUE(TickUntil([&] { return b.RequestPending(); }, 5));
 }
 
-// Away from the clock (paused, or a step), the frames a seek found are shown together once every
-// camera has delivered its own, however the frames each camera expects next lie: a 10 fps camera,
-// a 5 fps camera and the first camera's sound (released 100 ms ahead while playing). The clock goes
-// to the picture found nearest the time sought; a frame found ahead of it waits for the clock.
+// The frames a seek found are shown together once every camera has delivered its own, however the
+// frames each camera expects next lie: a 10 fps camera, a 5 fps camera and the first camera's sound
+// (released 100 ms ahead while playing). The clock goes to the picture found nearest the time
+// sought; a picture found after it (past its camera's gap) is not that camera's picture of the
+// time: the camera asks for the frame before it, shown as soon as it comes.
 TEST_F(PlaybackSynchronization, AwayFromTheClockTheFramesASeekFoundAreShownTogether) {
     struct TFound {
         std::int64_t Ms;
@@ -277,14 +297,21 @@ TEST_F(PlaybackSynchronization, AwayFromTheClockTheFramesASeekFoundAreShownToget
         EXPECT_NE(shown_.back().Layer, 2);
         ASSERT_FALSE(told_.empty());
         EXPECT_EQ(MilliSecondsBetween(told_.front(), At(c.ClockMs)), 0);
-        // A picture that stayed held waits for the clock: it is neither shown nor dropped while
-        // paused.
         Tick(20);
         const auto wasShown = [&](int Layer) {
             return std::count(c.Shown.begin(), c.Shown.end(), Layer) > 0;
         };
-        EXPECT_EQ(fast.FrameHeld(), !wasShown(0));
-        EXPECT_EQ(slow.FrameHeld(), !wasShown(1));
+        EXPECT_FALSE(fast.FrameHeld());
+        EXPECT_FALSE(slow.FrameHeld());
+        if (wasShown(0))
+            continue;
+        // The picture before the one found: shown at once, the time staying where it is.
+        ASSERT_TRUE(fast.RequestPending());
+        EXPECT_EQ(fast.Position(), 1);
+        fast.Decoded(0, c.ClockMs - 300, None, c.Fast.Ms);
+        Tick(1);
+        EXPECT_EQ(FramesOf(0), std::vector<std::int64_t>{0});
+        EXPECT_EQ(MilliSecondsBetween(told_.back(), At(c.ClockMs)), 0);
     }
 }
 

@@ -27,7 +27,14 @@
 //     decodes the frame after into ahead. So a composition always draws the picture of the frame
 //     delivered last: never one still held until its time by the synchronisation, and never one
 //     the decoder is writing, however late the composition runs.
-//  6. The integrity verdict is the conjunction of the watermark flags of every frame the video
+//  6. The pane shows its camera's newest picture at or before the time the synchronisation shows
+//     (OnSyncTime of the video pipeline), or the no-video band: when it has no picture of that
+//     time, and when its picture is ten seconds (rounded) or more away from it. A picture later
+//     than that time (the time went before the camera's first picture) is taken away, the band
+//     shown instead. While the person drags the timeline the band stays as it is. A new session
+//     (a period chosen) starts without a picture, frame number, time or status of the one before;
+//     one without records shows the band.
+//  7. The integrity verdict is the conjunction of the watermark flags of every frame the video
 //     pipeline delivered with a time: once one frame fails, "Inválido" stays for the camera's life,
 //     also when that frame was superseded before any composition showed it.
 //

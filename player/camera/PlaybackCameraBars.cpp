@@ -14,6 +14,8 @@ const QString kBarFace = QStringLiteral("Verdana");
 // edges would blend into a magenta fringe.
 constexpr int kBarPointSize = 8;
 constexpr int kBandPointSize = 14;
+// Pixels kept free at either end of the no-video band's text.
+constexpr int kBandTextMargin = 2;
 constexpr int kInset = 2;
 constexpr int kItemGap = 15;
 // The gap of a bar too narrow for the full one.
@@ -174,6 +176,17 @@ void DrawNoVideoBand(TFastDIB& band, int width) {
     }
     SetDIBFont(band, kBarFace, kBandPointSize, 0, TDIBFontQuality::fqAntialiased);
     const QString text = GetLocalizedText(QStringLiteral("IDS_25012"));
+    // A pane narrower than the text takes it at a smaller size, so that it is read whole.
+    const int room = band.Width() - 2 * kBandTextMargin;
+    const int wide = QFontMetrics(band.Font()).horizontalAdvance(text);
+    if (wide > room && room > 0) {
+        // In proportion first; a font's widths do not scale exactly, so down from there until it
+        // fits.
+        int size = std::max(1, kBandPointSize * room / wide);
+        SetDIBFont(band, kBarFace, size, 0, TDIBFontQuality::fqAntialiased);
+        while (size > 1 && QFontMetrics(band.Font()).horizontalAdvance(text) > room)
+            SetDIBFont(band, kBarFace, --size, 0, TDIBFontQuality::fqAntialiased);
+    }
     TDIBPainter painter(band);
     if (!painter.isActive())
         return;

@@ -108,23 +108,32 @@ TEST(PlaybackCameraBars, BarsAreBlackWhenOpaqueKeyColouredWhenNotAndOnlyAFailedV
     EXPECT_FALSE(HasRed(status));
 }
 
-TEST(PlaybackCameraBars, NoVideoBandIsBlackWithItsTextCentred) {
-    TFastDIB band;
-    DrawNoVideoBand(band, 400);
-    ASSERT_EQ(band.Width(), 400);
-    ASSERT_EQ(band.AbsHeight(), kNoVideoBandHeight);
-    int left = band.Width();
-    int right = -1;
-    for (int y = 0; y < band.AbsHeight(); ++y)
-        for (int x = 0; x < band.Width(); ++x)
-            if (CameraPixel(band, x, y) != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-    ASSERT_GE(right, left);
-    // Glyph bearings make the inked extent a pixel or two off the advance; the margins match.
-    EXPECT_NEAR(left, band.Width() - 1 - right, 4);
-    EXPECT_GT(left, 20);
+// The band's text is centred and whole in a pane of any width: where the pane is narrower than
+// the text at its own size (eight panes at the window's default size), at a smaller one.
+TEST(PlaybackCameraBars, NoVideoBandIsBlackWithItsTextCentredAndWhole) {
+    for (const int width : {400, 190, 150, 100, 60}) {
+        SCOPED_TRACE(width);
+        TFastDIB band;
+        DrawNoVideoBand(band, width);
+        ASSERT_EQ(band.Width(), width);
+        ASSERT_EQ(band.AbsHeight(), kNoVideoBandHeight);
+        int left = band.Width();
+        int right = -1;
+        for (int y = 0; y < band.AbsHeight(); ++y)
+            for (int x = 0; x < band.Width(); ++x)
+                if (CameraPixel(band, x, y) != 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, left);
+        // Glyph bearings make the inked extent a pixel or two off the advance; the margins match.
+        EXPECT_NEAR(left, band.Width() - 1 - right, 4);
+        EXPECT_GT(left, 0) << "the text is cut at the left";
+        EXPECT_LT(right, band.Width() - 1) << "the text is cut at the right";
+        if (width == 400) {
+            EXPECT_GT(left, 20);
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "foundation/l10n/DTraducao.h"
 #include "media/frames/MediaFrame.h"
+#include "platform/base/DateTime.h"
 #include "platform/base/Format.h"
 #include "platform/base/Rounding.h"
 
@@ -131,7 +132,16 @@ void TPlaybackCamera::HandleSessionOpened(TObject*) {
         if (!layer->IsSessionOpened())
             return;
     const std::int64_t records = Layer(mkVideo).GetPlaybackSessionInfo().RecordCount;
-    ChangeView([&](TView& view) { view.RecordCount = std::max<std::int64_t>(records, 0); });
+    // A new session (a period chosen) shows nothing of the one before: no picture, frame number or
+    // time of it, and its opening is over.
+    ChangeView([&](TView& view) {
+        view.RecordCount = std::max<std::int64_t>(records, 0);
+        view.WaitingFirstFrame = true;
+        view.FrameInfo.Clear();
+        view.ShownFrameData.clear();
+        view.StatusText.clear();
+        view.StatusLevel = slNone;
+    });
     if (records <= 0) {
         SetNoVideo(true, true);
         return;
@@ -304,11 +314,32 @@ void TPlaybackCamera::PipelineSyncTime(TObject* sender, TDateTime time) {
     }
     if (kind != mkVideo || HasState(psTimelineScrubbing))
         return;
-    const TPlaybackMetadata shown = FrameInfo();
-    if (shown.FrameNum == -1)
+    // The pane shows its camera's newest picture at or before the time shown, or says there is no
+    // video: when it has no picture of that time, when its picture lies after that time (the time
+    // went before the camera's first picture) and when its picture is ten seconds or more away.
+    const TView view = View();
+    const TPlaybackMetadata& shown = view.FrameInfo;
+    // A composition only when the band comes or goes: the panes of cameras that show the same
+    // picture while the others play are not composed again at every frame.
+    const auto band = [this, &view](bool Value) {
+        if (Value != view.NoVideo)
+            SetNoVideo(Value, true);
+    };
+    if (view.WaitingFirstFrame || shown.FrameNum < 0 || !HasFrameTime(shown)) {
+        band(true);
         return;
-    if (Round(std::fabs(time - shown.Timestamp) * 86400.0) >= 10)
-        SetNoVideo(true, true);
+    }
+    if (CompareDateTime(shown.Timestamp, time) > 0) {
+        ChangeView([](TView& view) {
+            view.WaitingFirstFrame = true;
+            view.FrameInfo.Clear();
+            view.ShownFrameData.clear();
+            view.NoVideo = true;
+        });
+        RequestComposition();
+        return;
+    }
+    band(Round(std::fabs(time - shown.Timestamp) * 86400.0) >= 10);
 }
 
 TLockableFastDIB& TPlaybackCamera::ThirdPicture(const TLockableFastDIB* Taken) {

@@ -215,19 +215,21 @@ TEST_F(PlaybackCameraTest, TheNoVideoBandFollowsSessionOpeningGoodFramesAndTheSy
     const auto sync = [&](double seconds) {
         camera->PipelineSyncTime(&camera->Layer(mkVideo), shown + seconds / 86400.0);
     };
-    // Before any frame was shown a distant time changes nothing.
+    // Before any frame was shown the pane has no picture of the time told.
     sync(60);
-    EXPECT_FALSE(camera->NoVideo());
+    EXPECT_TRUE(camera->NoVideo());
     ASSERT_TRUE(Request(2, [&] { return camera->FrameInfo().FrameNum == 2; }));
+    EXPECT_FALSE(camera->NoVideo());
+    // In turn: the band comes at ten seconds (rounded) and goes again below; scrubbing the
+    // timeline changes nothing.
     const struct {
         double Seconds;
         bool Scrubbing;
         bool NoVideo;
     } cases[] = {
-        {9.4, false, false}, {9.6, false, true}, {-12, false, true}, {30, true, false}, {0, false, false},
+        {9.4, false, false}, {9.6, false, true}, {0, true, true}, {0, false, false}, {30, true, false},
     };
     for (const auto& c : cases) {
-        camera->SetNoVideo(false, false);
         if (c.Scrubbing)
             camera->AddState(psTimelineScrubbing);
         else
@@ -235,10 +237,16 @@ TEST_F(PlaybackCameraTest, TheNoVideoBandFollowsSessionOpeningGoodFramesAndTheSy
         sync(c.Seconds);
         EXPECT_EQ(camera->NoVideo(), c.NoVideo) << c.Seconds << " " << c.Scrubbing;
     }
+    camera->RemoveState(psTimelineScrubbing);
+    // A time before the picture shown: the picture goes, the band comes.
+    sync(-0.04);
+    EXPECT_TRUE(camera->NoVideo());
+    EXPECT_TRUE(camera->WaitingFirstFrame());
+    EXPECT_EQ(camera->FrameInfo().FrameNum, -1);
     // A good frame takes the band away.
-    camera->SetNoVideo(true, false);
     ASSERT_TRUE(Request(1, [&] { return camera->FrameInfo().FrameNum == 1; }));
     EXPECT_FALSE(camera->NoVideo());
+    EXPECT_FALSE(camera->WaitingFirstFrame());
 }
 
 TEST_F(PlaybackCameraTest, ASessionWithoutRecordsShowsTheBandAtOnce) {

@@ -9,6 +9,7 @@ TMediaPlayerPlayback::TMediaPlayerPlayback(TClock& Clock)
     manager_->OnStateChanged = TNotifyEvent::Of<&TMediaPlayerPlayback::ManagerStateChanged>(this);
     manager_->OnFramePresented =
         TPlaybackFramePresentedEvent::Of<&TMediaPlayerPlayback::ManagerFramePresented>(this);
+    manager_->OnTimeChanged = TNotifyEvent::Of<&TMediaPlayerPlayback::ManagerTimeChanged>(this);
     manager_->OnSeekStarted = TPlaybackSeekStartedEvent::Of<&TMediaPlayerPlayback::ManagerSeekStarted>(this);
     manager_->OnSeekEnded = TPlaybackSeekEndedEvent::Of<&TMediaPlayerPlayback::ManagerSeekEnded>(this);
     manager_->Connect();
@@ -78,6 +79,11 @@ void TMediaPlayerPlayback::ManagerStateChanged(TObject*) {
 }
 
 void TMediaPlayerPlayback::ManagerFramePresented(TObject*, const TPlaybackMetadata&) {
+    if (OnFramePresented)
+        OnFramePresented();
+}
+
+void TMediaPlayerPlayback::ManagerTimeChanged(TObject*) {
     if (OnFramePresented)
         OnFramePresented();
 }

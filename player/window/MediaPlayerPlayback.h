@@ -60,7 +60,7 @@ public:
     std::function<void()> OnSessionOpened;
     // The session closed or the play state changed.
     std::function<void()> OnStateChanged;
-    // Every camera shows the frame of a new common time.
+    // Every camera shows the frame of a new common time (the current time moved).
     std::function<void()> OnFramePresented;
     std::function<void()> OnSeekStarted;
 
@@ -68,6 +68,7 @@ private:
     void ManagerSessionOpened(TObject* Sender);
     void ManagerStateChanged(TObject* Sender);
     void ManagerFramePresented(TObject* Sender, const TPlaybackMetadata& Metadata);
+    void ManagerTimeChanged(TObject* Sender);
     void ManagerSeekStarted(TObject* Sender, TDateTime SeekTime);
     void ManagerSeekEnded(TObject* Sender, bool Success);
 

@@ -310,6 +310,10 @@ void TF_MediaPlayer::PriorFrame() {
 }
 
 void TF_MediaPlayer::Seek(TDateTime Datetime, TPlaybackRecordLocateMethod Method, bool KeyFrameOnly) {
+    // Stopped, the cameras still hold the session: a moment dragged to on the timeline (or a
+    // snapshot's) is shown, paused there, rather than moving the time shown alone.
+    if (playback_->State() == stStopped && playback_->SessionOpened())
+        playback_->Manager().Pause();
     playback_->Manager().Seek(Datetime, Method, KeyFrameOnly);
 }
 

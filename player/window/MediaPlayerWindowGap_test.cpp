@@ -20,6 +20,7 @@
 #include "player/panels/MediaPlayerToolPanels.h"
 #include "player/toolbox/MediaPlayerToolBox.h"
 #include "player/window/MediaPlayerPlaybackCamera.h"
+#include "player/window/MediaPlayerWindowInputTestSupport.h"
 #include "player/window/MediaPlayerWindowTestSupport.h"
 #include "ui/controls/FadeButton.h"
 #include "ui/controls/KestDateTimePicker.h"
@@ -62,47 +63,6 @@ int GapPictureAt(TDateTime Time, int PerSecond) {
         return ms - GapSpanMs(times[std::size_t(i)]) < 1000 / PerSecond ? i : -1;
     }
     return -1;
-}
-
-// The number a pane's composed picture shows (DrawFrameNumber's bars across its middle row); -1
-// before the first composition.
-int ComposedNumber(TPlaybackCamera& Pane) {
-    Pane.BloquearBitmap();
-    const TFastDIB& bitmap = Pane.Bitmap;
-    const int number = bitmap.Width() > 0 && bitmap.AbsHeight() > 0 && bitmap.Bpp() == 24
-                           ? ReadFrameNumber(bitmap, bitmap.AbsHeight() / 2)
-                           : -1;
-    Pane.DesbloquearBitmap();
-    return number;
-}
-
-// A press, a move and a release of the left button on the timeline's time axis, from its centre
-// line to Dx pixels aside (none: a click): the axis follows the pointer.
-void DragTimeline(TTimelinePanel& Timeline, int Dx) {
-    const QPoint from(Timeline.CentreX(), Timeline.DataRect().Top + 10);
-    const auto send = [&](QEvent::Type Type, QPoint At, Qt::MouseButtons Held) {
-        QMouseEvent event(Type, QPointF(At), QPointF(Timeline.mapToGlobal(At)),
-                          Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Held, Qt::NoModifier);
-        QCoreApplication::sendEvent(&Timeline, &event);
-    };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    if (Dx != 0)
-        send(QEvent::MouseMove, from + QPoint(Dx, 0), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, from + QPoint(Dx, 0), Qt::NoButton);
-}
-
-// A click on a character of an edit's text (on the line edit itself, where the pointer lands on a
-// date picker too), then the keys typed, as a person types them into the focused field.
-void ClickAndType(QWidget& Field, int Character, const QString& Typed) {
-    QLineEdit* text = qobject_cast<QLineEdit*>(&Field);
-    if (!text)
-        text = Field.findChild<QLineEdit*>();
-    ASSERT_NE(text, nullptr);
-    text->setCursorPosition(Character);
-    const QPoint at = text->inputMethodQuery(Qt::ImCursorRectangle).toRect().center() + QPoint(2, 0);
-    QTest::mouseClick(text, Qt::LeftButton, {}, at);
-    ASSERT_TRUE(Field.hasFocus());
-    QTest::keyClicks(&Field, Typed);
 }
 
 class MediaPlayerWindowGap : public TRecordedCamerasWindowTest {

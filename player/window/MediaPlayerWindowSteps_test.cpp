@@ -240,7 +240,8 @@ TEST_F(MediaPlayerWindowStepsSoundGap, StepsAtTheEndKeepTheTimeOfTheLastPicture)
 }
 
 // Playing backward at 1x from 14:05:00.4 over the gap, at every millisecond each pane shows its
-// picture at or before the window's time within its frame interval, and never the band.
+// newest picture at or before the window's time, and never the band: the time goes from the first
+// pictures after the gap straight to the last ones before it.
 TEST_F(MediaPlayerWindowStepsSoundGap, PlayingBackwardOverTheGapNeverShowsTheBandOverAPicture) {
     window_->Seek(GapSpanAt(300400), rlmNext, false);
     Run(100);
@@ -248,6 +249,7 @@ TEST_F(MediaPlayerWindowStepsSoundGap, PlayingBackwardOverTheGapNeverShowsTheBan
     for (int ms = 0; ms < 2000; ++ms) {
         Run(1);
         const std::int64_t now = GapSpanMs(window_->GetCurrentTime());
+        ASSERT_TRUE(now >= 300000 || now < 10000) << now << " ms: a time inside the gap";
         for (const auto& [index, interval] : {std::pair{0, 100}, std::pair{1, 200}}) {
             SCOPED_TRACE(std::to_string(ms) + " ms, pane " + std::to_string(index));
             const std::int64_t shown = GapSpanMs(Pane(index).FrameInfo().Timestamp);

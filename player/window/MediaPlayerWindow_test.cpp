@@ -274,13 +274,16 @@ TEST_F(MediaPlayerWindow, SpeedBarAndSeekButtonsDriveTheManager) {
     const std::int64_t before = MsOf(window.GetCurrentTime());
     window.HandleOnPlaybackControlClick(window.btnSeekForward);
     // The seek step is a minute, past the recordings' end; the cameras land on the last frame
-    // they have and playing resumes.
+    // they have, and the playing that resumes there ends at once, paused where they stand.
     EXPECT_TRUE(window.SeekRunning());
     EXPECT_EQ(window.ControlManager().State(), stPaused);
     Run(300);
     EXPECT_FALSE(window.SeekRunning());
-    EXPECT_EQ(window.ControlManager().State(), stPlaying);
+    EXPECT_EQ(window.ControlManager().State(), stPaused);
+    EXPECT_TRUE(window.btnPlayForward->isEnabled());
+    EXPECT_EQ(MsOf(window.GetCurrentTime()), (kFrames - 1) * 1000 / kPerSecond);
     EXPECT_GE(MsOf(window.GetCurrentTime()), before);
+    ExpectEveryCameraShows(kFrames - 1, "after the seek past the end");
 }
 
 // The handlers create their panels on first use, hidden at the bottom of the window's background;
@@ -632,9 +635,12 @@ TEST_F(MediaPlayerWindow, PlayAfterAStopPlaysATypedPeriodBeforeTheTimeShown) {
         Run(10);
     while ((MsOf(window.GetCurrentTime()) >= 8000 || MsOf(window.GetCurrentTime()) < 2000) &&
            std::chrono::steady_clock::now() < deadline);
+    // A session begins at a key frame: the first at or after 12:00:02 is its first picture.
+    int key = 2 * kPerSecond;
+    while (key < kFrames && !IsVideoKeyFrame(std::uint16_t(frames_[std::size_t(key)].FrameType)))
+        ++key;
     const std::int64_t first = MsOf(window.GetCurrentTime());
-    EXPECT_GE(first, 2000);
-    EXPECT_LT(first, 2500) << "the new session did not start at its period's start";
+    EXPECT_EQ(first, key * 1000 / kPerSecond) << "the new session did not start at its period's start";
     Run(1000);
     ASSERT_EQ(window.ControlManager().State(), stPlaying);
     const std::int64_t played = MsOf(window.GetCurrentTime());

@@ -50,10 +50,11 @@ protected:
         ASSERT_EQ(objects_.Cameras.size(), 2);
     }
 
-    // Opens a window of Width x Height with Parts over the cameras of Info whose folders are in
-    // Folder, as the player's start-up lists them, once every one of them is placed.
+    // Opens a window of Width x Height with Parts and Options over the cameras of Info whose folders
+    // are in Folder, as the player's start-up lists them, once every one of them is placed.
     void OpenExport(const TMediaPlayerExportInformation& Info, const QString& Folder, int Width, int Height,
-                    const TMediaPlayerWindowPartMakers& Parts = {}) {
+                    const TMediaPlayerWindowPartMakers& Parts = {},
+                    const TMediaPlayerOptions& Options = TMediaPlayerOptions()) {
         using namespace std::chrono_literals;
         pools_.SetUp();
         poolsMade_ = true;
@@ -62,8 +63,7 @@ protected:
         objects_.EndTime = Info.EndTime;
 
         StartWindowTimers();
-        window_ = new TF_MediaPlayer(TMediaPlayerOptions(), objects_, &TMediaPlayerPlaybackCamera::Create,
-                                     clock_, Parts);
+        window_ = new TF_MediaPlayer(Options, objects_, &TMediaPlayerPlaybackCamera::Create, clock_, Parts);
         window_->resize(Width, Height);
         window_->show();
         const int cameras = int(objects_.Cameras.size());

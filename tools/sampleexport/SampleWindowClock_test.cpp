@@ -1,0 +1,525 @@
+// The player window over the README's sample layout, as a person meets it: eight cameras, seven of
+// them recorded from 12:00:00 for 30 s and "Sound" recorded from 12:00:00 for 15 s and again from
+// 12:03:15 for 15 s, so that one camera's recordings go on after the others' end and start after
+// them. The test walks sequences of what a person does (play at several speeds both ways, pause,
+// frame steps by key and by the seek buttons, seeks, timeline drags, Stop, periods typed into the
+// Time panel) and after every step checks the one rule of the clock: each pane shows its camera's
+// newest picture at or before the time the window shows (its number drawn in the composed picture,
+// its frame number in the pane's header), or the "Sem vídeo" band where that picture is ten seconds
+// or more away or there is none, never a picture later than the time; the date-time display and the
+// timeline show that time. The timers run on a fake clock moved one millisecond at a time; the disk,
+// the decoders and the compositions run on their own threads, waited for.
+#include "foundation/l10n/DTraducao.h"
+#include "foundation/util/WholeSeconds.h"
+#include "media/codecs/NumberedPicturesTestSupport.h"
+#include "platform/base/DateTimeFormat.h"
+#include "platform/base/Rounding.h"
+#include "playback/control/PlaybackControlManager.h"
+#include "playback/control/PlaybackSynchronization.h"
+#include "player/camera/PlaybackCamera.h"
+#include "player/camera/PlaybackCameraBars.h"
+#include "player/matrix/ScreenObjectsMatrix.h"
+#include "player/panels/KestSeekTimeLabel.h"
+#include "player/panels/MediaPlayerToolPanelTime.h"
+#include "player/panels/MediaPlayerToolPanels.h"
+#include "player/toolbox/MediaPlayerToolBox.h"
+#include "player/window/MediaPlayerWindowInputTestSupport.h"
+#include "tools/sampleexport/SampleAnalyticsCamera.h"
+#include "tools/sampleexport/SampleExportWindowTestSupport.h"
+#include "tools/sampleexport/SampleFisheyeCamera.h"
+#include "tools/sampleexport/SampleMaskedCamera.h"
+#include "tools/sampleexport/SampleSoundCamera.h"
+#include "ui/controls/FadeButton.h"
+#include "ui/controls/KestDateTimePicker.h"
+#include "ui/controls/KestTimeEdit.h"
+#include "ui/controls/ShadowLabel.h"
+#include "ui/timeline/TimelineToolPanel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QScreen>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kSeconds = 30;
+
+class SampleWindowAtTheClock : public TSampleExportWindowTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        e_.Folder = folder_.path();
+        e_.Cameras = 4;
+        e_.Linked = true;
+        e_.Width = 128;
+        e_.Height = 72;
+        e_.Frames = kSeconds * e_.FramesPerSecond;
+        e_.Start = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
+        QString error;
+        for (const auto write :
+             {&WriteSampleRecordings, &WriteSampleAnalyticsCamera, &WriteSampleFisheyeCamera,
+              &WriteSampleSoundCamera, &WriteSampleMaskedCamera})
+            ASSERT_TRUE(write(e_, error)) << error.toStdString();
+        TMediaPlayerOptions options;
+        // 0.6 s a pixel: a drag of 100 pixels moves the time by a minute.
+        options.TimelineZoom = zt1Minute;
+        ASSERT_NO_FATAL_FAILURE(OpenExport(SampleExportInformation(e_), e_.Folder, 1000, 700, {}, options));
+        // Every camera's recordings by name: the sound camera's after its gap, the others'.
+        const THarnessExport sound = SampleSoundExport(e_);
+        for (int i = 0; i < window_->Matrix().GetObjectCount(); ++i) {
+            auto* pane = dynamic_cast<TPlaybackCamera*>(window_->Matrix().Objects(i));
+            ASSERT_NE(pane, nullptr);
+            std::vector<std::int64_t>& times = recorded_[pane->GetCameraName()];
+            for (int frame = 0; frame < e_.Frames; ++frame)
+                times.push_back(Ms(pane->GetCameraName() == QStringLiteral("Sound") ? sound.FrameTime(frame)
+                                                                                    : e_.FrameTime(frame)));
+        }
+        ASSERT_EQ(recorded_.size(), 8u);
+        ASSERT_TRUE(RunUntil([this] { return Paused() || Agrees(false); })) << Disagreement(false);
+        ASSERT_TRUE(RunUntil([this] { return Timeline().Zoom().Span() == 60; }));
+    }
+
+    // Milliseconds from 12:00:00.
+    std::int64_t Ms(TDateTime Time) const { return std::llround((Time - e_.Start) * 86400000.0); }
+    TDateTime At(std::int64_t Ms) const { return IncMilliSecond(e_.Start, Ms); }
+
+    std::vector<TPlaybackCamera*> Panes() const {
+        std::vector<TPlaybackCamera*> panes;
+        for (int i = 0; i < window_->Matrix().GetObjectCount(); ++i)
+            panes.push_back(dynamic_cast<TPlaybackCamera*>(window_->Matrix().Objects(i)));
+        return panes;
+    }
+    TPlaybackCamera& Pane(const char* Name) const {
+        for (TPlaybackCamera* pane : Panes())
+            if (pane->GetCameraName() == QLatin1String(Name))
+                return *pane;
+        ADD_FAILURE() << "no pane " << Name;
+        return *Panes().front();
+    }
+    TTimelinePanel& Timeline() const { return *window_->TimelinePanel().ptlTimeline; }
+    TF_MediaPlayerToolPanelTime& TimePanel() const { return window_->ToolPanels().Time().GetPanel(); }
+    bool Paused() const { return window_->ControlManager().State() == stPaused; }
+
+    // Work of the disk and decoding threads is outstanding for some pipeline.
+    bool Busy() const {
+        if (!window_)
+            return false;
+        for (TPlaybackCamera* pane : Panes())
+            for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata})
+                if (PipelineWorking(pane->Layer(kind)))
+                    return true;
+        return false;
+    }
+    void Run(int Ms) override {
+        RunWhileWorking(Ms, [this] { return Busy(); });
+    }
+    // Runs until Condition holds (the panes compose on their own pool), at most a generous time.
+    bool RunUntil(const std::function<bool()>& Condition, std::chrono::seconds Limit = 60s) {
+        const auto deadline = std::chrono::steady_clock::now() + Limit;
+        while (!Condition() && std::chrono::steady_clock::now() < deadline) {
+            Run(1);
+            std::this_thread::sleep_for(1ms);
+        }
+        return Condition();
+    }
+    // Lets the compositions asked for so far finish without moving the clock.
+    bool ComposedUntil(const std::function<bool()>& Condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!Condition() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(1ms);
+        }
+        return Condition();
+    }
+
+    // What disagrees with the rule of the clock at the time the window shows; empty when every
+    // pane, the display and the timeline agree. Composed: the composed pictures too (they follow
+    // a frame on the render pool's threads).
+    std::string Disagreement(bool Composed) const {
+        const TDateTime now = window_->GetCurrentTime();
+        const std::int64_t nowMs = Ms(now);
+        std::string found;
+        if (now <= 0)
+            return "no time shown";
+        if (!window_->lblDateTime->Text().contains(TimeToStr(now)))
+            found += " the display says " + window_->lblDateTime->Text().toStdString() + ";";
+        if (!window_->TimelinePanel().Moving() && WholeSecond(Timeline().CurrentTime()) != WholeSecond(now))
+            found += " the timeline is at " + TimeToStr(Timeline().CurrentTime()).toStdString() + ";";
+        for (TPlaybackCamera* pane : Panes()) {
+            const std::string name = " " + pane->GetCameraName().toStdString();
+            const std::vector<std::int64_t>& times = recorded_.at(pane->GetCameraName());
+            // The session's records: from its first on, as many as it holds.
+            const TPlaybackSessionInfo session = pane->Layer(mkVideo).GetPlaybackSessionInfo();
+            int first = 0;
+            while (first < int(times.size()) && times[std::size_t(first)] < Ms(session.FirstTimestamp))
+                ++first;
+            const int last = first + int(session.RecordCount) - 1;
+            int expected = -1;
+            for (int i = first; i <= last && i < int(times.size()) && times[std::size_t(i)] <= nowMs; ++i)
+                expected = i;
+            const TPlaybackMetadata shown = pane->FrameInfo();
+            const std::string what =
+                "frame " + std::to_string(shown.FrameNum) +
+                (shown.FrameNum >= 0 ? " of " + std::to_string(Ms(shown.Timestamp)) : "") +
+                (pane->NoVideo() ? ", band" : "");
+            if (shown.FrameNum >= session.RecordCount)
+                found += name + " reads frame " + std::to_string(shown.FrameNum) + " of " +
+                         std::to_string(session.RecordCount) + ";";
+            if (pane->StatusText() == GetLocalizedText(QStringLiteral("IDS_3000")))
+                found += name + " still says its session is opening;";
+            const bool band =
+                expected < 0 || std::llabs(nowMs - times[std::size_t(expected)]) >= 9500; // rounds to 10 s
+            if (band) {
+                if (!pane->NoVideo() || (shown.FrameNum >= 0 && Ms(shown.Timestamp) > nowMs))
+                    found += name + " shows " + what + " where it has no video;";
+                continue;
+            }
+            const int picture = expected;
+            if (pane->NoVideo() || shown.FrameNum != expected - first)
+                found += name + " shows " + what + ", not frame " + std::to_string(expected - first) +
+                         " of " + std::to_string(times[std::size_t(expected)]) + ";";
+            else if (Composed && Numbered(*pane) && ComposedPicture(*pane) != picture)
+                found += name + " shows picture " + std::to_string(ComposedPicture(*pane)) + ", not " +
+                         std::to_string(picture) + ";";
+        }
+        return found.empty() ? found : "at " + std::to_string(nowMs) + " ms:" + found;
+    }
+    bool Agrees(bool Composed) const { return Disagreement(Composed).empty(); }
+
+    // The number the pane's composed picture shows (the generated pictures' squares); -1 while it
+    // shows none.
+    static int ComposedPicture(TPlaybackCamera& Pane) {
+        Pane.BloquearBitmap();
+        const int number = PictureNumber(Pane.Bitmap);
+        Pane.DesbloquearBitmap();
+        return number;
+    }
+
+    // The cameras whose pictures show their number (the others show a chart or a walking person).
+    static bool Numbered(const TPlaybackCamera& Pane) {
+        const QString name = Pane.GetCameraName();
+        return name.startsWith(QStringLiteral("Cam")) || name == QStringLiteral("Sound");
+    }
+
+    // After a step of a sequence: paused, the pictures composed agree too; playing, what the panes
+    // show at this moment.
+    void ExpectAgreement() {
+        if (Paused() || window_->ControlManager().State() == stStopped) {
+            // The steps pressed and the seek made are shown first.
+            EXPECT_TRUE(RunUntil([this] {
+                return !window_->ControlManager().StepsPending() && !window_->ControlManager().Seeking() &&
+                       !window_->SeekRunning() && !Busy();
+            }));
+            EXPECT_TRUE(RunUntil([this] { return Agrees(false); })) << Disagreement(false);
+            EXPECT_TRUE(ComposedUntil([this] { return Agrees(true); })) << Disagreement(true);
+            return;
+        }
+        EXPECT_TRUE(Agrees(false)) << Disagreement(false);
+    }
+
+    // Whether the band's text of every pane that shows the band is whole on the screen: its inked
+    // pixels in the band's rows keep off the pane's sides. Empty when every one is.
+    std::string BandTextCut() const {
+        const QImage screen =
+            window_->screen()->grabWindow(window_->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        std::string cut;
+        for (TPlaybackCamera* pane : Panes()) {
+            if (!pane->NoVideo())
+                continue;
+            const QImage shown = screen.copy(QRect(pane->mapTo(window_.data(), QPoint(0, 0)), pane->size()));
+            int left = shown.width();
+            int right = -1;
+            for (int y = shown.height() / 2 - kNoVideoBandHeight / 2 + 1;
+                 y < shown.height() / 2 + kNoVideoBandHeight / 2 - 1; ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (qGray(shown.pixel(x, y)) > 160) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            if (right < left || left == 0 || right == shown.width() - 1)
+                cut += " " + pane->GetCameraName().toStdString() + " (" + std::to_string(shown.width()) +
+                       " pixels wide: text from " + std::to_string(left) + " to " + std::to_string(right) +
+                       ")";
+        }
+        return cut;
+    }
+
+    void Press(TFadeButton* Button) {
+        ASSERT_TRUE(Button->isEnabled());
+        QTest::mouseClick(Button, Qt::LeftButton);
+    }
+    // Keys typed while the Timeline panel is open.
+    void Type(const char* Keys) {
+        ASSERT_EQ(window_->ActiveToolPanel(), mtTimeline);
+        QTest::keyClicks(window_.data(), QString::fromLatin1(Keys));
+    }
+    void Speed(TPlaybackSpeed Speed) { window_->tbrSpeed->setValue(int(Speed)); }
+    void WaitPaused() {
+        ASSERT_TRUE(RunUntil([this] { return Paused(); }, 300s));
+    }
+    // The seek buttons' step, chosen from the seek label's menu.
+    void SeekMode(TSeekMode Mode) { window_->lblSeekTime->MenuItem(Mode)->trigger(); }
+    // The timeline dragged so that the time under its centre moves to Ms (within a pixel).
+    void DragTo(std::int64_t Ms) {
+        const std::int64_t from = this->Ms(Timeline().CurrentTime());
+        DragTimeline(Timeline(), int(std::lround(double(from - Ms) / 600.0)));
+    }
+    // A period of the recordings' day typed into the Time panel, as a person types it, after a
+    // stop; then play.
+    void PlayPeriod(const char* From, const char* To) {
+        if (window_->ControlManager().State() != stStopped)
+            Press(window_->btnStop);
+        Run(50);
+        window_->ToolBox().SelectButton(mtTime);
+        Run(450);
+        TF_MediaPlayerToolPanelTime& panel = TimePanel();
+        ASSERT_TRUE(panel.isEnabled());
+        panel.cbTimePeriod->setCurrentIndex(TimePeriodPresetCustom);
+        if (!panel.chkUseTime->isChecked())
+            QTest::mouseClick(panel.chkUseTime, Qt::LeftButton);
+        panel.deInitialDate->setDate(QDate(2026, 1, 15));
+        ASSERT_NO_FATAL_FAILURE(ClickAndType(*panel.deInitialDate, 0, QStringLiteral("02032026")));
+        ASSERT_NO_FATAL_FAILURE(
+            ClickAndType(*panel.tpInitialTime, 0, QString::fromLatin1(From).remove(u':')));
+        ASSERT_NO_FATAL_FAILURE(ClickAndType(*panel.tpFinalTime, 0, QString::fromLatin1(To).remove(u':')));
+        ASSERT_EQ(panel.tpInitialTime->text(), QLatin1String(From));
+        ASSERT_EQ(panel.tpFinalTime->text(), QLatin1String(To));
+        Press(window_->btnPlayForward);
+    }
+
+    THarnessExport e_;
+    std::map<QString, std::vector<std::int64_t>> recorded_;
+};
+
+// One step of a sequence: what the person does, then the rule is checked.
+struct TStep {
+    const char* What;
+    std::function<void()> Do;
+};
+
+} // namespace
+
+TEST_F(SampleWindowAtTheClock, EveryPaneShowsThePictureOfTheTimeShownAfterEveryStep) {
+    // Times of the recordings, in ms from 12:00:00.
+    constexpr std::int64_t othersEnd = 29960;
+    constexpr std::int64_t soundFirstEnd = 14960;
+    constexpr std::int64_t soundAgain = 195000;
+    constexpr std::int64_t soundEnd = 209960;
+    const auto now = [this] { return Ms(window_->GetCurrentTime()); };
+    const auto seek = [this](std::int64_t Ms, TPlaybackRecordLocateMethod Method) {
+        window_->Seek(At(Ms), Method, false);
+    };
+    const std::vector<std::pair<const char*, std::vector<TStep>>> sequences = {
+        {"steps and backward play from the last picture",
+         {
+             {"play to the end at 64x",
+              [&] {
+                  Speed(psF64x);
+                  WaitPaused();
+                  EXPECT_EQ(now(), soundEnd);
+              }},
+             {"the band's text whole at the window's default and smallest sizes",
+              [&] {
+                  for (const QSize size : {QSize(1000, 700), QSize(860, 680), QSize(1000, 700)}) {
+                      window_->resize(size);
+                      EXPECT_TRUE(ComposedUntil([&] { return BandTextCut().empty(); }))
+                          << size.width() << "x" << size.height() << ":" << BandTextCut();
+                  }
+              }},
+             {"< < > <",
+              [&] {
+                  for (const char* key : {"<", "<", ">", "<"}) {
+                      Type(key);
+                      ExpectAgreement();
+                  }
+                  EXPECT_EQ(now(), soundEnd - 80);
+              }},
+             {"the seek buttons step frame by frame",
+              [&] {
+                  SeekMode(smFrame);
+                  Press(window_->btnSeekBackward);
+                  ExpectAgreement();
+                  Press(window_->btnSeekForward);
+                  ExpectAgreement();
+                  EXPECT_EQ(now(), soundEnd - 80);
+                  SeekMode(smTime);
+              }},
+             {"backward at 1x",
+              [&] {
+                  Speed(ps1x);
+                  Press(window_->btnPlayBackward);
+                  Run(2000);
+                  EXPECT_LT(now(), soundEnd - 1500);
+                  EXPECT_GT(now(), soundEnd - 2500);
+              }},
+             {"backward at 8x over the sound's gap",
+              [&] {
+                  Speed(psF8x);
+                  RunUntil([&] { return now() < soundAgain; });
+                  ExpectAgreement();
+                  RunUntil([&] { return now() < othersEnd - 1000; });
+              }},
+             {"pause", [&] { Press(window_->btnPause); }},
+             {"on back past the sound's first stretch",
+              [&] {
+                  Press(window_->btnPlayBackward);
+                  RunUntil([&] { return now() < soundFirstEnd - 2000; });
+                  Press(window_->btnPause);
+              }},
+         }},
+        {"steps and seeks around the sound's second stretch",
+         {
+             {"a seek to its first picture",
+              [&] {
+                  if (!Paused())
+                      Press(window_->btnPause);
+                  seek(soundAgain, rlmNext);
+              }},
+             {"> < < <",
+              [&] {
+                  for (const char* key : {">", "<", "<", "<"}) {
+                      Type(key);
+                      ExpectAgreement();
+                  }
+                  EXPECT_EQ(now(), othersEnd - 40);
+              }},
+             {"a seek to 40 ms after it, then backward at 8x",
+              [&] {
+                  seek(soundAgain + 40, rlmNext);
+                  ExpectAgreement();
+                  Speed(psF8x);
+                  Press(window_->btnPlayBackward);
+                  Run(400);
+                  ExpectAgreement();
+                  RunUntil([&] { return now() < othersEnd; });
+                  ExpectAgreement();
+                  Run(300);
+              }},
+             {"forward at 4x over the gap",
+              [&] {
+                  Press(window_->btnPause);
+                  seek(othersEnd - 2000, rlmNext);
+                  ExpectAgreement();
+                  Speed(psF4x);
+                  Press(window_->btnPlayForward);
+                  RunUntil([&] { return now() > othersEnd; });
+                  ExpectAgreement();
+                  RunUntil([&] { return now() > soundAgain + 200; });
+              }},
+         }},
+        {"seeks by the seek buttons and by drags",
+         {
+             {"paused at 9 s",
+              [&] {
+                  Press(window_->btnPause);
+                  seek(9000, rlmNext);
+              }},
+             {"the seek step dragged to 10 s, forward",
+              [&] {
+                  TKestSeekTimeLabel& label = *window_->lblSeekTime;
+                  QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(label.width() / 2, 5));
+                  QTest::mouseMove(&label, QPoint(label.width() / 2 - 150, 5));
+                  QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(label.width() / 2 - 150, 5));
+                  ASSERT_EQ(label.SeekTime(), 10);
+                  Press(window_->btnSeekForward);
+                  ExpectAgreement();
+                  EXPECT_EQ(now(), 19000);
+              }},
+             {"forward again, into the sound's gap", [&] { Press(window_->btnSeekForward); }},
+             {"play at 8x over the gap",
+              [&] {
+                  Speed(psF8x);
+                  Press(window_->btnPlayForward);
+                  RunUntil([&] { return now() >= soundAgain; });
+                  ExpectAgreement();
+                  Press(window_->btnPause);
+              }},
+             {"a drag into the gap lands on the sound's first picture after it",
+              [&] {
+                  seek(20000, rlmNext);
+                  ASSERT_TRUE(RunUntil([this] { return Agrees(false); }));
+                  DragTo(120000);
+                  ExpectAgreement();
+                  EXPECT_EQ(now(), soundAgain);
+              }},
+             {"a drag back into the gap lands on the last pictures before it", [&] { DragTo(100000); }},
+             {"after Stop, a drag shows its moment, paused",
+              [&] {
+                  Press(window_->btnStop);
+                  Run(50);
+                  DragTo(27000);
+                  ExpectAgreement();
+                  EXPECT_TRUE(Paused());
+              }},
+         }},
+        {"a period from before the others' end to after the sound's return",
+         {
+             {"played from its start",
+              [&] {
+                  PlayPeriod("12:00:25", "12:03:20");
+                  Speed(ps1x);
+                  Run(200);
+              }},
+             {"over the gap at 4x",
+              [&] {
+                  Speed(psF4x);
+                  RunUntil([&] { return now() > soundAgain; });
+              }},
+             {"to its end", [&] { WaitPaused(); }},
+             {"backward at 1x from its end",
+              [&] {
+                  Speed(ps1x);
+                  Press(window_->btnPlayBackward);
+                  Run(2000);
+                  EXPECT_LT(now(), 200000);
+                  EXPECT_GE(now(), soundAgain);
+              }},
+             {"backward on over the gap",
+              [&] {
+                  Speed(psF8x);
+                  RunUntil([&] { return now() < othersEnd; });
+                  Press(window_->btnPause);
+              }},
+         }},
+        {"periods in the gap",
+         {
+             {"a period in the gap of every camera says there is no video for it",
+              [&] {
+                  PlayPeriod("12:01:00", "12:02:00");
+                  WaitPaused();
+                  EXPECT_EQ(now(), 60000);
+              }},
+             {"a period starting in the gap plays what follows it",
+              [&] {
+                  PlayPeriod("12:02:00", "12:03:18");
+                  RunUntil([&] { return now() >= soundAgain + 1000; });
+                  EXPECT_EQ(window_->ControlManager().State(), stPlaying);
+              }},
+         }},
+    };
+    for (const auto& [sequence, steps] : sequences) {
+        SCOPED_TRACE(sequence);
+        for (const TStep& step : steps) {
+            SCOPED_TRACE(step.What);
+            step.Do();
+            if (HasFatalFailure())
+                return;
+            ExpectAgreement();
+        }
+    }
+}
