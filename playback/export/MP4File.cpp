@@ -327,12 +327,17 @@ void TMP4VideoTrackH264Writter::WriteParsedFrame(const TVideoFrame& Frame) {
     if (writeFailed_ || parser_.GetWidth() != trackWidth_ || parser_.GetHeight() != trackHeight_)
         return;
     ToLengthPrefixed(Frame.Data, Frame.Len, NextSample());
-    HoldNextSample(Frame.Timestamp, IsVideoKeyFrame(Frame.FrameType), bytesWritten_);
+    HoldNextSample(Frame.Timestamp, key, bytesWritten_);
 }
 
 TWriteMediaFrameResult TMP4VideoTrackH264Writter::WriteVideoFrame(const TVideoFrame& Frame,
                                                                   std::int32_t& BytesWritten) {
     if (writeFailed_)
+    // The track starts with a key picture, which the parameter sets go in front of: a picture
+    // before it refers to pictures the file does not hold, and no reader could show it.
+    const bool key = IsVideoKeyFrame(Frame.FrameType);
+    if (SamplesTaken() == 0 && !key)
+        return;
         return wrWriteError;
     const TVideoFrame data = SkipMetadata(Frame);
     bytesWritten_ = 0;

@@ -33,8 +33,10 @@
 //  2. Problems are reported as `TWriteMediaFrameResult`, never raised, with one exception: a
 //     track writer created without a file handle raises EMP4Error "File handle not provided".
 //     A stream the H.264 parser cannot read gives `wrParseError`.
-//  3. Frames before their track can start (H.264 before its parameter sets, MPEG-4 before its
-//     VOL header, AAC before a readable frame) are not written and give `wrCouldNotInitialize`.
+//  3. Frames before their track can start (H.264 before its parameter sets and its first key
+//     picture after them, MPEG-4 before its VOL header, AAC before a readable frame) are not
+//     written and give `wrCouldNotInitialize`: an H.264 track starts with a key picture, its
+//     parameter sets in front of it.
 //     A picture the file cannot read gives `wrParseError`: it is not written and starts no new
 //     file. So does a JPEG picture whose header names another size while it does not decode at
 //     it (a damaged picture), and a video frame whose bytes make no picture of its track.

@@ -740,9 +740,10 @@ TEST_F(MP4FileTest, ReportsWhatCannotBeWritten) {
 
     TMP4File file;
     ASSERT_TRUE(file.New(Base(), 1));
-    // Pictures before the parameter sets cannot start the track.
+    // Pictures before the parameter sets cannot start the track, whole or cut short (before a
+    // sequence parameter set no header is read as far as a field's parity).
     EXPECT_EQ(Write(file, {mkVideo, 301, 0, slice.Nal(0x41)}), wrCouldNotInitialize);
-    EXPECT_EQ(Write(file, {mkVideo, 301, 20, cut}), wrParseError);
+    EXPECT_EQ(Write(file, {mkVideo, 301, 20, cut}), wrCouldNotInitialize);
     EXPECT_EQ(Write(file, {mkVideo, 300, 40, idr}), wrOK);
     EXPECT_EQ(Write(file, {mkVideo, 301, 80, cut}), wrParseError);
     std::int32_t bytes = -1;

@@ -2033,4 +2033,84 @@ TEST_F(PlaybackExportManagerTest, EachFormatHoldsThePeriodsFramesWhereverThePeri
     }
 }
 
+// An MP4 as recorded holds and counts only pictures a reader can show. A picture stored empty is
+// not written; nor are the pictures before the first key frame that comes with its parameter sets
+// (the first key frame carries none: they first come ten pictures on, with that key frame, or
+// already with a P picture before it, which the file cannot start with either). Each is named in
+// the end like a picture that cannot be decoded; the file starts with a key picture, and the
+// export counts exactly the pictures ffmpeg decodes from it, without an error.
+TEST_F(PlaybackExportManagerTest, AnMP4AsRecordedCountsOnlyThePicturesAReaderShows) {
+    const QTemporaryDir Work;
+    const std::vector<TElementaryFrame> Stream = NumberedElementaryStream(Work, 64, 48, 30, 10);
+    ASSERT_EQ(Stream.size(), 30u);
+    const TH264ParameterSetsSplit First = SplitH264ParameterSets(Stream[0].Data);
+    ASSERT_FALSE(First.ParameterSets.isEmpty());
+    ASSERT_FALSE(SplitH264ParameterSets(Stream[10].Data).ParameterSets.isEmpty());
+    const auto From = [](int First) {
+        std::vector<int> Numbers;
+        for (int i = First; i < 30; ++i)
+            Numbers.push_back(i);
+        return Numbers;
+    };
+    std::vector<int> AllBut14 = From(0);
+    AllBut14.erase(AllBut14.begin() + 14);
+    struct TCase {
+        const char* Name;
+        std::function<void(std::vector<TExportTestFrame>&)> Record;
+        // The pictures the file holds, by number.
+        std::vector<int> Shown;
+        // Whether each shows its own number: the pictures after an empty one in its group are
+        // decoded without it, as recorded, and show what they change on the picture before it.
+        bool Whole = true;
+    };
+    const TCase Cases[] = {
+        {"the 15th picture stored empty", [](std::vector<TExportTestFrame>& F) { F[14].Bytes.clear(); },
+         AllBut14, false},
+        {"parameter sets first with the second key frame",
+         [&](std::vector<TExportTestFrame>& F) { F[0].Bytes = First.Picture; }, From(10)},
+        {"parameter sets first with a P picture before the second key frame",
+         [&](std::vector<TExportTestFrame>& F) {
+             F[0].Bytes = First.Picture;
+             F[5].Bytes.prepend(First.ParameterSets);
+         },
+         From(10)},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Manager.ClearExportingLayers();
+        Cameras.clear();
+        Errors.clear();
+        std::vector<TExportTestFrame> Pictures;
+        for (int i = 0; i < 30; ++i)
+            Pictures.push_back({IncMilliSecond(At(30, 0), 100 * i), Stream[std::size_t(i)].FrameType,
+                                Stream[std::size_t(i)].Data});
+        C.Record(Pictures);
+        auto& Video = AddCamera("", "C", mkVideo, Pictures, C.Name);
+        Attach();
+        TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+        Config.MediaFormat = efMP4;
+        Export(Config);
+        EXPECT_EQ(Manager.GetExportEnd(), eeFailed);
+        EXPECT_EQ(Errors, (std::vector<std::pair<TPlaybackExportingLayer*, std::uint8_t>>{
+                              {Video.Layer.get(), ExportErrorFramesNotWritten}}));
+        EXPECT_EQ(Video.Layer->FramesNotWritten(), 30 - std::int64_t(C.Shown.size()));
+        EXPECT_EQ(Manager.ExportedFrameCount(), std::int64_t(C.Shown.size()));
+        const QString File = CameraDir(Video) + QStringLiteral("/Video_1.mp4");
+        const std::vector<int> Numbers = ReadVideo(File).Numbers;
+        EXPECT_EQ(Numbers.size(), C.Shown.size());
+        if (C.Whole) {
+            EXPECT_EQ(Numbers, C.Shown);
+        }
+        const TToolRun Decoded =
+            RunMediaTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", File, "-f", "null", "-"});
+        EXPECT_TRUE(Decoded.Ok && Decoded.Err.isEmpty()) << Decoded.Err.toStdString();
+        const QJsonArray Packets =
+            ProbeMedia(File, {"-select_streams", "v:0", "-show_entries", "packet=flags", "-show_packets"})
+                .value("packets")
+                .toArray();
+        ASSERT_FALSE(Packets.isEmpty());
+        EXPECT_TRUE(Packets.first().toObject().value("flags").toString().startsWith('K'));
+    }
+}
+
 } // namespace
