@@ -329,7 +329,8 @@ TEST_F(MP4FileTest, KeepsEveryFrameOfEachCodecWithTheConfigurationPlayersRead) {
         EXPECT_EQ(video["height"].toInt(), 120);
         EXPECT_EQ(video["time_base"].toString(), QStringLiteral("1/90000"));
         EXPECT_EQ(audio["codec_name"].toString(), QStringLiteral("aac"));
-        EXPECT_EQ(audio["time_base"].toString(), QStringLiteral("1/90000"));
+        // The sound counts time in its own samples.
+        EXPECT_EQ(audio["time_base"].toString(), QStringLiteral("1/8000"));
         EXPECT_EQ(audio["sample_rate"].toString(), QStringLiteral("8000"));
 
         const auto packets = probe.PacketsOf("video");
@@ -348,7 +349,7 @@ TEST_F(MP4FileTest, KeepsEveryFrameOfEachCodecWithTheConfigurationPlayersRead) {
             // One AAC frame (128 ms) a sample: 2 s of sound, less the encoder's delay.
             EXPECT_GE(audioPackets.size(), 12u);
             for (const QJsonObject& p : audioPackets)
-                EXPECT_LE(p["duration"].toInt(), 2 * 11520);
+                EXPECT_LE(p["duration"].toInt(), 2 * 1024);
         }
         EXPECT_EQ(DecodedPictures(Numbered(1)), static_cast<int>(c.Video.size()));
         const TToolRun decoded = RunMediaTool(
@@ -359,7 +360,7 @@ TEST_F(MP4FileTest, KeepsEveryFrameOfEachCodecWithTheConfigurationPlayersRead) {
         const auto entries = SampleEntries(bytes);
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_EQ(MediaTimeScale(bytes, 0), 90000u);
-        EXPECT_EQ(MediaTimeScale(bytes, 1), 90000u);
+        EXPECT_EQ(MediaTimeScale(bytes, 1), 8000u);
         EXPECT_EQ(entries[0].Format, c.VideoEntry);
         if (c.VideoObjectType < 0) {
             // The configuration carries the stream's own sequence parameter set.
@@ -501,7 +502,7 @@ TEST_F(MP4FileTest, TimelineRemovesGapsAndWritesTheLastSampleOfEachTrack) {
         std::vector<int> VideoDts;
         std::vector<int> VideoDurations;
         std::vector<int> AudioDurations;
-        // The time of the first sound a player presents, in 1/90000 s.
+        // The time of the first sound a player presents, in the sound's units (1/8000 s).
         std::int64_t AudioStart = 0;
     };
     const Case cases[] = {
@@ -526,8 +527,8 @@ TEST_F(MP4FileTest, TimelineRemovesGapsAndWritesTheLastSampleOfEachTrack) {
          {2000, 2128, 2256},
          {0, 36000, 72000, 108000, 144000, 180000, 216000},
          {36000, 36000, 36000, 36000, 36000, 36000, 36000},
-         {11520, 11520, 11520},
-         180000},
+         {1024, 1024, 1024},
+         16000},
         // The pause shrinks to the longer last sample of the two tracks (128 ms of sound), so no
         // sample before it vanishes and both tracks stay in step.
         {"gap with both tracks",
@@ -535,7 +536,7 @@ TEST_F(MP4FileTest, TimelineRemovesGapsAndWritesTheLastSampleOfEachTrack) {
          {0, 128, 5128},
          {0, 3600, 7200, 23040},
          {3600, 3600, 15840, 15840},
-         {11520, 15840, 15840}},
+         {1024, 1408, 1408}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -568,16 +569,11 @@ TEST_F(MP4FileTest, TimelineRemovesGapsAndWritesTheLastSampleOfEachTrack) {
     }
 }
 
-// The sound of the file's first track as a player plays it: mono 16-bit at 8000 Hz from the
-// file's time 0, silence before the track starts.
+// The sound of the file's first track as a player plays it (SoundPlayedByFFmpeg).
 std::vector<std::int16_t> PlayedSound(const QString& path) {
-    const TToolRun run =
-        RunMediaTool(QStringLiteral("ffmpeg"),
-                     {"-v", "error", "-i", path, "-map", "0:a:0", "-af", "aresample=async=1:first_pts=0",
-                      "-ac", "1", "-ar", "8000", "-f", "s16le", "-"});
-    EXPECT_TRUE(run.Ok && run.Err.isEmpty()) << run.Err.toStdString();
-    std::vector<std::int16_t> samples(std::size_t(run.Out.size()) / 2);
-    std::memcpy(samples.data(), run.Out.constData(), samples.size() * 2);
+    QString error;
+    std::vector<std::int16_t> samples = SoundPlayedByFFmpeg(path, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     return samples;
 }
 

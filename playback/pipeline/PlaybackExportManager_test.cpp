@@ -22,8 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -2110,6 +2112,82 @@ TEST_F(PlaybackExportManagerTest, AnMP4AsRecordedCountsOnlyThePicturesAReaderSho
                 .toArray();
         ASSERT_FALSE(Packets.isEmpty());
         EXPECT_TRUE(Packets.first().toObject().value("flags").toString().startsWith('K'));
+    }
+}
+
+// A camera that flashes and beeps at every whole second (ten pictures a second, a key frame every
+// 2.5 s; 1 kHz beeps of 100 ms in 20 ms blocks of 16-bit sound at 8000 Hz), exported to MP4 as
+// recorded and re-encoded, whole and from its middle (from 3 s, between key frames: as recorded,
+// the pictures start at the key frame of 2.5 s and the sound half a second into the file). Every
+// flash of the file plays with its beep, within 2 ms, in FFmpeg and in GStreamer, the reader of
+// most Linux desktop players; a reader that cannot play the file fails the test.
+TEST_F(PlaybackExportManagerTest, AnMP4PlaysEachBeepWithItsFlashInFFmpegAndInGStreamer) {
+    RebindCodecLibraries();
+    const QTemporaryDir Work;
+    QStringList Arguments = NumberedStreamArguments(64, 48, 60, 25, false, 0);
+    Arguments[Arguments.indexOf(QStringLiteral("-vf")) + 1] +=
+        QStringLiteral(",drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='eq(mod(n,10),0)'");
+    const QString Output = Work.filePath(QStringLiteral("flashes.h264"));
+    QString Error;
+    const std::vector<TElementaryFrame> Stream =
+        SplitElementaryStream(vcH264, RunEncoderCommand(Arguments << Output, Output, 64 * 48 * 60, Error));
+    ASSERT_EQ(Stream.size(), 60u) << Error.toStdString();
+    std::vector<TExportTestFrame> Pictures;
+    for (int i = 0; i < 60; ++i)
+        Pictures.push_back({IncMilliSecond(At(0, 0), 100 * i), Stream[std::size_t(i)].FrameType,
+                            Stream[std::size_t(i)].Data});
+    std::vector<TExportTestFrame> Blocks;
+    for (int Block = 0; Block < 300; ++Block) {
+        QByteArray Samples;
+        for (int i = 0; i < 160; ++i) {
+            const int At8k = Block * 160 + i;
+            const double Beep = At8k % 8000 < 800 ? 12000 * std::sin(2 * M_PI * 1000 * At8k / 8000) : 0;
+            const auto Sample = std::int16_t(std::lround(Beep));
+            Samples.append(char(Sample & 0xFF)).append(char((Sample >> 8) & 0xFF));
+        }
+        const TEngineTestFrame Pcm = PCMBlock(0, Samples, 1, 8000, 16);
+        Blocks.push_back({IncMilliSecond(At(0, 0), 20 * Block), Pcm.Code, Pcm.Data});
+    }
+    auto& Video = AddCamera("", "C", mkVideo, Pictures, "c");
+    auto& Sound = AddCamera("", "C", mkAudio, Blocks, "c");
+    Sound.Layer->MasterLayer = Video.Layer.get();
+    Attach();
+    struct TPeriod {
+        const char* Name;
+        TDateTime From;
+        std::size_t Flashes;
+    };
+    for (const bool Transcode : {false, true}) {
+        for (const TPeriod& P : {TPeriod{"whole", At(0, 0), 6}, TPeriod{"from its middle", At(0, 3), 3}}) {
+            const std::string Case = std::string(Transcode ? "re-encoded, " : "as recorded, ") + P.Name;
+            SCOPED_TRACE(Case);
+            Errors.clear();
+            const QTemporaryDir Into;
+            TPlaybackExportConfigData Config = Period(P.From, At(0, 6));
+            Config.MediaFormat = efMP4;
+            Config.MP4Options.Transcode.Active = Transcode;
+            Manager.StartExporting(Config, Into.path());
+            ASSERT_TRUE(WaitForExport());
+            Settle();
+            EXPECT_EQ(Manager.GetExportEnd(), eeComplete);
+            const QString File = CameraDir(Video) + QStringLiteral("/Video_1.mp4");
+            const QTemporaryDir Scratch;
+            for (const auto& [Reader, Played] :
+                 {std::pair{"FFmpeg", PlayedByFFmpeg(File)},
+                  std::pair{"GStreamer", PlayedByGStreamer(File, Scratch.path())}}) {
+                SCOPED_TRACE(Reader);
+                ASSERT_TRUE(Played.Error.isEmpty()) << Played.Error.toStdString();
+                const std::vector<double> Gaps = BeepsAfterFlashes(Played);
+                EXPECT_EQ(Gaps.size(), P.Flashes);
+                QStringList Figures;
+                for (const double Gap : Gaps) {
+                    EXPECT_NEAR(Gap, 0, 2.0);
+                    Figures << QString::number(Gap, 'f', 2);
+                }
+                std::printf("beep minus flash, %s, %s (ms): %s\n", Case.c_str(), Reader,
+                            qPrintable(Figures.join(QStringLiteral(" "))));
+            }
+        }
     }
 }
 
