@@ -1746,19 +1746,25 @@ TEST_F(PlaybackExportManagerTest, ACameraSilentForTheWaitLimitIsNamedAndFailsThe
         // A has located its first and last frames and waits for B.
         ASSERT_TRUE(SettleUntil([&] { return A.Layer->Reading && A.Layer->Reading->Located == 2; }));
         if (C.Silence == sFrameUnanswered) {
-            // Its first and last frames are located; its first frame is then asked for and held.
+            // Its first and last frames are located and its first frame is asked for and held; only
+            // its locates are answered, so that it answers nothing after that, and nothing else of
+            // the export moves meanwhile: it is the one camera asked.
             ASSERT_TRUE(SettleUntil([&] {
-                Driver->AnswerAll();
-                return !Driver->RequestedFrames().empty();
+                for (std::size_t i = Driver->Held.size(); i-- > 0;)
+                    if (Driver->Held[i].Kind != TFakePlaybackCommDriver::rkFrame)
+                        Driver->Answer(i);
+                return !Driver->HeldFor(TFakePlaybackCommDriver::rkFrame, 0).empty();
             }));
         }
         Run(4999);
         EXPECT_TRUE(Manager.IsExporting());
         EXPECT_TRUE(Errors.empty());
         // Named once it has said nothing through a whole check interval: at the first check, or at
-        // the second when it answered something before the first.
-        for (int Check = 0; Check < 2 && Errors.empty(); ++Check)
-            Run(Check == 0 ? 1 : 5000);
+        // the second when it answered something before the first (its locates).
+        int Checks = 0;
+        while (Errors.empty() && Checks < 3)
+            Run(Checks++ == 0 ? 1 : 5000);
+        EXPECT_LE(Checks, 2);
         ASSERT_TRUE(WaitForExport());
         EXPECT_EQ(Errors.size(), 1u);
         ExpectOnlyLostNamed(A, *Silent, At(30, 2));
