@@ -171,6 +171,8 @@ TWriteMediaFrameResult TMP4TrackWritter::WriteLeadingSample(const std::uint8_t* 
                      written))
         return wrWriteError;
     leadingDuration_ = Duration;
+    // It is the track's first sample, which the samples taken after it are numbered behind.
+    ++samplesTaken_;
     BytesWritten = written;
     return wrOK;
 }
@@ -545,13 +547,20 @@ bool TMP4File::CloseCounting(std::int32_t& BytesWritten) {
     if (!fileHandle_)
         return true;
     bool ok = true;
+    // A track's edits place the samples its index names, whatever could be written after them: a
+    // file that failed still plays what it holds at its time, its sound's start-up skipped.
+    const auto complete = [&](TMP4TrackWritter& Writer) {
+        const bool held = Writer.WriteHeldSample(BytesWritten);
+        const bool placed = Writer.AddEdits();
+        ok = held && placed && ok;
+    };
     if (videoWritter_)
-        ok = videoWritter_->WriteHeldSample(BytesWritten) && videoWritter_->AddEdits() && ok;
+        complete(*videoWritter_);
     if (audioWritter_) {
         // What the sound's encoder still holds is the end of the file's sound.
         const TWriteMediaFrameResult flushed = audioWritter_->Flush(BytesWritten);
         ok = (flushed == wrOK || flushed == wrCouldNotInitialize) && ok;
-        ok = audioWritter_->WriteHeldSample(BytesWritten) && audioWritter_->AddEdits() && ok;
+        complete(*audioWritter_);
     }
     ok = MP4Library().MP4Close(fileHandle_, 0) && ok;
     fileHandle_ = nullptr;

@@ -109,9 +109,8 @@ public:
     bool WriteFailed() const { return writeFailed_; }
     // True once a sample went into the file.
     bool HasSamples() const { return samplesWritten_; }
-    // The samples the writer took so far, the one it holds included: the n-th is the track's n-th
-    // sample in the file once written, after its leading sample if it has one (which is no
-    // frame's and counts in none).
+    // The samples the writer took so far, the one it holds included and the leading sample, if
+    // the track has one, first: the n-th is the track's n-th sample in the file once written.
     std::int64_t SamplesTaken() const { return samplesTaken_; }
     // The samples the writer will still take for what it was given so far (an encoder's units not
     // given yet); 0 for a writer that takes each frame as one sample.

@@ -916,4 +916,42 @@ TEST_F(MP4FileTest, AFullDiskIsAWriteErrorAndNeverAFinishedFile) {
     }
 }
 
+// A file that failed on a full disk plays its sound as a whole file does, the encoder's start-up
+// (the sound track's leading sample) skipped, and names as held only the sound that the units its
+// index names carry: the sound it names ends no later than what ffmpeg decodes from it, and less
+// than a unit earlier.
+TEST_F(MP4FileTest, AFileThatFailedNamesOnlyTheSoundItsUnitsCarry) {
+    const QByteArray jpeg = ReadFile(QStringLiteral(KESTROVA_FIXTURES_DIR "/media/jpeg_30x20_yuv444.jpg"));
+    ASSERT_FALSE(jpeg.isEmpty());
+    // Pictures for more than two blocks, and G.711 silence in 20 ms blocks beside them.
+    const int pictures = static_cast<int>(2 * TMP4Container::BlockSize / jpeg.size()) + 100;
+    std::vector<TTestFrame> video;
+    std::vector<TTestFrame> sound;
+    for (int i = 0; i < pictures; ++i)
+        video.push_back({mkVideo, 1, i * 40, jpeg});
+    for (int i = 0; i < 2 * pictures; ++i)
+        sound.push_back({mkAudio, 101, i * 20, QByteArray(160, char(0xFF))});
+    TFileSizeLimit limit(TMP4Container::BlockSize * 3 / 2);
+    ASSERT_TRUE(limit.Ok());
+    TMP4File file;
+    ASSERT_TRUE(file.New(Base(), 1));
+    for (const TTestFrame& frame : Interleave(video, sound))
+        Write(file, frame);
+    EXPECT_FALSE(file.Close());
+    limit.Lift();
+
+    const TToolRun decoded = RunMediaTool(
+        QStringLiteral("ffmpeg"), {"-v", "error", "-i", Numbered(1), "-map", "0:a:0", "-f", "s16le", "-"});
+    ASSERT_TRUE(decoded.Ok) << decoded.Err.toStdString();
+    // Its edit list skips the start-up, the first of the units in its index, as in a whole file.
+    const std::int64_t units = Probe(Numbered(1)).PacketsOf("audio").size();
+    EXPECT_EQ(decoded.Out.size() / 2, (units - 1) * 1024);
+    const std::int64_t decodedMs = decoded.Out.size() / 2 / 8;
+    ASSERT_GT(decodedMs, 1000);
+    // The newest block named as held, and the end of its 20 ms.
+    const std::int64_t heldEnd = MilliSecondsBetween(::Base, file.SoundInFiles()) + 20;
+    EXPECT_LE(heldEnd, decodedMs);
+    EXPECT_GT(heldEnd, decodedMs - 128);
+}
+
 } // namespace

@@ -83,7 +83,8 @@ protected:
     }
     // A picture or a block of G.711 sound stored without bytes.
     static TEngineTestFrame Empty(TMediaKind Kind, std::int64_t Ms) {
-        return {Kind, Kind == mkVideo ? (*stream_)[12].FrameType : 101, IncMilliSecond(EngineTestStart, Ms), {}};
+        return {
+            Kind, Kind == mkVideo ? (*stream_)[12].FrameType : 101, IncMilliSecond(EngineTestStart, Ms), {}};
     }
     // 20 ms of G.711 sound, and a block of analytics metadata.
     static TEngineTestFrame Sound(std::int64_t Ms) {
