@@ -163,6 +163,33 @@ void BuildAudioSpecificConfig(const TAACAudioSpecificConfig& Config, QByteArray&
     Bytes = bits.ToBytes();
 }
 
+bool ReadAudioSpecificConfig(const QByteArray& Bytes, TAACAudioSpecificConfig& Config) {
+    // The fields needed lie within the first eight bytes: at most 5 + 6 + 4 + 24 + 4 bits.
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits = (bits << 8) | (i < Bytes.size() ? static_cast<std::uint8_t>(Bytes[i]) : 0);
+    int pos = 0;
+    const auto take = [&](int n) {
+        const std::uint64_t v = (bits >> (64 - pos - n)) & ((std::uint64_t{1} << n) - 1);
+        pos += n;
+        return static_cast<std::int32_t>(v);
+    };
+    constexpr std::int32_t EscapedObjectType = 31;
+    constexpr std::int32_t ExplicitFrequency = 15;
+    std::int32_t objectType = take(5);
+    if (objectType == EscapedObjectType)
+        objectType = 32 + take(6);
+    const std::int32_t index = take(4);
+    const std::int32_t rate = index == ExplicitFrequency ? take(24) : SamplingFrequencies[std::size_t(index)];
+    const std::int32_t channels = take(4);
+    if ((pos + 7) / 8 > Bytes.size() || rate <= 0)
+        return false;
+    Config.AudioObjectType = objectType;
+    Config.SamplingRate = rate;
+    Config.ChannelConfiguration = channels;
+    return true;
+}
+
 void BuildPackagedAACFrame(TBuffer& Buffer, const QByteArray& Config, const std::uint8_t* Payload,
                            TAudioFrame& Frame, double Timestamp, std::int32_t PayloadLen) {
     Buffer.ClearBuffer(rmKeepMemory);

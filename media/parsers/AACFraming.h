@@ -63,6 +63,10 @@ int ADTSToAudioSpecificConfig(const std::uint8_t* Data, int Len, QByteArray& Con
 int ADTSFrameLength(const std::uint8_t* Data, int Len);
 // 2 bytes, or 5 when the rate is not in the sampling-frequency table and is written explicitly.
 void BuildAudioSpecificConfig(const TAACAudioSpecificConfig& Config, QByteArray& Bytes);
+// The object type, sampling rate and channel configuration that an AudioSpecificConfig starts
+// with, into Config (its other fields left as they are); false, leaving Config as it was, when the
+// bytes end before them or name no rate.
+bool ReadAudioSpecificConfig(const QByteArray& Bytes, TAACAudioSpecificConfig& Config);
 // Fills Buffer with the config item and the payload item and points Frame (code 800) at it; the
 // frame stays valid until the buffer is next changed.
 void BuildPackagedAACFrame(TBuffer& Buffer, const QByteArray& Config, const std::uint8_t* Payload,

@@ -855,8 +855,15 @@ bool TH264StreamParser::DeliverFrames() {
     return true;
 }
 
+bool TH264StreamParser::MayCodeFields() const {
+    // Without a sequence parameter set a slice header cannot be read past its first fields (the
+    // size of frame_num is unknown): nothing says that a picture is a field, so it goes out alone
+    // and is not held back to be paired with a later picture.
+    return sps_.IsReady() && !sps_.FrameMbsOnlyFlag;
+}
+
 int TH264StreamParser::GetFieldParity(const std::uint8_t* Data, int Len) const {
-    if (sps_.FrameMbsOnlyFlag)
+    if (!MayCodeFields())
         return 0;
     TH26XBitstreamReader reader;
     OpenNal(reader, Data, Len);
@@ -947,7 +954,7 @@ bool TH264StreamParser::ProcessFrame(const std::uint8_t* Data, int Len, double T
         } else if (type == 1 || type == 5) {
             readSps();
             ppsMayFollow = false;
-            const int parity = sps_.FrameMbsOnlyFlag ? 0 : GetFieldParity(Data + pos, unitEnd() - pos);
+            const int parity = MayCodeFields() ? GetFieldParity(Data + pos, unitEnd() - pos) : 0;
             if (parity < 0)
                 return false;
             if (parity == 0 || pendingParity_ == 255) {

@@ -22,6 +22,8 @@
 //  7. The pictures of a stream, their bytes, types and times, do not depend on how the stream is
 //     cut into AddH264Data calls (short of a call that answers false): the splitter goes on where
 //     it stopped when more bytes arrive, and each byte keeps the time of the call that brought it.
+//  8. Fields are paired only once a sequence parameter set has been read: before it nothing tells
+//     a field from a frame, so every picture goes out alone, as it came.
 #pragma once
 
 #include "foundation/graphics/TimestampedBuffer.h"
@@ -248,6 +250,8 @@ private:
     // Hands the parser's finished pictures on and drops the bytes it is done with.
     bool DeliverFrames();
     bool ProcessFrame(const std::uint8_t* Data, int Len, double Timestamp, std::uint8_t FrameType);
+    // Whether the stream's pictures may be fields: known only from a sequence parameter set.
+    bool MayCodeFields() const;
     // 0 for a frame, 1 for a top field, 2 for a bottom field; -1 when the header ends before it.
     int GetFieldParity(const std::uint8_t* Data, int Len) const;
     void Emit(const std::uint8_t* Data, int Len, double Timestamp);

@@ -315,6 +315,33 @@ TEST(H264Parser, CompletesIdrPairsFieldsAndDropsNonReferencePictures) {
     EXPECT_EQ(out.Frames.size(), 3u);
 }
 
+// Before any sequence parameter set a slice header cannot be read as far as a field's parity (the
+// size of frame_num is not known): each picture goes out alone as it comes, none is held back as
+// half of a pair, and the first key picture with its parameter sets goes out on its own, with
+// nothing of the pictures before it in front.
+TEST(H264Parser, PicturesBeforeAnySpsGoOutAloneAndAreNeverHeldAsFields) {
+    TH264StreamParser parser;
+    TCollector out;
+    out.Attach(parser);
+    // Read with a frame_num of no bits, the bit after the picture parameter set's id would say
+    // "field" here (the first bit of frame_num is set).
+    const QByteArray before[] = {MakeSlice({.Idr = true, .SliceType = 7, .FrameNum = 8}),
+                                 MakeSlice({.SliceType = 5, .FrameNum = 9}),
+                                 MakeSlice({.SliceType = 5, .FrameNum = 10})};
+    for (std::size_t i = 0; i < std::size(before); ++i) {
+        EXPECT_TRUE(parser.AddH264Frame(before[i].constData(), std::uint32_t(before[i].size()),
+                                        1.0 + double(i), i == 0 ? 0 : 1));
+        ASSERT_EQ(out.Frames.size(), i + 1);
+        EXPECT_EQ(out.Frames[i].Data, before[i]);
+        EXPECT_EQ(out.Frames[i].Code, i == 0 ? 300 : 301);
+    }
+    const QByteArray key = MakeSps({}) + MakePps() + MakeSlice({.Idr = true, .SliceType = 7});
+    EXPECT_TRUE(parser.AddH264Frame(key.constData(), std::uint32_t(key.size()), 5.0, 0));
+    ASSERT_EQ(out.Frames.size(), 4u);
+    EXPECT_EQ(out.Frames[3].Data, key);
+    EXPECT_EQ(out.Frames[3].Code, 300);
+}
+
 // Damaged units are rejected by status, never by an exception: a value the syntax forbids is
 // -882, a unit that ends too soon -996 (whatever value it was cut in), as the callers tell them
 // apart; neither replaces the stored set.

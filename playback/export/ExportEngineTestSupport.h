@@ -72,6 +72,26 @@ inline TEngineTestFrame PCMBlock(std::int64_t ms, const QByteArray& samples, std
     return {mkAudio, 1, IncMilliSecond(EngineTestStart, ms), item(1, format) + item(2, samples)};
 }
 
+// An H.264 picture's parameter sets (its SPS and PPS units, start codes included), and the picture
+// without them.
+struct TH264ParameterSetsSplit {
+    QByteArray ParameterSets;
+    QByteArray Picture;
+};
+
+inline TH264ParameterSetsSplit SplitH264ParameterSets(const QByteArray& Picture) {
+    TH264ParameterSetsSplit split;
+    const QByteArray startCode("\0\0\1", 3);
+    for (qsizetype at = Picture.indexOf(startCode); at >= 0;) {
+        const qsizetype next = Picture.indexOf(startCode, at + 3);
+        const int type = Picture[at + 3] & 0x1F;
+        (type == 7 || type == 8 ? split.ParameterSets : split.Picture) +=
+            Picture.mid(at, next < 0 ? -1 : next - at);
+        at = next;
+    }
+    return split;
+}
+
 // An engine over a camera folder of a temporary export, with the codec libraries bound and the
 // events it raises kept in order.
 template <typename TEngine>

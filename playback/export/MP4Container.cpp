@@ -1,5 +1,7 @@
 #include "playback/export/MP4Container.h"
 
+#include "media/parsers/AACFraming.h"
+
 #include <QDateTime>
 #include <algorithm>
 #include <limits>
@@ -103,35 +105,6 @@ std::uint64_t Rescale(std::uint64_t value, std::uint32_t from, std::uint32_t to)
     const unsigned __int128 scaled = static_cast<unsigned __int128>(value) * to / from;
     return scaled > std::numeric_limits<std::uint64_t>::max() ? std::numeric_limits<std::uint64_t>::max()
                                                               : static_cast<std::uint64_t>(scaled);
-}
-
-struct TAudioConfig {
-    std::uint32_t SampleRate = 0;
-    std::uint32_t Channels = 0;
-};
-
-// The sampling rate and channel count an AudioSpecificConfig states; zeros when it is too short.
-TAudioConfig ReadAudioSpecificConfig(const QByteArray& config) {
-    static constexpr std::uint32_t Rates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                                22050, 16000, 12000, 11025, 8000,  7350};
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i)
-        bits = (bits << 8) | (i < config.size() ? static_cast<std::uint8_t>(config[i]) : 0);
-    int pos = 0;
-    const auto take = [&](int n) {
-        const std::uint64_t v = (bits >> (64 - pos - n)) & ((std::uint64_t{1} << n) - 1);
-        pos += n;
-        return static_cast<std::uint32_t>(v);
-    };
-    TAudioConfig result;
-    if (take(5) == 31)
-        take(6);
-    const std::uint32_t index = take(4);
-    result.SampleRate = index == 15 ? take(24) : index < 13 ? Rates[index] : 0;
-    result.Channels = take(4);
-    if ((pos + 7) / 8 > config.size())
-        return {};
-    return result;
 }
 
 } // namespace
@@ -559,11 +532,15 @@ void TMP4Container::BuildSampleEntry(const TTrack& Track, TMP4Bytes& Out) const 
                                                                  : "mp4a");
     Out.Zeros(6).U16(1);
     if (Track.Kind == tkMPEG4Audio) {
-        const TAudioConfig config = ReadAudioSpecificConfig(Track.DecoderInfo);
-        const std::uint32_t channels = config.Channels ? config.Channels : 2;
+        TAACAudioSpecificConfig config;
+        config.SamplingRate = 0;
+        config.ChannelConfiguration = 0;
+        ReadAudioSpecificConfig(Track.DecoderInfo, config);
+        const std::uint32_t channels =
+            config.ChannelConfiguration ? std::uint32_t(config.ChannelConfiguration) : 2;
         // The entry's 16.16 rate field holds rates up to 65535; the decoder configuration has the
         // exact one.
-        const std::uint32_t rate = config.SampleRate <= 0xFFFF ? config.SampleRate : 0;
+        const std::uint32_t rate = config.SamplingRate <= 0xFFFF ? std::uint32_t(config.SamplingRate) : 0;
         Out.Zeros(8).U16(channels).U16(16).U16(0).U16(0).U32(rate << 16);
     } else {
         Out.Zeros(16).U16(Track.Width).U16(Track.Height).U32(0x00480000).U32(0x00480000).U32(0).U16(1);

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr std::int64_t GapThreshold = 1000; // milliseconds
-constexpr std::uint64_t UnitsPerMillisecond = 90;
 // A removed time this large already covers any real recording; the cap keeps the sum finite
 // whatever timestamps come in.
 constexpr std::int64_t MaxRemovedTime = std::int64_t{1} << 50;
@@ -114,6 +113,22 @@ bool TMP4TrackWritter::HoldSample(const std::uint8_t* Data, std::int32_t Len, TD
     return HoldNextSample(Time, Sync, BytesWritten);
 }
 
+std::uint64_t TMP4TrackWritter::UnitsBetween(TDateTime From, TDateTime To) const {
+    // Each time is placed on the track's scale from the same origin, and a duration is the distance
+    // of two places: where a millisecond is no whole number of units, what one duration rounds
+    // off the next one makes up, so the samples keep their times however many there are.
+    const auto place = [this](TDateTime Time) {
+        return static_cast<__int128>(DateTimeToMilliseconds(Time)) * GetTimeScale() / 1000;
+    };
+    const __int128 from = place(From);
+    const __int128 to = place(To);
+    return static_cast<std::uint64_t>(to >= from ? to - from : from - to);
+}
+
+std::uint64_t TMP4TrackWritter::UnitsPerMillisecond() const {
+    return std::max<std::uint64_t>(1, GetTimeScale() / 1000);
+}
+
 bool TMP4TrackWritter::HoldNextSample(TDateTime Time, bool Sync, std::int32_t& BytesWritten) {
     if (nextSample_.isEmpty() || Time <= 0 || !IsValidDateTime(Time))
         return true;
@@ -121,15 +136,11 @@ bool TMP4TrackWritter::HoldNextSample(TDateTime Time, bool Sync, std::int32_t& B
     if (heldTime_ <= 0) {
         heldTime_ = GetStartTime ? GetStartTime(this, Time) : Time;
         if (StartsAtItsOwnTime() && Time > heldTime_) {
-            startDelay_ =
-                static_cast<std::uint64_t>(MilliSecondsBetween(heldTime_, Time)) * UnitsPerMillisecond;
+            startDelay_ = UnitsBetween(heldTime_, Time);
             heldTime_ = Time;
         }
     } else {
-        ok = WriteSample(heldSample_, heldSync_,
-                         static_cast<std::uint64_t>(MilliSecondsBetween(heldTime_, Time)) *
-                             UnitsPerMillisecond,
-                         BytesWritten);
+        ok = WriteSample(heldSample_, heldSync_, UnitsBetween(heldTime_, Time), BytesWritten);
         heldTime_ = Time;
     }
     ++samplesTaken_;
@@ -160,6 +171,8 @@ TWriteMediaFrameResult TMP4TrackWritter::WriteLeadingSample(const std::uint8_t* 
                      written))
         return wrWriteError;
     leadingDuration_ = Duration;
+    // It is the track's first sample, which the samples taken after it are numbered behind.
+    ++samplesTaken_;
     BytesWritten = written;
     return wrOK;
 }
@@ -177,7 +190,7 @@ bool TMP4TrackWritter::WriteHeldSample(std::int32_t& BytesWritten) {
         return !writeFailed_;
     // The last sample has no successor to measure it by: it lasts as long as the one before.
     const bool ok = WriteSample(heldSample_, heldSync_,
-                                lastDuration_ > 0 ? lastDuration_ : UnitsPerMillisecond, BytesWritten);
+                                lastDuration_ > 0 ? lastDuration_ : UnitsPerMillisecond(), BytesWritten);
     heldSample_.clear();
     heldTime_ = 0;
     return ok;
@@ -322,12 +335,17 @@ bool TMP4VideoTrackH264Writter::InitializeTrack() {
 }
 
 void TMP4VideoTrackH264Writter::WriteParsedFrame(const TVideoFrame& Frame) {
+    // The track starts with a key picture, which the parameter sets go in front of: a picture
+    // before it refers to pictures the file does not hold, and no reader could show it.
+    const bool key = IsVideoKeyFrame(Frame.FrameType);
+    if (SamplesTaken() == 0 && !key)
+        return;
     if (!trackInitialized_ && !InitializeTrack())
         return;
     if (writeFailed_ || parser_.GetWidth() != trackWidth_ || parser_.GetHeight() != trackHeight_)
         return;
     ToLengthPrefixed(Frame.Data, Frame.Len, NextSample());
-    HoldNextSample(Frame.Timestamp, IsVideoKeyFrame(Frame.FrameType), bytesWritten_);
+    HoldNextSample(Frame.Timestamp, key, bytesWritten_);
 }
 
 TWriteMediaFrameResult TMP4VideoTrackH264Writter::WriteVideoFrame(const TVideoFrame& Frame,
@@ -364,6 +382,11 @@ TWriteMediaFrameResult TMP4AudioTrackAACWritter::WriteAACFrame(const TAudioFrame
     if (!trackInitialized_) {
         if (!ExtractAACFrameData(Frame, data))
             return wrCouldNotInitialize;
+        // The track counts time in the sound's own samples: every reader places the sound by its
+        // samples, the ones an edit list skips included, whatever else it relies on.
+        TAACAudioSpecificConfig config;
+        if (ReadAudioSpecificConfig(data.ConfigData, config))
+            sampleRate_ = std::uint32_t(config.SamplingRate);
         const TMP4TrackId track = MP4Library().MP4AddAudioTrack(fileHandle_, GetTimeScale(),
                                                                 MP4InvalidDuration, MP4MPEG2AACMainAudioType);
         if (track == MP4InvalidTrackId)
@@ -398,9 +421,8 @@ TWriteMediaFrameResult TMP4AudioTrackTranscodingWritter::WriteAudioFrame(const T
         encoder_ = CreateAudioEncoder(actAAC);
         if (encoder_)
             encoder_->Initialize(pcm.Info, TAudioBitstreamInfo{alNone, 32000});
-        // The start-up lasts as many units as it holds sample frames: a player that meets samples
-        // before the edit list's start skips as many decoded sample frames as their durations
-        // count (FFmpeg does), whatever the rate, and presents none of them.
+        // The start-up lasts as many units of the track (its sample frames) as it holds sample
+        // frames: its true length, by which every reader skips it before the edit list's start.
         if (encoder_)
             startUp_ = std::uint64_t(std::max(encoder_->StartUpSamples(), 0));
     }
@@ -525,13 +547,20 @@ bool TMP4File::CloseCounting(std::int32_t& BytesWritten) {
     if (!fileHandle_)
         return true;
     bool ok = true;
+    // A track's edits place the samples its index names, whatever could be written after them: a
+    // file that failed still plays what it holds at its time, its sound's start-up skipped.
+    const auto complete = [&](TMP4TrackWritter& Writer) {
+        const bool held = Writer.WriteHeldSample(BytesWritten);
+        const bool placed = Writer.AddEdits();
+        ok = held && placed && ok;
+    };
     if (videoWritter_)
-        ok = videoWritter_->WriteHeldSample(BytesWritten) && videoWritter_->AddEdits() && ok;
+        complete(*videoWritter_);
     if (audioWritter_) {
         // What the sound's encoder still holds is the end of the file's sound.
         const TWriteMediaFrameResult flushed = audioWritter_->Flush(BytesWritten);
         ok = (flushed == wrOK || flushed == wrCouldNotInitialize) && ok;
-        ok = audioWritter_->WriteHeldSample(BytesWritten) && audioWritter_->AddEdits() && ok;
+        complete(*audioWritter_);
     }
     ok = MP4Library().MP4Close(fileHandle_, 0) && ok;
     fileHandle_ = nullptr;

@@ -1,7 +1,8 @@
 // TMP4File: writes the recorded frames of one camera into numbered MP4 files ("Video_1.mp4",
 // "Video_2.mp4", ...) with at most one video and one audio track, through the MP4 library
 // (MP4Library.h). H.264, MPEG-4 Part 2, JPEG (as Motion JPEG) and AAC keep their bytes; PCM,
-// G.711 and G.726 audio is re-encoded to AAC. Every track counts 90000 units a second.
+// G.711 and G.726 audio is re-encoded to AAC. A picture track counts 90000 units a second, a sound
+// track its sampling rate (a unit is one sample frame of the sound).
 //
 // Timeline: a sample lasts until the next sample of its track, so each track holds back its
 // newest sample until the next one arrives, and writes it at close with the duration of the
@@ -22,10 +23,10 @@
 // (AudioEncoder.h). The encoder's first unit, its start-up (the 1024 sample frames before the
 // first sound), is the track's first sample, and the track's edit list starts after it: a player
 // decodes it, which the first sound needs to decode whole, and plays from the first sound on, at
-// its own time. That sample lasts 1024 units of the track's 90000 a second: players skip as many
-// decoded sample frames as the units before the edit's start count, and present nothing of a
-// sample that ends where the edit starts. What the encoder still holds is written when the file
-// closes, so the last blocks are not lost.
+// its own time. That sample lasts its 1024 sample frames, which are as many units of the track:
+// every reader skips the same sound before the edit's start, whether it counts the decoded sample
+// frames or the time (FFmpeg counts the first, GStreamer the second). What the encoder still
+// holds is written when the file closes, so the last blocks are not lost.
 //
 // Contract:
 //  1. A file and its track writers are owned by their creator (the export engine of one camera)
@@ -33,8 +34,10 @@
 //  2. Problems are reported as `TWriteMediaFrameResult`, never raised, with one exception: a
 //     track writer created without a file handle raises EMP4Error "File handle not provided".
 //     A stream the H.264 parser cannot read gives `wrParseError`.
-//  3. Frames before their track can start (H.264 before its parameter sets, MPEG-4 before its
-//     VOL header, AAC before a readable frame) are not written and give `wrCouldNotInitialize`.
+//  3. Frames before their track can start (H.264 before its parameter sets and its first key
+//     picture after them, MPEG-4 before its VOL header, AAC before a readable frame) are not
+//     written and give `wrCouldNotInitialize`: an H.264 track starts with a key picture, its
+//     parameter sets in front of it.
 //     A picture the file cannot read gives `wrParseError`: it is not written and starts no new
 //     file. So does a JPEG picture whose header names another size while it does not decode at
 //     it (a damaged picture), and a video frame whose bytes make no picture of its track.
@@ -86,6 +89,8 @@ public:
     TMP4TrackWritter(const TMP4TrackWritter&) = delete;
     TMP4TrackWritter& operator=(const TMP4TrackWritter&) = delete;
 
+    // The units a second of the track's time counts: 90000 for pictures, the sampling rate for
+    // sound (known once the track exists; 90000 before).
     virtual std::uint32_t GetTimeScale() const { return 90000; }
 
     // Writes the held sample, if any, with the duration of the sample before it (1 ms when it is
@@ -97,13 +102,15 @@ public:
     bool AddEdits() const;
     // The duration of the last sample written with a duration above 0, in milliseconds; 0 when
     // there is none.
-    std::int64_t LastSampleDuration() const { return lastDuration_ / 90; }
+    std::int64_t LastSampleDuration() const {
+        return static_cast<std::int64_t>(static_cast<unsigned __int128>(lastDuration_) * 1000 /
+                                         GetTimeScale());
+    }
     bool WriteFailed() const { return writeFailed_; }
     // True once a sample went into the file.
     bool HasSamples() const { return samplesWritten_; }
-    // The samples the writer took so far, the one it holds included: the n-th is the track's n-th
-    // sample in the file once written, after its leading sample if it has one (which is no
-    // frame's and counts in none).
+    // The samples the writer took so far, the one it holds included and the leading sample, if
+    // the track has one, first: the n-th is the track's n-th sample in the file once written.
     std::int64_t SamplesTaken() const { return samplesTaken_; }
     // The samples the writer will still take for what it was given so far (an encoder's units not
     // given yet); 0 for a writer that takes each frame as one sample.
@@ -141,6 +148,10 @@ protected:
 
 private:
     bool WriteSample(const QByteArray& Sample, bool Sync, std::uint64_t Duration, std::int32_t& BytesWritten);
+    // The track's units from one time to the other (either way round).
+    std::uint64_t UnitsBetween(TDateTime From, TDateTime To) const;
+    // A millisecond in the track's units, at least one.
+    std::uint64_t UnitsPerMillisecond() const;
 
     QByteArray heldSample_;
     QByteArray nextSample_;
@@ -193,9 +204,15 @@ public:
     // Writes what the writer still holds back before the file closes (an encoder's last units);
     // adds the bytes written to BytesWritten. The base holds nothing.
     virtual TWriteMediaFrameResult Flush(std::int32_t&) { return wrOK; }
+    // The sound's sampling rate once the track exists, so that a sample lasts as many units as it
+    // holds sample frames.
+    std::uint32_t GetTimeScale() const override { return sampleRate_ > 0 ? sampleRate_ : 90000; }
 
 protected:
     bool StartsAtItsOwnTime() const override { return true; }
+
+    // Set as the track is added, from the sound's decoder configuration; 0 before.
+    std::uint32_t sampleRate_ = 0;
 };
 
 class TMP4VideoTrackMJPEGWritter : public TMP4VideoTrackWritter {

@@ -329,7 +329,8 @@ TEST_F(MP4FileTest, KeepsEveryFrameOfEachCodecWithTheConfigurationPlayersRead) {
         EXPECT_EQ(video["height"].toInt(), 120);
         EXPECT_EQ(video["time_base"].toString(), QStringLiteral("1/90000"));
         EXPECT_EQ(audio["codec_name"].toString(), QStringLiteral("aac"));
-        EXPECT_EQ(audio["time_base"].toString(), QStringLiteral("1/90000"));
+        // The sound counts time in its own samples.
+        EXPECT_EQ(audio["time_base"].toString(), QStringLiteral("1/8000"));
         EXPECT_EQ(audio["sample_rate"].toString(), QStringLiteral("8000"));
 
         const auto packets = probe.PacketsOf("video");
@@ -348,7 +349,7 @@ TEST_F(MP4FileTest, KeepsEveryFrameOfEachCodecWithTheConfigurationPlayersRead) {
             // One AAC frame (128 ms) a sample: 2 s of sound, less the encoder's delay.
             EXPECT_GE(audioPackets.size(), 12u);
             for (const QJsonObject& p : audioPackets)
-                EXPECT_LE(p["duration"].toInt(), 2 * 11520);
+                EXPECT_LE(p["duration"].toInt(), 2 * 1024);
         }
         EXPECT_EQ(DecodedPictures(Numbered(1)), static_cast<int>(c.Video.size()));
         const TToolRun decoded = RunMediaTool(
@@ -359,7 +360,7 @@ TEST_F(MP4FileTest, KeepsEveryFrameOfEachCodecWithTheConfigurationPlayersRead) {
         const auto entries = SampleEntries(bytes);
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_EQ(MediaTimeScale(bytes, 0), 90000u);
-        EXPECT_EQ(MediaTimeScale(bytes, 1), 90000u);
+        EXPECT_EQ(MediaTimeScale(bytes, 1), 8000u);
         EXPECT_EQ(entries[0].Format, c.VideoEntry);
         if (c.VideoObjectType < 0) {
             // The configuration carries the stream's own sequence parameter set.
@@ -501,7 +502,7 @@ TEST_F(MP4FileTest, TimelineRemovesGapsAndWritesTheLastSampleOfEachTrack) {
         std::vector<int> VideoDts;
         std::vector<int> VideoDurations;
         std::vector<int> AudioDurations;
-        // The time of the first sound a player presents, in 1/90000 s.
+        // The time of the first sound a player presents, in the sound's units (1/8000 s).
         std::int64_t AudioStart = 0;
     };
     const Case cases[] = {
@@ -526,8 +527,8 @@ TEST_F(MP4FileTest, TimelineRemovesGapsAndWritesTheLastSampleOfEachTrack) {
          {2000, 2128, 2256},
          {0, 36000, 72000, 108000, 144000, 180000, 216000},
          {36000, 36000, 36000, 36000, 36000, 36000, 36000},
-         {11520, 11520, 11520},
-         180000},
+         {1024, 1024, 1024},
+         16000},
         // The pause shrinks to the longer last sample of the two tracks (128 ms of sound), so no
         // sample before it vanishes and both tracks stay in step.
         {"gap with both tracks",
@@ -535,7 +536,7 @@ TEST_F(MP4FileTest, TimelineRemovesGapsAndWritesTheLastSampleOfEachTrack) {
          {0, 128, 5128},
          {0, 3600, 7200, 23040},
          {3600, 3600, 15840, 15840},
-         {11520, 15840, 15840}},
+         {1024, 1408, 1408}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -568,16 +569,11 @@ TEST_F(MP4FileTest, TimelineRemovesGapsAndWritesTheLastSampleOfEachTrack) {
     }
 }
 
-// The sound of the file's first track as a player plays it: mono 16-bit at 8000 Hz from the
-// file's time 0, silence before the track starts.
+// The sound of the file's first track as a player plays it (SoundPlayedByFFmpeg).
 std::vector<std::int16_t> PlayedSound(const QString& path) {
-    const TToolRun run =
-        RunMediaTool(QStringLiteral("ffmpeg"),
-                     {"-v", "error", "-i", path, "-map", "0:a:0", "-af", "aresample=async=1:first_pts=0",
-                      "-ac", "1", "-ar", "8000", "-f", "s16le", "-"});
-    EXPECT_TRUE(run.Ok && run.Err.isEmpty()) << run.Err.toStdString();
-    std::vector<std::int16_t> samples(std::size_t(run.Out.size()) / 2);
-    std::memcpy(samples.data(), run.Out.constData(), samples.size() * 2);
+    QString error;
+    std::vector<std::int16_t> samples = SoundPlayedByFFmpeg(path, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     return samples;
 }
 
@@ -740,9 +736,10 @@ TEST_F(MP4FileTest, ReportsWhatCannotBeWritten) {
 
     TMP4File file;
     ASSERT_TRUE(file.New(Base(), 1));
-    // Pictures before the parameter sets cannot start the track.
+    // Pictures before the parameter sets cannot start the track, whole or cut short (before a
+    // sequence parameter set no header is read as far as a field's parity).
     EXPECT_EQ(Write(file, {mkVideo, 301, 0, slice.Nal(0x41)}), wrCouldNotInitialize);
-    EXPECT_EQ(Write(file, {mkVideo, 301, 20, cut}), wrParseError);
+    EXPECT_EQ(Write(file, {mkVideo, 301, 20, cut}), wrCouldNotInitialize);
     EXPECT_EQ(Write(file, {mkVideo, 300, 40, idr}), wrOK);
     EXPECT_EQ(Write(file, {mkVideo, 301, 80, cut}), wrParseError);
     std::int32_t bytes = -1;
@@ -917,6 +914,44 @@ TEST_F(MP4FileTest, AFullDiskIsAWriteErrorAndNeverAFinishedFile) {
         EXPECT_EQ(SampleDurations(ReadFile(Numbered(1)), 0).size(), written);
         EXPECT_LE(QFileInfo(Numbered(1)).size(), static_cast<qint64>(c.Limit));
     }
+}
+
+// A file that failed on a full disk plays its sound as a whole file does, the encoder's start-up
+// (the sound track's leading sample) skipped, and names as held only the sound that the units its
+// index names carry: the sound it names ends no later than what ffmpeg decodes from it, and less
+// than a unit earlier.
+TEST_F(MP4FileTest, AFileThatFailedNamesOnlyTheSoundItsUnitsCarry) {
+    const QByteArray jpeg = ReadFile(QStringLiteral(KESTROVA_FIXTURES_DIR "/media/jpeg_30x20_yuv444.jpg"));
+    ASSERT_FALSE(jpeg.isEmpty());
+    // Pictures for more than two blocks, and G.711 silence in 20 ms blocks beside them.
+    const int pictures = static_cast<int>(2 * TMP4Container::BlockSize / jpeg.size()) + 100;
+    std::vector<TTestFrame> video;
+    std::vector<TTestFrame> sound;
+    for (int i = 0; i < pictures; ++i)
+        video.push_back({mkVideo, 1, i * 40, jpeg});
+    for (int i = 0; i < 2 * pictures; ++i)
+        sound.push_back({mkAudio, 101, i * 20, QByteArray(160, char(0xFF))});
+    TFileSizeLimit limit(TMP4Container::BlockSize * 3 / 2);
+    ASSERT_TRUE(limit.Ok());
+    TMP4File file;
+    ASSERT_TRUE(file.New(Base(), 1));
+    for (const TTestFrame& frame : Interleave(video, sound))
+        Write(file, frame);
+    EXPECT_FALSE(file.Close());
+    limit.Lift();
+
+    const TToolRun decoded = RunMediaTool(
+        QStringLiteral("ffmpeg"), {"-v", "error", "-i", Numbered(1), "-map", "0:a:0", "-f", "s16le", "-"});
+    ASSERT_TRUE(decoded.Ok) << decoded.Err.toStdString();
+    // Its edit list skips the start-up, the first of the units in its index, as in a whole file.
+    const std::int64_t units = Probe(Numbered(1)).PacketsOf("audio").size();
+    EXPECT_EQ(decoded.Out.size() / 2, (units - 1) * 1024);
+    const std::int64_t decodedMs = decoded.Out.size() / 2 / 8;
+    ASSERT_GT(decodedMs, 1000);
+    // The newest block named as held, and the end of its 20 ms.
+    const std::int64_t heldEnd = MilliSecondsBetween(::Base, file.SoundInFiles()) + 20;
+    EXPECT_LE(heldEnd, decodedMs);
+    EXPECT_GT(heldEnd, decodedMs - 128);
 }
 
 } // namespace

@@ -78,10 +78,10 @@ bool TPlaybackExportingEngineMP4::ExportMediaFrame(const TMediaFrame& MediaFrame
             return false;
         }
     }
-    TWriteMediaFrameResult result = wrOK;
-    if (frame.Data && frame.Len > 0)
-        result = file_->WriteMediaFrame(frame, ExportedBytes);
-    switch (result) {
+    // A frame without bytes holds no picture and no sound the file could take.
+    if (!frame.Data || frame.Len <= 0)
+        return false;
+    switch (file_->WriteMediaFrame(frame, ExportedBytes)) {
     case wrOK:
         AddExportedBytes(ExportedBytes);
         return true;

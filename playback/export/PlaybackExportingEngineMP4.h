@@ -11,8 +11,9 @@
 //  2. `ExportMediaFrame` answers true for a frame that is, or will be, in the file. Metadata
 //     frames are left out (the file has no track for them). Pictures that cannot be written
 //     answer false silently, and the export goes on: a picture that fails to decode (or whose key
-//     frame did), a recorded picture the file cannot read, and pictures before their track can
-//     start (video before its parameter sets). Event 7: a frame of a kind the file cannot hold.
+//     frame did), a recorded picture the file cannot read, a frame without bytes (of either kind),
+//     and pictures before their track can start (video before its parameter sets and its first
+//     key picture). Event 7: a frame of a kind the file cannot hold.
 //     Event 8: any other failure of the file (no MP4 library, a failed write, sound it cannot
 //     read) or of the encoder (none for the format, or a picture it cannot encode), so that an
 //     export never ends as if it succeeded without its video.

@@ -74,21 +74,17 @@ protected:
     // The same key frame without the parameter sets in front of it.
     static TEngineTestFrame WithoutParameterSets(int Number, std::int64_t Ms) {
         TEngineTestFrame frame = Picture(Number, Ms);
-        QByteArray kept;
-        const QByteArray startCode("\0\0\1", 3);
-        for (qsizetype at = frame.Data.indexOf(startCode); at >= 0;) {
-            const qsizetype next = frame.Data.indexOf(startCode, at + 3);
-            const int type = frame.Data[at + 3] & 0x1F;
-            if (type != 7 && type != 8)
-                kept += frame.Data.mid(at, next < 0 ? -1 : next - at);
-            at = next;
-        }
-        frame.Data = kept;
+        frame.Data = SplitH264ParameterSets(frame.Data).Picture;
         return frame;
     }
     // A picture whose bytes were overwritten in the recording: no picture can be made of them.
     static TEngineTestFrame Damaged(std::int64_t Ms) {
         return {mkVideo, (*stream_)[1].FrameType, IncMilliSecond(EngineTestStart, Ms), QByteArray(400, 'x')};
+    }
+    // A picture or a block of G.711 sound stored without bytes.
+    static TEngineTestFrame Empty(TMediaKind Kind, std::int64_t Ms) {
+        return {
+            Kind, Kind == mkVideo ? (*stream_)[12].FrameType : 101, IncMilliSecond(EngineTestStart, Ms), {}};
     }
     // 20 ms of G.711 sound, and a block of analytics metadata.
     static TEngineTestFrame Sound(std::int64_t Ms) {
@@ -551,11 +547,11 @@ TEST_F(PlaybackExportingEngineMP4Test, EachFrameIsTakenLeftOutOrLostAsItsEngineW
         std::vector<TExportFrameResult> Answers;
     };
     const std::vector<TCase> cases{
-        {"MP4 as recorded: no picture before the parameter sets, none of damaged bytes",
+        {"MP4 as recorded: no picture before the parameter sets, none of damaged bytes or of none",
          FormatConfig(efMP4),
          {WithoutParameterSets(0, 0), Picture(1, 40), Metadata(60), Picture(10, 400), Damaged(440),
-          Picture(11, 480), Sound(500)},
-         {N, N, L, T, N, T, T}},
+          Picture(11, 480), Sound(500), Empty(mkVideo, 520), Empty(mkAudio, 540), Picture(12, 560)},
+         {N, N, L, T, N, T, T, N, N, T}},
         {"MP4 re-encoded: pictures that do not decode",
          transcoded,
          {Picture(1, 0), Picture(0, 40), Damaged(80), Picture(1, 120), Metadata(140)},

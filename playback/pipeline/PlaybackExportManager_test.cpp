@@ -22,8 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -1744,19 +1746,25 @@ TEST_F(PlaybackExportManagerTest, ACameraSilentForTheWaitLimitIsNamedAndFailsThe
         // A has located its first and last frames and waits for B.
         ASSERT_TRUE(SettleUntil([&] { return A.Layer->Reading && A.Layer->Reading->Located == 2; }));
         if (C.Silence == sFrameUnanswered) {
-            // Its first and last frames are located; its first frame is then asked for and held.
+            // Its first and last frames are located and its first frame is asked for and held; only
+            // its locates are answered, so that it answers nothing after that, and nothing else of
+            // the export moves meanwhile: it is the one camera asked.
             ASSERT_TRUE(SettleUntil([&] {
-                Driver->AnswerAll();
-                return !Driver->RequestedFrames().empty();
+                for (std::size_t i = Driver->Held.size(); i-- > 0;)
+                    if (Driver->Held[i].Kind != TFakePlaybackCommDriver::rkFrame)
+                        Driver->Answer(i);
+                return !Driver->HeldFor(TFakePlaybackCommDriver::rkFrame, 0).empty();
             }));
         }
         Run(4999);
         EXPECT_TRUE(Manager.IsExporting());
         EXPECT_TRUE(Errors.empty());
         // Named once it has said nothing through a whole check interval: at the first check, or at
-        // the second when it answered something before the first.
-        for (int Check = 0; Check < 2 && Errors.empty(); ++Check)
-            Run(Check == 0 ? 1 : 5000);
+        // the second when it answered something before the first (its locates).
+        int Checks = 0;
+        while (Errors.empty() && Checks < 3)
+            Run(Checks++ == 0 ? 1 : 5000);
+        EXPECT_LE(Checks, 2);
         ASSERT_TRUE(WaitForExport());
         EXPECT_EQ(Errors.size(), 1u);
         ExpectOnlyLostNamed(A, *Silent, At(30, 2));
@@ -2028,6 +2036,162 @@ TEST_F(PlaybackExportManagerTest, EachFormatHoldsThePeriodsFramesWhereverThePeri
                                   std::vector<int>{Held.front()});
                     }
                 }
+            }
+        }
+    }
+}
+
+// An MP4 as recorded holds and counts only pictures a reader can show. A picture stored empty is
+// not written; nor are the pictures before the first key frame that comes with its parameter sets
+// (the first key frame carries none: they first come ten pictures on, with that key frame, or
+// already with a P picture before it, which the file cannot start with either). Each is named in
+// the end like a picture that cannot be decoded; the file starts with a key picture, and the
+// export counts exactly the pictures ffmpeg decodes from it, without an error.
+TEST_F(PlaybackExportManagerTest, AnMP4AsRecordedCountsOnlyThePicturesAReaderShows) {
+    const QTemporaryDir Work;
+    const std::vector<TElementaryFrame> Stream = NumberedElementaryStream(Work, 64, 48, 30, 10);
+    ASSERT_EQ(Stream.size(), 30u);
+    const TH264ParameterSetsSplit First = SplitH264ParameterSets(Stream[0].Data);
+    ASSERT_FALSE(First.ParameterSets.isEmpty());
+    ASSERT_FALSE(SplitH264ParameterSets(Stream[10].Data).ParameterSets.isEmpty());
+    const auto From = [](int First) {
+        std::vector<int> Numbers;
+        for (int i = First; i < 30; ++i)
+            Numbers.push_back(i);
+        return Numbers;
+    };
+    std::vector<int> AllBut14 = From(0);
+    AllBut14.erase(AllBut14.begin() + 14);
+    struct TCase {
+        const char* Name;
+        std::function<void(std::vector<TExportTestFrame>&)> Record;
+        // The pictures the file holds, by number.
+        std::vector<int> Shown;
+        // Whether each shows its own number: the pictures after an empty one in its group are
+        // decoded without it, as recorded, and show what they change on the picture before it.
+        bool Whole = true;
+    };
+    const TCase Cases[] = {
+        {"the 15th picture stored empty", [](std::vector<TExportTestFrame>& F) { F[14].Bytes.clear(); },
+         AllBut14, false},
+        {"parameter sets first with the second key frame",
+         [&](std::vector<TExportTestFrame>& F) { F[0].Bytes = First.Picture; }, From(10)},
+        {"parameter sets first with a P picture before the second key frame",
+         [&](std::vector<TExportTestFrame>& F) {
+             F[0].Bytes = First.Picture;
+             F[5].Bytes.prepend(First.ParameterSets);
+         },
+         From(10)},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Manager.ClearExportingLayers();
+        Cameras.clear();
+        Errors.clear();
+        std::vector<TExportTestFrame> Pictures;
+        for (int i = 0; i < 30; ++i)
+            Pictures.push_back({IncMilliSecond(At(30, 0), 100 * i), Stream[std::size_t(i)].FrameType,
+                                Stream[std::size_t(i)].Data});
+        C.Record(Pictures);
+        auto& Video = AddCamera("", "C", mkVideo, Pictures, C.Name);
+        Attach();
+        TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+        Config.MediaFormat = efMP4;
+        Export(Config);
+        EXPECT_EQ(Manager.GetExportEnd(), eeFailed);
+        EXPECT_EQ(Errors, (std::vector<std::pair<TPlaybackExportingLayer*, std::uint8_t>>{
+                              {Video.Layer.get(), ExportErrorFramesNotWritten}}));
+        EXPECT_EQ(Video.Layer->FramesNotWritten(), 30 - std::int64_t(C.Shown.size()));
+        EXPECT_EQ(Manager.ExportedFrameCount(), std::int64_t(C.Shown.size()));
+        const QString File = CameraDir(Video) + QStringLiteral("/Video_1.mp4");
+        const std::vector<int> Numbers = ReadVideo(File).Numbers;
+        EXPECT_EQ(Numbers.size(), C.Shown.size());
+        if (C.Whole) {
+            EXPECT_EQ(Numbers, C.Shown);
+        }
+        const TToolRun Decoded =
+            RunMediaTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", File, "-f", "null", "-"});
+        EXPECT_TRUE(Decoded.Ok && Decoded.Err.isEmpty()) << Decoded.Err.toStdString();
+        const QJsonArray Packets =
+            ProbeMedia(File, {"-select_streams", "v:0", "-show_entries", "packet=flags", "-show_packets"})
+                .value("packets")
+                .toArray();
+        ASSERT_FALSE(Packets.isEmpty());
+        EXPECT_TRUE(Packets.first().toObject().value("flags").toString().startsWith('K'));
+    }
+}
+
+// A camera that flashes and beeps at every whole second (ten pictures a second, a key frame every
+// 2.5 s; 1 kHz beeps of 100 ms in 20 ms blocks of 16-bit sound at 8000 Hz), exported to MP4 as
+// recorded and re-encoded, whole and from its middle (from 3 s, between key frames: as recorded,
+// the pictures start at the key frame of 2.5 s and the sound half a second into the file). Every
+// flash of the file plays with its beep, within 2 ms, in FFmpeg and in GStreamer, the reader of
+// most Linux desktop players; a reader that cannot play the file fails the test.
+TEST_F(PlaybackExportManagerTest, AnMP4PlaysEachBeepWithItsFlashInFFmpegAndInGStreamer) {
+    RebindCodecLibraries();
+    const QTemporaryDir Work;
+    QStringList Arguments = NumberedStreamArguments(64, 48, 60, 25, false, 0);
+    Arguments[Arguments.indexOf(QStringLiteral("-vf")) + 1] +=
+        QStringLiteral(",drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='eq(mod(n,10),0)'");
+    const QString Output = Work.filePath(QStringLiteral("flashes.h264"));
+    QString Error;
+    const std::vector<TElementaryFrame> Stream =
+        SplitElementaryStream(vcH264, RunEncoderCommand(Arguments << Output, Output, 64 * 48 * 60, Error));
+    ASSERT_EQ(Stream.size(), 60u) << Error.toStdString();
+    std::vector<TExportTestFrame> Pictures;
+    for (int i = 0; i < 60; ++i)
+        Pictures.push_back({IncMilliSecond(At(0, 0), 100 * i), Stream[std::size_t(i)].FrameType,
+                            Stream[std::size_t(i)].Data});
+    std::vector<TExportTestFrame> Blocks;
+    for (int Block = 0; Block < 300; ++Block) {
+        QByteArray Samples;
+        for (int i = 0; i < 160; ++i) {
+            const int At8k = Block * 160 + i;
+            const double Beep = At8k % 8000 < 800 ? 12000 * std::sin(2 * M_PI * 1000 * At8k / 8000) : 0;
+            const auto Sample = std::int16_t(std::lround(Beep));
+            Samples.append(char(Sample & 0xFF)).append(char((Sample >> 8) & 0xFF));
+        }
+        const TEngineTestFrame Pcm = PCMBlock(0, Samples, 1, 8000, 16);
+        Blocks.push_back({IncMilliSecond(At(0, 0), 20 * Block), Pcm.Code, Pcm.Data});
+    }
+    auto& Video = AddCamera("", "C", mkVideo, Pictures, "c");
+    auto& Sound = AddCamera("", "C", mkAudio, Blocks, "c");
+    Sound.Layer->MasterLayer = Video.Layer.get();
+    Attach();
+    struct TPeriod {
+        const char* Name;
+        TDateTime From;
+        std::size_t Flashes;
+    };
+    for (const bool Transcode : {false, true}) {
+        for (const TPeriod& P : {TPeriod{"whole", At(0, 0), 6}, TPeriod{"from its middle", At(0, 3), 3}}) {
+            const std::string Case = std::string(Transcode ? "re-encoded, " : "as recorded, ") + P.Name;
+            SCOPED_TRACE(Case);
+            Errors.clear();
+            const QTemporaryDir Into;
+            TPlaybackExportConfigData Config = Period(P.From, At(0, 6));
+            Config.MediaFormat = efMP4;
+            Config.MP4Options.Transcode.Active = Transcode;
+            Manager.StartExporting(Config, Into.path());
+            ASSERT_TRUE(WaitForExport());
+            Settle();
+            EXPECT_EQ(Manager.GetExportEnd(), eeComplete);
+            const QString File = CameraDir(Video) + QStringLiteral("/Video_1.mp4");
+            const QTemporaryDir Scratch;
+            for (const auto& [Reader, Played] :
+                 {std::pair{"FFmpeg", PlayedByFFmpeg(File)},
+                  std::pair{"GStreamer", PlayedByGStreamer(File, Scratch.path())}}) {
+                SCOPED_TRACE(Reader);
+                ASSERT_TRUE(Played.Error.isEmpty()) << Played.Error.toStdString();
+                const std::vector<double> Gaps = BeepsAfterFlashes(Played);
+                EXPECT_EQ(Gaps.size(), P.Flashes);
+                QStringList Figures;
+                for (const double Gap : Gaps) {
+                    EXPECT_NEAR(Gap, 0, 2.0);
+                    Figures << QString::number(Gap, 'f', 2);
+                }
+                std::printf("beep minus flash, %s, %s (ms): %s\n", Case.c_str(), Reader,
+                            qPrintable(Figures.join(QStringLiteral(" "))));
             }
         }
     }
