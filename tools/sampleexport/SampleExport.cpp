@@ -447,9 +447,11 @@ TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Expo
     return info;
 }
 
-bool WriteSamplePlayer(const THarnessExport& Export, const QString& PlayerFile, QString& Error) {
+bool WriteSamplePlayer(const THarnessExport& Export, const QString& PlayerFile, QString& Error,
+                       const QString& Into) {
     if (!CheckSamplePlayer(PlayerFile, Export.Folder, Error))
         return false;
+    const QString into = Into.isEmpty() ? Export.Folder : Into;
     TMediaPlayerFilesCopy copy;
     copy.SetPlayerDir(QFileInfo(PlayerFile).absolutePath());
     QStringList failed;
@@ -457,7 +459,7 @@ bool WriteSamplePlayer(const THarnessExport& Export, const QString& PlayerFile, 
     // A stop is looked at between the blocks of each file, so that it does not wait for a large
     // player on a slow disk.
     copy.CopyFiles(
-        Export.Folder,
+        into,
         [&failed, &largest](bool Success, const QString& Source, const QString&, std::int32_t, std::int32_t) {
             if (Success)
                 return;
@@ -473,16 +475,16 @@ bool WriteSamplePlayer(const THarnessExport& Export, const QString& PlayerFile, 
         // The check reserves room for the largest file that did not go in.
         Error = QStringLiteral("could not copy %1 into %2: %3")
                     .arg(failed.join(QStringLiteral(", ")), Export.Folder,
-                         SampleWriteFailureText(Export.Folder, Export.Folder,
+                         SampleWriteFailureText(Export.Folder, into,
                                                 std::max<std::int64_t>(largest, WriteCheckBytes)));
         return false;
     }
     if (!SaveExportInformationToExecutable(SampleExportInformation(Export),
-                                           QDir(Export.Folder).filePath(PlayerFileName))) {
+                                           QDir(into).filePath(PlayerFileName))) {
         Error = QStringLiteral("could not write the export information into the copy of %1: %2")
                     .arg(PlayerFileName,
                          SampleWriteFailureText(
-                             Export.Folder, Export.Folder,
+                             Export.Folder, into,
                              std::max<std::int64_t>(QFileInfo(PlayerFile).size(), WriteCheckBytes)));
         return false;
     }
@@ -495,11 +497,11 @@ std::vector<TSampleWriting> SamplePlayerFiles(const QString& PlayerFile) {
     std::vector<TSampleWriting> files;
     // The copy writes each file under a name of its own first and then renames it.
     for (const QString& name : copy.GetFiles()) {
-        files.push_back({.Name = name, .Kind = TSampleWriting::swReplaced});
-        files.push_back({.Name = name + kCopyingSuffix, .Kind = TSampleWriting::swFile});
+        files.push_back({.Name = name, .Kind = TSampleWriting::swFile});
+        files.push_back({.Name = name + kCopyingSuffix, .Kind = TSampleWriting::swScratch});
     }
     // The export information goes into the copied player through a file of this name.
-    files.push_back({.Name = PlayerFileName + QStringLiteral(".tmp"), .Kind = TSampleWriting::swFile});
+    files.push_back({.Name = PlayerFileName + QStringLiteral(".tmp"), .Kind = TSampleWriting::swScratch});
     return files;
 }
 
@@ -509,15 +511,44 @@ QString FolderName(const QString& Path) {
     return QFileInfo(Path).fileName();
 }
 
+// Every camera the sample of Export holds, counted and named, with their size, length and folder.
+QString SampleCamerasText(const THarnessExport& Export) {
+    QStringList names;
+    if (Export.Cameras <= 2) {
+        for (int camera = 0; camera < Export.Cameras; ++camera)
+            names << QFileInfo(Export.CameraFolder(camera)).fileName();
+    } else {
+        names << QStringLiteral("%1 to %2")
+                     .arg(QFileInfo(Export.CameraFolder(0)).fileName(),
+                          QFileInfo(Export.CameraFolder(Export.Cameras - 1)).fileName());
+    }
+    const QSize sound = SampleSoundPictureSize(Export.Width, Export.Height);
+    for (const QString& folder : SampleCameraFolders(Export).mid(Export.Cameras)) {
+        QString name = QFileInfo(folder).fileName();
+        if (folder == SampleSoundCameraFolder(Export) && sound != QSize(Export.Width, Export.Height))
+            name += QStringLiteral(" (%1x%2)").arg(sound.width()).arg(sound.height());
+        names << name;
+    }
+    const QString last = names.takeLast();
+    return QStringLiteral("%1 cameras of %2x%3, %4 s into %5: %6 and %7")
+        .arg(SampleCameraFolders(Export).size())
+        .arg(Export.Width)
+        .arg(Export.Height)
+        .arg(Export.Frames / std::max(1, Export.FramesPerSecond))
+        .arg(Export.Folder, names.join(QStringLiteral(", ")), last);
+}
+
 // Keeps the recordings of the finished sample of Export's settings that Scan found, and copies the
 // player again.
 bool KeepSample(const THarnessExport& Export, const QString& PlayerFile, const TSampleFolderScan& Scan,
                 QString& Error, const std::function<void(const QString&)>& Say) {
     const std::vector<TSampleWriting> files = SamplePlayerFiles(PlayerFile);
-    // Someone else's file where the copy goes would be overwritten.
+    // Someone else's file where the copy goes is told before anything is written; the copy is never
+    // moved over it anyway.
     for (const TSampleFolderScan::TStranger& stranger : Scan.Strangers) {
         if (std::any_of(files.cbegin(), files.cend(), [&stranger](const TSampleWriting& File) {
-                return IsSamplePathAtOrBelow(File.Name, stranger.Path);
+                return File.Kind != TSampleWriting::swScratch &&
+                       IsSamplePathAtOrBelow(File.Name, stranger.Path);
             })) {
             Error = SampleStrangerText(Export.Folder, stranger);
             return false;
@@ -533,15 +564,21 @@ bool KeepSample(const THarnessExport& Export, const QString& PlayerFile, const T
     TSampleFolderWriter writer(Export.Folder, Scan.Record);
     if (!writer.Begin(Error))
         return false;
-    QString differs;
-    const bool copied = writer.Step(
-        {}, files,
+    bool copied = writer.Step(
+        files,
         [&](QString& Failed) {
             Say(QStringLiteral("Copying the player into %1").arg(Export.Folder));
-            return WriteSamplePlayer(Export, PlayerFile, Failed);
+            return WriteSamplePlayer(Export, PlayerFile, Failed, writer.WorkingFolder());
         },
         Error);
+    copied = copied && !SampleExportStopRequested() && writer.Place(Error);
+    // The working folder goes however the copy ended; the sample stays unfinished unless it did.
+    const auto end = [&writer] {
+        QString ignored;
+        writer.End(ignored);
+    };
     if (SampleExportStopRequested()) {
+        end();
         // An unfinished sample is written again whole, which the next run does only in a folder
         // that holds nothing but the sample.
         const auto other = std::find_if(Scan.Strangers.cbegin(), Scan.Strangers.cend(),
@@ -557,52 +594,24 @@ bool KeepSample(const THarnessExport& Export, const QString& PlayerFile, const T
                       .arg(Export.Folder, other->Path);
         return false;
     }
-    if (!copied)
+    if (!copied) {
+        end();
         return false;
+    }
+    QString differs;
     if (!CheckSampleExport(Export, differs)) {
+        end();
         Error = QStringLiteral("the sample written is not the one asked: %1").arg(differs);
         return false;
     }
     return writer.Finish(Error);
 }
 
-// Writes the sample of Export into its folder, which holds nothing of the tool's (any more).
+// Writes the sample of Export into its folder, which holds nothing of the tool's (any more): every
+// camera and the player copy into the run's working folder, and then, once they are checked there,
+// into the folder.
 bool WriteNewSample(const THarnessExport& Export, const QString& PlayerFile, QString& Error,
                     const std::function<void(const QString&)>& Say) {
-    // Only the first camera holds recordings when the cameras are linked; the others are links.
-    const int recorded = Export.Linked ? 1 : Export.Cameras;
-    QStringList cameras;
-    QStringList links;
-    for (int camera = 0; camera < Export.Cameras; ++camera)
-        (camera < recorded ? cameras : links) << FolderName(Export.CameraFolder(camera));
-    // The cameras that show the first one's recordings are links to it.
-    const auto linked = [&Export](const QStringList& Names) {
-        std::vector<TSampleWriting> links;
-        for (const QString& name : Names)
-            links.push_back(
-                {.Name = name,
-                 .Kind = TSampleWriting::swLink,
-                 .Target = FirstSampleCameraLinkText(Export, QDir(Export.Folder).filePath(name))});
-        return links;
-    };
-    struct TStep {
-        QStringList Folders;                // made for the step's recordings
-        std::vector<TSampleWriting> Others; // the other entries it writes
-        std::function<bool(const THarnessExport&, QString&)> Write;
-    };
-    const TStep steps[] = {
-        {cameras, linked(links), &WriteSampleRecordings},
-        {{FolderName(SampleAnalyticsCameraFolder(Export))}, {}, &WriteSampleAnalyticsCamera},
-        {{FolderName(SampleFisheyeCameraFolder(Export))}, {}, &WriteSampleFisheyeCamera},
-        {{FolderName(SampleSoundCameraFolder(Export))}, {}, &WriteSampleSoundCamera},
-        {{}, linked({FolderName(SampleMaskedCameraFolder(Export))}), &WriteSampleMaskedCamera},
-        {{},
-         SamplePlayerFiles(PlayerFile),
-         [&PlayerFile, &Say](const THarnessExport& Sample, QString& Failed) {
-             Say(QStringLiteral("Copying the player into %1").arg(Sample.Folder));
-             return WriteSamplePlayer(Sample, PlayerFile, Failed);
-         }},
-    };
     TSampleFolderWriter writer(Export.Folder, {.Settings = SampleSettings(Export)});
     const auto undo = [&writer] {
         QString ignored;
@@ -612,22 +621,50 @@ bool WriteNewSample(const THarnessExport& Export, const QString& PlayerFile, QSt
         undo();
         return false;
     }
+    // The sample as it is written in the working folder: its links are relative, so they name the
+    // same cameras there and in the folder.
+    THarnessExport work = Export;
+    work.Folder = writer.WorkingFolder();
+    // Only the first camera holds recordings when the cameras are linked; the others are links.
+    const int recorded = Export.Linked ? 1 : Export.Cameras;
+    std::vector<TSampleWriting> cameras;
+    for (int camera = 0; camera < Export.Cameras; ++camera)
+        cameras.push_back({.Name = FolderName(Export.CameraFolder(camera)),
+                           .Kind = camera < recorded ? TSampleWriting::swFolder : TSampleWriting::swLink});
+    struct TStep {
+        std::vector<TSampleWriting> Pieces;
+        std::function<bool(const THarnessExport&, QString&)> Write;
+    };
+    const TStep steps[] = {
+        {cameras, &WriteSampleRecordings},
+        {{{FolderName(SampleAnalyticsCameraFolder(Export)), TSampleWriting::swFolder}},
+         &WriteSampleAnalyticsCamera},
+        {{{FolderName(SampleFisheyeCameraFolder(Export)), TSampleWriting::swFolder}},
+         &WriteSampleFisheyeCamera},
+        {{{FolderName(SampleSoundCameraFolder(Export)), TSampleWriting::swFolder}}, &WriteSampleSoundCamera},
+        {{{FolderName(SampleMaskedCameraFolder(Export)), TSampleWriting::swLink}}, &WriteSampleMaskedCamera},
+        {SamplePlayerFiles(PlayerFile),
+         [&PlayerFile, &Say, &Export](const THarnessExport& Sample, QString& Failed) {
+             Say(QStringLiteral("Copying the player into %1").arg(Export.Folder));
+             return WriteSamplePlayer(Sample, PlayerFile, Failed);
+         }},
+    };
     for (const TStep& step : steps) {
         if (!SampleExportStopRequested() &&
             writer.Step(
-                step.Folders, step.Others, [&](QString& Failed) { return step.Write(Export, Failed); },
-                Error))
+                step.Pieces, [&](QString& Failed) { return step.Write(work, Failed); }, Error))
             continue;
         undo();
         return false;
     }
     QString differs;
-    if (!SampleExportStopRequested() && !CheckSampleExport(Export, differs)) {
+    if (!SampleExportStopRequested() && !CheckSampleExport(work, differs)) {
         Error = QStringLiteral("the sample written is not the one asked: %1").arg(differs);
         undo();
         return false;
     }
-    if (SampleExportStopRequested() || !writer.Finish(Error)) {
+    if (SampleExportStopRequested() || !writer.Place(Error) || SampleExportStopRequested() ||
+        !writer.Finish(Error)) {
         undo();
         return false;
     }
@@ -645,6 +682,11 @@ bool WriteCompleteSampleExport(const THarnessExport& Export, const QString& Play
     };
     if (!CheckSamplePlayer(PlayerFile, Export.Folder, Error))
         return false;
+    // One run at a time: a second one is refused before it looks at the folder.
+    TSampleFolderLock lock;
+    if (!lock.Take(Export.Folder, Error))
+        return false;
+    const bool made = lock.Made();
     // A folder is the tool's only when its record lists what is there as it is; someone's files may
     // stay beside a sample of the same settings.
     const TSampleFolderScan scan = ScanSampleFolder(Export.Folder);
@@ -652,7 +694,6 @@ bool WriteCompleteSampleExport(const THarnessExport& Export, const QString& Play
         Error = SampleStrangerText(Export.Folder, *refusal);
         return false;
     }
-    const bool made = !QFileInfo::exists(Export.Folder);
     if (!MakeSampleFolder(Export.Folder, Error)) {
         if (made)
             QDir().rmdir(Export.Folder);
@@ -679,12 +720,7 @@ bool WriteCompleteSampleExport(const THarnessExport& Export, const QString& Play
         if (!earlier.RemoveAll(Error))
             return false;
     }
-    say(QStringLiteral("Writing %1 cameras of %2x%3, %4 s into %5")
-            .arg(Export.Cameras)
-            .arg(Export.Width)
-            .arg(Export.Height)
-            .arg(Export.Frames / std::max(1, Export.FramesPerSecond))
-            .arg(Export.Folder));
+    say(QStringLiteral("Writing %1").arg(SampleCamerasText(Export)));
     if (WriteNewSample(Export, PlayerFile, Error, say))
         return true;
     if (made)

@@ -23,7 +23,10 @@
 //     settings the sample was made, whether it was finished, and every entry the tool wrote. The
 //     tool removes or replaces only what the record lists and what is still as listed; a folder
 //     that holds anything else is refused as it is (a finished sample of the same settings may
-//     hold files of someone else beside it: they stay).
+//     hold files of someone else beside it: they stay). WriteCompleteSampleExport writes in a
+//     working folder of its own inside the folder and moves what it wrote to its names once it is
+//     checked, never over anything; it takes the folder for itself first (TSampleFolderLock), so a
+//     second call on that folder while one writes is refused and changes nothing.
 //  5. RequestSampleExportStop may be called from a signal handler: it only sets a flag, which the
 //     writers look at between pictures, between blocks of the player copy and between steps; they
 //     then end the encoder and answer false with SampleExportStopRequested() true.
@@ -55,13 +58,14 @@ bool LinkToFirstSampleCamera(const THarnessExport& Export, const QString& Folder
 TMediaPlayerExportInformation SampleExportInformation(const THarnessExport& Export);
 
 // Copies the player files that lie beside PlayerFile (the built "Player.exe", see
-// CheckSamplePlayer) into Export's folder and writes SampleExportInformation(Export) into the
-// copied "Player.exe".
-bool WriteSamplePlayer(const THarnessExport& Export, const QString& PlayerFile, QString& Error);
+// CheckSamplePlayer) into Into (Export's folder when empty) and writes SampleExportInformation(Export)
+// into the copied "Player.exe".
+bool WriteSamplePlayer(const THarnessExport& Export, const QString& PlayerFile, QString& Error,
+                       const QString& Into = {});
 
-// What WriteSamplePlayer writes into the folder for PlayerFile, relative to it: each player file
-// (a name it replaces) and the file each is copied into before it takes that name, and the file
-// the export information goes into before it takes the player's name (files the step makes).
+// What WriteSamplePlayer writes for PlayerFile, relative to the folder it copies into: each player
+// file, and the scratch files beside them: the one each is copied into before it takes its name, and
+// the one the export information goes into before it takes the player's name.
 std::vector<TSampleWriting> SamplePlayerFiles(const QString& PlayerFile);
 
 // The text of the relative link at Folder, inside Export's folder, to the first generated
@@ -118,8 +122,9 @@ bool CheckSampleExport(const THarnessExport& Export, QString& Error);
 // them and takes the player again; a sample of other settings, an unfinished one or one that is
 // not whole is removed and written again when the folder holds nothing else. A folder that holds
 // anything the record does not list as it is (or no record of the tool's) is refused, naming the
-// first such entry, and left as it was. The player is checked before any work (CheckSamplePlayer)
-// and what was written is checked (CheckSampleExport) before the sample is recorded as finished.
+// first such entry, and left as it was; so is a folder that another call is writing into. The
+// player is checked before any work (CheckSamplePlayer) and what was written is checked
+// (CheckSampleExport) before the sample is recorded as finished.
 // Say is told each step worth telling a person. On a failure (or a stop) what this call wrote is
 // removed, and a folder it made goes too; a kept sample whose player copy failed or was stopped
 // keeps its recordings, recorded as unfinished so that the next call writes it again, and one

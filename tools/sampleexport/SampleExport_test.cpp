@@ -1037,37 +1037,75 @@ TEST(SampleExportTool, RemovesNothingThroughALinkOrByANameAlone) {
         }
     }
 
-    // Killed runs: one while it encodes the first camera, whose links are not made yet; one while
-    // it copies the player, before a byte of it is written. A person then puts files of their own
-    // at names the run was writing.
+    // Killed runs: one while it encodes the first camera, one while it copies the player of a new
+    // sample, one while it copies the player again over a finished sample. A person then puts files
+    // of their own at names the run was writing, or into what the run left, or removes what it left
+    // and puts their own player in its place; the next run refuses the folder, naming the first
+    // such file, and leaves every one as it is. With nothing of theirs, it removes what the killed
+    // run left and writes the sample again.
     QTemporaryDir programs;
     ASSERT_TRUE(programs.isValid());
     const QString stalling = programs.filePath(QStringLiteral("ffmpeg"));
     ASSERT_TRUE(WriteFile(stalling, "#!/bin/sh\nexec sleep 600\n"));
     ASSERT_TRUE(QFile::setPermissions(stalling, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    // What a killed run left beside the sample: its working folder ("*" in the names below).
+    const auto leftBehind = [](const QString& Sample) {
+        return QDir(Sample).entryList({QStringLiteral(".SampleExport-*")}, QDir::AllEntries | QDir::Hidden);
+    };
+    enum TWhen : std::uint8_t { kEncoding, kCopying, kCopyingAgain };
     struct TKill {
         const char* What;
+        TWhen When;
+        bool RemoveLeft; // the person removes what the run left (and the sample's Player.exe) first
         std::map<QString, QByteArray> Theirs; // put in the sample after the kill
-        const char* Names;
+        const char* Names;                    // the entry the next run names; none: it writes the sample
     };
     const TKill kills[] = {
-        {"while encoding", {{QStringLiteral("Cam2"), "my camera notes"}}, "Cam2"},
+        {"while encoding", kEncoding, false, {{QStringLiteral("Cam2"), "my camera notes"}}, "Cam2"},
         {"while copying the player",
-         {{QStringLiteral("Player.exe"), "my player"}, {QStringLiteral("Player.exe.tmp"), "my draft"}},
+         kCopying,
+         false,
+         {{QStringLiteral("Player.exe"), "my player"},
+          {QStringLiteral("Player.exe.copying"), "my copy"},
+          {QStringLiteral("Player.exe.tmp"), "my draft"}},
          "Player.exe"},
+        {"their player after what the run left went",
+         kCopying,
+         true,
+         {{QStringLiteral("Player.exe"), "mine"}},
+         "Player.exe"},
+        {"their player in place of the sample's after what the run left went",
+         kCopyingAgain,
+         true,
+         {{QStringLiteral("Player.exe"), "my player"}},
+         "Player.exe"},
+        {"their file put into what the run left",
+         kCopyingAgain,
+         false,
+         {{QStringLiteral("*/notes.txt"), "my notes"}, {QStringLiteral("*/Player.exe.tmp.mine"), "my draft"}},
+         "*/Player.exe.tmp.mine"},
+        {"nothing of theirs", kCopyingAgain, false, {}, nullptr},
     };
     for (const TKill& k : kills) {
         SCOPED_TRACE(k.What);
         const QString sample = work.filePath(QString::fromLatin1(k.What).replace(u' ', u'-'));
-        const bool encoding = k.Names == QStringLiteral("Cam2");
+        const QStringList arguments = CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (encoding)
+        if (k.When == kEncoding)
             environment.insert(QStringLiteral("PATH"),
                                programs.path() + u':' + environment.value(QStringLiteral("PATH")));
-        THeldTool tool(work.path(), CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player),
-                       QStringLiteral("Writing 2 cameras of 96x64, 1 s into %1\n").arg(sample), environment);
+        if (k.When == kCopyingAgain) {
+            ASSERT_EQ(RunSampleExportTool(work.path(), arguments).ExitCode, 0);
+        }
+        THeldTool tool(work.path(), arguments,
+                       k.When == kCopyingAgain
+                           ? QStringLiteral("Keeping the recordings of the sample in %1\n").arg(sample)
+                           : QStringLiteral("Writing 6 cameras of 96x64, 1 s into %1: Cam1, Cam2, Analytics, "
+                                            "Fisheye, Sound and Masked\n")
+                                 .arg(sample),
+                       environment);
         pid_t stalled = 0;
-        if (encoding) {
+        if (k.When == kEncoding) {
             ASSERT_TRUE(tool.WaitFor([&] {
                 return (stalled = ChildOf(tool.Process.processId(), "sleep")) != 0;
             })) << tool.Err.toStdString();
@@ -1078,18 +1116,34 @@ TEST(SampleExportTool, RemovesNothingThroughALinkOrByANameAlone) {
         tool.WaitEnded();
         if (stalled != 0)
             ::kill(stalled, SIGKILL);
+        const QStringList left = leftBehind(sample);
+        ASSERT_EQ(left.size(), 1) << Record(sample).toStdString();
+        if (k.RemoveLeft) {
+            ASSERT_TRUE(QDir(sample + u'/' + left[0]).removeRecursively());
+            QFile::remove(sample + QStringLiteral("/Player.exe"));
+        }
         for (const auto& [name, bytes] : k.Theirs) {
-            QFile::remove(sample + u'/' + name);
-            ASSERT_TRUE(WriteFile(sample + u'/' + name, bytes));
+            const QString path = sample + u'/' + QString(name).replace(u'*', left[0]);
+            QFile::remove(path);
+            ASSERT_TRUE(WriteFile(path, bytes));
         }
         const std::map<QString, QByteArray> before = Tree(sample);
-        const TSampleToolRun run = RunSampleExportTool(
-            work.path(), CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player));
+        const TSampleToolRun run = RunSampleExportTool(work.path(), arguments);
+        if (k.Names == nullptr) {
+            ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+            EXPECT_TRUE(run.Out.contains(QStringLiteral("Replacing the sample"))) << run.Out.toStdString();
+            EXPECT_EQ(ExportedCameras(sample).second, 6);
+            EXPECT_EQ(leftBehind(sample), QStringList());
+            continue;
+        }
         EXPECT_EQ(run.ExitCode, 1);
-        EXPECT_TRUE(
-            run.Err.startsWith(QStringLiteral("%1 holds \"%2\"").arg(sample, QString::fromLatin1(k.Names))))
+        EXPECT_TRUE(run.Err.startsWith(QStringLiteral("%1 holds \"%2\"")
+                                           .arg(sample, QString::fromLatin1(k.Names).replace(u'*', left[0]))))
             << run.Err.toStdString();
         EXPECT_EQ(Tree(sample), before);
+        for (const auto& [name, bytes] : k.Theirs)
+            EXPECT_EQ(Tree(sample)[QString(name).replace(u'*', left[0])], "file " + bytes)
+                << name.toStdString();
     }
 }
 
@@ -1155,6 +1209,58 @@ TEST(SampleExportTool, RemovesWhatAKilledRunLeft) {
     EXPECT_EQ(Tree(another), (std::map<QString, QByteArray>{{QStringLiteral("notes.txt"), "file mine"}}));
 }
 
+// One run at a time writes a folder: a second run on a folder that a run is writing (a new sample
+// that the first has just begun, a sample whose player the first copies again, or the vault
+// samples asked for the folder of a sample being written) is refused at once, saying so, and
+// changes nothing in it; the first then finishes, and the run after it keeps the sample it wrote.
+TEST(SampleExportTool, WritesAFolderOneRunAtATime) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString player = StandInPlayer(work.path());
+    ASSERT_FALSE(player.isEmpty());
+    struct TCase {
+        const char* What;
+        bool Rerun;       // the first run copies the player of a finished sample again
+        bool VaultSecond; // the second run asks for the vault samples
+    };
+    const TCase cases[] = {
+        {"a new sample", false, false},
+        {"a player copied again", true, false},
+        {"vault samples over a sample being written", false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString sample = work.filePath(QString::fromLatin1(c.What).replace(u' ', u'-'));
+        const QStringList arguments = CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player);
+        if (c.Rerun) {
+            ASSERT_EQ(RunSampleExportTool(work.path(), arguments).ExitCode, 0);
+        }
+        // The first run is held at its first line (a new sample's, said once the folder is made and
+        // before anything is written in it) or as it begins to copy the player again.
+        THeldTool first(work.path(), arguments,
+                        c.Rerun ? QStringLiteral("Keeping the recordings of the sample in %1\n").arg(sample)
+                                : QString());
+        ASSERT_TRUE(first.WaitHeld()) << first.Err.toStdString();
+        const std::map<QString, QByteArray> before = Tree(sample);
+        const TSampleToolRun second =
+            RunSampleExportTool(work.path(), c.VaultSecond ? QStringList{sample} : arguments);
+        EXPECT_EQ(second.ExitCode, 1);
+        EXPECT_TRUE(second.Err.startsWith(
+            QStringLiteral("another run of the sample tool is writing into %1: nothing was changed")
+                .arg(sample)))
+            << second.Err.toStdString();
+        EXPECT_EQ(Tree(sample), before);
+
+        first.WaitEnded();
+        EXPECT_EQ(first.Process.exitCode(), 0) << first.Err.toStdString();
+        EXPECT_TRUE(first.Out.contains(QStringLiteral("Sample export ready"))) << first.Out.toStdString();
+        const TSampleToolRun next = RunSampleExportTool(work.path(), arguments);
+        ASSERT_EQ(next.ExitCode, 0) << next.Err.toStdString();
+        EXPECT_TRUE(next.Out.contains(QStringLiteral("Keeping the recordings"))) << next.Out.toStdString();
+        EXPECT_EQ(ExportedCameras(sample).second, 6);
+    }
+}
+
 // A receiver copies the export elsewhere (cp -a) and the original goes: the copy holds what its
 // cameras show, its copied player lists and places all eight, and each plays from the copy. The
 // export is written as a person does, by the tool in a folder of its own, which it leaves as it
@@ -1176,6 +1282,11 @@ TEST_F(SampleExportCopy, PlaysEveryCameraAfterTheOriginalIsGone) {
         EXPECT_EQ(text, std::filesystem::path("Cam1")) << linked.toStdString();
     }
     EXPECT_TRUE(QDir(work.path()).isEmpty()) << "the tool left files where it ran";
+    // It names every camera it writes.
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("Writing 8 cameras of 96x64, 2 s into %1: Cam1 to Cam4, "
+                                                "Analytics, Fisheye, Sound and Masked\n")
+                                     .arg(written)))
+        << run.Out.toStdString();
 
     const QString copy = folder_.filePath(QStringLiteral("copy"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), written, copy}), 0);

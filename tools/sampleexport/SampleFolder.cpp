@@ -2,22 +2,23 @@
 
 #include "tools/sampleexport/SampleExport.h"
 
-#include "foundation/fs/PrivateFolder.h"
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <map>
-#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -70,6 +71,8 @@ class TFolderAt {
 public:
     explicit TFolderAt(const QString& Folder)
         : root_(::open(Native(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    // The folder at Path below At, reached as At reaches it.
+    TFolderAt(const TFolderAt& At, const QString& Path) : root_(At.Folder(Path)) {}
 
     bool Valid() const { return root_.Valid(); }
 
@@ -156,27 +159,61 @@ public:
                ::unlinkat(parent.Get(), Native(NameOf(Path)).constData(), IsFolder ? AT_REMOVEDIR : 0) == 0;
     }
 
-    // Removes the folder at Path with everything in it, links as links.
-    bool RemoveTree(const QString& Path) const {
-        const TDescriptor folder = Folder(Path);
-        const bool emptied = folder.Valid() && RemoveFolderContents(folder.Get());
-        return Remove(Path, true) && emptied;
+    // Removes the folder of recordings at Path: its folders and its recordings' data and index
+    // files; anything else stays, with the folders it is in. True when it all went.
+    bool RemoveRecordings(const QString& Path) const {
+        for (const QString& name : Names(Path)) {
+            const QString path = Path + u'/' + name;
+            struct stat status {};
+            if (!Stat(path, status))
+                continue;
+            if (S_ISDIR(status.st_mode))
+                RemoveRecordings(path);
+            else if (IsRecordingFile(name, status))
+                Remove(path, false);
+        }
+        return Remove(Path, true);
     }
 
-    // Makes a folder, or an empty file, at Path where nothing is; false (with errno) otherwise.
-    bool Make(const QString& Path, bool IsFolder, struct stat& Status) const {
+    // Makes a folder at Path where nothing is; false (with errno) otherwise.
+    bool MakeFolder(const QString& Path, mode_t Mode = 0777) const {
         const TDescriptor parent = Folder(ParentOf(Path));
-        if (!parent.Valid())
+        return parent.Valid() && ::mkdirat(parent.Get(), Native(NameOf(Path)).constData(), Mode) == 0;
+    }
+
+    // Moves the entry at Path to ToPath below To (on the same file system), never over anything
+    // that is there: false (with errno EEXIST) when something is.
+    bool Move(const QString& Path, const TFolderAt& To, const QString& ToPath) const {
+        const TDescriptor from = Folder(ParentOf(Path));
+        const TDescriptor to = To.Folder(ParentOf(ToPath));
+        if (!from.Valid() || !to.Valid())
             return false;
         const QByteArray name = Native(NameOf(Path));
-        if (IsFolder) {
-            if (::mkdirat(parent.Get(), name.constData(), 0777) != 0)
-                return false;
-            return ::fstatat(parent.Get(), name.constData(), &Status, AT_SYMLINK_NOFOLLOW) == 0;
+        const QByteArray toName = Native(NameOf(ToPath));
+        if (::renameat2(from.Get(), name.constData(), to.Get(), toName.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // A file system that cannot refuse in the move itself: a file or a link takes its new name
+        // as a second one, which is never made over anything, and then loses the first; a folder
+        // moves when nothing is at the name.
+        struct stat status {};
+        if (::fstatat(from.Get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        if (!S_ISDIR(status.st_mode))
+            return ::linkat(from.Get(), name.constData(), to.Get(), toName.constData(), 0) == 0 &&
+                   ::unlinkat(from.Get(), name.constData(), 0) == 0;
+        if (::fstatat(to.Get(), toName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = EEXIST;
+            return false;
         }
-        const TDescriptor file(::openat(parent.Get(), name.constData(),
-                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        return file.Valid() && ::fstat(file.Get(), &Status) == 0;
+        return ::renameat(from.Get(), name.constData(), to.Get(), toName.constData()) == 0;
+    }
+
+    // Whether Name (Status) is a recording's data or index file.
+    static bool IsRecordingFile(const QString& Name, const struct stat& Status) {
+        return S_ISREG(Status.st_mode) &&
+               (Name.endsWith(QStringLiteral(".dar")) || Name.endsWith(QStringLiteral(".dix")));
     }
 
 private:
@@ -203,52 +240,56 @@ bool IsInsidePath(const QString& Path) {
     });
 }
 
-// Whether what is at Entry's path (Status) is Entry as listed; a file's content is compared too
-// when the record gives its digest.
-bool IsAsListed(const TFolderAt& At, const TSampleEntry& Entry, const struct stat& Status) {
+// Whether what is at Path (Status) is Entry as listed; a file's content is compared too when the
+// record gives its digest.
+bool IsAsListed(const TFolderAt& At, const QString& Path, const TSampleEntry& Entry,
+                const struct stat& Status) {
     switch (Entry.Kind) {
     case TSampleEntry::seFolder:
         return S_ISDIR(Status.st_mode);
     case TSampleEntry::seFile:
         return S_ISREG(Status.st_mode) && Status.st_size == Entry.Size &&
                ModifiedNs(Status) == Entry.ModifiedNs &&
-               (Entry.Digest.isEmpty() || At.Digest(Entry.Path) == Entry.Digest);
+               (Entry.Digest.isEmpty() || At.Digest(Path) == Entry.Digest);
     case TSampleEntry::seLink:
-        return S_ISLNK(Status.st_mode) && At.LinkText(Entry.Path) == Entry.Target;
+        return S_ISLNK(Status.st_mode) && At.LinkText(Path) == Entry.Target;
     }
     return false;
 }
 
-using TIdentities = std::set<std::pair<std::uint64_t, std::uint64_t>>;
-
-// The devices and inodes of the files the record's steps made exclusively.
-TIdentities MadeFiles(const std::vector<TSampleWriting>& Writing) {
-    TIdentities made;
-    for (const TSampleWriting& writing : Writing)
-        if (writing.Kind == TSampleWriting::swFile)
-            made.insert({writing.Device, writing.Inode});
-    return made;
+bool IsAsListed(const TFolderAt& At, const TSampleEntry& Entry, const struct stat& Status) {
+    return IsAsListed(At, Entry.Path, Entry, Status);
 }
 
-// Whether what is at Writing's name (Status) is what the step that writes it made.
-bool IsToolsWriting(const TFolderAt& At, const TSampleWriting& Writing, const struct stat& Status,
-                    const TIdentities& Made) {
-    const std::pair<std::uint64_t, std::uint64_t> identity{std::uint64_t(Status.st_dev),
-                                                           std::uint64_t(Status.st_ino)};
-    switch (Writing.Kind) {
-    case TSampleWriting::swName:
-        return false;
-    case TSampleWriting::swFolder:
-        return S_ISDIR(Status.st_mode) && identity == std::pair{Writing.Device, Writing.Inode};
-    case TSampleWriting::swFile:
-        return S_ISREG(Status.st_mode) && identity == std::pair{Writing.Device, Writing.Inode};
-    case TSampleWriting::swLink:
-        return S_ISLNK(Status.st_mode) && At.LinkText(Writing.Name) == Writing.Target;
-    case TSampleWriting::swReplaced:
-        return S_ISREG(Status.st_mode) && Made.contains(identity);
-    }
-    return false;
+const QString WorkingPrefix = QStringLiteral(".SampleExport-");
+// The name an earlier entry takes in the working folder while a new one takes its place.
+const QString EarlierSuffix = QStringLiteral(".earlier");
+
+// Whether Name is that of a working folder of the tool's: the prefix and sixteen letters and
+// digits, which a record cannot use to name anything else in the folder.
+bool IsWorkingName(const QString& Name) {
+    static const QRegularExpression name(QStringLiteral("^\\.SampleExport-[A-Za-z0-9]{16}$"));
+    return name.match(Name).hasMatch();
 }
+
+// A new working folder's name, drawn from the system's source of randomness, so that nobody can
+// have put anything at it before the run makes it.
+QString NewWorkingName() {
+    static const QString letters =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    QString name = WorkingPrefix;
+    for (int i = 0; i < 16; ++i)
+        name += letters[qsizetype(QRandomGenerator::system()->bounded(quint32(letters.size())))];
+    return name;
+}
+
+// The words of the record for what a run writes in its working folder.
+const std::pair<TSampleWriting::TKind, QString> WritingKinds[] = {
+    {TSampleWriting::swFolder, QStringLiteral("folder")},
+    {TSampleWriting::swFile, QStringLiteral("file")},
+    {TSampleWriting::swLink, QStringLiteral("link")},
+    {TSampleWriting::swScratch, QStringLiteral("scratch")},
+};
 
 QString RecordText(const TSampleRecord& Record) {
     QStringList lines{RecordHeader};
@@ -270,27 +311,12 @@ QString RecordText(const TSampleRecord& Record) {
             break;
         }
     }
-    for (const TSampleWriting& writing : Record.Writing) {
-        switch (writing.Kind) {
-        case TSampleWriting::swName:
-            break;
-        case TSampleWriting::swFolder:
-        case TSampleWriting::swFile:
-            lines << QStringLiteral("writing\t%1\t%2\t%3\t%4")
-                         .arg(writing.Name, writing.Kind == TSampleWriting::swFolder
-                                                ? QStringLiteral("folder")
-                                                : QStringLiteral("file"))
-                         .arg(writing.Device)
-                         .arg(writing.Inode);
-            break;
-        case TSampleWriting::swLink:
-            lines << QStringLiteral("writing\t%1\tlink\t%2").arg(writing.Name, writing.Target);
-            break;
-        case TSampleWriting::swReplaced:
-            lines << QStringLiteral("writing\t%1\treplaced").arg(writing.Name);
-            break;
-        }
-    }
+    if (!Record.Working.isEmpty())
+        lines << QStringLiteral("working\t%1").arg(Record.Working);
+    for (const TSampleWriting& writing : Record.Writing)
+        for (const auto& [kind, word] : WritingKinds)
+            if (kind == writing.Kind)
+                lines << QStringLiteral("piece\t%1\t%2").arg(writing.Name, word);
     return lines.join(u'\n') + u'\n';
 }
 
@@ -328,6 +354,9 @@ bool ParseRecord(const QString& Text, TSampleRecord& Record) {
             return false;
         const QString& kind = fields[0];
         const QString what = fields.size() > 2 ? fields[2] : QString();
+        const auto writingKind = std::find_if(
+            std::begin(WritingKinds), std::end(WritingKinds),
+            [&what](const std::pair<TSampleWriting::TKind, QString>& K) { return K.second == what; });
         if (kind == QStringLiteral("folder") && fields.size() == 2)
             Record.Entries.push_back({.Kind = TSampleEntry::seFolder, .Path = fields[1]});
         // Records of earlier versions give no digest.
@@ -340,21 +369,22 @@ bool ParseRecord(const QString& Text, TSampleRecord& Record) {
                                       .Digest = fields.size() == 5 ? fields[4].toLatin1() : QByteArray()});
         else if (kind == QStringLiteral("link") && fields.size() == 3)
             Record.Entries.push_back({.Kind = TSampleEntry::seLink, .Path = fields[1], .Target = fields[2]});
-        else if (kind == QStringLiteral("writing") && fields.size() == 2)
-            Record.Writing.push_back({.Name = fields[1]});
-        else if (kind == QStringLiteral("writing") && fields.size() == 5 &&
-                 (what == QStringLiteral("folder") || what == QStringLiteral("file")))
-            Record.Writing.push_back(
-                {.Name = fields[1],
-                 .Kind = what == QStringLiteral("folder") ? TSampleWriting::swFolder : TSampleWriting::swFile,
-                 .Device = std::uint64_t(number(3)),
-                 .Inode = std::uint64_t(number(4))});
-        else if (kind == QStringLiteral("writing") && fields.size() == 4 && what == QStringLiteral("link"))
-            Record.Writing.push_back(
-                {.Name = fields[1], .Kind = TSampleWriting::swLink, .Target = fields[3]});
-        else if (kind == QStringLiteral("writing") && fields.size() == 3 &&
-                 what == QStringLiteral("replaced"))
-            Record.Writing.push_back({.Name = fields[1], .Kind = TSampleWriting::swReplaced});
+        else if (kind == QStringLiteral("working") && fields.size() == 2 && IsWorkingName(fields[1]) &&
+                 Record.Working.isEmpty())
+            Record.Working = fields[1];
+        else if (kind == QStringLiteral("piece") && fields.size() == 3 &&
+                 writingKind != std::end(WritingKinds))
+            Record.Writing.push_back({.Name = fields[1], .Kind = writingKind->first});
+        // Earlier versions wrote at the folder's own names and named each entry being written by its
+        // device and inode, which a file that takes its place after it went may have again: such a
+        // line claims nothing.
+        else if (kind == QStringLiteral("writing") &&
+                 (fields.size() == 2 || (fields.size() == 3 && what == QStringLiteral("replaced")) ||
+                  (fields.size() == 4 && what == QStringLiteral("link")) ||
+                  (fields.size() == 5 &&
+                   (what == QStringLiteral("folder") || what == QStringLiteral("file")) && number(3) >= 0 &&
+                   number(4) >= 0)))
+            continue;
         else
             return false;
         if (!numbers)
@@ -385,19 +415,40 @@ std::vector<TSampleEntry> EntriesAt(const TFolderAt& At, const QString& Path) {
     return entries;
 }
 
+// Whether Found, an entry as it is now, is Listed wherever each lies (a file of an old record,
+// which gives no digest, by its size and time).
+bool IsSameEntry(const TSampleEntry& Listed, const TSampleEntry& Found) {
+    return Listed.Kind == Found.Kind && Listed.Size == Found.Size && Listed.ModifiedNs == Found.ModifiedNs &&
+           Listed.Target == Found.Target && (Listed.Digest.isEmpty() || Listed.Digest == Found.Digest);
+}
+
+// Whether what is at Writing's name in the working folder (Status) is of the kind the run writes
+// there.
+bool IsOfItsKind(const TSampleWriting& Writing, const struct stat& Status) {
+    switch (Writing.Kind) {
+    case TSampleWriting::swFolder:
+        return S_ISDIR(Status.st_mode);
+    case TSampleWriting::swFile:
+    case TSampleWriting::swScratch:
+        return S_ISREG(Status.st_mode);
+    case TSampleWriting::swLink:
+        return S_ISLNK(Status.st_mode);
+    }
+    return false;
+}
+
 // Walks a folder against its record.
 class TScanner {
 public:
-    TScanner(const TFolderAt& At, TSampleFolderScan& Scan)
-        : at_(At), scan_(Scan), made_(MadeFiles(Scan.Record.Writing)) {
+    TScanner(const TFolderAt& At, TSampleFolderScan& Scan) : at_(At), scan_(Scan) {
         for (const TSampleEntry& entry : Scan.Record.Entries)
             listed_.emplace(entry.Path, &entry);
         for (const TSampleWriting& writing : Scan.Record.Writing)
             writing_.emplace(writing.Name, &writing);
     }
 
-    // The entries being written that hold what their step made.
-    std::vector<TSampleWriting> Confirmed() const { return confirmed_; }
+    // Whether the working folder the record names is there.
+    bool WorkingThere() const { return workingThere_; }
 
     void Walk(const QString& Relative) {
         for (const QString& name : at_.Names(Relative)) {
@@ -407,18 +458,18 @@ public:
             struct stat status {};
             if (!at_.Stat(path, status))
                 continue;
-            const auto writing = writing_.find(path);
-            if (writing != writing_.end() && IsToolsWriting(at_, *writing->second, status, made_)) {
-                confirmed_.push_back(*writing->second);
-                if (writing->second->Kind == TSampleWriting::swFolder)
-                    WalkRecordings(path);
-                // A folder or a file made exclusively says by its identity that it is the tool's.
-                scan_.Owned = scan_.Owned || writing->second->Kind == TSampleWriting::swFolder ||
-                              writing->second->Kind == TSampleWriting::swFile;
+            if (path == scan_.Record.Working && S_ISDIR(status.st_mode)) {
+                // Its name was drawn by the run and named in the record before the folder was made.
+                workingThere_ = true;
+                scan_.Owned = true;
+                WalkWorking(QString());
                 continue;
             }
-            if (const auto listed = listed_.find(path); listed != listed_.end()) {
-                if (!IsAsListed(at_, *listed->second, status)) {
+            const auto [first, last] = listed_.equal_range(path);
+            if (first != last) {
+                const auto listed = std::find_if(
+                    first, last, [&](const auto& Listed) { return IsAsListed(at_, *Listed.second, status); });
+                if (listed == last) {
                     scan_.Strangers.push_back({.Path = path, .Changed = true});
                     continue;
                 }
@@ -428,25 +479,38 @@ public:
                     Walk(path);
                 continue;
             }
-            if (writing != writing_.end()) {
-                // A name the record claims, holding something else; a name alone claims nothing.
-                scan_.Strangers.push_back(
-                    {.Path = path, .Changed = writing->second->Kind != TSampleWriting::swName});
+            scan_.Strangers.push_back({.Path = path});
+        }
+    }
+
+private:
+    // The working folder holds what the run writes there, at the names it writes, and the folders
+    // on the way to them; anything else is someone's.
+    void WalkWorking(const QString& Relative) {
+        const QString& working = scan_.Record.Working;
+        for (const QString& name : at_.Names(Relative.isEmpty() ? working : Join(working, Relative))) {
+            const QString inside = Join(Relative, name);
+            const QString path = Join(working, inside);
+            struct stat status {};
+            if (!at_.Stat(path, status))
+                continue;
+            if (const auto writing = writing_.find(inside); writing != writing_.end()) {
+                if (!IsOfItsKind(*writing->second, status))
+                    scan_.Strangers.push_back({.Path = path});
+                else if (writing->second->Kind == TSampleWriting::swFolder)
+                    WalkRecordings(path);
                 continue;
             }
-            // A folder on the way to an entry being written was made by the step that writes it.
             if (S_ISDIR(status.st_mode) &&
-                std::any_of(writing_.cbegin(), writing_.cend(), [&path](const auto& W) {
-                    return W.second->Kind != TSampleWriting::swName && W.first.startsWith(path + u'/');
-                })) {
-                Walk(path);
+                std::any_of(writing_.cbegin(), writing_.cend(),
+                            [&inside](const auto& W) { return W.first.startsWith(inside + u'/'); })) {
+                WalkWorking(inside);
                 continue;
             }
             scan_.Strangers.push_back({.Path = path});
         }
     }
 
-private:
     // A folder made for recordings holds folders and the recordings' data and index files only.
     void WalkRecordings(const QString& Relative) {
         for (const QString& name : at_.Names(Relative)) {
@@ -456,23 +520,29 @@ private:
                 continue;
             if (S_ISDIR(status.st_mode))
                 WalkRecordings(path);
-            else if (!S_ISREG(status.st_mode) ||
-                     !(name.endsWith(QStringLiteral(".dar")) || name.endsWith(QStringLiteral(".dix"))))
+            else if (!TFolderAt::IsRecordingFile(name, status))
                 scan_.Strangers.push_back({.Path = path});
         }
     }
 
     const TFolderAt& at_;
     TSampleFolderScan& scan_;
-    const TIdentities made_;
-    std::map<QString, const TSampleEntry*> listed_;
+    std::multimap<QString, const TSampleEntry*> listed_;
     std::map<QString, const TSampleWriting*> writing_;
-    std::vector<TSampleWriting> confirmed_;
+    bool workingThere_ = false;
 };
 
 void SortEntries(std::vector<TSampleEntry>& Entries) {
-    std::sort(Entries.begin(), Entries.end(),
-              [](const TSampleEntry& A, const TSampleEntry& B) { return A.Path < B.Path; });
+    std::stable_sort(Entries.begin(), Entries.end(),
+                     [](const TSampleEntry& A, const TSampleEntry& B) { return A.Path < B.Path; });
+}
+
+// The folders on the way to Path, the outermost first.
+QStringList FoldersOnTheWay(const QString& Path) {
+    QStringList ways;
+    for (qsizetype slash = Path.indexOf(u'/'); slash >= 0; slash = Path.indexOf(u'/', slash + 1))
+        ways << Path.left(slash);
+    return ways;
 }
 
 } // namespace
@@ -513,8 +583,11 @@ TSampleFolderScan ScanSampleFolder(const QString& Folder) {
         scan.Record = {};
     TScanner scanner(at, scan);
     scanner.Walk(QString());
-    // What is being written and is not the tool's (or is no longer there) is no part of the sample.
-    scan.Record.Writing = scanner.Confirmed();
+    // A working folder that is not there holds nothing to remove.
+    if (!scanner.WorkingThere()) {
+        scan.Record.Working.clear();
+        scan.Record.Writing.clear();
+    }
     if (scan.Recorded && !scan.Owned)
         scan.Strangers.push_back({.Path = kSampleRecordFile});
     std::sort(scan.Strangers.begin(), scan.Strangers.end(),
@@ -540,6 +613,42 @@ QString SampleStrangerText(const QString& Folder, const TSampleFolderScan::TStra
         .arg(Folder, Stranger.Path, what);
 }
 
+TSampleFolderLock::~TSampleFolderLock() {
+    if (folder_ >= 0)
+        ::close(folder_);
+}
+
+bool TSampleFolderLock::Take(const QString& Folder, QString& Error) {
+    const QByteArray path = Native(Folder);
+    // A missing folder is made before it is locked; a run that finds it made meanwhile locks it as
+    // it is, so that of two runs one is refused.
+    int folder = -1;
+    for (int tries = 0; tries < 2 && folder < 0; ++tries) {
+        folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0 || errno != ENOENT ||
+            !QDir().mkpath(QFileInfo(QDir::cleanPath(Folder)).absolutePath()))
+            break;
+        if (::mkdir(path.constData(), 0777) == 0)
+            made_ = true;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (folder < 0) {
+        // Says why it cannot be made or opened.
+        if (MakeSampleFolder(Folder, Error))
+            Error = QStringLiteral("cannot write into %1: it cannot be opened").arg(Folder);
+        return false;
+    }
+    folder_ = folder;
+    // A file system that keeps no such locks leaves the run unguarded, as it was before.
+    if (::flock(folder_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+        return true;
+    Error = QStringLiteral("another run of the sample tool is writing into %1: nothing was changed; run the "
+                           "tool again once that run has ended")
+                .arg(Folder);
+    return false;
+}
+
 TSampleFolderWriter::TSampleFolderWriter(QString Folder, TSampleRecord Record)
     : folder_(std::move(Folder)), record_(std::move(Record)) {}
 
@@ -554,127 +663,232 @@ bool TSampleFolderWriter::Save(QString& Error) {
     return false;
 }
 
-bool TSampleFolderWriter::Begin(QString& Error) {
-    record_.Finished = false;
-    return Save(Error);
+QString TSampleFolderWriter::WorkingFolder() const {
+    return QDir(folder_).filePath(record_.Working);
 }
 
-bool TSampleFolderWriter::Step(const QStringList& Folders, const std::vector<TSampleWriting>& Others,
-                               const std::function<bool(QString&)>& Write, QString& Error) {
-    const TFolderAt at(folder_);
-    bool written = true;
-    const auto make = [&](const QString& Name, bool IsFolder, TSampleWriting Writing) {
-        struct stat status {};
-        if (!at.Make(Name, IsFolder, status)) {
-            const QString path = QDir(folder_).filePath(Name);
-            Error = errno == EEXIST ? QStringLiteral("could not make %1: it is there already").arg(path)
-                                    : QStringLiteral("could not make %1: %2")
-                                          .arg(path, SampleWriteFailureText(folder_, folder_));
-            return false;
-        }
-        Writing.Name = Name;
-        Writing.Device = std::uint64_t(status.st_dev);
-        Writing.Inode = std::uint64_t(status.st_ino);
-        record_.Writing.push_back(Writing);
+bool TSampleFolderWriter::RemoveWorking() {
+    if (record_.Working.isEmpty())
         return true;
-    };
-    for (const QString& name : Folders)
-        if (!(written = make(name, true, {.Name = name, .Kind = TSampleWriting::swFolder})))
-            break;
-    // Each file the step writes is made here, empty, before the record names it: its identity
-    // then tells it from whatever else may later lie at its name.
-    for (const TSampleWriting& other : Others) {
-        if (!written)
-            break;
-        if (other.Kind == TSampleWriting::swFile)
-            written = make(other.Name, false, other);
-        else
-            record_.Writing.push_back(other);
-    }
-    if (written)
-        written = Save(Error) && Write(Error);
-    // What the step wrote, whole or in part, is listed as it is now, with the folders on the way to
-    // it that the step made; an entry it replaces stays listed while it is still there as it was.
-    std::vector<TSampleEntry>& entries = record_.Entries;
-    const TIdentities made = MadeFiles(record_.Writing);
+    const TFolderAt at(folder_);
+    const QString working = record_.Working;
+    // Only what the run writes there goes, each as what it is; anything else stays, and so do the
+    // folder and the record's name for it.
     for (const TSampleWriting& writing : record_.Writing) {
+        const QString path = working + u'/' + writing.Name;
         struct stat status {};
-        const bool there = at.Stat(writing.Name, status);
-        const auto before = std::find_if(entries.begin(), entries.end(), [&writing](const TSampleEntry& E) {
-            return E.Path == writing.Name;
-        });
-        if (there && before != entries.end() && IsAsListed(at, *before, status))
+        if (!at.Stat(path, status) || !IsOfItsKind(writing, status))
             continue;
-        std::erase_if(entries, [&writing](const TSampleEntry& E) {
-            return IsSamplePathAtOrBelow(E.Path, writing.Name);
-        });
-        if (!there || !IsToolsWriting(at, writing, status, made))
-            continue;
-        // A file made for the step takes its own name once written: one still there was left by a
-        // write that failed or stopped, and goes.
-        if (writing.Kind == TSampleWriting::swFile && at.Remove(writing.Name, false))
-            continue;
-        const std::vector<TSampleEntry> now = EntriesAt(at, writing.Name);
-        entries.insert(entries.end(), now.begin(), now.end());
-        for (QString up = QFileInfo(writing.Name).path(); !now.empty() && up != QStringLiteral(".");
-             up = QFileInfo(up).path())
-            if (std::none_of(entries.begin(), entries.end(),
-                             [&up](const TSampleEntry& E) { return E.Path == up; }))
-                entries.push_back({.Kind = TSampleEntry::seFolder, .Path = up});
+        if (writing.Kind == TSampleWriting::swFolder)
+            at.RemoveRecordings(path);
+        else
+            at.Remove(path, false);
     }
+    QStringList ways;
+    for (const TSampleWriting& writing : record_.Writing)
+        ways << FoldersOnTheWay(writing.Name);
+    ways.sort();
+    for (auto way = ways.crbegin(); way != ways.crend(); ++way)
+        at.Remove(working + u'/' + *way, true);
+    struct stat status {};
+    if (at.Stat(working, status) && !at.Remove(working, true))
+        return false;
+    record_.Working.clear();
     record_.Writing.clear();
-    QString saved;
-    if (!Save(saved) && written) {
-        Error = saved;
-        written = false;
+    return true;
+}
+
+bool TSampleFolderWriter::Begin(QString& Error) {
+    record_.Finished = false;
+    RemoveWorking();
+    const TFolderAt at(folder_);
+    // The name is in the record before the folder is made, so that a kill between the two leaves
+    // nothing the record does not name; a name that is taken is someone's, and another is drawn.
+    for (int tries = 0; tries < 8; ++tries) {
+        record_.Working = NewWorkingName();
+        record_.Writing.clear();
+        if (!Save(Error))
+            return false;
+        if (at.MakeFolder(record_.Working, 0700))
+            return true;
+        if (errno != EEXIST)
+            break;
     }
-    return written;
+    record_.Working.clear();
+    Error = QStringLiteral("could not make a working folder in %1: %2")
+                .arg(folder_, SampleWriteFailureText(folder_, folder_));
+    QString ignored;
+    Save(ignored);
+    return false;
+}
+
+bool TSampleFolderWriter::Step(const std::vector<TSampleWriting>& Pieces,
+                               const std::function<bool(QString&)>& Write, QString& Error) {
+    record_.Writing.insert(record_.Writing.end(), Pieces.begin(), Pieces.end());
+    return Save(Error) && Write(Error);
+}
+
+bool TSampleFolderWriter::Place(QString& Error) {
+    const TFolderAt at(folder_);
+    const TFolderAt work(at, record_.Working);
+    if (!at.Valid() || !work.Valid()) {
+        Error = QStringLiteral("could not open the working folder %1").arg(WorkingFolder());
+        return false;
+    }
+    // What each piece holds, listed at the name it takes before it is moved there, with the folders
+    // on the way to it that are not there yet (made for it).
+    struct TPiece {
+        QString Name;
+        std::vector<TSampleEntry> Entries{};
+        std::vector<TSampleEntry> Earlier{}; // the record's entries at its name and below
+        QStringList Ways{};                  // the folders made for it, the outermost first
+    };
+    std::vector<TPiece> pieces;
+    std::vector<TSampleWriting> aside;
+    for (const TSampleWriting& writing : record_.Writing) {
+        if (writing.Kind == TSampleWriting::swScratch)
+            continue;
+        TPiece piece{.Name = writing.Name, .Entries = EntriesAt(work, writing.Name)};
+        if (piece.Entries.empty())
+            continue;
+        std::copy_if(record_.Entries.begin(), record_.Entries.end(), std::back_inserter(piece.Earlier),
+                     [&piece](const TSampleEntry& E) { return IsSamplePathAtOrBelow(E.Path, piece.Name); });
+        // An earlier entry waits in the working folder until the new one is in, and goes with it.
+        if (!piece.Earlier.empty())
+            aside.push_back(
+                {.Name = writing.Name + EarlierSuffix,
+                 .Kind = writing.Kind == TSampleWriting::swFile ? TSampleWriting::swScratch : writing.Kind});
+        for (const QString& way : FoldersOnTheWay(writing.Name)) {
+            struct stat status {};
+            if (!at.Stat(way, status)) {
+                piece.Ways << way;
+                piece.Entries.push_back({.Kind = TSampleEntry::seFolder, .Path = way});
+            }
+        }
+        pieces.push_back(std::move(piece));
+    }
+    for (const TPiece& piece : pieces)
+        record_.Entries.insert(record_.Entries.end(), piece.Entries.begin(), piece.Entries.end());
+    record_.Writing.insert(record_.Writing.end(), aside.begin(), aside.end());
+    if (!Save(Error))
+        return false;
+
+    enum TPlaced : std::uint8_t { ppEarlier, ppNone, ppNew }; // what is at a piece's name
+    std::map<QString, TPlaced> placed;
+    // A name that holds what the run did not write keeps it; the line says so.
+    const auto left = [this](const QString& Name, bool Changed) {
+        return QStringLiteral("%1 holds \"%2\", %3: it was left as it is")
+            .arg(folder_, Name,
+                 Changed ? QStringLiteral("which is not as the sample tool wrote it (its %1 says otherwise)")
+                               .arg(kSampleRecordFile)
+                         : QStringLiteral("which the sample tool did not write"));
+    };
+    for (const TPiece& piece : pieces) {
+        for (const QString& way : piece.Ways)
+            at.MakeFolder(way);
+        struct stat status {};
+        if (!piece.Earlier.empty() && at.Stat(piece.Name, status)) {
+            // The earlier entry is taken out of the way first, and checked where nobody else writes.
+            const QString earlier = piece.Name + EarlierSuffix;
+            if (!at.Move(piece.Name, work, earlier)) {
+                Error =
+                    QStringLiteral("could not move %1 out of the way: %2")
+                        .arg(QDir(folder_).filePath(piece.Name), SampleWriteFailureText(folder_, folder_));
+                break;
+            }
+            placed[piece.Name] = ppNone;
+            const std::vector<TSampleEntry> found = EntriesAt(work, earlier);
+            if (!std::all_of(found.begin(), found.end(), [&](const TSampleEntry& Found) {
+                    const QString path = piece.Name + Found.Path.mid(earlier.size());
+                    return std::any_of(
+                        piece.Earlier.begin(), piece.Earlier.end(),
+                        [&](const TSampleEntry& E) { return E.Path == path && IsSameEntry(E, Found); });
+                })) {
+                // Someone's, put there after the folder was looked at: it goes back as it was, or
+                // stays where it is, out of what the run removes, when something else took its name.
+                if (work.Move(earlier, at, piece.Name))
+                    placed[piece.Name] = ppEarlier;
+                else
+                    std::erase_if(record_.Writing,
+                                  [&earlier](const TSampleWriting& W) { return W.Name == earlier; });
+                Error = left(piece.Name, true);
+                break;
+            }
+        }
+        if (!work.Move(piece.Name, at, piece.Name)) {
+            Error = errno == EEXIST ? left(piece.Name, false)
+                                    : QStringLiteral("could not move %1 into %2: %3")
+                                          .arg(piece.Name, folder_, SampleWriteFailureText(folder_, folder_));
+            break;
+        }
+        placed[piece.Name] = ppNew;
+    }
+    // Of each piece the record keeps the entries of what is at its name now; the folders made for a
+    // piece that stayed out go when they are empty.
+    bool whole = true;
+    std::vector<TSampleEntry> touched;
+    std::vector<TSampleEntry> kept;
+    for (const TPiece& piece : pieces) {
+        const auto found = placed.find(piece.Name);
+        const TPlaced now = found == placed.end() ? ppEarlier : found->second;
+        whole = whole && now == ppNew;
+        touched.insert(touched.end(), piece.Entries.begin(), piece.Entries.end());
+        touched.insert(touched.end(), piece.Earlier.begin(), piece.Earlier.end());
+        if (now == ppNew)
+            kept.insert(kept.end(), piece.Entries.begin(), piece.Entries.end());
+        else if (now == ppEarlier)
+            kept.insert(kept.end(), piece.Earlier.begin(), piece.Earlier.end());
+        if (now != ppNew)
+            for (auto way = piece.Ways.crbegin(); way != piece.Ways.crend(); ++way)
+                at.Remove(*way, true);
+    }
+    std::erase_if(record_.Entries, [&touched](const TSampleEntry& E) {
+        return std::find(touched.begin(), touched.end(), E) != touched.end();
+    });
+    for (const TSampleEntry& entry : kept)
+        if (std::find(record_.Entries.begin(), record_.Entries.end(), entry) == record_.Entries.end())
+            record_.Entries.push_back(entry);
+    QString saved;
+    if (!Save(saved) && whole) {
+        Error = saved;
+        whole = false;
+    }
+    return whole;
 }
 
 bool TSampleFolderWriter::Finish(QString& Error) {
     record_.Finished = true;
+    RemoveWorking();
+    return Save(Error);
+}
+
+bool TSampleFolderWriter::End(QString& Error) {
+    RemoveWorking();
     return Save(Error);
 }
 
 bool TSampleFolderWriter::RemoveAll(QString& Error) {
     const TFolderAt at(folder_);
-    bool removed = at.Valid();
-    const TIdentities made = MadeFiles(record_.Writing);
-    for (const TSampleWriting& writing : record_.Writing) {
-        struct stat status {};
-        // Only what the step made goes; anything else at its name is someone's.
-        if (!at.Stat(writing.Name, status) || !IsToolsWriting(at, writing, status, made))
-            continue;
-        removed = (writing.Kind == TSampleWriting::swFolder ? at.RemoveTree(writing.Name)
-                                                            : at.Remove(writing.Name, false)) &&
-                  removed;
-    }
-    // The deepest first, so that each folder is empty when its turn comes.
+    bool removed = at.Valid() && RemoveWorking();
+    // The deepest first, so that each folder is empty when its turn comes; of two entries of one
+    // path, what is there goes when it is either.
     std::vector<TSampleEntry> entries = record_.Entries;
     SortEntries(entries);
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
         struct stat status {};
         if (!at.Stat(entry->Path, status))
             continue;
-        removed =
-            IsAsListed(at, *entry, status) && at.Remove(entry->Path, S_ISDIR(status.st_mode)) && removed;
+        const bool asListed = std::any_of(entries.begin(), entries.end(), [&](const TSampleEntry& E) {
+            return E.Path == entry->Path && IsAsListed(at, E, status);
+        });
+        removed = asListed && at.Remove(entry->Path, S_ISDIR(status.st_mode)) && removed;
     }
-    // The folders a step made on the way to an entry it was writing go when they are empty.
-    QStringList ways;
-    for (const TSampleWriting& writing : record_.Writing)
-        for (QString up = QFileInfo(writing.Name).path(); up != QStringLiteral(".");
-             up = QFileInfo(up).path())
-            ways << up;
-    ways.sort();
-    for (auto way = ways.crbegin(); way != ways.crend(); ++way)
-        at.Remove(*way, true);
     if (!removed) {
         Error = QStringLiteral("could not remove the sample in %1: %2")
                     .arg(folder_, SampleWriteFailureText(folder_, folder_));
         return false;
     }
     record_.Entries.clear();
-    record_.Writing.clear();
     struct stat status {};
     if (at.Stat(kSampleRecordFile, status) && !at.Remove(kSampleRecordFile, false)) {
         Error = QStringLiteral("could not remove %1: %2")

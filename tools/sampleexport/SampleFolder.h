@@ -4,29 +4,37 @@
 // someone else and is left alone.
 //
 // The record says with which settings the sample was made and whether it was finished, and lists
-// every entry the tool wrote with what it can check: a folder as a folder (everything in it is
-// listed too), a file by its size, its modification time to the nanosecond and a digest of its
-// content, a link by its text. While a step writes, the record lists what the step is about to
-// write with what makes it the tool's: a folder by the device and inode it was made with (it then
-// holds only recording files, ".dar" and ".dix", in folders); a file the step made exclusively
-// (empty, before anything is written into it) by its device and inode; a link by the text it is
-// made with; and a name the step replaces by renaming one of those files onto it, which is the
-// tool's while it holds one of them (or the file listed there before). A record alone never makes
-// a folder the tool's: a file it lists must be there with the size, time and content it lists, or
-// an entry being written with its identity, so a record copied into another folder, a file whose
-// first line is the record's, or a line that names an entry being written without saying what
-// makes it the tool's claims nothing.
+// every entry the tool placed in the folder with what it can check: a folder as a folder
+// (everything in it is listed too), a file by its size, its modification time to the nanosecond
+// and a digest of its content, a link by its text. A run writes nothing at the folder's names while
+// it writes: it makes a working folder of its own in the folder (".SampleExport-" and sixteen
+// random letters and digits, named in the record before it is made, so that no one else's file can
+// be there), writes every entry there at the name it takes in the folder, lists what each holds,
+// and then moves each to its name with a move that never replaces anything. A name that holds an
+// entry the record lists (a player copy written again) is emptied first by moving that entry into
+// the working folder, where it is checked before it goes. So a run killed at any point leaves, at
+// the folder's names, only entries the record lists as they are, and beside them its working
+// folder; the next run removes that working folder when it is the one the record names and holds
+// only what the record says the run was writing there (folders of recordings, files, links of
+// those names); anything else in it is someone's. A record alone never makes a folder the tool's:
+// a file it lists must be there with the size, time and content it lists, or the working folder it
+// names must be there, so a record copied into another folder or a file whose first line is the
+// record's claims nothing.
 //
 // Contract:
 //  1. Any thread, one call at a time per folder; nothing raises. Functions that write answer false
-//     with a one-line reason in Error.
-//  2. Nothing here follows a link below the folder: every entry is looked at, read and removed
-//     relative to the opened folder, one name at a time, and an entry below a link is not in the
-//     folder, whatever the record says. A link is listed, checked and removed as a link. Only
-//     regular files are read, and opening one never waits (a named pipe is no file of the tool's).
-//  3. A TSampleFolderWriter keeps the record in step with the folder: before a step it lists what
-//     the step is about to write, after it what the step wrote, so that a stop, a failure or a kill
-//     at any point leaves a folder whose record lists all that the tool wrote, and nothing else.
+//     with a one-line reason in Error. One run at a time writes a folder: TSampleFolderLock.
+//  2. Nothing here follows a link below the folder: every entry is looked at, read, moved and
+//     removed relative to the opened folder, one name at a time, and an entry below a link is not
+//     in the folder, whatever the record says. A link is listed, checked and removed as a link.
+//     Only regular files are read, and opening one never waits (a named pipe is no file of the
+//     tool's).
+//  3. A TSampleFolderWriter keeps the record in step with the folder: it names its working folder
+//     before making it, names what a step writes there before the step writes it, and lists what
+//     it moves into the folder before moving it, so that a stop, a failure or a kill at any point
+//     leaves a folder whose record lists all that the tool wrote, and nothing else.
+//  4. What lies in a killed run's working folder at a name the record says the run was writing is
+//     taken for the run's: a file there tells nothing of who wrote into it last.
 #pragma once
 
 #include <QString>
@@ -53,20 +61,16 @@ struct TSampleEntry {
     bool operator==(const TSampleEntry&) const = default;
 };
 
-// An entry of the sample folder that a step is writing, with what makes it the tool's.
+// An entry a run writes in its working folder, named as in the sample folder.
 struct TSampleWriting {
     enum TKind : std::uint8_t {
-        swName,     // named alone (records of earlier versions): claims nothing
-        swFolder,   // a folder made for the step, known by Device and Inode
-        swFile,     // a file made exclusively for the step, known by Device and Inode
-        swLink,     // a link the step makes, with the text Target
-        swReplaced, // a name the step renames one of its swFile files onto
+        swFolder,  // a folder of recordings: folders and ".dar" and ".dix" files only
+        swFile,    // a file, moved into the folder once written
+        swLink,    // a link, moved into the folder once made
+        swScratch, // a file made and removed in the working folder on the way (never moved)
     };
     QString Name;
-    TKind Kind = swName;
-    std::uint64_t Device = 0;
-    std::uint64_t Inode = 0;
-    QString Target{};
+    TKind Kind = swFile;
 
     bool operator==(const TSampleWriting&) const = default;
 };
@@ -74,8 +78,11 @@ struct TSampleWriting {
 struct TSampleRecord {
     QStringList Settings{}; // the lines that say with which settings the sample was made
     bool Finished = false;
-    std::vector<TSampleEntry> Entries{}; // written whole
-    std::vector<TSampleWriting> Writing{};
+    // Placed in the folder; two entries of one path (an entry placed over an earlier one) each
+    // make what is there the tool's.
+    std::vector<TSampleEntry> Entries{};
+    QString Working{}; // the name of the working folder of the run that writes, while there is one
+    std::vector<TSampleWriting> Writing{}; // what that run writes in it
 };
 
 // What a folder holds, told against its record.
@@ -89,13 +96,13 @@ struct TSampleFolderScan {
 
     bool Empty = true;     // missing, or holds nothing
     bool Recorded = false; // holds a record of the tool's
-    // The record, less the entries being written that are not the tool's: they are strangers.
+    // The record; without its working folder when that is not there.
     TSampleRecord Record;
-    // A file the record lists is there as listed, or a folder or file being written is the one the
-    // tool made.
+    // A file the record lists is there as listed, or the working folder it names is there.
     bool Owned = false;
     // In path order; the record itself when it is no record of the tool's, or when nothing it
-    // lists is there (a record alone).
+    // lists is there (a record alone); what lies in the working folder and is not what the run
+    // writes there, by its path in the folder.
     std::vector<TStranger> Strangers;
 
     // The entry for which the tool may not write into the folder; none when it may. In a folder
@@ -113,6 +120,29 @@ bool IsSamplePathAtOrBelow(const QString& Path, const QString& Top);
 // nothing was changed.
 QString SampleStrangerText(const QString& Folder, const TSampleFolderScan::TStranger& Stranger);
 
+// The folder a run writes, taken for it alone: while the object lives, another run that asks for
+// the folder is refused. The lock is the system's lock on the open folder, which the system
+// releases when the process ends however it ends, so a killed run leaves no lock behind and
+// nothing is added to the folder for it. Owned by the run, on its thread.
+class TSampleFolderLock {
+public:
+    TSampleFolderLock() = default;
+    ~TSampleFolderLock();
+    TSampleFolderLock(const TSampleFolderLock&) = delete;
+    TSampleFolderLock& operator=(const TSampleFolderLock&) = delete;
+
+    // Takes Folder, making it first (with the folders above it) when it is not there, so that two
+    // runs that find it missing meet on the lock of the one folder. False with the line that says
+    // that another run is writing into it (Folder is then left as it is), or why it cannot be made.
+    bool Take(const QString& Folder, QString& Error);
+    // Whether Take made the folder.
+    bool Made() const { return made_; }
+
+private:
+    int folder_ = -1;
+    bool made_ = false;
+};
+
 // Writes a sample into a folder under its record.
 class TSampleFolderWriter {
 public:
@@ -121,23 +151,34 @@ public:
 
     const TSampleRecord& Record() const { return record_; }
 
-    // Records the sample as unfinished (the folder must be there).
+    // Records the sample as unfinished, removes the working folder of a killed run that the record
+    // names, and makes the run's own (the folder must be there).
     bool Begin(QString& Error);
-    // Makes each of Folders in the folder and each swFile of Others, exclusively (none may be
-    // there), records them and the other entries of Others (links with their text, names that the
-    // step replaces) as being written, runs Write, and then records what each of them holds of the
-    // tool's, also when Write failed.
-    bool Step(const QStringList& Folders, const std::vector<TSampleWriting>& Others,
-              const std::function<bool(QString&)>& Write, QString& Error);
-    // Records the sample as finished.
+    // The path of the working folder, after Begin.
+    QString WorkingFolder() const;
+    // Records Pieces as being written in the working folder and runs Write, which writes them
+    // there, each at the name it takes in the folder.
+    bool Step(const std::vector<TSampleWriting>& Pieces, const std::function<bool(QString&)>& Write,
+              QString& Error);
+    // Lists what each piece written holds at the name it takes and moves it there. An entry the
+    // record lists at that name is moved into the working folder first and goes once it is found
+    // as listed there (it is moved back otherwise); anything else at a name is never replaced, and
+    // the piece stays out, named in Error.
+    bool Place(QString& Error);
+    // Removes the working folder and records the sample as finished.
     bool Finish(QString& Error);
-    // Removes every entry the record lists that is still as listed, those being written too when
-    // they are still the tool's (what such a folder holds with it), and then the record itself;
-    // false when something stayed.
+    // Removes the working folder; the sample stays recorded as unfinished.
+    bool End(QString& Error);
+    // Removes every entry the record lists that is still as listed, the working folder with what
+    // the record says is being written in it, and then the record itself; false when something
+    // stayed.
     bool RemoveAll(QString& Error);
 
 private:
     bool Save(QString& Error);
+    // Removes what the record says is being written in the working folder, and the folder when
+    // nothing else is in it; false when something stayed.
+    bool RemoveWorking();
 
     QString folder_;
     TSampleRecord record_;

@@ -16,14 +16,16 @@
 // follows the built player and a re-run is quick (someone's file beside it then stays); one of
 // other settings, or an unfinished one, is written again whole (see WriteCompleteSampleExport).
 // The arguments and the player (an executable program, outside the output folder) are checked
-// before any work, and what was written before "Sample export ready". Nothing is written outside
-// the output folder but a temporary folder of the run's own, which a later run removes when a
-// killed run left it. A failure prints its cause (for the encoder: not installed, stopped after
-// its time limit, crashed, or its exit code and last message; for a write: read-only file system,
-// no space left, no permission, a folder that is missing or is a file) and removes what the run
-// wrote. SIGTERM, SIGINT and SIGHUP stop the run at any point: the encoder is ended, the sample
-// is left as it was, recorded as unfinished or removed (the tool says which), and the tool then
-// ends by the signal.
+// before any work, and what was written before "Sample export ready". The sample is written in a
+// working folder of the run's own inside the output folder and moved to its names once checked,
+// never over anything. Nothing is written outside the output folder but a temporary folder of the
+// run's own; a later run removes either when a killed run left it. One run at a time writes a
+// folder: another run on it is refused at once, in either mode, and changes nothing. A failure
+// prints its cause (for the encoder: not installed, stopped after its time limit, crashed, or its
+// exit code and last message; for a write: read-only file system, no space left, no permission, a
+// folder that is missing or is a file) and removes what the run wrote. SIGTERM, SIGINT and SIGHUP
+// stop the run at any point: the encoder is ended, the sample is left as it was, recorded as
+// unfinished or removed (the tool says which), and the tool then ends by the signal.
 //   kestrova_sampleexport --player <built Player.exe> <output folder> [--cameras N] [--size WxH]
 //                         [--seconds S]
 //
@@ -362,6 +364,13 @@ int WriteVaultSamples(const QString& Output, const QString& Password, const QStr
                                  {QStringLiteral("protected"), Password, false},
                                  {QStringLiteral("tampered"), QString(), true}};
     const QString Folder = QFileInfo(Output).absoluteFilePath();
+    // One run at a time: a second one is refused before it looks at the folder.
+    TSampleFolderLock Lock;
+    if (!Lock.Take(Folder, Error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(Error));
+        return 1;
+    }
+    const bool Made = Lock.Made();
     std::vector<TSampleFolderScan> Scans;
     for (const TVariant& Variant : Variants) {
         const QString Path = QDir(Folder).filePath(Variant.Name);
@@ -371,8 +380,9 @@ int WriteVaultSamples(const QString& Output, const QString& Password, const QStr
             return 1;
         }
     }
-    const bool Made = !QFileInfo::exists(Folder);
     if (!MakeSampleFolder(Folder, Error)) {
+        if (Made)
+            QDir().rmdir(Folder);
         std::fprintf(stderr, "%s\n", qPrintable(Error));
         return 1;
     }
@@ -391,18 +401,22 @@ int WriteVaultSamples(const QString& Output, const QString& Password, const QStr
             return 1;
         }
         TSampleFolderWriter Writer(Path, {.Settings = {QStringLiteral("vault sample %1").arg(Variant.Name)}});
+        // Written in the sample's working folder, and moved into it once whole.
         const auto write = [&](QString& Failed) {
-            if (!WriteVariant(Path, Variant.Password, Fixtures, Failed))
+            const QString Work = Writer.WorkingFolder();
+            if (!WriteVariant(Work, Variant.Password, Fixtures, Failed))
                 return false;
-            if (!Variant.Tampered || Tamper(Path))
+            if (!Variant.Tampered || Tamper(Work))
                 return true;
             Failed = QStringLiteral("could not change a byte of %1: %2")
-                         .arg(Path, SampleWriteFailureText(Path, Path));
+                         .arg(Path, SampleWriteFailureText(Path, Work));
             return false;
         };
         if (MakeSampleFolder(Path, Error) && Writer.Begin(Error) &&
-            Writer.Step({QStringLiteral("Cam1"), QStringLiteral("Cam2")}, {}, write, Error) &&
-            !SampleExportStopRequested() && Writer.Finish(Error))
+            Writer.Step({{QStringLiteral("Cam1"), TSampleWriting::swFolder},
+                         {QStringLiteral("Cam2"), TSampleWriting::swFolder}},
+                        write, Error) &&
+            !SampleExportStopRequested() && Writer.Place(Error) && Writer.Finish(Error))
             continue;
         // The variant being written goes; those written before it stay whole.
         QString Ignored;
