@@ -6,6 +6,7 @@
 #include "platform/base/DateTimeFormat.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -65,10 +66,15 @@ void TPlaybackCamera::Compose(TObject*) {
         TLockableFastDIB& picture = pictures_[view.ShownPicture];
         TLockableFastDIB::TGuard guard(picture);
         state.unlock();
-        if (view.WaitingFirstFrame)
+        if (view.WaitingFirstFrame) {
+            // No picture: nothing of one shown before stays (a new session, or the time gone
+            // before the camera's first picture), for the dewarped views too.
             Bitmap.SetSize(picture.Width(), picture.Height(), picture.Bpp());
-        else
+            if (Bitmap.Bits())
+                std::memset(Bitmap.Bits(), 0, Bitmap.SizeImage());
+        } else {
             CopyDIB(picture, Bitmap);
+        }
         composedFrameSize_ = QSize(picture.Width(), picture.AbsHeight());
     }
     if (!view.WaitingFirstFrame)

@@ -187,6 +187,8 @@ protected:
             if (band) {
                 if (!pane->NoVideo() || (shown.FrameNum >= 0 && Ms(shown.Timestamp) > nowMs))
                     found += name + " shows " + what + " where it has no video;";
+                else if (Composed && shown.FrameNum < 0 && !ComposedBlank(*pane))
+                    found += name + " still shows a picture under the band without a frame;";
                 continue;
             }
             const int picture = expected;
@@ -208,6 +210,18 @@ protected:
         const int number = PictureNumber(Pane.Bitmap);
         Pane.DesbloquearBitmap();
         return number;
+    }
+
+    // Whether the pane's composed picture is black throughout (it shows no picture).
+    static bool ComposedBlank(TPlaybackCamera& Pane) {
+        Pane.BloquearBitmap();
+        const TFastDIB& bitmap = Pane.Bitmap;
+        bool blank = true;
+        for (int y = 0; blank && y < bitmap.AbsHeight(); y += 2)
+            for (int x = 0; blank && x < bitmap.Width() * bitmap.BytesPerPixel(); ++x)
+                blank = bitmap.Line(y)[x] < 16;
+        Pane.DesbloquearBitmap();
+        return blank;
     }
 
     // The cameras whose pictures show their number (the others show a chart or a walking person).
