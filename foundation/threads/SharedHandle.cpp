@@ -285,14 +285,22 @@ std::intptr_t TSharedHandle::SendMessage(std::uint32_t msg, std::uintptr_t wPara
     send->serial = serial_;
     send->window = window_;
     send->sender = own.sends;
+    // The wake-up copies the message before the send is queued: once it is, the owner thread may
+    // serve it at once (while it waits for a send of its own) and write its result.
+    auto* posted = new TPostedMessage(send, sends_);
+    bool closed = false;
     {
         std::lock_guard guard(sends_->lock);
-        if (sends_->closed)
-            return 0;
-        sends_->sends.push_back(send);
-        sends_->changed.notify_all();
+        closed = sends_->closed;
+        if (!closed) {
+            sends_->sends.push_back(send);
+            sends_->changed.notify_all();
+        }
     }
-    auto* posted = new TPostedMessage(send, sends_);
+    if (closed) {
+        delete posted;
+        return 0;
+    }
     NoteHandOff(posted);
     QCoreApplication::postEvent(window_, posted);
     // While waiting, this thread serves the sends addressed to it, as the owner thread of the
