@@ -133,6 +133,7 @@ void TPlaybackSynchronizationManager::SetDirection(TPlaybackDirection Direction)
         return;
     direction_ = Direction;
     DiscardAllFrames();
+    starting_ = true;
 }
 
 void TPlaybackSynchronizationManager::SeekStarted(TDateTime SeekTime) {
@@ -211,6 +212,7 @@ void TPlaybackSynchronizationManager::ReleaseHeldFrames() {
         // What a seek or a step finds is shown as it comes.
         soughtTime_ = -1.0;
         stepping_ = false;
+        starting_ = true;
         return;
     }
     if (!CollectSyncRecords())
@@ -235,8 +237,20 @@ void TPlaybackSynchronizationManager::ReleaseHeldFrames() {
             SetSyncBase(picturesTime_);
         else
             baseCounter_ = clock_.Now();
+        starting_ = true;
         ReleaseFollowers();
         return;
+    }
+    // Play starts from a still time shown: the clock stands there until every camera has the
+    // frame it plays next (backward, a camera first decodes a whole group of pictures), or the
+    // cameras would start behind the clock and show their first frames in a rush. A clock that
+    // never started is placed by the frames (GetCommonTime).
+    if (starting_ && baseTime_ > 0) {
+        if (nextComing_) {
+            baseCounter_ = clock_.Now();
+            return;
+        }
+        starting_ = false;
     }
     const TDateTime now = GetCommonTime();
     DiscardStaleFrames(now);
@@ -246,6 +260,7 @@ void TPlaybackSynchronizationManager::ReleaseHeldFrames() {
 bool TPlaybackSynchronizationManager::CollectSyncRecords() {
     syncList_.Clear();
     syncList_.Direction = direction_;
+    nextComing_ = false;
     // Away from the clock, one moment is shown by every camera at once: a frame waits for the
     // same moment of a camera that expects it, as it waits for earlier ones. Each layer asks for
     // its next frame on its own pace timer; shown apart, the cameras would run up to a whole
@@ -262,10 +277,14 @@ bool TPlaybackSynchronizationManager::CollectSyncRecords() {
             continue;
         if (!layer->IsSessionOpened() || layer->SessionOpening())
             return false;
-        if (layer->State() == StateStopped || layer->EndReached())
+        if (layer->State() == StateStopped)
             continue;
+        // A layer seeking holds back every release even where its last play reached an end: it
+        // reaches none until the seek answers.
         if (layer->Seeking())
             return false;
+        if (layer->EndReached())
+            continue;
         const bool held = layer->frameHeld_ && !layer->heldFrameReleased_;
         if (held && ClassifyPlaybackErrorCode(layer->heldErrorCode_) == 1) {
             layer->settling_ = false;
@@ -298,6 +317,7 @@ bool TPlaybackSynchronizationManager::CollectSyncRecords() {
             continue;
         // Nothing held: the layer shows its frame (or none) and asks for, or will ask for, the
         // next one, which every later frame of the others waits for.
+        nextComing_ = nextComing_ || layer->RequestPending() || layer->WaitingPresentation();
         if (layer->ShownPosition() < 0) {
             // Its first frame is on its way: every playing camera shows a frame of its own before
             // the others go on.

@@ -34,6 +34,9 @@
 //     opened: otherwise that one camera would stop every other. Before the clock first starts, a
 //     layer whose next frame is being decoded ahead (TPlaybackDecodingLayer contract 9) holds it
 //     back too, until that frame is decoded.
+//     Likewise, when play starts from a time shown that stood still (paused, after a change of
+//     direction, or after frames passed unsynchronised), the clock stands at that time until
+//     every camera that asked for its next frame has it.
 //  6. When decoding falls more than a second behind a running clock, the clock waits one second
 //     ahead of the frames instead of moving back to a second before them: no camera shows a moment again
 //     later that another camera has shown already. Only frames ahead of the clock (a gap in the recordings),
@@ -260,5 +263,9 @@ private:
     TDateTime stepTarget_ = 0;
     bool stepping_ = false;
     bool releasing_ = false;
+    // Play starts from a still time shown (paused, turned round or not active before): the clock
+    // stands until no camera's next frame is on its way (nextComing_, from the last collection).
+    bool starting_ = false;
+    bool nextComing_ = false;
     TMMSharedTimer* syncTimer_ = nullptr;
 };

@@ -75,6 +75,7 @@ protected:
         sync_ = std::make_unique<TPlaybackSynchronizationManager>(clock_);
         layers_.clear();
         indexes_.clear();
+        drivers_.clear();
     }
 
     // A layer with an open session over 100 frames whose driver holds every answer, attached.
@@ -86,6 +87,7 @@ protected:
             decltype(layer.OnPlaybackFrameDataReceived)::Of<&PlaybackSynchronization::Shown>(this);
         layers_.push_back(std::move(pipeline.Layer));
         indexes_.push_back(&layer);
+        drivers_.push_back(pipeline.Driver);
         sync_->AddSyncLayer(&layer);
         return layer;
     }
@@ -152,6 +154,8 @@ protected:
     std::unique_ptr<TPlaybackSynchronizationManager> sync_;
     std::vector<std::unique_ptr<TScriptedLayer>> layers_;
     std::vector<TScriptedLayer*> indexes_;
+    // Each layer's fake driver, holding its answers.
+    std::vector<TFakePlaybackCommDriver*> drivers_;
     std::vector<TShown> shown_;
     std::vector<TDateTime> told_;
     std::int64_t elapsed_ = 0;
@@ -239,6 +243,33 @@ TEST_F(PlaybackSynchronization, AfterASeekEveryFoundFrameAtOrBeforeTheClockIsSho
     EXPECT_FALSE(b.FrameHeld());
     EXPECT_EQ(FramesOf(1), (std::vector<std::int64_t>{0, 1}));
     EXPECT_TRUE(TickUntil([&] { return b.RequestPending(); }, 5));
+}
+
+// A seek after play reached the end waits for the frames it finds, though each layer's end was
+// reached before it asked: paused, those frames are shown together when they come.
+TEST_F(PlaybackSynchronization, ASeekAfterPlayReachedTheEndShowsTheFramesItFinds) {
+    TScriptedLayer& a = NewLayer();
+    TScriptedLayer& b = NewLayer();
+    for (TFakePlaybackCommDriver* driver : drivers_) {
+        driver->FirstTime = At(0);
+        driver->FramesPerSecond = 25;
+    }
+    Play(pdBackward);
+    ASSERT_TRUE(a.EndReached() && b.EndReached());
+    sync_->Stepping = true;
+    for (TScriptedLayer* layer : {&a, &b})
+        layer->Seek(rlmNext, false, At(2000));
+    sync_->SeekStarted(At(2000));
+    Tick(5);
+    // The frame found is asked for; its answer is the decoded frame.
+    for (TFakePlaybackCommDriver* driver : drivers_)
+        driver->AnswerAll();
+    Tick(5);
+    for (TScriptedLayer* layer : {&a, &b})
+        layer->Decoded(50, 2000, 1960, 2040);
+    Tick(2);
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{50}));
+    EXPECT_EQ(FramesOf(1), (std::vector<std::int64_t>{50}));
 }
 
 // The frames a seek found are shown together once every camera has delivered its own, however the
@@ -396,6 +427,42 @@ TEST_F(PlaybackSynchronization, DecodingLagNeitherMovesTheClockBackNorSplitsAMom
     EXPECT_EQ(ShownAt(0, frame), ShownAt(1, frame));
     for (std::size_t i = 1; i < clock.size(); ++i)
         ASSERT_GE(clock[i], clock[i - 1]) << "the clock moved back at step " << i;
+}
+
+// Play that starts from a time shown standing still (paused, then turned backward, where each
+// camera first decodes a whole group of pictures) starts the clock once every camera has its next
+// frame: those frames are shown together when the last comes, and the ones after them at the
+// clock's pace, not in a rush to catch up with a clock that ran meanwhile.
+TEST_F(PlaybackSynchronization, PlayFromAStillTimeStartsTheClockOnceEveryCameraHasItsNextFrame) {
+    TScriptedLayer& a = NewLayer();
+    TScriptedLayer& b = NewLayer();
+    Play(pdForward);
+    for (std::int64_t frame = 0; frame <= 3; ++frame) {
+        ASSERT_TRUE(TickUntil([&] { return a.RequestPending() && b.RequestPending(); }, 5)) << frame;
+        for (TScriptedLayer* layer : {&a, &b})
+            layer->Decoded(frame, frame * 40, frame == 0 ? None : (frame - 1) * 40, (frame + 1) * 40);
+        ASSERT_TRUE(TickUntil([&] { return FramesOf(1).size() == std::size_t(frame + 1); }, 100)) << frame;
+    }
+    sync_->Stepping = true;
+    for (TScriptedLayer* layer : {&a, &b})
+        layer->Pause();
+    Tick(200);
+
+    shown_.clear();
+    sync_->Stepping = false;
+    Play(pdBackward);
+    Tick(500);
+    a.Decoded(2, 80, 40, 120);
+    Tick(30);
+    b.Decoded(2, 80, 40, 120);
+    ASSERT_TRUE(TickUntil([&] { return ShownAt(0, 2) >= 0 && ShownAt(1, 2) >= 0; }, 5));
+    EXPECT_EQ(ShownAt(0, 2), ShownAt(1, 2));
+    ASSERT_TRUE(TickUntil([&] { return a.RequestPending() && b.RequestPending(); }, 5));
+    for (TScriptedLayer* layer : {&a, &b})
+        layer->Decoded(1, 40, 0, 80);
+    ASSERT_TRUE(TickUntil([&] { return ShownAt(0, 1) >= 0 && ShownAt(1, 1) >= 0; }, 100));
+    EXPECT_NEAR(double(ShownAt(0, 1) - ShownAt(0, 2)), 40, 3);
+    EXPECT_EQ(ShownAt(0, 1), ShownAt(1, 1));
 }
 
 // Away from normal speed the clock follows the frames: frames are shown in time order as soon as

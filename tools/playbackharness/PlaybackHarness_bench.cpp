@@ -17,6 +17,8 @@
 #include "tools/playbackharness/PlaybackHarness.h"
 
 #include "media/codecs/CodecLibrariesTestSupport.h"
+#include "media/codecs/ElementaryStream.h"
+#include "media/codecs/NumberedPicturesTestSupport.h"
 #include "media/codecs/VideoDecoder.h"
 #include "platform/base/DateTime.h"
 #include "playback/pipeline/PipelineTestSupport.h"
@@ -247,8 +249,12 @@ int main(int argc, char** argv) {
     e.Frames =
         (std::max(seconds, *std::max_element(backwardSeconds.begin(), backwardSeconds.end())) + 2) * 25;
     e.Start = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
+    // Encoded into a folder of its own whatever the folder the benchmark runs in keeps: the
+    // reference decodes that very file.
     const QTemporaryDir streamFolder;
-    const auto stream = NumberedStream(streamFolder, Width, Height, e.Frames, Gop, true);
+    QString encodeError;
+    const auto stream = FakeDriverFrames(SplitElementaryStream(
+        vcH264, EncodeNumberedStream(streamFolder, Width, Height, e.Frames, Gop, true, 0, encodeError)));
     const QStringList files = QDir(streamFolder.path()).entryList({QStringLiteral("*.stream")});
     if (int(stream.size()) != e.Frames || files.isEmpty() || !WriteHarnessExport(e, stream)) {
         std::fprintf(stderr, "could not write the export\n");
