@@ -66,10 +66,6 @@ void TPlaybackControlLayer::Play(TPlaybackDirection Direction) {
     // A new run: the end the last one reached no longer holds, even before the first step.
     endReached_ = false;
     step_ = 1;
-    // Turning round: what was asked for or decoded ahead lies the other way. The layer goes on
-    // from the frame it shows, or it would pass over that frame's neighbour.
-    if (Direction != direction_ && !seeking_ && !waitingPresentation_ && position_ != shownPosition_)
-        RevertToShownFrame();
     direction_ = Direction;
     paceTimer_->SetInterval(1);
     paceTimer_->SetEnabled(true);
@@ -90,9 +86,8 @@ void TPlaybackControlLayer::Stop() {
     paceTimer_->SetEnabled(false);
     waitingPresentation_ = false;
     position_ = -1;
-    // Stopped, the layer stands nowhere: no end is reached, nothing is shown of its session.
+    // Stopped, the layer stands nowhere: no end is reached.
     endReached_ = false;
-    ForgetShownFrame();
     // The seek's answer was cancelled with the rest: end it, or the layer (and every manager
     // waiting for it) would wait for that answer forever.
     if (seeking_)
@@ -227,48 +222,6 @@ void TPlaybackControlLayer::SetState(TPlaybackState State) {
     DoPlaybackStateChanged();
 }
 
-TDateTime TPlaybackControlLayer::DueTime(TDateTime Time, TPlaybackDirection Direction) const {
-    if (PresentationLead == 0)
-        return Time;
-    return IncMilliSecond(Time, Direction == pdForward ? -PresentationLead : PresentationLead);
-}
-
-namespace {
-
-// The end of the span a frame of Time covers, followed by a frame of Next (-1 when none) and
-// recorded at FPS frames a second (below 1 counts as 1): the next frame, at most one frame
-// interval on, so that a frame before a gap in the recordings covers no more than its interval.
-TDateTime CoveredUntil(TDateTime Time, TDateTime Next, std::int32_t FPS) {
-    const TDateTime interval = IncMilliSecond(Time, 1000 / std::max<std::int32_t>(1, FPS));
-    return Next > Time && Next < interval ? Next : interval;
-}
-
-} // namespace
-
-TDateTime TPlaybackControlLayer::FrameDueTime(const TPlaybackMetadata& Frame,
-                                              TPlaybackDirection Direction) const {
-    if (Direction == pdForward)
-        return DueTime(Frame.Timestamp, Direction);
-    // The last whole millisecond before the frame after it: until then the camera's newest frame
-    // at or before the clock is this one, however far back it lies (before a gap in its
-    // recordings it is shown, under the band, as soon as the clock leaves the frame after it).
-    // The last frame of the recordings covers its own interval.
-    const TDateTime until = Frame.NextTimestamp > Frame.Timestamp
-                                ? Frame.NextTimestamp
-                                : CoveredUntil(Frame.Timestamp, -1, Frame.FPS);
-    return DueTime(IncMilliSecond(until, -1), Direction);
-}
-
-TDateTime TPlaybackControlLayer::FollowingDueTime(const TPlaybackMetadata& Frame,
-                                                  TPlaybackDirection Direction) const {
-    if (Direction == pdForward)
-        return Frame.NextTimestamp > -1 ? DueTime(Frame.NextTimestamp, Direction) : -1.0;
-    if (Frame.PriorTimestamp <= -1)
-        return -1.0;
-    // The prior frame is due as soon as the clock leaves this one.
-    return DueTime(IncMilliSecond(Frame.Timestamp, -1), Direction);
-}
-
 bool TPlaybackControlLayer::PlaysPictures() const {
     // Asked at every synchronisation tick: the session's description is read in place.
     const TPlaybackCommDriver* driver = Driver();
@@ -283,50 +236,36 @@ void TPlaybackControlLayer::FrameReleased(bool DiscardFrame) {
     if (!waitingPresentation_)
         return;
     waitingPresentation_ = false;
-    if (!DiscardFrame && currentFrame_.FrameNum >= 0) {
-        shownFrame_ = currentFrame_;
-        shownPosition_ = position_;
-    }
     if (manager_ && !DiscardFrame)
         manager_->LayerFramePresented(this, currentFrame_);
 }
 
-void TPlaybackControlLayer::RevertToShownFrame() {
+void TPlaybackControlLayer::StandOn(std::int64_t Position, const TPlaybackMetadata& Frame) {
     // A seek's request is the seek itself: it is never given up here (Stop ends it).
     if (!seeking_)
         CancelAllRequests();
     waitingPresentation_ = false;
-    position_ = shownPosition_;
-    currentFrame_ = shownFrame_;
+    position_ = Position;
+    currentFrame_ = Frame;
+    if (Position < 0)
+        currentFrame_.Clear();
 }
 
-bool TPlaybackControlLayer::ShowFrameBeforeFound() {
+bool TPlaybackControlLayer::RequestFrameBefore() {
     waitingPresentation_ = false;
     if (position_ > 0) {
         RequestFrameAt(motionFrames_ ? motionFrames_->GetItem(position_ - 1) : position_ - 1);
         return true;
     }
-    // Nothing of the layer lies at or before the time shown: it shows nothing, and going back it
-    // has nothing more to show.
-    ForgetShownFrame();
-    position_ = -1;
-    currentFrame_.Clear();
-    endReached_ = true;
+    StandNowhere(true);
     return false;
 }
 
-void TPlaybackControlLayer::ForgetShownFrame() {
-    shownPosition_ = -1;
-    shownFrame_.Clear();
-}
-
-void TPlaybackControlLayer::ForgetShownFrameAfter(TDateTime Time) {
-    if (shownPosition_ != 0 || position_ != 0 || requestPending_ || waitingPresentation_ || seeking_ ||
-        CompareDateTime(shownFrame_.Timestamp, Time) <= 0)
-        return;
+void TPlaybackControlLayer::StandNowhere(bool EndReached) {
+    waitingPresentation_ = false;
     position_ = -1;
-    ForgetShownFrame();
     currentFrame_.Clear();
+    endReached_ = EndReached;
 }
 
 void TPlaybackControlLayer::PresentFrame(TPlaybackErrorCode ErrorCode, bool NoMore) {
@@ -359,6 +298,7 @@ void TPlaybackControlLayer::DoFrameDecoded(TPlaybackErrorCode ErrorCode, const T
     decodedErrorCode_ = ErrorCode;
     if (IsNoFrame(ErrorCode)) {
         currentFrame_.FrameNum = -1;
+        recordedFrame_.FrameNum = -1;
         step_ = 1;
         // A record that cannot be read (or decoded towards) is passed over: the next step goes
         // beyond it instead of asking for it again forever. The error answers the request made
@@ -368,6 +308,7 @@ void TPlaybackControlLayer::DoFrameDecoded(TPlaybackErrorCode ErrorCode, const T
         PresentFrame(ErrorCode, false);
     } else {
         currentFrame_ = Metadata;
+        recordedFrame_ = Metadata;
         position_ = motionFrames_ ? NearestListedPosition(Metadata.FrameNum) : Metadata.FrameNum;
         const TPlaybackPace pace = PlaybackPaceOf(speed_, Metadata.FPS);
         // Only playing skips frames: paused, the frame after this one is the next step's, and

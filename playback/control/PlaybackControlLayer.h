@@ -100,27 +100,21 @@ public:
     bool WaitingPresentation() const { return waitingPresentation_; }
     // The last frame result: its metadata, FrameNum -1 after a result without a frame.
     const TPlaybackMetadata& CurrentFrame() const { return currentFrame_; }
-    // The frame shown last (handed up and released as shown, not discarded) and its position; -1
-    // when the layer shows none of its session (after Stop, a new session, or once the time went
-    // before its first frame).
-    const TPlaybackMetadata& ShownFrame() const { return shownFrame_; }
-    std::int64_t ShownPosition() const { return shownPosition_; }
-    // The frame handed up was discarded unseen because what is shown changes course (a new
-    // direction, a step or a seek placing the time before it): the layer forgets it and anything
-    // it asked for since, and stands again on the frame it shows, so that its next step starts
-    // from there and no frame is passed over.
-    void RevertToShownFrame();
-    // The frame a seek found lies after the time shown: the layer shows the frame before it
-    // instead, or none when the found one is its first, so that it never shows a picture later
-    // than the time shown. False when there is no frame before it: the layer then shows nothing
-    // and has reached its end going back.
-    bool ShowFrameBeforeFound();
-    // The frame the layer shows no longer counts as shown (it lies after the time shown); what it
-    // holds, if anything, comes next.
-    void ForgetShownFrame();
-    // The time shown went before the layer's first frame while that frame is shown: it shows
-    // nothing now, and its next step forward asks for its first frame again.
-    void ForgetShownFrameAfter(TDateTime Time);
+    // The last decoded frame result as the driver described it: its neighbours as recorded, where
+    // CurrentFrame carries those a skip paces it by. FrameNum -1 after a result without a frame.
+    const TPlaybackMetadata& RecordedFrame() const { return recordedFrame_; }
+    // The stage above let the handed-up frame (or anything asked for since) go unseen because what
+    // is shown changes course (a new direction, a step, a seek): the layer stands again on the
+    // frame at Position it shows (Frame; -1 for none), so that its next step starts from there and
+    // no frame is passed over. A seek's request is kept: the seek itself ends it.
+    void StandOn(std::int64_t Position, const TPlaybackMetadata& Frame);
+    // The frame found by a seek is not to be shown (it lies after the time shown): the layer asks
+    // for the frame before it instead. False when there is none before it: the layer then stands
+    // nowhere and has reached its end going back.
+    bool RequestFrameBefore();
+    // The layer shows nothing (the time went before its first frame): its next step forward asks
+    // for its first frame again. EndReached: nothing lies further in the play direction either.
+    void StandNowhere(bool EndReached);
     // The pace timer's interval in ms.
     std::int32_t PaceInterval() const { return paceTimer_->Interval(); }
     bool PaceTimerEnabled() const { return paceTimer_->Enabled(); }
@@ -133,19 +127,9 @@ public:
     TMediaKind MediaKind = mkVideo;
     // Milliseconds this layer's frames are shown ahead of their time: sound is released that much
     // before its pictures, by the latency of the sound output, so that it is heard when they are
-    // shown. The synchronisation applies it in the play direction, and the manager's current time
-    // counts such a frame at the time it was released for. Set by the owner; 0 by default.
+    // shown. The synchronisation applies it in the play direction (TPlaybackTimeShown). Set by the
+    // owner; 0 by default.
     std::int32_t PresentationLead = 0;
-    // The clock time at which a frame of Time is shown: PresentationLead earlier in Direction.
-    TDateTime DueTime(TDateTime Time, TPlaybackDirection Direction) const;
-    // The clock time at which Frame is shown in Direction. Forward it is shown from its own time
-    // on; backward from the last moment of the span it covers (up to the frame after it, at most
-    // one recorded frame interval), so that coming down the clock meets every camera's frame of
-    // a moment together, whatever their frame rates. PresentationLead applies.
-    TDateTime FrameDueTime(const TPlaybackMetadata& Frame, TPlaybackDirection Direction) const;
-    // The clock time at which the frame that follows Frame in Direction (its NextTimestamp
-    // forward, its PriorTimestamp backward) is shown; -1.0 when no frame follows.
-    TDateTime FollowingDueTime(const TPlaybackMetadata& Frame, TPlaybackDirection Direction) const;
     // The layer plays pictures: a video session with records. While any layer does, sound and
     // metadata follow the pictures' frame steps instead of being stepped themselves.
     bool PlaysPictures() const;
@@ -211,8 +195,7 @@ private:
     TPlaybackRequestList seekRequests_;
     TInt64List* motionFrames_ = nullptr;
     TPlaybackMetadata currentFrame_;
-    TPlaybackMetadata shownFrame_;
-    std::int64_t shownPosition_ = -1;
+    TPlaybackMetadata recordedFrame_;
     // The error code of the frame result waiting for its key-frame and metadata look-ups.
     TPlaybackErrorCode decodedErrorCode_ = peNone;
     // The index last asked of the decoding stage.

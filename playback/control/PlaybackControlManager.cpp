@@ -219,9 +219,15 @@ void TPlaybackControlManager::ApplyStateToAll() {
 void TPlaybackControlManager::Play(TPlaybackDirection Direction) {
     if (!sessionOpened_)
         throw Exception(QStringLiteral("Playback session not opened"));
+    // From the stopped state the layers start afresh: nothing of what they showed stays.
+    if (state_ == stStopped)
+        syncManager_->Restart();
     direction_ = Direction;
     syncManager_->Active = true;
     syncManager_->SetDirection(Direction);
+    // Turning round: what was asked for or decoded ahead lies the other way. Each layer goes on
+    // from the frame it shows, or it would pass over that frame's neighbour.
+    syncManager_->ReturnToShownFrames(Direction);
     SetState(stPlaying);
     {
         const TStartingLayers starting(startingLayers_);
@@ -289,7 +295,6 @@ bool TPlaybackControlManager::ReadyToStep(bool AfterSyncTick) const {
 }
 
 void TPlaybackControlManager::SyncTicked(TObject*) {
-    presentedInTick_ = false;
     if (state_ != stPaused)
         return;
     FollowPictures();
@@ -298,10 +303,9 @@ void TPlaybackControlManager::SyncTicked(TObject*) {
 }
 
 void TPlaybackControlManager::FollowPictures() {
-    const TDateTime shown = syncManager_->PicturesTime();
-    if (!syncManager_->Active || shown <= 0 || !AnyPlaysPictures())
+    const TPlaybackTimeShown& shown = syncManager_->Shown();
+    if (!syncManager_->Active || shown.FramesTime() <= 0 || !AnyPlaysPictures())
         return;
-    const TPlaybackDirection direction = syncManager_->Direction();
     for (TPlaybackControlLayer* layer : std::vector(layers_)) {
         if (!IsAttached(layer) || layer->MediaKind == mkVideo || !layer->IsSessionOpened() ||
             layer->RequestPending() || layer->WaitingPresentation() || layer->Seeking() ||
@@ -309,116 +313,60 @@ void TPlaybackControlManager::FollowPictures() {
             continue;
         // The layer's next frame is due by the time the pictures show: it comes next, and is
         // shown at once. The layer so ends on its frame of that time.
-        const TDateTime following = layer->FollowingDueTime(layer->CurrentFrame(), direction);
-        if (following <= 0)
+        if (!shown.FollowerDue(*layer, layer->CurrentFrame()))
             continue;
-        const int order = CompareDateTime(following, shown);
-        if (direction == pdForward ? order > 0 : order < 0)
-            continue;
-        if (direction == pdForward)
+        if (shown.Direction() == pdForward)
             layer->NextFrame();
         else
             layer->PriorFrame();
     }
 }
-
-namespace {
-
-// The time of the frame a layer shows next when the time shown steps from Shown (the latest
-// picture any camera shows) in Direction; -1.0 when it has none that way. Forward it is the frame
-// after the one it shows (its first frame when it shows none); backward the frame it shows when
-// that lies before Shown (the layer keeps it), else the frame before it.
-TDateTime StepMoment(const TPlaybackControlLayer& Layer, TPlaybackDirection Direction, TDateTime Shown) {
-    const TPlaybackMetadata& frame = Layer.ShownFrame();
-    if (Direction == pdForward) {
-        if (Layer.ShownPosition() < 0)
-            return Layer.GetPlaybackSessionInfo().FirstTimestamp;
-        return frame.NextTimestamp > frame.Timestamp ? frame.NextTimestamp : -1.0;
-    }
-    if (Layer.ShownPosition() < 0)
-        return -1.0;
-    if (CompareDateTime(frame.Timestamp, Shown) < 0)
-        return frame.Timestamp;
-    return frame.PriorTimestamp > 0 && frame.PriorTimestamp < frame.Timestamp ? frame.PriorTimestamp : -1.0;
-}
-
-// Whether a layer's picture changes when the time shown steps to Target in Direction.
-bool MovesTo(const TPlaybackControlLayer& Layer, TPlaybackDirection Direction, TDateTime Target) {
-    if (Direction == pdBackward)
-        return Layer.ShownPosition() >= 0 && CompareDateTime(Layer.ShownFrame().Timestamp, Target) > 0;
-    const TDateTime next = StepMoment(Layer, pdForward, Target);
-    return next > 0 && CompareDateTime(next, Target) == 0;
-}
-
-} // namespace
 
 void TPlaybackControlManager::TakeCountedStep() {
     const TPlaybackDirection direction = countedSteps_ > 0 ? pdForward : pdBackward;
     // With pictures, a step moves the pictures; sound and metadata follow them (FollowPictures).
     const bool pictures = AnyPlaysPictures();
-    const auto steps = [pictures](const TPlaybackControlLayer* layer) {
-        return layer->IsSessionOpened() && layer->GetPlaybackSessionInfo().RecordCount > 0 &&
-               (!pictures || layer->MediaKind == mkVideo);
-    };
-    // Frames decoded ahead belong to where the layers were going: each layer steps from the frame
-    // it shows.
-    syncManager_->ForgetHeldFrames();
-    // The time shown steps to the next moment any camera recorded that way, and each camera shows
-    // its newest picture at or before it: only the cameras whose picture changes move. The layers
-    // of motion-search results step to their next listed frames, wherever those lie.
-    TDateTime shown = -1.0;
-    for (const TPlaybackControlLayer* layer : layers_) {
-        if (steps(layer) && layer->ShownPosition() >= 0 && layer->ShownFrame().Timestamp > shown)
-            shown = layer->ShownFrame().Timestamp;
+    std::vector<TPlaybackControlLayer*> stepping;
+    for (TPlaybackControlLayer* layer : layers_) {
+        if (layer->IsSessionOpened() && layer->GetPlaybackSessionInfo().RecordCount > 0 &&
+            (!pictures || layer->MediaKind == mkVideo))
+            stepping.push_back(layer);
     }
-    TDateTime target = -1.0;
-    bool listed = false;
-    for (const TPlaybackControlLayer* layer : layers_) {
-        if (!steps(layer))
-            continue;
-        if (layer->MotionFrames()) {
-            const std::int64_t next = layer->ShownPosition() + (direction == pdForward ? 1 : -1);
-            listed = listed || (next >= 0 && next < layer->MotionFrames()->GetCount());
-            continue;
-        }
-        const TDateTime moment = StepMoment(*layer, direction, shown);
-        if (moment > 0 && (target <= 0 || (direction == pdForward ? moment < target : moment > target)))
-            target = moment;
-    }
-    // Every camera stands at its first or last frame: further steps that way would go nowhere.
-    if (target <= 0 && !listed) {
+    const TPlaybackStepPlan plan = syncManager_->Shown().PlanStep(direction, stepping);
+    // Every camera stands at its first or last frame: further steps that way go nowhere, and
+    // nothing held for presentation is given up for them.
+    if (plan.Empty()) {
         countedSteps_ = 0;
         return;
     }
     countedSteps_ += direction == pdForward ? -1 : 1;
+    // Frames decoded ahead belong to where the layers were going: each layer steps from the frame
+    // it shows.
+    syncManager_->ForgetHeldFrames();
     syncManager_->Active = true;
     syncManager_->SetDirection(direction);
     for (TPlaybackControlLayer* layer : std::vector(layers_)) {
-        if (!IsAttached(layer) || !steps(layer))
-            continue;
-        if (!layer->MotionFrames() && (target <= 0 || !MovesTo(*layer, direction, target)))
+        if (!IsAttached(layer) ||
+            std::find(plan.Movers.begin(), plan.Movers.end(), layer) == plan.Movers.end())
             continue;
         if (direction == pdForward)
             layer->NextFrame();
         else
             layer->PriorFrame();
     }
-    syncManager_->StepTo(target);
+    syncManager_->StepTo(plan);
 }
 
 void TPlaybackControlManager::Seek(TDateTime Datetime, TPlaybackRecordLocateMethod Method,
                                    bool KeyFrameOnly) {
     countedSteps_ = 0;
-    // The frames shown from now on show the time sought, not one before it.
-    presentedInTick_ = false;
     seeking_ = true;
     seekSucceeded_ = true;
     for (TPlaybackControlLayer* layer : std::vector(layers_)) {
         if (IsAttached(layer) && layer->IsSessionOpened())
             layer->Seek(Method, KeyFrameOnly, Datetime);
     }
-    lastTime_ = Datetime;
-    syncManager_->SeekStarted(Datetime);
+    syncManager_->SeekStarted(Datetime, Method);
     if (OnSeekStarted)
         OnSeekStarted(this, Datetime);
     // A seek no layer took (every one stopped or without a session) has nothing to wait for.
@@ -430,13 +378,14 @@ void TPlaybackControlManager::Seek(TDateTime Datetime, TPlaybackRecordLocateMeth
 }
 
 void TPlaybackControlManager::Seek(std::int32_t Seconds, TPlaybackDirection Direction, bool KeyFrameOnly) {
-    if (lastTime_ <= 0)
+    const TDateTime from = LastTime();
+    if (from <= 0)
         return;
     const double offset = double(Seconds) * 1000.0 / kMsPerDay;
     if (Direction == pdForward)
-        Seek(lastTime_ + offset, rlmNext, KeyFrameOnly);
+        Seek(from + offset, rlmNext, KeyFrameOnly);
     else
-        Seek(lastTime_ - offset, rlmPrior, KeyFrameOnly);
+        Seek(from - offset, rlmPrior, KeyFrameOnly);
 }
 
 void TPlaybackControlManager::LayerLoginOK(TPlaybackControlLayer* Layer) {
@@ -450,35 +399,20 @@ void TPlaybackControlManager::LayerSessionOpened(TPlaybackControlLayer* Layer) {
         return;
     Layer->SetSpeed(speed_);
     ApplyState(Layer);
-    Layer->Seek(direction_ == pdForward ? rlmNext : rlmPrior, false, lastTime_);
+    syncManager_->LayerJoins(Layer);
+    Layer->Seek(direction_ == pdForward ? rlmNext : rlmPrior, false, LastTime());
 }
 
-void TPlaybackControlManager::LayerFramePresented(TPlaybackControlLayer* Layer,
-                                                  const TPlaybackMetadata& Metadata) {
-    // Synchronised, the current time is the time the frames show (contract 8).
-    if (syncManager_->Releasing()) {
-        if (syncManager_->TimeShown() > 0)
-            lastTime_ = syncManager_->TimeShown();
-    } else if (!Layer || Layer->MediaKind == mkVideo || !AnyPlaysPictures()) {
-        // The current time is the pictures': sound blocks and metadata frames fall between them.
-        // A frame shown ahead of its time must not carry the current time ahead of the pictures.
-        const std::int32_t lead = Layer ? Layer->PresentationLead : 0;
-        const TDateTime time =
-            lead == 0 ? Metadata.Timestamp
-                      : IncMilliSecond(Metadata.Timestamp, Layer->Direction() == pdForward ? -lead : lead);
-        // Frames shown at one tick show one moment, the latest of their times: backward a camera
-        // of fewer frames a second shows an earlier frame with it (contract 10 of synchronisation).
-        lastTime_ = presentedInTick_ ? std::max(lastTime_, time) : time;
-        presentedInTick_ = true;
-    }
+void TPlaybackControlManager::LayerFramePresented(TPlaybackControlLayer*, const TPlaybackMetadata& Metadata) {
     if (OnFramePresented)
         OnFramePresented(this, Metadata);
 }
 
-void TPlaybackControlManager::SyncTimeShown(TObject*, TDateTime Time) {
-    if (Time <= 0)
-        return;
-    lastTime_ = Time;
+TDateTime TPlaybackControlManager::LastTime() const {
+    return syncManager_->TimeShown();
+}
+
+void TPlaybackControlManager::SyncTimeShown(TObject*, TDateTime) {
     if (OnTimeChanged)
         OnTimeChanged(this);
 }

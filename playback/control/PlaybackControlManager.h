@@ -26,26 +26,24 @@
 //     layer has a record (a period without recordings), playing ends as soon as every attached
 //     layer's session is open.
 //  7. Frame steps (NextFrame, PriorFrame) are counted, so that N presses move the time shown N
-//     steps however fast they come. A step moves the time shown to the next moment any camera
-//     recorded in its direction (forward the earliest next picture of any camera, backward the
-//     latest picture before the one shown last), and only the cameras whose picture changes there
-//     move: every camera then shows its newest picture at or before that moment. A step is taken
-//     at once when no camera is busy with the one before (its frame asked for, decoded or held for
-//     presentation) nor with a seek; otherwise it waits in the count and is taken as soon as the
-//     one before was shown. A press the other way takes back one counted step; with none counted
-//     it is one more step, taken after the one on its way. Counted steps beyond every camera's
-//     first or last frame are dropped there. Playing, pausing from play, stopping, seeking,
-//     changing the speed and opening or closing the session forget the count (a step already on
-//     its way is still shown, unless stopping or seeking cancelled it). While any layer plays
-//     pictures, a step moves the layers of pictures only: each sound and metadata layer then
+//     steps however fast they come. Where a step goes and which cameras move with it is the
+//     time shown's to say (TPlaybackTimeShown::PlanStep): only the cameras whose frame changes
+//     move. A step is taken at once when no camera is busy with the one before (its frame asked
+//     for, decoded or held for presentation) nor with a seek; otherwise it waits in the count and
+//     is taken as soon as the one before was shown. A press the other way takes back one counted
+//     step; with none counted it is one more step, taken after the one on its way. A step that
+//     moves nothing (every camera at its first or last frame that way) is dropped with the rest of
+//     the count, and gives up nothing a layer holds. Playing, pausing from play, stopping,
+//     seeking, changing the speed and opening or closing the session forget the count (a step
+//     already on its way is still shown, unless stopping or seeking cancelled it). While any layer
+//     plays pictures, a step moves the layers of pictures only: each sound and metadata layer then
 //     follows, stepped frame by frame until it stands on its frame of the moment the pictures
 //     show (its next frame not yet due), so that a block of 20 ms or a frame a second neither
 //     holds the pictures back nor falls behind.
-//  8. The current time (LastTime) is the time synchronisation shows (TPlaybackSynchronizationManager
-//     contract 11): every camera shows its newest picture at or before it; OnTimeChanged fires when
-//     it moves. A seek sets it to the time sought until the frames it found are shown. Frames shown
-//     without synchronisation (before the first play, or by layers not attached to it) set it to
-//     their own time, the pictures' while any layer plays pictures.
+//  8. The current time (LastTime) is the time shown (TPlaybackTimeShown::Time): the synchronisation
+//     manager's, the one copy there is. OnTimeChanged fires whenever it is told to the layers.
+//     A seek sets it to the time sought until the frames it found are shown; a seek by seconds
+//     counts from it.
 #pragma once
 
 #include "foundation/params/SimpleDataList.h"
@@ -136,8 +134,8 @@ public:
     TPlaybackDirection Direction() const { return direction_; }
     TPlaybackState State() const { return state_; }
     TPlaybackSpeed Speed() const { return speed_; }
-    // Time of the last presented picture (contract 8) or seek; -1.0 before either.
-    TDateTime LastTime() const { return lastTime_; }
+    // The time shown (contract 8); -1.0 while no camera shows a frame and no seek asked for one.
+    TDateTime LastTime() const;
     bool Seeking() const { return seeking_; }
     // Frame steps pressed are still to be taken or shown.
     bool StepsPending() const;
@@ -188,7 +186,6 @@ private:
     TPlaybackDirection direction_ = pdForward;
     TPlaybackState state_ = stStopped;
     TPlaybackSpeed speed_ = ps1x;
-    TDateTime lastTime_ = -1.0;
     TSharedTimer* extendTimer_ = nullptr;
     bool seeking_ = false;
     bool seekSucceeded_ = false;
@@ -197,6 +194,4 @@ private:
     // Layers are being set playing one by one: the ends of the others, still those of the run
     // before, must not pause the manager meanwhile.
     int startingLayers_ = 0;
-    // A frame was presented since the last synchronisation tick ended.
-    bool presentedInTick_ = false;
 };

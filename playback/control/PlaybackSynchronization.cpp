@@ -31,7 +31,7 @@ int TPlaybackSynchronizationList::Compare(const TPlaybackSynchronizationRecord& 
         return (leftFirst == (Direction == pdForward)) ? -1 : 1;
     }
     if (Left.RecFlag != Right.RecFlag)
-        return (Left.RecFlag == sfReceived) != ExpectedFirst ? -1 : 1;
+        return Left.RecFlag == sfWaiting ? -1 : 1;
     return 0;
 }
 
@@ -56,18 +56,27 @@ void TPlaybackSynchronizationLayer::Reset() {
     heldErrorCode_ = peNone;
 }
 
+const TPlaybackShownFrame& TPlaybackSynchronizationLayer::Shown() const {
+    static const TPlaybackShownFrame nothing;
+    return syncManager_ ? syncManager_->Shown().ShownBy(this) : nothing;
+}
+
 void TPlaybackSynchronizationLayer::SyncEventPlaybackFrameDataReceived(bool DiscardFrame,
                                                                        TPlaybackErrorCode ErrorCode) {
+    const bool held = frameHeld_;
     frameHeld_ = false;
     if (syncManager_)
         heldFrameReleased_ = true;
+    // What the layer shows changes before anything hears of the frame: its handlers ask.
+    if (!DiscardFrame && held && syncManager_ && heldFrame_.FrameNum >= 0 &&
+        ClassifyPlaybackErrorCode(ErrorCode) != 1)
+        syncManager_->shown_.Shown(this, heldFrame_, heldRecordedPrior_, heldRecordedNext_, Position());
     if (!DiscardFrame)
         TPlaybackControlLayer::DoPlaybackFrameDataReceived(ErrorCode);
     FrameReleased(DiscardFrame);
 }
 
 void TPlaybackSynchronizationLayer::SetSyncTime(TDateTime SyncTime) {
-    ForgetShownFrameAfter(SyncTime);
     if (OnSyncTime)
         OnSyncTime(this, SyncTime);
 }
@@ -81,20 +90,27 @@ void TPlaybackSynchronizationLayer::DoPlaybackFrameDataReceived(TPlaybackErrorCo
     frameHeld_ = true;
     heldFrameReleased_ = false;
     heldFrame_ = CurrentFrame();
+    heldRecordedPrior_ = RecordedFrame().PriorTimestamp;
+    heldRecordedNext_ = RecordedFrame().NextTimestamp;
     heldErrorCode_ = ErrorCode;
 }
 
 void TPlaybackSynchronizationLayer::DoPlaybackSessionOpened() {
+    // A new session shows nothing of the one before.
     Reset();
+    if (syncManager_)
+        syncManager_->shown_.ShowsNothing(this);
     TPlaybackControlLayer::DoPlaybackSessionOpened();
 }
 
 void TPlaybackSynchronizationLayer::DoPlaybackSessionClosed() {
     Reset();
+    if (syncManager_)
+        syncManager_->shown_.ShowsNothing(this);
     TPlaybackControlLayer::DoPlaybackSessionClosed();
 }
 
-// ---- manager -----------------------------------------------------------------------------------
+// ---- manager ---------------------------------------------------------------------------------
 
 TPlaybackSynchronizationManager::TPlaybackSynchronizationManager(TClock& Clock) : clock_(Clock) {
     syncTimer_ = NewMMSharedTimer();
@@ -113,6 +129,7 @@ void TPlaybackSynchronizationManager::AddSyncLayer(TPlaybackSynchronizationLayer
         return;
     syncLayers_.Add(SyncLayer);
     SyncLayer->syncManager_ = this;
+    shown_.Attach(SyncLayer);
 }
 
 void TPlaybackSynchronizationManager::RemoveSyncLayer(TPlaybackSynchronizationLayer* SyncLayer) {
@@ -120,11 +137,14 @@ void TPlaybackSynchronizationManager::RemoveSyncLayer(TPlaybackSynchronizationLa
         return;
     syncLayers_.Remove(SyncLayer);
     SyncLayer->syncManager_ = nullptr;
+    shown_.Detach(SyncLayer);
 }
 
 void TPlaybackSynchronizationManager::ClearSyncLayers() {
-    for (int i = 0; i < syncLayers_.Count(); ++i)
+    for (int i = 0; i < syncLayers_.Count(); ++i) {
         syncLayers_.GetItem(i)->syncManager_ = nullptr;
+        shown_.Detach(syncLayers_.GetItem(i));
+    }
     syncLayers_.Clear();
 }
 
@@ -132,38 +152,69 @@ void TPlaybackSynchronizationManager::SetDirection(TPlaybackDirection Direction)
     if (Direction == direction_)
         return;
     direction_ = Direction;
+    shown_.SetDirection(Direction);
     DiscardAllFrames();
-    starting_ = true;
 }
 
-void TPlaybackSynchronizationManager::SeekStarted(TDateTime SeekTime) {
+void TPlaybackSynchronizationManager::SeekStarted(TDateTime SeekTime, TPlaybackRecordLocateMethod Method) {
     DiscardAllFrames();
     SetSyncBase(SeekTime);
     soughtTime_ = SeekTime;
-    stepTarget_ = 0;
+    seekForward_ = Method == rlmNext;
+    for (TPlaybackSynchronizationLayer* layer : LayersNow())
+        layer->joining_ = false;
+    landing_ = -1.0;
+    shown_.SeekStarted(SeekTime);
+    step_ = {};
     stepping_ = false;
 }
 
-void TPlaybackSynchronizationManager::ForgetHeldFrames() {
-    for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
-        if (!Attached(layer) || !layer->frameHeld_ || layer->heldFrameReleased_)
-            continue;
-        // Not let go through the control stage: that would ask for the next frame at once, in a
-        // direction that may be about to change.
-        layer->frameHeld_ = false;
-        layer->settling_ = false;
-        layer->RevertToShownFrame();
-    }
+void TPlaybackSynchronizationManager::ReturnToShown(TPlaybackSynchronizationLayer* SyncLayer, bool Requests) {
+    const bool held = SyncLayer->frameHeld_ && !SyncLayer->heldFrameReleased_;
+    const TPlaybackShownFrame& shown = shown_.ShownBy(SyncLayer);
+    // Decoded ahead of what it shows, waiting for the look-up of a skip: a step still on its way
+    // (its position moves only with its answer) is kept.
+    const bool ahead =
+        !SyncLayer->Seeking() && !SyncLayer->WaitingPresentation() && SyncLayer->Position() != shown.Position;
+    if (!held && !(Requests && ahead))
+        return;
+    // Not let go through the control stage: that would ask for the next frame at once, in a
+    // direction that may be about to change.
+    SyncLayer->frameHeld_ = false;
+    SyncLayer->settling_ = false;
+    SyncLayer->StandOn(shown.Position, shown.Frame);
 }
 
-void TPlaybackSynchronizationManager::StepTo(TDateTime Time) {
-    stepTarget_ = Time;
+void TPlaybackSynchronizationManager::ForgetHeldFrames() {
+    for (TPlaybackSynchronizationLayer* layer : LayersNow())
+        if (Attached(layer))
+            ReturnToShown(layer, false);
+}
+
+void TPlaybackSynchronizationManager::ReturnToShownFrames(TPlaybackDirection Direction) {
+    for (TPlaybackSynchronizationLayer* layer : LayersNow())
+        if (Attached(layer) && layer->IsSessionOpened() && layer->Direction() != Direction)
+            ReturnToShown(layer, true);
+}
+
+void TPlaybackSynchronizationManager::Restart() {
+    shown_.ForgetAll();
+    baseTime_ = 0;
+}
+
+void TPlaybackSynchronizationManager::ShowNothing(TPlaybackSynchronizationLayer* SyncLayer, bool EndReached) {
+    shown_.ShowsNothing(SyncLayer);
+    SyncLayer->StandNowhere(EndReached);
+}
+
+void TPlaybackSynchronizationManager::StepTo(const TPlaybackStepPlan& Plan) {
+    step_ = Plan;
     stepping_ = true;
 }
 
 void TPlaybackSynchronizationManager::SetSyncBase(TDateTime Time) {
     baseTime_ = Time;
-    origin_ = Time;
+    commonTime_ = Time;
     baseDirection_ = direction_;
     baseCounter_ = clock_.Now();
 }
@@ -187,8 +238,13 @@ bool TPlaybackSynchronizationManager::Attached(const TPlaybackSynchronizationLay
     return syncLayers_.Contains(SyncLayer);
 }
 
+void TPlaybackSynchronizationManager::Release(TPlaybackSynchronizationLayer* SyncLayer, bool Discard) {
+    SyncLayer->settling_ = false;
+    SyncLayer->SyncEventPlaybackFrameDataReceived(Discard, Discard ? peNone : SyncLayer->heldErrorCode_);
+}
+
 void TPlaybackSynchronizationManager::DiscardAllFrames() {
-    picturesTime_ = -1.0;
+    // A step or a seek on its way is still shown; only what was decoded ahead is given up.
     ForgetHeldFrames();
     for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
         if (Attached(layer))
@@ -211,21 +267,24 @@ void TPlaybackSynchronizationManager::ReleaseHeldFrames() {
         }
         // What a seek or a step finds is shown as it comes.
         soughtTime_ = -1.0;
+        landing_ = -1.0;
+        shown_.SeekOver();
+        shown_.Recount();
         stepping_ = false;
-        starting_ = true;
         return;
     }
     if (!CollectSyncRecords())
         return;
+    if (soughtTime_ <= 0 && landing_ <= 0)
+        ReleaseJoining();
     if (soughtTime_ > 0) {
-        // Every camera has delivered what the seek found (or found nothing).
-        const TDateTime placed = PlaceSoughtTime();
-        soughtTime_ = -1.0;
-        if (placed > 0)
-            return;
-    }
-    if (ReleaseSettledFrames())
+        PlaceSoughtTime();
         return;
+    }
+    if (landing_ > 0) {
+        ReleaseLanding();
+        return;
+    }
     if (stepping_) {
         ReleaseStep();
         return;
@@ -233,24 +292,12 @@ void TPlaybackSynchronizationManager::ReleaseHeldFrames() {
     // Paused, the time shown moves only by steps and seeks: a frame held stays held, and the clock
     // stands at the time shown, from where play goes on.
     if (Stepping) {
-        if (picturesTime_ > 0)
-            SetSyncBase(picturesTime_);
+        if (shown_.FramesTime() > 0)
+            SetSyncBase(shown_.FramesTime());
         else
             baseCounter_ = clock_.Now();
-        starting_ = true;
         ReleaseFollowers();
         return;
-    }
-    // Play starts from a still time shown: the clock stands there until every camera has the
-    // frame it plays next (backward, a camera first decodes a whole group of pictures), or the
-    // cameras would start behind the clock and show their first frames in a rush. A clock that
-    // never started is placed by the frames (GetCommonTime).
-    if (starting_ && baseTime_ > 0) {
-        if (nextComing_) {
-            baseCounter_ = clock_.Now();
-            return;
-        }
-        starting_ = false;
     }
     const TDateTime now = GetCommonTime();
     DiscardStaleFrames(now);
@@ -260,17 +307,7 @@ void TPlaybackSynchronizationManager::ReleaseHeldFrames() {
 bool TPlaybackSynchronizationManager::CollectSyncRecords() {
     syncList_.Clear();
     syncList_.Direction = direction_;
-    nextComing_ = false;
-    // Away from the clock, one moment is shown by every camera at once: a frame waits for the
-    // same moment of a camera that expects it, as it waits for earlier ones. Each layer asks for
-    // its next frame on its own pace timer; shown apart, the cameras would run up to a whole
-    // skip apart. On the clock, a frame due is shown, and a late camera shows its own late.
-    syncList_.ExpectedFirst = !RealTime;
     const std::vector<TPlaybackSynchronizationLayer*> layers = LayersNow();
-    // A sound block or a metadata frame is far shorter or longer than a picture's interval: the
-    // time told is the pictures', and paused, only the pictures move it (Stepping).
-    const bool pictures =
-        std::any_of(layers.begin(), layers.end(), [](const auto* layer) { return layer->PlaysPictures(); });
     // Dropping a frame below runs the layer's handlers, which may detach layers: walk a copy.
     for (TPlaybackSynchronizationLayer* layer : layers) {
         if (!Attached(layer))
@@ -287,12 +324,18 @@ bool TPlaybackSynchronizationManager::CollectSyncRecords() {
             continue;
         const bool held = layer->frameHeld_ && !layer->heldFrameReleased_;
         if (held && ClassifyPlaybackErrorCode(layer->heldErrorCode_) == 1) {
+            // The frame asked for instead of one a seek found could not be read: the layer shows
+            // nothing of the time the seek lands on.
+            if (layer->settling_)
+                shown_.ShowsNothing(layer);
             layer->settling_ = false;
             layer->SyncEventPlaybackFrameDataReceived(true, layer->heldErrorCode_);
             continue;
         }
-        const bool ofPictures = !pictures || layer->MediaKind == mkVideo;
-        const bool follows = Stepping && !ofPictures;
+        if (!Attached(layer))
+            continue;
+        const bool ofTime = shown_.SetsTime(*layer);
+        const bool follows = Stepping && !ofTime;
         // The frames a seek finds are shown once every camera delivered its own (an answer
         // without a frame counts).
         if (soughtTime_ > 0 && !layer->hasFrame_ && !follows)
@@ -302,23 +345,17 @@ bool TPlaybackSynchronizationManager::CollectSyncRecords() {
         if (baseTime_ <= 0 && !follows && layer->DecodingNextAheadNow())
             return false;
         if (held) {
-            syncList_.Add(layer, layer->FrameDueTime(layer->heldFrame_, direction_), sfReceived, ofPictures);
-            const TDateTime expected =
-                direction_ == pdForward ? layer->heldFrame_.NextTimestamp : layer->heldFrame_.PriorTimestamp;
-            // A frame the layer holds comes before the one it expects next: recorded times that
-            // do not follow each other (a clock set back, two frames of one time) must not make
-            // it wait for its own next frame, which it asks for only once this one went.
-            if (!follows && expected > -1 && IsBehind(layer->heldFrame_.Timestamp, expected, direction_))
-                syncList_.Add(layer, layer->FollowingDueTime(layer->heldFrame_, direction_), sfWaiting,
-                              ofPictures);
+            syncList_.Add(layer, shown_.DueTime(*layer, layer->heldFrame_), sfReceived, ofTime);
+            // A layer asks for its next frame only once this one went: it never waits for it.
+            const TDateTime expected = shown_.FollowingDueTime(*layer, layer->heldFrame_);
+            if (!follows && expected > -1)
+                syncList_.Add(layer, expected, sfWaiting, ofTime);
             continue;
         }
         if (follows)
             continue;
-        // Nothing held: the layer shows its frame (or none) and asks for, or will ask for, the
-        // next one, which every later frame of the others waits for.
-        nextComing_ = nextComing_ || layer->RequestPending() || layer->WaitingPresentation();
-        if (layer->ShownPosition() < 0) {
+        const TPlaybackShownFrame& shown = shown_.ShownBy(layer);
+        if (!shown.Shows()) {
             // Its first frame is on its way: every playing camera shows a frame of its own before
             // the others go on.
             if (layer->RequestPending() || layer->WaitingPresentation())
@@ -326,13 +363,14 @@ bool TPlaybackSynchronizationManager::CollectSyncRecords() {
             // Before its first frame: forward, that frame is next.
             const TPlaybackSessionInfo session = layer->GetPlaybackSessionInfo();
             if (direction_ == pdForward && session.RecordCount > 0 && session.FirstTimestamp > 0)
-                syncList_.Add(layer, layer->DueTime(session.FirstTimestamp, direction_), sfWaiting,
-                              ofPictures);
+                syncList_.Add(layer, shown_.LeadTime(*layer, session.FirstTimestamp), sfWaiting, ofTime);
             continue;
         }
-        const TDateTime following = layer->FollowingDueTime(layer->ShownFrame(), direction_);
+        // Nothing held: the layer shows its frame and asks for, or will ask for, the next one,
+        // which every frame of the others due with or after it waits for.
+        const TDateTime following = shown_.FollowingDueTime(*layer, shown.Frame);
         if (following > -1)
-            syncList_.Add(layer, following, sfWaiting, ofPictures);
+            syncList_.Add(layer, following, sfWaiting, ofTime);
     }
     syncList_.Sort();
     return true;
@@ -365,18 +403,22 @@ TDateTime TPlaybackSynchronizationManager::GetCommonTime() {
         }
     }
     if (RealTime && baseDirection_ == direction_) {
-        if (nearestDistance <= GapLeadMs)
+        // A frame expected first and late: the clock waits for it where it is due (contract 6).
+        if (syncList_.Count() > 0) {
+            const TPlaybackSynchronizationRecord& first = syncList_.GetItem(0);
+            if (first.RecFlag == sfWaiting && IsBehind(first.DateTime, now, direction_)) {
+                // Never back past where it stood: what was shown stays shown.
+                baseTime_ = IsBehind(first.DateTime, commonTime_, direction_) ? commonTime_ : first.DateTime;
+                baseCounter_ = clock_.Now();
+                commonTime_ = baseTime_;
+                return baseTime_;
+            }
+        }
+        // Frames due, or within a second: the clock runs. Only frames ahead of it by more than a
+        // second (a gap in the recordings) make it jump, to one second before the nearest.
+        if (nearestDistance <= GapLeadMs || IsBehind(nearest, now, direction_)) {
+            commonTime_ = now;
             return now;
-        // Every frame lies more than a second behind a clock that ran past them since it was last
-        // placed: decoding lags, there is no gap. Moving the clock back to a second before them
-        // would hold again, for a second, the frames of a moment other cameras have already shown.
-        // The clock waits one second ahead of the nearest frame instead, never behind a frame
-        // shown: those behind it go as they arrive, each camera still held by the frames the
-        // others expect before it, and the clock runs on once they are within a second.
-        if (IsBehind(nearest, now, direction_) && !IsBehind(nearest, origin_, direction_)) {
-            baseTime_ = IncMilliSecond(nearest, direction_ == pdForward ? GapLeadMs : -GapLeadMs);
-            baseCounter_ = clock_.Now();
-            return baseTime_;
         }
         SetSyncBase(IncMilliSecond(nearest, direction_ == pdForward ? -GapLeadMs : GapLeadMs));
         return baseTime_;
@@ -394,13 +436,12 @@ void TPlaybackSynchronizationManager::DiscardStaleFrames(TDateTime Time) {
             SecondsBetween(record.DateTime, Time) < StaleSeconds)
             continue;
         syncList_.Delete(i);
-        record.SyncLayer->SyncEventPlaybackFrameDataReceived(true, peNone);
+        Release(record.SyncLayer, true);
     }
 }
 
-int TPlaybackSynchronizationManager::ReleaseRecords(TDateTime Time, TReleaseScope Scope) {
-    int released = 0;
-    releasing_ = true;
+bool TPlaybackSynchronizationManager::ReleaseRecords(TDateTime Time, TReleaseScope Scope) {
+    bool pictures = false;
     for (int i = 0; i < syncList_.Count(); ++i) {
         const TPlaybackSynchronizationRecord record = syncList_.GetItem(i);
         if (record.RecFlag == sfWaiting) {
@@ -410,137 +451,100 @@ int TPlaybackSynchronizationManager::ReleaseRecords(TDateTime Time, TReleaseScop
         }
         // A handler of a frame shown before may have detached this layer.
         TPlaybackSynchronizationLayer* layer = record.SyncLayer;
-        const bool attached = Attached(layer);
-        // A seek's pictures go by their own time (PlaceSoughtTime); the rest by when they are due.
-        const bool seekPicture = Scope == rsSeek && attached && layer->PlaysPictures();
-        if (seekPicture ? CompareDateTime(layer->heldFrame_.Timestamp, Time) > 0
-                        : IsBehind(Time, record.DateTime, direction_)) {
+        if (!Attached(layer))
+            continue;
+        // The pictures of a landing seek, and a step's frames, go when they lie at or before the
+        // time it shows (rule 1 of TPlaybackTimeShown); the rest when they are due.
+        const bool byOwnTime = Scope == rsStep || (Scope == rsSeek && layer->PlaysPictures());
+        if (byOwnTime ? CompareDateTime(layer->heldFrame_.Timestamp, Time) > 0
+                      : IsBehind(Time, record.DateTime, direction_)) {
             if (Scope == rsDue)
                 break;
             continue;
         }
-        if ((Scope == rsStep && !record.Pictures) || !attached || !layer->frameHeld_ ||
-            layer->heldFrameReleased_)
+        if ((Scope == rsStep && !record.Pictures) || !layer->frameHeld_ || layer->heldFrameReleased_)
             continue;
-        layer->SyncEventPlaybackFrameDataReceived(false, layer->heldErrorCode_);
-        ++released;
+        Release(layer, false);
+        pictures = pictures || record.Pictures;
     }
-    releasing_ = false;
-    return released;
+    return pictures;
 }
 
 void TPlaybackSynchronizationManager::ReleaseDueFrames(TDateTime Time) {
-    // The time shown with the frames due now (contract 11): the latest picture among them, never
-    // past the clock forward (sound released ahead of its time). Backward every camera keeps its
-    // frame until the clock leaves it: the latest picture any camera then shows at or before the
-    // clock (one of a camera that recorded later than the others, or the last before a gap), which
-    // each camera's newest frame at or before it is.
-    TDateTime latest = -1.0;
-    bool any = false;
-    bool pictures = false;
-    std::vector<const TPlaybackSynchronizationLayer*> going;
+    const bool pictures = ReleaseRecords(Time, rsDue);
+    const std::vector<TPlaybackControlLayer*> leaving = shown_.Settle(Time);
+    for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
+        if (Attached(layer) && std::find(leaving.begin(), leaving.end(), layer) != leaving.end())
+            layer->StandNowhere(true);
+    }
+    // Sound released ahead of the first picture after a gap tells no time no picture shows.
+    if (pictures || !leaving.empty())
+        BroadcastSyncTime();
+}
+
+void TPlaybackSynchronizationManager::PlaceSoughtTime() {
+    std::vector<TPlaybackSeekFound> found;
     for (int i = 0; i < syncList_.Count(); ++i) {
         const TPlaybackSynchronizationRecord& record = syncList_.GetItem(i);
-        if (record.RecFlag == sfWaiting || IsBehind(Time, record.DateTime, direction_))
-            break;
-        any = true;
-        going.push_back(record.SyncLayer);
-        if (!record.Pictures)
-            continue;
-        pictures = true;
-        latest = std::max(latest, record.SyncLayer->heldFrame_.Timestamp);
+        // A handler run while the records were collected may have detached a layer.
+        if (record.RecFlag == sfReceived && Attached(record.SyncLayer))
+            found.push_back({record.SyncLayer, true, record.SyncLayer->heldFrame_});
     }
-    if (!any)
+    const TDateTime sought = soughtTime_;
+    soughtTime_ = -1.0;
+    const TPlaybackSeekLanding landing = shown_.Land(sought, seekForward_, found);
+    if (landing.Time <= 0) {
+        // Nothing found: every camera keeps what it shows.
+        shown_.SeekOver();
+        shown_.Recount();
         return;
-    if (pictures && direction_ == pdBackward) {
-        const bool anyPictures = std::any_of(syncLayers_.begin(), syncLayers_.end(),
-                                             [](const auto* layer) { return layer->PlaysPictures(); });
-        for (int i = 0; i < syncLayers_.Count(); ++i) {
-            const TPlaybackSynchronizationLayer* layer = syncLayers_.GetItem(i);
-            if ((anyPictures && layer->MediaKind != mkVideo) || layer->State() == StateStopped ||
-                layer->ShownPosition() < 0 || std::find(going.begin(), going.end(), layer) != going.end() ||
-                CompareDateTime(layer->ShownFrame().Timestamp, Time) > 0)
-                continue;
-            latest = std::max(latest, layer->ShownFrame().Timestamp);
+    }
+    SetSyncBase(landing.Time);
+    landing_ = landing.Time;
+    const auto listed = [](const std::vector<TPlaybackControlLayer*>& Layers, TPlaybackControlLayer* Layer) {
+        return std::find(Layers.begin(), Layers.end(), Layer) != Layers.end();
+    };
+    // A frame found after the landing is not its camera's frame of that time: the frame before it
+    // is, or none. Going forward a camera's first frame then waits for its time.
+    for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
+        if (!Attached(layer))
+            continue;
+        if (listed(landing.FrameBefore, layer)) {
+            layer->frameHeld_ = false;
+            layer->settling_ = layer->RequestFrameBefore();
+        } else if (listed(landing.Nothing, layer) && direction_ == pdBackward) {
+            layer->frameHeld_ = false;
+            ShowNothing(layer, true);
         }
     }
-    if (pictures)
-        picturesTime_ = direction_ == pdForward && CompareDateTime(latest, Time) > 0 ? Time : latest;
-    ReleaseRecords(Time, rsDue);
-    // Sound released ahead of the first picture after a gap tells no time no picture shows.
-    if (pictures)
-        BroadcastSyncTime(picturesTime_);
+    ReleaseLanding();
 }
 
-TDateTime TPlaybackSynchronizationManager::PlaceSoughtTime() {
-    // The clock goes to the picture found nearest the time sought; sound and metadata follow the
-    // pictures, unless no camera found a picture at all.
-    TDateTime clock = -1.0;
-    std::int64_t nearest = -1;
-    for (const bool pictures : {true, false}) {
-        for (int i = 0; i < syncList_.Count(); ++i) {
-            const TPlaybackSynchronizationRecord& record = syncList_.GetItem(i);
-            if (record.RecFlag != sfReceived || (pictures && record.SyncLayer->MediaKind != mkVideo))
-                continue;
-            const TDateTime time = record.SyncLayer->heldFrame_.Timestamp;
-            const std::int64_t distance = MilliSecondsBetween(time, soughtTime_);
-            if (nearest < 0 || distance < nearest) {
-                nearest = distance;
-                clock = time;
-            }
-        }
-        if (nearest >= 0)
-            break;
-    }
-    if (nearest < 0)
-        return -1.0;
-    SetSyncBase(clock);
-    picturesTime_ = clock;
-    // A picture found at or before the clock is its camera's picture of that time (the last
-    // before the time sought, however far: the band says how far). One found after the clock (the
-    // next one after the time sought, past a gap of its camera) is not: the frame before it is, or
-    // none; its first frame, going forward, is held until the clock reaches it.
+bool TPlaybackSynchronizationManager::ReleaseLanding() {
     for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
-        if (!Attached(layer) || !layer->frameHeld_ || layer->heldFrameReleased_ || !layer->PlaysPictures() ||
-            CompareDateTime(layer->heldFrame_.Timestamp, clock) <= 0)
-            continue;
-        if (layer->Position() == 0 && direction_ == pdForward) {
-            layer->ForgetShownFrame();
-            continue;
-        }
-        layer->frameHeld_ = false;
-        layer->settling_ = layer->ShowFrameBeforeFound();
+        if (Attached(layer) && layer->settling_ && !layer->frameHeld_ && layer->RequestPending())
+            return false;
     }
+    const TDateTime landing = landing_;
+    landing_ = -1.0;
     // In play order, as the clock would have let them go: sound due ahead of its time comes before
     // the pictures of that time.
-    ReleaseRecords(clock, rsSeek);
-    BroadcastSyncTime(clock);
-    return clock;
-}
-
-bool TPlaybackSynchronizationManager::ReleaseSettledFrames() {
-    bool any = false;
+    ReleaseRecords(landing, rsSeek);
     for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
-        if (!Attached(layer) || !layer->settling_ || !layer->frameHeld_ || layer->heldFrameReleased_)
-            continue;
-        layer->settling_ = false;
-        releasing_ = true;
-        layer->SyncEventPlaybackFrameDataReceived(false, layer->heldErrorCode_);
-        releasing_ = false;
-        any = true;
+        if (Attached(layer))
+            layer->settling_ = false;
     }
-    if (any && picturesTime_ > 0)
-        BroadcastSyncTime(picturesTime_);
-    return any;
+    shown_.SeekOver();
+    shown_.Recount();
+    BroadcastSyncTime();
+    return true;
 }
 
 bool TPlaybackSynchronizationManager::StepWaiting() const {
-    const bool pictures = std::any_of(syncLayers_.begin(), syncLayers_.end(),
-                                      [](const auto* layer) { return layer->PlaysPictures(); });
     for (int i = 0; i < syncLayers_.Count(); ++i) {
         const TPlaybackSynchronizationLayer* layer = syncLayers_.GetItem(i);
-        if ((!pictures || layer->MediaKind == mkVideo) && layer->IsSessionOpened() &&
-            layer->State() != StateStopped && layer->RequestPending())
+        if (shown_.SetsTime(*layer) && layer->IsSessionOpened() && layer->State() != StateStopped &&
+            layer->RequestPending())
             return true;
     }
     return false;
@@ -549,48 +553,86 @@ bool TPlaybackSynchronizationManager::StepWaiting() const {
 bool TPlaybackSynchronizationManager::ReleaseStep() {
     if (StepWaiting())
         return false;
-    // The layers of motion-search results stepped to their next listed frames, wherever those
-    // lie: the nearest of them moves the time as far, unless the others' next moment comes first.
-    TDateTime target = stepTarget_;
-    for (int i = 0; i < syncList_.Count(); ++i) {
-        const TPlaybackSynchronizationRecord& record = syncList_.GetItem(i);
-        if (record.RecFlag != sfReceived || !record.Pictures || !record.SyncLayer->MotionFrames())
-            continue;
-        const TDateTime time = record.SyncLayer->heldFrame_.Timestamp;
-        if (target <= 0 || (direction_ == pdForward ? time < target : time > target))
-            target = time;
-    }
+    const TDateTime target = shown_.StepTarget(step_, [](TPlaybackControlLayer* layer) {
+        auto* sync = static_cast<TPlaybackSynchronizationLayer*>(layer);
+        return sync->frameHeld_ && !sync->heldFrameReleased_ ? &sync->heldFrame_ : nullptr;
+    });
+    const TPlaybackStepPlan plan = step_;
+    step_ = {};
     stepping_ = false;
-    stepTarget_ = 0;
-    if (target <= 0)
-        return true;
-    SetSyncBase(target);
-    picturesTime_ = target;
-    ReleaseRecords(target, rsStep);
-    BroadcastSyncTime(target);
+    if (target > 0) {
+        SetSyncBase(target);
+        ReleaseRecords(target, rsStep);
+    }
+    // The cameras the step leaves before their first frame show nothing.
+    for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
+        if (!Attached(layer) ||
+            std::find(plan.Leaving.begin(), plan.Leaving.end(), layer) == plan.Leaving.end())
+            continue;
+        const TPlaybackShownFrame& shown = shown_.ShownBy(layer);
+        if (shown.Shows() && (target <= 0 || CompareDateTime(shown.Frame.Timestamp, target) > 0))
+            ShowNothing(layer, false);
+    }
+    shown_.Recount();
+    BroadcastSyncTime();
     return true;
 }
 
 void TPlaybackSynchronizationManager::ReleaseFollowers() {
-    if (picturesTime_ <= 0)
+    const TDateTime shown = shown_.FramesTime();
+    if (shown <= 0)
         return;
-    releasing_ = true;
     for (int i = 0; i < syncList_.Count(); ++i) {
         const TPlaybackSynchronizationRecord record = syncList_.GetItem(i);
         TPlaybackSynchronizationLayer* layer = record.SyncLayer;
         if (record.RecFlag != sfReceived || record.Pictures || !Attached(layer) || !layer->frameHeld_ ||
-            layer->heldFrameReleased_ || IsBehind(picturesTime_, record.DateTime, direction_))
+            layer->heldFrameReleased_ || IsBehind(shown, record.DateTime, direction_))
             continue;
-        layer->SyncEventPlaybackFrameDataReceived(false, layer->heldErrorCode_);
+        Release(layer, false);
     }
-    releasing_ = false;
 }
 
-void TPlaybackSynchronizationManager::BroadcastSyncTime(TDateTime Time) {
+void TPlaybackSynchronizationManager::LayerJoins(const TPlaybackControlLayer* Layer) {
+    for (TPlaybackSynchronizationLayer* layer : LayersNow())
+        if (layer == Layer)
+            layer->joining_ = shown_.SetsTime(*layer);
+}
+
+void TPlaybackSynchronizationManager::ReleaseJoining() {
+    bool any = false;
+    for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
+        if (!Attached(layer) || !layer->joining_ || layer->Seeking() || layer->RequestPending())
+            continue;
+        layer->joining_ = false;
+        // Playing, the clock shows what it found when it is due.
+        if (!Stepping || !layer->frameHeld_ || layer->heldFrameReleased_)
+            continue;
+        switch (shown_.Join(*layer, layer->heldFrame_)) {
+        case TPlaybackTimeShown::jnShow:
+            Release(layer, false);
+            any = true;
+            break;
+        case TPlaybackTimeShown::jnFrameBefore:
+            layer->frameHeld_ = false;
+            layer->joining_ = layer->RequestFrameBefore();
+            break;
+        case TPlaybackTimeShown::jnNothing:
+            // Its first frame waits for its time.
+            break;
+        }
+    }
+    if (any)
+        BroadcastSyncTime();
+}
+
+void TPlaybackSynchronizationManager::BroadcastSyncTime() {
+    const TDateTime time = shown_.Time();
+    if (time <= 0)
+        return;
     for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
         if (Attached(layer) && layer->State() != StateStopped)
-            layer->SetSyncTime(Time);
+            layer->SetSyncTime(time);
     }
     if (OnTimeShown)
-        OnTimeShown(this, Time);
+        OnTimeShown(this, time);
 }

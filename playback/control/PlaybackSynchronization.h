@@ -5,16 +5,13 @@
 // holds every frame the control stage wants to show until the manager lets it go; without a
 // manager frames pass straight through.
 //
-// The manager keeps a common clock and one time shown (TimeShown): the moment at which every
-// camera shows its newest frame at or before it. Playing at normal speed the clock runs in real time
-// from a base time and releases each held frame when the clock reaches it; when every held or
-// expected frame lies more than a second ahead of the clock (a gap in the recordings) the clock
-// jumps to one second before the nearest one. At other speeds the clock follows the frames, so
-// they are released in time order as soon as every camera delivered its next one. Paused, the
-// time shown moves only by steps and seeks. A frame one camera still expects holds back the later
-// frames of all others. A layer with a presentation lead (sound, see
-// TPlaybackControlLayer::PresentationLead) counts each of its frames as due that much earlier in
-// the play direction.
+// The manager keeps a common clock and lets each held frame go when it is due on it. What is due,
+// the time shown and what each camera shows are decided by its TPlaybackTimeShown (Shown(), see
+// PlaybackTimeShown.h); the manager applies those answers. Playing at normal speed the clock runs in
+// real time from a base time; when every held or expected frame lies more than a second ahead of
+// it (a gap in the recordings) it jumps to one second before the nearest one. At other speeds the
+// clock follows the frames, so they are let go in time order as soon as every camera delivered its
+// next one. Paused, the time shown moves only by steps and seeks.
 //
 // Contract:
 //  1. Layers and the manager belong to the thread that creates them (the main thread, which runs a
@@ -22,7 +19,7 @@
 //     is locked and nothing here raises.
 //  2. Ownership: the owner creates and frees layers and manager in any order. A layer detaches
 //     itself from its manager when freed; a manager detaches all its layers when freed. The
-//     manager never frees a layer.
+//     manager never frees a layer. It owns its TPlaybackTimeShown.
 //  3. The clock is the TClock given at creation (the real monotonic clock by default). Tests pass
 //     the fake clock that also drives the timer engine, so that pacing is exact.
 //  4. While the manager is not Active, held frames pass at its next tick, unsynchronised. The
@@ -34,46 +31,25 @@
 //     opened: otherwise that one camera would stop every other. Before the clock first starts, a
 //     layer whose next frame is being decoded ahead (TPlaybackDecodingLayer contract 9) holds it
 //     back too, until that frame is decoded.
-//     Likewise, when play starts from a time shown that stood still (paused, after a change of
-//     direction, or after frames passed unsynchronised), the clock stands at that time until
-//     every camera that asked for its next frame has it.
-//  6. When decoding falls more than a second behind a running clock, the clock waits one second
-//     ahead of the frames instead of moving back to a second before them: no camera shows a moment again
-//     later that another camera has shown already. Only frames ahead of the clock (a gap in the recordings),
-//     or behind the point a seek put the clock at, make it jump to one second before the nearest frame.
+//  6. A frame one camera still expects holds back the frames of every camera due at or after it,
+//     and the clock waits at it while it is late: it never runs past a frame that is on its way,
+//     so play from a still time starts once every camera has its next frame, and a camera whose
+//     decoding lags makes every camera wait rather than fall behind the time shown.
 //  7. Playing, a held frame that falls three seconds or more behind the clock is dropped unseen;
 //     frames carrying a no-frame error (session not open, read or database error) never wait and
-//     are dropped at the next tick.
-//  8. Away from normal speed (RealTime false) cameras show one moment together: a frame also
-//     waits for a camera that expects a frame of the same time. At normal speed a frame due is
-//     shown, even when another camera's frame of that time is late. A layer never waits for its
-//     own next frame: an expected time that does not lie after the frame it holds is ignored.
-//  9. The frames a seek found are shown together, once every camera has delivered its own: the
-//     time shown goes to the picture (a video layer's frame) found nearest the time sought, or to
-//     the nearest frame of any kind when no picture was found. Every picture found at or before it
-//     is shown at once, however far before (the band of no video says how far); a picture found
-//     after it is not its camera's picture of that time: the camera shows the frame before it as
-//     soon as that came (none when there is none; going forward its first frame waits for its
-//     time). Sound and metadata found are shown when due, in play order. Frames expected next do
-//     not hold them back.
-// 10. Playing backward a frame is due as soon as the clock, coming down, leaves the frame after it
-//     (TPlaybackControlLayer::FrameDueTime), as forward it is due where it begins: at any time
-//     each camera shows its newest frame at or before the time shown, however far back that lies.
-// 11. The time shown (TimeShown, told to the layers through OnSyncTime and to the owner through
-//     OnTimeShown) is that of the pictures: forward the latest picture let go, backward the latest
-//     picture any camera shows at or before the clock (a camera that recorded later than the
-//     others keeps the time up until the clock leaves its frame). Paused (Stepping), sound and
-//     metadata follow the pictures: they are shown once the time shown reaches them.
-// 12. A step (StepTo) moves the time shown to the next moment any camera recorded in its direction:
-//     the control manager steps only the layers whose picture changes there, and once each has
-//     its frame the time shown moves and those frames are shown together. Layers restricted to
-//     motion-search results step to their next listed frames: the nearest of those, when it comes
-//     first, sets the moment.
+//     are dropped at the next tick. Every loop over the layers rereads the attached list after each
+//     frame let go: a handler may detach or free any layer.
+//  8. A seek's frames are shown together, once every camera delivered its own and the cameras that
+//     found a frame after the landing (TPlaybackTimeShown rule 6) have the frame before it.
+//  9. A step's frames (StepTo) are shown together once every camera moved by it has its frame.
+// 10. The time shown is told to the layers (OnSyncTime) and to the owner (OnTimeShown) whenever
+//     frames of pictures went or a camera was left showing nothing.
 #pragma once
 
 #include "foundation/params/SimpleDataList.h"
 #include "foundation/threads/Clock.h"
 #include "playback/control/PlaybackControlLayer.h"
+#include "playback/control/PlaybackTimeShown.h"
 #include "playback/pipeline/MultimediaTimers.h"
 
 #include <cstdint>
@@ -86,13 +62,13 @@ struct TPlaybackSynchronizationRecord {
     TPlaybackSynchronizationLayer* SyncLayer = nullptr;
     TDateTime DateTime = 0;
     TPlaybackSynchronizationFlag RecFlag = sfReceived;
-    // The record is of a layer of pictures, or no attached layer plays pictures: it tells the time
-    // and, stepping, places the clock (see TPlaybackSynchronizationManager::Stepping).
+    // The record is of a layer that sets the time shown (TPlaybackTimeShown::SetsTime): paused,
+    // only such frames move by steps (see TPlaybackSynchronizationManager::Stepping).
     bool Pictures = true;
 };
 
 // Sorted by time in the play direction (earlier first forward, later first backward); at equal
-// times a received frame comes before an expected one, or after it with ExpectedFirst.
+// times an expected frame comes before a received one, which so waits for it.
 class TPlaybackSynchronizationList : public TSimpleDataList<TPlaybackSynchronizationRecord> {
 public:
     using TSimpleDataList::Add;
@@ -104,7 +80,6 @@ public:
                 const TPlaybackSynchronizationRecord& Right) const override;
 
     TPlaybackDirection Direction = pdForward;
-    bool ExpectedFirst = false;
 };
 
 // Attached layers; never owned.
@@ -125,9 +100,10 @@ public:
     // Lets the held frame go: shown (the control stage's frame event) unless DiscardFrame; then
     // the control stage may ask for its next frame.
     void SyncEventPlaybackFrameDataReceived(bool DiscardFrame, TPlaybackErrorCode ErrorCode);
-    // Fires OnSyncTime: the time line now shows SyncTime. A layer that shows its first frame while
-    // the time went before it shows nothing from now on (TPlaybackControlLayer::ForgetShownFrameAfter).
+    // Fires OnSyncTime: the time line now shows SyncTime.
     void SetSyncTime(TDateTime SyncTime);
+    // What the layer shows (TPlaybackTimeShown); nothing while it has no manager.
+    const TPlaybackShownFrame& Shown() const;
 
     TPlaybackSynchronizationManager* SyncManager() const { return syncManager_; }
     bool HasFrame() const { return hasFrame_; }
@@ -151,11 +127,16 @@ private:
     bool hasFrame_ = false;
     bool frameHeld_ = false;
     TPlaybackMetadata heldFrame_;
+    // The held frame's neighbours as recorded (heldFrame_ carries those of its pace).
+    TDateTime heldRecordedPrior_ = -1.0;
+    TDateTime heldRecordedNext_ = -1.0;
     TPlaybackErrorCode heldErrorCode_ = peNone;
     bool heldFrameReleased_ = false;
-    // The frame a seek found lay after the time shown: the layer asked for the frame before it,
-    // which is shown as soon as it comes.
+    // The frame a seek found lay after where it landed: the layer asked for the frame before it,
+    // which the seek waits for.
     bool settling_ = false;
+    // The layer's session opened again and it looks for its frame of the time shown.
+    bool joining_ = false;
 };
 
 class TPlaybackSynchronizationManager : public TObject, public TPlaybackManager {
@@ -172,39 +153,44 @@ public:
     void ClearSyncLayers();
     const TPlaybackSynchronizationLayerList& SyncLayers() const { return syncLayers_; }
 
-    // A change discards every held frame.
+    // The time shown and what each camera shows.
+    const TPlaybackTimeShown& Shown() const { return shown_; }
+    // The time shown (TPlaybackTimeShown::Time).
+    TDateTime TimeShown() const { return shown_.Time(); }
+
+    // A change discards every held frame: each layer stands again on the frame it shows.
     void SetDirection(TPlaybackDirection Direction);
     TPlaybackDirection Direction() const { return direction_; }
-    // Discards every held frame and sets the clock to SeekTime; the frames the seek finds are then
-    // shown together (contract 9).
-    void SeekStarted(TDateTime SeekTime);
+    // Discards every held frame and sets the clock to SeekTime; the frames the seek finds (by
+    // Method) are then shown together where it lands (contract 8).
+    void SeekStarted(TDateTime SeekTime, TPlaybackRecordLocateMethod Method = rlmNext);
     // Forgets every frame held for presentation: each layer stands again on the frame it shows.
     void ForgetHeldFrames();
-    // The control manager stepped the layers whose pictures change at Time (-1.0: the layers of
-    // motion-search results alone, whose next listed frames set it): once every layer of pictures
-    // has its frame, the time shown moves to Time and the frames of it are shown (contract 12).
-    void StepTo(TDateTime Time);
+    // Play turns round to Direction: each layer that played the other way also forgets what it
+    // asked for since it showed its frame, and stands on that frame again.
+    void ReturnToShownFrames(TPlaybackDirection Direction);
+    // Play starts from the stopped state: no camera shows anything of what it showed before.
+    void Restart();
+    // The control manager stepped the layers of Plan: once every layer of pictures has its frame,
+    // the frames of the moment the step lands on are shown together (contract 9).
+    void StepTo(const TPlaybackStepPlan& Plan);
     // A step's frames have not all been shown yet.
     bool StepInProgress() const { return stepping_; }
+    // Layer's session opened again and it seeks to the time shown: while paused, it then shows its
+    // frame of that time (TPlaybackTimeShown::Join) instead of holding what it found.
+    void LayerJoins(const TPlaybackControlLayer* Layer);
 
     bool Active = false;
     // Pace by the clock (normal speed, playing) rather than by the frames.
     bool RealTime = true;
-    // Frames move by steps (the control manager is paused). While any attached layer plays
-    // pictures (PlaysPictures), only the layers of pictures set the clock: sound and metadata
-    // never hold a picture back, and their frames are shown once the clock reaches them (the
-    // control manager steps them after the pictures, see PicturesTime), never dropped as late.
+    // Frames move by steps (the control manager is paused): the clock stands at the time shown,
+    // held pictures wait for the next step or play, and sound and metadata frames are shown once
+    // the time shown reaches them (the control manager steps them after the pictures).
     bool Stepping = false;
 
     // The clock as it stands; the base time while no base is set.
     TDateTime GetClockTime() const;
     TDateTime BaseTime() const { return baseTime_; }
-    // The time shown (contract 11): the moment at which every camera shows its newest picture at
-    // or before it; -1.0 since the last seek or change of direction, until frames are shown.
-    TDateTime PicturesTime() const { return picturesTime_; }
-    // True while held frames are let go; TimeShown() is then the time they show.
-    bool Releasing() const { return releasing_; }
-    TDateTime TimeShown() const { return picturesTime_; }
 
     // Fires each time the time shown is told to the layers, also when no frame was let go with it
     // (a step or a seek that leaves every camera on what it showed).
@@ -216,56 +202,65 @@ public:
     TNotifyEvent OnTicked;
 
 private:
+    friend class TPlaybackSynchronizationLayer;
+
     void SyncTick(TObject* Sender);
     void ReleaseHeldFrames();
     // The attached layers as they stand, for loops whose calls may detach some.
     std::vector<TPlaybackSynchronizationLayer*> LayersNow() const;
     bool Attached(const TPlaybackSynchronizationLayer* SyncLayer) const;
+    // Lets SyncLayer's held frame go: shown, or discarded unseen.
+    void Release(TPlaybackSynchronizationLayer* SyncLayer, bool Discard);
+    // Puts SyncLayer back on the frame it shows, forgetting what it holds and, with Requests, what
+    // it asked for since.
+    void ReturnToShown(TPlaybackSynchronizationLayer* SyncLayer, bool Requests);
+    // SyncLayer shows nothing from now on.
+    void ShowNothing(TPlaybackSynchronizationLayer* SyncLayer, bool EndReached);
     void SetSyncBase(TDateTime Time);
     void DiscardAllFrames();
     bool CollectSyncRecords();
     TDateTime GetCommonTime();
     void DiscardStaleFrames(TDateTime Time);
-    // Which held frames go at a time: playing, those due up to the first frame expected; the frames
-    // a seek found, all those due, whatever the cameras expect next (paused, none asks for its
-    // next frame before the next step or play); a step's, the pictures due.
+    // Which held frames go at a time: playing, those due up to the first frame expected; a
+    // landing seek's, all those due, whatever the cameras expect next, pictures by their own time;
+    // a step's, the pictures within it.
     enum TReleaseScope { rsDue, rsSeek, rsStep };
-    // Lets the frames of the list due at or behind Time go, in list order; gives how many went.
-    int ReleaseRecords(TDateTime Time, TReleaseScope Scope);
+    // Lets the frames of the list due at or behind Time go, in list order; whether a picture went.
+    bool ReleaseRecords(TDateTime Time, TReleaseScope Scope);
     void ReleaseDueFrames(TDateTime Time);
-    // Contract 9, on the records just collected: the clock's new time, or -1.0 when no frame was
-    // found.
-    TDateTime PlaceSoughtTime();
-    // The frames asked for instead of those a seek found after the time shown, once they came.
-    bool ReleaseSettledFrames();
+    // Contract 8, on the records just collected: where the seek lands; the cameras that found a
+    // frame after it ask for the one before.
+    void PlaceSoughtTime();
+    // The seek's frames, once the frames asked for instead of those found after the landing came;
+    // false while one is on its way.
+    bool ReleaseLanding();
     // A step's frames, once every layer of pictures has its own (StepTo); false while one waits.
     bool ReleaseStep();
     // Paused: sound and metadata frames due by the time the pictures show.
     void ReleaseFollowers();
+    // The frames of the layers that joined again (LayerJoins): paused, each shows its frame of the
+    // time shown; playing, the clock shows what it found.
+    void ReleaseJoining();
     bool StepWaiting() const;
-    void BroadcastSyncTime(TDateTime Time);
+    void BroadcastSyncTime();
 
     TClock& clock_;
     TPlaybackSynchronizationLayerList syncLayers_;
     TPlaybackSynchronizationList syncList_;
+    TPlaybackTimeShown shown_;
     TPlaybackDirection direction_ = pdForward;
     TDateTime baseTime_ = 0;
-    TDateTime picturesTime_ = -1.0;
-    // Where the clock was last placed (a seek, the first frame, a gap jump, the frames followed
-    // while not in real time). Frames behind the clock but not behind this point were overtaken
-    // by a running clock: they are late, not outside the recording.
-    TDateTime origin_ = 0;
     TPlaybackDirection baseDirection_ = pdForward;
     TClockTime baseCounter_{};
-    // The time a seek asked for, while the frames it finds have not been shown yet; -1.0 otherwise.
+    // The common time given last: a clock waiting for a late frame never goes back past it.
+    TDateTime commonTime_ = 0;
+    // The time a seek asked for, while the frames it finds have not all come; -1.0 otherwise.
     TDateTime soughtTime_ = -1.0;
-    // The time a step moves to while its frames are on their way (StepTo); 0 for none.
-    TDateTime stepTarget_ = 0;
+    bool seekForward_ = true;
+    // Where a seek landed, while the frames before those found after it are on their way; -1.0
+    // otherwise.
+    TDateTime landing_ = -1.0;
+    TPlaybackStepPlan step_;
     bool stepping_ = false;
-    bool releasing_ = false;
-    // Play starts from a still time shown (paused, turned round or not active before): the clock
-    // stands until no camera's next frame is on its way (nextComing_, from the last collection).
-    bool starting_ = false;
-    bool nextComing_ = false;
     TMMSharedTimer* syncTimer_ = nullptr;
 };

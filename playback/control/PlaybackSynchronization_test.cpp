@@ -99,6 +99,15 @@ protected:
         }
     }
 
+    // Layer shows frame Index (at Ms, between PriorMs and NextMs) before any play: with no play or
+    // step yet, the manager lets it pass.
+    void ShowBeforePlay(TScriptedLayer& layer, std::int64_t Index, std::int64_t Ms, std::int64_t PriorMs,
+                        std::int64_t NextMs) {
+        layer.Play(pdForward);
+        Tick(1);
+        layer.Decoded(Index, Ms, PriorMs, NextMs);
+    }
+
     // Keeps the times the manager tells the layer.
     void HearTimes(TScriptedLayer& layer) {
         layer.OnSyncTime = TPlaybackSyncTimeEvent::Of<&PlaybackSynchronization::Told>(this);
@@ -163,9 +172,10 @@ protected:
 
 } // namespace
 
-// Both cameras show each frame when the clock reaches it; while one camera's next frame is late,
-// the other's later frames wait for it, and are shown in time order once it came.
-TEST_F(PlaybackSynchronization, ReleasesOnTheClockAndALateCameraHoldsBackTheOthers) {
+// Both cameras show each frame when the clock reaches it. While one camera's next frame is late,
+// the other's frames of that time and later wait for it, and so does the clock: once it came both
+// are shown together, and the frames after them at the clock's pace from there, not in a rush.
+TEST_F(PlaybackSynchronization, ALateCameraHoldsBackTheOthersAndTheClock) {
     TScriptedLayer& a = NewLayer();
     TScriptedLayer& b = NewLayer();
     Play(pdForward);
@@ -176,26 +186,23 @@ TEST_F(PlaybackSynchronization, ReleasesOnTheClockAndALateCameraHoldsBackTheOthe
     EXPECT_EQ(ShownAt(0, 0), start + 1);
     EXPECT_EQ(ShownAt(1, 0), start + 1);
 
-    // The clock started at frame 0's time on that tick: frame 1 of camera A is due 40 ms later.
-    Tick(1);
-    ASSERT_TRUE(a.RequestPending());
+    // Camera A's frame 1 is there in time, camera B's is late.
+    ASSERT_TRUE(TickUntil([&] { return a.RequestPending() && b.RequestPending(); }, 5));
     a.Decoded(1, 40, 0, 80);
-    Tick(37);
+    Tick(150);
     EXPECT_EQ(ShownAt(0, 1), -1);
-    Tick(2);
-    EXPECT_EQ(ShownAt(0, 1), start + 41);
-
-    // Camera B still expects its frame 1 at 40 ms: A's frame 2 (80 ms) waits past its time.
-    Tick(1);
-    a.Decoded(2, 80, 40, 120);
-    Tick(100);
-    EXPECT_EQ(ShownAt(0, 2), -1);
+    EXPECT_LE(std::abs(MilliSecondsBetween(sync_->GetClockTime(), At(40))), 1);
     b.Decoded(1, 40, 0, 80);
     Tick(1);
+    EXPECT_EQ(ShownAt(0, 1), elapsed_);
     EXPECT_EQ(ShownAt(1, 1), elapsed_);
-    EXPECT_EQ(ShownAt(0, 2), elapsed_);
-    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0, 1, 2}));
-    EXPECT_EQ(FramesOf(1), (std::vector<std::int64_t>{0, 1}));
+    const std::int64_t late = elapsed_;
+    ASSERT_TRUE(TickUntil([&] { return a.RequestPending() && b.RequestPending(); }, 5));
+    a.Decoded(2, 80, 40, 120);
+    b.Decoded(2, 80, 40, 120);
+    ASSERT_TRUE(TickUntil([&] { return ShownAt(1, 2) >= 0; }, 100));
+    EXPECT_NEAR(double(ShownAt(0, 2) - late), 40, 2);
+    EXPECT_EQ(ShownAt(0, 2), ShownAt(1, 2));
 }
 
 // After a seek every camera shows the frame it found at or before the clock, however far behind
@@ -231,11 +238,11 @@ TEST_F(PlaybackSynchronization, AfterASeekEveryFoundFrameAtOrBeforeTheClockIsSho
     for (std::int64_t i = 1; i <= 4; ++i) {
         ASSERT_TRUE(TickUntil([&] { return a.RequestPending(); }, 5));
         a.Decoded(i, 1000 * i, 1000 * (i - 1), 1000 * (i + 1));
-        ASSERT_TRUE(TickUntil([&] { return FramesOf(0).size() == std::size_t(i + 1); }, 1100));
         if (i == 1) {
             ASSERT_TRUE(TickUntil([&] { return b.RequestPending(); }, 5));
             b.Decoded(1, 1000, 0, 6000);
         }
+        ASSERT_TRUE(TickUntil([&] { return FramesOf(0).size() == std::size_t(i + 1); }, 1100));
     }
     ASSERT_TRUE(TickUntil([&] { return b.RequestPending(); }, 5));
     b.Decoded(2, 500, None, 6000);
@@ -274,9 +281,9 @@ TEST_F(PlaybackSynchronization, ASeekAfterPlayReachedTheEndShowsTheFramesItFinds
 
 // The frames a seek found are shown together once every camera has delivered its own, however the
 // frames each camera expects next lie: a 10 fps camera, a 5 fps camera and the first camera's sound
-// (released 100 ms ahead while playing). The clock goes to the picture found nearest the time
-// sought; a picture found after it (past its camera's gap) is not that camera's picture of the
-// time: the camera asks for the frame before it, shown as soon as it comes.
+// (released 100 ms ahead while playing). The time goes to the first picture found at or after the
+// time sought; a picture found after it (past its camera's gap) is not that camera's picture of the
+// time: the camera asks for the frame before it, and the frames are shown together once it came.
 TEST_F(PlaybackSynchronization, AwayFromTheClockTheFramesASeekFoundAreShownTogether) {
     struct TFound {
         std::int64_t Ms;
@@ -299,7 +306,13 @@ TEST_F(PlaybackSynchronization, AwayFromTheClockTheFramesASeekFoundAreShownToget
          {9980, 300000},
          9900,
          {0, 1, 2}},
-        {"one camera recorded in the gap", 5000, {300000, 300100}, {5000, 5200}, {300000, 300020}, 5000, {1}},
+        {"one camera recorded in the gap",
+         5000,
+         {300000, 300100},
+         {5000, 5200},
+         {300000, 300020},
+         5000,
+         {0, 1}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -318,6 +331,15 @@ TEST_F(PlaybackSynchronization, AwayFromTheClockTheFramesASeekFoundAreShownToget
              {std::pair{&fast, c.Fast}, std::pair{&slow, c.Slow}, std::pair{&sound, c.Sound}})
             layer->Decoded(++index, found.Ms, None, found.NextMs);
         Tick(1);
+        if (c.Fast.Ms > c.ClockMs) {
+            // The fast camera's picture lies after the landing: it asks for the one before, and
+            // nothing is shown until it came.
+            EXPECT_TRUE(shown_.empty());
+            ASSERT_TRUE(fast.RequestPending());
+            EXPECT_EQ(fast.Position(), 1);
+            fast.Decoded(0, c.ClockMs - 300, None, c.Fast.Ms);
+            Tick(1);
+        }
         std::vector<int> shown;
         for (const TShown& frame : shown_)
             shown.push_back(frame.Layer);
@@ -326,57 +348,54 @@ TEST_F(PlaybackSynchronization, AwayFromTheClockTheFramesASeekFoundAreShownToget
         // Sound due ahead of its time comes first: the picture shown last gives the current time.
         ASSERT_FALSE(shown_.empty());
         EXPECT_NE(shown_.back().Layer, 2);
-        ASSERT_FALSE(told_.empty());
+        ASSERT_EQ(told_.size(), 1u);
         EXPECT_EQ(MilliSecondsBetween(told_.front(), At(c.ClockMs)), 0);
+        EXPECT_EQ(MilliSecondsBetween(sync_->TimeShown(), At(c.ClockMs)), 0);
         Tick(20);
-        const auto wasShown = [&](int Layer) {
-            return std::count(c.Shown.begin(), c.Shown.end(), Layer) > 0;
-        };
         EXPECT_FALSE(fast.FrameHeld());
         EXPECT_FALSE(slow.FrameHeld());
-        if (wasShown(0))
-            continue;
-        // The picture before the one found: shown at once, the time staying where it is.
-        ASSERT_TRUE(fast.RequestPending());
-        EXPECT_EQ(fast.Position(), 1);
-        fast.Decoded(0, c.ClockMs - 300, None, c.Fast.Ms);
-        Tick(1);
-        EXPECT_EQ(FramesOf(0), std::vector<std::int64_t>{0});
-        EXPECT_EQ(MilliSecondsBetween(told_.back(), At(c.ClockMs)), 0);
     }
 }
 
-// A gap of 10 s in the recordings costs 1 s of waiting, in either direction.
-TEST_F(PlaybackSynchronization, JumpsARecordingGapToOneSecondBeforeTheNextFrame) {
+// A gap of 10 s in the recordings costs 1 s of waiting, in either direction: from the frame before
+// it to the one after the frame past it (forward the clock jumps to a second before the frame past
+// the gap; backward that frame is the camera's picture as soon as the clock leaves the one above
+// the gap, and the clock then jumps to a second above the next).
+TEST_F(PlaybackSynchronization, AGapInTheRecordingsCostsOneSecond) {
     for (const TPlaybackDirection direction : {pdForward, pdBackward}) {
         SCOPED_TRACE(int(direction));
         StartOver();
         TScriptedLayer& a = NewLayer();
+        const std::int64_t sign = direction == pdForward ? 1 : -1;
         // Frame 50 passes before the play; the play asks for its neighbour in the direction.
         a.Play(pdForward);
         Tick(1);
-        a.Decoded(50, direction == pdForward ? -40 : 40, None, 0);
+        a.Decoded(50, -sign * 40, None, None);
         ASSERT_TRUE(TickUntil([&] { return ShownAt(0, 50) >= 0; }, 5));
         Play(direction);
-        ASSERT_TRUE(TickUntil([&] { return a.RequestPending(); }, 5));
-        const std::int64_t first = direction == pdForward ? 51 : 49;
-        a.Decoded(first, 0, -10000, 10000);
-        ASSERT_TRUE(TickUntil([&] { return ShownAt(0, first) >= 0; }, 5));
-        ASSERT_TRUE(TickUntil([&] { return a.RequestPending(); }, 5));
-        const std::int64_t second = direction == pdForward ? 52 : 48;
-        a.Decoded(second, direction == pdForward ? 10000 : -10000, None, None);
-        const std::int64_t held = elapsed_;
-        ASSERT_TRUE(TickUntil([&] { return ShownAt(0, second) >= 0; }, 1100));
-        EXPECT_GE(ShownAt(0, second) - held, 999);
-        EXPECT_LE(ShownAt(0, second) - held, 1002);
+        // Frames at 0 (next to 50), past the gap at 10 s, and 40 ms further, in the direction.
+        const std::int64_t times[] = {0, sign * 10000, sign * 10040};
+        std::int64_t frame = 50;
+        for (std::size_t i = 0; i < 3; ++i) {
+            ASSERT_TRUE(TickUntil([&] { return a.RequestPending(); }, 1100)) << i;
+            frame += sign;
+            const std::int64_t ms = times[i];
+            const std::int64_t before = i == 0 ? -sign * 40 : times[i - 1];
+            const std::int64_t after = i == 2 ? sign * 10080 : times[i + 1];
+            a.Decoded(frame, ms, direction == pdForward ? before : after,
+                      direction == pdForward ? after : before);
+            ASSERT_TRUE(TickUntil([&] { return ShownAt(0, frame) >= 0; }, 1100)) << i;
+        }
+        const std::int64_t span = ShownAt(0, 50 + 3 * sign) - ShownAt(0, 50 + sign);
+        EXPECT_GE(span, 990);
+        EXPECT_LE(span, 1050);
     }
 }
 
-// Decoding that falls more than a second behind is not a gap: the clock does not move back, so a
-// moment is never shown by one camera and a second later by another. The clock waits while the
-// frames are more than a second behind, then runs on; meanwhile frames behind it are shown as
-// they arrive.
-TEST_F(PlaybackSynchronization, DecodingLagNeitherMovesTheClockBackNorSplitsAMomentBetweenCameras) {
+// Decoding that lags is not a gap: the clock waits at the frame a camera is late with, never moves
+// back and never runs past it, so no moment is shown by one camera and later by another; once the
+// frame came, every camera shows that moment together and the clock runs on from there.
+TEST_F(PlaybackSynchronization, DecodingLagMakesTheClockWaitAndNeverSplitsAMomentBetweenCameras) {
     TScriptedLayer& a = NewLayer();
     TScriptedLayer& b = NewLayer();
     Play(pdForward);
@@ -394,37 +413,25 @@ TEST_F(PlaybackSynchronization, DecodingLagNeitherMovesTheClockBackNorSplitsAMom
         }
     };
     tick(1500);
-    // The clock waited once the frames expected were a second behind it.
-    EXPECT_NEAR(double(clock.back()), 1040, 3);
+    EXPECT_NEAR(double(clock.back()), 40, 2);
     a.Decoded(1, 40, 0, 80);
-    tick(1);
-    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0, 1}));
     tick(30);
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0}));
     b.Decoded(1, 40, 0, 80);
-    const std::int64_t arrived = elapsed_;
     tick(1);
-    EXPECT_EQ(ShownAt(1, 1) - arrived, 1);
+    EXPECT_EQ(ShownAt(0, 1), elapsed_);
+    EXPECT_EQ(ShownAt(1, 1), elapsed_);
+    const std::int64_t late = elapsed_;
 
-    // The frames still behind the clock are shown as they arrive, both cameras' together; once
-    // they have caught up, a frame waits for the clock again.
-    std::int64_t frame = 2;
-    for (;; ++frame) {
+    // The frames after it are shown at the clock's pace again, both cameras' together.
+    for (std::int64_t frame = 2; frame <= 4; ++frame) {
         ASSERT_TRUE(TickUntil([&] { return a.RequestPending() && b.RequestPending(); }, 5)) << frame;
         a.Decoded(frame, frame * 40, (frame - 1) * 40, (frame + 1) * 40);
         b.Decoded(frame, frame * 40, (frame - 1) * 40, (frame + 1) * 40);
-        if (frame * 40 > clock.back())
-            break;
-        tick(1);
-        EXPECT_EQ(ShownAt(0, frame), elapsed_) << frame;
-        EXPECT_EQ(ShownAt(1, frame), elapsed_) << frame;
+        ASSERT_TRUE(TickUntil([&] { return ShownAt(1, frame) >= 0; }, 100)) << frame;
+        EXPECT_NEAR(double(ShownAt(0, frame) - late), double((frame - 1) * 40), 2) << frame;
+        EXPECT_EQ(ShownAt(0, frame), ShownAt(1, frame)) << frame;
     }
-    const std::int64_t ahead = frame * 40 - clock.back();
-    ASSERT_LT(ahead, 1000);
-    tick(int(ahead) - 1);
-    EXPECT_EQ(ShownAt(0, frame), -1);
-    tick(2);
-    EXPECT_GE(ShownAt(0, frame), 0);
-    EXPECT_EQ(ShownAt(0, frame), ShownAt(1, frame));
     for (std::size_t i = 1; i < clock.size(); ++i)
         ASSERT_GE(clock[i], clock[i - 1]) << "the clock moved back at step " << i;
 }
@@ -490,8 +497,8 @@ TEST_F(PlaybackSynchronization, ReleasesInTimeOrderAtFastSpeedsWithoutWaitingFor
 }
 
 // Away from the clock a moment is shown by every camera at once: a camera's frame also waits for
-// another camera that expects a frame of the same time, however late that one asks for it. On the
-// clock it does not (see ReleasesOnTheClockAndALateCameraHoldsBackTheOthers).
+// another camera that expects a frame of the same time, however late that one asks for it (on the
+// clock too, see ALateCameraHoldsBackTheOthersAndTheClock).
 TEST_F(PlaybackSynchronization, AwayFromTheClockAMomentWaitsForEveryCameraThatExpectsIt) {
     TScriptedLayer& a = NewLayer();
     TScriptedLayer& b = NewLayer();
@@ -677,4 +684,71 @@ TEST_F(PlaybackSynchronization, ShowsTheFramesOfALeadingLayerAheadOfTheirTimeInT
             EXPECT_LE(sign * MilliSecondsBetween(time, At(10000)), elapsed_ - start)
                 << (time - T0) * 86400000;
     }
+}
+
+// Playing backward at normal speed, a camera whose next frame comes late keeps showing the frame it
+// shows, and the time shown waits for it: whenever the time is told, every camera shows its newest
+// frame at or before it, never a later one, and none is left without a picture.
+TEST_F(PlaybackSynchronization, BackwardALateCameraKeepsItsPictureAndTheTimeWaitsForIt) {
+    TScriptedLayer& a = NewLayer();
+    TScriptedLayer& b = NewLayer();
+    told_.clear();
+    HearTimes(a);
+    // Both stand at frame 50 (2 s), shown before the play.
+    for (TScriptedLayer* layer : {&a, &b})
+        ShowBeforePlay(*layer, 50, 2000, 1960, 2040);
+    Tick(1);
+    Play(pdBackward);
+    std::vector<std::int64_t> late(2, 0);
+    const auto answer = [&](TScriptedLayer& layer, int index, std::int64_t lateBy) {
+        if (!layer.RequestPending() || layer.FrameHeld())
+            return;
+        if (++late[std::size_t(index)] < lateBy)
+            return;
+        late[std::size_t(index)] = 0;
+        const std::int64_t frame = layer.Position() - 1;
+        layer.Decoded(frame, frame * 40, (frame - 1) * 40, (frame + 1) * 40);
+    };
+    for (int ms = 0; ms < 1500; ++ms) {
+        Tick(1);
+        answer(a, 0, 1);
+        // Camera B's frames come 200 ms late.
+        answer(b, 1, 200);
+        for (TScriptedLayer* layer : {&a, &b}) {
+            ASSERT_TRUE(layer->Shown().Shows()) << ms;
+            if (!told_.empty()) {
+                ASSERT_LE(CompareDateTime(layer->Shown().Frame.Timestamp, told_.back()), 0) << ms;
+            }
+        }
+    }
+    ASSERT_GE(told_.size(), 3u);
+    for (std::size_t i = 1; i < told_.size(); ++i)
+        EXPECT_LE(CompareDateTime(told_[i], told_[i - 1]), 0) << "the time went up at " << i;
+    // B's frames set the pace: both cameras showed the same frames.
+    EXPECT_EQ(FramesOf(0), FramesOf(1));
+}
+
+// At high speeds a camera skips backward from key frame to key frame: its next frame, however far
+// below the one it shows, is its picture as soon as the clock leaves that one, so that it never
+// shows a frame above the time shown nor goes without a picture meanwhile.
+TEST_F(PlaybackSynchronization, BackwardASkippedFrameFarBelowIsShownAsSoonAsTheClockLeavesTheFrameAbove) {
+    TScriptedLayer& regular = NewLayer();
+    TScriptedLayer& skipping = NewLayer();
+    told_.clear();
+    HearTimes(regular);
+    for (TScriptedLayer* layer : {&regular, &skipping})
+        ShowBeforePlay(*layer, 50, 2000, 1960, 2040);
+    Tick(1);
+    Play(pdBackward, false);
+    // The regular camera goes down frame by frame; the other's next frame is 25 frames below.
+    ASSERT_TRUE(TickUntil([&] { return regular.RequestPending() && skipping.RequestPending(); }, 5));
+    skipping.Decoded(25, 1000, 960, 1040);
+    for (std::int64_t frame = 49; frame >= 40; --frame) {
+        ASSERT_TRUE(TickUntil([&] { return regular.RequestPending(); }, 50)) << frame;
+        regular.Decoded(frame, frame * 40, (frame - 1) * 40, (frame + 1) * 40);
+        ASSERT_TRUE(TickUntil([&] { return ShownAt(0, frame) >= 0; }, 50)) << frame;
+        EXPECT_LE(CompareDateTime(skipping.Shown().Frame.Timestamp, told_.back()), 0) << frame;
+    }
+    // Shown with the regular camera's first frame below 2 s.
+    EXPECT_EQ(ShownAt(1, 25), ShownAt(0, 49));
 }

@@ -106,6 +106,8 @@ std::vector<std::int64_t> TFakePlaybackCommDriver::RequestedFrames() const {
 }
 
 TDateTime TFakePlaybackCommDriver::TimeOf(std::int64_t Index) const {
+    if (!Times.empty())
+        return Times[std::size_t(Index)];
     return FirstTime + double(Index) / std::max(1, FramesPerSecond) / 86400.0;
 }
 
@@ -149,7 +151,15 @@ std::int64_t TFakePlaybackCommDriver::LocateTime(TDateTime Timestamp, TPlaybackR
         if (Method == rlmPrior && TimeOf(i) <= Timestamp)
             found = i;
     }
-    return found;
+    if (found >= 0 || Times.empty())
+        return found;
+    // Past the last frame, or before the first, the vault's nearest end.
+    for (std::int64_t i = 0; i < std::int64_t(Frames.size()); ++i) {
+        const std::int64_t at = Method == rlmNext ? std::int64_t(Frames.size()) - 1 - i : i;
+        if (!KeyFrameOnly || Frames[std::size_t(at)].KeyFrame)
+            return at;
+    }
+    return -1;
 }
 
 void TFakePlaybackCommDriver::Raise(const TRequest& Request) {

@@ -68,6 +68,10 @@ public:
     std::vector<TFrame> Frames;
     std::int32_t FramesPerSecond = 1;
     TDateTime FirstTime = 0;
+    // When not empty, each frame's own time instead (gaps, frames of one time, a clock set back).
+    // A time sought then finds what the media vault finds: past the last frame the last one,
+    // before the first frame the first one.
+    std::vector<TDateTime> Times;
     bool FailOpen = false;
     TMediaKind MediaKind = mkVideo;
     // Answers wait in Held until the test releases them.

@@ -228,6 +228,8 @@ std::pair<QString, std::uint8_t> TPlaybackCamera::ShownStatus(const TView& view)
         return {view.StatusText, view.StatusLevel};
     if (!view.MaskStatus.isEmpty())
         return {view.MaskStatus, slError};
+    if (view.RestrictedToMotion)
+        return {GetLocalizedText(QStringLiteral("IDS_25032")), slInformation};
     return {QString(), slNone};
 }
 
@@ -284,6 +286,7 @@ void TPlaybackCamera::StartMotionSearch(const TPlaybackMotionSearchConfigData& c
     AddState(psMotionSearch);
     ClearMotionSearchData();
     Layer(mkVideo).SetMotionFrames(&motionResults_);
+    SetRestrictedToMotion(true);
     Layer(mkVideo).StartMotionSearch(MotionAreas().SaveAreas(), config);
 }
 
@@ -295,6 +298,24 @@ void TPlaybackCamera::StopMotionSearch() {
 void TPlaybackCamera::ClearMotionSearchData() {
     motionResults_.Clear();
     Layer(mkVideo).SetMotionFrames(nullptr);
+    SetRestrictedToMotion(false);
+}
+
+void TPlaybackCamera::SetRestrictedToMotion(bool value) {
+    bool changed = false;
+    ChangeView([&](TView& view) {
+        changed = view.RestrictedToMotion != value;
+        view.RestrictedToMotion = value;
+        // Restricted, the camera records where it shows nothing: no band says otherwise.
+        if (value)
+            view.NoVideo = false;
+    });
+    if (changed)
+        RequestComposition();
+}
+
+bool TPlaybackCamera::RestrictedToMotion() const {
+    return View().RestrictedToMotion;
 }
 
 void TPlaybackCamera::AttachToSyncManager(TPlaybackSynchronizationManager* manager) {

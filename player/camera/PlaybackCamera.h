@@ -27,13 +27,14 @@
 //     decodes the frame after into ahead. So a composition always draws the picture of the frame
 //     delivered last: never one still held until its time by the synchronisation, and never one
 //     the decoder is writing, however late the composition runs.
-//  6. The pane shows its camera's newest picture at or before the time the synchronisation shows
-//     (OnSyncTime of the video pipeline), or the no-video band: when it has no picture of that
-//     time, and when its picture is ten seconds (rounded) or more away from it. A picture later
-//     than that time (the time went before the camera's first picture) is taken away, the band
-//     shown instead. While the person drags the timeline the band stays as it is. A new session
-//     (a period chosen) starts without a picture, frame number, time or status of the one before;
-//     one without records shows the band.
+//  6. The pane shows what the time shown says its camera shows (TPlaybackTimeShown, asked through
+//     the video pipeline's Shown() whenever the synchronisation tells the time): its picture, or
+//     none. It decides nothing of its own: it shows the no-video band where it has no picture, and
+//     where its picture is ten seconds (rounded) or more away from the time shown, but never while
+//     its play is restricted to the motion search's frames. While the person drags the timeline
+//     the band stays as it is. A new session (a period chosen) starts
+//     without a picture, frame number, time, status or analytics drawing of the one before; one
+//     without records shows the band.
 //  7. The integrity verdict is the conjunction of the watermark flags of every frame the video
 //     pipeline delivered with a time: once one frame fails, "Inválido" stays for the camera's life,
 //     also when that frame was superseded before any composition showed it.
@@ -146,10 +147,14 @@ public:
     // The smallest timeline progress of the three media kinds.
     std::int32_t TimelineProgress() const;
 
-    // Motion search over the video pipeline, with the user's areas.
+    // Motion search over the video pipeline, with the user's areas. From its start until its data
+    // are cleared the video pipeline plays only the frames it found: the status bar says so
+    // ("IDS_25032") whenever it shows no other status, and no band says that there is no video
+    // (the camera records where it shows no picture).
     void StartMotionSearch(const TPlaybackMotionSearchConfigData& config);
     void StopMotionSearch();
     void ClearMotionSearchData();
+    bool RestrictedToMotion() const;
     // The user's motion-search areas (a copy) and their replacement.
     TImageAreasSelection MotionAreas() const;
     void SetMotionAreas(const TImageAreasSelection& areas);
@@ -258,6 +263,8 @@ private:
         // The status of a damaged privacy mask; empty while the mask reads completely.
         QString MaskStatus;
         bool NoVideo = false;
+        // The video pipeline plays the motion search's frames only.
+        bool RestrictedToMotion = false;
         bool ShowMotionAreas = false;
         bool DrawingArea = false;
         bool DeletingArea = false;
@@ -272,6 +279,7 @@ private:
     static std::pair<QString, std::uint8_t> ShownStatus(const TView& view);
     // Hands image_ and privacyMask_ to the filters engine and shows whether the mask is damaged.
     void ApplyFilterSettings();
+    void SetRestrictedToMotion(bool value);
     template <typename F>
     void ChangeView(F change) {
         std::lock_guard guard(stateLock_);

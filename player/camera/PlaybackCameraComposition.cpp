@@ -222,5 +222,6 @@ void TPlaybackCamera::DoBeforeUpdateBitmap() {
 void TPlaybackCamera::ComposeDewarp(TFastDIB&, bool, const TVideoFrame&) {}
 void TPlaybackCamera::DrawOverlaysBeforeBars() {}
 void TPlaybackCamera::DrawOverlaysAfterBand() {
-    recordingMetadata_.RenderMetadata();
+    // The analytics drawn over a picture go with it.
+    recordingMetadata_.RenderMetadata(!View().WaitingFirstFrame);
 }

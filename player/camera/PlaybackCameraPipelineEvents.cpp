@@ -142,6 +142,7 @@ void TPlaybackCamera::HandleSessionOpened(TObject*) {
         view.StatusText.clear();
         view.StatusLevel = slNone;
     });
+    recordingMetadata_.Forget();
     if (records <= 0) {
         SetNoVideo(true, true);
         return;
@@ -314,32 +315,32 @@ void TPlaybackCamera::PipelineSyncTime(TObject* sender, TDateTime time) {
     }
     if (kind != mkVideo || HasState(psTimelineScrubbing))
         return;
-    // The pane shows its camera's newest picture at or before the time shown, or says there is no
-    // video: when it has no picture of that time, when its picture lies after that time (the time
-    // went before the camera's first picture) and when its picture is ten seconds or more away.
+    // The pane shows what the time shown says its camera shows (TPlaybackTimeShown): a picture at
+    // or before that time, or none. The band says when there is no video for it: no picture, or
+    // one ten seconds or more away.
+    const TPlaybackShownFrame& shown = Layer(mkVideo).Shown();
     const TView view = View();
-    const TPlaybackMetadata& shown = view.FrameInfo;
-    // A composition only when the band comes or goes: the panes of cameras that show the same
-    // picture while the others play are not composed again at every frame.
-    const auto band = [this, &view](bool Value) {
-        if (Value != view.NoVideo)
-            SetNoVideo(Value, true);
-    };
-    if (view.WaitingFirstFrame || shown.FrameNum < 0 || !HasFrameTime(shown)) {
-        band(true);
-        return;
-    }
-    if (CompareDateTime(shown.Timestamp, time) > 0) {
-        ChangeView([](TView& view) {
+    // Restricted to the motion search's frames, the camera records where it shows none.
+    const bool restricted = view.RestrictedToMotion;
+    if (!shown.Shows()) {
+        if (view.WaitingFirstFrame && view.NoVideo == !restricted)
+            return;
+        ChangeView([restricted](TView& view) {
             view.WaitingFirstFrame = true;
             view.FrameInfo.Clear();
             view.ShownFrameData.clear();
-            view.NoVideo = true;
+            view.NoVideo = !restricted;
         });
+        // Whatever was drawn over the picture goes with it.
+        recordingMetadata_.Forget();
         RequestComposition();
         return;
     }
-    band(Round(std::fabs(time - shown.Timestamp) * 86400.0) >= 10);
+    // A composition only when the band comes or goes: the panes of cameras that show the same
+    // picture while the others play are not composed again at every frame.
+    const bool band = !restricted && Round(std::fabs(time - shown.Frame.Timestamp) * 86400.0) >= 10;
+    if (band != view.NoVideo)
+        SetNoVideo(band, true);
 }
 
 TLockableFastDIB& TPlaybackCamera::ThirdPicture(const TLockableFastDIB* Taken) {

@@ -55,10 +55,23 @@ TPlaybackMetadata TPlaybackCameraRecordingMetadata::Info() {
     return info_;
 }
 
-void TPlaybackCameraRecordingMetadata::RenderMetadata() {
+void TPlaybackCameraRecordingMetadata::RenderMetadata(bool PictureShown) {
     TRecordingMetadataLock guard(metadata_);
-    if (info_.MetadataFrameType() == kAnalyticsMetadataFrameType)
+    if (PictureShown && info_.FrameNum >= 0 && info_.MetadataFrameType() == kAnalyticsMetadataFrameType) {
         RenderAnalyticsMetadata(metadata_);
+        return;
+    }
+    if (metaRender_)
+        metaRender_->ClearRender();
+}
+
+void TPlaybackCameraRecordingMetadata::Forget() {
+    {
+        TRecordingMetadataLock guard(metadata_);
+        info_.Clear();
+        metadata_.ClearTokens();
+    }
+    camera_->RequestComposition();
 }
 
 void TPlaybackCameraRecordingMetadata::RenderAnalyticsMetadata(TRecordingMetadata& metadata) {

@@ -44,8 +44,12 @@ public:
     // second, kMetadataStaleSeconds or more away from its time.
     void UpdateSyncTime(TDateTime syncTime);
     // Last in every composition: draws the analytics tokens when the last frame is analytics
-    // metadata.
-    void RenderMetadata();
+    // metadata and the camera shows a picture (PictureShown); without a picture nothing of them is
+    // drawn.
+    void RenderMetadata(bool PictureShown);
+    // Forgets the metadata received (main thread): a new session, or the camera showing no
+    // picture. The next composition draws none of it.
+    void Forget();
     void RenderAnalyticsMetadata(TRecordingMetadata& metadata);
 
     // Nothing before the painter exists. Otherwise a separator when the menu has items, then one

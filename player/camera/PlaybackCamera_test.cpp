@@ -201,6 +201,8 @@ TEST_F(PlaybackCameraTest, FrameResultsShowTheirErrorAndOnlyFramesThatExistRepla
     }
 }
 
+// The pane shows what the time shown says its camera shows, the band where it shows nothing or a
+// picture ten seconds or more away from the time told.
 TEST_F(PlaybackCameraTest, TheNoVideoBandFollowsSessionOpeningGoodFramesAndTheSynchronisedTime) {
     UseFakeDrivers(NumberFrames(3, 0xFFFF));
     Open(mkVideo);
@@ -211,14 +213,20 @@ TEST_F(PlaybackCameraTest, TheNoVideoBandFollowsSessionOpeningGoodFramesAndTheSy
     EXPECT_TRUE(camera->HasState(psTimelineData));
     EXPECT_FALSE(camera->NoVideo());
 
+    // The synchronisation holds the stopped layer's frames until the test lets them go.
+    TPlaybackSynchronizationManager sync;
+    TPlaybackCameraLayer& video = camera->Layer(mkVideo);
+    sync.AddSyncLayer(&video);
     const TDateTime shown = 2.0 / 86400.0;
-    const auto sync = [&](double seconds) {
-        camera->PipelineSyncTime(&camera->Layer(mkVideo), shown + seconds / 86400.0);
-    };
+    const auto tell = [&](double seconds) { camera->PipelineSyncTime(&video, shown + seconds / 86400.0); };
     // Before any frame was shown the pane has no picture of the time told.
-    sync(60);
+    tell(60);
     EXPECT_TRUE(camera->NoVideo());
-    ASSERT_TRUE(Request(2, [&] { return camera->FrameInfo().FrameNum == 2; }));
+    video.RequestFrame(pdForward, 2);
+    ASSERT_TRUE(SettleUntil([&] { return video.FrameHeld(); }));
+    video.SyncEventPlaybackFrameDataReceived(false, video.HeldErrorCode());
+    ASSERT_EQ(video.Shown().Frame.FrameNum, 2);
+    EXPECT_EQ(camera->FrameInfo().FrameNum, 2);
     EXPECT_FALSE(camera->NoVideo());
     // In turn: the band comes at ten seconds (rounded) and goes again below; scrubbing the
     // timeline changes nothing.
@@ -234,12 +242,18 @@ TEST_F(PlaybackCameraTest, TheNoVideoBandFollowsSessionOpeningGoodFramesAndTheSy
             camera->AddState(psTimelineScrubbing);
         else
             camera->RemoveState(psTimelineScrubbing);
-        sync(c.Seconds);
+        tell(c.Seconds);
         EXPECT_EQ(camera->NoVideo(), c.NoVideo) << c.Seconds << " " << c.Scrubbing;
     }
     camera->RemoveState(psTimelineScrubbing);
-    // A time before the picture shown: the picture goes, the band comes.
-    sync(-0.04);
+    // A time before the picture shown changes nothing of its own: the pane shows what its camera
+    // shows. Once the camera shows nothing (here: no time shown at all), the picture goes, the band
+    // comes.
+    tell(-0.04);
+    EXPECT_FALSE(camera->NoVideo());
+    EXPECT_EQ(camera->FrameInfo().FrameNum, 2);
+    sync.RemoveSyncLayer(&video);
+    tell(-0.04);
     EXPECT_TRUE(camera->NoVideo());
     EXPECT_TRUE(camera->WaitingFirstFrame());
     EXPECT_EQ(camera->FrameInfo().FrameNum, -1);
