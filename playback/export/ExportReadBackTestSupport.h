@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/graphics/FastDIB.h"
+#include "foundation/util/ProgramPackagesTestSupport.h"
 #include "media/codecs/NumberedPicturesTestSupport.h"
 
 #include <QByteArray>
@@ -15,6 +16,8 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -65,10 +68,15 @@ struct TToolRun {
     QByteArray Err;
 };
 
+// Runs a program the set-up installs; one that cannot start fails the test, naming its package.
 inline TToolRun RunMediaTool(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
     TToolRun run;
+    if (!process.waitForStarted(-1)) {
+        ADD_FAILURE() << CannotStart(program, process);
+        return run;
+    }
     run.Ok = process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit &&
              process.exitCode() == 0;
     run.Out = process.readAllStandardOutput();

@@ -3,6 +3,7 @@
 // still the grid paints shows the frame of the time under it. Once offscreen, read from the grid's
 // own paint; once on an X server of its own (xvfb-run, the xcb platform), read from a screenshot
 // of the screen.
+#include "foundation/util/ProgramPackagesTestSupport.h"
 #include "media/codecs/NumberedPicturesTestSupport.h"
 #include "playback/drivers/DriverTestRecordings.h"
 #include "player/camera/PlaybackCamera.h"
@@ -231,8 +232,7 @@ TEST(SnapshotToolOnXServer, AScreenshotOfTheFilledGridShowsTheStills) {
          QStringLiteral(
              "--gtest_filter=SnapshotToolRecordingsTest.DISABLED_OnTheXServerTheScreenShowsTheStills"),
          QStringLiteral("--gtest_also_run_disabled_tests")});
-    if (!child.waitForStarted(60000))
-        GTEST_SKIP() << "xvfb-run (Debian's xvfb) cannot start: " << child.errorString().toStdString();
+    ASSERT_TRUE(child.waitForStarted(60000)) << CannotStart(QStringLiteral("xvfb-run"), child);
     ASSERT_TRUE(child.waitForFinished(600000)) << "the child did not end";
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();

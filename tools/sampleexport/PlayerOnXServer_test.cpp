@@ -3,8 +3,9 @@
 // cameras playing. Screenshots of the whole screen (xwd) are read at the places the player tells
 // for its panes, timeline and date-time display: the panes show pictures, the timeline is drawn and
 // the date-time display moves on between two screenshots. Every wait polls for its condition with a
-// generous limit, so a loaded two-core machine only makes the test slower. Skipped only when the X
-// server cannot start.
+// generous limit, so a loaded two-core machine only makes the test slower. An X server that cannot
+// start fails the test: the set-up installs it.
+#include "foundation/util/ProgramPackagesTestSupport.h"
 #include "tools/sampleexport/PlayerProcessTestSupport.h"
 #include "tools/sampleexport/SampleExport.h"
 
@@ -171,8 +172,7 @@ TEST(PlayerOnXServer, PlaysTheSampleExportInARealWindow) {
                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                         QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                         QStringLiteral("tcp")});
-    if (!xvfb.Process.waitForStarted(30000))
-        GTEST_SKIP() << "Xvfb (Debian's xvfb) cannot start: " << xvfb.Process.errorString().toStdString();
+    ASSERT_TRUE(xvfb.Process.waitForStarted(30000)) << CannotStart(QStringLiteral("Xvfb"), xvfb.Process);
     QString number;
     const auto xvfbDeadline = Clock::now() + 60s;
     while (!number.contains(u'\n') && Clock::now() < xvfbDeadline &&
@@ -180,9 +180,9 @@ TEST(PlayerOnXServer, PlaysTheSampleExportInARealWindow) {
         xvfb.Process.waitForReadyRead(500);
         number += QString::fromLatin1(xvfb.Process.readAllStandardOutput());
     }
-    if (!number.contains(u'\n'))
-        GTEST_SKIP() << "Xvfb did not start a display: "
-                     << QString::fromLocal8Bit(xvfb.Process.readAllStandardError()).toStdString();
+    ASSERT_TRUE(number.contains(u'\n'))
+        << "Xvfb did not start a display: "
+        << QString::fromLocal8Bit(xvfb.Process.readAllStandardError()).toStdString();
     const QString display = u':' + number.trimmed();
 
     QTemporaryDir folder;
