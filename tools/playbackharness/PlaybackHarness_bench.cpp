@@ -9,10 +9,15 @@
 //  2. seeks to the middle of a group of pictures on 16 cameras: time until every camera shows the
 //     frame, beside decoding the same spans (key frame to target) on the same pool (goal <= 1.2x);
 //  3. 4 cameras playing backward at 1x from the end of the recording, for each run length asked
-//     for: late or skipped frames (goal 0).
-// Every camera folder links to one recording (THarnessExport::Linked). Usage: PlaybackHarness_bench [seconds
-// of figure 1 (60)] [runs (3)] [camera counts of figure 1, comma-separated (4,8,16)] [seconds of the
-// backward runs of figure 3, comma-separated (10,60)]
+//     for: late or skipped frames (goal 0);
+//  4. the start of play on 8 cameras of 720p25 H.264 at 8x and at 1x: paused on the last picture, the
+//     time from a press of Play backward until a camera shows another picture and until every
+//     camera has, beside the same from the first picture forward (goal backward <= 1.5x forward).
+// Every camera folder links to one recording (THarnessExport::Linked). Usage: PlaybackHarness_bench
+// [seconds of figure 1 (60)] [runs (3)] [camera counts of figure 1, comma-separated (4,8,16)] [seconds
+// of the backward runs of figure 3, comma-separated (10,60)]; "--figures=" anywhere among them picks
+// the figures to run, comma-separated from play (1, with its ffmpeg reference), seek (2), backward (3)
+// and start (4), all by default.
 #include "tools/bench/LibavReference.h"
 #include "tools/playbackharness/PlaybackHarness.h"
 
@@ -30,10 +35,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -45,6 +51,22 @@ namespace {
 constexpr int Width = 1920;
 constexpr int Height = 1080;
 constexpr int Gop = 25;
+// Figure 4: its cameras, their pictures, and how long its recording lasts (whole groups of pictures,
+// so that backward play from the last picture first decodes a whole group).
+constexpr int StartCameras = 8;
+constexpr int StartWidth = 1280;
+constexpr int StartHeight = 720;
+constexpr int StartFrames = 10 * 25;
+// How long a press may wait for the cameras to move before it counts as never, and how long a seek's
+// pictures stand before the press, so that nothing the seek started still reads or decodes.
+constexpr std::int64_t StartLimitMs = 10000;
+constexpr std::int64_t StartSettleMs = 300;
+
+struct TStartSpeed {
+    TPlaybackSpeed Speed;
+    const char* Name;
+};
+constexpr std::array<TStartSpeed, 2> StartSpeeds{{{psF8x, "8x"}, {ps1x, "1x"}}};
 
 // Pictures per second `ffmpeg -threads 1` decodes from the stream file, by the command's own
 // "-benchmark" time (the work alone, without its start-up and probing).
@@ -93,12 +115,33 @@ struct TPlayFigures {
     double KeptUp = 0;
 };
 
+// From a press of Play on a still picture: until a camera shows another picture (First) and until
+// every camera has (Every); -1 when that did not come within StartLimitMs.
+struct TStartTimes {
+    double FirstMs = -1;
+    double EveryMs = -1;
+};
+
+struct TStartFigures {
+    TStartTimes Forward;  // from the first picture
+    TStartTimes Backward; // from the last picture
+};
+
 struct TFigures {
     std::vector<TPlayFigures> Play;
     double FfmpegRate = 0;
     double SeekMs = 0;
     double SpansMs = 0;
-    std::vector<int> BackwardLate; // per backward run length
+    std::vector<int> BackwardLate;    // per backward run length
+    std::vector<TStartFigures> Start; // per speed of StartSpeeds
+};
+
+// The figures a run measures.
+struct TSelection {
+    bool Play = true;
+    bool Seek = true;
+    bool Backward = true;
+    bool Start = true;
 };
 
 // Frames a camera skipped: gaps between consecutive pictures in the direction of play.
@@ -160,15 +203,101 @@ int PlayBackward(const THarnessExport& Export, int Seconds) {
     return late;
 }
 
-TFigures RunOnce(const THarnessExport& Export, const QString& StreamFile,
-                 const std::vector<TFakePlaybackCommDriver::TFrame>& Stream, int Seconds,
-                 const std::vector<int>& CameraCounts, const std::vector<int>& BackwardSeconds) {
-    TFigures figures;
-    for (const int cameras : CameraCounts)
-        figures.Play.push_back(PlayForward(Export, cameras, Seconds));
-    figures.FfmpegRate = FfmpegDecodeRate(StreamFile, Export.Frames);
+// Pauses, seeks every camera to the first picture (forward) or the last (backward) at Speed, and
+// once they all show it and stood a while, presses Play in Direction.
+TStartTimes StartFrom(TPlaybackHarness& Harness, const THarnessExport& Export, TPlaybackDirection Direction,
+                      TPlaybackSpeed Speed) {
+    const int still = Direction == pdForward ? 0 : Export.Frames - 1;
+    TPlaybackControlManager& manager = Harness.Manager();
+    manager.Pause();
+    manager.SetSpeed(Speed);
+    Harness.ClearReports();
+    manager.Seek(Export.FrameTime(still), rlmPrior, false);
+    const bool shown = Harness.RunUntil(
+        [&] {
+            for (int camera = 0; camera < Harness.CameraCount(); ++camera) {
+                const auto& frames = Harness.Report(camera).Frames;
+                if (frames.empty() || frames.back().Picture != still)
+                    return false;
+            }
+            return true;
+        },
+        StartLimitMs);
+    if (!shown)
+        return {};
+    Harness.Run(StartSettleMs);
+    Harness.ClearReports();
+    // The first picture of Camera other than the still one; null before it came.
+    const auto moved = [&](int Camera) -> const THarnessFrame* {
+        for (const THarnessFrame& frame : Harness.Report(Camera).Frames) {
+            if (frame.Picture != still)
+                return &frame;
+        }
+        return nullptr;
+    };
+    const double pressed = Harness.NowMs();
+    manager.Play(Direction);
+    const bool every = Harness.RunUntil(
+        [&] {
+            for (int camera = 0; camera < Harness.CameraCount(); ++camera) {
+                if (!moved(camera))
+                    return false;
+            }
+            return true;
+        },
+        StartLimitMs);
+    manager.Pause();
+    TStartTimes times;
+    for (int camera = 0; camera < Harness.CameraCount(); ++camera) {
+        const THarnessFrame* frame = moved(camera);
+        if (!frame)
+            continue;
+        const double ms = frame->ShownMs - pressed;
+        times.FirstMs = times.FirstMs < 0 ? ms : std::min(times.FirstMs, ms);
+        if (every)
+            times.EveryMs = std::max(times.EveryMs, ms);
+    }
+    return times;
+}
 
-    {
+// Figure 4 on the cameras of Export: at each speed, on cameras opened for it, forward from the first
+// picture, then backward from the last. So each backward press is the first backward play of its
+// cameras, as after opening an export: their caches of backward play grow, into memory the process
+// may not have touched yet.
+std::vector<TStartFigures> PlayStarts(const THarnessExport& Export) {
+    std::vector<TStartFigures> figures(StartSpeeds.size());
+    for (std::size_t i = 0; i < StartSpeeds.size(); ++i) {
+        TPlaybackHarness harness(Export, TPlaybackHarness::tmReal);
+        if (!harness.Open())
+            continue;
+        harness.RunFrames(1, 30000);
+        figures[i].Forward = StartFrom(harness, Export, pdForward, StartSpeeds[i].Speed);
+        figures[i].Backward = StartFrom(harness, Export, pdBackward, StartSpeeds[i].Speed);
+    }
+    return figures;
+}
+
+// What a run plays: the 1080p export of figures 1 to 3 with its stream (file and frames, for the
+// references), and the 720p export of figure 4.
+struct TInputs {
+    THarnessExport Export;
+    QString StreamFile;
+    std::vector<TFakePlaybackCommDriver::TFrame> Stream;
+    THarnessExport StartExport;
+};
+
+TFigures RunOnce(const TInputs& Inputs, const TSelection& Selection, int Seconds,
+                 const std::vector<int>& CameraCounts, const std::vector<int>& BackwardSeconds) {
+    const THarnessExport& Export = Inputs.Export;
+    const std::vector<TFakePlaybackCommDriver::TFrame>& Stream = Inputs.Stream;
+    TFigures figures;
+    if (Selection.Play) {
+        for (const int cameras : CameraCounts)
+            figures.Play.push_back(PlayForward(Export, cameras, Seconds));
+        figures.FfmpegRate = FfmpegDecodeRate(Inputs.StreamFile, Export.Frames);
+    }
+
+    if (Selection.Seek) {
         // Seeks to frame 12 of a group of pictures (12 frames to decode after the key frame).
         TPlaybackHarness harness(Export, TPlaybackHarness::tmReal);
         const bool opened = harness.Open();
@@ -213,59 +342,121 @@ TFigures RunOnce(const THarnessExport& Export, const QString& StreamFile,
         }
     }
 
-    for (const int seconds : BackwardSeconds)
-        figures.BackwardLate.push_back(PlayBackward(Export, seconds));
+    if (Selection.Backward) {
+        for (const int seconds : BackwardSeconds)
+            figures.BackwardLate.push_back(PlayBackward(Export, seconds));
+    }
+    if (Selection.Start)
+        figures.Start = PlayStarts(Inputs.StartExport);
     return figures;
+}
+
+// A start's milliseconds as the summaries count them: one that never came counts as the limit.
+double StartMs(double Ms) {
+    return Ms < 0 ? double(StartLimitMs) : Ms;
+}
+
+// Cameras camera folders in Folder, all linked to one recording of Frames pictures from Start, a key
+// frame every Gop.
+THarnessExport LinkedExport(const QTemporaryDir& Folder, int Cameras, int PictureWidth, int PictureHeight,
+                            int Frames, TDateTime Start) {
+    THarnessExport e;
+    e.Folder = Folder.path();
+    e.Cameras = Cameras;
+    e.Linked = true;
+    e.Width = PictureWidth;
+    e.Height = PictureHeight;
+    e.Gop = Gop;
+    e.Frames = Frames;
+    e.Start = Start;
+    return e;
+}
+
+// Encodes Export's pictures once into a folder of its own (whatever the folder the benchmark runs in
+// keeps: a reference decodes that very file) and writes the export; empty frames when either failed.
+std::vector<TFakePlaybackCommDriver::TFrame>
+WriteExport(const THarnessExport& Export, const QTemporaryDir& StreamFolder, QString& StreamFile) {
+    QString encodeError;
+    const auto stream = FakeDriverFrames(
+        SplitElementaryStream(vcH264, EncodeNumberedStream(StreamFolder, Export.Width, Export.Height,
+                                                           Export.Frames, Export.Gop, true, 0, encodeError)));
+    const QStringList files = QDir(StreamFolder.path()).entryList({QStringLiteral("*.stream")});
+    if (int(stream.size()) != Export.Frames || files.isEmpty() || !WriteHarnessExport(Export, stream))
+        return {};
+    StreamFile = QDir(StreamFolder.path()).filePath(files.first());
+    return stream;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    // "--figures=" may stand anywhere; the other arguments keep their places among themselves.
+    TSelection selection;
+    std::vector<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (!argument.startsWith("--figures=")) {
+            arguments.push_back(argument);
+            continue;
+        }
+        const QList<QByteArray> names = argument.mid(int(std::strlen("--figures="))).split(',');
+        selection.Play = names.contains("play");
+        selection.Seek = names.contains("seek");
+        selection.Backward = names.contains("backward");
+        selection.Start = names.contains("start");
+    }
+    if (!selection.Play && !selection.Seek && !selection.Backward && !selection.Start) {
+        std::fprintf(stderr, "--figures= names none of play, seek, backward and start\n");
+        return 2;
+    }
+    const auto given = [&](std::size_t Index) { return Index < arguments.size(); };
+    const int seconds = given(0) ? std::max(5, arguments[0].toInt()) : 60;
+    const int runs = given(1) ? std::max(1, arguments[1].toInt()) : 3;
     // A comma-separated list of whole numbers from argument Index (or Default), each kept in
     // Low..High.
-    const auto numbers = [&](int Index, const char* Default, int Low, int High) {
+    const auto numbers = [&](std::size_t Index, const char* Default, int Low, int High) {
         std::vector<int> values;
-        for (const QByteArray& value : QByteArray(argc > Index ? argv[Index] : Default).split(','))
+        for (const QByteArray& value : (given(Index) ? arguments[Index] : QByteArray(Default)).split(','))
             values.push_back(std::clamp(value.toInt(), Low, High));
         return values;
     };
-    const std::vector<int> cameraCounts = numbers(3, "4,8,16", 1, 16);
-    const std::vector<int> backwardSeconds = numbers(4, "10,60", 1, std::numeric_limits<int>::max());
+    const std::vector<int> cameraCounts = numbers(2, "4,8,16", 1, 16);
+    const std::vector<int> backwardSeconds = numbers(3, "10,60", 1, std::numeric_limits<int>::max());
     RebindCodecLibraries();
     CreatePlaybackScheduler();
 
+    const TDateTime start = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
+    TInputs inputs;
     QTemporaryDir folder;
-    THarnessExport e;
-    e.Folder = folder.path();
-    e.Cameras = 16;
-    e.Linked = true;
-    e.Width = Width;
-    e.Height = Height;
-    e.Gop = Gop;
-    // Forward play starts at the first frame, backward play at the last.
-    e.Frames =
-        (std::max(seconds, *std::max_element(backwardSeconds.begin(), backwardSeconds.end())) + 2) * 25;
-    e.Start = EncodeDateTime(2026, 3, 2, 12, 0, 0, 0);
-    // Encoded into a folder of its own whatever the folder the benchmark runs in keeps: the
-    // reference decodes that very file.
     const QTemporaryDir streamFolder;
-    QString encodeError;
-    const auto stream = FakeDriverFrames(SplitElementaryStream(
-        vcH264, EncodeNumberedStream(streamFolder, Width, Height, e.Frames, Gop, true, 0, encodeError)));
-    const QStringList files = QDir(streamFolder.path()).entryList({QStringLiteral("*.stream")});
-    if (int(stream.size()) != e.Frames || files.isEmpty() || !WriteHarnessExport(e, stream)) {
-        std::fprintf(stderr, "could not write the export\n");
-        return 1;
+    if (selection.Play || selection.Seek || selection.Backward) {
+        // Forward play starts at the first frame, backward play at the last.
+        const int frames =
+            (std::max(seconds, *std::max_element(backwardSeconds.begin(), backwardSeconds.end())) + 2) * 25;
+        inputs.Export = LinkedExport(folder, 16, Width, Height, frames, start);
+        inputs.Stream = WriteExport(inputs.Export, streamFolder, inputs.StreamFile);
+        if (inputs.Stream.empty()) {
+            std::fprintf(stderr, "could not write the export\n");
+            return 1;
+        }
     }
-    const QString streamFile = QDir(streamFolder.path()).filePath(files.first());
+    QTemporaryDir startFolder;
+    const QTemporaryDir startStreamFolder;
+    if (selection.Start) {
+        inputs.StartExport =
+            LinkedExport(startFolder, StartCameras, StartWidth, StartHeight, StartFrames, start);
+        QString unused;
+        if (WriteExport(inputs.StartExport, startStreamFolder, unused).empty()) {
+            std::fprintf(stderr, "could not write the export of the starts\n");
+            return 1;
+        }
+    }
 
     std::printf("load before: %s\n", LoadAverage().c_str());
     std::vector<TFigures> all;
     for (int run = 0; run < runs; ++run) {
-        const TFigures f = RunOnce(e, streamFile, stream, seconds, cameraCounts, backwardSeconds);
+        const TFigures f = RunOnce(inputs, selection, seconds, cameraCounts, backwardSeconds);
         all.push_back(f);
         for (const TPlayFigures& p : f.Play)
             std::printf(
@@ -273,16 +464,30 @@ int main(int argc, char** argv) {
                 "ms, kept up %.1f%%, main thread busy %.1f%% (needs %d pictures/s)\n",
                 run + 1, LoadAverage().c_str(), p.Cameras, seconds, p.Late, p.Missing, p.SkewP50, p.SkewP99,
                 p.KeptUp * 100, p.Busy * 100, p.Cameras * 25);
-        std::printf("run %d (load %s): ffmpeg -threads 1: %.0f pictures/s || seek mid-GOP 16 cameras: %.1f "
-                    "ms | same spans on the pool: %.1f ms (%.2fx)\n",
-                    run + 1, LoadAverage().c_str(), f.FfmpegRate, f.SeekMs, f.SpansMs,
-                    f.SpansMs > 0 ? f.SeekMs / f.SpansMs : 0);
-        for (std::size_t i = 0; i < backwardSeconds.size(); ++i)
+        if (selection.Play)
+            std::printf("run %d (load %s): ffmpeg -threads 1: %.0f pictures/s\n", run + 1,
+                        LoadAverage().c_str(), f.FfmpegRate);
+        if (selection.Seek)
+            std::printf(
+                "run %d (load %s): seek mid-GOP 16 cameras: %.1f ms | same spans on the pool: %.1f ms "
+                "(%.2fx)\n",
+                run + 1, LoadAverage().c_str(), f.SeekMs, f.SpansMs,
+                f.SpansMs > 0 ? f.SeekMs / f.SpansMs : 0);
+        for (std::size_t i = 0; i < f.BackwardLate.size(); ++i)
             std::printf("run %d (load %s): backward 1x 4 cameras %d s: late or skipped %d\n", run + 1,
                         LoadAverage().c_str(), backwardSeconds[i], f.BackwardLate[i]);
+        for (std::size_t i = 0; i < f.Start.size(); ++i) {
+            const TStartFigures& s = f.Start[i];
+            std::printf(
+                "run %d (load %s): %d cams 720p25 %s, ms from Play until a camera moves / every camera "
+                "moved (-1: not within %lld ms): backward %.0f / %.0f, forward %.0f / %.0f\n",
+                run + 1, LoadAverage().c_str(), StartCameras, StartSpeeds[i].Name,
+                static_cast<long long>(StartLimitMs), s.Backward.FirstMs, s.Backward.EveryMs,
+                s.Forward.FirstMs, s.Forward.EveryMs);
+        }
         std::fflush(stdout);
     }
-    const auto summary = [&](const char* name, auto get, bool lowerIsBetter) {
+    const auto summary = [&](const std::string& name, auto get, bool lowerIsBetter) {
         double best = get(all.front()), low = best, high = best;
         for (const TFigures& f : all) {
             const double v = get(f);
@@ -290,12 +495,12 @@ int main(int argc, char** argv) {
             high = std::max(high, v);
         }
         best = lowerIsBetter ? low : high;
-        std::printf("%-40s best %9.2f  range %9.2f .. %9.2f\n", name, best, low, high);
+        std::printf("%-60s best %9.2f  range %9.2f .. %9.2f\n", name.c_str(), best, low, high);
         return best;
     };
     // The summary lines come after the table.
     std::vector<std::function<void()>> lines;
-    for (std::size_t i = 0; i < cameraCounts.size(); ++i) {
+    for (std::size_t i = 0; selection.Play && i < cameraCounts.size(); ++i) {
         // By value: the summary lines run after the loop, when i is gone.
         const auto name = [&cameraCounts, i](const char* what) {
             return QStringLiteral("%1 cams 1x: %2")
@@ -304,45 +509,71 @@ int main(int argc, char** argv) {
                 .toStdString();
         };
         const double late = summary(
-            name("late frames").c_str(), [i](const TFigures& f) { return double(f.Play[i].Late); }, true);
+            name("late frames"), [i](const TFigures& f) { return double(f.Play[i].Late); }, true);
         summary(
-            name("skipped frames").c_str(), [i](const TFigures& f) { return double(f.Play[i].Missing); },
-            true);
+            name("skipped frames"), [i](const TFigures& f) { return double(f.Play[i].Missing); }, true);
         summary(
-            name("skew p50 ms").c_str(), [i](const TFigures& f) { return f.Play[i].SkewP50; }, true);
+            name("skew p50 ms"), [i](const TFigures& f) { return f.Play[i].SkewP50; }, true);
         const double skew = summary(
-            name("skew p99 ms (goal < 40)").c_str(), [i](const TFigures& f) { return f.Play[i].SkewP99; },
-            true);
+            name("skew p99 ms (goal < 40)"), [i](const TFigures& f) { return f.Play[i].SkewP99; }, true);
         summary(
-            name("kept up %").c_str(), [i](const TFigures& f) { return f.Play[i].KeptUp * 100; }, false);
+            name("kept up %"), [i](const TFigures& f) { return f.Play[i].KeptUp * 100; }, false);
         const double busy = summary(
-            name("main thread busy %").c_str(), [i](const TFigures& f) { return f.Play[i].Busy * 100; },
-            true);
+            name("main thread busy %"), [i](const TFigures& f) { return f.Play[i].Busy * 100; }, true);
         lines.push_back([=] {
             PrintBenchLimit(name("late frames"), late, "frames", TBenchGoal::Max(0));
             PrintBenchLimit(name("skew p99"), skew, "ms", TBenchGoal::Max(40));
             PrintBenchLimit(name("main thread busy"), busy, "%", TBenchGoal::Max(25));
         });
     }
-    summary(
-        "ffmpeg -threads 1 pictures/s", [](const TFigures& f) { return f.FfmpegRate; }, false);
-    summary(
-        "seek mid-GOP ms", [](const TFigures& f) { return f.SeekMs; }, true);
-    summary(
-        "same spans on the pool ms", [](const TFigures& f) { return f.SpansMs; }, true);
-    const double seek = summary(
-        "seek / spans (goal <= 1.2)",
-        [](const TFigures& f) { return f.SpansMs > 0 ? f.SeekMs / f.SpansMs : 0; }, true);
-    lines.push_back([=] {
-        PrintBenchRatio("seek mid-GOP on 16 cameras beside decoding the same spans on the pool", seek,
-                        TBenchGoal::Max(1.2));
-    });
-    for (std::size_t i = 0; i < backwardSeconds.size(); ++i) {
+    if (selection.Play)
+        summary(
+            "ffmpeg -threads 1 pictures/s", [](const TFigures& f) { return f.FfmpegRate; }, false);
+    if (selection.Seek) {
+        summary(
+            "seek mid-GOP ms", [](const TFigures& f) { return f.SeekMs; }, true);
+        summary(
+            "same spans on the pool ms", [](const TFigures& f) { return f.SpansMs; }, true);
+        const double seek = summary(
+            "seek / spans (goal <= 1.2)",
+            [](const TFigures& f) { return f.SpansMs > 0 ? f.SeekMs / f.SpansMs : 0; }, true);
+        lines.push_back([=] {
+            PrintBenchRatio("seek mid-GOP on 16 cameras beside decoding the same spans on the pool", seek,
+                            TBenchGoal::Max(1.2));
+        });
+    }
+    for (std::size_t i = 0; selection.Backward && i < backwardSeconds.size(); ++i) {
         const std::string name =
             "backward 1x 4 cams " + std::to_string(backwardSeconds[i]) + " s late+skipped";
         const double late = summary(
-            name.c_str(), [i](const TFigures& f) { return double(f.BackwardLate[i]); }, true);
+            name, [i](const TFigures& f) { return double(f.BackwardLate[i]); }, true);
         lines.push_back([=] { PrintBenchLimit(name, late, "frames", TBenchGoal::Max(0)); });
+    }
+    for (std::size_t i = 0; selection.Start && i < StartSpeeds.size(); ++i) {
+        const std::string speed = StartSpeeds[i].Name;
+        // The press until a camera moves, then until every camera has.
+        for (const bool every : {false, true}) {
+            const auto ms = [every](const TStartTimes& Times) {
+                return StartMs(every ? Times.EveryMs : Times.FirstMs);
+            };
+            const std::string until = every ? "every camera moved" : "a camera moves";
+            const double backward = summary(
+                "start " + speed + " backward ms, " + until,
+                [i, ms](const TFigures& f) { return ms(f.Start[i].Backward); }, true);
+            const double forward = summary(
+                "start " + speed + " forward ms, " + until,
+                [i, ms](const TFigures& f) { return ms(f.Start[i].Forward); }, true);
+            summary(
+                "start " + speed + " backward / forward, " + until + " (goal <= 1.5)",
+                [i, ms](const TFigures& f) { return ms(f.Start[i].Backward) / ms(f.Start[i].Forward); },
+                true);
+            lines.push_back([=] {
+                PrintBenchSummary(std::to_string(StartCameras) + " cams 720p " + speed +
+                                      ": play backward from the last picture until " + until +
+                                      ", beside forward from the first",
+                                  backward, forward, "ms", TBenchGoal::Max(1.5));
+            });
+        }
     }
     for (const auto& line : lines)
         line();
