@@ -4,9 +4,13 @@
 #                            player (made by tools/sampleexport in build/release/sample-export on
 #                            the first run and kept while its settings stay; the player copy
 #                            follows each build). Without a display
-#                            (no DISPLAY or WAYLAND_DISPLAY) the player runs offscreen for
-#                            KESTROVA_AUTOMATED_RUN_MS (default 10000) milliseconds, its start
-#                            button pressed, and prints what its window showed.
+#                            (no DISPLAY or WAYLAND_DISPLAY) the player runs offscreen, its start
+#                            button pressed, for KESTROVA_AUTOMATED_RUN_MS (default 10000)
+#                            milliseconds from the first picture it shows, and prints what its
+#                            window showed. It waits KESTROVA_AUTOMATED_RUN_WAIT_MS (default
+#                            120000) milliseconds for that picture (a busy machine may take long to
+#                            open and decode the cameras); when none comes, it says so and how to
+#                            give it longer, and ends with exit code 1.
 #   scripts/run.sh <args>    runs the built player with those arguments.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

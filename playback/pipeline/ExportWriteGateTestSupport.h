@@ -1,12 +1,14 @@
 // A gate in front of the export engines of one format, for tests that stop an export at a point
 // they choose. While it is installed, the factory's engines of the format are the real ones behind
 // the gate, which writes the frames before a time and holds the write of a frame at or after it
-// until the gate opens; the frames read meanwhile wait in their layers' queues. A stop then lands
-// with frames read and not written, and the test knows which were written: each camera's frames
-// before the time, and the one its job held at the gate when the gate opened. OpenOnceDropped
-// opens the gate from a thread of its own once the stop has dropped what the layers had queued,
-// which the stop does before it waits for the frames being written. With FailCode, a held write
-// raises that failure event when the gate opens, instead of writing.
+// until the gate opens; the frames read meanwhile wait in their layers' queues. The time is one
+// for every camera, or one per camera (by the name of its folder; the others are not held), so
+// that one camera's writing lags behind another's. A stop then lands with frames read and not
+// written, and the test knows which were written: each camera's frames before its time, and the
+// one its job held at the gate when the gate opened. OpenOnceDropped opens the gate from a thread
+// of its own once the stop has taken what it drops out of the layers' queues, which the stop does
+// before it waits for the frames being written. With FailCode, a held write raises that failure
+// event when the gate opens, instead of writing.
 //
 // Test support only: one gate at a time; the layers' jobs and the test's thread use it.
 #pragma once
@@ -14,29 +16,30 @@
 #include "playback/export/PlaybackExportingEngine.h"
 #include "playback/pipeline/PlaybackExportingLayer.h"
 
+#include <QDir>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 class TExportWriteGate {
 public:
     TExportWriteGate(TPlaybackExportFormat Format, TDateTime HoldFrom, std::uint8_t FailCode = 0)
-        : format_(Format), holdFrom_(DateTimeToMilliseconds(HoldFrom)), failCode_(FailCode) {
-        // The real engines are made by the creator this one replaces.
-        previous_ = TPlaybackExportingEngineFactory::RegisterEngine(
-            Format,
-            [this](const TPlaybackExportConfigData& Config, const QString& Dir,
-                   std::int32_t Num) -> std::unique_ptr<TPlaybackExportingEngine> {
-                std::unique_ptr<TPlaybackExportingEngine> inner = previous_(Config, Dir, Num);
-                if (!inner)
-                    return nullptr;
-                return std::make_unique<TGatedEngine>(*this, std::move(inner), Config, Dir, Num);
-            });
-    }
+        : TExportWriteGate(
+              Format, [HoldFrom](const QString&) { return HoldFrom; }, FailCode) {}
+    // HoldFrom: the time from which each camera's writes are held, by its folder's name.
+    TExportWriteGate(TPlaybackExportFormat Format, std::map<QString, TDateTime> HoldFrom)
+        : TExportWriteGate(Format, [HoldFrom = std::move(HoldFrom)](const QString& Camera) {
+              const auto held = HoldFrom.find(Camera);
+              return held == HoldFrom.end() ? std::optional<TDateTime>() : held->second;
+          }) {}
     ~TExportWriteGate() {
         Open();
         if (watcher_.joinable())
@@ -79,11 +82,29 @@ public:
     }
 
 private:
+    // From which time a camera's writes are held, by its folder's name; none: never.
+    using THoldFrom = std::function<std::optional<TDateTime>(const QString& Camera)>;
+
+    TExportWriteGate(TPlaybackExportFormat Format, THoldFrom HoldFrom, std::uint8_t FailCode = 0)
+        : format_(Format), holdFrom_(std::move(HoldFrom)), failCode_(FailCode) {
+        // The real engines are made by the creator this one replaces.
+        previous_ = TPlaybackExportingEngineFactory::RegisterEngine(
+            Format,
+            [this](const TPlaybackExportConfigData& Config, const QString& Dir,
+                   std::int32_t Num) -> std::unique_ptr<TPlaybackExportingEngine> {
+                std::unique_ptr<TPlaybackExportingEngine> inner = previous_(Config, Dir, Num);
+                if (!inner)
+                    return nullptr;
+                return std::make_unique<TGatedEngine>(*this, std::move(inner), Config, Dir, Num);
+            });
+    }
+
     class TGatedEngine final : public TPlaybackExportingEngine {
     public:
         TGatedEngine(TExportWriteGate& Gate, std::unique_ptr<TPlaybackExportingEngine> Inner,
                      const TPlaybackExportConfigData& Config, const QString& Dir, std::int32_t Num)
-            : TPlaybackExportingEngine(Config, Dir, Num), gate_(Gate), inner_(std::move(Inner)) {
+            : TPlaybackExportingEngine(Config, Dir, Num), gate_(Gate), inner_(std::move(Inner)),
+              holdFrom_(Gate.holdFrom_(QDir(Dir).dirName())) {
             inner_->OnEvent = [this](TPlaybackExportingEngine*, std::uint8_t Code) { DoEvent(Code); };
         }
         bool ExportMediaFrame(const TMediaFrame& Frame, std::int32_t& Bytes) override {
@@ -108,7 +129,7 @@ private:
     private:
         bool Pass(const TMediaFrame& Frame, const TMediaVaultStoredBlock* Block, std::int32_t& Bytes,
                   bool Leading) {
-            if (gate_.Enter(Frame.Timestamp)) {
+            if (gate_.Enter(Frame.Timestamp, holdFrom_)) {
                 DoEvent(gate_.failCode_);
                 return false;
             }
@@ -127,12 +148,13 @@ private:
 
         TExportWriteGate& gate_;
         std::unique_ptr<TPlaybackExportingEngine> inner_;
+        std::optional<TDateTime> holdFrom_;
     };
 
-    // Waits for the write's turn; true when the write fails.
-    bool Enter(TDateTime Time) {
+    // Waits for the write's turn, of a camera held from HoldFrom; true when the write fails.
+    bool Enter(TDateTime Time, std::optional<TDateTime> HoldFrom) {
         std::unique_lock guard(lock_);
-        const bool held = DateTimeToMilliseconds(Time) >= holdFrom_;
+        const bool held = HoldFrom && DateTimeToMilliseconds(Time) >= DateTimeToMilliseconds(*HoldFrom);
         if (held) {
             ++waiting_;
             changed_.notify_all();
@@ -147,7 +169,7 @@ private:
     TPlaybackExportingEngineCreator previous_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
-    std::int64_t holdFrom_;
+    THoldFrom holdFrom_;
     std::uint8_t failCode_;
     int waiting_ = 0;
     int passed_ = 0;

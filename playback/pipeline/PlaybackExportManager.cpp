@@ -264,10 +264,22 @@ void TPlaybackExportManager::StopExporting(bool GracefullyEnded) {
     waitTimer_->Stop();
     framesInFlight_ = 0;
     bytesInFlight_ = 0;
+    // A graceful stop cuts every camera at the moment the export reached, the latest frame any
+    // camera's engine was handed: a camera whose writing lags behind the others' still writes
+    // what it read up to then, so that the cameras hold one period whichever job was slow. A
+    // stop for a failure, or while one is being handled, writes nothing more. Every camera stops
+    // writing before any completes its files, so that none writes on meanwhile.
+    const bool cut = GracefullyEnded && !failing_ && !pendingStop_;
     pendingStop_ = nullptr;
-    // Every camera stops writing before any completes its files, so that none writes on meanwhile.
+    TDateTime reached = 0;
     for (const TPlaybackExportSynchronizationRecord& record : Records)
-        record.ExportLayer->StopWriting();
+        reached = std::max(reached, record.ExportLayer->LastExportedTime());
+    for (const TPlaybackExportSynchronizationRecord& record : Records) {
+        if (cut)
+            record.ExportLayer->StopWritingAfter(reached);
+        else
+            record.ExportLayer->StopWriting();
+    }
     std::vector<std::pair<TPlaybackExportingLayer*, std::uint8_t>> unfinished;
     for (const TPlaybackExportSynchronizationRecord& record : Records) {
         if (const std::uint8_t code = record.ExportLayer->EndExport())

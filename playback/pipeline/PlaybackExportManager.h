@@ -65,21 +65,24 @@
 //  9. Attached layers are not owned; each must stay alive while attached.
 // 10. How an export ended is decided once, when it stops (GetExportEnd), from what each camera's
 //     files hold once they are complete, never from what was asked or read: complete when every
-//     camera's files hold its frames through the period's last one (or its opened recordings
-//     hold none inside the period) and no error was reported; stopped when the person stopped it
+//     camera's files hold its frames through the period's last one (or its opened recordings hold
+//     none inside the period) and no error was reported; stopped when the person stopped it
 //     gracefully without an error and it is not complete; failed otherwise (an error reported, an
-//     engine or watermark failure, also one met as the stop came, a reading that could not open,
-//     an export that ended by itself without holding all it read, the window closing). Pictures
-//     and blocks of sound of the period an engine could not write are reported once the export
-//     stops, one error for each layer that lost any (ExportErrorFramesNotWritten: a camera's
-//     pictures, or its sound), so an export that lost a picture or a sound is never complete. A
-//     stop first drops the frames read and not yet written for every camera, then completes the
-//     files. GetHeldUntil gives the time through which every camera holds every picture its
-//     recordings have (a gap or an early end of one camera shortens nothing): the period's end
-//     for a complete export, 0 when nothing of the period is held. The counts are then what the
-//     files hold (ExportedFrameCount). A graceful stop still completes the files written
-//     (bookmarks, OnExportMediaEnd, OnExportEnded) whatever the end; the end is already decided
-//     when those events fire.
+//     engine or watermark failure, also one met as the stop came, a reading that could not open, an
+//     export that ended by itself without holding all it read, the window closing). Pictures and
+//     blocks of sound of the period an engine could not write are reported once the export stops,
+//     one error for each layer that lost any (ExportErrorFramesNotWritten: a camera's pictures, or
+//     its sound), so an export that lost a picture or a sound is never complete. A graceful stop
+//     cuts every camera at one moment, the latest frame any camera's engine was handed: of the
+//     frames read and not yet written, each camera writes those up to that moment (up to the first
+//     it could not write whole) and drops the rest, so that a camera whose writing lagged behind
+//     the others' holds the same period as they do; any other stop drops them all. Then the files
+//     are completed. GetHeldUntil gives the time through which every camera holds every picture its
+//     recordings have (a gap or an early end of one camera shortens nothing): the period's end for
+//     a complete export, 0 when nothing of the period is held. The counts are then what the files
+//     hold (ExportedFrameCount). A graceful stop still completes the files written (bookmarks,
+//     OnExportMediaEnd, OnExportEnded) whatever the end; the end is already decided when those
+//     events fire.
 // 11. Every wait for a camera ends. A camera the export waits for (its recordings opening, a
 //     locate, key-frame or frame answer) whose recordings' session closes or whose connection
 //     drops (ExportSourceLost), or that gives no answer for a whole wait limit, is reported as a

@@ -1234,6 +1234,70 @@ TEST_F(PlaybackExportManagerTest, AnotherCamerasGapOrEarlyEndDoesNotShortenThePe
     }
 }
 
+// The person stops an export of two cameras, "Short" (two seconds) and "Whole" (a minute), both
+// from 10:30:00, while frames read wait to be written. The stop cuts every camera at the moment the
+// export reached, not where each camera's job happened to be: Short's frames, read long before, are
+// all written, those read after that moment are not, and the count, the period held (and so the
+// folder's name) and the files agree. Once as the person does it, from the progress line at 200
+// pictures counted, and once with Short's writing held behind Whole's (its job held from its
+// eleventh frame on while Whole's writes reach 10:30:18.9 and its job is held at 10:30:19 with
+// frames read behind it), as a busy machine may leave it.
+TEST_F(PlaybackExportManagerTest, AStopHoldsEveryCameraUpToTheMomentTheExportReachedWhicheverWritesBehind) {
+    auto& Short = AddCamera("", "Short", mkVideo, TestFrames("S", At(30, 0), 20, 100, 10), "short");
+    auto& Whole = AddCamera("", "Whole", mkVideo, TestFrames("W", At(30, 0), 600, 100, 10), "whole");
+    Attach();
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    // What each camera's files hold, and that the count and the period held say so; gives Whole's
+    // pictures.
+    const auto ExpectHeldAsTheFilesSay = [&] {
+        EXPECT_EQ(Manager.GetExportEnd(), eeStopped);
+        EXPECT_TRUE(Errors.empty());
+        EXPECT_FALSE(Ended.isEmpty());
+        ExpectSameFrames(ReadTestVault(CameraDir(Short), mkVideo), Short.Frames, "Short");
+        const std::vector<TReadBackFrame> Back = ReadTestVault(CameraDir(Whole), mkVideo);
+        EXPECT_LT(Back.size(), Whole.Frames.size());
+        if (Back.empty() || Back.size() >= Whole.Frames.size())
+            return std::size_t(0);
+        ExpectSameFrames(Back, {Whole.Frames.begin(), Whole.Frames.begin() + std::ptrdiff_t(Back.size())},
+                         "Whole");
+        EXPECT_EQ(Manager.ExportedFrameCount(), std::int64_t(Short.Frames.size() + Back.size()));
+        EXPECT_EQ(Ms(Manager.GetHeldUntil()), Ms(Whole.Frames[Back.size()].Timestamp) - 1);
+        return Back.size();
+    };
+
+    {
+        SCOPED_TRACE("stopped from the progress line");
+        Ended.clear();
+        Manager.OnExportProgress = [](TPlaybackExportManager* Sender) {
+            if (Sender->ExportedFrameCount() == 200)
+                Sender->StopExporting(true);
+        };
+        Manager.StartExporting(Config, Target.filePath("progress"));
+        ASSERT_TRUE(WaitForExport());
+        Settle();
+        EXPECT_GE(ExpectHeldAsTheFilesSay(), 180u);
+        Manager.OnExportProgress = nullptr;
+    }
+    {
+        SCOPED_TRACE("Short's writing held behind Whole's");
+        Ended.clear();
+        TExportWriteGate Gate(
+            efNative, {{"Short", Short.Frames[10].Timestamp}, {"Whole", Whole.Frames[190].Timestamp}});
+        Manager.StartExporting(Config, Target.filePath("held"));
+        // Both jobs wait at the gate, Whole's with frames read behind it; the gate opens once the
+        // stop has taken from Whole's queue what it does not write.
+        ASSERT_TRUE(SettleUntil([&] { return Gate.Waiting() == 2 && Whole.Layer->QueuedFrameCount() > 0; }));
+        Gate.OpenOnceDropped({Whole.Layer.get()});
+        Manager.StopExporting(true);
+        Settle();
+        // Whole wrote through the frame its job held at the gate.
+        EXPECT_EQ(ExpectHeldAsTheFilesSay(), 191u);
+        EXPECT_EQ(TPlaybackExportManager::PeriodFolderName(Config.InitialTime, Manager.GetHeldUntil())
+                      .toStdString(),
+                  "2020.09.15.10.30.00 - 2020.09.15.10.30.19");
+    }
+}
+
 // A camera whose recordings can no longer be read midway (its session closed under the export,
 // so that its frames are answered "session not opened") leaves frames of the period out: that is
 // told, and the export is no success, also though the camera went on to its end.

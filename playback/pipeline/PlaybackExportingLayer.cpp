@@ -159,6 +159,7 @@ void TPlaybackExportingLayer::PrepareExport(const TPlaybackExportConfigData& Con
         config_ = Config;
         exportDir_ = Directory.endsWith(QLatin1Char('/')) ? Directory : Directory + QLatin1Char('/');
         firstExportedTime_.store(0);
+        lastExportedTime_.store(0);
         maxFrameBytes_.store(0);
         lastWrittenFrame_.store(-1);
         lastWrittenTime_.store(0);
@@ -328,11 +329,39 @@ void TPlaybackExportingLayer::StopWriting() {
     exportQueue_.clear();
 }
 
+void TPlaybackExportingLayer::StopWritingAfter(TDateTime Time) {
+    StopReading();
+    const std::int64_t reached = DateTimeToMilliseconds(Time);
+    std::lock_guard queue(queueLock_);
+    const auto dropped =
+        std::find_if(exportQueue_.begin(), exportQueue_.end(), [reached](const TQueuedFrame& Frame) {
+            const TPlaybackExportData& item = Frame.Item;
+            return Frame.SwitchToPart > 0 || item.ErrorCode != peNone || !item.Metadata.Watermark ||
+                   DateTimeToMilliseconds(item.Metadata.Timestamp) > reached;
+        });
+    exportQueue_.erase(dropped, exportQueue_.end());
+}
+
 std::uint8_t TPlaybackExportingLayer::EndExport() {
-    StopWriting();
+    StopReading();
     std::lock_guard engine(engineLock_);
     pendingPart_ = 0;
     RetireReading();
+    // The frames a graceful stop kept are written here, in their order, whatever the export job
+    // has yet to do: the job finds them gone. A frame the prepare job has not made its block for
+    // is stored by the engine as it comes.
+    for (;;) {
+        TQueuedFrame frame;
+        {
+            std::lock_guard queue(queueLock_);
+            if (exportQueue_.empty())
+                break;
+            frame = std::move(exportQueue_.front());
+            exportQueue_.pop_front();
+        }
+        if (frame.SwitchToPart == 0)
+            WriteFrame(frame);
+    }
     // A failure the export job met counts even when the stop came before its report did: still
     // on its way, or after the result a handler stopped the export from.
     const auto failed = [this](const TExportResult& Result) {

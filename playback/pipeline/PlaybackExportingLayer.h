@@ -17,7 +17,9 @@
 //     the layer. PrepareExport without it raises Exception "Export scheduler not created".
 //  2. The engine lock is held by the export job for a whole write and by the calls that create,
 //     replace, configure or free the engine, so an engine is never changed while it writes; the
-//     main thread therefore waits at most for one frame's write.
+//     main thread therefore waits at most for one frame's write, but in EndExport, which writes
+//     the frames a graceful stop kept (StopWritingAfter: at most the manager's frames in flight)
+//     before it completes the files.
 //  3. Every frame the export channel delivers is queued, written when it carries no error and
 //     passed its watermark check (a tampered frame written again would carry a valid watermark of
 //     the export's own; the manager stops the export when it hears of it; the frames before the
@@ -127,12 +129,18 @@ public:
     // Called by the export manager.
     void PrepareExport(const TPlaybackExportConfigData& Config, const QString& Directory);
     // Drops the frames not yet written and asks for no more: nothing is written after it but the
-    // frame being written. EndExport does it too; a stop does it for every layer first.
+    // frame being written. A stop for a failure does it for every layer first.
     void StopWriting();
+    // A graceful stop: asks for no more and keeps, of the frames not yet written, those up to Time
+    // (the moment the export reached), in the order read, up to the first that could not be
+    // written whole (one that carries an error or failed its watermark check) or that would move
+    // the export to another part; the others are dropped. EndExport writes what is kept.
+    void StopWritingAfter(TDateTime Time);
     // Asks for no more and drops the answers still to come; the frames read are still written.
     void StopReading();
-    // Ends the export and frees the engine after completing its files: gives 0, or the engine's
-    // event code when they could not be completed or a write had failed (contract 7).
+    // Ends the export: writes the frames still queued (those a graceful stop kept) on the calling
+    // thread, then frees the engine after completing its files. Gives 0, or the engine's event
+    // code when they could not be completed or a write had failed (contract 7).
     std::uint8_t EndExport();
     // Opens the export's own reading of [InitialTime, FinalTime] (contract 8), at once or once the
     // playing session has opened; its end goes to the manager's ExportReadingOpened. False when
@@ -185,8 +193,9 @@ public:
     // Over all parts of the export; any thread.
     std::int64_t ExportedBytes() const { return exportedBytes_.load(std::memory_order_relaxed); }
     // Timestamps of the first and last frame written into the current part; First is 0 before
-    // the first. Written by the export job under the engine lock; read them on the main thread
-    // once the frames of the part were reported.
+    // the first, Last before the first of the export. Written by the export job under the engine
+    // lock; read them on the main thread once the frames of the part were reported, or, for the
+    // moment a stop cuts the export at (Last), at any time.
     TDateTime FirstExportedTime() const { return firstExportedTime_.load(); }
     TDateTime LastExportedTime() const { return lastExportedTime_.load(); }
     void ResetFirstExportedTime() { firstExportedTime_.store(0); }

@@ -12,6 +12,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 QString Place(const QWidget* Widget) {
@@ -31,16 +33,50 @@ void ForEachPane(TF_MediaPlayer& Window, Visit visit) {
 
 } // namespace
 
-TAutomatedRunReport::TAutomatedRunReport(QObject* Parent) : QObject(Parent), timer_(new QTimer(this)) {
+TAutomatedRunReport::TAutomatedRunReport(int RunMs, int WaitMs, std::function<void(int ExitCode)> OnEnd,
+                                         std::function<TF_MediaPlayer*()> Window, QTextStream* Out,
+                                         QObject* Parent)
+    : QObject(Parent), runMs_(RunMs), waitMs_(WaitMs), onEnd_(std::move(OnEnd)),
+      window_(Window ? std::move(Window) : std::function<TF_MediaPlayer*()>(&CurrentMediaPlayer)), out_(Out),
+      timer_(new QTimer(this)), end_(new QTimer(this)) {
+    if (!out_) {
+        ownOut_ = std::make_unique<QTextStream>(stdout);
+        out_ = ownOut_.get();
+    }
+    started_.start();
     connect(timer_, &QTimer::timeout, this, &TAutomatedRunReport::Look);
     timer_->start(100);
+    // Until the first picture the end timer is the wait limit; from it, the run's time.
+    end_->setSingleShot(true);
+    connect(end_, &QTimer::timeout, this, [this] {
+        Look();
+        if (pictureShown_) {
+            End(0);
+            return;
+        }
+        *out_ << "No picture shown in " << waitMs_ << " ms: the run ends without one; give it longer with "
+              << kAutomatedRunWaitVariable << "=<milliseconds> (a busy machine may take minutes)\n";
+        End(1);
+    });
+    end_->start(waitMs_);
+}
+
+TAutomatedRunReport::~TAutomatedRunReport() = default;
+
+bool TAutomatedRunReport::PictureShown(TF_MediaPlayer& Window) const {
+    bool shown = false;
+    ForEachPane(Window, [&shown](QWidget& Pane, const QString&) {
+        const auto* camera = dynamic_cast<const TPlaybackCamera*>(&Pane);
+        shown = shown || (camera && camera->FrameInfo().FrameNum >= 0);
+    });
+    return shown;
 }
 
 void TAutomatedRunReport::Look() {
-    TF_MediaPlayer* window = CurrentMediaPlayer();
-    if (!window || !window->isVisible() || window->Matrix().GetObjectCount() == 0)
+    TF_MediaPlayer* window = window_();
+    if (ended_ || !window || !window->isVisible() || window->Matrix().GetObjectCount() == 0)
         return;
-    QTextStream out(stdout);
+    QTextStream& out = *out_;
     QStringList parts;
     bool placed = true;
     ForEachPane(*window, [&parts, &placed](QWidget& Pane, const QString& Name) {
@@ -59,15 +95,30 @@ void TAutomatedRunReport::Look() {
         dateTime_ = dateTime;
         out << "Date-time: " << dateTime << "\n";
     }
+    if (!pictureShown_ && PictureShown(*window)) {
+        pictureShown_ = true;
+        out << "First picture shown after " << started_.elapsed() << " ms: the run ends " << runMs_
+            << " ms later\n";
+        end_->start(runMs_);
+    }
     out.flush();
+}
+
+void TAutomatedRunReport::End(int ExitCode) {
+    if (std::exchange(ended_, true))
+        return;
+    Finish();
+    if (onEnd_)
+        onEnd_(ExitCode);
 }
 
 void TAutomatedRunReport::Finish() {
     timer_->stop();
-    TF_MediaPlayer* window = CurrentMediaPlayer();
+    end_->stop();
+    TF_MediaPlayer* window = window_();
     if (!window)
         return;
-    QTextStream out(stdout);
+    QTextStream& out = *out_;
     out << "Player window shown with " << window->Matrix().GetObjectCount() << " cameras\n";
     out << "Tool panels:";
     for (int index = mtTime; index <= mtFilters; ++index)

@@ -7,8 +7,10 @@
 //
 // KESTROVA_AUTOMATED_RUN_MS (a number of milliseconds, for tests and scripted checks): the start
 // form's normal start is pressed at once, the program tells on standard output what the window
-// shows (AutomatedRun.h) and ends after that time; error boxes of the start-up are written to
-// standard output instead of waiting for a click.
+// shows (AutomatedRun.h) and ends that time after the first picture a pane shows, with exit code 0;
+// when no picture comes within KESTROVA_AUTOMATED_RUN_WAIT_MS (120000 by default) it says so and
+// ends with exit code 1. Error boxes of the start-up are written to standard output instead of
+// waiting for a click.
 #include "domain/commands/DomainCommandSets.h"
 #include "foundation/net/PortPool.h"
 #include "foundation/net/SRTPLibrary.h"
@@ -43,7 +45,6 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
-#include <QTimer>
 
 #include <memory>
 
@@ -104,12 +105,12 @@ int RunExport(int argc, char** argv, const QByteArray& exportInformation) {
         startForm.show();
         std::unique_ptr<TAutomatedRunReport> report;
         if (automated) {
-            report = std::make_unique<TAutomatedRunReport>();
+            bool waitOk = false;
+            const int waitMs = qEnvironmentVariableIntValue(kAutomatedRunWaitVariable, &waitOk);
+            report = std::make_unique<TAutomatedRunReport>(
+                automatedMs, waitOk && waitMs > 0 ? waitMs : kAutomatedRunWaitMs,
+                [](int ExitCode) { QCoreApplication::exit(ExitCode); });
             startForm.btnStartNormalClick();
-            QTimer::singleShot(automatedMs, &app, [&report] {
-                report->Finish();
-                QCoreApplication::quit();
-            });
         }
         QObject::connect(&startForm, &QDialog::finished, &app, &QCoreApplication::quit);
         exitCode = app.exec();

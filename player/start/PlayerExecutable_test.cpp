@@ -35,8 +35,10 @@ QString RunProgram(const QString& program, int& exitCode) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // Presses the start form's start button and ends the program a second later.
+    // Presses the start form's start button and ends the program a second after the first
+    // picture, or when none came in a second: the exported camera has no recordings.
     env.insert(QStringLiteral("KESTROVA_AUTOMATED_RUN_MS"), QStringLiteral("1000"));
+    env.insert(QStringLiteral("KESTROVA_AUTOMATED_RUN_WAIT_MS"), QStringLiteral("1000"));
     process.setProcessEnvironment(env);
     process.start(program, {});
     EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
@@ -63,7 +65,11 @@ TEST(PlayerExecutable, ExportedCopyStartsAndReadsItsRecordAndReExportReplacesIt)
 
     int exitCode = -1;
     const QString output = RunProgram(copy, exitCode);
-    EXPECT_EQ(exitCode, 0) << output.toStdString();
+    // Its one camera with a folder has no recordings to show.
+    EXPECT_EQ(exitCode, 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("No picture shown in 1000 ms: the run ends without one")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Gate: no frame shown"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Export of Second export, responsible Ana")))
         << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Cameras with recordings: 1 of 2"))) << output.toStdString();

@@ -26,7 +26,8 @@
 //     hold files of someone else beside it: they stay). WriteCompleteSampleExport writes in a
 //     working folder of its own inside the folder and moves what it wrote to its names once it is
 //     checked, never over anything; it takes the folder for itself first (TSampleFolderLock), so a
-//     second call on that folder while one writes is refused and changes nothing.
+//     second call on that folder, on a folder above it or below it, while one writes is refused
+//     and changes nothing.
 //  5. RequestSampleExportStop may be called from a signal handler: it only sets a flag, which the
 //     writers look at between pictures, between blocks of the player copy and between steps; they
 //     then end the encoder and answer false with SampleExportStopRequested() true.

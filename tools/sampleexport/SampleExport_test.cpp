@@ -28,7 +28,12 @@
 #include <filesystem>
 #include <functional>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <map>
+#include <stddef.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -122,6 +127,67 @@ QStringList CompleteExportArguments(const QString& Output, int Cameras, const QS
 // The arguments of a small complete export of four generated cameras into Output.
 QStringList SmallCompleteExport(const QString& Output) {
     return CompleteExportArguments(Output, 4, QStringLiteral("96x64"), 2);
+}
+
+// The line that begins the refusal of a run while the tool's run Other writes into Folder.
+QString OtherRunText(const QProcess& Other, const QString& Folder) {
+    return QStringLiteral(
+               "another run of the sample tool (process %1) is writing into %2: nothing was changed")
+        .arg(Other.processId())
+        .arg(QFileInfo(Folder).canonicalFilePath());
+}
+
+// A system call refused to a program with an error: every call, or (Flags) those whose argument
+// Argument has one of its bits.
+struct TRefusedCall {
+    long Number = 0;
+    int Error = 0;
+    int Argument = 0;
+    std::uint32_t Flags = 0;
+};
+
+// Runs the tool in Folder with Arguments, the call Refused refused to it as a kernel or file system
+// that does not take it refuses it (a seccomp filter, which the program keeps through exec). Exit
+// code 127 and nothing printed where the filter cannot be set here.
+TSampleToolRun RunSampleExportToolRefusing(const QString& Folder, const QStringList& Arguments,
+                                           const TRefusedCall& Refused) {
+#if defined(__x86_64__)
+    constexpr std::uint32_t arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t arch = AUDIT_ARCH_AARCH64;
+#else
+    return {127, {}, {}};
+#endif
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the filter reads an argument's low half first");
+    const std::uint32_t refuse = SECCOMP_RET_ERRNO | (std::uint32_t(Refused.Error) & SECCOMP_RET_DATA);
+    std::vector<sock_filter> filter{
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(Refused.Number), 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    if (Refused.Flags != 0) {
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                                  std::uint32_t(offsetof(seccomp_data, args) + 8 * Refused.Argument)));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, Refused.Flags, 1, 0));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, refuse));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    QProcess tool;
+    tool.setWorkingDirectory(Folder);
+    tool.setChildProcessModifier([&program] {
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(127);
+    });
+    tool.start(QStringLiteral(KESTROVA_SAMPLEEXPORT_TOOL), Arguments);
+    // Only ends a hung run.
+    EXPECT_TRUE(tool.waitForFinished(600000)) << Arguments.join(u' ').toStdString();
+    return {tool.exitCode(), QString::fromLocal8Bit(tool.readAllStandardOutput()),
+            QString::fromLocal8Bit(tool.readAllStandardError())};
 }
 
 // The export information of the player copy in Folder, and the cameras the player's start-up finds
@@ -1211,53 +1277,119 @@ TEST(SampleExportTool, RemovesWhatAKilledRunLeft) {
 
 // One run at a time writes a folder: a second run on a folder that a run is writing (a new sample
 // that the first has just begun, a sample whose player the first copies again, or the vault
-// samples asked for the folder of a sample being written) is refused at once, saying so, and
-// changes nothing in it; the first then finishes, and the run after it keeps the sample it wrote.
+// samples asked for the folder of a sample being written), or on a folder around or inside it
+// (vault samples asked for a folder while a sample is written into its "plain", that run's cameras
+// already in its working folder there; a sample asked for "plain" while the vault samples are
+// written around it, that run holding the folder as it says it is done), is refused at once,
+// naming the first run, and changes nothing; the first then finishes, and the run after it keeps
+// the sample it wrote.
 TEST(SampleExportTool, WritesAFolderOneRunAtATime) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString player = StandInPlayer(work.path());
+    ASSERT_FALSE(player.isEmpty());
+    // A run's folder, relative to the case's: the case's own ("") or the vault samples' "plain".
+    enum TRun { rSample, rVault, rSampleInPlain };
+    struct TCase {
+        const char* What;
+        bool Rerun; // the first run copies the player of a finished sample again
+        TRun First;
+        TRun Second;
+    };
+    const TCase cases[] = {
+        {"a new sample", false, rSample, rSample},
+        {"a player copied again", true, rSample, rSample},
+        {"vault samples over a sample being written", false, rSample, rVault},
+        {"vault samples around a sample being written", false, rSampleInPlain, rVault},
+        {"a sample inside vault samples being written", false, rVault, rSampleInPlain},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString folder = work.filePath(QString::fromLatin1(c.What).replace(u' ', u'-'));
+        const QString plain = folder + QStringLiteral("/plain");
+        const auto arguments = [&](TRun Run) {
+            if (Run == rVault)
+                return QStringList{folder};
+            return Run == rSample ? CompleteExportArguments(folder, 2, QStringLiteral("96x64"), 1, player)
+                                  : CompleteExportArguments(plain, 1, QStringLiteral("96x64"), 1, player);
+        };
+        if (c.Rerun) {
+            ASSERT_EQ(RunSampleExportTool(work.path(), arguments(c.First)).ExitCode, 0);
+        }
+        // The first run is held at its first line: a new sample's, said once the folder is made and
+        // before anything is written in it, or the line that says that the vault samples are
+        // written; or as it begins to copy the player, again or once the cameras are written.
+        QString before;
+        if (c.Rerun)
+            before = QStringLiteral("Keeping the recordings of the sample in %1\n").arg(folder);
+        if (c.First == rSampleInPlain)
+            before =
+                QStringLiteral("Writing 5 cameras of 96x64, 1 s into %1: Cam1, Analytics, Fisheye, Sound and "
+                               "Masked\n")
+                    .arg(plain);
+        THeldTool first(work.path(), arguments(c.First), before);
+        ASSERT_TRUE(first.WaitHeld()) << first.Err.toStdString();
+        if (c.First == rSampleInPlain) {
+            ASSERT_EQ(
+                QDir(plain).entryList({QStringLiteral(".SampleExport-*")}, QDir::Dirs | QDir::Hidden).size(),
+                1);
+        }
+        const std::map<QString, QByteArray> held = Tree(folder);
+        const TSampleToolRun second = RunSampleExportTool(work.path(), arguments(c.Second));
+        EXPECT_EQ(second.ExitCode, 1);
+        EXPECT_TRUE(
+            second.Err.startsWith(OtherRunText(first.Process, c.First == rSampleInPlain ? plain : folder)))
+            << second.Err.toStdString();
+        EXPECT_EQ(Tree(folder), held);
+
+        first.WaitEnded();
+        EXPECT_EQ(first.Process.exitCode(), 0) << first.Err.toStdString();
+        EXPECT_TRUE(first.Out.contains(c.First == rVault ? QStringLiteral("Sample exports written to")
+                                                         : QStringLiteral("Sample export ready")))
+            << first.Out.toStdString();
+        if (c.First != rSample)
+            continue;
+        const TSampleToolRun next = RunSampleExportTool(work.path(), arguments(c.First));
+        ASSERT_EQ(next.ExitCode, 0) << next.Err.toStdString();
+        EXPECT_TRUE(next.Out.contains(QStringLiteral("Keeping the recordings"))) << next.Out.toStdString();
+        EXPECT_EQ(ExportedCameras(folder).second, 6);
+    }
+}
+
+// Where the system refuses the lock for another reason than another run's, or refuses a move that
+// never replaces anything (a file system without RENAME_NOREPLACE), the run says so and stops, and
+// the folder asked for is not left behind; on such a file system no folder is moved by a look and
+// then a move, which could replace an empty folder made in between. Shown with the system calls
+// refused to the tool as such a system refuses them.
+TEST(SampleExportTool, SaysAndStopsWhereTheSystemRefusesItsLockOrAMoveThatNeverReplaces) {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     const QString player = StandInPlayer(work.path());
     ASSERT_FALSE(player.isEmpty());
     struct TCase {
         const char* What;
-        bool Rerun;       // the first run copies the player of a finished sample again
-        bool VaultSecond; // the second run asks for the vault samples
+        TRefusedCall Refused;
+        QString Says; // after the folder's name, or in the line
     };
+    const QString sample = work.filePath(QStringLiteral("sample"));
     const TCase cases[] = {
-        {"a new sample", false, false},
-        {"a player copied again", true, false},
-        {"vault samples over a sample being written", false, true},
+        {"a lock refused", {SYS_flock, ENOLCK}, QStringLiteral("cannot lock ")},
+        {"no move that never replaces",
+         {SYS_renameat2, EINVAL, 4, RENAME_NOREPLACE},
+         QStringLiteral("could not move Cam1 into %1: the file system there cannot move a folder only where "
+                        "nothing is (it has no RENAME_NOREPLACE)")
+             .arg(sample)},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
-        const QString sample = work.filePath(QString::fromLatin1(c.What).replace(u' ', u'-'));
-        const QStringList arguments = CompleteExportArguments(sample, 2, QStringLiteral("96x64"), 1, player);
-        if (c.Rerun) {
-            ASSERT_EQ(RunSampleExportTool(work.path(), arguments).ExitCode, 0);
-        }
-        // The first run is held at its first line (a new sample's, said once the folder is made and
-        // before anything is written in it) or as it begins to copy the player again.
-        THeldTool first(work.path(), arguments,
-                        c.Rerun ? QStringLiteral("Keeping the recordings of the sample in %1\n").arg(sample)
-                                : QString());
-        ASSERT_TRUE(first.WaitHeld()) << first.Err.toStdString();
-        const std::map<QString, QByteArray> before = Tree(sample);
-        const TSampleToolRun second =
-            RunSampleExportTool(work.path(), c.VaultSecond ? QStringList{sample} : arguments);
-        EXPECT_EQ(second.ExitCode, 1);
-        EXPECT_TRUE(second.Err.startsWith(
-            QStringLiteral("another run of the sample tool is writing into %1: nothing was changed")
-                .arg(sample)))
-            << second.Err.toStdString();
-        EXPECT_EQ(Tree(sample), before);
-
-        first.WaitEnded();
-        EXPECT_EQ(first.Process.exitCode(), 0) << first.Err.toStdString();
-        EXPECT_TRUE(first.Out.contains(QStringLiteral("Sample export ready"))) << first.Out.toStdString();
-        const TSampleToolRun next = RunSampleExportTool(work.path(), arguments);
-        ASSERT_EQ(next.ExitCode, 0) << next.Err.toStdString();
-        EXPECT_TRUE(next.Out.contains(QStringLiteral("Keeping the recordings"))) << next.Out.toStdString();
-        EXPECT_EQ(ExportedCameras(sample).second, 6);
+        const TSampleToolRun run = RunSampleExportToolRefusing(
+            work.path(), CompleteExportArguments(sample, 1, QStringLiteral("96x64"), 1, player), c.Refused);
+        if (run.ExitCode == 127 && run.Err.isEmpty())
+            GTEST_SKIP() << "this process may not refuse system calls to the programs it runs";
+        EXPECT_EQ(run.ExitCode, 1) << run.Out.toStdString();
+        EXPECT_TRUE(run.Err.contains(c.Says)) << run.Err.toStdString();
+        EXPECT_FALSE(run.Out.contains(QStringLiteral("Sample export ready"))) << run.Out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(sample));
     }
 }
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -182,7 +183,8 @@ public:
     }
 
     // Moves the entry at Path to ToPath below To (on the same file system), never over anything
-    // that is there: false (with errno EEXIST) when something is.
+    // that is there: false (with errno EEXIST) when something is, and (with errno ENOTSUP) for a
+    // folder on a file system that cannot refuse to move over an entry there.
     bool Move(const QString& Path, const TFolderAt& To, const QString& ToPath) const {
         const TDescriptor from = Folder(ParentOf(Path));
         const TDescriptor to = To.Folder(ParentOf(ToPath));
@@ -195,19 +197,17 @@ public:
         if (errno != EINVAL && errno != ENOSYS)
             return false;
         // A file system that cannot refuse in the move itself: a file or a link takes its new name
-        // as a second one, which is never made over anything, and then loses the first; a folder
-        // moves when nothing is at the name.
+        // as a second one, which is never made over anything, and then loses the first. A folder
+        // is not moved (errno ENOTSUP): a look at the name and then a move would replace an empty
+        // folder someone made there in between.
         struct stat status {};
         if (::fstatat(from.Get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
         if (!S_ISDIR(status.st_mode))
             return ::linkat(from.Get(), name.constData(), to.Get(), toName.constData(), 0) == 0 &&
                    ::unlinkat(from.Get(), name.constData(), 0) == 0;
-        if (::fstatat(to.Get(), toName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-            errno = EEXIST;
-            return false;
-        }
-        return ::renameat(from.Get(), name.constData(), to.Get(), toName.constData()) == 0;
+        errno = ENOTSUP;
+        return false;
     }
 
     // Whether Name (Status) is a recording's data or index file.
@@ -537,6 +537,16 @@ void SortEntries(std::vector<TSampleEntry>& Entries) {
                      [](const TSampleEntry& A, const TSampleEntry& B) { return A.Path < B.Path; });
 }
 
+// Why a move into Folder failed, as a phrase that completes a line after a colon; errno is the
+// move's.
+QString MoveFailureText(const QString& Folder) {
+    if (errno != ENOTSUP)
+        return SampleWriteFailureText(Folder, Folder);
+    return QStringLiteral("the file system there cannot move a folder only where nothing is (it has no "
+                          "RENAME_NOREPLACE), and the tool makes no move that could replace a folder made "
+                          "there meanwhile");
+}
+
 // The folders on the way to Path, the outermost first.
 QStringList FoldersOnTheWay(const QString& Path) {
     QStringList ways;
@@ -613,12 +623,134 @@ QString SampleStrangerText(const QString& Folder, const TSampleFolderScan::TStra
         .arg(Folder, Stranger.Path, what);
 }
 
-TSampleFolderLock::~TSampleFolderLock() {
-    if (folder_ >= 0)
-        ::close(folder_);
+namespace {
+
+// A lock the system's table of locks (/proc/locks) lists on a folder: its process, and whether it
+// is held for that process alone (a run writes in the folder) or shared (a run writes below it).
+struct TFolderLockEntry {
+    pid_t Pid = 0;
+    bool Alone = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+};
+
+// The locks the table lists, those waiting for theirs left out; none where it cannot be read.
+std::vector<TFolderLockEntry> FolderLocks() {
+    std::vector<TFolderLockEntry> locks;
+    QFile table(QStringLiteral("/proc/locks"));
+    if (!table.open(QIODevice::ReadOnly))
+        return locks;
+    // "1: FLOCK  ADVISORY  WRITE 4242 08:02:131075 0 EOF"; a waiting one has "->" after the number.
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields[1] != "FLOCK")
+            continue;
+        const QList<QByteArray> place = fields[5].split(':');
+        bool pid = false;
+        bool major = false;
+        bool minor = false;
+        bool inode = false;
+        TFolderLockEntry entry;
+        entry.Pid = pid_t(fields[4].toInt(&pid));
+        entry.Alone = fields[3] == "WRITE";
+        if (place.size() == 3) {
+            entry.Device = makedev(place[0].toUInt(&major, 16), place[1].toUInt(&minor, 16));
+            entry.Inode = ino_t(place[2].toULongLong(&inode));
+        }
+        if (pid && major && minor && inode)
+            locks.push_back(entry);
+    }
+    return locks;
 }
 
-bool TSampleFolderLock::Take(const QString& Folder, QString& Error) {
+bool IsLockOn(const TFolderLockEntry& Lock, const struct stat& Status) {
+    return Lock.Device == Status.st_dev && Lock.Inode == Status.st_ino;
+}
+
+// The folder the run of process Pid writes into: the outermost of the folders it holds for itself
+// alone, found among the files it has open; empty where they cannot be looked at (another user's).
+QString FolderOfRun(pid_t Pid, const std::vector<TFolderLockEntry>& Locks) {
+    const QString open = QStringLiteral("/proc/%1/fd").arg(Pid);
+    QString outermost;
+    for (const QString& fd : QDir(open).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = QFile::symLinkTarget(open + u'/' + fd);
+        struct stat status {};
+        if (path.isEmpty() || ::stat(Native(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+            continue;
+        const bool alone = std::any_of(Locks.begin(), Locks.end(), [&](const TFolderLockEntry& Lock) {
+            return Lock.Pid == Pid && Lock.Alone && IsLockOn(Lock, status);
+        });
+        if (alone && (outermost.isEmpty() || path.size() < outermost.size()))
+            outermost = path;
+    }
+    return outermost;
+}
+
+// The name the system gives the program of process Pid ("self" for this one).
+QString ProgramName(const QString& Pid) {
+    QFile name(QStringLiteral("/proc/%1/comm").arg(Pid));
+    return name.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(name.readAll()).trimmed() : QString();
+}
+
+// The line that refuses a run because another run holds Folder (Status), naming that run: its
+// process and the folder it writes into, where the system tells them; or the other program that
+// holds the folder's lock.
+QString HeldByAnotherRunText(const QString& Folder, const struct stat& Status) {
+    const std::vector<TFolderLockEntry> locks = FolderLocks();
+    const auto holder = std::find_if(locks.begin(), locks.end(), [&Status](const TFolderLockEntry& Lock) {
+        return IsLockOn(Lock, Status);
+    });
+    QString run = QStringLiteral("another run of the sample tool");
+    QString into = Folder;
+    if (holder != locks.end()) {
+        const QString program = ProgramName(QString::number(holder->Pid));
+        if (!program.isEmpty() && program != ProgramName(QStringLiteral("self")))
+            return QStringLiteral(
+                       "another program (%1, process %2) holds the lock of %3: nothing was changed; run "
+                       "the tool again once it has let it go")
+                .arg(program)
+                .arg(holder->Pid)
+                .arg(Folder);
+        run += QStringLiteral(" (process %1)").arg(holder->Pid);
+        if (const QString written = FolderOfRun(holder->Pid, locks); !written.isEmpty())
+            into = written;
+    }
+    return QStringLiteral(
+               "%1 is writing into %2: nothing was changed; run the tool again once that run has ended")
+        .arg(run, into);
+}
+
+// Where the open folder Fd really lies, whatever link named it (Named); Named where the system
+// does not say.
+QString RealFolderPath(int Fd, const QString& Named) {
+    const QString real = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(Fd));
+    return real.isEmpty() ? QFileInfo(Named).canonicalFilePath() : real;
+}
+
+// The folders above Path, the outermost ("/") first.
+QStringList FoldersAbove(const QString& Path) {
+    QStringList above;
+    for (QString folder = QFileInfo(Path).path(); !folder.isEmpty(); folder = QFileInfo(folder).path()) {
+        above.prepend(folder);
+        if (folder == QStringLiteral("/") || folder == QStringLiteral("."))
+            break;
+    }
+    return above;
+}
+
+} // namespace
+
+TSampleFolderLock::~TSampleFolderLock() {
+    Release();
+}
+
+void TSampleFolderLock::Release() {
+    for (const int fd : held_)
+        ::close(fd);
+    held_.clear();
+}
+
+bool TSampleFolderLock::Take(const QString& Folder, QString& Error, const QStringList& Inside) {
     const QByteArray path = Native(Folder);
     // A missing folder is made before it is locked; a run that finds it made meanwhile locks it as
     // it is, so that of two runs one is refused.
@@ -639,14 +771,101 @@ bool TSampleFolderLock::Take(const QString& Folder, QString& Error) {
             Error = QStringLiteral("cannot write into %1: it cannot be opened").arg(Folder);
         return false;
     }
-    folder_ = folder;
-    // A file system that keeps no such locks leaves the run unguarded, as it was before.
-    if (::flock(folder_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
-        return true;
-    Error = QStringLiteral("another run of the sample tool is writing into %1: nothing was changed; run the "
-                           "tool again once that run has ended")
-                .arg(Folder);
-    return false;
+    // Each folder to lock: the run's own, for it alone, and those above them, shared; one entry per
+    // folder however many ways lead to it.
+    struct TLocked {
+        QString Path;
+        int Fd = -1;
+        bool Alone = false;
+        struct stat Status {};
+    };
+    std::vector<TLocked> folders;
+    const auto fail = [&](const QString& Line, bool Held) {
+        for (const TLocked& locked : folders)
+            if (locked.Fd >= 0 && std::find(held_.begin(), held_.end(), locked.Fd) == held_.end())
+                ::close(locked.Fd);
+        Release();
+        // Only a folder no other run holds is this run's to take back.
+        if (made_ && !Held)
+            ::rmdir(path.constData());
+        made_ = false;
+        Error = Line;
+        return false;
+    };
+    const auto add = [&folders](TLocked Locked) {
+        for (TLocked& known : folders) {
+            if (known.Status.st_dev != Locked.Status.st_dev || known.Status.st_ino != Locked.Status.st_ino)
+                continue;
+            // A folder the run writes in is held for it alone, also where it lies above another.
+            if (Locked.Alone && !known.Alone) {
+                if (known.Fd >= 0)
+                    ::close(known.Fd);
+                known = Locked;
+            } else if (Locked.Fd >= 0) {
+                ::close(Locked.Fd);
+            }
+            return;
+        }
+        folders.push_back(std::move(Locked));
+    };
+    const auto cannot = [](const QString& Path) {
+        return QStringLiteral("cannot lock %1 for this run of the sample tool: %2: nothing was changed")
+            .arg(Path, QString::fromLocal8Bit(std::strerror(errno)));
+    };
+    std::vector<int> own{folder};
+    std::vector<QString> named{Folder};
+    for (const QString& name : Inside) {
+        const QString inside = QDir(Folder).filePath(name);
+        const int fd = ::open(Native(inside).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            own.push_back(fd);
+            named.push_back(inside);
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            const QString line = cannot(inside);
+            for (const int fd : own)
+                ::close(fd);
+            return fail(line, false);
+        }
+    }
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        TLocked locked{.Path = RealFolderPath(own[i], named[i]), .Fd = own[i], .Alone = true};
+        ::fstat(own[i], &locked.Status);
+        add(locked);
+    }
+    const std::size_t ownCount = folders.size();
+    for (std::size_t i = 0; i < ownCount; ++i) {
+        for (const QString& above : FoldersAbove(folders[i].Path)) {
+            TLocked locked{.Path = above};
+            if (::stat(Native(above).constData(), &locked.Status) != 0)
+                return fail(cannot(above), false);
+            add(locked);
+        }
+    }
+    // From the outermost folder inwards: of two runs, one in a folder inside the other's, the one
+    // that reaches the outer folder first goes on.
+    std::stable_sort(folders.begin(), folders.end(), [](const TLocked& A, const TLocked& B) {
+        return A.Path.count(u'/') - (A.Path == QStringLiteral("/")) <
+               B.Path.count(u'/') - (B.Path == QStringLiteral("/"));
+    });
+    for (TLocked& locked : folders) {
+        if (locked.Fd < 0)
+            locked.Fd = ::open(Native(locked.Path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (locked.Fd < 0)
+            return fail(cannot(locked.Path), false);
+        if (::flock(locked.Fd, (locked.Alone ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
+            held_.push_back(locked.Fd);
+            continue;
+        }
+        if (errno != EWOULDBLOCK)
+            return fail(cannot(locked.Path), false);
+        // Named once this run's own locks are gone, so that only the other run's are left to name.
+        const struct stat status = locked.Status;
+        const QString contested = locked.Path;
+        fail(QString(), true);
+        Error = HeldByAnotherRunText(contested, status);
+        return false;
+    }
+    return true;
 }
 
 TSampleFolderWriter::TSampleFolderWriter(QString Folder, TSampleRecord Record)
@@ -791,9 +1010,8 @@ bool TSampleFolderWriter::Place(QString& Error) {
             // The earlier entry is taken out of the way first, and checked where nobody else writes.
             const QString earlier = piece.Name + EarlierSuffix;
             if (!at.Move(piece.Name, work, earlier)) {
-                Error =
-                    QStringLiteral("could not move %1 out of the way: %2")
-                        .arg(QDir(folder_).filePath(piece.Name), SampleWriteFailureText(folder_, folder_));
+                Error = QStringLiteral("could not move %1 out of the way: %2")
+                            .arg(QDir(folder_).filePath(piece.Name), MoveFailureText(folder_));
                 break;
             }
             placed[piece.Name] = ppNone;
@@ -818,7 +1036,7 @@ bool TSampleFolderWriter::Place(QString& Error) {
         if (!work.Move(piece.Name, at, piece.Name)) {
             Error = errno == EEXIST ? left(piece.Name, false)
                                     : QStringLiteral("could not move %1 into %2: %3")
-                                          .arg(piece.Name, folder_, SampleWriteFailureText(folder_, folder_));
+                                          .arg(piece.Name, folder_, MoveFailureText(folder_));
             break;
         }
         placed[piece.Name] = ppNew;

@@ -120,10 +120,14 @@ bool IsSamplePathAtOrBelow(const QString& Path, const QString& Top);
 // nothing was changed.
 QString SampleStrangerText(const QString& Folder, const TSampleFolderScan::TStranger& Stranger);
 
-// The folder a run writes, taken for it alone: while the object lives, another run that asks for
-// the folder is refused. The lock is the system's lock on the open folder, which the system
-// releases when the process ends however it ends, so a killed run leaves no lock behind and
-// nothing is added to the folder for it. Owned by the run, on its thread.
+// The folders a run writes in, taken for it alone: while the object lives, another run that asks
+// for one of them, for a folder above one of them or for a folder below one of them is refused,
+// and so is a run that asks for those of another run. The run holds the system's lock on each open
+// folder it writes in for itself alone, and on each folder above those (by where the folder really
+// lies, whatever link named it) a lock that other runs writing below it share; the system releases
+// them when the process ends however it ends, so a killed run leaves no lock behind and nothing is
+// added to a folder for them. The locks are taken from the outermost folder inwards, so that of two
+// runs asking at once one goes on. Owned by the run, on its thread.
 class TSampleFolderLock {
 public:
     TSampleFolderLock() = default;
@@ -132,14 +136,20 @@ public:
     TSampleFolderLock& operator=(const TSampleFolderLock&) = delete;
 
     // Takes Folder, making it first (with the folders above it) when it is not there, so that two
-    // runs that find it missing meet on the lock of the one folder. False with the line that says
-    // that another run is writing into it (Folder is then left as it is), or why it cannot be made.
-    bool Take(const QString& Folder, QString& Error);
+    // runs that find it missing meet on the lock of the one folder; and the folders in it that the
+    // run writes in too (Inside: their names; where one is a link, the folder it names), those
+    // that are there. False with the line that names the other run (its process and the folder
+    // it writes into) when another run holds one of them, or with the line that says why a folder
+    // cannot be made, opened or locked; nothing was changed then (a folder that the call made is
+    // removed again, but where another run holds it).
+    bool Take(const QString& Folder, QString& Error, const QStringList& Inside = {});
     // Whether Take made the folder.
     bool Made() const { return made_; }
 
 private:
-    int folder_ = -1;
+    void Release();
+
+    std::vector<int> held_;
     bool made_ = false;
 };
 

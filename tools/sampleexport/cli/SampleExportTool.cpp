@@ -20,7 +20,9 @@
 // working folder of the run's own inside the output folder and moved to its names once checked,
 // never over anything. Nothing is written outside the output folder but a temporary folder of the
 // run's own; a later run removes either when a killed run left it. One run at a time writes a
-// folder: another run on it is refused at once, in either mode, and changes nothing. A failure
+// folder: another run on it, on a folder above it or on a folder it writes in is refused at once,
+// in either mode, naming the run that holds it, and changes nothing. A folder is never moved on a
+// file system that cannot refuse to move it over another: the run says so and stops. A failure
 // prints its cause (for the encoder: not installed, stopped after its time limit, crashed, or its
 // exit code and last message; for a write: read-only file system, no space left, no permission, a
 // folder that is missing or is a file) and removes what the run wrote. SIGTERM, SIGINT and SIGHUP
@@ -364,9 +366,14 @@ int WriteVaultSamples(const QString& Output, const QString& Password, const QStr
                                  {QStringLiteral("protected"), Password, false},
                                  {QStringLiteral("tampered"), QString(), true}};
     const QString Folder = QFileInfo(Output).absoluteFilePath();
-    // One run at a time: a second one is refused before it looks at the folder.
+    // One run at a time in the folder, in the variant folders it writes in (a link among them
+    // named the folder it leads to) and in any folder above or below them: another one is refused
+    // before it looks at them.
+    QStringList Names;
+    for (const TVariant& Variant : Variants)
+        Names << Variant.Name;
     TSampleFolderLock Lock;
-    if (!Lock.Take(Folder, Error)) {
+    if (!Lock.Take(Folder, Error, Names)) {
         std::fprintf(stderr, "%s\n", qPrintable(Error));
         return 1;
     }
@@ -431,7 +438,9 @@ int WriteVaultSamples(const QString& Output, const QString& Password, const QStr
         std::fprintf(stderr, "%s\n", qPrintable(Error));
         return stopSignal != 0 ? EndBySignal() : 1;
     }
+    // Said while the run still holds the folders it wrote.
     std::printf("Sample exports written to %s (plain, protected, tampered)\n", qPrintable(Output));
+    std::fflush(stdout);
     if (stopSignal != 0) {
         std::fprintf(stderr, "stopped once the samples in %s were finished: they are whole\n",
                      qPrintable(Output));
