@@ -108,6 +108,19 @@ void TPlaybackControlLayer::StepBy(std::int64_t Sign) {
     const std::int64_t size = state_ == stPlaying ? step_ : 1;
     const std::int64_t next = position_ + Sign * size;
     if (next >= 0 && next < StepCount()) {
+        // Playing backward at a speed that shows key frames only, the first step from a frame
+        // shown goes to the key frame a skip would reach rather than to the frame just before,
+        // which would first be decoded with its whole group of pictures.
+        const std::int32_t skip = PlaybackPaceOf(speed_, currentFrame_.FPS).Step;
+        if (Sign < 0 && state_ == stPlaying && step_ == 1 && skip > 1 && !motionFrames_ &&
+            currentFrame_.FrameNum == position_) {
+            CancelAllRequests();
+            requestPending_ = true;
+            startingSkip_ = true;
+            skipTarget_ = std::max<std::int64_t>(0, position_ - skip);
+            GetNextKeyFrameIndex(NewKeyFrameRequest(), skipTarget_, rlmPrior);
+            return;
+        }
         RequestFrameAt(motionFrames_ ? motionFrames_->GetItem(next) : next);
         return;
     }
@@ -146,6 +159,7 @@ void TPlaybackControlLayer::RequestFrameAt(std::int64_t Index) {
 }
 
 void TPlaybackControlLayer::CancelAllRequests() {
+    startingSkip_ = false;
     metadataRequests_.CancelRequests();
     keyFrameRequests_.CancelRequests();
     seekRequests_.CancelRequests();
@@ -351,6 +365,12 @@ void TPlaybackControlLayer::DoPlaybackKeyFrameIndexReceived(TPlaybackErrorCode E
     if (result == prCancelled)
         return;
     requestPending_ = false;
+    if (startingSkip_) {
+        // The key frame the first backward skip goes to; the frame just before when there is none.
+        startingSkip_ = false;
+        RequestFrameAt(KeyFrameIndex >= 0 && KeyFrameIndex < position_ ? KeyFrameIndex : position_ - 1);
+        return;
+    }
     // The decoded frame is shown with its own result: a failed look-up only means that no frame
     // is known to follow it.
     if (IsNoFrame(ErrorCode)) {

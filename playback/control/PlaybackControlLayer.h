@@ -23,7 +23,9 @@
 //     the real pace. At any other speed the interval is the recorded frame interval scaled by the
 //     speed; below 10 ms the layer keeps 10 ms and skips frames, landing only on key frames, and
 //     stretches the interval by the length of each jump (1..1000 ms). A skip that would pass the
-//     first or last frame lands on it instead, so play at every speed reaches both ends.
+//     first or last frame lands on it instead, so play at every speed reaches both ends. Backward
+//     at such a speed even the first step from a frame shown goes to a key frame, the one a skip
+//     reaches: the frame just before would first be decoded with its whole group of pictures.
 //  5. MotionFrames, when set, restricts playing, stepping and seeking to the listed frame indexes;
 //     Position is then a position in that list. The owner keeps the list alive while it is set.
 //  6. Failures: Play raises Exception "Playback session not opened" without an open session.
@@ -202,6 +204,8 @@ private:
     std::int64_t requestedIndex_ = -1;
     // The frame a skip reaches, whose next key frame is being looked up.
     std::int64_t skipTarget_ = -1;
+    // The key frame looked up is the one the first step backward from a frame shown goes to.
+    bool startingSkip_ = false;
     bool waitingPresentation_ = false;
     TPlaybackState state_ = stStopped;
     TPlaybackSpeed speed_ = ps1x;

@@ -111,7 +111,8 @@ TEST_F(PlaybackControlLayer, ShowsOnlyKeyFramesAboveTheFrameRateAndSpreadsEachJu
 }
 
 // However far a skip goes, playing ends on the last frame forward and on the first backward,
-// each reached by a jump spread over the time its frames were due.
+// each reached by a jump spread over the time its frames were due. Backward even the first step
+// goes to the key frame a skip reaches, not to the frame just before (decoded with its group).
 TEST_F(PlaybackControlLayer, ASkipPastEitherEndLandsOnTheLastOrFirstFrame) {
     const struct {
         TPlaybackSpeed Speed;
@@ -119,10 +120,10 @@ TEST_F(PlaybackControlLayer, ASkipPastEitherEndLandsOnTheLastOrFirstFrame) {
         std::vector<std::int64_t> Shown;
     } cases[] = {
         {psF512x, pdForward, {0, 99}},
-        {psF512x, pdBackward, {99, 98, 0}},
+        {psF512x, pdBackward, {99, 0}},
         // Past the last key frame a step lands on the frame it reaches, then on the last.
         {psF64x, pdForward, {0, 25, 50, 75, 91, 99}},
-        {psF64x, pdBackward, {99, 98, 75, 50, 25, 0}},
+        {psF64x, pdBackward, {99, 75, 50, 25, 0}},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);

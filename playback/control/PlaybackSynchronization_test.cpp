@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -751,4 +753,64 @@ TEST_F(PlaybackSynchronization, BackwardASkippedFrameFarBelowIsShownAsSoonAsTheC
     }
     // Shown with the regular camera's first frame below 2 s.
     EXPECT_EQ(ShownAt(1, 25), ShownAt(0, 49));
+}
+
+// A handler of a frame shown may free another layer whose frame is let go in the same tick, while
+// playing, while a seek lands and while a step lands: nothing of the freed layer is read after
+// (the address sanitizer sees to it), and the frames of the layers left go on being shown.
+TEST_F(PlaybackSynchronization, AFrameHandlerThatFreesAnotherLayerLeavesNothingOfItRead) {
+    for (const char* when : {"play", "seek", "step"}) {
+        SCOPED_TRACE(when);
+        StartOver();
+        TScriptedLayer& a = NewLayer();
+        NewLayer();
+        TScriptedLayer& c = NewLayer();
+        // The second layer is freed by the first one's frame handler.
+        bool freed = false;
+        std::function<void()> free = [&] {
+            if (freed)
+                return;
+            freed = true;
+            indexes_[1] = nullptr;
+            layers_[1].reset();
+        };
+        struct THandler : TObject {
+            std::function<void()>* Free = nullptr;
+            void Shown(TObject*, TPlaybackErrorCode) { (*Free)(); }
+        } handler;
+        handler.Free = &free;
+        a.OnPlaybackFrameDataReceived = TPlaybackFrameDataReceivedEvent::Of<&THandler::Shown>(&handler);
+        TScriptedLayer* b = indexes_[1];
+        if (std::string(when) == "play") {
+            Play(pdForward);
+            for (TScriptedLayer* layer : {&a, b, &c})
+                layer->Decoded(0, 0, None, 40);
+        } else if (std::string(when) == "seek") {
+            Play(pdForward, false);
+            sync_->Stepping = true;
+            sync_->SeekStarted(At(1000));
+            for (TScriptedLayer* layer : {&a, b, &c})
+                layer->Decoded(25, 1000, 960, 1040);
+        } else {
+            Play(pdForward, false);
+            sync_->Stepping = true;
+            for (TScriptedLayer* layer : {&a, b, &c})
+                layer->Decoded(25, 1000, 960, 1040);
+            Tick(2);
+            TPlaybackStepPlan plan;
+            plan.Movers = {&a, b, &c};
+            plan.Target = At(1040);
+            for (TScriptedLayer* layer : {&a, b, &c})
+                layer->NextFrame();
+            sync_->StepTo(plan);
+            for (TScriptedLayer* layer : {&a, b, &c})
+                layer->Decoded(26, 1040, 1000, 1080);
+        }
+        Tick(3);
+        EXPECT_TRUE(freed);
+        EXPECT_FALSE(FramesOf(2).empty());
+        EXPECT_EQ(c.Shown().Frame.FrameNum, std::string(when) == "step"   ? 26
+                                            : std::string(when) == "seek" ? 25
+                                                                          : 0);
+    }
 }

@@ -63,11 +63,16 @@ protected:
         ControlTest::TearDown();
     }
 
-    // Cameras over the timelines, their sessions open, paused.
-    void Open(const std::vector<TTimeline>& Cameras) {
+    // Cameras over the timelines, their sessions open, paused. Kinds gives each one's media kind
+    // (pictures when left out).
+    void Open(const std::vector<TTimeline>& Cameras, const std::vector<TMediaKind>& Kinds = {}) {
         for (const TTimeline& timeline : Cameras) {
             auto& layer = NewCamera<TPlaybackSynchronizationLayer>(false);
             TFakePlaybackCommDriver& driver = DriverOf(int(cameras_.size()) - 1);
+            if (layers_.size() < Kinds.size()) {
+                layer.MediaKind = Kinds[layers_.size()];
+                driver.MediaKind = layer.MediaKind;
+            }
             ASSERT_LE(timeline.size(), std::size_t(kFrames));
             driver.Frames.resize(timeline.size());
             for (const std::int64_t ms : timeline)
@@ -205,4 +210,72 @@ TEST_F(PlaybackTimeShown, StepsAndSeeksMoveTheTimeShownAndEveryCameraShowsItsFra
             EXPECT_EQ(ShownMs(), action.Shown);
         }
     }
+}
+
+// Playing backward over a gap of every camera, past a camera that recorded later than the other,
+// while the other camera's frames come late (its driver holds every answer for 60 ms): whenever the
+// time is told, every camera shows its frame at or before it, and a camera that recorded at or
+// before it shows a picture, at normal speed and at one that skips to key frames alike.
+TEST_F(PlaybackTimeShown, PlayingBackwardOverAGapWithACameraLateNoCameraGoesWithoutItsPicture) {
+    for (const TPlaybackSpeed speed : {ps1x, psF8x}) {
+        SCOPED_TRACE(int(speed));
+        cameras_.clear();
+        layers_.clear();
+        manager_ = std::make_unique<TPlaybackControlManager>(clock_);
+        ASSERT_NO_FATAL_FAILURE(Open({Every(0, 50), Then(Every(0, 25), Every(10000, 25))}));
+        manager_->SetSpeed(speed);
+        Do({'p', 10960, 0, {}});
+        ASSERT_EQ(Frames(), (std::vector<std::int64_t>{49, 49}));
+        std::vector<std::int64_t> told;
+        std::string wrong;
+        const auto check = [&] {
+            const std::int64_t now = ShownMs();
+            if (!told.empty() && told.back() == now)
+                return;
+            told.push_back(now);
+            for (std::size_t i = 0; i < layers_.size(); ++i) {
+                const TPlaybackShownFrame& shown = layers_[i]->Shown();
+                const std::int64_t at = shown.Shows() ? DateTimeToMilliseconds(shown.Frame.Timestamp) -
+                                                            DateTimeToMilliseconds(T0())
+                                                      : -1;
+                // Every camera recorded at or before every time the walk passes.
+                if (!shown.Shows() || at > now)
+                    wrong += " at " + std::to_string(now) + " camera " + std::to_string(i) + " shows " +
+                             std::to_string(at) + ";";
+            }
+        };
+        DriverOf(0).HoldAnswers = true;
+        manager_->Play(pdBackward);
+        for (int ms = 0; ms < 6000 && ShownMs() > 100; ++ms) {
+            if (ms % 60 == 0)
+                DriverOf(0).AnswerAll();
+            Tick(1);
+            check();
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong;
+        // The walk went down through the later camera's recording and on below the gap.
+        EXPECT_LT(told.back(), 1900);
+        for (std::size_t i = 1; i < told.size(); ++i)
+            ASSERT_LE(told[i], told[i - 1]) << "the time went up at " << i;
+        DriverOf(0).HoldAnswers = false;
+        DriverOf(0).AnswerAll();
+    }
+}
+
+// A frame step pressed where no camera has a frame further that way takes nothing away: the frame a
+// metadata layer holds for the time shown to reach it stays held.
+TEST_F(PlaybackTimeShown, AStepAtTheEndTakesNothingAway) {
+    ASSERT_NO_FATAL_FAILURE(Open({Every(0, 20), Every(0, 20, 50)}, {mkVideo, mkMetadata}));
+    // The seek found the metadata frame of 800 ms, held until the time shown reaches it.
+    Do({'n', 760, 0, {}});
+    ASSERT_EQ(Frames(), (std::vector<std::int64_t>{19, -1}));
+    TPlaybackSynchronizationLayer& metadata = *layers_[1];
+    ASSERT_TRUE(metadata.FrameHeld());
+    ASSERT_EQ(metadata.HeldFrame().FrameNum, 16);
+    manager_->NextFrame();
+    Tick(10);
+    EXPECT_FALSE(manager_->StepsPending());
+    EXPECT_TRUE(metadata.FrameHeld());
+    EXPECT_EQ(metadata.HeldFrame().FrameNum, 16);
+    EXPECT_EQ(Frames(), (std::vector<std::int64_t>{19, -1}));
 }

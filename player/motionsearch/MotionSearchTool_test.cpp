@@ -364,6 +364,63 @@ TEST_F(MotionSearchTool, ASearchDrivenThroughThePanelMarksTheSecondsWithMotionOn
     EXPECT_EQ(panel.prbMotionSearchProgress->value(), 0);
 }
 
+// A search restricts play to the frames it found. The still camera, where it found none, reads as
+// restricted to the search's frames while it plays (its status says so, no band says that there is
+// no video where it records), also with the tool closed, until "Limpar dados" lifts it.
+TEST_F(MotionSearchTool, ACameraPlayingOnlyTheFramesASearchFoundSaysSoAndNeverReadsAsWithoutVideo) {
+    const QString restricted = QStringLiteral("Reprodução restrita aos resultados da pesquisa de movimento");
+    window_->OpenToolPanel(mtMotionSearch);
+    TF_MediaPlayerToolPanelMotionSearch& panel = Panel();
+    panel.clbCameras->item(0)->setCheckState(Qt::Checked);
+    panel.clbCameras->item(1)->setCheckState(Qt::Checked);
+    panel.btnStartSearch->click();
+    ASSERT_TRUE(Until([&] { return !shown_.isEmpty(); }));
+    TPlaybackCamera& still = Pane(1);
+    ASSERT_EQ(still.GetCameraName(), QStringLiteral("Cam2"));
+    EXPECT_EQ(still.MotionResults().GetCount(), 0);
+    EXPECT_EQ(still.StatusText(), restricted);
+
+    // Play from the recordings' start: a new session of every camera. The window's timers run on
+    // the fake clock, each millisecond once the disk and the decoders did what it asked.
+    std::int64_t elapsed = 0;
+    const auto run = [&](int Ms) {
+        for (int i = 0; i < Ms; ++i) {
+            StepWindowTimers(clock_, elapsed);
+            Until([&] {
+                for (int pane = 0; pane < 2; ++pane)
+                    if (Pane(pane).Layer(mkVideo).RequestPending() || Pane(pane).Layer(mkVideo).Seeking())
+                        return false;
+                return true;
+            });
+        }
+    };
+    window_->CloseToolPanel();
+    window_->Stop();
+    run(50);
+    window_->Play(pdForward);
+    const auto shownMs = [&] {
+        return DateTimeToMilliseconds(window_->GetCurrentTime()) - DateTimeToMilliseconds(T0);
+    };
+    const auto playedTo = [&](std::int64_t Ms) {
+        for (int i = 0; i < 600 && shownMs() < Ms; ++i)
+            run(10);
+        return shownMs() >= Ms;
+    };
+    ASSERT_TRUE(playedTo(3000));
+    EXPECT_FALSE(still.NoVideo());
+    EXPECT_EQ(still.StatusText(), restricted);
+    EXPECT_EQ(Pane(0).StatusText(), restricted);
+    // The camera that moved shows its frames of the search's results: none before 00:06.
+    EXPECT_FALSE(Pane(0).NoVideo());
+
+    window_->OpenToolPanel(mtMotionSearch);
+    answer_ = true;
+    panel.btnClearData->click();
+    EXPECT_FALSE(still.RestrictedToMotion());
+    EXPECT_EQ(still.StatusText(), QString());
+    EXPECT_FALSE(Pane(0).RestrictedToMotion());
+}
+
 // The boxes of the tool as the program shows them, not replaced: each one belongs to the window,
 // so that a window manager keeps it in front of the window, which refuses clicks while it shows.
 // The panel's own error box, two searches with a confirmed clear between them, as a person runs

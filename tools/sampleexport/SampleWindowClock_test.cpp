@@ -1,14 +1,17 @@
 // The player window over the README's sample layout, as a person meets it: eight cameras, seven of
 // them recorded from 12:00:00 for 30 s and "Sound" recorded from 12:00:00 for 15 s and again from
 // 12:03:15 for 15 s, so that one camera's recordings go on after the others' end and start after
-// them. The test walks sequences of what a person does (play at several speeds both ways, pause,
-// frame steps by key and by the seek buttons, seeks, timeline drags, Stop, periods typed into the
-// Time panel) and after every step checks the one rule of the clock: each pane shows its camera's
-// newest picture at or before the time the window shows (its number drawn in the composed picture,
-// its frame number in the pane's header), or the "Sem vídeo" band where that picture is ten seconds
-// or more away or there is none, never a picture later than the time; the date-time display and the
-// timeline show that time. The timers run on a fake clock moved one millisecond at a time; the disk,
-// the decoders and the compositions run on their own threads, waited for.
+// them, past a gap of every camera. Each case walks one sequence of what a person does (play at
+// several speeds both ways, pause, frame steps by key and by the seek buttons, seeks, timeline
+// drags, Stop and each control after it, periods typed into the Time panel) in a window of its
+// own, and after every step, and while playing at every few milliseconds, checks the one rule of
+// the clock: each pane shows its camera's newest picture at or before the time the window shows
+// (its number drawn in the composed picture, its frame number in the pane's header), or at a speed
+// that skips to key frames a picture of its own at or before that time; the "Sem vídeo" band where
+// that picture is ten seconds or more away or there is none, never a picture later than the time;
+// the date-time display and the timeline show that time. Every wait checks that what it waited
+// for came. The timers run on a fake clock moved one millisecond at a time; the disk, the decoders
+// and the compositions run on their own threads, waited for.
 #include "foundation/l10n/DTraducao.h"
 #include "foundation/util/WholeSeconds.h"
 #include "media/codecs/NumberedPicturesTestSupport.h"
@@ -59,7 +62,14 @@ using namespace std::chrono_literals;
 
 constexpr int kSeconds = 30;
 
-class SampleWindowAtTheClock : public TSampleExportWindowTest {
+// One step of a sequence: what the person does, then the rule is checked.
+struct TStep {
+    const char* What;
+    std::function<void()> Do;
+};
+
+class SampleWindowAtTheClock : public TSampleExportWindowTest,
+                               public testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.isValid());
@@ -150,7 +160,9 @@ protected:
     // What disagrees with the rule of the clock at the time the window shows; empty when every
     // pane, the display and the timeline agree. Composed: the composed pictures too (they follow
     // a frame on the render pool's threads).
-    std::string Disagreement(bool Composed) const {
+    // Skipping: at a speed that skips to key frames a pane shows a picture of its own at or before
+    // the time, within a group of pictures of its newest, rather than that one.
+    std::string Disagreement(bool Composed, bool Skipping = false) const {
         const TDateTime now = window_->GetCurrentTime();
         const std::int64_t nowMs = Ms(now);
         std::string found;
@@ -182,26 +194,64 @@ protected:
                          std::to_string(session.RecordCount) + ";";
             if (pane->StatusText() == GetLocalizedText(QStringLiteral("IDS_3000")))
                 found += name + " still says its session is opening;";
-            const bool band =
-                expected < 0 || std::llabs(nowMs - times[std::size_t(expected)]) >= 9500; // rounds to 10 s
+            // A picture of its own at or before the time, and which one.
+            const bool ownPicture =
+                shown.FrameNum >= 0 && shown.FrameNum < session.RecordCount && Ms(shown.Timestamp) <= nowMs;
+            // The band comes where the picture a pane shows is ten seconds (rounded) or more away:
+            // skipping, the picture it shows, else its newest.
+            const std::int64_t picturedMs = Skipping && ownPicture ? Ms(shown.Timestamp)
+                                            : expected >= 0        ? times[std::size_t(expected)]
+                                                                   : 0;
+            const bool band = expected < 0 || std::llabs(nowMs - picturedMs) >= 9500;
+            const bool newest = shown.FrameNum == expected - first;
+            const bool near =
+                ownPicture && expected >= 0 && times[std::size_t(expected)] - Ms(shown.Timestamp) <= 1000;
             if (band) {
                 if (!pane->NoVideo() || (shown.FrameNum >= 0 && Ms(shown.Timestamp) > nowMs))
                     found += name + " shows " + what + " where it has no video;";
                 else if (Composed && shown.FrameNum < 0 && !ComposedBlank(*pane))
                     found += name + " still shows a picture under the band without a frame;";
+                // A camera that recorded before the time keeps its picture under the band, and its
+                // resolution and frame rate in its header.
+                else if (expected >= 0 && !(Skipping ? ownPicture : newest))
+                    found += name + " shows " + what + " under the band, not its frame " +
+                             std::to_string(expected - first) + ";";
                 continue;
             }
             const int picture = expected;
-            if (pane->NoVideo() || shown.FrameNum != expected - first)
+            if (pane->NoVideo() || !(Skipping ? near : newest))
                 found += name + " shows " + what + ", not frame " + std::to_string(expected - first) +
                          " of " + std::to_string(times[std::size_t(expected)]) + ";";
-            else if (Composed && Numbered(*pane) && ComposedPicture(*pane) != picture)
+            else if (Composed && !Skipping && Numbered(*pane) && ComposedPicture(*pane) != picture)
                 found += name + " shows picture " + std::to_string(ComposedPicture(*pane)) + ", not " +
                          std::to_string(picture) + ";";
         }
         return found.empty() ? found : "at " + std::to_string(nowMs) + " ms:" + found;
     }
-    bool Agrees(bool Composed) const { return Disagreement(Composed).empty(); }
+    bool Agrees(bool Composed, bool Skipping = false) const {
+        return Disagreement(Composed, Skipping).empty();
+    }
+
+    // Plays until Condition holds, at most Limit of the fake clock, checking the rule every Every ms;
+    // false when it never held. Every disagreement met fails the test.
+    bool PlayWatched(const std::function<bool()>& Condition, bool Skipping, int Limit = 120000,
+                     int Every = 20) {
+        skipped_ = Skipping;
+        std::string first;
+        int disagreements = 0;
+        for (int ms = 0; ms < Limit && !Condition(); ms += Every) {
+            Run(Every);
+            // A seek not landed yet (the start of a period) shows the time it asked for.
+            const TPlaybackTimeShown& shown = window_->ControlManager().SyncManager().Shown();
+            if (shown.Time() != shown.FramesTime())
+                continue;
+            const std::string found = Disagreement(false, Skipping);
+            if (!found.empty() && disagreements++ == 0)
+                first = found;
+        }
+        EXPECT_EQ(disagreements, 0) << "first: " << first;
+        return Condition();
+    }
 
     // The number the pane's composed picture shows (the generated pictures' squares); -1 while it
     // shows none.
@@ -231,19 +281,22 @@ protected:
     }
 
     // After a step of a sequence: paused, the pictures composed agree too; playing, what the panes
-    // show at this moment.
+    // show at this moment. After play at a speed that skips to key frames, until a seek or a step
+    // places every camera again, each pane shows a picture of its own near its newest.
     void ExpectAgreement() {
+        const bool skipping = skipped_;
         if (Paused() || window_->ControlManager().State() == stStopped) {
             // The steps pressed and the seek made are shown first.
             EXPECT_TRUE(RunUntil([this] {
                 return !window_->ControlManager().StepsPending() && !window_->ControlManager().Seeking() &&
                        !window_->SeekRunning() && !Busy();
             }));
-            EXPECT_TRUE(RunUntil([this] { return Agrees(false); })) << Disagreement(false);
-            EXPECT_TRUE(ComposedUntil([this] { return Agrees(true); })) << Disagreement(true);
+            EXPECT_TRUE(RunUntil([&] { return Agrees(false, skipping); })) << Disagreement(false, skipping);
+            EXPECT_TRUE(ComposedUntil([&] { return Agrees(true, skipping); }))
+                << Disagreement(true, skipping);
             return;
         }
-        EXPECT_TRUE(Agrees(false)) << Disagreement(false);
+        EXPECT_TRUE(Agrees(false, skipping)) << Disagreement(false, skipping);
     }
 
     // Whether the band's text of every pane that shows the band is whole on the screen: its inked
@@ -275,11 +328,15 @@ protected:
 
     void Press(TFadeButton* Button) {
         ASSERT_TRUE(Button->isEnabled());
+        // A seek or a frame step places every camera on its picture of the time again.
+        if (Button == window_->btnSeekBackward || Button == window_->btnSeekForward)
+            skipped_ = false;
         QTest::mouseClick(Button, Qt::LeftButton);
     }
     // Keys typed while the Timeline panel is open.
     void Type(const char* Keys) {
         ASSERT_EQ(window_->ActiveToolPanel(), mtTimeline);
+        skipped_ = false;
         QTest::keyClicks(window_.data(), QString::fromLatin1(Keys));
     }
     void Speed(TPlaybackSpeed Speed) { window_->tbrSpeed->setValue(int(Speed)); }
@@ -290,6 +347,7 @@ protected:
     void SeekMode(TSeekMode Mode) { window_->lblSeekTime->MenuItem(Mode)->trigger(); }
     // The timeline dragged so that the time under its centre moves to Ms (within a pixel).
     void DragTo(std::int64_t Ms) {
+        skipped_ = false;
         const std::int64_t from = this->Ms(Timeline().CurrentTime());
         DragTimeline(Timeline(), int(std::lround(double(from - Ms) / 600.0)));
     }
@@ -316,19 +374,52 @@ protected:
         Press(window_->btnPlayForward);
     }
 
+    // Whether the button's glyph is drawn as an enabled one: full grey, where a disabled button's
+    // is faded halfway into the panel.
+    static bool LooksEnabled(TFadeButton& Button) {
+        const QImage drawn = Button.grab().toImage();
+        int brightest = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                brightest = std::max(brightest, qGray(drawn.pixel(x, y)));
+        return brightest > 140;
+    }
+    // Every playback button looks as it works: enabled ones drawn in full, disabled ones faded.
+    void ExpectButtonsLookAsTheyWork() {
+        for (TFadeButton* button : {window_->btnPause, window_->btnPlayBackward, window_->btnPlayForward,
+                                    window_->btnStop, window_->btnSeekBackward, window_->btnSeekForward}) {
+            button->update();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(LooksEnabled(*button), button->isEnabled())
+                << button->toolTip().toStdString() << " (" << button->objectName().toStdString() << ")";
+        }
+    }
+    // The pane on the screen shows nothing but its bars and the band: black elsewhere.
+    bool OnlyTheBandAndBars(const TPlaybackCamera& Pane) const {
+        const QImage shown = PaneOnScreen(Pane);
+        const int bandTop = shown.height() / 2 - kNoVideoBandHeight / 2;
+        const int bandBottom = bandTop + kNoVideoBandHeight;
+        for (int y = kStatusBarTop + kStatusBarHeight; y < shown.height(); ++y) {
+            if (y >= bandTop && y < bandBottom)
+                continue;
+            for (int x = 0; x < shown.width(); ++x)
+                if (qGray(shown.pixel(x, y)) > 24)
+                    return false;
+        }
+        return true;
+    }
+
     THarnessExport e_;
     std::map<QString, std::vector<std::int64_t>> recorded_;
-};
-
-// One step of a sequence: what the person does, then the rule is checked.
-struct TStep {
-    const char* What;
-    std::function<void()> Do;
+    // The last play skipped to key frames, and no seek or step placed the cameras since.
+    bool skipped_ = false;
 };
 
 } // namespace
 
-TEST_F(SampleWindowAtTheClock, EveryPaneShowsThePictureOfTheTimeShownAfterEveryStep) {
+// Each sequence starts in a window of its own, playing from the first picture as the player does
+// when it opens.
+TEST_P(SampleWindowAtTheClock, EveryPaneShowsThePictureOfTheTimeShownAfterEveryStep) {
     // Times of the recordings, in ms from 12:00:00.
     constexpr std::int64_t othersEnd = 29960;
     constexpr std::int64_t soundFirstEnd = 14960;
@@ -336,10 +427,18 @@ TEST_F(SampleWindowAtTheClock, EveryPaneShowsThePictureOfTheTimeShownAfterEveryS
     constexpr std::int64_t soundEnd = 209960;
     const auto now = [this] { return Ms(window_->GetCurrentTime()); };
     const auto seek = [this](std::int64_t Ms, TPlaybackRecordLocateMethod Method) {
+        skipped_ = false;
         window_->Seek(At(Ms), Method, false);
     };
-    const std::vector<std::pair<const char*, std::vector<TStep>>> sequences = {
-        {"steps and backward play from the last picture",
+    const auto pauseAt = [&](std::int64_t Ms) {
+        if (window_->ControlManager().State() == stPlaying)
+            Press(window_->btnPause);
+        seek(Ms, rlmNext);
+        ExpectAgreement();
+        EXPECT_EQ(now(), Ms);
+    };
+    const std::map<std::string, std::vector<TStep>> sequences = {
+        {"StepsAndBackwardPlayFromTheLastPicture",
          {
              {"play to the end at 64x",
               [&] {
@@ -368,6 +467,7 @@ TEST_F(SampleWindowAtTheClock, EveryPaneShowsThePictureOfTheTimeShownAfterEveryS
                   SeekMode(smFrame);
                   Press(window_->btnSeekBackward);
                   ExpectAgreement();
+                  EXPECT_EQ(now(), soundEnd - 120);
                   Press(window_->btnSeekForward);
                   ExpectAgreement();
                   EXPECT_EQ(now(), soundEnd - 80);
@@ -377,72 +477,55 @@ TEST_F(SampleWindowAtTheClock, EveryPaneShowsThePictureOfTheTimeShownAfterEveryS
               [&] {
                   Speed(ps1x);
                   Press(window_->btnPlayBackward);
-                  Run(2000);
-                  EXPECT_LT(now(), soundEnd - 1500);
+                  EXPECT_TRUE(PlayWatched([&] { return now() <= soundEnd - 2000; }, false));
                   EXPECT_GT(now(), soundEnd - 2500);
               }},
              {"backward at 8x over the sound's gap",
               [&] {
                   Speed(psF8x);
-                  RunUntil([&] { return now() < soundAgain; });
-                  ExpectAgreement();
-                  RunUntil([&] { return now() < othersEnd - 1000; });
+                  EXPECT_TRUE(PlayWatched([&] { return now() < othersEnd - 1000; }, true));
               }},
              {"pause", [&] { Press(window_->btnPause); }},
              {"on back past the sound's first stretch",
               [&] {
                   Press(window_->btnPlayBackward);
-                  RunUntil([&] { return now() < soundFirstEnd - 2000; });
+                  EXPECT_TRUE(PlayWatched([&] { return now() < soundFirstEnd - 2000; }, true));
                   Press(window_->btnPause);
               }},
          }},
-        {"steps and seeks around the sound's second stretch",
+        {"StepsAndSeeksAroundTheSoundsSecondStretch",
          {
-             {"a seek to its first picture",
-              [&] {
-                  if (!Paused())
-                      Press(window_->btnPause);
-                  seek(soundAgain, rlmNext);
-              }},
+             {"a seek to its first picture", [&] { pauseAt(soundAgain); }},
              {"> < < <",
               [&] {
+                  const std::int64_t after[] = {soundAgain + 40, soundAgain, othersEnd, othersEnd - 40};
+                  int i = 0;
                   for (const char* key : {">", "<", "<", "<"}) {
                       Type(key);
                       ExpectAgreement();
+                      EXPECT_EQ(now(), after[i++]) << key;
                   }
-                  EXPECT_EQ(now(), othersEnd - 40);
               }},
              {"a seek to 40 ms after it, then backward at 8x",
               [&] {
-                  seek(soundAgain + 40, rlmNext);
-                  ExpectAgreement();
+                  pauseAt(soundAgain + 40);
                   Speed(psF8x);
                   Press(window_->btnPlayBackward);
-                  Run(400);
-                  ExpectAgreement();
-                  RunUntil([&] { return now() < othersEnd; });
-                  ExpectAgreement();
-                  Run(300);
+                  EXPECT_TRUE(PlayWatched([&] { return now() < othersEnd; }, true));
+                  EXPECT_TRUE(PlayWatched([&] { return now() < othersEnd - 2000; }, true));
               }},
              {"forward at 4x over the gap",
               [&] {
-                  Press(window_->btnPause);
-                  seek(othersEnd - 2000, rlmNext);
-                  ExpectAgreement();
+                  pauseAt(othersEnd - 2000);
                   Speed(psF4x);
                   Press(window_->btnPlayForward);
-                  RunUntil([&] { return now() > othersEnd; });
-                  ExpectAgreement();
-                  RunUntil([&] { return now() > soundAgain + 200; });
+                  EXPECT_TRUE(PlayWatched([&] { return now() > othersEnd; }, true));
+                  EXPECT_TRUE(PlayWatched([&] { return now() > soundAgain + 200; }, true));
               }},
          }},
-        {"seeks by the seek buttons and by drags",
+        {"SeeksByTheSeekButtonsAndByDrags",
          {
-             {"paused at 9 s",
-              [&] {
-                  Press(window_->btnPause);
-                  seek(9000, rlmNext);
-              }},
+             {"paused at 9 s", [&] { pauseAt(9000); }},
              {"the seek step dragged to 10 s, forward",
               [&] {
                   TKestSeekTimeLabel& label = *window_->lblSeekTime;
@@ -454,24 +537,34 @@ TEST_F(SampleWindowAtTheClock, EveryPaneShowsThePictureOfTheTimeShownAfterEveryS
                   ExpectAgreement();
                   EXPECT_EQ(now(), 19000);
               }},
-             {"forward again, into the sound's gap", [&] { Press(window_->btnSeekForward); }},
+             {"forward again, past the sound's first stretch",
+              [&] {
+                  Press(window_->btnSeekForward);
+                  ExpectAgreement();
+                  EXPECT_EQ(now(), 29000);
+              }},
              {"play at 8x over the gap",
               [&] {
                   Speed(psF8x);
                   Press(window_->btnPlayForward);
-                  RunUntil([&] { return now() >= soundAgain; });
-                  ExpectAgreement();
+                  EXPECT_TRUE(PlayWatched([&] { return now() >= soundAgain; }, true));
                   Press(window_->btnPause);
               }},
              {"a drag into the gap lands on the sound's first picture after it",
               [&] {
                   seek(20000, rlmNext);
-                  ASSERT_TRUE(RunUntil([this] { return Agrees(false); }));
+                  ExpectAgreement();
+                  EXPECT_EQ(now(), 20000);
                   DragTo(120000);
                   ExpectAgreement();
                   EXPECT_EQ(now(), soundAgain);
               }},
-             {"a drag back into the gap lands on the last pictures before it", [&] { DragTo(100000); }},
+             {"a drag back into the gap lands on the last pictures before it",
+              [&] {
+                  DragTo(100000);
+                  ExpectAgreement();
+                  EXPECT_EQ(now(), othersEnd);
+              }},
              {"after Stop, a drag shows its moment, paused",
               [&] {
                   Press(window_->btnStop);
@@ -479,38 +572,94 @@ TEST_F(SampleWindowAtTheClock, EveryPaneShowsThePictureOfTheTimeShownAfterEveryS
                   DragTo(27000);
                   ExpectAgreement();
                   EXPECT_TRUE(Paused());
+                  EXPECT_LE(std::llabs(now() - 27000), 600);
               }},
          }},
-        {"a period from before the others' end to after the sound's return",
+        {"TheSeekButtonsAcrossTheGapOfEveryCamera",
+         {
+             {"paused at 15 s", [&] { pauseAt(15000); }},
+             {"a minute forward lands on the first picture after the gap",
+              [&] {
+                  ASSERT_EQ(window_->lblSeekTime->SeekTime(), 60);
+                  Press(window_->btnSeekForward);
+                  ExpectAgreement();
+                  EXPECT_EQ(now(), soundAgain);
+              }},
+             {"a minute forward again lands on the last picture",
+              [&] {
+                  Press(window_->btnSeekForward);
+                  ExpectAgreement();
+                  EXPECT_EQ(now(), soundEnd);
+              }},
+             {"a minute back lands on the last picture before the gap",
+              [&] {
+                  Press(window_->btnSeekBackward);
+                  ExpectAgreement();
+                  EXPECT_EQ(now(), othersEnd);
+              }},
+             {"a minute back again lands on the first picture",
+              [&] {
+                  Press(window_->btnSeekBackward);
+                  ExpectAgreement();
+                  EXPECT_EQ(now(), 0);
+              }},
+             {"from 25 s a minute forward crosses the gap",
+              [&] {
+                  pauseAt(25000);
+                  Press(window_->btnSeekForward);
+                  ExpectAgreement();
+                  EXPECT_EQ(now(), soundAgain);
+              }},
+         }},
+        {"BackwardAcrossTheGapOfEveryCamera",
+         {
+             {"at 1x, 8x and 16x from the sound's second stretch",
+              [&] {
+                  const struct {
+                      TPlaybackSpeed Speed;
+                      std::int64_t Lead; // from the gap's ends, in ms
+                  } runs[] = {{ps1x, 1000}, {psF8x, 3000}, {psF16x, 6000}};
+                  for (const auto& run : runs) {
+                      SCOPED_TRACE(int(run.Speed));
+                      pauseAt(soundAgain + run.Lead);
+                      Speed(run.Speed);
+                      Press(window_->btnPlayBackward);
+                      EXPECT_TRUE(
+                          PlayWatched([&] { return now() < othersEnd - run.Lead; }, run.Speed != ps1x));
+                      Press(window_->btnPause);
+                  }
+              }},
+         }},
+        {"APeriodPlayedBothWaysOverTheGap",
          {
              {"played from its start",
               [&] {
                   PlayPeriod("12:00:25", "12:03:20");
                   Speed(ps1x);
-                  Run(200);
+                  EXPECT_TRUE(PlayWatched([&] { return now() >= 25200; }, false));
               }},
              {"over the gap at 4x",
               [&] {
                   Speed(psF4x);
-                  RunUntil([&] { return now() > soundAgain; });
+                  EXPECT_TRUE(PlayWatched([&] { return now() > soundAgain; }, true));
               }},
              {"to its end", [&] { WaitPaused(); }},
              {"backward at 1x from its end",
               [&] {
                   Speed(ps1x);
                   Press(window_->btnPlayBackward);
-                  Run(2000);
-                  EXPECT_LT(now(), 200000);
+                  EXPECT_TRUE(PlayWatched([&] { return now() < 198000; }, false));
                   EXPECT_GE(now(), soundAgain);
               }},
-             {"backward on over the gap",
+             {"backward on over the gap at 1x and 8x",
               [&] {
+                  EXPECT_TRUE(PlayWatched([&] { return now() < othersEnd - 500; }, false));
                   Speed(psF8x);
-                  RunUntil([&] { return now() < othersEnd; });
+                  EXPECT_TRUE(PlayWatched([&] { return now() < 26000; }, true));
                   Press(window_->btnPause);
               }},
          }},
-        {"periods in the gap",
+        {"PeriodsInTheGap",
          {
              {"a period in the gap of every camera says there is no video for it",
               [&] {
@@ -521,19 +670,80 @@ TEST_F(SampleWindowAtTheClock, EveryPaneShowsThePictureOfTheTimeShownAfterEveryS
              {"a period starting in the gap plays what follows it",
               [&] {
                   PlayPeriod("12:02:00", "12:03:18");
-                  RunUntil([&] { return now() >= soundAgain + 1000; });
+                  EXPECT_TRUE(PlayWatched([&] { return now() >= soundAgain + 1000; }, false));
                   EXPECT_EQ(window_->ControlManager().State(), stPlaying);
               }},
          }},
+        {"APeriodInTheGapAfterAPlayWithAnalytics",
+         {
+             {"the analytics drawn while playing",
+              [&] {
+                  EXPECT_TRUE(PlayWatched(
+                      [&] { return Pane("Analytics").RecordingMetadata().MetaRenderOverlayCount() > 0; },
+                      false));
+              }},
+             {"a period in the gap: nothing of them over the band",
+              [&] {
+                  PlayPeriod("12:02:30", "12:03:10");
+                  WaitPaused();
+                  TPlaybackCamera& analytics = Pane("Analytics");
+                  EXPECT_TRUE(analytics.NoVideo());
+                  EXPECT_TRUE(ComposedUntil([&] { return OnlyTheBandAndBars(analytics); }))
+                      << "the Analytics pane shows more than its band and bars";
+              }},
+         }},
+        {"StopThenEachControl",
+         {
+             {"stopped after a play: each button works as it looks",
+              [&] {
+                  EXPECT_TRUE(PlayWatched([&] { return now() >= 1000; }, false));
+                  Press(window_->btnStop);
+                  Run(500);
+                  ExpectButtonsLookAsTheyWork();
+                  for (TFadeButton* off : {window_->btnPause, window_->btnPlayBackward, window_->btnStop,
+                                           window_->btnSeekBackward, window_->btnSeekForward})
+                      EXPECT_FALSE(off->isEnabled());
+                  EXPECT_TRUE(window_->btnPlayForward->isEnabled());
+              }},
+             {"a drag after Stop pauses at its place, and every control of a pause works",
+              [&] {
+                  DragTo(12000);
+                  ExpectAgreement();
+                  ASSERT_TRUE(Paused());
+                  Run(500);
+                  ExpectButtonsLookAsTheyWork();
+                  for (TFadeButton* on : {window_->btnPlayForward, window_->btnPlayBackward, window_->btnStop,
+                                          window_->btnSeekBackward, window_->btnSeekForward})
+                      EXPECT_TRUE(on->isEnabled());
+                  const std::int64_t at = now();
+                  Press(window_->btnSeekForward);
+                  ExpectAgreement();
+                  EXPECT_EQ(now(), at + 60000 < othersEnd ? at + 60000 : soundAgain);
+                  Press(window_->btnSeekBackward);
+                  ExpectAgreement();
+                  Speed(ps1x);
+                  Press(window_->btnPlayBackward);
+                  const std::int64_t from = now();
+                  EXPECT_TRUE(PlayWatched([&] { return now() <= from - 500; }, false));
+                  Press(window_->btnPause);
+              }},
+         }},
     };
-    for (const auto& [sequence, steps] : sequences) {
-        SCOPED_TRACE(sequence);
-        for (const TStep& step : steps) {
-            SCOPED_TRACE(step.What);
-            step.Do();
-            if (HasFatalFailure())
-                return;
-            ExpectAgreement();
-        }
+    const auto found = sequences.find(GetParam());
+    ASSERT_NE(found, sequences.end());
+    for (const TStep& step : found->second) {
+        SCOPED_TRACE(step.What);
+        step.Do();
+        if (HasFatalFailure())
+            return;
+        ExpectAgreement();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, SampleWindowAtTheClock,
+    testing::Values("StepsAndBackwardPlayFromTheLastPicture", "StepsAndSeeksAroundTheSoundsSecondStretch",
+                    "SeeksByTheSeekButtonsAndByDrags", "TheSeekButtonsAcrossTheGapOfEveryCamera",
+                    "BackwardAcrossTheGapOfEveryCamera", "APeriodPlayedBothWaysOverTheGap", "PeriodsInTheGap",
+                    "APeriodInTheGapAfterAPlayWithAnalytics", "StopThenEachControl"),
+    [](const testing::TestParamInfo<const char*>& Info) { return std::string(Info.param); });
