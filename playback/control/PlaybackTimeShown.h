@@ -38,8 +38,9 @@
 //     to the last one at or before it going backward; when no camera recorded on that side, to the
 //     nearest moment recorded on the other. A camera whose frame found lies after that moment
 //     shows the frame before it, or none when it has none before (going forward its first frame
-//     then waits for its time). The time sought is the time shown until the seek lands. A camera
-//     that joins again while the others stand still takes its frame of the time shown (Join).
+//     then waits for its time). The time sought is the time shown until the seek lands, and while
+//     no camera shows a frame (a period without recordings shows its start). A camera that joins
+//     again while the others stand still takes its frame of the time shown (Join).
 //  7. Paused, sound and metadata follow the pictures: each is stepped until it stands on its frame
 //     of the time shown (FollowerDue).
 //

@@ -523,6 +523,25 @@ TEST_P(SampleWindowAtTheClock, EveryPaneShowsThePictureOfTheTimeShownAfterEveryS
                   EXPECT_TRUE(PlayWatched([&] { return now() > soundAgain + 200; }, true));
               }},
          }},
+        {"AStepAfterPlayAtAHighSpeed",
+         {
+             {"paused after play at 16x",
+              [&] {
+                  Speed(psF16x);
+                  EXPECT_TRUE(PlayWatched([&] { return now() >= 8000; }, true));
+                  Press(window_->btnPause);
+              }},
+             {"> shows every camera's next picture under a time of it, both ways",
+              [&] {
+                  const std::int64_t before = now();
+                  Type(">");
+                  ExpectAgreement();
+                  EXPECT_EQ(now(), before + 40);
+                  Type("<");
+                  ExpectAgreement();
+                  EXPECT_EQ(now(), before);
+              }},
+         }},
         {"SeeksByTheSeekButtonsAndByDrags",
          {
              {"paused at 9 s", [&] { pauseAt(9000); }},
@@ -742,8 +761,9 @@ TEST_P(SampleWindowAtTheClock, EveryPaneShowsThePictureOfTheTimeShownAfterEveryS
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, SampleWindowAtTheClock,
-    testing::Values("StepsAndBackwardPlayFromTheLastPicture", "StepsAndSeeksAroundTheSoundsSecondStretch",
-                    "SeeksByTheSeekButtonsAndByDrags", "TheSeekButtonsAcrossTheGapOfEveryCamera",
-                    "BackwardAcrossTheGapOfEveryCamera", "APeriodPlayedBothWaysOverTheGap", "PeriodsInTheGap",
+    testing::Values("StepsAndBackwardPlayFromTheLastPicture", "AStepAfterPlayAtAHighSpeed",
+                    "StepsAndSeeksAroundTheSoundsSecondStretch", "SeeksByTheSeekButtonsAndByDrags",
+                    "TheSeekButtonsAcrossTheGapOfEveryCamera", "BackwardAcrossTheGapOfEveryCamera",
+                    "APeriodPlayedBothWaysOverTheGap", "PeriodsInTheGap",
                     "APeriodInTheGapAfterAPlayWithAnalytics", "StopThenEachControl"),
     [](const testing::TestParamInfo<const char*>& Info) { return std::string(Info.param); });
