@@ -115,10 +115,8 @@ void TPlaybackControlLayer::StepBy(std::int64_t Sign) {
         if (Sign < 0 && state_ == stPlaying && step_ == 1 && skip > 1 && !motionFrames_ &&
             currentFrame_.FrameNum == position_) {
             CancelAllRequests();
-            requestPending_ = true;
             startingSkip_ = true;
-            skipTarget_ = std::max<std::int64_t>(0, position_ - skip);
-            GetNextKeyFrameIndex(NewKeyFrameRequest(), skipTarget_, rlmPrior);
+            LookUpSkipKeyFrame(std::max<std::int64_t>(0, position_ - skip), rlmPrior);
             return;
         }
         RequestFrameAt(motionFrames_ ? motionFrames_->GetItem(next) : next);
@@ -337,10 +335,7 @@ void TPlaybackControlLayer::DoFrameDecoded(TPlaybackErrorCode ErrorCode, const T
                 motionFrames_ ? motionFrames_->GetItem(position_) : Metadata.FrameNum;
             const std::int64_t target = direction_ == pdForward ? current + step_ : current - step_;
             if (target >= 0 && target < GetPlaybackSessionInfo().RecordCount) {
-                requestPending_ = true;
-                skipTarget_ = target;
-                GetNextKeyFrameIndex(NewKeyFrameRequest(), target,
-                                     direction_ == pdForward ? rlmNext : rlmPrior);
+                LookUpSkipKeyFrame(target, direction_ == pdForward ? rlmNext : rlmPrior);
             } else {
                 // The skip overshoots the recording: its last frame (forward) or its first
                 // (backward) is the next one shown, so that every speed reaches both ends.
@@ -388,6 +383,12 @@ void TPlaybackControlLayer::DoPlaybackKeyFrameIndexReceived(TPlaybackErrorCode E
             target = forward ? motionFrames_->GetCount() - 1 : 0;
     }
     JumpTo(target);
+}
+
+void TPlaybackControlLayer::LookUpSkipKeyFrame(std::int64_t Target, TPlaybackRecordLocateMethod Method) {
+    requestPending_ = true;
+    skipTarget_ = Target;
+    GetNextKeyFrameIndex(NewKeyFrameRequest(), Target, Method);
 }
 
 void TPlaybackControlLayer::JumpTo(std::int64_t Target) {

@@ -174,6 +174,9 @@ private:
     void RequestNextStep();
     void StepBy(std::int64_t Sign);
     void RequestFrameAt(std::int64_t Index);
+    // Skipping frames: asks for the key frame a skip to the frame index Target lands on (by Method);
+    // the answer comes to DoPlaybackKeyFrameIndexReceived.
+    void LookUpSkipKeyFrame(std::int64_t Target, TPlaybackRecordLocateMethod Method);
     // Skipping frames: the frame at Target (a position, see Position) is shown next, and is
     // first asked for its time, which the frame decoded now is shown with.
     void JumpTo(std::int64_t Target);

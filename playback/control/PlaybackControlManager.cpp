@@ -346,8 +346,7 @@ void TPlaybackControlManager::TakeCountedStep() {
     syncManager_->Active = true;
     syncManager_->SetDirection(direction);
     for (TPlaybackControlLayer* layer : std::vector(layers_)) {
-        if (!IsAttached(layer) ||
-            std::find(plan.Movers.begin(), plan.Movers.end(), layer) == plan.Movers.end())
+        if (!IsAttached(layer) || !NamesLayer(plan.Movers, layer))
             continue;
         if (direction == pdForward)
             layer->NextFrame();

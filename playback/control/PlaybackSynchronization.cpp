@@ -269,7 +269,6 @@ void TPlaybackSynchronizationManager::ReleaseHeldFrames() {
         soughtTime_ = -1.0;
         landing_ = -1.0;
         shown_.SeekOver();
-        shown_.Recount();
         stepping_ = false;
         return;
     }
@@ -474,7 +473,7 @@ void TPlaybackSynchronizationManager::ReleaseDueFrames(TDateTime Time) {
     const bool pictures = ReleaseRecords(Time, rsDue);
     const std::vector<TPlaybackControlLayer*> leaving = shown_.Settle(Time);
     for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
-        if (Attached(layer) && std::find(leaving.begin(), leaving.end(), layer) != leaving.end())
+        if (Attached(layer) && NamesLayer(leaving, layer))
             layer->StandNowhere(true);
     }
     // Sound released ahead of the first picture after a gap tells no time no picture shows.
@@ -496,23 +495,19 @@ void TPlaybackSynchronizationManager::PlaceSoughtTime() {
     if (landing.Time <= 0) {
         // Nothing found: every camera keeps what it shows.
         shown_.SeekOver();
-        shown_.Recount();
         return;
     }
     SetSyncBase(landing.Time);
     landing_ = landing.Time;
-    const auto listed = [](const std::vector<TPlaybackControlLayer*>& Layers, TPlaybackControlLayer* Layer) {
-        return std::find(Layers.begin(), Layers.end(), Layer) != Layers.end();
-    };
     // A frame found after the landing is not its camera's frame of that time: the frame before it
     // is, or none. Going forward a camera's first frame then waits for its time.
     for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
         if (!Attached(layer))
             continue;
-        if (listed(landing.FrameBefore, layer)) {
+        if (NamesLayer(landing.FrameBefore, layer)) {
             layer->frameHeld_ = false;
             layer->settling_ = layer->RequestFrameBefore();
-        } else if (listed(landing.Nothing, layer) && direction_ == pdBackward) {
+        } else if (NamesLayer(landing.Nothing, layer) && direction_ == pdBackward) {
             layer->frameHeld_ = false;
             ShowNothing(layer, true);
         }
@@ -520,10 +515,10 @@ void TPlaybackSynchronizationManager::PlaceSoughtTime() {
     ReleaseLanding();
 }
 
-bool TPlaybackSynchronizationManager::ReleaseLanding() {
+void TPlaybackSynchronizationManager::ReleaseLanding() {
     for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
         if (Attached(layer) && layer->settling_ && !layer->frameHeld_ && layer->RequestPending())
-            return false;
+            return;
     }
     const TDateTime landing = landing_;
     landing_ = -1.0;
@@ -535,9 +530,7 @@ bool TPlaybackSynchronizationManager::ReleaseLanding() {
             layer->settling_ = false;
     }
     shown_.SeekOver();
-    shown_.Recount();
     BroadcastSyncTime();
-    return true;
 }
 
 bool TPlaybackSynchronizationManager::StepWaiting() const {
@@ -550,9 +543,9 @@ bool TPlaybackSynchronizationManager::StepWaiting() const {
     return false;
 }
 
-bool TPlaybackSynchronizationManager::ReleaseStep() {
+void TPlaybackSynchronizationManager::ReleaseStep() {
     if (StepWaiting())
-        return false;
+        return;
     const TDateTime target = shown_.StepTarget(step_, [](TPlaybackControlLayer* layer) {
         auto* sync = static_cast<TPlaybackSynchronizationLayer*>(layer);
         return sync->frameHeld_ && !sync->heldFrameReleased_ ? &sync->heldFrame_ : nullptr;
@@ -566,8 +559,7 @@ bool TPlaybackSynchronizationManager::ReleaseStep() {
     }
     // The cameras the step leaves before their first frame show nothing.
     for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
-        if (!Attached(layer) ||
-            std::find(plan.Leaving.begin(), plan.Leaving.end(), layer) == plan.Leaving.end())
+        if (!Attached(layer) || !NamesLayer(plan.Leaving, layer))
             continue;
         const TPlaybackShownFrame& shown = shown_.ShownBy(layer);
         if (shown.Shows() && (target <= 0 || CompareDateTime(shown.Frame.Timestamp, target) > 0))
@@ -575,7 +567,6 @@ bool TPlaybackSynchronizationManager::ReleaseStep() {
     }
     shown_.Recount();
     BroadcastSyncTime();
-    return true;
 }
 
 void TPlaybackSynchronizationManager::ReleaseFollowers() {

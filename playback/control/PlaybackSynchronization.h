@@ -232,10 +232,10 @@ private:
     // frame after it ask for the one before.
     void PlaceSoughtTime();
     // The seek's frames, once the frames asked for instead of those found after the landing came;
-    // false while one is on its way.
-    bool ReleaseLanding();
-    // A step's frames, once every layer of pictures has its own (StepTo); false while one waits.
-    bool ReleaseStep();
+    // nothing while one is on its way.
+    void ReleaseLanding();
+    // A step's frames, once every layer of pictures has its own (StepTo); nothing while one waits.
+    void ReleaseStep();
     // Paused: sound and metadata frames due by the time the pictures show.
     void ReleaseFollowers();
     // The frames of the layers that joined again (LayerJoins): paused, each shows its frame of the

@@ -1,6 +1,7 @@
 #include "playback/control/PlaybackTimeShown.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -23,18 +24,15 @@ TDateTime CoveredUntil(TDateTime Time, TDateTime Next, std::int32_t FPS) {
 
 } // namespace
 
-TPlaybackTimeShown::TEntry* TPlaybackTimeShown::Find(const TPlaybackControlLayer* Layer) {
-    for (TEntry& entry : entries_)
-        if (entry.Layer == Layer)
-            return &entry;
-    return nullptr;
-}
-
 const TPlaybackTimeShown::TEntry* TPlaybackTimeShown::Find(const TPlaybackControlLayer* Layer) const {
     for (const TEntry& entry : entries_)
         if (entry.Layer == Layer)
             return &entry;
     return nullptr;
+}
+
+TPlaybackTimeShown::TEntry* TPlaybackTimeShown::Find(const TPlaybackControlLayer* Layer) {
+    return const_cast<TEntry*>(std::as_const(*this).Find(Layer));
 }
 
 void TPlaybackTimeShown::Attach(TPlaybackControlLayer* Layer) {
@@ -100,14 +98,21 @@ void TPlaybackTimeShown::ForgetAll() {
     time_ = -1.0;
 }
 
+void TPlaybackTimeShown::SeekOver() {
+    sought_ = -1.0;
+    Recount();
+}
+
+bool TPlaybackTimeShown::Counts(const TEntry& Entry, bool Pictures) {
+    return Entry.Shown.Shows() && (!Pictures || Entry.Layer->MediaKind == mkVideo);
+}
+
 void TPlaybackTimeShown::Recount() {
     const bool pictures = AnyPlaysPictures();
     time_ = -1.0;
-    for (const TEntry& entry : entries_) {
-        if (!entry.Shown.Shows() || (pictures && entry.Layer->MediaKind != mkVideo))
-            continue;
-        time_ = std::max(time_, CountedTime(entry));
-    }
+    for (const TEntry& entry : entries_)
+        if (Counts(entry, pictures))
+            time_ = std::max(time_, CountedTime(entry));
 }
 
 TDateTime TPlaybackTimeShown::DueTime(const TPlaybackControlLayer& Layer,
@@ -144,17 +149,14 @@ std::vector<TPlaybackControlLayer*> TPlaybackTimeShown::Settle(TDateTime Clock) 
     std::vector<TPlaybackControlLayer*> leaving;
     if (direction_ == pdBackward) {
         const bool pictures = AnyPlaysPictures();
-        const auto counts = [pictures](const TEntry& entry) {
-            return entry.Shown.Shows() && (!pictures || entry.Layer->MediaKind == mkVideo);
-        };
         // A camera standing on its first frame above the clock has nothing more to show below it.
         const auto leftBehind = [&](const TEntry& entry) {
-            return counts(entry) && entry.Shown.Position == 0 &&
+            return Counts(entry, pictures) && entry.Shown.Position == 0 &&
                    CompareDateTime(entry.Shown.Frame.Timestamp, Clock) > 0;
         };
         TDateTime others = -1.0;
         for (const TEntry& entry : entries_)
-            if (counts(entry) && !leftBehind(entry))
+            if (Counts(entry, pictures) && !leftBehind(entry))
                 others = std::max(others, CountedTime(entry));
         if (others > 0) {
             for (TEntry& entry : entries_) {

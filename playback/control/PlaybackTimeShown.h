@@ -55,8 +55,15 @@
 #include "playback/control/PlaybackControlLayer.h"
 #include "playback/types/PlaybackSystemTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
+
+// Whether Layers names Layer (the layers of a step plan or of a seek's landing).
+inline bool NamesLayer(const std::vector<TPlaybackControlLayer*>& Layers,
+                       const TPlaybackControlLayer* Layer) {
+    return std::find(Layers.begin(), Layers.end(), Layer) != Layers.end();
+}
 
 // What a layer shows: the frame it let go last as shown and its position (in its list of motion
 // frames, when it has one). Frame carries the neighbours it was shown with (a skip's next key
@@ -130,7 +137,8 @@ public:
     // A seek to Time started: until it lands (Land) or ends without a frame (SeekOver), the time
     // shown is the time sought.
     void SeekStarted(TDateTime Time) { sought_ = asked_ = Time; }
-    void SeekOver() { sought_ = -1.0; }
+    // The seek's frames went, or it found none: the time shown is the frames' again, recomputed.
+    void SeekOver();
 
     // Rule 2: the clock time at which Frame, held by Layer, is due in the current direction.
     TDateTime DueTime(const TPlaybackControlLayer& Layer, const TPlaybackMetadata& Frame) const;
@@ -181,6 +189,8 @@ private:
     TEntry* Find(const TPlaybackControlLayer* Layer);
     const TEntry* Find(const TPlaybackControlLayer* Layer) const;
     bool AnyPlaysPictures() const;
+    // Whether Entry's frame counts in the time shown (rule 1); Pictures: any layer plays pictures.
+    static bool Counts(const TEntry& Entry, bool Pictures);
     // The time a shown frame counts for in the time shown: its own, less a presentation lead.
     TDateTime CountedTime(const TEntry& Entry) const;
 

@@ -105,7 +105,6 @@ protected:
     QTextStream out_{&lines_};
     std::unique_ptr<TAutomatedRunReport> report_;
     int exitCode_ = -1;
-    std::int64_t elapsed_ = 0;
 };
 
 } // namespace

@@ -382,17 +382,10 @@ TEST_F(MotionSearchTool, ACameraPlayingOnlyTheFramesASearchFoundSaysSoAndNeverRe
 
     // Play from the recordings' start: a new session of every camera. The window's timers run on
     // the fake clock, each millisecond once the disk and the decoders did what it asked.
-    std::int64_t elapsed = 0;
     const auto run = [&](int Ms) {
-        for (int i = 0; i < Ms; ++i) {
-            StepWindowTimers(clock_, elapsed);
-            Until([&] {
-                for (int pane = 0; pane < 2; ++pane)
-                    if (Pane(pane).Layer(mkVideo).RequestPending() || Pane(pane).Layer(mkVideo).Seeking())
-                        return false;
-                return true;
-            });
-        }
+        RunWhileWorking(Ms, [&] {
+            return PipelineWorking(Pane(0).Layer(mkVideo)) || PipelineWorking(Pane(1).Layer(mkVideo));
+        });
     };
     window_->CloseToolPanel();
     window_->Stop();

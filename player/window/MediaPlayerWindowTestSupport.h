@@ -1,8 +1,9 @@
 // Fixtures for tests of the main window on a fake clock.
 //
 // TMediaPlayerWindowTest: settings kept apart from the machine's, the window's timer engines on
-// clock_ and the window a test opens (window_). TRecordedCamerasWindowTest adds a folder of exported
-// cameras with generated recordings, played by real panes.
+// clock_ (run while the pipelines work: RunWhileWorking) and the window a test opens (window_).
+// TRecordedCamerasWindowTest adds a folder of exported cameras with generated recordings, played by
+// real panes.
 //
 // Contract: main thread; a test starts the timer engines before it makes the window. The fixture
 // frees the window, lets go what the window left behind (AfterWindowDeleted), then frees the
@@ -59,8 +60,31 @@ protected:
             QCoreApplication::processEvents();
     }
 
+    // The disk or a decoder still works for the pipeline: a request outstanding, a seek, or a
+    // session still opening.
+    static bool PipelineWorking(const TPlaybackSynchronizationLayer& Layer) {
+        return Layer.RequestPending() || Layer.Seeking() || (Layer.IsConnected() && !Layer.IsSessionOpened());
+    }
+
+    // Moves the fake clock by Ms, one millisecond at a time; at each step the owner thread's events
+    // run (a closed window frees itself through a deferred deletion) and the test waits, in real
+    // time, while Working holds, so that virtual time stands still while the machine works.
+    void RunWhileWorking(int Ms, const std::function<bool()>& Working) {
+        using namespace std::chrono_literals;
+        for (int i = 0; i < Ms; ++i) {
+            StepWindowTimers(clock_, elapsed_);
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (Working() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(100us);
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+
     TScopedSettingsStores settings_;
     TFakeClock clock_;
+    // The milliseconds the window's timers ran on clock_.
+    std::int64_t elapsed_ = 0;
     QPointer<TF_MediaPlayer> window_;
 
 private:
@@ -85,32 +109,10 @@ protected:
     // says so in its own.
     virtual void Run(int Ms) { RunWindowTimers(clock_, elapsed_, Ms); }
 
-    // The disk or a decoder still works for the pipeline: a request outstanding, a seek, or a
-    // session still opening.
-    static bool PipelineWorking(const TPlaybackSynchronizationLayer& Layer) {
-        return Layer.RequestPending() || Layer.Seeking() || (Layer.IsConnected() && !Layer.IsSessionOpened());
-    }
-
-    // Moves the fake clock by Ms, one millisecond at a time; at each step the owner thread's events
-    // run (a closed window frees itself through a deferred deletion) and the test waits, in real
-    // time, while Working holds, so that virtual time stands still while the machine works.
-    void RunWhileWorking(int Ms, const std::function<bool()>& Working) {
-        using namespace std::chrono_literals;
-        for (int i = 0; i < Ms; ++i) {
-            StepWindowTimers(clock_, elapsed_);
-            const auto deadline = std::chrono::steady_clock::now() + 10s;
-            while (Working() && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(100us);
-                QCoreApplication::processEvents();
-            }
-        }
-    }
-
     // The disk and the decoders finish what the window asked of them.
     void AfterWindowDeleted() override { Run(20); }
 
     QTemporaryDir folder_;
     TMediaPlayerLocalObjectsList objects_;
     std::vector<TTestFrame> frames_;
-    std::int64_t elapsed_ = 0;
 };

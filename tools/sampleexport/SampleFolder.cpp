@@ -60,6 +60,8 @@ public:
 
     int Get() const { return fd_; }
     bool Valid() const { return fd_ >= 0; }
+    // Gives the descriptor up to the caller, who closes it.
+    int Release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -772,18 +774,16 @@ bool TSampleFolderLock::Take(const QString& Folder, QString& Error, const QStrin
         return false;
     }
     // Each folder to lock: the run's own, for it alone, and those above them, shared; one entry per
-    // folder however many ways lead to it.
+    // folder however many ways lead to it. The descriptors not taken into held_ close as the call
+    // ends.
     struct TLocked {
         QString Path;
-        int Fd = -1;
+        TDescriptor Fd;
         bool Alone = false;
         struct stat Status {};
     };
     std::vector<TLocked> folders;
     const auto fail = [&](const QString& Line, bool Held) {
-        for (const TLocked& locked : folders)
-            if (locked.Fd >= 0 && std::find(held_.begin(), held_.end(), locked.Fd) == held_.end())
-                ::close(locked.Fd);
         Release();
         // Only a folder no other run holds is this run's to take back.
         if (made_ && !Held)
@@ -797,13 +797,8 @@ bool TSampleFolderLock::Take(const QString& Folder, QString& Error, const QStrin
             if (known.Status.st_dev != Locked.Status.st_dev || known.Status.st_ino != Locked.Status.st_ino)
                 continue;
             // A folder the run writes in is held for it alone, also where it lies above another.
-            if (Locked.Alone && !known.Alone) {
-                if (known.Fd >= 0)
-                    ::close(known.Fd);
-                known = Locked;
-            } else if (Locked.Fd >= 0) {
-                ::close(Locked.Fd);
-            }
+            if (Locked.Alone && !known.Alone)
+                known = std::move(Locked);
             return;
         }
         folders.push_back(std::move(Locked));
@@ -812,33 +807,28 @@ bool TSampleFolderLock::Take(const QString& Folder, QString& Error, const QStrin
         return QStringLiteral("cannot lock %1 for this run of the sample tool: %2: nothing was changed")
             .arg(Path, QString::fromLocal8Bit(std::strerror(errno)));
     };
-    std::vector<int> own{folder};
-    std::vector<QString> named{Folder};
+    std::vector<std::pair<TDescriptor, QString>> own;
+    own.emplace_back(TDescriptor(folder), Folder);
     for (const QString& name : Inside) {
         const QString inside = QDir(Folder).filePath(name);
-        const int fd = ::open(Native(inside).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            own.push_back(fd);
-            named.push_back(inside);
-        } else if (errno != ENOENT && errno != ENOTDIR) {
-            const QString line = cannot(inside);
-            for (const int fd : own)
-                ::close(fd);
-            return fail(line, false);
-        }
+        TDescriptor fd(::open(Native(inside).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.Valid())
+            own.emplace_back(std::move(fd), inside);
+        else if (errno != ENOENT && errno != ENOTDIR)
+            return fail(cannot(inside), false);
     }
-    for (std::size_t i = 0; i < own.size(); ++i) {
-        TLocked locked{.Path = RealFolderPath(own[i], named[i]), .Fd = own[i], .Alone = true};
-        ::fstat(own[i], &locked.Status);
-        add(locked);
+    for (auto& [fd, named] : own) {
+        TLocked locked{.Path = RealFolderPath(fd.Get(), named), .Fd = std::move(fd), .Alone = true};
+        ::fstat(locked.Fd.Get(), &locked.Status);
+        add(std::move(locked));
     }
     const std::size_t ownCount = folders.size();
     for (std::size_t i = 0; i < ownCount; ++i) {
         for (const QString& above : FoldersAbove(folders[i].Path)) {
-            TLocked locked{.Path = above};
+            TLocked locked{.Path = above, .Fd = TDescriptor()};
             if (::stat(Native(above).constData(), &locked.Status) != 0)
                 return fail(cannot(above), false);
-            add(locked);
+            add(std::move(locked));
         }
     }
     // From the outermost folder inwards: of two runs, one in a folder inside the other's, the one
@@ -848,21 +838,20 @@ bool TSampleFolderLock::Take(const QString& Folder, QString& Error, const QStrin
                B.Path.count(u'/') - (B.Path == QStringLiteral("/"));
     });
     for (TLocked& locked : folders) {
-        if (locked.Fd < 0)
-            locked.Fd = ::open(Native(locked.Path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (locked.Fd < 0)
+        if (!locked.Fd.Valid())
+            locked.Fd =
+                TDescriptor(::open(Native(locked.Path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!locked.Fd.Valid())
             return fail(cannot(locked.Path), false);
-        if (::flock(locked.Fd, (locked.Alone ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
-            held_.push_back(locked.Fd);
+        if (::flock(locked.Fd.Get(), (locked.Alone ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
+            held_.push_back(locked.Fd.Release());
             continue;
         }
         if (errno != EWOULDBLOCK)
             return fail(cannot(locked.Path), false);
         // Named once this run's own locks are gone, so that only the other run's are left to name.
-        const struct stat status = locked.Status;
-        const QString contested = locked.Path;
         fail(QString(), true);
-        Error = HeldByAnotherRunText(contested, status);
+        Error = HeldByAnotherRunText(locked.Path, locked.Status);
         return false;
     }
     return true;
