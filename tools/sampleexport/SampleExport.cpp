@@ -2,7 +2,9 @@
 
 #include "tools/sampleexport/SampleAnalyticsCamera.h"
 #include "tools/sampleexport/SampleFisheyeCamera.h"
-#include "tools/sampleexport/SampleFolder.h"
+#include "tools/sampleexport/SampleFolderLock.h"
+#include "tools/sampleexport/SampleFolderScan.h"
+#include "tools/sampleexport/SampleFolderWriter.h"
 #include "tools/sampleexport/SampleMaskedCamera.h"
 #include "tools/sampleexport/SampleSoundCamera.h"
 
