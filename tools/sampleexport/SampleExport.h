@@ -127,8 +127,8 @@ bool CheckSampleExport(const THarnessExport& Export, QString& Error);
 // player is checked before any work (CheckSamplePlayer) and what was written is checked
 // (CheckSampleExport) before the sample is recorded as finished.
 // Say is told each step worth telling a person. On a failure (or a stop) what this call wrote is
-// removed, and a folder it made goes too; a kept sample whose player copy failed or was stopped
-// keeps its recordings, recorded as unfinished so that the next call writes it again, and one
-// stopped before its player copy began is left as it was. Error then says which.
+// removed, and so are the folders it made where nothing else is in them; a kept sample whose player copy
+// failed or was stopped keeps its recordings, recorded as unfinished so that the next call writes it again,
+// and one stopped before its player copy began is left as it was. Error then says which.
 bool WriteCompleteSampleExport(const THarnessExport& Export, const QString& PlayerFile, QString& Error,
                                const std::function<void(const QString&)>& Say = {});

@@ -136,6 +136,99 @@ QStringList FoldersAbove(const QString& Path) {
     return above;
 }
 
+// A folder to lock: where it really lies, its descriptor (opened when its turn comes where none is
+// given), whether the run writes in it (held for the run alone) or below it (shared), and what it is.
+struct TFolderToLock {
+    QString Path;
+    TSampleDescriptor Fd;
+    bool Alone = false;
+    struct stat Status {};
+};
+
+// A folder that could not be locked: because another process holds it (Held), or for the reason
+// errno Error gives.
+struct TLockFailure {
+    QString Path;
+    struct stat Status {};
+    bool Held = false;
+    int Error = 0;
+};
+
+QString CannotLockText(const QString& Path, int Error) {
+    return QStringLiteral("cannot lock %1 for this run of the sample tool: %2: nothing was changed")
+        .arg(Path, QString::fromLocal8Bit(std::strerror(Error)));
+}
+
+// Whether one of Held (descriptors of locked folders) is the folder Status.
+bool IsHeld(const std::vector<int>& Held, const struct stat& Status) {
+    return std::any_of(Held.begin(), Held.end(), [&Status](int Fd) {
+        struct stat held {};
+        return ::fstat(Fd, &held) == 0 && held.st_dev == Status.st_dev && held.st_ino == Status.st_ino;
+    });
+}
+
+// Locks the open folders Own (each with the path that named it), for the run alone when Alone and
+// shared otherwise, and every folder above them shared: each folder once however many ways lead to
+// it, from the outermost inwards, none that Held holds already. The descriptors of the locks taken
+// go into Held; false with the folder that could not be locked in Failure.
+bool LockFolders(std::vector<std::pair<TSampleDescriptor, QString>> Own, bool Alone, std::vector<int>& Held,
+                 TLockFailure& Failure) {
+    std::vector<TFolderToLock> folders;
+    const auto add = [&folders](TFolderToLock Locked) {
+        for (TFolderToLock& known : folders) {
+            if (known.Status.st_dev != Locked.Status.st_dev || known.Status.st_ino != Locked.Status.st_ino)
+                continue;
+            // A folder the run writes in is held for it alone, also where it lies above another.
+            if (Locked.Alone && !known.Alone)
+                known = std::move(Locked);
+            return;
+        }
+        folders.push_back(std::move(Locked));
+    };
+    const auto fail = [&Failure](const QString& Path) {
+        Failure = {.Path = Path, .Error = errno};
+        return false;
+    };
+    for (auto& [fd, named] : Own) {
+        TFolderToLock locked{.Path = RealFolderPath(fd.Get(), named), .Fd = std::move(fd), .Alone = Alone};
+        ::fstat(locked.Fd.Get(), &locked.Status);
+        add(std::move(locked));
+    }
+    const std::size_t ownCount = folders.size();
+    for (std::size_t i = 0; i < ownCount; ++i) {
+        for (const QString& above : FoldersAbove(folders[i].Path)) {
+            TFolderToLock locked{.Path = above, .Fd = TSampleDescriptor()};
+            if (::stat(Native(above).constData(), &locked.Status) != 0)
+                return fail(above);
+            add(std::move(locked));
+        }
+    }
+    // From the outermost folder inwards: of two runs, one in a folder inside the other's, the one
+    // that reaches the outer folder first goes on.
+    std::stable_sort(folders.begin(), folders.end(), [](const TFolderToLock& A, const TFolderToLock& B) {
+        return A.Path.count(u'/') - (A.Path == QStringLiteral("/")) <
+               B.Path.count(u'/') - (B.Path == QStringLiteral("/"));
+    });
+    for (TFolderToLock& locked : folders) {
+        if (IsHeld(Held, locked.Status))
+            continue;
+        if (!locked.Fd.Valid())
+            locked.Fd = TSampleDescriptor(
+                ::open(Native(locked.Path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!locked.Fd.Valid())
+            return fail(locked.Path);
+        if (::flock(locked.Fd.Get(), (locked.Alone ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
+            Held.push_back(locked.Fd.Release());
+            continue;
+        }
+        if (errno != EWOULDBLOCK)
+            return fail(locked.Path);
+        Failure = {.Path = locked.Path, .Status = locked.Status, .Held = true};
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TSampleFolderLock::~TSampleFolderLock() {
@@ -148,107 +241,77 @@ void TSampleFolderLock::Release() {
     held_.clear();
 }
 
+void TSampleFolderLock::RemoveMade() {
+    Release();
+    // A folder goes only while the run can hold it alone: a run that holds it writes in or below it.
+    for (auto made = made_.crbegin(); made != made_.crend(); ++made) {
+        const TSampleDescriptor fd(
+            ::open(Native(*made).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.Valid() && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0)
+            ::rmdir(Native(*made).constData());
+    }
+    made_.clear();
+}
+
 bool TSampleFolderLock::Take(const QString& Folder, QString& Error, const QStringList& Inside) {
-    const QByteArray path = Native(Folder);
-    // A missing folder is made before it is locked; a run that finds it made meanwhile locks it as
-    // it is, so that of two runs one is refused.
-    int folder = -1;
-    for (int tries = 0; tries < 2 && folder < 0; ++tries) {
-        folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0 || errno != ENOENT ||
-            !QDir().mkpath(QFileInfo(QDir::cleanPath(Folder)).absolutePath()))
-            break;
-        if (::mkdir(path.constData(), 0777) == 0)
-            made_ = true;
-        else if (errno != EEXIST)
-            break;
-    }
-    if (folder < 0) {
-        // Says why it cannot be made or opened.
-        if (MakeSampleFolder(Folder, Error))
-            Error = QStringLiteral("cannot write into %1: it cannot be opened").arg(Folder);
-        return false;
-    }
-    // Each folder to lock: the run's own, for it alone, and those above them, shared; one entry per
-    // folder however many ways lead to it. The descriptors not taken into held_ close as the call
-    // ends.
-    struct TLocked {
-        QString Path;
-        TSampleDescriptor Fd;
-        bool Alone = false;
-        struct stat Status {};
-    };
-    std::vector<TLocked> folders;
-    const auto fail = [&](const QString& Line, bool Held) {
-        Release();
-        // Only a folder no other run holds is this run's to take back.
-        if (made_ && !Held)
-            ::rmdir(path.constData());
-        made_ = false;
+    // A refused run removes what it made and lets its locks go.
+    const auto refuse = [this, &Error](const QString& Line) {
+        RemoveMade();
         Error = Line;
         return false;
     };
-    const auto add = [&folders](TLocked Locked) {
-        for (TLocked& known : folders) {
-            if (known.Status.st_dev != Locked.Status.st_dev || known.Status.st_ino != Locked.Status.st_ino)
-                continue;
-            // A folder the run writes in is held for it alone, also where it lies above another.
-            if (Locked.Alone && !known.Alone)
-                known = std::move(Locked);
-            return;
+    const auto refuseLock = [this, &Error](const TLockFailure& Failure) {
+        RemoveMade();
+        // Named once this run's own locks are gone, so that only the other run's are left to name.
+        Error = Failure.Held ? HeldByAnotherRunText(Failure.Path, Failure.Status)
+                             : CannotLockText(Failure.Path, Failure.Error);
+        return false;
+    };
+    // The folders of Folder's path that are not there, the outermost first, below the innermost one
+    // that is: that one and those above it are locked before anything is made.
+    QString there = QDir::cleanPath(QFileInfo(Folder).absoluteFilePath());
+    QStringList missing;
+    for (struct stat status{};
+         (::stat(Native(there).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) &&
+         QFileInfo(there).path() != there;
+         there = QFileInfo(there).path())
+        missing.prepend(there);
+    TLockFailure failure;
+    if (!missing.isEmpty()) {
+        TSampleDescriptor fd(::open(Native(there).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.Valid())
+            return refuse(CannotLockText(there, errno));
+        std::vector<std::pair<TSampleDescriptor, QString>> above;
+        above.emplace_back(std::move(fd), there);
+        if (!LockFolders(std::move(above), false, held_, failure))
+            return refuseLock(failure);
+        for (const QString& path : missing) {
+            if (::mkdir(Native(path).constData(), 0777) == 0)
+                made_ << path;
+            else if (errno != EEXIST)
+                return refuse(QStringLiteral("cannot write into %1: %2")
+                                  .arg(Folder, SampleWriteFailureText(there, Folder)));
         }
-        folders.push_back(std::move(Locked));
-    };
-    const auto cannot = [](const QString& Path) {
-        return QStringLiteral("cannot lock %1 for this run of the sample tool: %2: nothing was changed")
-            .arg(Path, QString::fromLocal8Bit(std::strerror(errno)));
-    };
+    }
+    TSampleDescriptor folder(::open(Native(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.Valid()) {
+        // Says why it cannot be opened.
+        QString line;
+        if (MakeSampleFolder(Folder, line))
+            line = QStringLiteral("cannot write into %1: it cannot be opened").arg(Folder);
+        return refuse(line);
+    }
     std::vector<std::pair<TSampleDescriptor, QString>> own;
-    own.emplace_back(TSampleDescriptor(folder), Folder);
+    own.emplace_back(std::move(folder), Folder);
     for (const QString& name : Inside) {
         const QString inside = QDir(Folder).filePath(name);
         TSampleDescriptor fd(::open(Native(inside).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (fd.Valid())
             own.emplace_back(std::move(fd), inside);
         else if (errno != ENOENT && errno != ENOTDIR)
-            return fail(cannot(inside), false);
+            return refuse(CannotLockText(inside, errno));
     }
-    for (auto& [fd, named] : own) {
-        TLocked locked{.Path = RealFolderPath(fd.Get(), named), .Fd = std::move(fd), .Alone = true};
-        ::fstat(locked.Fd.Get(), &locked.Status);
-        add(std::move(locked));
-    }
-    const std::size_t ownCount = folders.size();
-    for (std::size_t i = 0; i < ownCount; ++i) {
-        for (const QString& above : FoldersAbove(folders[i].Path)) {
-            TLocked locked{.Path = above, .Fd = TSampleDescriptor()};
-            if (::stat(Native(above).constData(), &locked.Status) != 0)
-                return fail(cannot(above), false);
-            add(std::move(locked));
-        }
-    }
-    // From the outermost folder inwards: of two runs, one in a folder inside the other's, the one
-    // that reaches the outer folder first goes on.
-    std::stable_sort(folders.begin(), folders.end(), [](const TLocked& A, const TLocked& B) {
-        return A.Path.count(u'/') - (A.Path == QStringLiteral("/")) <
-               B.Path.count(u'/') - (B.Path == QStringLiteral("/"));
-    });
-    for (TLocked& locked : folders) {
-        if (!locked.Fd.Valid())
-            locked.Fd = TSampleDescriptor(
-                ::open(Native(locked.Path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!locked.Fd.Valid())
-            return fail(cannot(locked.Path), false);
-        if (::flock(locked.Fd.Get(), (locked.Alone ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
-            held_.push_back(locked.Fd.Release());
-            continue;
-        }
-        if (errno != EWOULDBLOCK)
-            return fail(cannot(locked.Path), false);
-        // Named once this run's own locks are gone, so that only the other run's are left to name.
-        fail(QString(), true);
-        Error = HeldByAnotherRunText(locked.Path, locked.Status);
-        return false;
-    }
+    if (!LockFolders(std::move(own), true, held_, failure))
+        return refuseLock(failure);
     return true;
 }

@@ -14,7 +14,9 @@
 //     Error: the line that names the other run (its process and the folder it writes into) or the
 //     other program that holds a lock, or the line that says why a folder cannot be made, opened or
 //     locked.
-//  2. A refusal changes nothing (see Take).
+//  2. A refused run changes nothing: the folders that are there are locked before any folder is
+//     made, so that a run refused by another run's lock, or by a folder it cannot lock, has made
+//     nothing (see Take).
 #pragma once
 
 #include <QString>
@@ -29,20 +31,23 @@ public:
     TSampleFolderLock(const TSampleFolderLock&) = delete;
     TSampleFolderLock& operator=(const TSampleFolderLock&) = delete;
 
-    // Takes Folder, making it first (with the folders above it) when it is not there, so that two
-    // runs that find it missing meet on the lock of the one folder; and the folders in it that the
-    // run writes in too (Inside: their names; where one is a link, the folder it names), those
-    // that are there. False with the line that names the other run (its process and the folder
-    // it writes into) when another run holds one of them, or with the line that says why a folder
-    // cannot be made, opened or locked; nothing was changed then (a folder that the call made is
-    // removed again, but where another run holds it).
+    // Takes Folder, and the folders in it that the run writes in too (Inside: their names; where
+    // one is a link, the folder it names), those that are there. Where Folder is not there, the
+    // innermost folder of its path that is there is taken first, with those above it, as one the
+    // run writes below; only then are the missing folders made (Folder among them) and taken, so
+    // that two runs that find Folder missing meet on its lock. False with the line that names the
+    // other run when another run holds one of those folders, or with the line that says why a
+    // folder cannot be made, opened or locked; nothing was changed then (of the folders the call
+    // made before another run came to hold one of them, all the others are removed again).
     bool Take(const QString& Folder, QString& Error, const QStringList& Inside = {});
-    // Whether Take made the folder.
-    bool Made() const { return made_; }
+    // Lets every folder go and removes those Take made, the innermost first, each only where it is
+    // empty and no other run holds it (one that does writes in it or below it): for a run that ends
+    // without a sample after all.
+    void RemoveMade();
 
 private:
     void Release();
 
     std::vector<int> held_;
-    bool made_ = false;
+    QStringList made_; // the folders Take made, the outermost first
 };
