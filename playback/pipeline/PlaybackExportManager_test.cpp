@@ -1251,12 +1251,13 @@ TEST_F(PlaybackExportManagerTest, AnotherCamerasGapOrEarlyEndDoesNotShortenThePe
 // progress line at 200 pictures counted, over "Short" (two seconds) and "Whole" (a minute), both
 // from 10:30:00: Short's frames, read long before, are all written, Whole's read after that moment
 // are not. Once with one camera's writing held behind another's, as a busy machine may leave it:
-// "Slow", a picture a second, has its job held from 10:30:10 with its pictures after it read,
-// while "Fast", ten a second, is writing its picture of 10:30:19.0 (held at the gate as the stop
-// comes) with the pictures after it read too. The moment reached is that picture's, the one being
-// written: every camera is written through 10:30:19.0, Slow's picture of that second included, and
-// nothing after it, so that the folder (through 10:30:19.099, Fast's next picture being due at
-// 10:30:19.1) names the period every file holds and no file holds a picture after it.
+// "Slow", two pictures a second, has its job held from 10:30:18.5 with its pictures of 10:30:19.0
+// and 10:30:19.5 read behind it, while "Fast", ten a second, is writing its picture of 10:30:19.0
+// (held at the gate as the stop comes) with the pictures after it read too. The moment reached is
+// that picture's, the one being written: every camera is written through 10:30:19.0, Slow's
+// picture of that moment included, and nothing after it, so that the folder (through
+// 10:30:19.099, Fast's next picture being due at 10:30:19.1) names the period every file holds and
+// no file holds a picture after it.
 TEST_F(PlaybackExportManagerTest, AStopHoldsEveryCameraUpToTheMomentTheExportReachedWhicheverWritesBehind) {
     TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
     {
@@ -1289,15 +1290,15 @@ TEST_F(PlaybackExportManagerTest, AStopHoldsEveryCameraUpToTheMomentTheExportRea
         Manager.ClearExportingLayers();
         Cameras.clear();
         Ended.clear();
-        auto& Slow = AddCamera("", "Slow", mkVideo, TestFrames("L", At(30, 0), 60, 1000, 1), "slow");
+        auto& Slow = AddCamera("", "Slow", mkVideo, TestFrames("L", At(30, 0), 120, 500, 1), "slow");
         auto& Fast = AddCamera("", "Fast", mkVideo, TestFrames("F", At(30, 0), 600, 100, 10), "fast");
         Attach();
         TExportWriteGate Gate(efNative,
-                              {{"Slow", Slow.Frames[10].Timestamp}, {"Fast", Fast.Frames[190].Timestamp}});
+                              {{"Slow", Slow.Frames[37].Timestamp}, {"Fast", Fast.Frames[190].Timestamp}});
         Manager.StartExporting(Config, Target.filePath("held"));
-        // Both jobs wait at the gate, Slow's with its pictures from 10:30:11 to past 10:30:20 read
+        // Both jobs wait at the gate, Slow's with its pictures of 10:30:19.0 and 10:30:19.5 read
         // behind it; the gate opens once the stop has taken the frames read out of the jobs' way.
-        ASSERT_TRUE(SettleUntil([&] { return Gate.Waiting() == 2 && Slow.Layer->QueuedFrameCount() >= 12; }));
+        ASSERT_TRUE(SettleUntil([&] { return Gate.Waiting() == 2 && Slow.Layer->QueuedFrameCount() >= 2; }));
         Gate.OpenOnceDropped({Slow.Layer.get(), Fast.Layer.get()});
         Manager.StopExporting(true);
         Settle();
@@ -1305,10 +1306,10 @@ TEST_F(PlaybackExportManagerTest, AStopHoldsEveryCameraUpToTheMomentTheExportRea
         EXPECT_TRUE(Errors.empty());
         EXPECT_FALSE(Ended.isEmpty());
         ExpectSameFrames(ReadTestVault(CameraDir(Slow), mkVideo),
-                         {Slow.Frames.begin(), Slow.Frames.begin() + 20}, "Slow");
+                         {Slow.Frames.begin(), Slow.Frames.begin() + 39}, "Slow");
         ExpectSameFrames(ReadTestVault(CameraDir(Fast), mkVideo),
                          {Fast.Frames.begin(), Fast.Frames.begin() + 191}, "Fast");
-        EXPECT_EQ(Manager.ExportedFrameCount(), 20 + 191);
+        EXPECT_EQ(Manager.ExportedFrameCount(), 39 + 191);
         EXPECT_EQ(Ms(Manager.GetHeldUntil()), Ms(At(30, 19, 100)) - 1);
         EXPECT_EQ(TPlaybackExportManager::PeriodFolderName(Config.InitialTime, Manager.GetHeldUntil())
                       .toStdString(),
