@@ -137,8 +137,12 @@ void TPlaybackDecodingLayer::RequestFrame(TPlaybackDirection Direction, std::int
             aheadPictures_.DropUpTo(Index);
         held = !hit && forward && Index <= queuedUpTo_ && IsHeld(Index);
     }
+    // A group decoded aside where the stage above stands still ends where the decoder stood: the
+    // frame after it follows it (contract 12).
+    const bool followsGroup =
+        groupForward_ && prefetchIndex_ >= 0 && forward && !hit && Index == prefetchIndex_ + 1;
     // Forward play never wants the previous group; a backward step keeps its decoding going.
-    if (prefetchIndex_ >= 0 && (Direction == pdForward || (!hit && Index != prefetchIndex_)))
+    if (prefetchIndex_ >= 0 && !followsGroup && (forward || (!hit && Index != prefetchIndex_)))
         AbandonPrefetch();
     if (hit) {
         Answer(peNone, served);
@@ -148,6 +152,12 @@ void TPlaybackDecodingLayer::RequestFrame(TPlaybackDirection Direction, std::int
     }
     pendingFrameIndex_ = Index;
     pendingDirection_.store(Direction);
+    if (followsGroup) {
+        // Asked for once the channel delivered the group's last frame.
+        if (groupDelivered_)
+            channel_->GetSequencedFrame(Index, pdForward);
+        return;
+    }
     // The frame is the last of the group being decoded ahead: its answer comes from there.
     if (prefetchIndex_ >= 0)
         return;
@@ -238,7 +248,10 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
                                                   const TPlaybackMetadata& Metadata, const QByteArray& Data) {
     // The frame the channel's request is for: the one asked for, or the last of the group decoded
     // ahead, which nobody waits for yet.
-    const bool aside = pendingFrameIndex_ < 0 && prefetchIndex_ >= 0;
+    const bool aside =
+        prefetchIndex_ >= 0 &&
+        (pendingFrameIndex_ < 0 ||
+         (groupForward_ && pendingFrameIndex_ == prefetchIndex_ + 1 && Metadata.FrameNum <= prefetchIndex_));
     // Or the next frame decoded ahead, asked for meanwhile or not (kept decoded while a group is
     // decoded aside, contract 12).
     const bool intoAhead =
@@ -256,9 +269,13 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
             return;
         }
         prefetchIndex_ = -1;
-        // A group decoded ahead that cannot be read is asked for again when its turn comes.
-        if (aside)
+        // A group decoded ahead that cannot be read is asked for again when its turn comes; the
+        // frame that was to follow it is asked for now.
+        if (aside) {
+            if (pendingFrameIndex_ >= 0)
+                channel_->GetSequencedFrame(pendingFrameIndex_, pendingDirection_.load());
             return;
+        }
         // The next frame that cannot be read answers its request when it comes.
         if (intoAhead && pendingFrameIndex_ < 0) {
             nextAheadResult_ = TStoredResult{ErrorCode, Metadata, {}};
@@ -346,6 +363,12 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
     }
     queuedUpTo_ = Metadata.FrameNum;
     QueueFrame(std::move(item));
+    if (aside && Metadata.FrameNum == prefetchIndex_) {
+        groupDelivered_ = true;
+        // The frame that follows the group was asked for meanwhile.
+        if (groupForward_ && pendingFrameIndex_ == prefetchIndex_ + 1)
+            channel_->GetSequencedFrame(pendingFrameIndex_, pdForward);
+    }
 }
 
 void TPlaybackDecodingLayer::QueueFrame(TQueuedFrame Item) {
@@ -720,6 +743,9 @@ void TPlaybackDecodingLayer::DecoderDrained(std::int64_t FrameNum) {
     const std::int64_t awaited = pendingFrameIndex_ >= 0 ? pendingFrameIndex_ : prefetchIndex_;
     if (awaited < 0 || awaited == FrameNum)
         return;
+    // A frame to follow a group decoded aside is decoded for itself, and the group given up.
+    if (awaited != prefetchIndex_)
+        prefetchIndex_ = -1;
     // A newer request went down the channel before the drain: its frames were meant to follow
     // the ones just drained, so it starts again from its key frame. Nothing of it was decoded yet,
     // since the job waited for this result.
@@ -773,6 +799,8 @@ void TPlaybackDecodingLayer::CacheGroupAside() {
     // Up to the frame the decoder took last, and in the direction it went: the decoder and the
     // channel end where they stood, so that forward play goes on from there without a key frame.
     prefetchIndex_ = upTo;
+    groupForward_ = true;
+    groupDelivered_ = false;
     channel_->GetSequencedFrame(upTo, pdForward, answered - 1);
 }
 
@@ -820,6 +848,8 @@ void TPlaybackDecodingLayer::PrefetchPreviousGroup(std::int64_t Index) {
         target = key - 1;
     }
     prefetchIndex_ = target;
+    groupForward_ = false;
+    groupDelivered_ = false;
     pendingDirection_.store(pdBackward);
     channel_->GetSequencedFrame(target, pdBackward);
 }

@@ -95,10 +95,12 @@
 //     cache, as the group before is in 7: into the layer's own picture, reporting nothing, the
 //     picture shown untouched. It ends where the decoder and the channel stood, so forward play
 //     goes on from there without going back to a key frame. StandStill while a frame is on its
-//     way does it once that frame was answered. A backward request the cache cannot serve, any
-//     forward request and a session change abandon it, like the group decoded ahead in 7; a
-//     result decoded aside answers a request only when that request took its group over and the
-//     cache holds its picture, never after the group was given up.
+//     way does it once that frame was answered. A forward request for the frame after the
+//     group's last waits for the group and follows it, decoded for itself into the output bitmap;
+//     a backward request the cache cannot serve, any other forward request and a session change
+//     abandon it, like the group decoded ahead in 7. A result decoded aside answers a request
+//     only when that request took its group over and the cache holds its picture, never after
+//     the group was given up.
 #pragma once
 
 #include "foundation/graphics/FastDIB.h"
@@ -325,6 +327,10 @@ private:
     std::int64_t lastAnswer_ = -1;
     // StandStill waits for the frame on its way before the group is decoded aside.
     bool standStill_ = false;
+    // The group decoded aside is one of contract 12 (not the group before, 7); the channel
+    // delivered its last frame.
+    bool groupForward_ = false;
+    bool groupDelivered_ = false;
     // The frame queued for the decoder last; -1 when the decoder starts again from a key frame
     // (after a drain, dropped frames or a session change).
     std::int64_t queuedUpTo_ = -1;

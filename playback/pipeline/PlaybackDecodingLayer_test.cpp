@@ -242,6 +242,32 @@ TEST_F(PlaybackDecodingLayerTest, DecodesTheGroupOfAPausedPictureAsideWithoutTou
     }
 }
 
+TEST_F(PlaybackDecodingLayerTest, PlayForwardWhileTheGroupIsDecodedAsideFollowsItWithoutItsKeyFrame) {
+    for (const std::int64_t index : Range(20, 22))
+        Request(pdForward, index);
+    pipeline_.Layer->Wants = false;
+    Request(pdForward, 23);
+    ASSERT_TRUE(pipeline_.Layer->DecodingAhead());
+    // The job waits for the cache with the key frame taken; the rest of the group waits queued.
+    pipeline_.Layer->DecodedBuffer().Lock();
+    ASSERT_TRUE(SettleUntil([&] { return pipeline_.Layer->QueuedFrameCount() == 3; }));
+    const std::size_t reports = log_.Reports.size();
+    pipeline_.Layer->Wants = true;
+    pipeline_.Layer->ClearPendingRequest();
+    pipeline_.Layer->RequestFrame(pdForward, 24);
+    EXPECT_EQ(pipeline_.Layer->QueuedFrameCount(), 3) << "the group goes on";
+    pipeline_.Layer->DecodedBuffer().Unlock();
+    ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() > reports; }));
+    Settle();
+    EXPECT_EQ(log_.Reports.size(), reports + 1);
+    EXPECT_EQ(Last().FrameNum, 24);
+    EXPECT_EQ(Last().Picture, 24);
+    std::vector<std::int64_t> expected = Range(20, 23);
+    for (const std::int64_t index : Range(20, 24))
+        expected.push_back(index);
+    EXPECT_EQ(pipeline_.Driver->RequestedFrames(), expected) << "frame 24 alone after the group";
+}
+
 TEST_F(PlaybackDecodingLayerTest, DecodesThePreviousGroupAheadWithoutTouchingThePictureShown) {
     Request(pdBackward, 29);
     const std::size_t asked = pipeline_.Driver->RequestedFrames().size();
