@@ -141,8 +141,11 @@ void TPlaybackDecodingLayer::RequestFrame(TPlaybackDirection Direction, std::int
     // frame after it follows it (contract 12).
     const bool followsGroup =
         groupForward_ && prefetchIndex_ >= 0 && forward && !hit && Index == prefetchIndex_ + 1;
+    // Backward play from a paused picture whose group is still being decoded aside waits for it.
+    const bool inGroup = groupForward_ && prefetchIndex_ >= 0 && !forward && !hit &&
+                         Index <= prefetchIndex_ && Index >= groupFrom_;
     // Forward play never wants the previous group; a backward step keeps its decoding going.
-    if (prefetchIndex_ >= 0 && !followsGroup && (forward || (!hit && Index != prefetchIndex_)))
+    if (prefetchIndex_ >= 0 && !followsGroup && !inGroup && (forward || (!hit && Index != prefetchIndex_)))
         AbandonPrefetch();
     if (hit) {
         Answer(peNone, served);
@@ -191,7 +194,10 @@ void TPlaybackDecodingLayer::AbandonPrefetch() {
 void TPlaybackDecodingLayer::AbandonNextAhead() {
     nextAheadIndex_ = -1;
     nextAheadResult_.reset();
-    DropQueuedWork();
+    // Beside a group decoded aside the next frame is decoded already (contract 12): what is
+    // queued is the group's.
+    if (prefetchIndex_ < 0)
+        DropQueuedWork();
 }
 
 void TPlaybackDecodingLayer::DecodeNextFrameAhead(std::int64_t Index) {
@@ -248,16 +254,17 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
                                                   const TPlaybackMetadata& Metadata, const QByteArray& Data) {
     // The frame the channel's request is for: the one asked for, or the last of the group decoded
     // ahead, which nobody waits for yet.
-    const bool aside =
-        prefetchIndex_ >= 0 &&
-        (pendingFrameIndex_ < 0 ||
-         (groupForward_ && pendingFrameIndex_ == prefetchIndex_ + 1 && Metadata.FrameNum <= prefetchIndex_));
+    // A group decoded where the stage above stands still stays aside whoever waits for it.
+    const bool aside = prefetchIndex_ >= 0 &&
+                       (pendingFrameIndex_ < 0 || (groupForward_ && Metadata.FrameNum <= prefetchIndex_));
+    if (aside && groupForward_ && groupFrom_ < 0)
+        groupFrom_ = Metadata.FrameNum;
     // Or the next frame decoded ahead, asked for meanwhile or not (kept decoded while a group is
     // decoded aside, contract 12).
     const bool intoAhead =
         !aside && nextAheadIndex_ >= 0 && (pendingFrameIndex_ < 0 || pendingFrameIndex_ == nextAheadIndex_);
     const std::int64_t awaited = aside ? prefetchIndex_ : intoAhead ? nextAheadIndex_ : pendingFrameIndex_;
-    const bool readAhead = pendingFrameIndex_ >= 0 && Metadata.FrameNum > pendingFrameIndex_;
+    const bool readAhead = !aside && pendingFrameIndex_ >= 0 && Metadata.FrameNum > pendingFrameIndex_;
     if (ErrorCode != peNone) {
         // A frame read ahead cannot be given: the decoder gives up the requested frame's picture
         // instead. The error belongs to that later frame and is reported when it is asked for.
@@ -561,6 +568,10 @@ bool TPlaybackDecodingLayer::DecodeVideo(const TQueuedFrame& Item, TLockableFast
             drain = true;
         } else if (Item.Role == qrOnTheWay) {
             return true;
+        } else if (Item.Aside && !backward) {
+            // A group decoded where the stage above stands still ends where the decoder stood:
+            // pictures it still holds come out with the frames that follow, and are cached then.
+            return decoded != drFailed;
         } else if (Item.Role == qrTarget && (decoded == drFailed || Item.Skipped)) {
             return false;
         } else if (Item.Role == qrTarget && !holdsBack) {
@@ -658,11 +669,26 @@ void TPlaybackDecodingLayer::DecodeResultMessage() {
         DecoderDrained(result.Metadata.FrameNum);
     // The last frame of the group decoded aside ends it; a result of a group given up since
     // answers nothing (a frame of the same number asked for meanwhile is decoded for its request).
+    const std::int64_t groupLast = prefetchIndex_;
     const bool groupEnd = result.Metadata.FrameNum == prefetchIndex_ && !result.ReadAhead;
     if (groupEnd)
         prefetchIndex_ = -1;
-    if (result.Aside && !groupEnd)
+    if (result.Aside && groupForward_ && pendingFrameIndex_ >= 0 && pendingFrameIndex_ <= groupLast &&
+        pendingDirection_.load() == pdBackward) {
+        // Backward play waits in the group decoded aside: answered once its picture is cached, or
+        // decoded for itself when the group ended without it.
+        TPlaybackMetadata served;
+        if (DrawCached(pendingFrameIndex_, &served)) {
+            pendingFrameIndex_ = -1;
+            Answer(peNone, served);
+            PrefetchPreviousGroup(served.FrameNum);
+        } else if (groupEnd) {
+            channel_->GetSequencedFrame(pendingFrameIndex_, pdBackward);
+        }
+        result = {};
+    } else if (result.Aside && !groupEnd) {
         result.Metadata.FrameNum = -1;
+    }
     bool fromAhead = false;
     if (result.IntoAhead && (result.AheadSerial != aheadSerial_ || nextAheadIndex_ < 0 ||
                              result.Metadata.FrameNum != nextAheadIndex_)) {
@@ -756,7 +782,7 @@ void TPlaybackDecodingLayer::DecoderDrained(std::int64_t FrameNum) {
     channel_->GetSequencedFrame(awaited, pendingDirection_.load());
 }
 
-bool TPlaybackDecodingLayer::DrawCached(std::int64_t Index) {
+bool TPlaybackDecodingLayer::DrawCached(std::int64_t Index, TPlaybackMetadata* Served) {
     TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
     const PPlaybackDecodingRecord record = decodedBuffer_.Locate(Index);
     TLockableFastDIB* output = outputBitmap_.load();
@@ -767,6 +793,8 @@ bool TPlaybackDecodingLayer::DrawCached(std::int64_t Index) {
         CopyDIB(record->Bitmap, *output);
     }
     frameData_ = record->FrameData;
+    if (Served)
+        *Served = record->Data;
     decodedBuffer_.SetPosition(Index);
     return true;
 }
@@ -801,6 +829,7 @@ void TPlaybackDecodingLayer::CacheGroupAside() {
     prefetchIndex_ = upTo;
     groupForward_ = true;
     groupDelivered_ = false;
+    groupFrom_ = -1;
     channel_->GetSequencedFrame(upTo, pdForward, answered - 1);
 }
 

@@ -95,10 +95,11 @@
 //     cache, as the group before is in 7: into the layer's own picture, reporting nothing, the
 //     picture shown untouched. It ends where the decoder and the channel stood, so forward play
 //     goes on from there without going back to a key frame. StandStill while a frame is on its
-//     way does it once that frame was answered. A forward request for the frame after the
-//     group's last waits for the group and follows it, decoded for itself into the output bitmap;
-//     a backward request the cache cannot serve, any other forward request and a session change
-//     abandon it, like the group decoded ahead in 7. A result decoded aside answers a request
+//     way does it once that frame was answered. A backward request for a frame of the group not
+//     decoded yet waits for it and is answered from the cache as soon as its picture is there; a
+//     forward request for the frame after the group's last waits for the group and follows it,
+//     decoded for itself into the output bitmap; any other request and a session change abandon
+//     it, like the group decoded ahead in 7. A result decoded aside answers a request
 //     only when that request took its group over and the cache holds its picture, never after
 //     the group was given up.
 #pragma once
@@ -282,9 +283,9 @@ private:
     void AbandonNextAhead();
     // Owner thread: answers the request for the frame decoded ahead with its result.
     void AnswerFromAhead(const TStoredResult& Result);
-    // Owner thread: draws the cached picture of Index into the output bitmap; false when the cache
-    // does not hold it (or there is no output bitmap).
-    bool DrawCached(std::int64_t Index);
+    // Owner thread: draws the cached picture of Index into the output bitmap, giving its metadata
+    // in Served when asked; false when the cache does not hold it (or there is no output bitmap).
+    bool DrawCached(std::int64_t Index, TPlaybackMetadata* Served = nullptr);
     // Owner thread: a forward request standing still answered Index; the cache counts from it when
     // it kept its picture (contract 11).
     void KeptPosition(std::int64_t Index);
@@ -331,6 +332,8 @@ private:
     // delivered its last frame.
     bool groupForward_ = false;
     bool groupDelivered_ = false;
+    // The first frame the channel delivered for that group; -1 before.
+    std::int64_t groupFrom_ = -1;
     // The frame queued for the decoder last; -1 when the decoder starts again from a key frame
     // (after a drain, dropped frames or a session change).
     std::int64_t queuedUpTo_ = -1;

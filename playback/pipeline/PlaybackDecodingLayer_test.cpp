@@ -242,30 +242,49 @@ TEST_F(PlaybackDecodingLayerTest, DecodesTheGroupOfAPausedPictureAsideWithoutTou
     }
 }
 
-TEST_F(PlaybackDecodingLayerTest, PlayForwardWhileTheGroupIsDecodedAsideFollowsItWithoutItsKeyFrame) {
-    for (const std::int64_t index : Range(20, 22))
-        Request(pdForward, index);
-    pipeline_.Layer->Wants = false;
-    Request(pdForward, 23);
-    ASSERT_TRUE(pipeline_.Layer->DecodingAhead());
-    // The job waits for the cache with the key frame taken; the rest of the group waits queued.
-    pipeline_.Layer->DecodedBuffer().Lock();
-    ASSERT_TRUE(SettleUntil([&] { return pipeline_.Layer->QueuedFrameCount() == 3; }));
-    const std::size_t reports = log_.Reports.size();
-    pipeline_.Layer->Wants = true;
-    pipeline_.Layer->ClearPendingRequest();
-    pipeline_.Layer->RequestFrame(pdForward, 24);
-    EXPECT_EQ(pipeline_.Layer->QueuedFrameCount(), 3) << "the group goes on";
-    pipeline_.Layer->DecodedBuffer().Unlock();
-    ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() > reports; }));
-    Settle();
-    EXPECT_EQ(log_.Reports.size(), reports + 1);
-    EXPECT_EQ(Last().FrameNum, 24);
-    EXPECT_EQ(Last().Picture, 24);
-    std::vector<std::int64_t> expected = Range(20, 23);
-    for (const std::int64_t index : Range(20, 24))
-        expected.push_back(index);
-    EXPECT_EQ(pipeline_.Driver->RequestedFrames(), expected) << "frame 24 alone after the group";
+TEST_F(PlaybackDecodingLayerTest, PlayPressedWhileTheGroupIsDecodedAsideWaitsForItInsteadOfDecodingAgain) {
+    struct TCase {
+        const char* Name;
+        TPlaybackDirection Direction;
+        std::int64_t Index;
+        bool Plays; // the stage above plays forward one frame at a time
+    };
+    const TCase cases[] = {
+        {"backward: answered from the cache once its picture is there", pdBackward, 22, false},
+        {"forward: follows the group without its key frame", pdForward, 24, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open(*stream_);
+        log_.Reports.clear();
+        for (const std::int64_t index : Range(20, 22))
+            Request(pdForward, index);
+        pipeline_.Layer->Wants = false;
+        Request(pdForward, 23);
+        ASSERT_TRUE(pipeline_.Layer->DecodingAhead());
+        // The job waits for the cache with the key frame taken; the rest of the group waits queued.
+        pipeline_.Layer->DecodedBuffer().Lock();
+        ASSERT_TRUE(SettleUntil([&] { return pipeline_.Layer->QueuedFrameCount() == 3; }));
+        const std::size_t reports = log_.Reports.size();
+        pipeline_.Layer->Wants = c.Plays;
+        pipeline_.Layer->ClearPendingRequest();
+        pipeline_.Layer->RequestFrame(c.Direction, c.Index);
+        EXPECT_EQ(log_.Reports.size(), reports) << "answered later";
+        EXPECT_EQ(pipeline_.Layer->QueuedFrameCount(), 3) << "the group goes on";
+        pipeline_.Layer->DecodedBuffer().Unlock();
+        ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() > reports; }));
+        Settle();
+        EXPECT_EQ(log_.Reports.size(), reports + 1);
+        EXPECT_EQ(Last().ErrorCode, peNone);
+        EXPECT_EQ(Last().FrameNum, c.Index);
+        EXPECT_EQ(Last().Picture, c.Index);
+        std::vector<std::int64_t> expected = Range(20, 23);
+        for (const std::int64_t index : Range(20, 23))
+            expected.push_back(index);
+        if (c.Direction == pdForward)
+            expected.push_back(24);
+        EXPECT_EQ(pipeline_.Driver->RequestedFrames(), expected) << "the group decoded once";
+    }
 }
 
 TEST_F(PlaybackDecodingLayerTest, DecodesThePreviousGroupAheadWithoutTouchingThePictureShown) {
@@ -406,6 +425,38 @@ TEST_F(PlaybackDecodingLayerAheadTest, DecodesTheNextFrameAheadAndAnswersWithIts
     }
     // Each frame read once, in order, across the key frame at 10.
     EXPECT_EQ(ahead_.Driver->RequestedFrames(), Range(0, 15));
+}
+
+TEST_F(PlaybackDecodingLayerAheadTest, PausedWithTheNextFrameDecodedAheadBackwardPlayWaitsForTheGroup) {
+    // Played forward to frame 22 with 23 decoded ahead, then paused: the group up to 23 is decoded
+    // aside. Play backward gives the frame decoded ahead up, never the group it waits for.
+    ahead_.Layer->RequestFrame(pdForward, 20);
+    ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() == 1; }));
+    Show();
+    for (const std::int64_t index : {21, 22}) {
+        ASSERT_TRUE(SettleUntil([&] { return ahead_.Layer->NextAheadReady(); })) << index;
+        ahead_.Layer->RequestFrame(pdForward, index);
+        Show();
+    }
+    ASSERT_TRUE(SettleUntil([&] { return ahead_.Layer->NextAheadReady(); }));
+    ahead_.Layer->Wants = false;
+    ahead_.Layer->DecodedBuffer().Lock();
+    ahead_.Layer->StandStill();
+    ASSERT_TRUE(ahead_.Layer->DecodingAhead());
+    ASSERT_TRUE(SettleUntil([&] { return ahead_.Layer->QueuedFrameCount() == 3; }));
+    const std::size_t reports = log_.Reports.size();
+    ahead_.Layer->ClearPendingRequest();
+    ahead_.Layer->RequestFrame(pdBackward, 21);
+    EXPECT_FALSE(ahead_.Layer->DecodingNextAhead());
+    EXPECT_EQ(ahead_.Layer->QueuedFrameCount(), 3) << "the group goes on";
+    ahead_.Layer->DecodedBuffer().Unlock();
+    ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() > reports; }));
+    EXPECT_EQ(Last().FrameNum, 21);
+    EXPECT_EQ(Last().Picture, 21);
+    std::vector<std::int64_t> expected = Range(20, 23);
+    for (const std::int64_t index : Range(20, 23))
+        expected.push_back(index);
+    EXPECT_EQ(ahead_.Driver->RequestedFrames(), expected);
 }
 
 TEST_F(PlaybackDecodingLayerAheadTest, TheNextFrameDecodedAheadIsTakenOverOrGivenUp) {
