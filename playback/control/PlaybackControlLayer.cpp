@@ -79,6 +79,8 @@ void TPlaybackControlLayer::Play(TPlaybackDirection Direction) {
 void TPlaybackControlLayer::Pause() {
     paceTimer_->SetEnabled(false);
     SetState(stPaused);
+    // Backward play from the picture paused on then starts from the picture cache.
+    StandStill();
 }
 
 void TPlaybackControlLayer::Stop() {

@@ -76,6 +76,14 @@ bool TPlaybackDecodingLayer::HandleMessage(TMessage& Msg) {
 void TPlaybackDecodingLayer::RequestFrame(TPlaybackDirection Direction, std::int64_t Index) {
     const TMediaKind kind = GetPlaybackSessionInfo().Data.MediaKind;
     mediaKind_.store(kind);
+    const bool forward = Direction == pdForward;
+    const bool pictures = kind != mkAudio && kind != mkMetadata;
+    // Playing forward the cache is given up; standing still, what is decoded is kept for backward
+    // play (contract 11).
+    keepForward_ = forward && pictures && !WantsNextFrame();
+    extendsCache_ = false;
+    keptRunFor_ = -1;
+    standStill_ = false;
     if (nextAheadIndex_ >= 0) {
         if (Direction == pdForward && Index == nextAheadIndex_) {
             if (nextAheadResult_) {
@@ -100,15 +108,18 @@ void TPlaybackDecodingLayer::RequestFrame(TPlaybackDirection Direction, std::int
         // meanwhile; not while the answer is reported, whose handler may ask for the next frame.
         TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
         TPlaybackDecodedBuffer::TGuard ahead(aheadPictures_);
-        // The cache serves backward play only, the pictures read ahead forward play only.
-        const bool forward = Direction == pdForward;
-        if (forward && decodedBuffer_.GetCount() > 0)
-            decodedBuffer_.Clear();
-        if (!forward && aheadPictures_.GetCount() > 0)
+        // The cache serves backward play only, the pictures read ahead forward play only. Standing
+        // still, a forward request to the frame after a cached one keeps the cache for the
+        // backward play that may follow (contract 11).
+        if (forward) {
+            extendsCache_ = keepForward_ && decodedBuffer_.Locate(Index - 1);
+            if (!extendsCache_ && decodedBuffer_.GetCount() > 0)
+                decodedBuffer_.Clear();
+        } else if (aheadPictures_.GetCount() > 0) {
             aheadPictures_.Clear();
+        }
         TPlaybackDecodedBuffer& kept = forward ? aheadPictures_ : decodedBuffer_;
-        const PPlaybackDecodingRecord record =
-            kind == mkAudio || kind == mkMetadata ? nullptr : kept.Locate(Index);
+        const PPlaybackDecodingRecord record = pictures ? kept.Locate(Index) : nullptr;
         if (record) {
             TLockableFastDIB* output = outputBitmap_.load();
             if (!output)
@@ -126,17 +137,30 @@ void TPlaybackDecodingLayer::RequestFrame(TPlaybackDirection Direction, std::int
             aheadPictures_.DropUpTo(Index);
         held = !hit && forward && Index <= queuedUpTo_ && IsHeld(Index);
     }
+    // A group decoded aside where the stage above stands still ends where the decoder stood: the
+    // frame after it follows it (contract 12).
+    const bool followsGroup =
+        groupForward_ && prefetchIndex_ >= 0 && forward && !hit && Index == prefetchIndex_ + 1;
+    // Backward play from a paused picture whose group is still being decoded aside waits for it.
+    const bool inGroup = groupForward_ && prefetchIndex_ >= 0 && !forward && !hit &&
+                         Index <= prefetchIndex_ && Index >= groupFrom_;
     // Forward play never wants the previous group; a backward step keeps its decoding going.
-    if (prefetchIndex_ >= 0 && (Direction == pdForward || (!hit && Index != prefetchIndex_)))
+    if (prefetchIndex_ >= 0 && !followsGroup && !inGroup && (forward || (!hit && Index != prefetchIndex_)))
         AbandonPrefetch();
     if (hit) {
-        DoFrameDecoded(peNone, served);
+        Answer(peNone, served);
         if (Direction == pdBackward)
             PrefetchPreviousGroup(Index);
         return;
     }
     pendingFrameIndex_ = Index;
     pendingDirection_.store(Direction);
+    if (followsGroup) {
+        // Asked for once the channel delivered the group's last frame.
+        if (groupDelivered_)
+            channel_->GetSequencedFrame(Index, pdForward);
+        return;
+    }
     // The frame is the last of the group being decoded ahead: its answer comes from there.
     if (prefetchIndex_ >= 0)
         return;
@@ -170,7 +194,10 @@ void TPlaybackDecodingLayer::AbandonPrefetch() {
 void TPlaybackDecodingLayer::AbandonNextAhead() {
     nextAheadIndex_ = -1;
     nextAheadResult_.reset();
-    DropQueuedWork();
+    // Beside a group decoded aside the next frame is decoded already (contract 12): what is
+    // queued is the group's.
+    if (prefetchIndex_ < 0)
+        DropQueuedWork();
 }
 
 void TPlaybackDecodingLayer::DecodeNextFrameAhead(std::int64_t Index) {
@@ -193,7 +220,7 @@ void TPlaybackDecodingLayer::AnswerFromAhead(const TStoredResult& Result) {
     if (Result.ErrorCode == peNone && Result.Pictured)
         outputBitmap_.store(aheadBitmap_.exchange(outputBitmap_.load()));
     frameData_ = Result.FrameData;
-    DoFrameDecoded(Result.ErrorCode, Result.Metadata);
+    Answer(Result.ErrorCode, Result.Metadata);
     if (Result.ErrorCode == peNone)
         DecodeNextFrameAhead(Result.Metadata.FrameNum);
 }
@@ -213,6 +240,11 @@ void TPlaybackDecodingLayer::DropQueuedWork() {
     }
 }
 
+void TPlaybackDecodingLayer::Answer(TPlaybackErrorCode ErrorCode, const TPlaybackMetadata& Metadata) {
+    lastAnswer_ = ErrorCode == peNone ? Metadata.FrameNum : -1;
+    DoFrameDecoded(ErrorCode, Metadata);
+}
+
 void TPlaybackDecodingLayer::DoFrameDecoded(TPlaybackErrorCode ErrorCode, const TPlaybackMetadata& Metadata) {
     if (OnFrameDecoded)
         OnFrameDecoded(this, ErrorCode, Metadata);
@@ -222,12 +254,17 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
                                                   const TPlaybackMetadata& Metadata, const QByteArray& Data) {
     // The frame the channel's request is for: the one asked for, or the last of the group decoded
     // ahead, which nobody waits for yet.
-    const bool aside = pendingFrameIndex_ < 0 && prefetchIndex_ >= 0;
-    // Or the next frame decoded ahead, asked for meanwhile or not.
+    // A group decoded where the stage above stands still stays aside whoever waits for it.
+    const bool aside = prefetchIndex_ >= 0 &&
+                       (pendingFrameIndex_ < 0 || (groupForward_ && Metadata.FrameNum <= prefetchIndex_));
+    if (aside && groupForward_ && groupFrom_ < 0)
+        groupFrom_ = Metadata.FrameNum;
+    // Or the next frame decoded ahead, asked for meanwhile or not (kept decoded while a group is
+    // decoded aside, contract 12).
     const bool intoAhead =
-        nextAheadIndex_ >= 0 && (pendingFrameIndex_ < 0 || pendingFrameIndex_ == nextAheadIndex_);
+        !aside && nextAheadIndex_ >= 0 && (pendingFrameIndex_ < 0 || pendingFrameIndex_ == nextAheadIndex_);
     const std::int64_t awaited = aside ? prefetchIndex_ : intoAhead ? nextAheadIndex_ : pendingFrameIndex_;
-    const bool readAhead = pendingFrameIndex_ >= 0 && Metadata.FrameNum > pendingFrameIndex_;
+    const bool readAhead = !aside && pendingFrameIndex_ >= 0 && Metadata.FrameNum > pendingFrameIndex_;
     if (ErrorCode != peNone) {
         // A frame read ahead cannot be given: the decoder gives up the requested frame's picture
         // instead. The error belongs to that later frame and is reported when it is asked for.
@@ -239,9 +276,13 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
             return;
         }
         prefetchIndex_ = -1;
-        // A group decoded ahead that cannot be read is asked for again when its turn comes.
-        if (aside)
+        // A group decoded ahead that cannot be read is asked for again when its turn comes; the
+        // frame that was to follow it is asked for now.
+        if (aside) {
+            if (pendingFrameIndex_ >= 0)
+                channel_->GetSequencedFrame(pendingFrameIndex_, pendingDirection_.load());
             return;
+        }
         // The next frame that cannot be read answers its request when it comes.
         if (intoAhead && pendingFrameIndex_ < 0) {
             nextAheadResult_ = TStoredResult{ErrorCode, Metadata, {}};
@@ -249,7 +290,7 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
         }
         nextAheadIndex_ = -1;
         pendingFrameIndex_ = -1;
-        DoFrameDecoded(ErrorCode, Metadata);
+        Answer(ErrorCode, Metadata);
         return;
     }
     const TPlaybackSessionInfo session = GetPlaybackSessionInfo();
@@ -269,6 +310,8 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
     item.Data = Data;
     item.Awaited = awaited;
     item.Aside = aside;
+    // Decoded aside, a picture is only ever kept for the cache.
+    item.Keep = aside;
     item.IntoAhead = intoAhead && kind == mkVideo;
     item.AheadSerial = aheadSerial_;
     item.Epoch = pictureEpoch_.load();
@@ -278,6 +321,17 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
                 : Metadata.FrameNum == awaited             ? qrTarget
                                                            : qrAhead;
     item.MoreFrames = Metadata.FrameNum + 1 < session.RecordCount;
+    // Standing still, a forward request keeps the pictures of its run from the key frame, and the
+    // frame after a cached one (contract 11).
+    if (kind == mkVideo && keepForward_ && !aside && !intoAhead && awaited >= 0 &&
+        awaited == pendingFrameIndex_) {
+        if (item.Role == qrOnTheWay) {
+            item.Keep = true;
+            keptRunFor_ = awaited;
+        } else if (item.Role == qrTarget) {
+            item.Keep = keptRunFor_ == awaited || extendsCache_;
+        }
+    }
     const bool follows = queuedUpTo_ >= 0 && Metadata.FrameNum == queuedUpTo_ + 1;
     if (kind == mkVideo && !follows) {
         // A frame that does not follow the last one refers to pictures the decoder does not
@@ -316,6 +370,12 @@ void TPlaybackDecodingLayer::ChannelFrameReceived(TPlaybackSequencedChannel*, TP
     }
     queuedUpTo_ = Metadata.FrameNum;
     QueueFrame(std::move(item));
+    if (aside && Metadata.FrameNum == prefetchIndex_) {
+        groupDelivered_ = true;
+        // The frame that follows the group was asked for meanwhile.
+        if (groupForward_ && pendingFrameIndex_ == prefetchIndex_ + 1)
+            channel_->GetSequencedFrame(pendingFrameIndex_, pdForward);
+    }
 }
 
 void TPlaybackDecodingLayer::QueueFrame(TQueuedFrame Item) {
@@ -471,15 +531,15 @@ bool TPlaybackDecodingLayer::DecodeVideo(const TQueuedFrame& Item, TLockableFast
             Item.Skipped ? drNotEnoughData : videoDecoder_.DecodeVideoFrame(frame, &Output, tag);
         if (Item.Aside)
             Output.Unlock();
-        // Playing backward the picture goes to the cache: memory for it is found first, and new
-        // memory the cache grows into is prepared ahead from here on.
-        if (backward && decoded == drOK)
+        // A picture for the cache (playing backward, or kept standing still): memory for it is
+        // found first, and new memory the cache grows into is prepared ahead from here on.
+        if ((backward || Item.Keep) && decoded == drOK)
             decodedBuffer_.Reserve(Output, Item.Metadata.FrameNum);
         if (Item.Aside) {
             caches.Lock();
             Output.Lock();
         }
-        const THeldFrame taken{tag, Item.Metadata, Item.Data, Item.Epoch};
+        const THeldFrame taken{tag, Item.Metadata, Item.Data, Item.Epoch, Item.Keep};
         bool own = false;
         if (decoded == drOK) {
             THeldFrame picture;
@@ -508,6 +568,10 @@ bool TPlaybackDecodingLayer::DecodeVideo(const TQueuedFrame& Item, TLockableFast
             drain = true;
         } else if (Item.Role == qrOnTheWay) {
             return true;
+        } else if (Item.Aside && !backward) {
+            // A group decoded where the stage above stands still ends where the decoder stood:
+            // pictures it still holds come out with the frames that follow, and are cached then.
+            return decoded != drFailed;
         } else if (Item.Role == qrTarget && (decoded == drFailed || Item.Skipped)) {
             return false;
         } else if (Item.Role == qrTarget && !holdsBack) {
@@ -572,7 +636,7 @@ void TPlaybackDecodingLayer::KeepPicture(const THeldFrame& Frame, const TFastDIB
                                          std::int64_t Awaited, bool Backward) {
     if (Frame.Epoch != pictureEpoch_.load())
         return;
-    if (Backward)
+    if (Backward || Frame.Keep)
         decodedBuffer_.Add(Picture, Frame.Data, Frame.Metadata);
     else if (Frame.Metadata.FrameNum > Awaited && Awaited >= 0)
         aheadPictures_.Add(Picture, Frame.Data, Frame.Metadata);
@@ -603,8 +667,28 @@ void TPlaybackDecodingLayer::DecodeResultMessage() {
     }
     if (result.Drained)
         DecoderDrained(result.Metadata.FrameNum);
-    if (result.Metadata.FrameNum == prefetchIndex_ && !result.ReadAhead)
+    // The last frame of the group decoded aside ends it; a result of a group given up since
+    // answers nothing (a frame of the same number asked for meanwhile is decoded for its request).
+    const std::int64_t groupLast = prefetchIndex_;
+    const bool groupEnd = result.Metadata.FrameNum == prefetchIndex_ && !result.ReadAhead;
+    if (groupEnd)
         prefetchIndex_ = -1;
+    if (result.Aside && groupForward_ && pendingFrameIndex_ >= 0 && pendingFrameIndex_ <= groupLast &&
+        pendingDirection_.load() == pdBackward) {
+        // Backward play waits in the group decoded aside: answered once its picture is cached, or
+        // decoded for itself when the group ended without it.
+        TPlaybackMetadata served;
+        if (DrawCached(pendingFrameIndex_, &served)) {
+            pendingFrameIndex_ = -1;
+            Answer(peNone, served);
+            PrefetchPreviousGroup(served.FrameNum);
+        } else if (groupEnd) {
+            channel_->GetSequencedFrame(pendingFrameIndex_, pdBackward);
+        }
+        result = {};
+    } else if (result.Aside && !groupEnd) {
+        result.Metadata.FrameNum = -1;
+    }
     bool fromAhead = false;
     if (result.IntoAhead && (result.AheadSerial != aheadSerial_ || nextAheadIndex_ < 0 ||
                              result.Metadata.FrameNum != nextAheadIndex_)) {
@@ -632,22 +716,38 @@ void TPlaybackDecodingLayer::DecodeResultMessage() {
         AnswerFromAhead(result);
     } else if (result.Metadata.FrameNum == pendingFrameIndex_ && pendingFrameIndex_ >= 0) {
         const bool backward = pendingDirection_.load() == pdBackward;
+        const bool standing = keepForward_;
+        const bool pictured = result.ErrorCode == peNone;
         if (result.ReadAhead) {
             ReadAhead();
+        } else if (result.Aside && pictured && !DrawCached(result.Metadata.FrameNum)) {
+            // Decoded aside, the picture went to the cache only and is drawn from there; where the
+            // decoder still holds it back, the frame is decoded for its request instead.
+            channel_->GetSequencedFrame(pendingFrameIndex_, pendingDirection_.load());
         } else {
             pendingFrameIndex_ = -1;
-            frameData_ = result.FrameData;
-            // Decoded ahead, the picture went to the cache only: it is drawn from there.
-            if (result.Aside && result.ErrorCode == peNone)
-                DrawCached(result.Metadata.FrameNum);
-            else if (backward && result.ErrorCode == peNone)
-                decodedBuffer_.SetPosition(result.Metadata.FrameNum);
-            DoFrameDecoded(result.ErrorCode, result.Metadata);
-            if (backward && result.ErrorCode == peNone)
+            if (!result.Aside) {
+                frameData_ = result.FrameData;
+                if (backward && pictured)
+                    decodedBuffer_.SetPosition(result.Metadata.FrameNum);
+                else if (standing && pictured)
+                    KeptPosition(result.Metadata.FrameNum);
+            }
+            Answer(result.ErrorCode, result.Metadata);
+            if (backward && pictured)
                 PrefetchPreviousGroup(result.Metadata.FrameNum);
-            else if (result.ErrorCode == peNone)
+            else if (pictured)
                 DecodeNextFrameAhead(result.Metadata.FrameNum);
+            // A step forward to a frame inside a group that is not cached: the group up to it is
+            // decoded aside (contract 12). A key frame needs none of its own group.
+            if (standing && pictured && !IsVideoKeyFrame(result.Metadata.VideoFrameType()))
+                CacheGroupAside();
         }
+    }
+    // Asked to stand still while a frame was on its way (contract 12).
+    if (standStill_ && pendingFrameIndex_ < 0 && !DecodingNextAheadNow()) {
+        standStill_ = false;
+        CacheGroupAside();
     }
     // Only now may the job decode the next frame: the handler above has read the outputs.
     bool more = false;
@@ -669,6 +769,9 @@ void TPlaybackDecodingLayer::DecoderDrained(std::int64_t FrameNum) {
     const std::int64_t awaited = pendingFrameIndex_ >= 0 ? pendingFrameIndex_ : prefetchIndex_;
     if (awaited < 0 || awaited == FrameNum)
         return;
+    // A frame to follow a group decoded aside is decoded for itself, and the group given up.
+    if (awaited != prefetchIndex_)
+        prefetchIndex_ = -1;
     // A newer request went down the channel before the drain: its frames were meant to follow
     // the ones just drained, so it starts again from its key frame. Nothing of it was decoded yet,
     // since the job waited for this result.
@@ -679,19 +782,61 @@ void TPlaybackDecodingLayer::DecoderDrained(std::int64_t FrameNum) {
     channel_->GetSequencedFrame(awaited, pendingDirection_.load());
 }
 
-void TPlaybackDecodingLayer::DrawCached(std::int64_t Index) {
+bool TPlaybackDecodingLayer::DrawCached(std::int64_t Index, TPlaybackMetadata* Served) {
     TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
     const PPlaybackDecodingRecord record = decodedBuffer_.Locate(Index);
     TLockableFastDIB* output = outputBitmap_.load();
-    // Not cached (a decoder that needed more data gives no picture): the picture shown stays.
     if (!record || !output)
-        return;
+        return false;
     {
         TLockableFastDIB::TGuard guard(*output);
         CopyDIB(record->Bitmap, *output);
     }
     frameData_ = record->FrameData;
+    if (Served)
+        *Served = record->Data;
     decodedBuffer_.SetPosition(Index);
+    return true;
+}
+
+void TPlaybackDecodingLayer::StandStill() {
+    if (pendingFrameIndex_ >= 0 || DecodingNextAheadNow()) {
+        standStill_ = true;
+        return;
+    }
+    CacheGroupAside();
+}
+
+void TPlaybackDecodingLayer::CacheGroupAside() {
+    const std::int64_t answered = lastAnswer_;
+    const std::int64_t upTo = std::max(queuedUpTo_, answered);
+    if (answered <= 0 || queuedUpTo_ < 0 || prefetchIndex_ >= 0 || pendingFrameIndex_ >= 0 ||
+        DecodingNextAheadNow() || mediaKind_.load() != mkVideo || !outputBitmap_.load())
+        return;
+    {
+        TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
+        // Backward play asks for the frame before the one answered first: done when the cache holds
+        // it and every frame down to its key frame.
+        const std::int64_t start = decodedBuffer_.RunStart(answered - 1);
+        if (start == 0 || (start > 0 && IsVideoKeyFrame(decodedBuffer_.Locate(start)->Data.VideoFrameType())))
+            return;
+        // The frames from the one answered down are the run still to be shown (see
+        // TPlaybackDecodedBuffer): the budget keeps them.
+        decodedBuffer_.SetPosition(answered);
+    }
+    // Up to the frame the decoder took last, and in the direction it went: the decoder and the
+    // channel end where they stood, so that forward play goes on from there without a key frame.
+    prefetchIndex_ = upTo;
+    groupForward_ = true;
+    groupDelivered_ = false;
+    groupFrom_ = -1;
+    channel_->GetSequencedFrame(upTo, pdForward, answered - 1);
+}
+
+void TPlaybackDecodingLayer::KeptPosition(std::int64_t Index) {
+    TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
+    if (decodedBuffer_.Locate(Index))
+        decodedBuffer_.SetPosition(Index);
 }
 
 void TPlaybackDecodingLayer::PrefetchPreviousGroup(std::int64_t Index) {
@@ -732,6 +877,8 @@ void TPlaybackDecodingLayer::PrefetchPreviousGroup(std::int64_t Index) {
         target = key - 1;
     }
     prefetchIndex_ = target;
+    groupForward_ = false;
+    groupDelivered_ = false;
     pendingDirection_.store(pdBackward);
     channel_->GetSequencedFrame(target, pdBackward);
 }
@@ -743,6 +890,8 @@ void TPlaybackDecodingLayer::ForgetPictures() {
     if (nextAheadIndex_ >= 0)
         AbandonNextAhead();
     lastBackwardAnswer_ = -1;
+    lastAnswer_ = -1;
+    standStill_ = false;
     TPlaybackDecodedBuffer::TGuard cache(decodedBuffer_);
     ++pictureEpoch_;
     decodedBuffer_.Release();

@@ -9,7 +9,7 @@
 //     decode job runs elsewhere, on a "Playback Scheduler" thread, and never on two at once. The
 //     pool must exist (CreatePlaybackScheduler) before the first layer and outlive the last.
 //  2. Every RequestFrame is answered later through DoFrameDecoded, never inside the call, except a
-//     picture served from the cache or kept from reading ahead (5), and a next frame already
+//     picture served from the cache (11) or kept from reading ahead (5), and a next frame already
 //     decoded ahead (9), which are reported before RequestFrame returns. Only the answer for the
 //     frame last asked for is reported: frames decoded on the way from a key frame or read ahead,
 //     and results of superseded or cancelled requests, are dropped. At most one result per layer
@@ -73,6 +73,35 @@
 //     another frame it is passed over, and asked for it is decoded from the key frame before
 //     instead, so that it has its own picture in either direction. Where there is no key frame
 //     before, it is reported as peDecodingError.
+// 11. The cache serves backward play only, and that includes its start from a picture the stage
+//     above stands still on. Whether that stage plays forward one frame at a time is what it
+//     answers to WantsNextFrame, asked at each forward request too. While it does not (paused,
+//     seeking, stepping), a forward request keeps what it decodes for backward play: reached
+//     through its key frame (a seek, a jump), the pictures from the key frame up to the frame
+//     asked for, decoded on the way anyway, are cached with it; a step to the frame after a
+//     cached one adds its picture and keeps the cache. So Play backward from a paused picture in
+//     the middle of a group is answered from the cache at once (at speeds that show key frames
+//     only, its key frame is too) instead of first decoding its group again, and the group
+//     before is then decoded ahead as in 7. A forward request while the stage above plays forward
+//     one frame at a time empties the cache, as before: forward play copies no picture and holds
+//     no memory for it. The pictures kept so count like any cached picture: within the count,
+//     and the byte budget keeps at least the run from the frame answered down to its key frame
+//     (see TPlaybackDecodedBuffer). A cached picture is always the one decoded for its own frame
+//     number, so what is served is the frame asked for.
+// 12. Where the stage above came to stand on a picture without its group being cached (it played
+//     forward to it and paused, calling StandStill, or stepped forward to a frame after one not
+//     cached), the group from the key frame before that picture (the group before, for a key
+//     frame reached by StandStill) up to the frame the decoder took last is decoded aside into the
+//     cache, as the group before is in 7: into the layer's own picture, reporting nothing, the
+//     picture shown untouched. It ends where the decoder and the channel stood, so forward play
+//     goes on from there without going back to a key frame. StandStill while a frame is on its
+//     way does it once that frame was answered. A backward request for a frame of the group not
+//     decoded yet waits for it and is answered from the cache as soon as its picture is there; a
+//     forward request for the frame after the group's last waits for the group and follows it,
+//     decoded for itself into the output bitmap; any other request and a session change abandon
+//     it, like the group decoded ahead in 7. A result decoded aside answers a request
+//     only when that request took its group over and the cache holds its picture, never after
+//     the group was given up.
 #pragma once
 
 #include "foundation/graphics/FastDIB.h"
@@ -107,6 +136,9 @@ public:
     // Virtual with RequestFrame: a stage that answers frame requests in place of decoding (the
     // playback rule check's scripted answers) drops its own outstanding request here.
     virtual void ClearPendingRequest();
+    // The stage above stands still (paused) on the frame answered last: the group up to it is
+    // decoded aside into the cache (contract 12).
+    void StandStill();
 
     // Not owned; set on the video pipeline before it plays, and must outlive the layer.
     void SetOutputBitmap(TLockableFastDIB* Bitmap) { outputBitmap_.store(Bitmap); }
@@ -125,7 +157,7 @@ public:
     TPlaybackDecodedBuffer& AheadPictures() { return aheadPictures_; }
     // Compressed frames waiting for the decode job (any thread).
     int QueuedFrameCount();
-    // The group before the one shown is being decoded ahead (contract 7).
+    // A group is being decoded aside into the cache (contracts 7 and 12).
     bool DecodingAhead() const { return prefetchIndex_ >= 0; }
     // The frame after the one answered last is being decoded ahead, or waits decoded (contract 9).
     bool DecodingNextAhead() const { return nextAheadIndex_ >= 0; }
@@ -138,8 +170,9 @@ public:
 
 protected:
     virtual void DoFrameDecoded(TPlaybackErrorCode ErrorCode, const TPlaybackMetadata& Metadata);
-    // Whether the stage above will ask for the frame after the one just answered (contract 9);
-    // asked after each answer. The base never says so.
+    // Whether the stage above plays forward one frame at a time, so that it will ask for the frame
+    // after the one just answered (contract 9) and not go back (contract 11); asked after each
+    // answer and at each forward request. The base never says so: it stands still.
     virtual bool WantsNextFrame() const { return false; }
     void RegisterMessages(TMessageArray& Messages) override;
     bool HandleMessage(TMessage& Msg) override;
@@ -190,6 +223,8 @@ private:
         std::uint32_t AheadSerial = 0;
         // The session's pictures it belongs to (pictureEpoch_ when it was delivered).
         std::uint32_t Epoch = 0;
+        // Its picture goes to the cache, whatever the direction (contract 11).
+        bool Keep = false;
     };
     // A frame the decoder took whose picture has not come out yet.
     struct THeldFrame {
@@ -197,6 +232,7 @@ private:
         TPlaybackMetadata Metadata;
         QByteArray Data;
         std::uint32_t Epoch = 0;
+        bool Keep = false;
     };
     // More than any decoder holds back; frames whose pictures never come out (a B-frame without
     // its references) drop out beyond it.
@@ -205,6 +241,11 @@ private:
     // pictures a stream may reorder (H.264's sixteen).
     static constexpr std::int64_t MaxReadAhead = 16;
 
+    // Owner thread: reports an answer through DoFrameDecoded, noting the frame answered.
+    void Answer(TPlaybackErrorCode ErrorCode, const TPlaybackMetadata& Metadata);
+    // Owner thread: decodes the group up to the frame answered last aside into the cache when the
+    // cache does not hold it (contract 12).
+    void CacheGroupAside();
     void ChannelFrameReceived(TPlaybackSequencedChannel* Sender, TPlaybackErrorCode ErrorCode,
                               const TPlaybackMetadata& Metadata, const QByteArray& Data);
     void DecodeNext(TObject* Sender);
@@ -244,8 +285,12 @@ private:
     void AbandonNextAhead();
     // Owner thread: answers the request for the frame decoded ahead with its result.
     void AnswerFromAhead(const TStoredResult& Result);
-    // Owner thread: draws the cached picture of Index into the output bitmap.
-    void DrawCached(std::int64_t Index);
+    // Owner thread: draws the cached picture of Index into the output bitmap, giving its metadata
+    // in Served when asked; false when the cache does not hold it (or there is no output bitmap).
+    bool DrawCached(std::int64_t Index, TPlaybackMetadata* Served = nullptr);
+    // Owner thread: a forward request standing still answered Index; the cache counts from it when
+    // it kept its picture (contract 11).
+    void KeptPosition(std::int64_t Index);
 
     TDynamicVideoDecoder videoDecoder_; // pool thread
     TDynamicAudioDecoder audioDecoder_; // pool thread
@@ -275,6 +320,22 @@ private:
     std::atomic<bool> decoderHoldsBack_{true};
     // The frame backward play answered last; -1 after a session change.
     std::int64_t lastBackwardAnswer_ = -1;
+    // Contract 11, for the forward request outstanding: the stage above stood still when it was
+    // made; its frame follows the last one cached; the frame whose run from its key frame is
+    // being cached (-1 for none).
+    bool keepForward_ = false;
+    bool extendsCache_ = false;
+    std::int64_t keptRunFor_ = -1;
+    // The frame answered last with a picture; -1 after an error or a session change.
+    std::int64_t lastAnswer_ = -1;
+    // StandStill waits for the frame on its way before the group is decoded aside.
+    bool standStill_ = false;
+    // The group decoded aside is one of contract 12 (not the group before, 7); the channel
+    // delivered its last frame.
+    bool groupForward_ = false;
+    bool groupDelivered_ = false;
+    // The first frame the channel delivered for that group; -1 before.
+    std::int64_t groupFrom_ = -1;
     // The frame queued for the decoder last; -1 when the decoder starts again from a key frame
     // (after a drain, dropped frames or a session change).
     std::int64_t queuedUpTo_ = -1;

@@ -48,7 +48,17 @@ public:
     std::vector<TReport> Reports;
 };
 
-// Streams of 96x64 pictures: 40 frames with a key frame every 10.
+// A stage above that plays forward one frame at a time, or (Wants false) stands still: paused,
+// stepping or seeking.
+class TAheadLayer : public TPlaybackDecodingLayer {
+public:
+    bool Wants = true;
+
+protected:
+    bool WantsNextFrame() const override { return Wants; }
+};
+
+// Streams of 96x64 pictures: 40 frames with a key frame every 10, under a stage that plays.
 class PlaybackDecodingLayerTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -67,7 +77,7 @@ protected:
     }
 
     void Open(std::vector<TFakePlaybackCommDriver::TFrame> frames, TMediaKind kind = mkVideo) {
-        pipeline_ = NewFakePipeline<TPlaybackDecodingLayer>(std::move(frames), kind);
+        pipeline_ = NewFakePipeline<TAheadLayer>(std::move(frames), kind);
         // Without the read-ahead window every frame the driver is asked for is one decoded.
         pipeline_.Layer->BufferingEnabled = false;
         pipeline_.Layer->SetOutputBitmap(&bitmap_);
@@ -91,7 +101,7 @@ protected:
     static inline std::vector<TFakePlaybackCommDriver::TFrame>* stream_ = nullptr;
     TLockableFastDIB bitmap_;
     TReportLog log_;
-    TFakePipeline<TPlaybackDecodingLayer> pipeline_;
+    TFakePipeline<TAheadLayer> pipeline_;
 };
 
 std::vector<std::int64_t> Range(std::int64_t from, std::int64_t to) {
@@ -128,6 +138,153 @@ TEST_F(PlaybackDecodingLayerTest, PlaysBackwardFromTheCacheAfterOneRunFromTheKey
     EXPECT_EQ(pipeline_.Layer->DecodedBuffer().GetCount(), 0);
     EXPECT_EQ(Request(pdBackward, 18), Range(10, 18));
     EXPECT_EQ(Last().Picture, 18);
+}
+
+// The cache holds frames From..To, each with its own picture.
+void ExpectCachedPictures(TPlaybackDecodedBuffer& buffer, std::int64_t From, std::int64_t To) {
+    TPlaybackDecodedBuffer::TGuard guard(buffer);
+    for (std::int64_t index = From; index <= To; ++index) {
+        const PPlaybackDecodingRecord record = buffer.Locate(index);
+        ASSERT_NE(record, nullptr) << index;
+        EXPECT_EQ(record->Data.FrameNum, index);
+        EXPECT_EQ(PictureNumber(record->Bitmap), index);
+    }
+}
+
+TEST_F(PlaybackDecodingLayerTest, StartsBackwardFromAPausedPictureInTheMiddleOfAGroupFromTheCache) {
+    struct TCase {
+        const char* Name;
+        std::int64_t Index;
+    };
+    const TCase cases[] = {
+        {"play backward at 1x: the frame before", 24},
+        {"play backward at 8x: the key frame a skip reaches", 20},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open(*stream_);
+        log_.Reports.clear();
+        pipeline_.Layer->Wants = false;
+        // Paused, a seek lands on frame 25: the frames from its key frame are decoded on the way
+        // once, and kept.
+        EXPECT_EQ(Request(pdForward, 25), Range(20, 25));
+        EXPECT_EQ(Last().Picture, 25);
+        ExpectCachedPictures(pipeline_.Layer->DecodedBuffer(), 20, 25);
+        EXPECT_FALSE(pipeline_.Layer->DecodingAhead()) << "nothing left to decode";
+        const std::size_t reports = log_.Reports.size();
+        pipeline_.Layer->RequestFrame(pdBackward, c.Index);
+        ASSERT_EQ(log_.Reports.size(), reports + 1) << "answered from the cache at once";
+        EXPECT_EQ(Last().ErrorCode, peNone);
+        EXPECT_EQ(Last().FrameNum, c.Index);
+        EXPECT_EQ(Last().Picture, c.Index);
+        Settle();
+        EXPECT_EQ(pipeline_.Driver->RequestedFrames(), Range(20, 25)) << "the group is not read again";
+    }
+}
+
+TEST_F(PlaybackDecodingLayerTest, PlayingForwardKeepsNothingButAStepForwardExtendsTheCache) {
+    pipeline_.Layer->Wants = false;
+    Request(pdForward, 25);
+    // A step to the frame after: decoded alone and kept.
+    EXPECT_EQ(Request(pdForward, 26), std::vector<std::int64_t>{26});
+    EXPECT_EQ(Last().Picture, 26);
+    ExpectCachedPictures(pipeline_.Layer->DecodedBuffer(), 20, 26);
+    EXPECT_FALSE(pipeline_.Layer->DecodingAhead());
+    // Playing forward gives the cache up and keeps nothing of what it decodes.
+    pipeline_.Layer->Wants = true;
+    EXPECT_EQ(Request(pdForward, 27), std::vector<std::int64_t>{27});
+    EXPECT_EQ(Request(pdForward, 28), std::vector<std::int64_t>{28});
+    Settle();
+    EXPECT_EQ(pipeline_.Layer->DecodedBuffer().GetCount(), 0);
+    EXPECT_FALSE(pipeline_.Layer->DecodingAhead());
+}
+
+TEST_F(PlaybackDecodingLayerTest, DecodesTheGroupOfAPausedPictureAsideWithoutTouchingThePictureShown) {
+    struct TCase {
+        const char* Name;
+        bool Step; // the last frame is reached by a step, not by play and a pause
+    };
+    for (const TCase c : {TCase{"paused after forward play", false}, TCase{"a step forward", true}}) {
+        SCOPED_TRACE(c.Name);
+        Open(*stream_);
+        log_.Reports.clear();
+        for (const std::int64_t index : Range(20, 22))
+            Request(pdForward, index);
+        pipeline_.Layer->Wants = !c.Step;
+        Request(pdForward, 23);
+        EXPECT_EQ(pipeline_.Layer->DecodedBuffer().GetCount(), 0) << "nothing kept";
+        const std::size_t reports = log_.Reports.size();
+        pipeline_.Layer->Wants = false;
+        if (!c.Step) {
+            EXPECT_FALSE(pipeline_.Layer->DecodingAhead());
+            pipeline_.Layer->StandStill();
+        }
+        EXPECT_TRUE(pipeline_.Layer->DecodingAhead());
+        ASSERT_TRUE(SettleUntil([&] { return !pipeline_.Layer->DecodingAhead(); }));
+        EXPECT_EQ(log_.Reports.size(), reports) << "nothing reported";
+        {
+            TLockableFastDIB::TGuard guard(bitmap_);
+            EXPECT_EQ(PictureNumber(bitmap_), 23) << "the picture shown stays";
+        }
+        ExpectCachedPictures(pipeline_.Layer->DecodedBuffer(), 20, 23);
+        // Play backward starts from the cache; forward play goes on from the frame the decoder
+        // stood on, without its key frame.
+        pipeline_.Layer->RequestFrame(pdBackward, 22);
+        ASSERT_EQ(log_.Reports.size(), reports + 1) << "answered from the cache at once";
+        EXPECT_EQ(Last().Picture, 22);
+        pipeline_.Layer->Wants = true;
+        EXPECT_EQ(Request(pdForward, 24), std::vector<std::int64_t>{24});
+        EXPECT_EQ(Last().Picture, 24);
+        std::vector<std::int64_t> expected = Range(20, 23);
+        for (const std::int64_t index : Range(20, 24))
+            expected.push_back(index);
+        EXPECT_EQ(pipeline_.Driver->RequestedFrames(), expected) << "the group read once more, aside";
+    }
+}
+
+TEST_F(PlaybackDecodingLayerTest, PlayPressedWhileTheGroupIsDecodedAsideWaitsForItInsteadOfDecodingAgain) {
+    struct TCase {
+        const char* Name;
+        TPlaybackDirection Direction;
+        std::int64_t Index;
+        bool Plays; // the stage above plays forward one frame at a time
+    };
+    const TCase cases[] = {
+        {"backward: answered from the cache once its picture is there", pdBackward, 22, false},
+        {"forward: follows the group without its key frame", pdForward, 24, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open(*stream_);
+        log_.Reports.clear();
+        for (const std::int64_t index : Range(20, 22))
+            Request(pdForward, index);
+        pipeline_.Layer->Wants = false;
+        Request(pdForward, 23);
+        ASSERT_TRUE(pipeline_.Layer->DecodingAhead());
+        // The job waits for the cache with the key frame taken; the rest of the group waits queued.
+        pipeline_.Layer->DecodedBuffer().Lock();
+        ASSERT_TRUE(SettleUntil([&] { return pipeline_.Layer->QueuedFrameCount() == 3; }));
+        const std::size_t reports = log_.Reports.size();
+        pipeline_.Layer->Wants = c.Plays;
+        pipeline_.Layer->ClearPendingRequest();
+        pipeline_.Layer->RequestFrame(c.Direction, c.Index);
+        EXPECT_EQ(log_.Reports.size(), reports) << "answered later";
+        EXPECT_EQ(pipeline_.Layer->QueuedFrameCount(), 3) << "the group goes on";
+        pipeline_.Layer->DecodedBuffer().Unlock();
+        ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() > reports; }));
+        Settle();
+        EXPECT_EQ(log_.Reports.size(), reports + 1);
+        EXPECT_EQ(Last().ErrorCode, peNone);
+        EXPECT_EQ(Last().FrameNum, c.Index);
+        EXPECT_EQ(Last().Picture, c.Index);
+        std::vector<std::int64_t> expected = Range(20, 23);
+        for (const std::int64_t index : Range(20, 23))
+            expected.push_back(index);
+        if (c.Direction == pdForward)
+            expected.push_back(24);
+        EXPECT_EQ(pipeline_.Driver->RequestedFrames(), expected) << "the group decoded once";
+    }
 }
 
 TEST_F(PlaybackDecodingLayerTest, DecodesThePreviousGroupAheadWithoutTouchingThePictureShown) {
@@ -206,17 +363,9 @@ TEST_F(PlaybackDecodingLayerTest, TheGroupDecodedAheadAnswersItsLastFrameOrIsAba
     }
 }
 
-// A stage above that plays forward one frame at a time (or not), and shows its answers as the
-// player's pane does: the shown picture is the output at the answer, and the output then moves to
-// the picture that is neither shown nor the one decoded into ahead.
-class TAheadLayer : public TPlaybackDecodingLayer {
-public:
-    bool Wants = true;
-
-protected:
-    bool WantsNextFrame() const override { return Wants; }
-};
-
+// The same stage showing its answers as the player's pane does: the shown picture is the output at
+// the answer, and the output then moves to the picture that is neither shown nor the one decoded
+// into ahead.
 class PlaybackDecodingLayerAheadTest : public PlaybackDecodingLayerTest {
 protected:
     void SetUp() override {
@@ -276,6 +425,38 @@ TEST_F(PlaybackDecodingLayerAheadTest, DecodesTheNextFrameAheadAndAnswersWithIts
     }
     // Each frame read once, in order, across the key frame at 10.
     EXPECT_EQ(ahead_.Driver->RequestedFrames(), Range(0, 15));
+}
+
+TEST_F(PlaybackDecodingLayerAheadTest, PausedWithTheNextFrameDecodedAheadBackwardPlayWaitsForTheGroup) {
+    // Played forward to frame 22 with 23 decoded ahead, then paused: the group up to 23 is decoded
+    // aside. Play backward gives the frame decoded ahead up, never the group it waits for.
+    ahead_.Layer->RequestFrame(pdForward, 20);
+    ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() == 1; }));
+    Show();
+    for (const std::int64_t index : {21, 22}) {
+        ASSERT_TRUE(SettleUntil([&] { return ahead_.Layer->NextAheadReady(); })) << index;
+        ahead_.Layer->RequestFrame(pdForward, index);
+        Show();
+    }
+    ASSERT_TRUE(SettleUntil([&] { return ahead_.Layer->NextAheadReady(); }));
+    ahead_.Layer->Wants = false;
+    ahead_.Layer->DecodedBuffer().Lock();
+    ahead_.Layer->StandStill();
+    ASSERT_TRUE(ahead_.Layer->DecodingAhead());
+    ASSERT_TRUE(SettleUntil([&] { return ahead_.Layer->QueuedFrameCount() == 3; }));
+    const std::size_t reports = log_.Reports.size();
+    ahead_.Layer->ClearPendingRequest();
+    ahead_.Layer->RequestFrame(pdBackward, 21);
+    EXPECT_FALSE(ahead_.Layer->DecodingNextAhead());
+    EXPECT_EQ(ahead_.Layer->QueuedFrameCount(), 3) << "the group goes on";
+    ahead_.Layer->DecodedBuffer().Unlock();
+    ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() > reports; }));
+    EXPECT_EQ(Last().FrameNum, 21);
+    EXPECT_EQ(Last().Picture, 21);
+    std::vector<std::int64_t> expected = Range(20, 23);
+    for (const std::int64_t index : Range(20, 23))
+        expected.push_back(index);
+    EXPECT_EQ(ahead_.Driver->RequestedFrames(), expected);
 }
 
 TEST_F(PlaybackDecodingLayerAheadTest, TheNextFrameDecodedAheadIsTakenOverOrGivenUp) {
@@ -392,7 +573,7 @@ TEST_F(PlaybackDecodingLayerTest, ReportsAFrameThatNeedsMoreDataWithoutCachingIt
     // A codec library whose decoders hold nothing back but take every frame without a picture
     // yet: no failure, nothing drawn and nothing cached.
     struct TFakeLibraryScope {
-        explicit TFakeLibraryScope(TFakePipeline<TPlaybackDecodingLayer>& pipeline) : pipeline_(pipeline) {
+        explicit TFakeLibraryScope(TFakePipeline<TAheadLayer>& pipeline) : pipeline_(pipeline) {
             TFakeCodecs::Reset();
             BindWith(flCodecs);
         }
@@ -401,7 +582,7 @@ TEST_F(PlaybackDecodingLayerTest, ReportsAFrameThatNeedsMoreDataWithoutCachingIt
             pipeline_.Layer.reset();
             Restore();
         }
-        TFakePipeline<TPlaybackDecodingLayer>& pipeline_;
+        TFakePipeline<TAheadLayer>& pipeline_;
     } const fake(pipeline_);
     Open(*stream_);
     bitmap_.SetSize(16, 16, 24);
@@ -712,6 +893,32 @@ TEST_F(PlaybackDecodingLayerBFramesTest, BackwardPlayCachesEachPictureUnderItsOw
         Request(pdBackward, index);
         ExpectOwnPicture(index);
     }
+}
+
+TEST_F(PlaybackDecodingLayerBFramesTest, AFrameDecodedAsideForAGroupGivenUpNeverAnswersItsRequest) {
+    // Played forward to frame 3, the stage stands still: the group up to the frame the decoder
+    // took last is decoded aside. A request for frame 0 gives that up while the job holds its
+    // first frame; that frame's picture stays in the decoder, so only the request's own decoding
+    // may answer it.
+    Request(pdForward, 3);
+    ExpectOwnPicture(3, false);
+    const std::vector<std::int64_t> asked = pipeline_.Driver->RequestedFrames();
+    const std::int64_t upTo = *std::max_element(asked.begin(), asked.end());
+    pipeline_.Layer->Wants = false;
+    pipeline_.Layer->DecodedBuffer().Lock();
+    pipeline_.Layer->StandStill();
+    ASSERT_TRUE(pipeline_.Layer->DecodingAhead());
+    // The job waits for the cache with frame 0 taken; the others wait in its queue.
+    ASSERT_TRUE(SettleUntil([&] { return pipeline_.Layer->QueuedFrameCount() == int(upTo); }));
+    const std::size_t reports = log_.Reports.size();
+    pipeline_.Layer->ClearPendingRequest();
+    pipeline_.Layer->RequestFrame(pdForward, 0);
+    EXPECT_FALSE(pipeline_.Layer->DecodingAhead());
+    pipeline_.Layer->DecodedBuffer().Unlock();
+    ASSERT_TRUE(SettleUntil([&] { return log_.Reports.size() > reports; }));
+    Settle();
+    EXPECT_EQ(log_.Reports.size(), reports + 1);
+    ExpectOwnPicture(0, false);
 }
 
 TEST_F(PlaybackDecodingLayerBFramesTest, JumpsGoThroughTheKeyFrameWithAnEmptiedDecoder) {

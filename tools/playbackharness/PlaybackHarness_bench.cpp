@@ -10,9 +10,10 @@
 //     frame, beside decoding the same spans (key frame to target) on the same pool (goal <= 1.2x);
 //  3. 4 cameras playing backward at 1x from the end of the recording, for each run length asked
 //     for: late or skipped frames (goal 0);
-//  4. the start of play on 8 cameras of 720p25 H.264 at 8x and at 1x: paused on the last picture, the
-//     time from a press of Play backward until a camera shows another picture and until every
-//     camera has, beside the same from the first picture forward (goal backward <= 1.5x forward).
+//  4. the start of play on 8 cameras of 720p25 H.264 at 8x and at 1x: paused on a picture in the
+//     middle of a group of pictures (reached by a seek), the time from a press of Play backward
+//     until a camera shows another picture and until every camera has, beside the same from a
+//     press of Play forward on that very picture (goal backward <= 1.5x forward).
 // Every camera folder links to one recording (THarnessExport::Linked). Usage: PlaybackHarness_bench
 // [seconds of figure 1 (60)] [runs (3)] [camera counts of figure 1, comma-separated (4,8,16)] [seconds
 // of the backward runs of figure 3, comma-separated (10,60)]; "--figures=" anywhere among them picks
@@ -51,12 +52,14 @@ namespace {
 constexpr int Width = 1920;
 constexpr int Height = 1080;
 constexpr int Gop = 25;
-// Figure 4: its cameras, their pictures, and how long its recording lasts (whole groups of pictures,
-// so that backward play from the last picture first decodes a whole group).
+// Figure 4: its cameras, their pictures, how long its recording lasts, and the picture both presses
+// start from: the middle of a group in the middle of the recording, so that backward play first
+// needs the pictures from the group's key frame up to the one before it.
 constexpr int StartCameras = 8;
 constexpr int StartWidth = 1280;
 constexpr int StartHeight = 720;
 constexpr int StartFrames = 10 * 25;
+constexpr int StartStill = 5 * Gop + Gop / 2;
 // How long a press may wait for the cameras to move before it counts as never, and how long a seek's
 // pictures stand before the press, so that nothing the seek started still reads or decodes.
 constexpr std::int64_t StartLimitMs = 10000;
@@ -123,8 +126,8 @@ struct TStartTimes {
 };
 
 struct TStartFigures {
-    TStartTimes Forward;  // from the first picture
-    TStartTimes Backward; // from the last picture
+    TStartTimes Forward;
+    TStartTimes Backward;
 };
 
 struct TFigures {
@@ -203,21 +206,20 @@ int PlayBackward(const THarnessExport& Export, int Seconds) {
     return late;
 }
 
-// Pauses, seeks every camera to the first picture (forward) or the last (backward) at Speed, and
-// once they all show it and stood a while, presses Play in Direction.
+// Pauses, seeks every camera to the picture Still at Speed, and once they all show it and stood a
+// while, presses Play in Direction.
 TStartTimes StartFrom(TPlaybackHarness& Harness, const THarnessExport& Export, TPlaybackDirection Direction,
-                      TPlaybackSpeed Speed) {
-    const int still = Direction == pdForward ? 0 : Export.Frames - 1;
+                      TPlaybackSpeed Speed, int Still) {
     TPlaybackControlManager& manager = Harness.Manager();
     manager.Pause();
     manager.SetSpeed(Speed);
     Harness.ClearReports();
-    manager.Seek(Export.FrameTime(still), rlmPrior, false);
+    manager.Seek(Export.FrameTime(Still), rlmPrior, false);
     const bool shown = Harness.RunUntil(
         [&] {
             for (int camera = 0; camera < Harness.CameraCount(); ++camera) {
                 const auto& frames = Harness.Report(camera).Frames;
-                if (frames.empty() || frames.back().Picture != still)
+                if (frames.empty() || frames.back().Picture != Still)
                     return false;
             }
             return true;
@@ -230,7 +232,7 @@ TStartTimes StartFrom(TPlaybackHarness& Harness, const THarnessExport& Export, T
     // The first picture of Camera other than the still one; null before it came.
     const auto moved = [&](int Camera) -> const THarnessFrame* {
         for (const THarnessFrame& frame : Harness.Report(Camera).Frames) {
-            if (frame.Picture != still)
+            if (frame.Picture != Still)
                 return &frame;
         }
         return nullptr;
@@ -260,10 +262,10 @@ TStartTimes StartFrom(TPlaybackHarness& Harness, const THarnessExport& Export, T
     return times;
 }
 
-// Figure 4 on the cameras of Export: at each speed, on cameras opened for it, forward from the first
-// picture, then backward from the last. So each backward press is the first backward play of its
-// cameras, as after opening an export: their caches of backward play grow, into memory the process
-// may not have touched yet.
+// Figure 4 on the cameras of Export: at each speed, on cameras opened for it, forward from the picture
+// in the middle of a group, then backward from the same picture. So each backward press is the first
+// backward play of its cameras, as after opening an export: their caches of backward play grow, into
+// memory the process may not have touched yet.
 std::vector<TStartFigures> PlayStarts(const THarnessExport& Export) {
     std::vector<TStartFigures> figures(StartSpeeds.size());
     for (std::size_t i = 0; i < StartSpeeds.size(); ++i) {
@@ -271,8 +273,8 @@ std::vector<TStartFigures> PlayStarts(const THarnessExport& Export) {
         if (!harness.Open())
             continue;
         harness.RunFrames(1, 30000);
-        figures[i].Forward = StartFrom(harness, Export, pdForward, StartSpeeds[i].Speed);
-        figures[i].Backward = StartFrom(harness, Export, pdBackward, StartSpeeds[i].Speed);
+        figures[i].Forward = StartFrom(harness, Export, pdForward, StartSpeeds[i].Speed, StartStill);
+        figures[i].Backward = StartFrom(harness, Export, pdBackward, StartSpeeds[i].Speed, StartStill);
     }
     return figures;
 }
@@ -479,9 +481,9 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < f.Start.size(); ++i) {
             const TStartFigures& s = f.Start[i];
             std::printf(
-                "run %d (load %s): %d cams 720p25 %s, ms from Play until a camera moves / every camera "
-                "moved (-1: not within %lld ms): backward %.0f / %.0f, forward %.0f / %.0f\n",
-                run + 1, LoadAverage().c_str(), StartCameras, StartSpeeds[i].Name,
+                "run %d (load %s): %d cams 720p25 %s from picture %d, ms from Play until a camera moves / "
+                "every camera moved (-1: not within %lld ms): backward %.0f / %.0f, forward %.0f / %.0f\n",
+                run + 1, LoadAverage().c_str(), StartCameras, StartSpeeds[i].Name, StartStill,
                 static_cast<long long>(StartLimitMs), s.Backward.FirstMs, s.Backward.EveryMs,
                 s.Forward.FirstMs, s.Forward.EveryMs);
         }
@@ -569,8 +571,8 @@ int main(int argc, char** argv) {
                 true);
             lines.push_back([=] {
                 PrintBenchSummary(std::to_string(StartCameras) + " cams 720p " + speed +
-                                      ": play backward from the last picture until " + until +
-                                      ", beside forward from the first",
+                                      ": play backward from a picture in the middle of a group until " +
+                                      until + ", beside forward from it",
                                   backward, forward, "ms", TBenchGoal::Max(1.5));
             });
         }
