@@ -156,7 +156,7 @@ public:
     bool DeserializeItem(QString& value, const QByteArray& data) override;
 };
 
-// Date-times, earlier first, values less than a millisecond apart equal; item DateTime "Data"
+// Date-times, earlier first, values less than half a millisecond apart equal; item DateTime "Data"
 // (required).
 class TSerializableDateTimeList : public TSerializableSimpleDataList<double> {
 public:

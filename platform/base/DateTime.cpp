@@ -188,7 +188,7 @@ std::int64_t SecondsBetween(TDateTime a, TDateTime b) {
 int CompareDateTime(TDateTime a, TDateTime b) {
     // Compared as values rather than through milliseconds, so that no value (an unset -1.0, a
     // value read from a damaged file) can make a comparison raise.
-    if (std::fabs(a - b) < 1.0 / double(MSecsPerDay))
+    if (std::fabs(a - b) < 0.5 / double(MSecsPerDay))
         return 0;
     return a < b ? -1 : 1;
 }

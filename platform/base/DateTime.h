@@ -78,8 +78,8 @@ TDateTime RecodeMilliSecond(TDateTime value, int milliSecond);
 // Whole milliseconds and whole seconds between two date-times, never negative.
 std::int64_t MilliSecondsBetween(TDateTime a, TDateTime b);
 std::int64_t SecondsBetween(TDateTime a, TDateTime b);
-// Negative, 0 or positive as a is before, at or after b; values less than a millisecond apart
-// are equal.
+// Negative, 0 or positive as a is before, at or after b; values less than half a millisecond
+// apart are equal, so that whole milliseconds apart never compare equal through rounding.
 int CompareDateTime(TDateTime a, TDateTime b);
 
 // The current local date-time, to the millisecond, and today at 00:00.

@@ -161,6 +161,21 @@ TEST(DateTime, MillisecondArithmeticIsExactAcrossDaysAndBelowZero) {
     EXPECT_EQ(MilliSecondsBetween(At(2020, 1, 1), At(2019, 12, 31, 23, 59, 59, 900)), 100);
 }
 
+TEST(DateTime, TimesAWholeMillisecondApartNeverCompareEqual) {
+    // Every millisecond of a second, each reached by stepping a millisecond from the one before
+    // (as the playback does), compares after it and equal to itself built afresh.
+    TDateTime t = At(2026, 12, 18, 12, 0, 0, 950);
+    for (int ms = 1; ms <= 1000; ++ms) {
+        const TDateTime before = IncMilliSecond(t, -1);
+        ASSERT_EQ(CompareDateTime(t, before), 1) << ms;
+        ASSERT_EQ(CompareDateTime(IncMilliSecond(before, -1), before), -1) << ms;
+        ASSERT_EQ(CompareDateTime(before, IncMilliSecond(t, -1)), 0) << ms;
+        t = before;
+    }
+    // Less than half a millisecond apart is equal.
+    EXPECT_EQ(CompareDateTime(t, t + 0.4 / double(MSecsPerDay)), 0);
+}
+
 TEST(DateTime, DayOfWeekStartsOnSunday) {
     EXPECT_EQ(DayOfWeek(At(2020, 9, 13)), 1); // Sunday
     EXPECT_EQ(DayOfWeek(At(2020, 9, 15, 23)), 3);

@@ -110,8 +110,13 @@ void TPlaybackControlLayer::StepBy(std::int64_t Sign) {
     const std::int64_t size = state_ == stPlaying ? step_ : 1;
     const std::int64_t next = position_ + Sign * size;
     // A frame step passes over frames that cannot be read to the next one that can; play goes on
-    // past them by itself.
-    PassOver(state_ == stPlaying ? 0 : int(Sign));
+    // past them by itself, but a skip that lands on the first or last frame and cannot read it
+    // takes the nearest one it can, back from that end, so that every speed reaches both ends.
+    const bool endOfSkip = state_ == stPlaying && size > 1 && (next == 0 || next == StepCount() - 1);
+    PassOver(state_ != stPlaying ? int(Sign) : endOfSkip ? int(-Sign) : 0);
+    // Back from an end it goes no further than where the skip came from.
+    if (endOfSkip)
+        passStop_ = position_;
     if (next >= 0 && next < StepCount()) {
         // Playing backward at a speed that shows key frames only, the first step from a frame
         // shown goes to the key frame a skip would reach rather than to the frame just before,
@@ -267,6 +272,9 @@ void TPlaybackControlLayer::StandOn(std::int64_t Position, const TPlaybackMetada
     currentFrame_ = Frame;
     if (Position < 0)
         currentFrame_.Clear();
+    // The skip planned from a frame given up goes with it: the next step starts from this frame at
+    // the pace of the speed then (a skip backward first looks up its key frame, StepBy).
+    step_ = 1;
 }
 
 bool TPlaybackControlLayer::RequestFrameBefore() {
@@ -317,6 +325,7 @@ void TPlaybackControlLayer::PassOver(int Way, bool Turn) {
     passWay_ = Way;
     passTurn_ = Turn;
     passFrom_ = -1;
+    passStop_ = -1;
     passed_ = 0;
 }
 
@@ -345,7 +354,7 @@ bool TPlaybackControlLayer::PassUnreadable(TPlaybackErrorCode ErrorCode) {
         passWay_ = -passWay_;
         next = NeighbourOf(passFrom_, passWay_);
     }
-    if (next < 0)
+    if (next < 0 || next == passStop_)
         return false;
     ++passed_;
     RequestFrameAt(next);
@@ -415,8 +424,13 @@ void TPlaybackControlLayer::DoPlaybackKeyFrameIndexReceived(TPlaybackErrorCode E
     requestPending_ = false;
     if (startingSkip_) {
         // The key frame the first backward skip goes to; the frame just before when there is none.
+        // Landing on the first frame, it takes the nearest it can read back from there (StepBy).
         startingSkip_ = false;
-        RequestFrameAt(KeyFrameIndex >= 0 && KeyFrameIndex < position_ ? KeyFrameIndex : position_ - 1);
+        const std::int64_t target =
+            KeyFrameIndex >= 0 && KeyFrameIndex < position_ ? KeyFrameIndex : position_ - 1;
+        PassOver(target == 0 && position_ > 1 ? 1 : 0);
+        passStop_ = position_;
+        RequestFrameAt(target);
         return;
     }
     // The decoded frame is shown with its own result: a failed look-up only means that no frame

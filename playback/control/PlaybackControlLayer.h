@@ -236,5 +236,7 @@ private:
     int passWay_ = 0;
     bool passTurn_ = false;
     std::int64_t passFrom_ = -1;
+    // A pass does not reach this frame (-1: any).
+    std::int64_t passStop_ = -1;
     int passed_ = 0;
 };

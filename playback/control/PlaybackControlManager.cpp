@@ -169,6 +169,9 @@ void TPlaybackControlManager::SetSpeed(TPlaybackSpeed Speed) {
         if (layer->IsSessionOpened())
             layer->SetSpeed(Speed);
     }
+    // The key frames skipped to and still on their way are given up: every frame from here on.
+    if (settle && state_ == stPlaying && !seeking_)
+        syncManager_->ReturnToShownFrames();
     SettleAfterSkips(settle);
 }
 
@@ -183,7 +186,12 @@ void TPlaybackControlManager::SetState(TPlaybackState State) {
 }
 
 void TPlaybackControlManager::UpdateRealTimeSync() {
-    syncManager_->RealTime = speed_ == ps1x && state_ == stPlaying;
+    const bool realTime = speed_ == ps1x && state_ == stPlaying;
+    // The clock that followed the frames (a key frame far ahead at a high speed) runs on from the
+    // time shown.
+    if (realTime && !syncManager_->RealTime)
+        syncManager_->ClockFromTimeShown();
+    syncManager_->RealTime = realTime;
     syncManager_->Stepping = state_ == stPaused;
 }
 
@@ -230,10 +238,21 @@ void TPlaybackControlManager::Play(TPlaybackDirection Direction) {
     // From the stopped state the layers start afresh: nothing of what they showed stays.
     if (state_ == stStopped)
         syncManager_->Restart();
-    // Turning round gives up what a seek under way found for the other way: it seeks again.
-    const bool reseek = Direction != direction_ && (seeking_ || syncManager_->Shown().SeekPending()) &&
-                        state_ != stStopped && LastTime() > 0;
-    const TDateTime sought = LastTime();
+    // Turning round gives up what a seek under way found for the other way: it seeks again. Before
+    // any moment was shown (the first frames of the sessions still on their way), it seeks the
+    // moment those would have shown: the first one recorded.
+    TDateTime sought = LastTime();
+    bool underWay = seeking_ || syncManager_->Shown().SeekPending();
+    if (sought <= 0 && state_ != stStopped) {
+        for (const TPlaybackControlLayer* layer : layers_) {
+            if (!layer->IsSessionOpened() || !layer->Seeking())
+                continue;
+            underWay = true;
+        }
+        if (underWay)
+            sought = FirstRecorded();
+    }
+    const bool reseek = Direction != direction_ && underWay && state_ != stStopped && sought > 0;
     syncManager_->CancelStep();
     direction_ = Direction;
     syncManager_->Active = true;
@@ -318,7 +337,8 @@ void TPlaybackControlManager::CountStep(TPlaybackDirection Direction) {
 }
 
 bool TPlaybackControlManager::ReadyToStep(bool AfterSyncTick) const {
-    if (seeking_ || syncManager_->StepInProgress())
+    // A step goes from where a seek lands: the frames it found are let go first.
+    if (seeking_ || syncManager_->StepInProgress() || syncManager_->Shown().SeekPending())
         return false;
     for (const TPlaybackControlLayer* layer : layers_) {
         // A camera behind is not waited for (see the synchronisation's contract 11).
@@ -391,6 +411,7 @@ void TPlaybackControlManager::TakeCountedStep() {
     // Frames decoded ahead belong to where the layers were going: each layer steps from the frame
     // it shows.
     syncManager_->ForgetHeldFrames();
+    syncManager_->StandOnShownFrames();
     syncManager_->Active = true;
     syncManager_->SetDirection(direction);
     for (TPlaybackControlLayer* layer : std::vector(layers_)) {
@@ -456,6 +477,19 @@ void TPlaybackControlManager::LayerFramePresented(TPlaybackControlLayer*, const 
         OnFramePresented(this, Metadata);
 }
 
+TDateTime TPlaybackControlManager::FirstRecorded() const {
+    TDateTime first = -1.0;
+    for (const TPlaybackControlLayer* layer : layers_) {
+        if (!layer->IsSessionOpened())
+            continue;
+        const TPlaybackSessionInfo session = layer->GetPlaybackSessionInfo();
+        if (session.RecordCount > 0 && session.FirstTimestamp > 0 &&
+            (first <= 0 || CompareDateTime(session.FirstTimestamp, first) < 0))
+            first = session.FirstTimestamp;
+    }
+    return first;
+}
+
 TDateTime TPlaybackControlManager::LastTime() const {
     return syncManager_->TimeShown();
 }
@@ -485,6 +519,7 @@ void TPlaybackControlManager::PauseWhenAllEnded() {
         return;
     bool any = false;
     bool opening = false;
+    bool behind = false;
     for (const TPlaybackControlLayer* layer : layers_) {
         if (!layer->IsSessionOpened() || layer->SessionOpening()) {
             opening = true;
@@ -493,19 +528,29 @@ void TPlaybackControlManager::PauseWhenAllEnded() {
         // A layer without records (a camera without sound) has nothing to play and ends at once,
         // also while the others still open their sessions. (Those, attached to synchronisation,
         // hold back every frame of the others until they are open: no other layer ends before.)
-        // Nor does a camera behind hold the end back.
-        if (layer->GetPlaybackSessionInfo().RecordCount <= 0 || syncManager_->LayerBehind(layer))
+        // Nor does a camera behind hold the end of the others back.
+        if (layer->GetPlaybackSessionInfo().RecordCount <= 0)
             continue;
+        if (syncManager_->LayerBehind(layer) && !layer->EndReached()) {
+            behind = true;
+            continue;
+        }
         if (!layer->EndReached())
             return;
         any = true;
     }
     // Every layer with records paused itself at its end already. Without a record in any open
     // session (a period without recordings) there is nothing to play once none is still opening.
-    if (!any && opening)
+    // Every camera behind ends nothing: play goes on as they answer.
+    if ((!any && opening) || (!any && behind))
         return;
     const bool skipped = SkipsFrames(speed_, true);
     SetState(stPaused);
+    // A camera behind that still plays stops with the others.
+    for (TPlaybackControlLayer* layer : std::vector(layers_)) {
+        if (IsAttached(layer) && layer->IsSessionOpened() && layer->State() == stPlaying)
+            layer->Pause();
+    }
     SettleAfterSkips(skipped);
 }
 

@@ -151,6 +151,8 @@ public:
     TPlaybackSeekEndedEvent OnSeekEnded;
 
 private:
+    // The first moment any open session recorded; -1.0 for none.
+    TDateTime FirstRecorded() const;
     bool IsAttached(const TPlaybackControlLayer* Layer) const;
     void SetState(TPlaybackState State);
     void UpdateRealTimeSync();

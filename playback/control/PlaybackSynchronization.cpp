@@ -16,7 +16,7 @@ constexpr std::int64_t GapLeadMs = 1000;
 constexpr std::int64_t StaleSeconds = 3;
 
 // True when `time` lies behind `clock` in the play direction (before it forward, after it
-// backward); times less than a millisecond apart are equal.
+// backward); times less than half a millisecond apart are equal.
 bool IsBehind(TDateTime time, TDateTime clock, TPlaybackDirection direction) {
     const int order = CompareDateTime(time, clock);
     return direction == pdForward ? order < 0 : order > 0;
@@ -163,6 +163,10 @@ void TPlaybackSynchronizationManager::SetDirection(TPlaybackDirection Direction)
     direction_ = Direction;
     shown_.SetDirection(Direction);
     DiscardAllFrames();
+    // The clock turns round where the time shown stands, not at whichever frame lies nearest to
+    // where it would have run on.
+    if (baseTime_ > 0 && shown_.Time() > 0)
+        SetSyncBase(shown_.Time());
 }
 
 void TPlaybackSynchronizationManager::SeekStarted(TDateTime SeekTime, TPlaybackRecordLocateMethod Method,
@@ -205,6 +209,21 @@ void TPlaybackSynchronizationManager::ForgetHeldFrames() {
     for (TPlaybackSynchronizationLayer* layer : LayersNow())
         if (Attached(layer))
             ReturnToShown(layer, false);
+}
+
+void TPlaybackSynchronizationManager::StandOnShownFrames() {
+    // A layer whose cursor passed frames it could not read stands on the frame it shows again: a
+    // step from there passes them itself.
+    for (TPlaybackSynchronizationLayer* layer : LayersNow())
+        if (Attached(layer) && !layer->Seeking() && !layer->RequestPending() &&
+            layer->Position() != shown_.ShownBy(layer).Position)
+            ReturnToShown(layer, true);
+}
+
+void TPlaybackSynchronizationManager::ReturnToShownFrames() {
+    for (TPlaybackSynchronizationLayer* layer : LayersNow())
+        if (Attached(layer) && layer->IsSessionOpened())
+            ReturnToShown(layer, true);
 }
 
 void TPlaybackSynchronizationManager::ReturnToShownFrames(TPlaybackDirection Direction) {
@@ -272,7 +291,7 @@ bool TPlaybackSynchronizationManager::UpdateBehind() {
             layer->holdingSince_ = now;
             continue;
         }
-        if (!layer->behind_ &&
+        if (!layer->behind_ && OthersGoOnWithout(layer) &&
             std::chrono::duration_cast<std::chrono::milliseconds>(now - layer->holdingSince_).count() >=
                 LateBoundMs) {
             SetBehind(layer, true);
@@ -284,13 +303,40 @@ bool TPlaybackSynchronizationManager::UpdateBehind() {
     return changed;
 }
 
+bool TPlaybackSynchronizationManager::OthersGoOnWithout(const TPlaybackSynchronizationLayer* Late) const {
+    // Behind means the others go on without it: a camera alone, or with every other one late too
+    // or without records, is waited for (a seek then lands on what it finds, not on nothing). A
+    // camera behind that has its answer in hand goes on as well: it takes the time shown again.
+    for (int i = 0; i < syncLayers_.Count(); ++i) {
+        const TPlaybackSynchronizationLayer* layer = syncLayers_.GetItem(i);
+        const bool answered = layer->frameHeld_ && !layer->RequestPending();
+        if (layer != Late && (!layer->behind_ || answered) && layer->IsSessionOpened() &&
+            layer->GetPlaybackSessionInfo().RecordCount > 0 &&
+            std::find(holding_.begin(), holding_.end(), layer) == holding_.end())
+            return true;
+    }
+    return false;
+}
+
 bool TPlaybackSynchronizationManager::TakeBackBehind(TPlaybackSynchronizationLayer* SyncLayer) {
     // Its seek's frame (joining again, paused) is the joining's to show.
     if (SyncLayer->joining_)
         return false;
+    // Its answer to the seek under way is the seek's own: the camera lands with the others.
+    if (soughtTime_ > 0) {
+        SetBehind(SyncLayer, false);
+        return true;
+    }
     const TDateTime time = shown_.Time();
-    // While no camera shows anything there is no time to go back to: its frame is a first one.
-    if (time <= 0) {
+    // While no other camera shows anything there is no time to go back to: its frame is a first
+    // one.
+    bool others = false;
+    for (int i = 0; i < syncLayers_.Count() && !others; ++i) {
+        const TPlaybackSynchronizationLayer* layer = syncLayers_.GetItem(i);
+        others =
+            layer != SyncLayer && !layer->behind_ && shown_.SetsTime(*layer) && shown_.ShownBy(layer).Shows();
+    }
+    if (time <= 0 || !others) {
         SetBehind(SyncLayer, false);
         return true;
     }
@@ -551,8 +597,15 @@ bool TPlaybackSynchronizationManager::CollectSyncRecords() {
             continue;
         }
         // Nothing held: the layer shows its frame and asks for, or will ask for, the next one,
-        // which every frame of the others due with or after it waits for.
-        const TDateTime following = shown_.FollowingDueTime(*layer, shown.Frame, true);
+        // which every frame of the others due with or after it waits for: the next as recorded
+        // unless the layer skips frames (the neighbours it was shown with may be those of a speed
+        // that skipped).
+        TPlaybackMetadata recorded = shown.Frame;
+        if (layer->Step() <= 1 && !layer->MotionFrames()) {
+            recorded.PriorTimestamp = shown.RecordedPrior;
+            recorded.NextTimestamp = shown.RecordedNext;
+        }
+        const TDateTime following = shown_.FollowingDueTime(*layer, recorded, true);
         if (following > -1)
             syncList_.Add(layer, following, sfWaiting, ofTime);
     }
@@ -783,8 +836,8 @@ void TPlaybackSynchronizationManager::ReleaseStep() {
         return sync->frameHeld_ && !sync->heldFrameReleased_ ? &sync->heldFrame_ : nullptr;
     });
     // A camera that passed over frames it could not read brings a later frame than planned, or
-    // none: the step lands on the earliest frame the cameras moved brought, unless a camera not
-    // moved has its next frame before that (or any, when they brought none), which then moves too.
+    // none: the step lands on the earliest frame the cameras moved brought, and a camera not moved
+    // whose next frame comes before it or with it (or any, when they brought none) moves too.
     if (step_.Direction == pdForward && target > 0) {
         TDateTime brought = -1.0;
         for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
@@ -803,7 +856,7 @@ void TPlaybackSynchronizationManager::ReleaseStep() {
                 const TPlaybackShownFrame& shown = shown_.ShownBy(layer);
                 const TDateTime next =
                     shown.Shows() ? shown.RecordedNext : layer->GetPlaybackSessionInfo().FirstTimestamp;
-                if (next <= 0 || (brought > 0 && CompareDateTime(next, brought) >= 0))
+                if (next <= 0 || (brought > 0 && CompareDateTime(next, brought) > 0))
                     continue;
                 step_.Movers.push_back(layer);
                 layer->NextFrame();
@@ -823,11 +876,17 @@ void TPlaybackSynchronizationManager::ReleaseStep() {
         ReleaseRecords(target, rsStep);
     }
     // The cameras the step leaves before their first frame show nothing, and so do those that
-    // found nothing before the frame they show that can be read.
+    // found nothing before the frame they show that can be read, once another shows a frame below.
+    bool below = false;
+    for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
+        const TPlaybackShownFrame& shown = shown_.ShownBy(layer);
+        below = below || (Attached(layer) && shown_.SetsTime(*layer) && shown.Shows() && target > 0 &&
+                          CompareDateTime(shown.Frame.Timestamp, target) <= 0);
+    }
     for (TPlaybackSynchronizationLayer* layer : LayersNow()) {
         const bool left =
-            NamesLayer(plan.Leaving, layer) ||
-            (plan.Direction == pdBackward && NamesLayer(plan.Movers, layer) && !layer->MotionFrames());
+            NamesLayer(plan.Leaving, layer) || (plan.Direction == pdBackward && below &&
+                                                NamesLayer(plan.Movers, layer) && !layer->MotionFrames());
         if (!Attached(layer) || !left)
             continue;
         const TPlaybackShownFrame& shown = shown_.ShownBy(layer);
@@ -900,7 +959,7 @@ void TPlaybackSynchronizationManager::ReleaseJoining() {
         // Playing, the clock shows what it found when it is due.
         if (!Stepping || !layer->frameHeld_ || layer->heldFrameReleased_)
             continue;
-        switch (shown_.Join(*layer, layer->heldFrame_)) {
+        switch (shown_.Join(*layer, layer->heldFrame_, layer->heldRecordedNext_)) {
         case TPlaybackTimeShown::jnShow:
             Release(layer, false);
             // A camera that was behind shows its frame of the time shown again.

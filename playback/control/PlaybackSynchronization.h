@@ -35,7 +35,9 @@
 //     so play from a still time starts once every camera has its next frame, and a camera whose
 //     decoding lags makes every camera wait rather than fall behind the time shown.
 // 11. A wait has a bound: a camera that holds the others back (5, 6, a seek or a step waiting for
-//     it) for LateBoundMs on end is behind (Behind), whether it answers meanwhile or not. The others and the
+//     it) for LateBoundMs on end is behind (Behind), whether it answers meanwhile or not, unless
+//     no other camera with records would go on (it is alone, or every other one is late too):
+//     then the wait goes on, since there is nothing to show instead. The others and the
 //     clock then go on without it: it holds nobody back, its pane keeps the frame it shows, and
 //     the change is told like the time shown (OnSyncTime). When its frames come again it takes the
 //     time shown again: playing, a frame due by then is shown and one further behind than the
@@ -188,9 +190,15 @@ public:
     void SeekStarted(TDateTime SeekTime, TPlaybackRecordLocateMethod Method = rlmNext, bool Afresh = true);
     // Forgets every frame held for presentation: each layer stands again on the frame it shows.
     void ForgetHeldFrames();
+    // Before a step: each layer whose cursor lies elsewhere than the frame it shows (it passed
+    // frames it could not read) stands on that frame again.
+    void StandOnShownFrames();
     // Play turns round to Direction: each layer that played the other way also forgets what it
     // asked for since it showed its frame, and stands on that frame again.
     void ReturnToShownFrames(TPlaybackDirection Direction);
+    // Every layer gives up what it holds or asked for since the frame it shows (a speed that
+    // skipped frames ends), and stands on that frame again.
+    void ReturnToShownFrames();
     // Play starts from the stopped state: no camera shows anything of what it showed before.
     void Restart();
     // A new session opens: nothing sought in the one before counts (TPlaybackTimeShown::ForgetSought).
@@ -229,6 +237,11 @@ public:
 
     // The clock as it stands; the base time while no base is set.
     TDateTime GetClockTime() const;
+    // The clock stands at the time shown (when there is one), from where it runs.
+    void ClockFromTimeShown() {
+        if (shown_.FramesTime() > 0 && baseTime_ > 0)
+            SetSyncBase(shown_.FramesTime());
+    }
     TDateTime BaseTime() const { return baseTime_; }
 
     // Fires each time the time shown is told to the layers, also when no frame was let go with it
@@ -252,6 +265,9 @@ private:
     void Hold(TPlaybackSynchronizationLayer* SyncLayer);
     // After a tick: the layers that held the others too long are behind; whether any changed.
     bool UpdateBehind();
+    // Some other camera with records is neither behind nor late itself: it goes on once Late is
+    // behind.
+    bool OthersGoOnWithout(const TPlaybackSynchronizationLayer* Late) const;
     // A behind layer holds a frame: playing, whether it goes on with it (it is due, or not yet, in
     // which case the layer caught up); otherwise the layer seeks to the time shown and the frame is
     // given up.

@@ -58,8 +58,9 @@ const TPlaybackShownFrame& TPlaybackTimeShown::ShownBy(const TPlaybackControlLay
 }
 
 bool TPlaybackTimeShown::AnyPlaysPictures() const {
+    // Pictures of cameras behind tell no time: with every camera of pictures behind, sound does.
     return std::any_of(entries_.begin(), entries_.end(),
-                       [](const TEntry& entry) { return entry.Layer->PlaysPictures(); });
+                       [](const TEntry& entry) { return entry.Layer->PlaysPictures() && !entry.Behind; });
 }
 
 void TPlaybackTimeShown::SetPicturesOver(bool Over) {
@@ -138,9 +139,10 @@ void TPlaybackTimeShown::Recount() {
     for (const TEntry& entry : entries_)
         if (Counts(entry, pictures, behind))
             time_ = std::max(time_, CountedTime(entry));
-    if (!picturesOver_)
+    // The pictures ended playing forward: sound or metadata that played on further tells the
+    // time. (A turn backward makes the pictures' frames, above the sound, tell it again at once.)
+    if (!picturesOver_ || direction_ != pdForward)
         return;
-    // The pictures ended: sound or metadata that played on further tells the time.
     TDateTime further = -1.0;
     for (const TEntry& entry : entries_)
         if (Counts(entry, false, behind) && !Counts(entry, true, behind))
@@ -322,9 +324,13 @@ TPlaybackSeekLanding TPlaybackTimeShown::Land(TDateTime Sought, bool Forward,
         // Sound or metadata found after the landing waits for its time going forward; played
         // backward it would come from a time already left, so it is replaced like a picture.
         if (!found.HasFrame || !Attached(found.Layer) ||
-            (!found.Layer->PlaysPictures() && direction_ == pdForward) ||
             CompareDateTime(found.Frame.Timestamp, landing.Time) <= 0)
             continue;
+        // What it showed before the seek belongs to another moment: it shows nothing meanwhile.
+        if (!found.Layer->PlaysPictures() && direction_ == pdForward) {
+            ShowsNothing(found.Layer);
+            continue;
+        }
         // Not placed by the pictures, it may lie well past the landing: it looks for its frame of it.
         if (!found.Layer->PlaysPictures()) {
             landing.SeekAgain.push_back(found.Layer);
@@ -341,14 +347,15 @@ TPlaybackSeekLanding TPlaybackTimeShown::Land(TDateTime Sought, bool Forward,
 }
 
 TPlaybackTimeShown::TJoin TPlaybackTimeShown::Join(const TPlaybackControlLayer& Layer,
-                                                   const TPlaybackMetadata& Frame) const {
+                                                   const TPlaybackMetadata& Frame,
+                                                   TDateTime RecordedNext) const {
     const TDateTime time = Time();
     if (time <= 0)
         return jnShow;
     if (CompareDateTime(Frame.Timestamp, time) <= 0) {
         // Found for a time long gone (the time shown moved on while it was on its way): the frame
         // after it is due too, so it looks again.
-        if (Frame.NextTimestamp > -1 && CompareDateTime(Frame.NextTimestamp, time) <= 0)
+        if (RecordedNext > -1 && CompareDateTime(RecordedNext, time) <= 0)
             return jnSeek;
         return jnShow;
     }

@@ -193,9 +193,11 @@ public:
     // What a layer whose session opened again while the others stand still (paused) does with the
     // frame it found at the time shown: show it, show the frame before it (it lies after that
     // time), show nothing (it is the layer's first, after that time), or seek the time shown
-    // again (it was found for a time the time shown has left).
+    // again (it was found for a time the time shown has left). RecordedNext is the time of the
+    // frame recorded after it (-1.0 for none), whatever skip the frame was read for.
     enum TJoin { jnShow, jnFrameBefore, jnNothing, jnSeek };
-    TJoin Join(const TPlaybackControlLayer& Layer, const TPlaybackMetadata& Frame) const;
+    TJoin Join(const TPlaybackControlLayer& Layer, const TPlaybackMetadata& Frame,
+               TDateTime RecordedNext) const;
 
     // Rule 7: whether a sound or metadata layer, paused, still has to step towards the time shown
     // (its next frame, after Frame, is due by then).

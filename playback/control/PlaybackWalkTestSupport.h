@@ -415,7 +415,7 @@ inline TWalk RandomWalk(std::uint64_t Seed) {
     const auto chance = [&](int Percent) { return draw(0, 99) < Percent; };
     TWalk walk;
     walk.Seed = Seed;
-    walk.TickMs = chance(60) ? 1 : int(draw(2, 25));
+    walk.TickMs = chance(25) ? 1 : int(draw(2, 25));
     const int cameras = int(draw(1, 4));
     const int actions = int(draw(4, 14));
     // A gap of every camera, shared by their timelines.

@@ -175,6 +175,16 @@ private:
     std::string State(bool Clock = true) const;
     bool Behind(const TWalkCameraRun& Camera) const { return Camera.Layer->Behind(); }
     bool Answers(int Camera) const { return !Silent(Camera); }
+    // Some camera with records still answers: with none, nothing can be shown, and what waits for
+    // one waits (a camera alone is never left behind).
+    bool AnyRecordsAnswer() const { return RecordsAnswering() > 0; }
+    // How many cameras that still answer have a frame that can be read.
+    int RecordsAnswering() const {
+        int answering = 0;
+        for (std::size_t i = 0; i < cameras_.size(); ++i)
+            answering += Answers(int(i)) && cameras_[i]->NextReadable(-1, 1) >= 0;
+        return answering;
+    }
     bool EveryFrameShown() const;
     std::int64_t StillLimitMs() const;
     std::int64_t AnswerLimitMs() const;
@@ -205,6 +215,12 @@ private:
     std::int64_t movedAtMs_ = 0;
     TDateTime lastTime_ = -1.0;
     std::vector<std::int64_t> lastFrames_;
+    // What the cameras showed when the rules were last looked at (Check).
+    std::vector<std::int64_t> signature_;
+    std::vector<std::int64_t> checked_;
+    // How long playing may stand still at the speed it was worked out for.
+    TPlaybackSpeed limitSpeed_ = psS512x;
+    std::int64_t stillLimitMs_ = 0;
     // Since when a seek has not landed (-1: none is under way).
     std::int64_t seekSinceMs_ = -1;
     // The window's period (none: the whole recordings) and its seek rule.
@@ -359,6 +375,8 @@ void TWalkRun::FramePresented(TObject*, const TPlaybackMetadata&) {
 
 void TWalkRun::SeekStarted(TObject*, TDateTime) {
     drawn_ = manager_->LastTime();
+    // Each seek has its own bound (one started under another gives the first up).
+    seekSinceMs_ = nowMs_;
     // The window's seek rule: a seek pauses a running play, which goes on once it ended.
     const bool playing = manager_->State() == stPlaying;
     resume_ = playing || (seekRunning_ && resume_);
@@ -659,11 +677,14 @@ std::int64_t TWalkRun::ExpectedLanding(std::int64_t Ms, TPlaybackRecordLocateMet
 std::int64_t TWalkRun::AnswerLimitMs() const {
     std::int64_t late = 0;
     for (std::size_t i = 0; i < cameras_.size(); ++i)
-        if (walk_.Cameras[i].SilentFrom < 0)
+        if (Answers(int(i)))
             late = std::max<std::int64_t>(late, walk_.Cameras[i].LateMs);
     // Every answer that comes, and the bound for one that does not, a few times over: a seek or a
-    // step asks each camera a few things in turn.
-    return 4 * (std::min(late, kWalkLateBoundMs) + walk_.TickMs) + kWalkLateBoundMs + 200;
+    // step asks each camera a few things in turn. A camera is left behind only while another one
+    // goes on: alone with frames to show, it is waited for however late.
+    if (RecordsAnswering() > 1)
+        late = std::min(late, kWalkLateBoundMs);
+    return 4 * (late + walk_.TickMs) + kWalkLateBoundMs + 200;
 }
 
 std::int64_t TWalkRun::StillLimitMs() const {
@@ -738,7 +759,8 @@ std::optional<TWalkFailure> TWalkRun::Play() {
             ms += int(nowMs_ - before);
         }
         // What the action expects must have come by now, unless it could not be told.
-        if (!failure_ && expect_ != exNone && nowMs_ - expectSinceMs_ >= AnswerLimitMs())
+        if (!failure_ && expect_ != exNone && AnyRecordsAnswer() &&
+            nowMs_ - expectSinceMs_ >= AnswerLimitMs())
             Fail(expect_ == exStep ? "a step moves the time shown" : "a seek lands",
                  "it had not ended after " + std::to_string(nowMs_ - expectSinceMs_) + " ms");
     }
@@ -749,7 +771,7 @@ std::optional<TWalkFailure> TWalkRun::Play() {
             Tick();
             return nowMs_ - before;
         }();
-    if (!failure_ && expect_ != exNone)
+    if (!failure_ && expect_ != exNone && AnyRecordsAnswer())
         Fail(expect_ == exStep ? "a step moves the time shown" : "a seek lands", "it never ended");
     manager_->ClosePlaybackSession();
     Settle();
@@ -757,6 +779,10 @@ std::optional<TWalkFailure> TWalkRun::Play() {
 }
 
 void TWalkRun::Tick() {
+    if (limitSpeed_ != manager_->Speed()) {
+        limitSpeed_ = manager_->Speed();
+        stillLimitMs_ = StillLimitMs();
+    }
     const std::int64_t step =
         walk_.TickMs <= 1 ? 1 : std::int64_t(1 + random_() % std::uint64_t(walk_.TickMs));
     clock_.Advance(std::chrono::milliseconds(step));
@@ -826,7 +852,7 @@ void TWalkRun::Check() {
         seekSinceMs_ = -1;
     } else if (seekSinceMs_ < 0) {
         seekSinceMs_ = nowMs_;
-    } else if (nowMs_ - seekSinceMs_ > AnswerLimitMs()) {
+    } else if (nowMs_ - seekSinceMs_ > AnswerLimitMs() && AnyRecordsAnswer()) {
         return Fail("a seek lands",
                     "it had not landed after " + std::to_string(nowMs_ - seekSinceMs_) + " ms");
     }
@@ -847,7 +873,7 @@ void TWalkRun::Check() {
     if (CompareDateTime(time, lastTime_) != 0 || framesMoved || state != stPlaying || seekPending) {
         lastTime_ = time;
         movedAtMs_ = nowMs_;
-    } else if (nowMs_ - movedAtMs_ > StillLimitMs()) {
+    } else if (nowMs_ - movedAtMs_ > stillLimitMs_) {
         bool canMove = false;
         bool answering = false;
         for (std::size_t c = 0; c < cameras_.size(); ++c) {
@@ -856,14 +882,40 @@ void TWalkRun::Check() {
                 continue;
             answering = true;
             const int way = manager_->Direction() == pdForward ? 1 : -1;
+            // A camera restricted to listed frames moves only to the next one listed.
+            if (camera.Spec->Listed) {
+                const std::int64_t at = camera.Layer->Position();
+                canMove = canMove || (at + way >= 0 && at + way < camera.Motion.GetCount());
+                continue;
+            }
             canMove = canMove || camera.NextReadable(camera.PaneFrame, way) >= 0 ||
                       (way < 0 && camera.PaneFrame >= 0 && camera.PaneFrame > 0);
         }
-        // With no camera answering nothing can move, and playing goes on once one answers again.
-        if (answering)
+        // With no camera answering nothing can move, and playing goes on once one answers again;
+        // nor does it end while a camera that no longer answers may still bring frames.
+        bool silent = false;
+        for (std::size_t c = 0; c < cameras_.size(); ++c)
+            silent = silent || (!Answers(int(c)) && cameras_[c]->Count > 0 && !Behind(*cameras_[c]));
+        if (answering && (canMove || !silent))
             return Fail(canMove ? "playing moves the time shown" : "playing ends where the recordings end",
                         "the time shown stood for " + std::to_string(nowMs_ - movedAtMs_) + " ms");
     }
+    // The rules below look at what the cameras show: a tick that changed nothing of it gives what
+    // the tick before gave.
+    signature_.clear();
+    signature_.push_back(int(state));
+    signature_.push_back(DateTimeToMilliseconds(std::max<TDateTime>(time, 0)));
+    signature_.push_back(seekPending * 2 + manager_->StepsPending() + 4 * int(expect_) + 16 * scrubbing_);
+    for (const auto& camera : cameras_) {
+        const TWalkLayer& layer = *camera->Layer;
+        signature_.push_back(camera->PaneFrame);
+        signature_.push_back(layer.Behind() + 2 * layer.RequestPending() + 4 * layer.Seeking() +
+                             8 * layer.WaitingPresentation() + 16 * layer.EndReached() +
+                             32 * layer.IsSessionOpened());
+    }
+    if (signature_ == checked_)
+        return;
+    checked_.swap(signature_);
     if (seekPending || manager_->StepsPending() || time <= 0 || state != stPlaying)
         for (auto& camera : cameras_)
             camera->PlayedFrame = -1;
@@ -878,10 +930,22 @@ void TWalkRun::Check() {
         const std::int64_t lead = pictures                                           ? 0
                                   : manager_->SyncManager().Direction() == pdForward ? -kWalkSoundLeadMs
                                                                                      : kWalkSoundLeadMs;
-        const std::int64_t expected = expectedMs_ == kUnchanged ? unchangedMs_
-                                      : expectedMs_ < 0         ? -1
-                                                                : expectedMs_ + lead;
-        if (expected >= 0 && (time <= 0 || WalkMs(time) != expected))
+        // A camera that went behind meanwhile was left out of it: the others' moment is not
+        // foreseen (the camera then takes the time shown again, as the one-moment rule checks).
+        bool behind = false;
+        for (const auto& camera : cameras_)
+            behind = behind || Behind(*camera);
+        const std::int64_t expected = behind                      ? -1
+                                      : expectedMs_ == kUnchanged ? unchangedMs_
+                                      : expectedMs_ < 0           ? -1
+                                                                  : expectedMs_ + lead;
+        // Sound tells the time ahead of its frames: another camera's sound frame found just after
+        // the moment, heard within that lead, may tell the time too.
+        const std::int64_t told = time > 0 ? WalkMs(time) : -1;
+        const bool withinLead = lead != 0 && expect_ == exSeek && told >= 0 &&
+                                (lead < 0 ? told >= expected && told <= expected - lead
+                                          : told <= expected && told >= expected - lead);
+        if (expected >= 0 && told != expected && !withinLead)
             return Fail(expect_ == exStep ? "a step moves the time shown" : "a seek lands",
                         "the time shown is " +
                             (time > 0 ? std::to_string(WalkMs(time)) : std::string("none")) + ", not " +
@@ -895,12 +959,17 @@ void TWalkRun::Check() {
     const std::int64_t shown = WalkMs(time);
     // A camera restricted to listed frames shows them wherever they lie; where it tells the time,
     // the others are not held to it either.
+    // Nor are they held to a time only cameras behind tell (every camera that tells one is).
     bool listedTells = false;
-    for (const auto& camera : cameras_)
-        listedTells =
-            listedTells || (camera->Spec->Listed && camera->PaneFrame >= 0 &&
-                            camera->PaneFrame < camera->Count && camera->Time(camera->PaneFrame) == shown);
-    const bool everyFrame = (state == stPaused || EveryFrameShown()) && !setBack_ && !listedTells;
+    bool toldOnTime = false;
+    for (const auto& camera : cameras_) {
+        const bool tells = camera->PaneFrame >= 0 && camera->PaneFrame < camera->Count &&
+                           camera->Time(camera->PaneFrame) == shown;
+        listedTells = listedTells || (tells && camera->Spec->Listed);
+        toldOnTime = toldOnTime || (tells && !Behind(*camera));
+    }
+    const bool everyFrame =
+        (state == stPaused || EveryFrameShown()) && !setBack_ && !listedTells && toldOnTime;
     for (std::size_t c = 0; c < cameras_.size(); ++c) {
         TWalkCameraRun& camera = *cameras_[c];
         const TWalkLayer& layer = *camera.Layer;
@@ -929,10 +998,11 @@ void TWalkRun::Check() {
             }
             camera.PlayedFrame = camera.PaneFrame;
         }
-        // Listed frames are shown wherever they lie; a paused camera still busy settles first;
-        // playing, a camera that reached its end that way stands there while sound plays on.
+        // Listed frames are shown wherever they lie; a paused camera still busy settles first (its
+        // frame found shown with the others' once they found theirs); playing, a camera that
+        // reached its end that way stands there while sound plays on.
         if (camera.Spec->Listed || !everyFrame || scrubbing_ || (state == stPlaying && layer.EndReached()) ||
-            (state == stPaused && (layer.RequestPending() || layer.Seeking())))
+            (state == stPaused && (layer.RequestPending() || layer.Seeking() || layer.WaitingPresentation())))
             continue;
         // A frame of the time shown itself may still be on its way (frames of one time come one
         // after the other; the others' frames of that time wait for it). Backward, frames of one
@@ -1102,6 +1172,7 @@ const TWalkCase kWalkCases[] = {
      "cam v fps25 gop25 100+0x2 6100+40x40 bad 17,21,33 broken 15 never @2\n"
      "do drag 1094,1025,515,7226,2074 657; play<1x 8"},
     {"ASeekWaitsForNoCameraThatNeverAnswers",
+     "cam v fps25 gop25 0+40x25 6000+40x40 broken 11\n"
      "cam v fps25 gop25 100+0x2 6100+40x40 bad 17,21,33 broken 15 never @0\n"
      "do seek<7285 636"},
     {"PauseAfterFastPlayShowsEachCamerasFrameOfTheTimeShown",
@@ -1199,9 +1270,115 @@ const TWalkCase kWalkCases[] = {
      "cam v fps25 gop5 0+40x37 1480+40x13 never @2\n"
      "cam v fps25 gop1 0+40x10 400+40x16 6000+40x18 late 122 never @2\n"
      "do play>1x 165; pause 675; play>1x 500"},
+    {"AStepPastAFrameThatCannotBeReadTakesTheOthersOfItsTimeWithIt",
+     "seed 20263538\n"
+     "tick 14\n"
+     "cam v fps25 gop25 0+40x23 920+40x4 400+40x3 bad 5,24\n"
+     "cam v fps25 gop10 0+40x27 1080+40x14\n"
+     "do seek<4882 739; play<16x 696; step>3 761; step>6 324"},
+    {"WithEveryCameraOfPicturesBehindTheSoundTellsTheTime",
+     "seed 20261490\n"
+     "cam v fps25 gop25 none\n"
+     "cam a fps50 1700+20x120 bad 51\n"
+     "cam v fps25 gop1 0+0x2 0+40x13 late 1364\n"
+     "cam v fps25 gop25 0+40x3 late 951\n"
+     "do seek>2704 773; play>512x 835; seek<4011 587; play>1x 759"},
+    {"FastPlayBackwardReachesAFirstFrameThatCannotBeReadAtTheNextOne",
+     "seed 20261979\n"
+     "cam v fps25 gop1 650+40x35 broken 28\n"
+     "cam v fps25 gop1 0+40x37 bad 0,34 broken 15\n"
+     "do play>512x 535; play<512x 689; play<1x 382"},
+    {"AStepBackFromTheFirstFrameThatCanBeReadIsNone",
+     "seed 20262036\n"
+     "tick 13\n"
+     "cam v fps25 gop5 0+40x7 bad 0,1,6\n"
+     "do play>8x 858; play<16x 317; step<2 753; play>8x 858; step<2 753"},
+    {"FromFastPlayToNormalSpeedEveryCameraGoesOnFromTheTimeShown",
+     "seed 20262485\n"
+     "tick 9\n"
+     "cam v fps25 gop25 0+40x11 2140+40x23 late 151\n"
+     "cam v fps25 gop10 0+40x11 1940+40x33\n"
+     "do seek>2125 684; play>512x 355; play>1x 858"},
+    {"FromFastPlayToTwiceNormalSpeedALateCameraHoldsTheOthers",
+     "seed 20261964\n"
+     "cam v fps25 gop25 0+40x7 280+40x18\n"
+     "cam v fps25 gop1 0+40x5 200+40x6 440+40x14 late 85 never @3\n"
+     "do drag 323 852; play>16x 148; play>2x 464"},
     {"AStopDuringASeekKeepsThePlayerStopped", "seed 20262236\n"
                                               "cam v fps25 gop10 550+40x11 690+0x3 690+40x7\n"
                                               "do play>/2 332; button>5 0; stop 570"},
+    {"TurningBackwardFromSoundPlayedPastThePicturesGivesTheTimeToThePictures",
+     "seed 20261400\n"
+     "tick 19\n"
+     "cam v fps25 gop5 0+40x23 6920+40x39 motion 2,10,11,21,22,26,39,55\n"
+     "cam a fps50 0+20x75 1900+20x99 6580+20x17\n"
+     "do period 5783-7200 539; play</2 505"},
+    {"ACameraAloneIsWaitedForHoweverLate", "seed 20262608\n"
+                                           "tick 4\n"
+                                           "cam v fps25 gop10 800+40x24 5960+40x37 7100+40x11 late 292\n"
+                                           "do drag 7280 578; button>3 681"},
+    {"ACameraBehindWithItsAnswerInHandGoesOnWhenTheOtherFallsSilent",
+     "seed 20261734\n"
+     "tick 18\n"
+     "cam v fps25 gop10 0+40x39 1560+40x11 5000+40x40 bad 24,70 late 956\n"
+     "cam v fps25 gop5 0+40x3 1220+40x19 6980+40x13 never @1\n"
+     "do seek>3632 809; drag 6947,2884,1984,1946,7 734"},
+    {"ACameraAloneLaterThanTheBoundPlaysBackward",
+     "seed 205\n"
+     "tick 18\n"
+     "cam v fps5 gop1 0+200x15 2000+200x5 9000+200x32 late 882\n"
+     "do period 8204-11133 471; play<1x 449"},
+    {"FromFastBackwardToSlowPlayNoSkipIsLeftOver", "seed 777503\n"
+                                                   "tick 7\n"
+                                                   "cam v fps25 gop25 0+40x21 840+40x23 1760+40x36\n"
+                                                   "cam v fps5 gop25 0+200x22 8200+200x25 13200+200x8\n"
+                                                   "do seek>9332 82; play<8x 269; speed /2 2777"},
+    {"AStepPressedWhileASeekLandsGoesFromTheLanding",
+     "seed 206\n"
+     "tick 2\n"
+     "cam v fps10 gop5 1100+100x22 late 35\n"
+     "cam a fps50 0+20x50 9000+20x51 10020+20x71 late 280 never @0\n"
+     "cam v fps25 gop10 0+40x25 9000+40x12 9480+40x15 bad 8,23 broken 37\n"
+     "do drag 505,10389 386; step>1 858"},
+    {"ACameraBehindWhenFastPlayEndsJoinsAtItsFrameOfTheTimeShown",
+     "seed 372\n"
+     "tick 9\n"
+     "cam v fps25 gop10 0+40x24 5000+40x24 5960+40x7 bad 52 late 270\n"
+     "cam a fps50 0+20x60 1180+20x41 late 484\n"
+     "cam a fps50 0+20x93 1860+20x7 5000+20x19 bad 79\n"
+     "cam v fps25 gop10 0+40x37 5000+40x39 6560+40x11 broken 66 late 284\n"
+     "do seek>229 654; play>16x 398; button<10 254; play<8x 848; period 3807-6272 722"},
+    {"TurningRoundTheClockGoesOnFromTheTimeShown", "seed 778962\n"
+                                                   "tick 23\n"
+                                                   "cam v fps25 gop1 0+40x40 1600+40x29 5060+0x2 broken 18\n"
+                                                   "cam v fps25 gop1 0+40x40 3300+40x22 4180+40x5\n"
+                                                   "do play>1x 611; step<1 1337; play<1x 590"},
+    {"ACameraBehindLandsWithASeekItAnswersWhileAnotherFallsSilent",
+     "seed 779176\n"
+     "tick 1\n"
+     "cam v fps25 gop1 0+40x3 120+40x10 late 1275\n"
+     "cam v fps25 gop1 0+40x4 360+40x19 8000+0x2 never @3\n"
+     "do period 4357-5220 637; period 57-2314 442; speed 16x 499; button>1 616; play>8x 856"},
+    {"FramesOfOneTimeBackwardHoldTheOthersWhileTheNextIsOnItsWay",
+     "seed 779539\n"
+     "tick 20\n"
+     "cam v fps25 gop1 950+0x3 950+0x2 6350+40x6 late 195\n"
+     "cam v fps25 gop25 0+40x20 800+40x35 2200+40x33\n"
+     "do step>1 2520; seek>1695 280; play<1x 874"},
+    {"FramesOfOneTimeInAPeriodHoldTheOthers",
+     "seed 5551578\n"
+     "tick 22\n"
+     "cam v fps10 gop5 0+100x15 late 37\n"
+     "cam v fps10 gop5 800+100x10 1780+100x25 4280+100x21 bad 18,26,51 late 49\n"
+     "cam v fps25 gop10 1450+40x14 2010+0x2 2010+40x23 bad 2,11,34 late 153\n"
+     "cam v fps25 gop5 0+40x26 1040+40x27\n"
+     "do step<1 359; step>1 680; button<9 62; period 1808-5692 346"},
+    {"TurningRoundBeforeTheFirstFramesCameSeeksTheFirstMomentBackward",
+     "seed 780449\n"
+     "tick 3\n"
+     "cam v fps5 gop25 0+200x13\n"
+     "cam v fps25 gop1 1450+40x29 late 288\n"
+     "do play>/2 240; play<1x 516"},
 };
 
 class PlaybackWalkCases : public PlaybackWalks, public testing::WithParamInterface<TWalkCase> {};

@@ -74,8 +74,8 @@ struct TBookmarkData {
 
 using TBookmarkDBDataList = TSimpleDataList<TBookmarkDBData>;
 
-// Bookmarks kept in order of their start, earlier first; starts less than a millisecond apart
-// count as equal.
+// Bookmarks kept in order of their start, earlier first; starts less than half a millisecond
+// apart count as equal.
 class TSortedBookmarkDBDataList : public TBookmarkDBDataList {
 public:
     TSortedBookmarkDBDataList();
