@@ -345,6 +345,16 @@ bool TPlaybackSynchronizationManager::TakeBackBehind(TPlaybackSynchronizationLay
         // At or past the time shown the way play goes: on time again, due as a first frame is (the
         // frame the layer shows tells nothing) and no longer behind once shown.
         if (!IsBehind(frame, time, direction_)) {
+            // Backward, a camera showing nothing whose frame has nothing recorded after it up to
+            // the time shown has its frame of that time: shown at once.
+            const TDateTime next = SyncLayer->heldRecordedNext_;
+            if (direction_ == pdBackward && !shown_.ShownBy(SyncLayer).Shows() &&
+                (next <= 0 || CompareDateTime(next, time) > 0)) {
+                Release(SyncLayer, false);
+                SetBehind(SyncLayer, false);
+                BroadcastSyncTime();
+                return false;
+            }
             SyncLayer->catchingUp_ = true;
             return true;
         }

@@ -999,10 +999,13 @@ void TWalkRun::Check() {
             camera.PlayedFrame = camera.PaneFrame;
         }
         // Listed frames are shown wherever they lie; a paused camera still busy settles first (its
-        // frame found shown with the others' once they found theirs); playing, a camera that
-        // reached its end that way stands there while sound plays on.
+        // frame found shown with the others' once they found theirs), and so does one still
+        // seeking its frame of the time shown when play starts again, or holding the frame that
+        // came on this very tick (the next synchronisation tick lets it go); playing, a camera
+        // that reached its end that way stands there while sound plays on.
         if (camera.Spec->Listed || !everyFrame || scrubbing_ || (state == stPlaying && layer.EndReached()) ||
-            (state == stPaused && (layer.RequestPending() || layer.Seeking() || layer.WaitingPresentation())))
+            layer.Seeking() || (layer.WaitingPresentation() && camera.AnsweredAtMs == nowMs_) ||
+            (state == stPaused && (layer.RequestPending() || layer.WaitingPresentation())))
             continue;
         // A frame of the time shown itself may still be on its way (frames of one time come one
         // after the other; the others' frames of that time wait for it). Backward, frames of one
@@ -1379,6 +1382,12 @@ const TWalkCase kWalkCases[] = {
      "cam v fps5 gop25 0+200x13\n"
      "cam v fps25 gop1 1450+40x29 late 288\n"
      "do play>/2 240; play<1x 516"},
+    {"ACameraBehindThatCatchesUpBackwardShowsItsLastFrameAtOnce",
+     "seed 5552134\n"
+     "tick 10\n"
+     "cam v fps5 gop10 0+200x13 late 655\n"
+     "cam v fps25 gop5 0+40x4 late 1112\n"
+     "do seek>1799 588; play<1x 532; step<6 898; play>2x 332; play<1x 2803"},
 };
 
 class PlaybackWalkCases : public PlaybackWalks, public testing::WithParamInterface<TWalkCase> {};
