@@ -252,7 +252,14 @@ void TPlaybackControlManager::Play(TPlaybackDirection Direction) {
         if (underWay)
             sought = FirstRecorded();
     }
-    const bool reseek = Direction != direction_ && underWay && state_ != stStopped && sought > 0;
+    // Play the same way gives them up too where the seek went the other way (a seek back while
+    // paused forward): the seek goes on as it was asked for.
+    const bool turning = Direction != direction_;
+    const bool reseek =
+        (turning || Direction != syncManager_->Direction()) && underWay && state_ != stStopped && sought > 0;
+    const TPlaybackRecordLocateMethod method = turning ? (Direction == pdForward ? rlmNext : rlmPrior)
+                                               : syncManager_->SeekForward() ? rlmNext
+                                                                             : rlmPrior;
     syncManager_->CancelStep();
     direction_ = Direction;
     syncManager_->Active = true;
@@ -270,7 +277,7 @@ void TPlaybackControlManager::Play(TPlaybackDirection Direction) {
     }
     if (reseek) {
         reseeking_ = true;
-        Seek(sought, Direction == pdForward ? rlmNext : rlmPrior, false);
+        Seek(sought, method, false);
         reseeking_ = false;
     }
     PauseWhenAllEnded();

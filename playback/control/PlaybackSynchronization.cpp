@@ -307,9 +307,21 @@ bool TPlaybackSynchronizationManager::OthersGoOnWithout(const TPlaybackSynchroni
     // Behind means the others go on without it: a camera alone, or with every other one late too
     // or without records, is waited for (a seek then lands on what it finds, not on nothing). A
     // camera behind that has its answer in hand goes on as well: it takes the time shown again.
+    // Pictures go on without a camera of pictures only with other pictures, where there are any:
+    // sound, cheap to decode, never runs the clock away from every camera of pictures on a busy
+    // machine.
+    bool otherPictures = false;
+    for (int i = 0; i < syncLayers_.Count() && Late->PlaysPictures(); ++i) {
+        const TPlaybackSynchronizationLayer* layer = syncLayers_.GetItem(i);
+        otherPictures =
+            otherPictures || (layer != Late && layer->PlaysPictures() && layer->IsSessionOpened() &&
+                              layer->GetPlaybackSessionInfo().RecordCount > 0);
+    }
     for (int i = 0; i < syncLayers_.Count(); ++i) {
         const TPlaybackSynchronizationLayer* layer = syncLayers_.GetItem(i);
         const bool answered = layer->frameHeld_ && !layer->RequestPending();
+        if (otherPictures && !layer->PlaysPictures())
+            continue;
         if (layer != Late && (!layer->behind_ || answered) && layer->IsSessionOpened() &&
             layer->GetPlaybackSessionInfo().RecordCount > 0 &&
             std::find(holding_.begin(), holding_.end(), layer) == holding_.end())

@@ -36,8 +36,10 @@
 //     decoding lags makes every camera wait rather than fall behind the time shown.
 // 11. A wait has a bound: a camera that holds the others back (5, 6, a seek or a step waiting for
 //     it) for LateBoundMs on end is behind (Behind), whether it answers meanwhile or not, unless
-//     no other camera with records would go on (it is alone, or every other one is late too):
-//     then the wait goes on, since there is nothing to show instead. The others and the
+//     no other camera with records would go on (it is alone, or every other one is late too; for
+//     a camera of pictures beside other cameras of pictures, every one of those): then the wait
+//     goes on, since there is nothing to show instead (sound alone would run the clock away from
+//     every picture). The others and the
 //     clock then go on without it: it holds nobody back, its pane keeps the frame it shows, and
 //     the change is told like the time shown (OnSyncTime). When its frames come again it takes the
 //     time shown again: playing, a frame due by then is shown and one further behind than the
@@ -183,6 +185,8 @@ public:
     // A change discards every held frame: each layer stands again on the frame it shows.
     void SetDirection(TPlaybackDirection Direction);
     TPlaybackDirection Direction() const { return direction_; }
+    // The seek started last looks forward (rlmNext) rather than backward.
+    bool SeekForward() const { return seekForward_; }
     // Discards every held frame and sets the clock to SeekTime; the frames the seek finds (by
     // Method) are then shown together where it lands (contract 8).
     // A seek made again (the same one, turned round) goes on waiting for the cameras it waited

@@ -177,12 +177,20 @@ private:
     bool Answers(int Camera) const { return !Silent(Camera); }
     // Some camera with records still answers: with none, nothing can be shown, and what waits for
     // one waits (a camera alone is never left behind).
-    bool AnyRecordsAnswer() const { return RecordsAnswering() > 0; }
-    // How many cameras that still answer have a frame that can be read.
-    int RecordsAnswering() const {
+    // (Cameras of pictures beside other cameras of pictures go on only with one of those.)
+    bool AnyRecordsAnswer() const {
+        int pictures = 0;
+        for (const auto& camera : cameras_)
+            pictures += camera->Pictures() && camera->NextReadable(-1, 1) >= 0;
+        return RecordsAnswering(pictures > 1) > 0;
+    }
+    // How many cameras (of pictures) that still answer have a frame that can be read.
+    int RecordsAnswering(bool Pictures) const {
         int answering = 0;
         for (std::size_t i = 0; i < cameras_.size(); ++i)
-            answering += Answers(int(i)) && cameras_[i]->NextReadable(-1, 1) >= 0;
+            answering += Answers(int(i)) && cameras_[i]->NextReadable(-1, 1) >= 0 &&
+                         (!cameras_[i]->Spec->Listed || cameras_[i]->Motion.GetCount() > 0) &&
+                         (!Pictures || cameras_[i]->Pictures());
         return answering;
     }
     bool EveryFrameShown() const;
@@ -681,8 +689,12 @@ std::int64_t TWalkRun::AnswerLimitMs() const {
             late = std::max<std::int64_t>(late, walk_.Cameras[i].LateMs);
     // Every answer that comes, and the bound for one that does not, a few times over: a seek or a
     // step asks each camera a few things in turn. A camera is left behind only while another one
-    // goes on: alone with frames to show, it is waited for however late.
-    if (RecordsAnswering() > 1)
+    // goes on (pictures beside other pictures only while one of those does): alone with frames
+    // to show, it is waited for however late.
+    int pictures = 0;
+    for (const auto& camera : cameras_)
+        pictures += camera->Pictures() && camera->NextReadable(-1, 1) >= 0;
+    if (pictures > 1 ? RecordsAnswering(true) > 1 : RecordsAnswering(false) > 1)
         late = std::min(late, kWalkLateBoundMs);
     return 4 * (late + walk_.TickMs) + kWalkLateBoundMs + 200;
 }
@@ -1388,6 +1400,13 @@ const TWalkCase kWalkCases[] = {
      "cam v fps5 gop10 0+200x13 late 655\n"
      "cam v fps25 gop5 0+40x4 late 1112\n"
      "do seek>1799 588; play<1x 532; step<6 898; play>2x 332; play<1x 2803"},
+    {"PlayPressedWhileASeekBackLandsKeepsWhatTheSeekFound",
+     "seed 5554312\n"
+     "tick 3\n"
+     "cam v fps5 gop10 0+200x34 motion 5,7,8,18,29\n"
+     "cam v fps25 gop5 350+40x7 5030+40x4 late 531\n"
+     "cam v fps25 gop25 0+40x24 960+40x39 2520+40x33\n"
+     "do seek<3561 190; step<1 477; seek<5144 245; play>1x 620"},
 };
 
 class PlaybackWalkCases : public PlaybackWalks, public testing::WithParamInterface<TWalkCase> {};
