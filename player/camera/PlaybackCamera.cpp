@@ -78,6 +78,100 @@ TPlaybackCamera::TView TPlaybackCamera::View() const {
     return view_;
 }
 
+TPlaybackCamera::TView TPlaybackCamera::SealedView() const {
+    std::lock_guard guard(stateLock_);
+    TView view = view_;
+    static_cast<TMoment&>(view) = sealed_;
+    return view;
+}
+
+TPlaybackCamera::TView TPlaybackCamera::ComposedView() const {
+    TView view = View();
+    static_cast<TMoment&>(view) = bitmapMoment_;
+    return view;
+}
+
+// ---- Moments ----
+
+void TPlaybackCamera::SealLocked() {
+    sealed_ = view_;
+    sealedSerial_ = liveSerial_;
+}
+
+void TPlaybackCamera::SetMomentsPresentedByOwner(bool value) {
+    momentsByOwner_ = value;
+    if (value)
+        return;
+    {
+        std::lock_guard guard(stateLock_);
+        SealLocked();
+    }
+    RequestComposition();
+}
+
+bool TPlaybackCamera::SealMoment() {
+    bool changed = false;
+    std::uint64_t serial = 0;
+    {
+        std::lock_guard guard(stateLock_);
+        changed = sealedSerial_ != liveSerial_;
+        if (changed)
+            SealLocked();
+        serial = sealedSerial_;
+    }
+    if (composedSerial_ != serial)
+        RequestComposition();
+    return presentedSerial_ != serial;
+}
+
+bool TPlaybackCamera::MomentSettled() const {
+    for (const auto& layer : layers_) {
+        if (layer->IsConnected() && (!layer->IsSessionOpened() || layer->SessionOpening()))
+            return false;
+    }
+    const TPlaybackCameraLayer& pictures = Layer(mkVideo);
+    if (!pictures.IsSessionOpened())
+        return true;
+    if (pictures.Seeking())
+        return false;
+    // Unsynchronised (the person drags the timeline), a frame found passes at the next tick.
+    const TPlaybackSynchronizationManager* sync = pictures.SyncManager();
+    if (sync && !sync->Active && pictures.FrameHeld() && !pictures.HeldFrameReleased())
+        return false;
+    return toldSinceOpened_ || pictures.GetPlaybackSessionInfo().RecordCount <= 0;
+}
+
+bool TPlaybackCamera::MomentComposed() const {
+    std::lock_guard guard(stateLock_);
+    return composedSerial_ == sealedSerial_;
+}
+
+void TPlaybackCamera::PresentMoment() {
+    BloquearBitmap();
+    struct TUnlock {
+        TPlaybackCamera* Camera;
+        ~TUnlock() { Camera->DesbloquearBitmap(); }
+    } unlock{this};
+    const std::uint64_t composed = composedSerial_;
+    if (presentedSerial_ == composed || !MomentComposed())
+        return;
+    Present();
+    presentedMoment_ = bitmapMoment_;
+    presentedSerial_ = composed;
+    SetPresentationHeld(false);
+}
+
+TPlaybackCamera::TPresented TPlaybackCamera::Presented() {
+    BloquearBitmap();
+    TPresented presented;
+    presented.Picture = !presentedMoment_.WaitingFirstFrame;
+    presented.Frame = presentedMoment_.FrameInfo;
+    presented.RecordCount = presentedMoment_.RecordCount;
+    presented.NoVideo = presentedMoment_.NoVideo;
+    DesbloquearBitmap();
+    return presented;
+}
+
 // ---- Identity and settings ----
 
 void TPlaybackCamera::SetCameraID(const TDUID& id) {
@@ -248,7 +342,7 @@ void TPlaybackCamera::ApplyFilterSettings() {
 }
 
 void TPlaybackCamera::SetNoVideo(bool value, bool refresh) {
-    ChangeView([&](TView& view) { view.NoVideo = value; });
+    ChangeMoment([&](TView& view) { view.NoVideo = value; });
     if (refresh)
         RequestComposition();
 }
@@ -303,7 +397,7 @@ void TPlaybackCamera::ClearMotionSearchData() {
 
 void TPlaybackCamera::SetRestrictedToMotion(bool value) {
     bool changed = false;
-    ChangeView([&](TView& view) {
+    ChangeMoment([&](TView& view) {
         changed = view.RestrictedToMotion != value;
         view.RestrictedToMotion = value;
         // Restricted, the camera records where it shows nothing: no band says otherwise.

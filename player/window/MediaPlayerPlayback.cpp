@@ -96,6 +96,8 @@ void TMediaPlayerPlayback::ManagerSeekStarted(TObject*, TDateTime) {
 }
 
 void TMediaPlayerPlayback::ManagerSeekEnded(TObject*, bool) {
+    if (OnSeekEnded)
+        OnSeekEnded();
     if (seekRule_.SeekEnded())
         manager_->Play(manager_->Direction());
 }

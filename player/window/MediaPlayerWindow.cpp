@@ -17,6 +17,7 @@
 #include "player/window/MediaPlayerCameras.h"
 #include "player/window/MediaPlayerControls.h"
 #include "player/window/MediaPlayerPlayback.h"
+#include "player/window/MediaPlayerScreenMoment.h"
 #include "player/window/MediaPlayerSelectionPanel.h"
 #include "player/window/MediaPlayerSound.h"
 #include "player/window/MediaPlayerToolPanelDock.h"
@@ -74,6 +75,12 @@ TF_MediaPlayer::TF_MediaPlayer(const TMediaPlayerOptions& Options,
     BuildControls();
     playback_ = std::make_unique<TMediaPlayerPlayback>(Clock);
     BindPlayback();
+    TMediaPlayerScreenMoment::TSource screen;
+    screen.Panes = [this] { return cameras_->Panes(); };
+    screen.Settled = [this] { return PlaybackSettled(); };
+    screen.Time = [this] { return GetCurrentTime(); };
+    screen.OnShowTime = [this](TDateTime Time) { ShowScreenTime(Time); };
+    screen_ = std::make_unique<TMediaPlayerScreenMoment>(std::move(screen));
 
     lblSeekTime->SetSeekTime(60);
     UpdatePlaybackButtons();
@@ -232,12 +239,14 @@ void TF_MediaPlayer::BindPlayback() {
     playback_->OnSessionOpened = [this] { PlaybackSessionOpened(); };
     playback_->OnStateChanged = [this] { PlaybackStateChanged(); };
     playback_->OnFramePresented = [this] { PlaybackFramePresented(); };
+    // The screen keeps the moment it shows until the seek's own is there, pictures and date-time
+    // together; where no camera has a picture (a period without recordings) that is the time
+    // sought, once the seek is over.
     playback_->OnSeekStarted = [this] {
         sound_->SeekStarted();
-        // The current time is the one sought until a frame is shown: where no camera has one (a
-        // period without recordings) the clock and the timeline stay there.
-        ShowCurrentTime();
+        LookAtScreen();
     };
+    playback_->OnSeekEnded = [this] { LookAtScreen(); };
 }
 
 bool TF_MediaPlayer::HasCameras() const {
@@ -323,7 +332,7 @@ void TF_MediaPlayer::Seek(int Seconds, TPlaybackDirection Direction, bool KeyFra
 
 void TF_MediaPlayer::ChangeSpeed(TPlaybackSpeed Speed) {
     controls_->ShowSpeed(Speed);
-    if (playback_->ChangeSpeed(Speed) && GetCurrentTime() > 0)
+    if (playback_->ChangeSpeed(Speed) && ScreenTime() > 0)
         ShowDateTime();
 }
 
@@ -343,18 +352,49 @@ TDateTime TF_MediaPlayer::GetCurrentTime() const {
     return playback_->CurrentTime();
 }
 
-void TF_MediaPlayer::ShowCurrentTime() {
-    // No picture has been shown yet (sound comes ahead of its pictures): there is no time to show.
-    if (GetCurrentTime() <= 0)
+TDateTime TF_MediaPlayer::ScreenTime() const {
+    return screen_->Time();
+}
+
+void TF_MediaPlayer::LookAtScreen() {
+    if (lookPosted_ || destroying_)
+        return;
+    lookPosted_ = true;
+    deferredExecute_->Execute(
+        [this] {
+            lookPosted_ = false;
+            screen_->Look();
+        },
+        etPost);
+}
+
+bool TF_MediaPlayer::PlaybackSettled() const {
+    if (destroying_)
+        return false;
+    const TPlaybackControlManager& manager = playback_->Manager();
+    if (manager.Seeking())
+        return false;
+    // A seek that has not landed shows the time sought, not yet the pictures of its frames.
+    const TPlaybackTimeShown& shown = manager.SyncManager().Shown();
+    if (shown.FramesTime() > 0 && shown.Time() != shown.FramesTime())
+        return false;
+    for (IMediaPlayerCamera* camera : cameras_->Panes())
+        if (!camera->MomentSettled())
+            return false;
+    return true;
+}
+
+void TF_MediaPlayer::ShowScreenTime(TDateTime Time) {
+    if (destroying_)
         return;
     // The timeline stays where the person drags it.
     if (!timelinePanel_->Moving())
-        timelinePanel_->SetCurrentTime(GetCurrentTime());
+        timelinePanel_->SetCurrentTime(Time);
     ShowDateTime();
 }
 
 void TF_MediaPlayer::ShowDateTime() {
-    controls_->ShowDateTime(PlaybackDateTimeText(GetCurrentTime(), playback_->Speed()));
+    controls_->ShowDateTime(PlaybackDateTimeText(ScreenTime(), playback_->Speed()));
 }
 
 void TF_MediaPlayer::HandleOnPlaybackControlClick(TFadeButton* Sender) {
@@ -429,10 +469,11 @@ void TF_MediaPlayer::PlaybackStateChanged() {
     sound_->PlaybackChanged(playback_->State(), playback_->Direction());
     UpdatePlaybackButtons();
     UpdateToolPanelsState();
+    LookAtScreen();
 }
 
 void TF_MediaPlayer::PlaybackFramePresented() {
-    ShowCurrentTime();
+    LookAtScreen();
     if (Collaborators.TimeChanged)
         Collaborators.TimeChanged(GetCurrentTime());
 }
@@ -647,6 +688,8 @@ TMediaPlayerCameraEvents TF_MediaPlayer::CameraEvents() {
     events.OnBookmarks = [this](IMediaPlayerCamera* Camera, const TSerializableBookmarkDataList& List) {
         timelinePanel_->AddBookmarkData(TMediaPlayerCameras::Reference(*Camera), List);
     };
+    events.OnMomentComposed = [this](IMediaPlayerCamera* Camera) { screen_->Composed(Camera); };
+    events.OnSessionOpened = [this](IMediaPlayerCamera*) { LookAtScreen(); };
     return events;
 }
 
@@ -668,6 +711,7 @@ void TF_MediaPlayer::MatrixAttachObject(QWidget* Obj) {
 void TF_MediaPlayer::MatrixReleaseObject(QWidget* Obj) {
     if (IMediaPlayerCamera* camera = cameras_->Find(Obj)) {
         camera->Shutdown();
+        screen_->Forget(camera);
         const TMediaPlayerObjectData& data = camera->ObjectData();
         sound_->CameraRemoved(data.Name, data.Server);
         timelinePanel_->RemoveCamera(TMediaPlayerCameras::Reference(*camera));

@@ -14,6 +14,8 @@
 #include "platform/registry/ScopedSettingsStores.h"
 #include "playback/control/PlaybackSynchronization.h"
 #include "playback/drivers/DriverTestRecordings.h"
+#include "player/camera/PlaybackCamera.h"
+#include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/window/MediaPlayerRecordedCamerasTestSupport.h"
 #include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
@@ -30,6 +32,24 @@
 #include <functional>
 #include <thread>
 #include <vector>
+
+// The screen shows the playback's answer: the date-time display is at the time shown, and every
+// playback camera pane has the moment its camera shows on the screen (picture, frame, band).
+inline bool ScreenShowsPlayback(TF_MediaPlayer& Window) {
+    if (Window.ScreenTime() != Window.GetCurrentTime())
+        return false;
+    for (int i = 0; i < Window.Matrix().GetObjectCount(); ++i) {
+        auto* pane = dynamic_cast<TPlaybackCamera*>(Window.Matrix().Objects(i));
+        if (!pane)
+            continue;
+        const TPlaybackCamera::TPresented presented = pane->Presented();
+        const TPlaybackMetadata live = pane->FrameInfo();
+        if (presented.Frame.FrameNum != live.FrameNum || presented.Frame.Timestamp != live.Timestamp ||
+            presented.NoVideo != pane->NoVideo() || presented.Picture == pane->WaitingFirstFrame())
+            return false;
+    }
+    return true;
+}
 
 class TMediaPlayerWindowTest : public testing::Test {
 protected:
