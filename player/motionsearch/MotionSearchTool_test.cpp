@@ -10,6 +10,7 @@
 #include "playback/search/LocalMotionSearch.h"
 #include "playback/search/MotionSearchTestSupport.h"
 #include "player/camera/PlaybackCamera.h"
+#include "player/camera/PlaybackCameraBars.h"
 #include "player/camera/PlaybackPoolsTestSupport.h"
 #include "player/exportpanel/ModalTestSupport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
@@ -21,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -118,6 +120,27 @@ protected:
         while (!Done() && std::chrono::steady_clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return Done();
+    }
+
+    // Whether the pane paints, below its name and information bars, the status bar of Text at an
+    // information level, and that bar holds the whole text: its font's width of it fits inside.
+    static bool PaintsStatusBar(TPlaybackCamera& Pane, const QString& Text) {
+        const QImage painted = Pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        TFastDIB bar;
+        DrawStatusBar(bar, painted.width(), true, Text, slInformation);
+        if (QFontMetrics(bar.Font()).horizontalAdvance(Text) > painted.width() - 4)
+            return false;
+        for (int top = kStatusBarTop; top + bar.AbsHeight() <= painted.height() / 2; ++top) {
+            bool same = true;
+            for (int y = 0; same && y < bar.AbsHeight(); ++y)
+                for (int x = 0; same && x < bar.Width(); ++x) {
+                    const std::uint8_t* p = bar.Line(y) + x * 3;
+                    same = (painted.pixel(x, top + y) & 0xFFFFFFu) == qRgb(p[2], p[1], p[0]) - 0xFF000000u;
+                }
+            if (same)
+                return true;
+        }
+        return false;
     }
 
     TF_MediaPlayerToolPanelMotionSearch& Panel() const { return tool_->Handler().GetPanel(); }
@@ -403,6 +426,14 @@ TEST_F(MotionSearchTool, ACameraPlayingOnlyTheFramesASearchFoundSaysSoAndNeverRe
     EXPECT_FALSE(still.NoVideo());
     EXPECT_EQ(still.StatusText(), restricted);
     EXPECT_EQ(Pane(0).StatusText(), restricted);
+    // The pane paints the line whole at the window's default and smallest sizes: its status bar
+    // as the bars' routine draws the text at a size that fits (the text at the bars' own size is
+    // wider than half the smallest window's panes).
+    for (const QSize size : {QSize(1000, 700), QSize(860, 680)}) {
+        window_->resize(size);
+        EXPECT_TRUE(Until([&] { return PaintsStatusBar(still, restricted); }))
+            << size.width() << "x" << size.height();
+    }
     // The camera that moved shows its frames of the search's results: none before 00:06.
     EXPECT_FALSE(Pane(0).NoVideo());
 
