@@ -346,6 +346,8 @@ private:
 
     // -- Composition (PlaybackCameraComposition.cpp).
     void Compose(TObject* sender);
+    // Draws the moment sealed last into Bitmap, its serial in Serial (set first). Under BitmapLock.
+    void ComposeMoment(std::uint64_t& Serial);
     void DrawMotionAreas(TFastDIB& frame, const TView& view);
     void UpdateBar(TVideoRenderOverlay*& overlay, bool wanted, int y,
                    const std::function<void(TFastDIB&)>& draw);

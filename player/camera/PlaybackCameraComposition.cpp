@@ -57,8 +57,35 @@ void TPlaybackCamera::Compose(TObject*) {
         TPlaybackCamera* Camera;
         ~TUnlock() { Camera->DesbloquearBitmap(); }
     } unlock{this};
-    TView view;
     std::uint64_t serial = 0;
+    try {
+        ComposeMoment(serial);
+    } catch (const std::exception&) {
+        // Out of memory for a picture: the picture before stays, and the moment counts as composed
+        // all the same, so that the screen does not wait for it for ever.
+    }
+    // A moment the screen does not show yet waits for its owner's presentation; a composition of
+    // the moment on the screen (a status, a setting) goes there at once.
+    const bool held = momentsByOwner_ && serial != presentedSerial_;
+    SetPresentationHeld(held);
+    AtualizarBitmap(true, !held);
+    composedSerial_ = serial;
+    if (!held) {
+        presentedMoment_ = bitmapMoment_;
+        presentedSerial_ = serial;
+        return;
+    }
+    InvokeHandedOff(
+        this,
+        [this] {
+            if (OnMomentComposed && MomentComposed())
+                OnMomentComposed(this);
+        },
+        Qt::QueuedConnection);
+}
+
+void TPlaybackCamera::ComposeMoment(std::uint64_t& Serial) {
+    TView view;
     {
         // The sealed moment and the picture it belongs to are taken together. Once the state lock
         // is left a newer moment may be sealed and the decoder may start on this picture, but it
@@ -66,7 +93,7 @@ void TPlaybackCamera::Compose(TObject*) {
         std::unique_lock state(stateLock_);
         view = view_;
         static_cast<TMoment&>(view) = sealed_;
-        serial = sealedSerial_;
+        Serial = sealedSerial_;
         TLockableFastDIB& picture = pictures_[view.ShownPicture];
         TLockableFastDIB::TGuard guard(picture);
         state.unlock();
@@ -103,24 +130,6 @@ void TPlaybackCamera::Compose(TObject*) {
             InformationBarBottom(view, InformationBarHeight(ClientSize().width(), Information(view))));
         DrawWatermarkTexts(Bitmap, view.Watermarks, TRect{0, watermarksTop_, 0, 0});
     }
-    // A moment the screen does not show yet waits for its owner's presentation; a composition of
-    // the moment on the screen (a status, a setting) goes there at once.
-    const bool held = momentsByOwner_ && serial != presentedSerial_;
-    SetPresentationHeld(held);
-    AtualizarBitmap(true, !held);
-    composedSerial_ = serial;
-    if (!held) {
-        presentedMoment_ = bitmapMoment_;
-        presentedSerial_ = serial;
-        return;
-    }
-    InvokeHandedOff(
-        this,
-        [this] {
-            if (OnMomentComposed && MomentComposed())
-                OnMomentComposed(this);
-        },
-        Qt::QueuedConnection);
 }
 
 void TPlaybackCamera::DrawMotionAreas(TFastDIB& frame, const TView& view) {
