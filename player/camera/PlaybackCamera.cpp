@@ -344,7 +344,7 @@ void TPlaybackCamera::ApplyFilterSettings() {
 void TPlaybackCamera::SetNoVideo(bool value, bool refresh) {
     ChangeMoment([&](TView& view) { view.NoVideo = value; });
     if (refresh)
-        RequestComposition();
+        RequestMomentComposition();
 }
 
 bool TPlaybackCamera::NoVideo() const {
@@ -365,6 +365,11 @@ TPlaybackMetadata TPlaybackCamera::FrameInfo() const {
 
 void TPlaybackCamera::RequestComposition() {
     renderWorker_->Work();
+}
+
+void TPlaybackCamera::RequestMomentComposition() {
+    if (!momentsByOwner_)
+        RequestComposition();
 }
 
 std::int32_t TPlaybackCamera::TimelineProgress() const {

@@ -177,6 +177,9 @@ public:
 
     // Queues the composition job.
     void RequestComposition();
+    // Asks for a composition of a changed moment (contract 8): at once by itself; when the owner
+    // presents the moments, the seal of the moment asks for it.
+    void RequestMomentComposition();
 
     void AddState(TPlaybackCameraState state) { states_.insert(state); }
     void RemoveState(TPlaybackCameraState state) { states_.erase(state); }

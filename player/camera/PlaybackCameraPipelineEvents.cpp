@@ -285,7 +285,7 @@ void TPlaybackCamera::PipelineFrameDataReceived(TObject* sender, TPlaybackErrorC
     // it goes into a picture that is neither shown, nor sealed, nor the one decoded into ahead.
     Layer(mkVideo).SetOutputBitmap(&FreePicture(Layer(mkVideo).OutputBitmap()));
     lastFrameData_ = Layer(mkVideo).FrameData();
-    RequestComposition();
+    RequestMomentComposition();
 }
 
 void TPlaybackCamera::PipelineFrameDecoded(TObject*, TPlaybackErrorCode code, const TPlaybackMetadata&) {
@@ -351,7 +351,7 @@ void TPlaybackCamera::PipelineSyncTime(TObject* sender, TDateTime time) {
         });
         // Whatever was drawn over the picture goes with it.
         recordingMetadata_.Forget();
-        RequestComposition();
+        RequestMomentComposition();
         return;
     }
     // A composition only when the band comes or goes: the panes of cameras that show the same
