@@ -1,7 +1,9 @@
-// Test support for the programs the tests start (the ffmpeg tools, GStreamer, the PDF and bar code
-// readers, the archiver, the X server): scripts/setup.sh installs each from scripts/packages.txt,
-// so a test that cannot start one fails and names the Debian package that is missing. A test that
-// skipped instead would let the README's test command pass on a machine whose set-up misses it.
+// Test support for the programs the tests and benchmarks start (the ffmpeg tools, GStreamer, the PDF
+// and bar code readers, the archiver, the X server and its authority tool, openssl):
+// scripts/setup.sh installs each from scripts/packages.txt, so a test that cannot start one fails
+// and names the Debian package that is missing. A test that skipped instead would let the README's
+// test command pass on a machine whose set-up misses it. Every program the package list names in
+// backquotes is named here (ProgramPackages_test.cpp checks it).
 #pragma once
 
 #include <QProcess>
@@ -13,10 +15,19 @@
 // The package of scripts/packages.txt that installs Program; empty for a program not named here.
 inline QString PackageOfProgram(const QString& Program) {
     static const std::pair<const char*, const char*> packages[] = {
-        {"ffmpeg", "ffmpeg"},         {"ffprobe", "ffmpeg"},         {"gst-launch-1.0", "gstreamer1.0-tools"},
-        {"pdfinfo", "poppler-utils"}, {"pdftoppm", "poppler-utils"}, {"pdftotext", "poppler-utils"},
-        {"zbarimg", "zbar-tools"},    {"7za", "p7zip-full"},         {"Xvfb", "xvfb"},
-        {"xvfb-run", "xvfb"},         {"xwd", "x11-apps"},
+        {"ffmpeg", "ffmpeg"},
+        {"ffprobe", "ffmpeg"},
+        {"gst-launch-1.0", "gstreamer1.0-tools"},
+        {"pdfinfo", "poppler-utils"},
+        {"pdftoppm", "poppler-utils"},
+        {"pdftotext", "poppler-utils"},
+        {"zbarimg", "zbar-tools"},
+        {"7za", "p7zip-full"},
+        {"Xvfb", "xvfb"},
+        {"xvfb-run", "xvfb"},
+        {"xauth", "xauth"},
+        {"xwd", "x11-apps"},
+        {"openssl", "openssl"},
     };
     for (const auto& [program, package] : packages)
         if (Program == QLatin1String(program))

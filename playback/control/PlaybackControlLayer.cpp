@@ -107,6 +107,9 @@ void TPlaybackControlLayer::StepBy(std::int64_t Sign) {
     endReached_ = false;
     const std::int64_t size = state_ == stPlaying ? step_ : 1;
     const std::int64_t next = position_ + Sign * size;
+    // A frame step passes over frames that cannot be read to the next one that can; play goes on
+    // past them by itself.
+    PassOver(state_ == stPlaying ? 0 : int(Sign));
     if (next >= 0 && next < StepCount()) {
         // Playing backward at a speed that shows key frames only, the first step from a frame
         // shown goes to the key frame a skip would reach rather than to the frame just before,
@@ -190,6 +193,7 @@ void TPlaybackControlLayer::Seek(TPlaybackRecordLocateMethod Method, bool KeyFra
     if (state_ == stStopped)
         return;
     CancelAllRequests();
+    seekMethod_ = Method;
     SeekStarted();
     GetFrameIndexMetadata(NewSeekRequest(), Datetime, Method, KeyFrameOnly);
 }
@@ -266,6 +270,8 @@ void TPlaybackControlLayer::StandOn(std::int64_t Position, const TPlaybackMetada
 bool TPlaybackControlLayer::RequestFrameBefore() {
     waitingPresentation_ = false;
     if (position_ > 0) {
+        // Frames before that cannot be read are passed over back to one that can.
+        PassOver(-1);
         RequestFrameAt(motionFrames_ ? motionFrames_->GetItem(position_ - 1) : position_ - 1);
         return true;
     }
@@ -305,9 +311,54 @@ std::int64_t TPlaybackControlLayer::NearestListedPosition(std::int64_t Index) {
     return Index - motionFrames_->GetItem(prior) <= motionFrames_->GetItem(next) - Index ? prior : next;
 }
 
+void TPlaybackControlLayer::PassOver(int Way, bool Turn) {
+    passWay_ = Way;
+    passTurn_ = Turn;
+    passFrom_ = -1;
+    passed_ = 0;
+}
+
+std::int64_t TPlaybackControlLayer::NeighbourOf(std::int64_t Index, int Way) {
+    std::int64_t next = Index + Way;
+    if (motionFrames_) {
+        const std::int64_t listed = motionFrames_->Localizar(Index, Way > 0 ? ltNext : ltPrior);
+        const std::int64_t at =
+            listed < 0 ? -1 : listed + (motionFrames_->GetItem(listed) == Index ? Way : 0);
+        if (at < 0 || at >= motionFrames_->GetCount())
+            return -1;
+        next = motionFrames_->GetItem(at);
+    }
+    return next >= 0 && next < GetPlaybackSessionInfo().RecordCount ? next : -1;
+}
+
+bool TPlaybackControlLayer::PassUnreadable(TPlaybackErrorCode ErrorCode) {
+    if (passWay_ == 0 || ErrorCode == peSessionNotOpened || requestedIndex_ < 0 || passed_ >= MaxPassedFrames)
+        return false;
+    if (passFrom_ < 0)
+        passFrom_ = requestedIndex_;
+    std::int64_t next = NeighbourOf(requestedIndex_, passWay_);
+    // A seek that finds nothing readable its way turns round: the nearest frame the other way.
+    if (next < 0 && passTurn_) {
+        passTurn_ = false;
+        passWay_ = -passWay_;
+        next = NeighbourOf(passFrom_, passWay_);
+    }
+    if (next < 0)
+        return false;
+    ++passed_;
+    RequestFrameAt(next);
+    return true;
+}
+
 void TPlaybackControlLayer::DoFrameDecoded(TPlaybackErrorCode ErrorCode, const TPlaybackMetadata& Metadata) {
     requestPending_ = false;
     decodedErrorCode_ = ErrorCode;
+    // A seek or a step whose frame cannot be read goes on to the next that can, the way it goes.
+    if (IsNoFrame(ErrorCode) && PassUnreadable(ErrorCode)) {
+        TPlaybackDecodingLayer::DoFrameDecoded(ErrorCode, Metadata);
+        return;
+    }
+    PassOver(0);
     if (IsNoFrame(ErrorCode)) {
         currentFrame_.FrameNum = -1;
         recordedFrame_.FrameNum = -1;
@@ -439,6 +490,7 @@ void TPlaybackControlLayer::DoPlaybackFrameIndexMetadataReceived(TPlaybackErrorC
         SeekEnded(false);
         return;
     }
+    PassOver(seekMethod_ == rlmNext ? 1 : -1, true);
     if (!motionFrames_) {
         RequestFrameAt(Metadata.FrameNum);
         return;

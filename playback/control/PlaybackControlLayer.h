@@ -30,9 +30,11 @@
 //     Position is then a position in that list. The owner keeps the list alive while it is set.
 //  6. Failures: Play raises Exception "Playback session not opened" without an open session.
 //     Results without a frame (session not open, read or database error) are handed up as errors
-//     and playing goes on past them; a failed seek locate ends the seek unsuccessfully and keeps
-//     the current frame. A failed look-up of the next key frame or of its time still shows the
-//     decoded frame, as the last one known. Answers to cancelled requests are dropped.
+//     and playing goes on past them; a seek or a frame step whose frame cannot be read goes on to
+//     the next frame that can, the way it goes (at most MaxPassedFrames of them); a failed seek
+//     locate ends the seek unsuccessfully and keeps the current frame. A failed look-up of the next key frame
+//     or of its time still shows the decoded frame, as the last one known. Answers to cancelled requests are
+//     dropped.
 //  7. Direction() is the direction of the last Play; it hides the read-ahead window's direction of
 //     the buffering stage, which stays reachable as TPlaybackBufferingLayer::Direction().
 #pragma once
@@ -181,6 +183,14 @@ private:
     // first asked for its time, which the frame decoded now is shown with.
     void JumpTo(std::int64_t Target);
     void PresentFrame(TPlaybackErrorCode ErrorCode, bool NoMore);
+    // The frame asked for next may pass over frames that cannot be read, Way (1 or -1) at a time,
+    // and with Turn the other way from it when there is none readable that way; 0: it may not.
+    void PassOver(int Way, bool Turn = false);
+    // The frame after Index Way (1 or -1) in the recording, or in MotionFrames; -1 when none.
+    std::int64_t NeighbourOf(std::int64_t Index, int Way);
+    // The frame asked for could not be read: asks for the next one the way it may pass over them;
+    // false when it may not, or nothing lies that way.
+    bool PassUnreadable(TPlaybackErrorCode ErrorCode);
     void SeekStarted();
     void SeekEnded(bool Success);
     std::int32_t NewMetadataRequest();
@@ -219,4 +229,12 @@ private:
     bool seeking_ = false;
     bool requestPending_ = false;
     bool sessionOpening_ = false;
+    TPlaybackRecordLocateMethod seekMethod_ = rlmNext;
+    // At most this many frames that cannot be read in a row are passed over (a damaged stretch
+    // longer than that ends the seek or the step where it is).
+    static constexpr int MaxPassedFrames = 250;
+    int passWay_ = 0;
+    bool passTurn_ = false;
+    std::int64_t passFrom_ = -1;
+    int passed_ = 0;
 };

@@ -259,10 +259,25 @@ TEST_F(PlaybackControlLayer, AFailedSeekKeepsTheFrameAndAStoppedLayerIgnoresSeek
     EXPECT_EQ(layer.CurrentFrame().FrameNum, 10);
     EXPECT_EQ(layer.Position(), 10);
 
-    // The time is found but its frame cannot be read: the seek did not reach it.
+    // The time is found but its frame cannot be read: the seek goes on to the nearest one that
+    // can be shown, the way it looks (the other way at the end): forward the next key frame, since
+    // the frames up to it are decoded through the damaged ones. With none readable it did not
+    // reach it.
     DriverOf(0).FrameErrors[37] = peErrorReadingFrame;
-    SeekTo(layer, FrameTime(37));
-    EXPECT_EQ(events_.SeekEnds, (std::vector<bool>{true, false, false}));
+    DriverOf(0).FrameErrors[38] = peErrorReadingFrame;
+    SeekTo(layer, FrameTime(37), rlmNext);
+    EXPECT_EQ(layer.Position(), 50);
+    SeekTo(layer, FrameTime(38), rlmPrior);
+    EXPECT_EQ(layer.Position(), 36);
+    DriverOf(0).FrameErrors[99] = peErrorReadingFrame;
+    DriverOf(0).FrameErrors[98] = peErrorReadingFrame;
+    SeekTo(layer, FrameTime(99), rlmNext);
+    EXPECT_EQ(layer.Position(), 97);
+    EXPECT_EQ(events_.SeekEnds, (std::vector<bool>{true, false, true, true, true}));
+    for (std::int64_t frame = 0; frame < kFrames; ++frame)
+        DriverOf(0).FrameErrors[frame] = peErrorReadingFrame;
+    SeekTo(layer, FrameTime(50), rlmNext);
+    EXPECT_EQ(events_.SeekEnds.back(), false);
 
     layer.Stop();
     const std::size_t asked = DriverOf(0).Log.size();

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr std::int32_t kExtendInterval = 5000; // ms
-constexpr double kMsPerDay = 86400000.0;
 
 // Counts the layers being set playing one by one for one scope (see startingLayers_).
 class TStartingLayers {
@@ -102,6 +101,11 @@ void TPlaybackControlManager::OpenPlaybackSession(const TPlaybackTimePeriod& Dat
                                                   TPlaybackSourceStorage SourceStorage) {
     ClosePlaybackSession();
     sessionOpened_ = true;
+    // What the cameras show of the session is one moment from the first frame on: the frames each
+    // finds first wait for the others' like every later frame. They find the period's first ones,
+    // whatever was sought before.
+    syncManager_->Active = true;
+    syncManager_->ForgetSought();
     period_ = Data;
     openTick_ = GetTicks();
     sourceStorage_ = SourceStorage;
@@ -155,6 +159,9 @@ void TPlaybackControlManager::SetAutoExtendSession(bool Value) {
 void TPlaybackControlManager::SetSpeed(TPlaybackSpeed Speed) {
     if (Speed == speed_)
         return;
+    // From a speed that shows key frames only to one that shows every frame, playing on from the
+    // key frames each camera stands on would leave the frames between them and the time shown.
+    const bool settle = SkipsFrames(speed_, true) && !SkipsFrames(Speed, false);
     speed_ = Speed;
     countedSteps_ = 0;
     UpdateRealTimeSync();
@@ -162,6 +169,7 @@ void TPlaybackControlManager::SetSpeed(TPlaybackSpeed Speed) {
         if (layer->IsSessionOpened())
             layer->SetSpeed(Speed);
     }
+    SettleAfterSkips(settle);
 }
 
 void TPlaybackControlManager::SetState(TPlaybackState State) {
@@ -222,6 +230,11 @@ void TPlaybackControlManager::Play(TPlaybackDirection Direction) {
     // From the stopped state the layers start afresh: nothing of what they showed stays.
     if (state_ == stStopped)
         syncManager_->Restart();
+    // Turning round gives up what a seek under way found for the other way: it seeks again.
+    const bool reseek = Direction != direction_ && (seeking_ || syncManager_->Shown().SeekPending()) &&
+                        state_ != stStopped && LastTime() > 0;
+    const TDateTime sought = LastTime();
+    syncManager_->CancelStep();
     direction_ = Direction;
     syncManager_->Active = true;
     syncManager_->SetDirection(Direction);
@@ -236,15 +249,44 @@ void TPlaybackControlManager::Play(TPlaybackDirection Direction) {
                 layer->Play(Direction);
         }
     }
+    if (reseek) {
+        reseeking_ = true;
+        Seek(sought, Direction == pdForward ? rlmNext : rlmPrior, false);
+        reseeking_ = false;
+    }
     PauseWhenAllEnded();
 }
 
 void TPlaybackControlManager::Pause() {
+    const bool skipped = SkipsFrames(speed_, true);
     SetState(stPaused);
     for (TPlaybackControlLayer* layer : std::vector(layers_)) {
         if (IsAttached(layer) && layer->IsSessionOpened())
             layer->Pause();
     }
+    SettleAfterSkips(skipped);
+}
+
+bool TPlaybackControlManager::SkipsFrames(TPlaybackSpeed Speed, bool Stepped) const {
+    return state_ == stPlaying && std::any_of(layers_.begin(), layers_.end(), [&](const auto* layer) {
+               return layer->IsSessionOpened() && layer->MediaKind == mkVideo &&
+                      ((Stepped && layer->Step() > 1) ||
+                       PlaybackPaceOf(Speed, layer->RecordedFrame().FPS).Step > 1);
+           });
+}
+
+void TPlaybackControlManager::SettleAfterSkips(bool Skipped) {
+    // Playing at a speed that shows key frames only, each camera stands on a key frame at or before
+    // the time shown, which may lie well before its frame of that time. Paused, every camera shows
+    // its newest frame at or before the time shown: those that do not go there. A seek under way
+    // lands every camera on its frame of its time already.
+    // Playing on, they go there together, a seek of every camera (one moment on the way).
+    if (!Skipped || LastTime() <= 0 || seeking_ || syncManager_->Shown().SeekPending())
+        return;
+    if (state_ == stPaused)
+        syncManager_->SettleOnTimeShown();
+    else if (syncManager_->AnyOffTimeShown())
+        Seek(LastTime(), rlmPrior, false);
 }
 
 void TPlaybackControlManager::Stop() {
@@ -279,7 +321,8 @@ bool TPlaybackControlManager::ReadyToStep(bool AfterSyncTick) const {
     if (seeking_ || syncManager_->StepInProgress())
         return false;
     for (const TPlaybackControlLayer* layer : layers_) {
-        if (!layer->IsSessionOpened())
+        // A camera behind is not waited for (see the synchronisation's contract 11).
+        if (!layer->IsSessionOpened() || syncManager_->LayerBehind(layer))
             continue;
         // A step asked of a layer still answering the one before would ask again for the frame
         // that one asked for (its position moves only with the answer), and one asked of a
@@ -295,6 +338,11 @@ bool TPlaybackControlManager::ReadyToStep(bool AfterSyncTick) const {
 }
 
 void TPlaybackControlManager::SyncTicked(TObject*) {
+    // A camera the seek waited for, or the last one playing, may have fallen behind.
+    if (seeking_)
+        EndSeekWhenDone();
+    if (state_ == stPlaying)
+        PauseWhenAllEnded();
     if (state_ != stPaused)
         return;
     FollowPictures();
@@ -308,8 +356,8 @@ void TPlaybackControlManager::FollowPictures() {
         return;
     for (TPlaybackControlLayer* layer : std::vector(layers_)) {
         if (!IsAttached(layer) || layer->MediaKind == mkVideo || !layer->IsSessionOpened() ||
-            layer->RequestPending() || layer->WaitingPresentation() || layer->Seeking() ||
-            layer->EndReached() || layer->CurrentFrame().FrameNum < 0)
+            syncManager_->LayerBehind(layer) || layer->RequestPending() || layer->WaitingPresentation() ||
+            layer->Seeking() || layer->EndReached() || layer->CurrentFrame().FrameNum < 0)
             continue;
         // The layer's next frame is due by the time the pictures show: it comes next, and is
         // shown at once. The layer so ends on its frame of that time.
@@ -329,7 +377,7 @@ void TPlaybackControlManager::TakeCountedStep() {
     std::vector<TPlaybackControlLayer*> stepping;
     for (TPlaybackControlLayer* layer : layers_) {
         if (layer->IsSessionOpened() && layer->GetPlaybackSessionInfo().RecordCount > 0 &&
-            (!pictures || layer->MediaKind == mkVideo))
+            (!pictures || layer->MediaKind == mkVideo) && !syncManager_->LayerBehind(layer))
             stepping.push_back(layer);
     }
     const TPlaybackStepPlan plan = syncManager_->Shown().PlanStep(direction, stepping);
@@ -365,7 +413,7 @@ void TPlaybackControlManager::Seek(TDateTime Datetime, TPlaybackRecordLocateMeth
         if (IsAttached(layer) && layer->IsSessionOpened())
             layer->Seek(Method, KeyFrameOnly, Datetime);
     }
-    syncManager_->SeekStarted(Datetime, Method);
+    syncManager_->SeekStarted(Datetime, Method, !reseeking_);
     if (OnSeekStarted)
         OnSeekStarted(this, Datetime);
     // A seek no layer took (every one stopped or without a session) has nothing to wait for.
@@ -380,11 +428,12 @@ void TPlaybackControlManager::Seek(std::int32_t Seconds, TPlaybackDirection Dire
     const TDateTime from = LastTime();
     if (from <= 0)
         return;
-    const double offset = double(Seconds) * 1000.0 / kMsPerDay;
+    // In whole milliseconds, as frames are timed: a frame exactly that far away is found.
+    const std::int64_t offset = std::int64_t(Seconds) * 1000;
     if (Direction == pdForward)
-        Seek(from + offset, rlmNext, KeyFrameOnly);
+        Seek(IncMilliSecond(from, offset), rlmNext, KeyFrameOnly);
     else
-        Seek(from - offset, rlmPrior, KeyFrameOnly);
+        Seek(IncMilliSecond(from, -offset), rlmPrior, KeyFrameOnly);
 }
 
 void TPlaybackControlManager::LayerLoginOK(TPlaybackControlLayer* Layer) {
@@ -419,6 +468,9 @@ void TPlaybackControlManager::SyncTimeShown(TObject*, TDateTime) {
 void TPlaybackControlManager::LayerSeekStarted(TPlaybackControlLayer*) {}
 
 void TPlaybackControlManager::LayerSeekEnded(TPlaybackControlLayer*, bool Success) {
+    // A layer seeking alone (joining again, or back to the time shown) ends no seek of the manager.
+    if (!seeking_)
+        return;
     seekSucceeded_ = seekSucceeded_ && Success;
     EndSeekWhenDone();
 }
@@ -441,7 +493,8 @@ void TPlaybackControlManager::PauseWhenAllEnded() {
         // A layer without records (a camera without sound) has nothing to play and ends at once,
         // also while the others still open their sessions. (Those, attached to synchronisation,
         // hold back every frame of the others until they are open: no other layer ends before.)
-        if (layer->GetPlaybackSessionInfo().RecordCount <= 0)
+        // Nor does a camera behind hold the end back.
+        if (layer->GetPlaybackSessionInfo().RecordCount <= 0 || syncManager_->LayerBehind(layer))
             continue;
         if (!layer->EndReached())
             return;
@@ -449,13 +502,17 @@ void TPlaybackControlManager::PauseWhenAllEnded() {
     }
     // Every layer with records paused itself at its end already. Without a record in any open
     // session (a period without recordings) there is nothing to play once none is still opening.
-    if (any || !opening)
-        SetState(stPaused);
+    if (!any && opening)
+        return;
+    const bool skipped = SkipsFrames(speed_, true);
+    SetState(stPaused);
+    SettleAfterSkips(skipped);
 }
 
 void TPlaybackControlManager::EndSeekWhenDone() {
-    if (std::any_of(layers_.begin(), layers_.end(),
-                    [](const TPlaybackControlLayer* layer) { return layer->Seeking(); }))
+    if (std::any_of(layers_.begin(), layers_.end(), [this](const TPlaybackControlLayer* layer) {
+            return layer->Seeking() && !syncManager_->LayerBehind(layer);
+        }))
         return;
     seeking_ = false;
     ApplyStateToAll();

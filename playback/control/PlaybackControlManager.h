@@ -172,6 +172,12 @@ private:
     void EndSeekWhenDone();
     // Pauses a playing manager whose layers have all reached their ends.
     void PauseWhenAllEnded();
+    // Playing shows key frames only: Speed skips frames of some camera (or, with Stepped, a
+    // camera's last frame was reached by a skip).
+    bool SkipsFrames(TPlaybackSpeed Speed, bool Stepped) const;
+    // Once paused, or playing every frame, after play that Skipped frames, every camera goes to its
+    // newest frame at or before the time shown (those that are not on it seek it).
+    void SettleAfterSkips(bool Skipped);
     void ExtendTimerTick(TObject* Sender);
 
     std::vector<TPlaybackControlLayer*> layers_;
@@ -194,4 +200,6 @@ private:
     // Layers are being set playing one by one: the ends of the others, still those of the run
     // before, must not pause the manager meanwhile.
     int startingLayers_ = 0;
+    // A seek under way is made again the other way (Play turning round).
+    bool reseeking_ = false;
 };

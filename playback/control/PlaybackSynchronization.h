@@ -27,14 +27,23 @@
 //     (dragging the time line does), which lets frames pass at once until the next play or step.
 //  5. Any attached layer whose session is not open (or still opening again), or that is seeking,
 //     or whose first frame of a session or of a seek is still on its way, holds back every release
-//     while the manager is active. So the owner detaches a layer whose session could not be
-//     opened: otherwise that one camera would stop every other. Before the clock first starts, a
-//     layer whose next frame is being decoded ahead (TPlaybackDecodingLayer contract 9) holds it
-//     back too, until that frame is decoded.
+//     while the manager is active. Before the clock first starts, a layer whose next frame is
+//     being decoded ahead (TPlaybackDecodingLayer contract 9) holds it back too, until that frame
+//     is decoded.
 //  6. A frame one camera still expects holds back the frames of every camera due at or after it,
 //     and the clock waits at it while it is late: it never runs past a frame that is on its way,
 //     so play from a still time starts once every camera has its next frame, and a camera whose
 //     decoding lags makes every camera wait rather than fall behind the time shown.
+// 11. A wait has a bound: a camera that holds the others back (5, 6, a seek or a step waiting for
+//     it) for LateBoundMs on end is behind (Behind), whether it answers meanwhile or not. The others and the
+//     clock then go on without it: it holds nobody back, its pane keeps the frame it shows, and
+//     the change is told like the time shown (OnSyncTime). When its frames come again it takes the
+//     time shown again: playing, a frame due by then is shown and one further behind than the
+//     bound makes it seek to the clock; paused, it seeks to the time shown and shows its frame of
+//     it. It is no longer behind once a frame of it arrives before it is due, or, paused, once it
+//     shows its frame of the time shown. Half a second is as long as the cameras may stand still
+//     for one of them: longer reads as a frozen player, while the frames a busy machine delays
+//     (a group of pictures decoded on a shared core) come well within it.
 //  7. Playing, a held frame that falls three seconds or more behind the clock is dropped unseen;
 //     frames carrying a no-frame error (session not open, read or database error) never wait and
 //     are dropped at the next tick. Every loop over the layers rereads the attached list after each
@@ -112,6 +121,8 @@ public:
     TPlaybackErrorCode HeldErrorCode() const { return heldErrorCode_; }
     // The held frame was let go while attached.
     bool HeldFrameReleased() const { return heldFrameReleased_; }
+    // The synchronisation no longer waits for this camera (contract 11).
+    bool Behind() const { return behind_; }
 
     TPlaybackSyncTimeEvent OnSyncTime;
 
@@ -137,6 +148,15 @@ private:
     bool settling_ = false;
     // The layer's session opened again and it looks for its frame of the time shown.
     bool joining_ = false;
+    // Contract 11: answers counted, and since when (and at which count) the layer holds others.
+    bool behind_ = false;
+    // Behind, it brought a frame on time: once shown, it is no longer behind.
+    bool catchingUp_ = false;
+    TClockTime behindSince_{};
+    // Since when the layer holds the others back, while it does.
+    bool holding_ = false;
+    int freeTicks_ = 0;
+    TClockTime holdingSince_{};
 };
 
 class TPlaybackSynchronizationManager : public TObject, public TPlaybackManager {
@@ -163,7 +183,9 @@ public:
     TPlaybackDirection Direction() const { return direction_; }
     // Discards every held frame and sets the clock to SeekTime; the frames the seek finds (by
     // Method) are then shown together where it lands (contract 8).
-    void SeekStarted(TDateTime SeekTime, TPlaybackRecordLocateMethod Method = rlmNext);
+    // A seek made again (the same one, turned round) goes on waiting for the cameras it waited
+    // for, Afresh false (contract 11).
+    void SeekStarted(TDateTime SeekTime, TPlaybackRecordLocateMethod Method = rlmNext, bool Afresh = true);
     // Forgets every frame held for presentation: each layer stands again on the frame it shows.
     void ForgetHeldFrames();
     // Play turns round to Direction: each layer that played the other way also forgets what it
@@ -171,14 +193,31 @@ public:
     void ReturnToShownFrames(TPlaybackDirection Direction);
     // Play starts from the stopped state: no camera shows anything of what it showed before.
     void Restart();
+    // A new session opens: nothing sought in the one before counts (TPlaybackTimeShown::ForgetSought).
+    void ForgetSought() { shown_.ForgetSought(); }
     // The control manager stepped the layers of Plan: once every layer of pictures has its frame,
     // the frames of the moment the step lands on are shown together (contract 9).
     void StepTo(const TPlaybackStepPlan& Plan);
     // A step's frames have not all been shown yet.
     bool StepInProgress() const { return stepping_; }
+    // Play goes on from what is shown: a step still on its way is given up.
+    void CancelStep() {
+        step_ = {};
+        stepping_ = false;
+    }
     // Layer's session opened again and it seeks to the time shown: while paused, it then shows its
     // frame of that time (TPlaybackTimeShown::Join) instead of holding what it found.
     void LayerJoins(const TPlaybackControlLayer* Layer);
+    // Paused, every camera of pictures not on its newest frame at or before the time shown (after
+    // play that showed key frames only) seeks it, and shows it like a camera that joins.
+    void SettleOnTimeShown();
+    // Some camera of pictures is not on its newest frame at or before the time shown.
+    bool AnyOffTimeShown() const;
+
+    // How long the cameras wait for one of them that gets no answer (contract 11).
+    static constexpr std::int64_t LateBoundMs = 500;
+    // Layer is attached and behind (contract 11).
+    bool LayerBehind(const TPlaybackControlLayer* Layer) const;
 
     bool Active = false;
     // Pace by the clock (normal speed, playing) rather than by the frames.
@@ -206,6 +245,20 @@ private:
 
     void SyncTick(TObject* Sender);
     void ReleaseHeldFrames();
+    // After a tick: whether every layer of pictures reached its end with sound playing on
+    // (TPlaybackTimeShown rule 1).
+    void UpdatePicturesOver();
+    // Contract 11: SyncLayer holds the others back on this tick.
+    void Hold(TPlaybackSynchronizationLayer* SyncLayer);
+    // After a tick: the layers that held the others too long are behind; whether any changed.
+    bool UpdateBehind();
+    // A behind layer holds a frame: playing, whether it goes on with it (it is due, or not yet, in
+    // which case the layer caught up); otherwise the layer seeks to the time shown and the frame is
+    // given up.
+    bool TakeBackBehind(TPlaybackSynchronizationLayer* SyncLayer);
+    void SetBehind(TPlaybackSynchronizationLayer* SyncLayer, bool Behind);
+    // SyncLayer, of pictures, is not on its newest frame at or before the time shown.
+    bool OffTimeShown(const TPlaybackSynchronizationLayer* SyncLayer) const;
     // The attached layers as they stand, for loops whose calls may detach some.
     std::vector<TPlaybackSynchronizationLayer*> LayersNow() const;
     bool Attached(const TPlaybackSynchronizationLayer* SyncLayer) const;
@@ -241,7 +294,8 @@ private:
     // The frames of the layers that joined again (LayerJoins): paused, each shows its frame of the
     // time shown; playing, the clock shows what it found.
     void ReleaseJoining();
-    bool StepWaiting() const;
+    // Whether a layer of the step is still on its way (each such one holds the others).
+    bool StepWaiting();
     void BroadcastSyncTime();
 
     TClock& clock_;
@@ -254,6 +308,8 @@ private:
     TClockTime baseCounter_{};
     // The common time given last: a clock waiting for a late frame never goes back past it.
     TDateTime commonTime_ = 0;
+    // The time shown told last (BroadcastSyncTime).
+    TDateTime toldTime_ = -1.0;
     // The time a seek asked for, while the frames it finds have not all come; -1.0 otherwise.
     TDateTime soughtTime_ = -1.0;
     bool seekForward_ = true;
@@ -262,5 +318,7 @@ private:
     TDateTime landing_ = -1.0;
     TPlaybackStepPlan step_;
     bool stepping_ = false;
+    // The layers that held the others back on this tick (contract 11).
+    std::vector<TPlaybackSynchronizationLayer*> holding_;
     TMMSharedTimer* syncTimer_ = nullptr;
 };

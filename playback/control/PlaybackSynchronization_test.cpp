@@ -394,6 +394,72 @@ TEST_F(PlaybackSynchronization, AGapInTheRecordingsCostsOneSecond) {
     }
 }
 
+// A wait has a bound: a camera whose next frame does not come holds the others and the clock for
+// LateBoundMs, then it is behind (and told so); the others and the clock go on without it and its
+// frame no longer counts in the time shown. A frame of it that comes on time again ends that.
+TEST_F(PlaybackSynchronization, ALateCameraHoldsTheOthersOnlyForTheBound) {
+    TScriptedLayer& a = NewLayer();
+    TScriptedLayer& b = NewLayer();
+    std::vector<bool> behind;
+    struct TWatch : TObject {
+        TScriptedLayer* Layer = nullptr;
+        std::vector<bool>* Behind = nullptr;
+        void Told(TObject*, TDateTime) { Behind->push_back(Layer->Behind()); }
+    } watch;
+    watch.Layer = &b;
+    watch.Behind = &behind;
+    b.OnSyncTime = TPlaybackSyncTimeEvent::Of<&TWatch::Told>(&watch);
+    Play(pdForward);
+    a.Decoded(0, 0, None, 40);
+    b.Decoded(0, 0, None, 40);
+    ASSERT_TRUE(
+        TickUntil([&] { return FramesOf(1).size() == 1 && a.RequestPending() && b.RequestPending(); }, 5));
+
+    // Camera A answers every frame, camera B none; B is due with frame 1 at 40 ms.
+    const std::int64_t due = elapsed_ + 39;
+    const auto answerA = [&] {
+        if (a.RequestPending()) {
+            const std::int64_t frame = FramesOf(0).back() + 1;
+            a.Decoded(frame, frame * 40, (frame - 1) * 40, (frame + 1) * 40);
+        }
+    };
+    ASSERT_TRUE(TickUntil(
+        [&] {
+            answerA();
+            return b.Behind();
+        },
+        2000));
+    EXPECT_NEAR(double(elapsed_ - due), double(TPlaybackSynchronizationManager::LateBoundMs), 3.0);
+    EXPECT_EQ(FramesOf(0), (std::vector<std::int64_t>{0})) << "held back until then";
+    ASSERT_FALSE(behind.empty());
+    EXPECT_TRUE(behind.back()) << "told";
+
+    // From there the clock runs and A plays on at its pace; B keeps its frame 0.
+    const std::int64_t from = elapsed_;
+    for (int i = 0; i < 200; ++i) {
+        answerA();
+        Tick(1);
+    }
+    EXPECT_GE(FramesOf(0).size(), 5u);
+    EXPECT_EQ(FramesOf(1), (std::vector<std::int64_t>{0}));
+    EXPECT_TRUE(b.Behind());
+    EXPECT_GT(DateTimeToMilliseconds(sync_->TimeShown()) - DateTimeToMilliseconds(T0), 40)
+        << "B's frame 0 tells no time";
+    (void)from;
+
+    // B's frame of a time still ahead of the clock comes: B shows it with the others, on time again.
+    const std::int64_t ahead = (FramesOf(0).back() + 3) * 40;
+    b.Decoded(ahead / 40, ahead, ahead - 40, ahead + 40);
+    ASSERT_TRUE(TickUntil(
+        [&] {
+            answerA();
+            return ShownAt(1, ahead / 40) >= 0;
+        },
+        300));
+    EXPECT_FALSE(b.Behind());
+    EXPECT_EQ(ShownAt(1, ahead / 40), ShownAt(0, ahead / 40)) << "shown together";
+}
+
 // Decoding that lags is not a gap: the clock waits at the frame a camera is late with, never moves
 // back and never runs past it, so no moment is shown by one camera and later by another; once the
 // frame came, every camera shows that moment together and the clock runs on from there.
@@ -406,7 +472,8 @@ TEST_F(PlaybackSynchronization, DecodingLagMakesTheClockWaitAndNeverSplitsAMomen
     ASSERT_TRUE(TickUntil([&] { return FramesOf(1).size() == 1; }, 5));
     ASSERT_TRUE(TickUntil([&] { return a.RequestPending() && b.RequestPending(); }, 5));
 
-    // Both cameras' next frames come 1.5 s late; camera B's a little later still.
+    // Both cameras' next frames come 400 ms late (within the bound of a wait); camera B's a little
+    // later still.
     std::vector<std::int64_t> clock;
     const auto tick = [&](int ms) {
         for (int i = 0; i < ms; ++i) {
@@ -414,7 +481,7 @@ TEST_F(PlaybackSynchronization, DecodingLagMakesTheClockWaitAndNeverSplitsAMomen
             clock.push_back(DateTimeToMilliseconds(sync_->GetClockTime()) - DateTimeToMilliseconds(T0));
         }
     };
-    tick(1500);
+    tick(400);
     EXPECT_NEAR(double(clock.back()), 40, 2);
     a.Decoded(1, 40, 0, 80);
     tick(30);
@@ -460,7 +527,7 @@ TEST_F(PlaybackSynchronization, PlayFromAStillTimeStartsTheClockOnceEveryCameraH
     shown_.clear();
     sync_->Stepping = false;
     Play(pdBackward);
-    Tick(500);
+    Tick(300);
     a.Decoded(2, 80, 40, 120);
     Tick(30);
     b.Decoded(2, 80, 40, 120);

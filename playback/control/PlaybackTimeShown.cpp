@@ -62,6 +62,13 @@ bool TPlaybackTimeShown::AnyPlaysPictures() const {
                        [](const TEntry& entry) { return entry.Layer->PlaysPictures(); });
 }
 
+void TPlaybackTimeShown::SetPicturesOver(bool Over) {
+    if (Over == picturesOver_)
+        return;
+    picturesOver_ = Over;
+    Recount();
+}
+
 bool TPlaybackTimeShown::SetsTime(const TPlaybackControlLayer& Layer) const {
     return Layer.MediaKind == mkVideo || !AnyPlaysPictures();
 }
@@ -98,21 +105,48 @@ void TPlaybackTimeShown::ForgetAll() {
     time_ = -1.0;
 }
 
+void TPlaybackTimeShown::ForgetSought() {
+    sought_ = asked_ = -1.0;
+}
+
 void TPlaybackTimeShown::SeekOver() {
     sought_ = -1.0;
     Recount();
 }
 
-bool TPlaybackTimeShown::Counts(const TEntry& Entry, bool Pictures) {
-    return Entry.Shown.Shows() && (!Pictures || Entry.Layer->MediaKind == mkVideo);
+bool TPlaybackTimeShown::Counts(const TEntry& Entry, bool Pictures, bool Behind) {
+    return Entry.Shown.Shows() && (!Pictures || Entry.Layer->MediaKind == mkVideo) &&
+           (Behind || !Entry.Behind);
+}
+
+bool TPlaybackTimeShown::OnlyBehindCount(bool Pictures) const {
+    return std::none_of(entries_.begin(), entries_.end(),
+                        [&](const TEntry& entry) { return Counts(entry, Pictures); });
+}
+
+void TPlaybackTimeShown::SetBehind(const TPlaybackControlLayer* Layer, bool Behind) {
+    if (TEntry* entry = Find(Layer); entry && entry->Behind != Behind) {
+        entry->Behind = Behind;
+        Recount();
+    }
 }
 
 void TPlaybackTimeShown::Recount() {
     const bool pictures = AnyPlaysPictures();
+    const bool behind = OnlyBehindCount(pictures);
     time_ = -1.0;
     for (const TEntry& entry : entries_)
-        if (Counts(entry, pictures))
+        if (Counts(entry, pictures, behind))
             time_ = std::max(time_, CountedTime(entry));
+    if (!picturesOver_)
+        return;
+    // The pictures ended: sound or metadata that played on further tells the time.
+    TDateTime further = -1.0;
+    for (const TEntry& entry : entries_)
+        if (Counts(entry, false, behind) && !Counts(entry, true, behind))
+            further = std::max(further, CountedTime(entry));
+    if (further > 0 && (time_ <= 0 || After(further, time_, direction_)))
+        time_ = further;
 }
 
 TDateTime TPlaybackTimeShown::DueTime(const TPlaybackControlLayer& Layer,
@@ -121,8 +155,11 @@ TDateTime TPlaybackTimeShown::DueTime(const TPlaybackControlLayer& Layer,
         return LeadTime(Layer, Frame.Timestamp);
     // Backward the frame becomes the camera's picture as soon as the clock leaves the one it shows:
     // until then that one is its newest at or before the clock.
+    // A frame of the same time as the one shown (frames of one time) comes with it, as the clock
+    // leaves that time. The frame a camera behind shows tells nothing of when its next is due.
     const TEntry* entry = Find(&Layer);
-    if (entry && entry->Shown.Shows() && CompareDateTime(entry->Shown.Frame.Timestamp, Frame.Timestamp) > 0)
+    if (entry && !entry->Behind && entry->Shown.Shows() &&
+        CompareDateTime(entry->Shown.Frame.Timestamp, Frame.Timestamp) >= 0)
         return LeadTime(Layer, IncMilliSecond(entry->Shown.Frame.Timestamp, -1));
     // Showing none: from the last whole millisecond of the span the frame covers (the last frame of
     // the recordings covers its own interval).
@@ -133,14 +170,20 @@ TDateTime TPlaybackTimeShown::DueTime(const TPlaybackControlLayer& Layer,
 }
 
 TDateTime TPlaybackTimeShown::FollowingDueTime(const TPlaybackControlLayer& Layer,
-                                               const TPlaybackMetadata& Frame) const {
-    if (direction_ == pdForward) {
-        if (Frame.NextTimestamp <= -1 || !After(Frame.NextTimestamp, Frame.Timestamp, pdForward))
-            return -1.0;
-        return LeadTime(Layer, Frame.NextTimestamp);
-    }
-    if (Frame.PriorTimestamp <= -1 || !After(Frame.PriorTimestamp, Frame.Timestamp, pdBackward))
+                                               const TPlaybackMetadata& Frame, bool Shown) const {
+    const TDateTime following = direction_ == pdForward ? Frame.NextTimestamp : Frame.PriorTimestamp;
+    if (following <= -1)
         return -1.0;
+    if (!After(following, Frame.Timestamp, direction_)) {
+        // Recorded with the same time or a clock set back, it is due as soon as this one is shown:
+        // after a frame shown, the others wait for it; after one held, it would wait for itself.
+        if (!Shown)
+            return -1.0;
+        return LeadTime(Layer,
+                        direction_ == pdForward ? Frame.Timestamp : IncMilliSecond(Frame.Timestamp, -1));
+    }
+    if (direction_ == pdForward)
+        return LeadTime(Layer, following);
     // The frame before is due as soon as the clock leaves this one.
     return LeadTime(Layer, IncMilliSecond(Frame.Timestamp, -1));
 }
@@ -149,9 +192,10 @@ std::vector<TPlaybackControlLayer*> TPlaybackTimeShown::Settle(TDateTime Clock) 
     std::vector<TPlaybackControlLayer*> leaving;
     if (direction_ == pdBackward) {
         const bool pictures = AnyPlaysPictures();
-        // A camera standing on its first frame above the clock has nothing more to show below it.
+        // A camera standing on its first frame above the clock (or on its first that can be read:
+        // it reached its end that way) has nothing more to show below it.
         const auto leftBehind = [&](const TEntry& entry) {
-            return Counts(entry, pictures) && entry.Shown.Position == 0 &&
+            return Counts(entry, pictures) && (entry.Shown.Position == 0 || entry.Layer->EndReached()) &&
                    CompareDateTime(entry.Shown.Frame.Timestamp, Clock) > 0;
         };
         TDateTime others = -1.0;
@@ -275,9 +319,17 @@ TPlaybackSeekLanding TPlaybackTimeShown::Land(TDateTime Sought, bool Forward,
         return landing;
     sought_ = landing.Time;
     for (const TPlaybackSeekFound& found : Found) {
-        if (!found.HasFrame || !Attached(found.Layer) || !found.Layer->PlaysPictures() ||
+        // Sound or metadata found after the landing waits for its time going forward; played
+        // backward it would come from a time already left, so it is replaced like a picture.
+        if (!found.HasFrame || !Attached(found.Layer) ||
+            (!found.Layer->PlaysPictures() && direction_ == pdForward) ||
             CompareDateTime(found.Frame.Timestamp, landing.Time) <= 0)
             continue;
+        // Not placed by the pictures, it may lie well past the landing: it looks for its frame of it.
+        if (!found.Layer->PlaysPictures()) {
+            landing.SeekAgain.push_back(found.Layer);
+            continue;
+        }
         if (found.Layer->Position() > 0) {
             landing.FrameBefore.push_back(found.Layer);
         } else {
@@ -291,8 +343,15 @@ TPlaybackSeekLanding TPlaybackTimeShown::Land(TDateTime Sought, bool Forward,
 TPlaybackTimeShown::TJoin TPlaybackTimeShown::Join(const TPlaybackControlLayer& Layer,
                                                    const TPlaybackMetadata& Frame) const {
     const TDateTime time = Time();
-    if (time <= 0 || CompareDateTime(Frame.Timestamp, time) <= 0)
+    if (time <= 0)
         return jnShow;
+    if (CompareDateTime(Frame.Timestamp, time) <= 0) {
+        // Found for a time long gone (the time shown moved on while it was on its way): the frame
+        // after it is due too, so it looks again.
+        if (Frame.NextTimestamp > -1 && CompareDateTime(Frame.NextTimestamp, time) <= 0)
+            return jnSeek;
+        return jnShow;
+    }
     return Layer.Position() > 0 ? jnFrameBefore : jnNothing;
 }
 

@@ -10,9 +10,12 @@
 //
 // The rule:
 //  1. Each camera shows its newest frame at or before the time shown, never a later one: the time
-//     shown is the latest frame any camera shows (of pictures: while any layer plays pictures,
-//     sound and metadata neither set nor hold it). Recorded times that do not follow each other
-//     (two frames of one time, a clock set back) keep the frames in their recorded order.
+//     shown is the latest frame any camera shows. Of pictures: while any layer plays pictures,
+//     sound and metadata neither set nor hold it, unless every picture reached its end playing
+//     forward and they went on further. Of
+//     cameras not behind (SetBehind) while any is not: a camera the others went on without keeps
+//     its frame, which tells no time. Recorded times that do not follow each other (two frames of
+//     one time, a clock set back) keep the frames in their recorded order.
 //  2. A frame held for presentation is due when the clock, moving in the play direction, reaches
 //     the moment it becomes its camera's picture: forward its own time; backward the moment the
 //     clock leaves the frame the camera shows (however far above it lies: at high speeds a camera
@@ -38,7 +41,8 @@
 //     to the last one at or before it going backward; when no camera recorded on that side, to the
 //     nearest moment recorded on the other. A camera whose frame found lies after that moment
 //     shows the frame before it, or none when it has none before (going forward its first frame
-//     then waits for its time). The time sought is the time shown until the seek lands, and while
+//     then waits for its time); so does sound or metadata found after it while playing backward
+//     (forward it waits for its time). The time sought is the time shown until the seek lands, and while
 //     no camera shows a frame (a period without recordings shows its start). A camera that joins
 //     again while the others stand still takes its frame of the time shown (Join).
 //  7. Paused, sound and metadata follow the pictures: each is stepped until it stands on its frame
@@ -104,6 +108,8 @@ struct TPlaybackSeekLanding {
     std::vector<TPlaybackControlLayer*> FrameBefore;
     // Show nothing: the frame found is the layer's first.
     std::vector<TPlaybackControlLayer*> Nothing;
+    // Seek the landing itself (sound or metadata found past it, played backward).
+    std::vector<TPlaybackControlLayer*> SeekAgain;
 };
 
 class TPlaybackTimeShown {
@@ -118,6 +124,8 @@ public:
     TDateTime Time() const { return sought_ > 0 ? sought_ : time_ > 0 ? time_ : asked_; }
     // The time the frames show, whatever a seek asks for.
     TDateTime FramesTime() const { return time_; }
+    // A seek has not landed yet: the time shown is the time sought.
+    bool SeekPending() const { return sought_ > 0; }
     TPlaybackDirection Direction() const { return direction_; }
     void SetDirection(TPlaybackDirection Direction) { direction_ = Direction; }
 
@@ -134,6 +142,14 @@ public:
     void ShowsNothing(const TPlaybackControlLayer* Layer);
     // Every layer shows nothing (play from the stopped state starts afresh).
     void ForgetAll();
+    // Nothing was sought: a new session starts from its period's start (or from what is sought in
+    // it), not from a time sought in the session before.
+    void ForgetSought();
+    // Layer is behind: the others went on without it (rule 1).
+    void SetBehind(const TPlaybackControlLayer* Layer, bool Behind);
+    // Every layer of pictures reached its end forward while sound or metadata played on: these tell
+    // the time from then on (rule 1), until the pictures move again.
+    void SetPicturesOver(bool Over);
     // A seek to Time started: until it lands (Land) or ends without a frame (SeekOver), the time
     // shown is the time sought.
     void SeekStarted(TDateTime Time) { sought_ = asked_ = Time; }
@@ -143,9 +159,12 @@ public:
     // Rule 2: the clock time at which Frame, held by Layer, is due in the current direction.
     TDateTime DueTime(const TPlaybackControlLayer& Layer, const TPlaybackMetadata& Frame) const;
     // The clock time at which the frame that follows Frame (as Layer was shown or holds it, with
-    // its pace's neighbours) is due in the current direction; -1.0 when none follows, or when
-    // what follows does not lie after Frame in that direction (a layer never waits for itself).
-    TDateTime FollowingDueTime(const TPlaybackControlLayer& Layer, const TPlaybackMetadata& Frame) const;
+    // its pace's neighbours) is due in the current direction; -1.0 when none follows. What follows
+    // but does not lie after Frame in that direction (frames of one time, a clock set back) is due
+    // with Frame when Frame is Shown, and counts for nothing after a frame held (a layer never
+    // waits for itself).
+    TDateTime FollowingDueTime(const TPlaybackControlLayer& Layer, const TPlaybackMetadata& Frame,
+                               bool Shown = false) const;
     // Time moved earlier by Layer's presentation lead in the current direction.
     TDateTime LeadTime(const TPlaybackControlLayer& Layer, TDateTime Time) const;
 
@@ -173,8 +192,9 @@ public:
 
     // What a layer whose session opened again while the others stand still (paused) does with the
     // frame it found at the time shown: show it, show the frame before it (it lies after that
-    // time), or show nothing (it is the layer's first, after that time).
-    enum TJoin { jnShow, jnFrameBefore, jnNothing };
+    // time), show nothing (it is the layer's first, after that time), or seek the time shown
+    // again (it was found for a time the time shown has left).
+    enum TJoin { jnShow, jnFrameBefore, jnNothing, jnSeek };
     TJoin Join(const TPlaybackControlLayer& Layer, const TPlaybackMetadata& Frame) const;
 
     // Rule 7: whether a sound or metadata layer, paused, still has to step towards the time shown
@@ -185,18 +205,23 @@ private:
     struct TEntry {
         TPlaybackControlLayer* Layer = nullptr;
         TPlaybackShownFrame Shown;
+        bool Behind = false;
     };
     TEntry* Find(const TPlaybackControlLayer* Layer);
     const TEntry* Find(const TPlaybackControlLayer* Layer) const;
     bool AnyPlaysPictures() const;
-    // Whether Entry's frame counts in the time shown (rule 1); Pictures: any layer plays pictures.
-    static bool Counts(const TEntry& Entry, bool Pictures);
+    // Whether Entry's frame counts in the time shown (rule 1); Pictures: any layer plays pictures,
+    // Behind: count the layers behind too (every one that shows a frame is).
+    static bool Counts(const TEntry& Entry, bool Pictures, bool Behind = false);
+    // Whether only layers behind show frames that count (rule 1).
+    bool OnlyBehindCount(bool Pictures) const;
     // The time a shown frame counts for in the time shown: its own, less a presentation lead.
     TDateTime CountedTime(const TEntry& Entry) const;
 
     std::vector<TEntry> entries_;
     TPlaybackDirection direction_ = pdForward;
     TDateTime time_ = -1.0;
+    bool picturesOver_ = false;
     TDateTime sought_ = -1.0;
     TDateTime asked_ = -1.0;
 };

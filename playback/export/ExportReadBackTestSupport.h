@@ -208,7 +208,8 @@ inline std::vector<std::int16_t> SoundPlayedByFFmpeg(const QString& path, QStrin
     if (error && (!run.Ok || !run.Err.isEmpty()))
         *error = QStringLiteral("ffmpeg could not play the sound: ") + QString::fromLocal8Bit(run.Err);
     std::vector<std::int16_t> samples(std::size_t(run.Out.size()) / 2);
-    std::memcpy(samples.data(), run.Out.constData(), samples.size() * 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), run.Out.constData(), samples.size() * 2);
     return samples;
 }
 

@@ -245,18 +245,21 @@ bool TPlaybackExportingEngineAVI::PlaceFrame(TDateTime Timestamp, bool Video) {
     const std::int64_t target = DivideToEven(elapsed * rate, 1000);
     const std::int64_t next = Video ? compressor_->VideoFrameNumber() : compressor_->AudioPosition();
     // Recorded times jitter: a frame a little behind the next free place takes that place, so the
-    // stream runs ahead of its own time by less than MaxDrift, as it may lag behind it by as much.
-    // Only a camera faster than the grid brings its stream MaxDrift ahead: that frame has no place.
+    // stream runs ahead of its own time by less than MaxDrift. Only a camera faster than the grid
+    // brings its stream MaxDrift ahead: that frame has no place.
     if ((next - target) * 1000 / rate >= MaxDrift)
         return LeaveOut();
-    if ((target - next) * 1000 / rate >= MaxDrift) {
-        // A lag as long closes up: pictures skip to their place (the places between show the
-        // picture before), sound is preceded by silence.
+    // A picture later than the next free place takes its own: the places between show the picture
+    // before, so that every picture is shown at its time, whatever the camera's rate. Written at
+    // the next free place instead, pictures a grid place or two apart in time would sit side by
+    // side and play early. Sound plays on without a break through a small lag; one as long as
+    // MaxDrift is preceded by silence.
+    if (Video && target > next)
+        compressor_->IncVideoFrameNumber(std::int32_t(target - next));
+    if (!Video && (target - next) * 1000 / rate >= MaxDrift) {
         std::int32_t silence = 0;
-        if (Video)
-            compressor_->IncVideoFrameNumber(std::int32_t(target - next));
-        else if (!Written(compressor_->IncAudioSamples(std::int32_t(target - next)),
-                          compressor_->AudioBytesWritten(), silence))
+        if (!Written(compressor_->IncAudioSamples(std::int32_t(target - next)),
+                     compressor_->AudioBytesWritten(), silence))
             return false;
     }
     lastFrameTime_ = Timestamp;

@@ -5,11 +5,12 @@
 // export (AVICompressorChoice.h); sound is decoded and written as uncompressed PCM.
 //
 // With the time synchroniser on (the default) pictures and sound are placed on a fixed grid by
-// their timestamps, 30 pictures a second: a frame lands on the position nearest its time from the
-// file's first frame, or on the next free one when that lies less than 100 ms from it either way
-// (recorded times jitter); a lag of 100 ms or more skips the grid forward (the skipped positions
-// are empty frames, shown as the picture before) or fills sound with silence; a frame whose
-// stream already runs 100 ms or more ahead of it is left out (a camera faster than the grid: an
+// their timestamps, 30 pictures a second: a picture lands on the position nearest its time from
+// the file's first frame (the positions skipped are empty frames, shown as the picture before), or
+// on the next free one when the nearest is taken and lies less than 100 ms before it (recorded
+// times jitter); sound goes on right after the sound before it unless it lags 100 ms or more
+// behind its time, which is filled with silence; a frame whose stream already runs 100 ms or more
+// ahead of it is left out (a camera faster than the grid: an
 // AVI holds at most 30 of its pictures a second); a recording gap of more than a whole second is
 // taken out: the first frame after it lands on the first place after the pictures and the sound
 // before it, so no frame is lost to the gap and both kinds go on in step. With the synchroniser

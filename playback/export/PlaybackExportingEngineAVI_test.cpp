@@ -67,11 +67,23 @@ TEST_F(PlaybackExportingEngineAVITest, PlacesPicturesOnTheFrameGridByTheirTimes)
          {true, true, true, true},
          {0, 1, 2, 6},
          {0, 1, 2, 3}},
-        {"a small lag is written next",
+        {"a frame at the time of the next place is written there",
          {0, 40, 80, 90},
          {true, true, true, true},
          {0, 1, 2, 3},
          {0, 1, 2, 3}},
+        // Each picture on the place of its own time, whatever the camera's rate: never next to the
+        // one before when its time lies further on.
+        {"ten a second on every third place",
+         {0, 100, 200, 300, 400},
+         {true, true, true, true, true},
+         {0, 3, 6, 9, 12},
+         {0, 1, 2, 3, 4}},
+        {"25 a second on the places nearest their times",
+         {0, 40, 80, 120, 160, 200},
+         {true, true, true, true, true, true},
+         {0, 1, 2, 4, 5, 6},
+         {0, 1, 2, 3, 4, 5}},
         {"a frame a little behind its place takes the next one",
          {0, 40, 80, 100, 110},
          {true, true, true, true, true},
@@ -262,10 +274,10 @@ TEST_F(PlaybackExportingEngineAVITest, AGapLosesNeitherThePictureNorTheSoundAfte
     std::vector<int> all(20);
     std::iota(all.begin(), all.end(), 0);
     EXPECT_EQ(video.Numbers, all);
-    // Ten pictures a second on the grid of thirty; the sound before the gap ends at 1 s (place 30),
-    // after the pictures (the last one at 25).
-    EXPECT_EQ(video.Positions, (std::vector<std::int64_t>{0,  1,  6,  7,  12, 13, 18, 19, 24, 25,
-                                                          30, 31, 36, 37, 42, 43, 48, 49, 54, 55}));
+    // Ten pictures a second on the grid of thirty, each on the place of its time; the sound before
+    // the gap ends at 1 s (place 30), after the pictures (the last one at 27).
+    EXPECT_EQ(video.Positions, (std::vector<std::int64_t>{0,  3,  6,  9,  12, 15, 18, 21, 24, 27,
+                                                          30, 33, 36, 39, 42, 45, 48, 51, 54, 57}));
     // Every block, one after the other: none lost, no silence for the gap.
     EXPECT_EQ(ReadAudio(File(1)).Samples, sound);
 }
@@ -299,7 +311,8 @@ TEST_F(PlaybackExportingEngineAVITest, SoundThatStartsAfterTheHeaderStartsTheNex
     EXPECT_TRUE(ReadAudio(File(1)).Samples.isEmpty());
     ASSERT_EQ(second.Numbers.size(), 19u);
     EXPECT_EQ(second.Numbers.front(), 101) << "no picture is lost between the files";
-    EXPECT_EQ(second.Positions.front(), 0) << "the next file starts its own grid";
+    // The next file starts its own grid with the sound, 40 ms before the picture.
+    EXPECT_EQ(second.Positions.front(), 1);
     EXPECT_EQ(ReadAudio(File(2)).Samples, QByteArray(3200, 's'));
 }
 

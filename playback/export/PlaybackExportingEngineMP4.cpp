@@ -81,10 +81,13 @@ bool TPlaybackExportingEngineMP4::ExportMediaFrame(const TMediaFrame& MediaFrame
     // A frame without bytes holds no picture and no sound the file could take.
     if (!frame.Data || frame.Len <= 0)
         return false;
+    // A recorded picture goes into the file as it was recorded, also one that no reader can show;
+    // that one is not counted as exported but named as lost, as every other format names it.
+    const bool shown = transcoder_ || frame.MediaKind != mkVideo || Shows(frame);
     switch (file_->WriteMediaFrame(frame, ExportedBytes)) {
     case wrOK:
         AddExportedBytes(ExportedBytes);
-        return true;
+        return shown;
     case wrCouldNotInitialize:
         // The track cannot start yet (pictures before their parameter sets): not in the file.
         return false;
@@ -100,6 +103,27 @@ bool TPlaybackExportingEngineMP4::ExportMediaFrame(const TMediaFrame& MediaFrame
         return false;
     default:
         DoEvent(ExportEventMP4WriteFailure);
+        return false;
+    }
+}
+
+bool TPlaybackExportingEngineMP4::Shows(const TMediaFrame& Frame) {
+    TVideoFrame picture;
+    // The file checks a Motion JPEG picture as it writes it (MP4File.h).
+    if (!Frame.ToVideoFrame(picture) || VideoFrameTypeToCompressionType(picture.FrameType) == vcJPEG)
+        return true;
+    if (!pictureCheck_)
+        pictureCheck_ = std::make_unique<TDynamicVideoDecoder>();
+    // Without a decoder of the codec here nothing is known of the pictures: none is named.
+    if (!pictureCheck_->PrepareDecoder(picture))
+        return true;
+    switch (pictureCheck_->PassVideoFrame(picture)) {
+    case drOK:
+        return true;
+    case drNotEnoughData:
+        // A decoder that holds pictures back (to show them in order) gives this one later.
+        return pictureCheck_->GetFrameDecodingLatency() > 0;
+    default:
         return false;
     }
 }

@@ -13,7 +13,10 @@
 //     answer false silently, and the export goes on: a picture that fails to decode (or whose key
 //     frame did), a recorded picture the file cannot read, a frame without bytes (of either kind),
 //     and pictures before their track can start (video before its parameter sets and its first
-//     key picture). Event 7: a frame of a kind the file cannot hold.
+//     key picture). A recorded picture written as it is but that does not decode after the
+//     pictures before it (garbled in the recording, or its key frame was) answers false too: the
+//     file keeps its bytes as recorded, but no reader shows it. Event 7: a frame of a kind the
+//     file cannot hold.
 //     Event 8: any other failure of the file (no MP4 library, a failed write, sound it cannot
 //     read) or of the encoder (none for the format, or a picture it cannot encode), so that an
 //     export never ends as if it succeeded without its video.
@@ -31,6 +34,7 @@
 //     of a transcoded export gives each picture back in the call that takes it, so it holds none.
 #pragma once
 
+#include "media/codecs/VideoDecoder.h"
 #include "playback/export/LinearVideoTranscoder.h"
 #include "playback/export/MP4File.h"
 #include "playback/export/PlaybackExportingEngine.h"
@@ -54,7 +58,13 @@ public:
 private:
     void CreateTranscoder();
     void EnsureTranscoder();
+    // Whether a reader can show the recorded picture in Frame, decoded after the pictures before it
+    // (contract 2); true for sound.
+    bool Shows(const TMediaFrame& Frame);
 
     std::unique_ptr<TMP4File> file_;
     std::unique_ptr<TLinearVideoTranscoder> transcoder_;
+    // Decodes the recorded pictures of a file written as recorded, to tell those that no reader can
+    // show; made on first use.
+    std::unique_ptr<TDynamicVideoDecoder> pictureCheck_;
 };

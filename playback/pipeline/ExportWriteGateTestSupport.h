@@ -4,11 +4,12 @@
 // until the gate opens; the frames read meanwhile wait in their layers' queues. The time is one
 // for every camera, or one per camera (by the name of its folder; the others are not held), so
 // that one camera's writing lags behind another's. A stop then lands with frames read and not
-// written, and the test knows which were written: each camera's frames before its time, and the
-// one its job held at the gate when the gate opened. OpenOnceDropped opens the gate from a thread
-// of its own once the stop has taken what it drops out of the layers' queues, which the stop does
-// before it waits for the frames being written. With FailCode, a held write raises that failure
-// event when the gate opens, instead of writing.
+// written, and the test knows which were written: each camera's frames before its time, the one
+// its job held at the gate when the gate opened, and those read behind it up to the moment the
+// stop cut every camera at (the latest frame any job held or wrote). OpenOnceDropped opens the gate from a
+// thread of its own once the stop has taken the frames read out of the layers' queues (those it keeps and
+// those it drops), which the stop does before it waits for the frames being written. With FailCode, a held
+// write raises that failure event when the gate opens, instead of writing.
 //
 // Test support only: one gate at a time; the layers' jobs and the test's thread use it.
 #pragma once
@@ -65,15 +66,17 @@ public:
         }
         changed_.notify_all();
     }
-    // Opens the gate once none of Layers has a frame queued; call it while one has, right before
-    // the stop.
+    // Opens the gate once none of Layers has a frame queued for its job; call it while one has,
+    // right before the stop. A stop that leaves frames in a job's way would wait for the gate
+    // forever: the gate then opens after a minute all the same, and what the files hold tells.
     void OpenOnceDropped(std::vector<TPlaybackExportingLayer*> Layers) {
         watcher_ = std::thread([this, Layers] {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
             for (;;) {
                 bool queued = false;
                 for (TPlaybackExportingLayer* layer : Layers)
                     queued = queued || layer->QueuedFrameCount() > 0;
-                if (!queued)
+                if (!queued || std::chrono::steady_clock::now() > giveUp)
                     break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }

@@ -1,6 +1,9 @@
 #include "playback/pipeline/FakePlaybackCommDriver.h"
 
+#include "platform/base/Rounding.h"
+
 #include <algorithm>
+#include <cmath>
 
 TFakePlaybackCommDriver::~TFakePlaybackCommDriver() {
     ClearEvents();
@@ -16,12 +19,30 @@ void TFakePlaybackCommDriver::Disconnect() {
     DisconnectEvent();
 }
 
+void TFakePlaybackCommDriver::Hold(const TPlaybackTimePeriod& Period) {
+    first_ = 0;
+    count_ = std::int64_t(Frames.size());
+    if (Period.SecondsAgo > 0 || Period.InitialDate <= 0 || Period.FinalDate <= 0)
+        return;
+    const TDateTime initial =
+        std::trunc(Period.InitialDate) + (Period.InitialTime > 0 ? Frac(Period.InitialTime) : 0);
+    const TDateTime final = Period.FinalTimestamp();
+    const std::int64_t all = std::int64_t(Frames.size());
+    first_ = 0;
+    while (first_ < all && !(Frames[std::size_t(first_)].KeyFrame && RecordedTime(first_) >= initial))
+        ++first_;
+    count_ = 0;
+    while (first_ + count_ < all && RecordedTime(first_ + count_) <= final)
+        ++count_;
+}
+
 void TFakePlaybackCommDriver::Describe() {
     TPlaybackSessionInfo& info = MutableSessionInfo();
+    Hold(info.Data.TimePeriod);
     info.Data.MediaKind = MediaKind;
-    info.RecordCount = std::int32_t(Frames.size());
-    info.FirstTimestamp = Frames.empty() ? 0 : TimeOf(0);
-    info.LastTimestamp = Frames.empty() ? 0 : TimeOf(std::int64_t(Frames.size()) - 1);
+    info.RecordCount = std::int32_t(Count());
+    info.FirstTimestamp = Count() == 0 ? 0 : TimeOf(0);
+    info.LastTimestamp = Count() == 0 ? 0 : TimeOf(Count() - 1);
 }
 
 void TFakePlaybackCommDriver::OpenPlaybackSession(const TPlaybackSessionData& Data) {
@@ -105,36 +126,39 @@ std::vector<std::int64_t> TFakePlaybackCommDriver::RequestedFrames() const {
     return frames;
 }
 
-TDateTime TFakePlaybackCommDriver::TimeOf(std::int64_t Index) const {
+TDateTime TFakePlaybackCommDriver::RecordedTime(std::int64_t Recorded) const {
     if (!Times.empty())
-        return Times[std::size_t(Index)];
-    return FirstTime + double(Index) / std::max(1, FramesPerSecond) / 86400.0;
+        return Times[std::size_t(Recorded)];
+    return FirstTime + double(Recorded) / std::max(1, FramesPerSecond) / 86400.0;
+}
+
+TDateTime TFakePlaybackCommDriver::TimeOf(std::int64_t Index) const {
+    return RecordedTime(first_ + Index);
 }
 
 TPlaybackMetadata TFakePlaybackCommDriver::MetadataOf(std::int64_t Index) const {
     TPlaybackMetadata metadata;
     metadata.Clear();
     metadata.FrameNum = Index;
-    if (Index < 0 || Index >= std::int64_t(Frames.size()))
+    if (Index < 0 || Index >= Count())
         return metadata;
-    metadata.FrameType = Frames[std::size_t(Index)].FrameType;
+    metadata.FrameType = Record(Index).FrameType;
     metadata.Timestamp = TimeOf(Index);
     metadata.FPS = FramesPerSecond;
     // A frame of memory passes its watermark check; its neighbours' times are known.
     metadata.Watermark = true;
     if (Index > 0)
         metadata.PriorTimestamp = TimeOf(Index - 1);
-    if (Index + 1 < std::int64_t(Frames.size()))
+    if (Index + 1 < Count())
         metadata.NextTimestamp = TimeOf(Index + 1);
     return metadata;
 }
 
 std::int64_t TFakePlaybackCommDriver::LocateKeyFrame(std::int64_t Index,
                                                      TPlaybackRecordLocateMethod Method) const {
-    const std::int64_t count = std::int64_t(Frames.size());
     const std::int64_t way = Method == rlmNext ? 1 : -1;
-    for (std::int64_t key = Index; key >= 0 && key < count; key += way) {
-        if (Frames[std::size_t(key)].KeyFrame)
+    for (std::int64_t key = Index; key >= 0 && key < Count(); key += way) {
+        if (Record(key).KeyFrame)
             return key;
     }
     return -1;
@@ -143,8 +167,8 @@ std::int64_t TFakePlaybackCommDriver::LocateKeyFrame(std::int64_t Index,
 std::int64_t TFakePlaybackCommDriver::LocateTime(TDateTime Timestamp, TPlaybackRecordLocateMethod Method,
                                                  bool KeyFrameOnly) const {
     std::int64_t found = -1;
-    for (std::int64_t i = 0; i < std::int64_t(Frames.size()); ++i) {
-        if (KeyFrameOnly && !Frames[std::size_t(i)].KeyFrame)
+    for (std::int64_t i = 0; i < Count(); ++i) {
+        if (KeyFrameOnly && !Record(i).KeyFrame)
             continue;
         if (Method == rlmNext && TimeOf(i) >= Timestamp)
             return i;
@@ -154,16 +178,16 @@ std::int64_t TFakePlaybackCommDriver::LocateTime(TDateTime Timestamp, TPlaybackR
     if (found >= 0 || Times.empty())
         return found;
     // Past the last frame, or before the first, the vault's nearest end.
-    for (std::int64_t i = 0; i < std::int64_t(Frames.size()); ++i) {
-        const std::int64_t at = Method == rlmNext ? std::int64_t(Frames.size()) - 1 - i : i;
-        if (!KeyFrameOnly || Frames[std::size_t(at)].KeyFrame)
+    for (std::int64_t i = 0; i < Count(); ++i) {
+        const std::int64_t at = Method == rlmNext ? Count() - 1 - i : i;
+        if (!KeyFrameOnly || Record(at).KeyFrame)
             return at;
     }
     return -1;
 }
 
 void TFakePlaybackCommDriver::Raise(const TRequest& Request) {
-    const bool exists = Request.Index >= 0 && Request.Index < std::int64_t(Frames.size());
+    const bool exists = Request.Index >= 0 && Request.Index < Count();
     const auto error = FrameErrors.find(Request.Index);
     const TPlaybackErrorCode frameError =
         !SessionOpen()
@@ -178,7 +202,7 @@ void TFakePlaybackCommDriver::Raise(const TRequest& Request) {
             metadata.Clear();
             metadata.FrameNum = Request.Index;
         } else if (exists) {
-            data = Frames[std::size_t(Request.Index)].Data;
+            data = Record(Request.Index).Data;
         }
         PlaybackFrameReceivedEvent(frameError, Request.RequestID, metadata, data);
         return;

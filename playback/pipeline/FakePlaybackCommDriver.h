@@ -62,9 +62,11 @@ public:
     // The frame numbers of the frame requests in Log, in order.
     std::vector<std::int64_t> RequestedFrames() const;
 
-    // The session's records, frame number = position. A frame's time is FirstTime plus its number
-    // divided by FramesPerSecond in seconds (the FPS it reports); each passes its watermark check
-    // and names its neighbours' times.
+    // The recordings, in recorded order. A frame's time is FirstTime plus its position divided by
+    // FramesPerSecond in seconds (the FPS it reports); each passes its watermark check and names its
+    // neighbours' times. A session holds them all, or, opened over a period of dates and times, as
+    // a vault does, those from the first key frame at or after its start to the last frame at or
+    // before its end; its frame numbers count from the first it holds.
     std::vector<TFrame> Frames;
     std::int32_t FramesPerSecond = 1;
     TDateTime FirstTime = 0;
@@ -76,18 +78,29 @@ public:
     TMediaKind MediaKind = mkVideo;
     // Answers wait in Held until the test releases them.
     bool HoldAnswers = false;
-    // Frames answered with an error, and key-frame lookups answered with a fixed index.
+    // Frames answered with an error, and key-frame lookups answered with a fixed index, by the
+    // session's frame numbers.
     std::map<std::int64_t, TPlaybackErrorCode> FrameErrors;
     std::map<std::int64_t, std::int64_t> KeyFrameAnswers;
     std::vector<TRequest> Log;
     std::vector<TRequest> Held;
 
 private:
+    // The session's frame Index as recorded.
+    const TFrame& Record(std::int64_t Index) const { return Frames[std::size_t(first_ + Index)]; }
+    std::int64_t Count() const { return count_; }
+    // Which of Frames the session holds (see Frames).
+    void Hold(const TPlaybackTimePeriod& Period);
     void Receive(const TRequest& Request);
     void Raise(const TRequest& Request);
     void Describe();
     TPlaybackMetadata MetadataOf(std::int64_t Index) const;
+    // The time of the recordings' frame Recorded, and of the session's frame Index.
+    TDateTime RecordedTime(std::int64_t Recorded) const;
     TDateTime TimeOf(std::int64_t Index) const;
     std::int64_t LocateKeyFrame(std::int64_t Index, TPlaybackRecordLocateMethod Method) const;
     std::int64_t LocateTime(TDateTime Timestamp, TPlaybackRecordLocateMethod Method, bool KeyFrameOnly) const;
+
+    std::int64_t first_ = 0;
+    std::int64_t count_ = 0;
 };

@@ -104,7 +104,9 @@ public:
 
     // Asks for the frame at Index; the answer arrives through DoFrameDecoded.
     virtual void RequestFrame(TPlaybackDirection Direction, std::int64_t Index);
-    void ClearPendingRequest();
+    // Virtual with RequestFrame: a stage that answers frame requests in place of decoding (the
+    // playback rule check's scripted answers) drops its own outstanding request here.
+    virtual void ClearPendingRequest();
 
     // Not owned; set on the video pipeline before it plays, and must outlive the layer.
     void SetOutputBitmap(TLockableFastDIB* Bitmap) { outputBitmap_.store(Bitmap); }

@@ -155,6 +155,8 @@ void TPlaybackExportManager::StartExporting(TPlaybackExportConfigData& AConfig, 
     failing_ = false;
     errorReported_ = false;
     endedByItself_ = false;
+    frontier_ = std::numeric_limits<std::int64_t>::max();
+    lastRead_ = std::numeric_limits<std::int64_t>::min();
     engineFailures_.clear();
     end_ = eeNone;
     heldUntil_ = 0;
@@ -184,6 +186,8 @@ void TPlaybackExportManager::StartExporting(TPlaybackExportConfigData& AConfig, 
         else
             unreadable.push_back(layer);
     }
+    // Nothing is written before every camera has begun to read.
+    PublishFrontier();
     if (OnExportStarted)
         OnExportStarted(this, Config);
     for (TPlaybackExportingLayer* layer : unreadable)
@@ -265,19 +269,23 @@ void TPlaybackExportManager::StopExporting(bool GracefullyEnded) {
     framesInFlight_ = 0;
     bytesInFlight_ = 0;
     // A graceful stop cuts every camera at the moment the export reached, the latest frame any
-    // camera's engine was handed: a camera whose writing lags behind the others' still writes
+    // camera's job took to write: a camera whose writing lags behind the others' still writes
     // what it read up to then, so that the cameras hold one period whichever job was slow. A
     // stop for a failure, or while one is being handled, writes nothing more. Every camera stops
     // writing before any completes its files, so that none writes on meanwhile.
     const bool cut = GracefullyEnded && !failing_ && !pendingStop_;
     pendingStop_ = nullptr;
-    TDateTime reached = 0;
-    for (const TPlaybackExportSynchronizationRecord& record : Records)
-        reached = std::max(reached, record.ExportLayer->LastExportedTime());
-    for (const TPlaybackExportSynchronizationRecord& record : Records) {
-        if (cut)
-            record.ExportLayer->StopWritingAfter(reached);
-        else
+    if (cut) {
+        // The moment is read once no job can take another frame, so that a frame a job is still
+        // writing counts in it; every camera read all its frames up to it (the layers' contract
+        // 10) and writes them.
+        std::int64_t moment = std::numeric_limits<std::int64_t>::min();
+        for (const TPlaybackExportSynchronizationRecord& record : Records)
+            moment = std::max(moment, record.ExportLayer->HoldWriting());
+        for (const TPlaybackExportSynchronizationRecord& record : Records)
+            record.ExportLayer->KeepHeldThrough(moment);
+    } else {
+        for (const TPlaybackExportSynchronizationRecord& record : Records)
             record.ExportLayer->StopWriting();
     }
     std::vector<std::pair<TPlaybackExportingLayer*, std::uint8_t>> unfinished;
@@ -480,11 +488,14 @@ void TPlaybackExportManager::FrameArrived(TPlaybackExportingLayer* Layer, TPlayb
     const std::int32_t errorClass = ClassifyPlaybackErrorCode(ErrorCode);
     if (errorClass == 0) {
         // Also a frame on the way from the key frame: it belongs to the export as much. Nothing
-        // more is asked for; the export stops once the frames before it are written.
+        // more is asked for; the export stops once the frames before it are written, which then
+        // wait for no other camera's reading.
         if (!Metadata.Watermark) {
             pendingStop_ = Layer;
+            PublishFrontier();
             return;
         }
+        lastRead_ = std::max(lastRead_, DateTimeToMilliseconds(Metadata.Timestamp));
         record.Started = true;
         Records.SetItem(index, record);
         if (Metadata.FrameNum != record.RequestedFrameIndex)
@@ -706,11 +717,15 @@ std::int64_t TPlaybackExportManager::PartBytes() const {
     return partBytes;
 }
 
-bool TPlaybackExportManager::MayRequest() const {
+bool TPlaybackExportManager::MayRequest(TDateTime Due) const {
     if (pendingStop_)
         return false;
     // Writing always may lag behind reading by one frame; more while the queues stay small.
     if (framesInFlight_ == 0)
+        return true;
+    // A frame of a moment another camera's frame was read at: the frames of that moment wait to
+    // be written until it is read (PublishFrontier), so it is read whatever is in flight.
+    if (Due >= 0 && DateTimeToMilliseconds(Due) <= lastRead_)
         return true;
     if (framesInFlight_ >= MaxFramesInFlight || bytesInFlight_ >= MaxBytesInFlight)
         return false;
@@ -792,7 +807,55 @@ void TPlaybackExportManager::CompleteParts() {
     }
 }
 
+std::int64_t TPlaybackExportManager::UnreadFrom(const TPlaybackExportSynchronizationRecord& Record) {
+    constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
+    switch (Record.ExportState) {
+    case esExporting:
+        break;
+    case esNone:
+    case esExportEnded:
+        return none;
+    default:
+        // Still locating: nothing of it is read.
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    if (Record.RequestedFrameIndex < 0)
+        return DateTimeToMilliseconds(Record.StartFrame.Timestamp);
+    const TPlaybackMetadata& last = Record.ReceivedFrameMetadata;
+    if (Record.ReceivedFrame && last.FrameNum >= Record.EndFrame.FrameNum)
+        return none;
+    if (last.NextTimestamp >= 0)
+        return DateTimeToMilliseconds(last.NextTimestamp);
+    if (last.Timestamp < 0)
+        return DateTimeToMilliseconds(Record.StartFrame.Timestamp);
+    // The time of the next frame is not known: the frame asked for comes after the last one; one
+    // not yet asked for is asked for last (Schedule).
+    return Record.ReceivedFrame ? none : DateTimeToMilliseconds(last.Timestamp);
+}
+
+void TPlaybackExportManager::PublishFrontier() {
+    if (!Exporting)
+        return;
+    // Once a tampered frame stops the export, the frames read before it are written whatever the
+    // others read: the stop writes nothing more.
+    std::int64_t moment = std::numeric_limits<std::int64_t>::max();
+    if (!pendingStop_) {
+        for (const TPlaybackExportSynchronizationRecord& record : Records)
+            moment = std::min(moment, UnreadFrom(record));
+    }
+    if (moment == frontier_)
+        return;
+    frontier_ = moment;
+    for (const TPlaybackExportSynchronizationRecord& record : Records)
+        record.ExportLayer->WriteFramesBefore(moment);
+}
+
 void TPlaybackExportManager::Schedule() {
+    RequestFrames();
+    PublishFrontier();
+}
+
+void TPlaybackExportManager::RequestFrames() {
     if (!Exporting || Records.Count() == 0 || scheduling_ || failing_)
         return;
     for (const TPlaybackExportSynchronizationRecord& record : Records) {
@@ -825,7 +888,7 @@ void TPlaybackExportManager::Schedule() {
                 chosenDue = due;
             }
         }
-        if (waiting || firstExporting < 0 || !MayRequest())
+        if (waiting || firstExporting < 0 || !MayRequest(chosen >= 0 ? chosenDue : TDateTime(-1)))
             break;
         if (chosen < 0)
             chosen = firstExporting;
@@ -854,6 +917,8 @@ void TPlaybackExportManager::Schedule() {
 }
 
 void TPlaybackExportManager::CheckAllEnded() {
+    // A camera that ended reads nothing more: the others' frames need not wait for it.
+    PublishFrontier();
     // The last frames asked for are still being written.
     if (!Exporting || framesInFlight_ > 0 || failing_)
         return;

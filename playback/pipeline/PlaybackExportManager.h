@@ -11,9 +11,11 @@
 //  2. Exactly one frame is being read over all layers while exporting, so that frames are asked
 //     for in time order over all cameras. Writing goes on behind the reading: the next frame is
 //     asked for as soon as the last one arrived, while the layers' jobs write the frames in the
-//     order they arrived, at most MaxFramesInFlight frames or MaxBytesInFlight bytes behind. The
-//     export ends, and a failed watermark check stops it, only once every frame read before is
-//     written.
+//     order they arrived, at most MaxFramesInFlight frames or MaxBytesInFlight bytes behind. A
+//     job writes a frame only once every camera has read all its frames before it
+//     (PublishFrontier), so a frame of the same moment as another camera's is written once that
+//     one is read too; such a frame is read whatever is in flight. The export ends, and a failed
+//     watermark check stops it, only once every frame read before is written.
 //  3. Errors are reported, never taken for success. A frame that cannot be read or deciphered is
 //     reported (OnExportLayerError 2, 3 or 4; any reading error other than 3 and 4, a session
 //     closed under the export among them, is 2) and skipped, and that camera goes on with its next
@@ -73,16 +75,17 @@
 //     blocks of sound of the period an engine could not write are reported once the export stops,
 //     one error for each layer that lost any (ExportErrorFramesNotWritten: a camera's pictures, or
 //     its sound), so an export that lost a picture or a sound is never complete. A graceful stop
-//     cuts every camera at one moment, the latest frame any camera's engine was handed: of the
-//     frames read and not yet written, each camera writes those up to that moment (up to the first
-//     it could not write whole) and drops the rest, so that a camera whose writing lagged behind
-//     the others' holds the same period as they do; any other stop drops them all. Then the files
-//     are completed. GetHeldUntil gives the time through which every camera holds every picture its
-//     recordings have (a gap or an early end of one camera shortens nothing): the period's end for
-//     a complete export, 0 when nothing of the period is held. The counts are then what the files
-//     hold (ExportedFrameCount). A graceful stop still completes the files written (bookmarks,
-//     OnExportMediaEnd, OnExportEnded) whatever the end; the end is already decided when those
-//     events fire.
+//     cuts every camera at one moment, the latest frame any camera's job took to write, the one it
+//     may still be writing as the stop comes included: of the frames read and not yet written,
+//     each camera writes those up to that moment (up to the first it could not write whole) and
+//     drops the rest. Every camera has read its frames up to that moment (contract 2), so each
+//     holds the same period whichever job lagged or was writing, and no file holds a frame after
+//     the period named; any other stop drops them all. Then the files are completed. GetHeldUntil gives the
+//     time through which every camera holds every picture its recordings have (a gap or an early end of one
+//     camera shortens nothing): the period's end for a complete export, 0 when nothing of the period is held.
+//     The counts are then what the files hold (ExportedFrameCount). A graceful stop still completes the files
+//     written (bookmarks, OnExportMediaEnd, OnExportEnded) whatever the end; the end is already decided when
+//     those events fire.
 // 11. Every wait for a camera ends. A camera the export waits for (its recordings opening, a
 //     locate, key-frame or frame answer) whose recordings' session closes or whose connection
 //     drops (ExportSourceLost), or that gives no answer for a whole wait limit, is reported as a
@@ -266,7 +269,15 @@ private:
     // Asks Layer's recordings Question for the count of its pictures, or, the count being
     // complete, adds it to the total and lets the camera export.
     void AskForPictures(TPlaybackExportingLayer* Layer, const TJPEGPicturesOfPeriod::TQuestion& Question);
+    // Asks for the next frames and lets the layers write what every camera has read up to.
     void Schedule();
+    void RequestFrames();
+    // The time (milliseconds) of the record's first frame not yet read: the highest value for one
+    // that reads nothing more, the lowest for one still locating.
+    static std::int64_t UnreadFrom(const TPlaybackExportSynchronizationRecord& Record);
+    // Tells every layer the moment before which every camera has read all its frames, so that its
+    // job writes no frame past another camera's unread one (TPlaybackExportingLayer contract 10).
+    void PublishFrontier();
     // Starts the next part when the size limit is reached and every frame asked for is written.
     void SplitMedia();
     // True while a camera has not yet moved to the current part.
@@ -278,8 +289,9 @@ private:
     void CompleteParts();
     // The bytes the engines counted for the current part.
     std::int64_t PartBytes() const;
-    // Whether the next frame may be asked for before the frames in flight are written.
-    bool MayRequest() const;
+    // Whether the next frame, due at Due (-1: not known), may be asked for before the frames in
+    // flight are written.
+    bool MayRequest(TDateTime Due) const;
     void CheckAllEnded();
     QString MediaFolder(std::int32_t Num) const;
 
@@ -298,6 +310,10 @@ private:
     bool scheduling_ = false;
     std::int64_t framesInFlight_ = 0;
     std::int64_t bytesInFlight_ = 0;
+    // The moment last told to the layers (PublishFrontier), and the time of the latest frame read
+    // (milliseconds).
+    std::int64_t frontier_ = 0;
+    std::int64_t lastRead_ = 0;
     // The layer whose frame failed its watermark check: nothing more is asked for, and the export
     // stops once the frames before it are written.
     TPlaybackExportingLayer* pendingStop_ = nullptr;

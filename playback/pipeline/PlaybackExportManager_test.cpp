@@ -74,10 +74,18 @@ public:
     void GetFrame(std::int32_t RequestID, std::int64_t Index) override {
         if (OnGetFrame)
             OnGetFrame(Index);
+        // A request held back is never answered: the frame stays unread.
+        if (Index == HoldFrame) {
+            Held = true;
+            return;
+        }
         TPlaybackExportReading::GetFrame(RequestID, Index);
     }
     std::function<void(std::int64_t Index)> OnGetFrame;
     int Located = 0;
+    // The frame whose request is held back (-1: none), and whether it was asked for.
+    std::int64_t HoldFrame = -1;
+    bool Held = false;
 
 protected:
     void DoPlaybackFrameIndexMetadataReceived(TPlaybackErrorCode ErrorCode, std::int32_t RequestID,
@@ -93,11 +101,14 @@ public:
     std::function<void(TRequestWatchingLayer* Sender, std::int64_t Index)> OnGetFrame;
     // The reading of the running export.
     TWatchedReading* Reading = nullptr;
+    // The frame the next export's reading never reads (-1: none).
+    std::int64_t HoldFrame = -1;
 
 protected:
     std::unique_ptr<TPlaybackExportReading> MakeExportReading() override {
         auto reading = NewSharedWndObject<TWatchedReading>();
         Reading = reading.get();
+        reading->HoldFrame = HoldFrame;
         reading->OnGetFrame = [this](std::int64_t Index) {
             if (OnGetFrame)
                 OnGetFrame(this, Index);
@@ -1234,40 +1245,26 @@ TEST_F(PlaybackExportManagerTest, AnotherCamerasGapOrEarlyEndDoesNotShortenThePe
     }
 }
 
-// The person stops an export of two cameras, "Short" (two seconds) and "Whole" (a minute), both
-// from 10:30:00, while frames read wait to be written. The stop cuts every camera at the moment the
-// export reached, not where each camera's job happened to be: Short's frames, read long before, are
-// all written, those read after that moment are not, and the count, the period held (and so the
-// folder's name) and the files agree. Once as the person does it, from the progress line at 200
-// pictures counted, and once with Short's writing held behind Whole's (its job held from its
-// eleventh frame on while Whole's writes reach 10:30:18.9 and its job is held at 10:30:19 with
-// frames read behind it), as a busy machine may leave it.
+// The person stops an export while frames read wait to be written. The stop cuts every camera at
+// the moment the export reached, not where each camera's job happened to be, and the count, the
+// period held (and so the folder's name) and the files agree. Once as the person does it, from the
+// progress line at 200 pictures counted, over "Short" (two seconds) and "Whole" (a minute), both
+// from 10:30:00: Short's frames, read long before, are all written, Whole's read after that moment
+// are not. Once with one camera's writing held behind another's, as a busy machine may leave it:
+// "Slow", two pictures a second, has its job held from 10:30:18.5 with its pictures of 10:30:19.0
+// and 10:30:19.5 read behind it, while "Fast", ten a second, is writing its picture of 10:30:19.0
+// (held at the gate as the stop comes) with the pictures after it read too. The moment reached is
+// that picture's, the one being written: every camera is written through 10:30:19.0, Slow's
+// picture of that moment included, and nothing after it, so that the folder (through
+// 10:30:19.099, Fast's next picture being due at 10:30:19.1) names the period every file holds and
+// no file holds a picture after it.
 TEST_F(PlaybackExportManagerTest, AStopHoldsEveryCameraUpToTheMomentTheExportReachedWhicheverWritesBehind) {
-    auto& Short = AddCamera("", "Short", mkVideo, TestFrames("S", At(30, 0), 20, 100, 10), "short");
-    auto& Whole = AddCamera("", "Whole", mkVideo, TestFrames("W", At(30, 0), 600, 100, 10), "whole");
-    Attach();
     TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
-    // What each camera's files hold, and that the count and the period held say so; gives Whole's
-    // pictures.
-    const auto ExpectHeldAsTheFilesSay = [&] {
-        EXPECT_EQ(Manager.GetExportEnd(), eeStopped);
-        EXPECT_TRUE(Errors.empty());
-        EXPECT_FALSE(Ended.isEmpty());
-        ExpectSameFrames(ReadTestVault(CameraDir(Short), mkVideo), Short.Frames, "Short");
-        const std::vector<TReadBackFrame> Back = ReadTestVault(CameraDir(Whole), mkVideo);
-        EXPECT_LT(Back.size(), Whole.Frames.size());
-        if (Back.empty() || Back.size() >= Whole.Frames.size())
-            return std::size_t(0);
-        ExpectSameFrames(Back, {Whole.Frames.begin(), Whole.Frames.begin() + std::ptrdiff_t(Back.size())},
-                         "Whole");
-        EXPECT_EQ(Manager.ExportedFrameCount(), std::int64_t(Short.Frames.size() + Back.size()));
-        EXPECT_EQ(Ms(Manager.GetHeldUntil()), Ms(Whole.Frames[Back.size()].Timestamp) - 1);
-        return Back.size();
-    };
-
     {
         SCOPED_TRACE("stopped from the progress line");
-        Ended.clear();
+        auto& Short = AddCamera("", "Short", mkVideo, TestFrames("S", At(30, 0), 20, 100, 10), "short");
+        auto& Whole = AddCamera("", "Whole", mkVideo, TestFrames("W", At(30, 0), 600, 100, 10), "whole");
+        Attach();
         Manager.OnExportProgress = [](TPlaybackExportManager* Sender) {
             if (Sender->ExportedFrameCount() == 200)
                 Sender->StopExporting(true);
@@ -1275,27 +1272,78 @@ TEST_F(PlaybackExportManagerTest, AStopHoldsEveryCameraUpToTheMomentTheExportRea
         Manager.StartExporting(Config, Target.filePath("progress"));
         ASSERT_TRUE(WaitForExport());
         Settle();
-        EXPECT_GE(ExpectHeldAsTheFilesSay(), 180u);
         Manager.OnExportProgress = nullptr;
+        EXPECT_EQ(Manager.GetExportEnd(), eeStopped);
+        EXPECT_TRUE(Errors.empty());
+        EXPECT_FALSE(Ended.isEmpty());
+        ExpectSameFrames(ReadTestVault(CameraDir(Short), mkVideo), Short.Frames, "Short");
+        const std::vector<TReadBackFrame> Back = ReadTestVault(CameraDir(Whole), mkVideo);
+        ASSERT_GE(Back.size(), 180u);
+        ASSERT_LT(Back.size(), Whole.Frames.size());
+        ExpectSameFrames(Back, {Whole.Frames.begin(), Whole.Frames.begin() + std::ptrdiff_t(Back.size())},
+                         "Whole");
+        EXPECT_EQ(Manager.ExportedFrameCount(), std::int64_t(Short.Frames.size() + Back.size()));
+        EXPECT_EQ(Ms(Manager.GetHeldUntil()), Ms(Whole.Frames[Back.size()].Timestamp) - 1);
     }
     {
-        SCOPED_TRACE("Short's writing held behind Whole's");
+        SCOPED_TRACE("Slow's writing held behind Fast's");
+        Manager.ClearExportingLayers();
+        Cameras.clear();
         Ended.clear();
-        TExportWriteGate Gate(
-            efNative, {{"Short", Short.Frames[10].Timestamp}, {"Whole", Whole.Frames[190].Timestamp}});
+        auto& Slow = AddCamera("", "Slow", mkVideo, TestFrames("L", At(30, 0), 120, 500, 1), "slow");
+        auto& Fast = AddCamera("", "Fast", mkVideo, TestFrames("F", At(30, 0), 600, 100, 10), "fast");
+        Attach();
+        TExportWriteGate Gate(efNative,
+                              {{"Slow", Slow.Frames[37].Timestamp}, {"Fast", Fast.Frames[190].Timestamp}});
         Manager.StartExporting(Config, Target.filePath("held"));
-        // Both jobs wait at the gate, Whole's with frames read behind it; the gate opens once the
-        // stop has taken from Whole's queue what it does not write.
-        ASSERT_TRUE(SettleUntil([&] { return Gate.Waiting() == 2 && Whole.Layer->QueuedFrameCount() > 0; }));
-        Gate.OpenOnceDropped({Whole.Layer.get()});
+        // Both jobs wait at the gate, Slow's with its pictures of 10:30:19.0 and 10:30:19.5 read
+        // behind it; the gate opens once the stop has taken the frames read out of the jobs' way.
+        ASSERT_TRUE(SettleUntil([&] { return Gate.Waiting() == 2 && Slow.Layer->QueuedFrameCount() >= 2; }));
+        Gate.OpenOnceDropped({Slow.Layer.get(), Fast.Layer.get()});
         Manager.StopExporting(true);
         Settle();
-        // Whole wrote through the frame its job held at the gate.
-        EXPECT_EQ(ExpectHeldAsTheFilesSay(), 191u);
+        EXPECT_EQ(Manager.GetExportEnd(), eeStopped);
+        EXPECT_TRUE(Errors.empty());
+        EXPECT_FALSE(Ended.isEmpty());
+        ExpectSameFrames(ReadTestVault(CameraDir(Slow), mkVideo),
+                         {Slow.Frames.begin(), Slow.Frames.begin() + 39}, "Slow");
+        ExpectSameFrames(ReadTestVault(CameraDir(Fast), mkVideo),
+                         {Fast.Frames.begin(), Fast.Frames.begin() + 191}, "Fast");
+        EXPECT_EQ(Manager.ExportedFrameCount(), 39 + 191);
+        EXPECT_EQ(Ms(Manager.GetHeldUntil()), Ms(At(30, 19, 100)) - 1);
         EXPECT_EQ(TPlaybackExportManager::PeriodFolderName(Config.InitialTime, Manager.GetHeldUntil())
                       .toStdString(),
                   "2020.09.15.10.30.00 - 2020.09.15.10.30.19");
     }
+}
+
+// Two cameras record their pictures at the same times. The first camera's picture of 10:30:10 is
+// read, the second's never is (its reading holds that request): the first camera's is not
+// written meanwhile, though its job has nothing else to do, since the second's may yet come; a
+// stop then ends both cameras before 10:30:10, and the folder names the period both hold.
+TEST_F(PlaybackExportManagerTest, AFrameIsNotWrittenBeforeEveryCameraHasReadItsOwnOfThatMoment) {
+    auto& First = AddCamera("", "First", mkVideo, TestFrames("A", At(30, 0), 600, 100, 10), "first");
+    auto& Second = AddCamera("", "Second", mkVideo, TestFrames("B", At(30, 0), 600, 100, 10), "second");
+    Second.Layer->HoldFrame = 100;
+    Attach();
+    TPlaybackExportConfigData Config = Period(At(30, 0), At(31, 0));
+    Manager.StartExporting(Config, Target.path());
+    // Everything before 10:30:10 is written; the first camera's picture of 10:30:10 waits.
+    ASSERT_TRUE(SettleUntil([&] {
+        return Second.Layer->Reading && Second.Layer->Reading->Held &&
+               First.Layer->LastWrittenFrame() == 99 && Second.Layer->LastWrittenFrame() == 99 &&
+               First.Layer->QueuedFrameCount() == 1;
+    }));
+    Settle();
+    EXPECT_EQ(First.Layer->LastWrittenFrame(), 99);
+    Manager.StopExporting(true);
+    Settle();
+    EXPECT_EQ(Manager.GetExportEnd(), eeStopped);
+    EXPECT_TRUE(Errors.empty());
+    for (const TCameraPipeline* P : {&First, &Second})
+        ExpectSameFrames(ReadTestVault(CameraDir(*P), mkVideo), {P->Frames.begin(), P->Frames.begin() + 100},
+                         P->Camera);
+    EXPECT_EQ(Ms(Manager.GetHeldUntil()), Ms(At(30, 10)) - 1);
 }
 
 // A camera whose recordings can no longer be read midway (its session closed under the export,

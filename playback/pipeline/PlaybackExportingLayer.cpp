@@ -51,6 +51,12 @@ std::uint8_t MissingEngineCode(TPlaybackExportFormat Format) {
     }
 }
 
+// Whether a frame is written: one that carries an error, or failed its watermark check, is not
+// (written again, a tampered frame would carry a valid watermark of the export's own).
+bool ToBeWritten(const TPlaybackExportData& Item) {
+    return Item.ErrorCode == peNone && Item.Metadata.Watermark;
+}
+
 // Whether a part may start with the frame: a video key frame, or any sound or metadata frame.
 bool StartsPart(TMediaKind Kind, const TPlaybackMetadata& Metadata) {
     return Kind != mkVideo || IsVideoKeyFrame(std::uint16_t(Metadata.FrameType & 0xFFFF));
@@ -172,6 +178,14 @@ void TPlaybackExportingLayer::PrepareExport(const TPlaybackExportConfigData& Con
         writers_.clear();
         checkpoints_.clear();
     }
+    {
+        std::lock_guard queue(queueLock_);
+        takenUntil_ = std::numeric_limits<std::int64_t>::min();
+    }
+    held_.clear();
+    // A layer exported without a manager writes every frame as it comes; a manager sets the
+    // moment before the first frame is read.
+    writeBefore_.store(std::numeric_limits<std::int64_t>::max());
     RetireReading();
     waitingForSession_ = false;
     // The export before may have ended right before this one's first frame: read straight on, that
@@ -327,19 +341,46 @@ void TPlaybackExportingLayer::StopWriting() {
     StopReading();
     std::lock_guard queue(queueLock_);
     exportQueue_.clear();
+    held_.clear();
 }
 
-void TPlaybackExportingLayer::StopWritingAfter(TDateTime Time) {
+std::int64_t TPlaybackExportingLayer::HoldWriting() {
     StopReading();
-    const std::int64_t reached = DateTimeToMilliseconds(Time);
     std::lock_guard queue(queueLock_);
-    const auto dropped =
-        std::find_if(exportQueue_.begin(), exportQueue_.end(), [reached](const TQueuedFrame& Frame) {
-            const TPlaybackExportData& item = Frame.Item;
-            return Frame.SwitchToPart > 0 || item.ErrorCode != peNone || !item.Metadata.Watermark ||
-                   DateTimeToMilliseconds(item.Metadata.Timestamp) > reached;
-        });
-    exportQueue_.erase(dropped, exportQueue_.end());
+    // The job takes frames from the queue only: what it has not taken stays where EndExport, and
+    // nothing else, writes it.
+    std::move(exportQueue_.begin(), exportQueue_.end(), std::back_inserter(held_));
+    exportQueue_.clear();
+    return takenUntil_;
+}
+
+void TPlaybackExportingLayer::KeepHeldThrough(std::int64_t Moment) {
+    const auto dropped = std::find_if(held_.begin(), held_.end(), [Moment](const TQueuedFrame& Frame) {
+        return Frame.SwitchToPart > 0 || !ToBeWritten(Frame.Item) ||
+               DateTimeToMilliseconds(Frame.Item.Metadata.Timestamp) > Moment;
+    });
+    held_.erase(dropped, held_.end());
+}
+
+void TPlaybackExportingLayer::WriteFramesBefore(std::int64_t Moment) {
+    if (writeBefore_.exchange(Moment) == Moment)
+        return;
+    // Set before the queue is looked at: a job that finds the queue's first frame waiting for the
+    // moment has either seen the new one or left the queue for this call to hand on.
+    std::lock_guard queue(queueLock_);
+    if (exportJob_ && !jobQueued_ && !exportQueue_.empty()) {
+        jobQueued_ = true;
+        exportJob_->Work();
+    }
+}
+
+bool TPlaybackExportingLayer::MayTakeNext() const {
+    // A switch to the next part goes with the frame after it.
+    const TQueuedFrame& next = exportQueue_.front().SwitchToPart > 0 && exportQueue_.size() > 1
+                                   ? exportQueue_[1]
+                                   : exportQueue_.front();
+    return !ToBeWritten(next.Item) ||
+           DateTimeToMilliseconds(next.Item.Metadata.Timestamp) < writeBefore_.load();
 }
 
 std::uint8_t TPlaybackExportingLayer::EndExport() {
@@ -347,20 +388,17 @@ std::uint8_t TPlaybackExportingLayer::EndExport() {
     std::lock_guard engine(engineLock_);
     pendingPart_ = 0;
     RetireReading();
-    // The frames a graceful stop kept are written here, in their order, whatever the export job
-    // has yet to do: the job finds them gone. A frame the prepare job has not made its block for
-    // is stored by the engine as it comes.
-    for (;;) {
-        TQueuedFrame frame;
-        {
-            std::lock_guard queue(queueLock_);
-            if (exportQueue_.empty())
-                break;
-            frame = std::move(exportQueue_.front());
-            exportQueue_.pop_front();
-        }
+    // The frames a graceful stop kept are written here, in their order, after the one the export
+    // job may have been writing. A frame the prepare job has not made its block for is stored by
+    // the engine as it comes. Nothing queued after the stop is the export's.
+    for (const TQueuedFrame& frame : held_) {
         if (frame.SwitchToPart == 0)
             WriteFrame(frame);
+    }
+    held_.clear();
+    {
+        std::lock_guard queue(queueLock_);
+        exportQueue_.clear();
     }
     // A failure the export job met counts even when the stop came before its report did: still
     // on its way, or after the result a handler stopped the export from.
@@ -720,7 +758,9 @@ void TPlaybackExportingLayer::ExportNext(TObject*) {
             std::lock_guard queue(queueLock_);
             // A frame whose block is still being made is written once the prepare job has made it:
             // that job queues this one again.
-            const bool ready = !exportQueue_.empty() && exportQueue_.front().Prepared;
+            // A frame every camera has not read up to yet waits: WriteFramesBefore queues the job
+            // again once they have.
+            const bool ready = !exportQueue_.empty() && exportQueue_.front().Prepared && MayTakeNext();
             if (!ready || done == FramesPerPass) {
                 if (!ready)
                     jobQueued_ = false;
@@ -732,6 +772,9 @@ void TPlaybackExportingLayer::ExportNext(TObject*) {
             }
             frame = std::move(exportQueue_.front());
             exportQueue_.pop_front();
+            // Taken, whether it is written now or goes on being written as a stop comes.
+            if (frame.SwitchToPart == 0 && ToBeWritten(frame.Item))
+                takenUntil_ = std::max(takenUntil_, DateTimeToMilliseconds(frame.Item.Metadata.Timestamp));
         }
         if (frame.SwitchToPart > 0) {
             SwitchPart(frame);
@@ -748,7 +791,7 @@ TExportFrameResult TPlaybackExportingLayer::WriteFrame(const TQueuedFrame& Frame
     const TPlaybackExportData& Item = Frame.Item;
     // A frame that failed its watermark check is not written: the export would give it a valid
     // watermark of its own. The manager stops the export when it hears of it.
-    if (Item.ErrorCode != peNone || !Item.Metadata.Watermark)
+    if (!ToBeWritten(Item))
         return frNotWritten;
     const TMediaFrame frame = MediaFrameOf(Item);
     // A forwarded frame is the forwarding layer's.

@@ -18,7 +18,7 @@
 //  2. The engine lock is held by the export job for a whole write and by the calls that create,
 //     replace, configure or free the engine, so an engine is never changed while it writes; the
 //     main thread therefore waits at most for one frame's write, but in EndExport, which writes
-//     the frames a graceful stop kept (StopWritingAfter: at most the manager's frames in flight)
+//     the frames a graceful stop kept (KeepHeldThrough: at most the manager's frames in flight)
 //     before it completes the files.
 //  3. Every frame the export channel delivers is queued, written when it carries no error and
 //     passed its watermark check (a tampered frame written again would carry a valid watermark of
@@ -73,6 +73,12 @@
 //     an AVI does not carry, a picture a JPEG rate limit does not keep) is accounted for in its
 //     turn without counting, so that it keeps nothing from being complete; a picture or a block
 //     of sound of the period the engine could not write is counted as lost (FramesNotWritten).
+// 10. One moment for every camera: the export job takes a frame to write only once the frame lies
+//     before the moment the manager sets (WriteFramesBefore), before which every camera of the
+//     export has read all its frames. So whatever job is slow, and whichever frame a job is
+//     writing as a stop comes, every frame at or before the latest one any job took is read and
+//     is written by its camera when the export is stopped gracefully (HoldWriting,
+//     KeepHeldThrough), and no camera's files hold a frame another camera's files lack before it.
 #pragma once
 
 #include "foundation/threads/SharedHandle.h"
@@ -84,6 +90,7 @@
 
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -131,11 +138,22 @@ public:
     // Drops the frames not yet written and asks for no more: nothing is written after it but the
     // frame being written. A stop for a failure does it for every layer first.
     void StopWriting();
-    // A graceful stop: asks for no more and keeps, of the frames not yet written, those up to Time
-    // (the moment the export reached), in the order read, up to the first that could not be
-    // written whole (one that carries an error or failed its watermark check) or that would move
-    // the export to another part; the others are dropped. EndExport writes what is kept.
-    void StopWritingAfter(TDateTime Time);
+    // A graceful stop, first step: asks for no more and takes the frames not yet written out of
+    // the export job's way (a frame the job is writing is written on). Gives the moment this
+    // layer's writing reached: the time, in milliseconds, of the latest frame the job took to
+    // write, the one it may still be writing included; the lowest value before the first.
+    std::int64_t HoldWriting();
+    // A graceful stop, second step, once every layer has held its writing: keeps, of the frames
+    // held, those at or before Moment (milliseconds: the latest moment any layer's writing
+    // reached), in the order read, up to the first that could not be written whole (one that
+    // carries an error or failed its watermark check) or that would move the export to another
+    // part; the others are dropped. EndExport writes what is kept.
+    void KeepHeldThrough(std::int64_t Moment);
+    // The export job writes only frames before Moment (milliseconds; the highest value: any),
+    // which every camera of the export has read up to (contract 10); frames that are not written
+    // (an error, a failed watermark check) pass at once. Frames that waited go on once a later
+    // moment is set. Every export starts with any moment.
+    void WriteFramesBefore(std::int64_t Moment);
     // Asks for no more and drops the answers still to come; the frames read are still written.
     void StopReading();
     // Ends the export: writes the frames still queued (those a graceful stop kept) on the calling
@@ -194,8 +212,8 @@ public:
     std::int64_t ExportedBytes() const { return exportedBytes_.load(std::memory_order_relaxed); }
     // Timestamps of the first and last frame written into the current part; First is 0 before
     // the first, Last before the first of the export. Written by the export job under the engine
-    // lock; read them on the main thread once the frames of the part were reported, or, for the
-    // moment a stop cuts the export at (Last), at any time.
+    // lock; read them on the main thread once the frames of the part were reported, or once the
+    // export has ended.
     TDateTime FirstExportedTime() const { return firstExportedTime_.load(); }
     TDateTime LastExportedTime() const { return lastExportedTime_.load(); }
     void ResetFirstExportedTime() { firstExportedTime_.store(0); }
@@ -278,6 +296,9 @@ private:
     // Prepare job: makes the stored blocks of the queued frames in order and lets the export job
     // write each one made.
     void PrepareNext(TObject* Sender);
+    // Under queueLock_, the queue not empty: whether the export job may take its first frame
+    // (contract 10).
+    bool MayTakeNext() const;
     // Export job, under engineLock_: writes one frame unless it carries an error or failed its
     // watermark check; frTaken when an engine took it without failing, frLeftOut when it left the
     // frame out on purpose.
@@ -411,9 +432,16 @@ private:
     // Counts PrepareExport and EndExport calls: results carry the serial of their export.
     std::atomic<std::uint64_t> serial_{0};
 
+    // The export job takes frames before this moment only (milliseconds; contract 10); any thread.
+    std::atomic<std::int64_t> writeBefore_{std::numeric_limits<std::int64_t>::max()};
+    // Main thread: the frames a graceful stop took out of the job's way (HoldWriting), for EndExport.
+    std::deque<TQueuedFrame> held_;
+
     // The following fields are guarded by queueLock_.
     std::mutex queueLock_;
     std::deque<TQueuedFrame> exportQueue_;
+    // The time (milliseconds) of the latest frame the export job took to write this export.
+    std::int64_t takenUntil_ = std::numeric_limits<std::int64_t>::min();
     std::uint64_t queuedFrames_ = 0;
     // The prepare job is queued or running and will look at the queue again before it ends.
     bool prepareQueued_ = false;

@@ -1,5 +1,6 @@
 #include "player/app/AutomatedRun.h"
 
+#include "foundation/threads/SharedTimer.h"
 #include "platform/base/DateTimeFormat.h"
 #include "player/camera/PlaybackCamera.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
@@ -10,7 +11,6 @@
 #include "ui/timeline/TimelineToolPanel.h"
 
 #include <QTextStream>
-#include <QTimer>
 
 #include <utility>
 
@@ -35,33 +35,23 @@ void ForEachPane(TF_MediaPlayer& Window, Visit visit) {
 
 TAutomatedRunReport::TAutomatedRunReport(int RunMs, int WaitMs, std::function<void(int ExitCode)> OnEnd,
                                          std::function<TF_MediaPlayer*()> Window, QTextStream* Out,
-                                         QObject* Parent)
+                                         TClock& Clock, QObject* Parent)
     : QObject(Parent), runMs_(RunMs), waitMs_(WaitMs), onEnd_(std::move(OnEnd)),
       window_(Window ? std::move(Window) : std::function<TF_MediaPlayer*()>(&CurrentMediaPlayer)), out_(Out),
-      timer_(new QTimer(this)), end_(new QTimer(this)) {
+      clock_(Clock), timer_(NewSharedTimer()), started_(Clock.Now()) {
     if (!out_) {
         ownOut_ = std::make_unique<QTextStream>(stdout);
         out_ = ownOut_.get();
     }
-    started_.start();
-    connect(timer_, &QTimer::timeout, this, &TAutomatedRunReport::Look);
-    timer_->start(100);
-    // Until the first picture the end timer is the wait limit; from it, the run's time.
-    end_->setSingleShot(true);
-    connect(end_, &QTimer::timeout, this, [this] {
-        Look();
-        if (pictureShown_) {
-            End(0);
-            return;
-        }
-        *out_ << "No picture shown in " << waitMs_ << " ms: the run ends without one; give it longer with "
-              << kAutomatedRunWaitVariable << "=<milliseconds> (a busy machine may take minutes)\n";
-        End(1);
-    });
-    end_->start(waitMs_);
+    timer_->SetInterval(kAutomatedRunLookMs);
+    timer_->SetOnTimer(TNotifyEvent::Of<&TAutomatedRunReport::OnLook>(this));
+    timer_->Start();
 }
 
-TAutomatedRunReport::~TAutomatedRunReport() = default;
+TAutomatedRunReport::~TAutomatedRunReport() {
+    timer_->Stop();
+    ReleaseSharedTimer(timer_);
+}
 
 bool TAutomatedRunReport::PictureShown(TF_MediaPlayer& Window) const {
     bool shown = false;
@@ -70,6 +60,23 @@ bool TAutomatedRunReport::PictureShown(TF_MediaPlayer& Window) const {
         shown = shown || (camera && camera->Presented().Picture);
     });
     return shown;
+}
+
+void TAutomatedRunReport::OnLook(TObject*) {
+    Look();
+    if (ended_)
+        return;
+    // Until the first picture the wait limit counts; from it, the run's time.
+    if (pictureShown_) {
+        if (clock_.ElapsedMs(firstPicture_) >= runMs_)
+            End(0);
+        return;
+    }
+    if (clock_.ElapsedMs(started_) < waitMs_)
+        return;
+    *out_ << "No picture shown in " << waitMs_ << " ms: the run ends without one; give it longer with "
+          << kAutomatedRunWaitVariable << "=<milliseconds> (a busy machine may take minutes)\n";
+    End(1);
 }
 
 void TAutomatedRunReport::Look() {
@@ -97,9 +104,9 @@ void TAutomatedRunReport::Look() {
     }
     if (!pictureShown_ && PictureShown(*window)) {
         pictureShown_ = true;
-        out << "First picture shown after " << started_.elapsed() << " ms: the run ends " << runMs_
+        firstPicture_ = clock_.Now();
+        out << "First picture shown after " << clock_.ElapsedMs(started_) << " ms: the run ends " << runMs_
             << " ms later\n";
-        end_->start(runMs_);
     }
     out.flush();
 }
@@ -113,8 +120,7 @@ void TAutomatedRunReport::End(int ExitCode) {
 }
 
 void TAutomatedRunReport::Finish() {
-    timer_->stop();
-    end_->stop();
+    timer_->Stop();
     TF_MediaPlayer* window = window_();
     if (!window)
         return;

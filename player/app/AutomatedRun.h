@@ -16,13 +16,16 @@
 // nothing moving.
 //
 // Contract: main thread only; created after the application and freed before it. It looks at the
-// window Window gives (the open main window, CurrentMediaPlayer, unless a test gives its own) on a
-// 100 ms timer of its own and never changes it. OnEnd is called once, with the exit code the run
-// ends with: 0 when a picture was shown and the run's time has passed since, 1 when no picture came
-// within the wait limit; the closing lines are written before it.
+// window Window gives (the open main window, CurrentMediaPlayer, unless a test gives its own) every
+// kAutomatedRunLookMs on a shared timer of its own and never changes it. Its times are those of
+// Clock (the real clock unless a test gives its own, the one its shared timers run on). OnEnd is
+// called once, at the first look once the time has passed, with the exit code the run ends with:
+// 0 when a picture was shown and the run's time has passed since, 1 when no picture came within
+// the wait limit; the closing lines are written before it.
 #pragma once
 
-#include <QElapsedTimer>
+#include "foundation/threads/Clock.h"
+
 #include <QObject>
 #include <QString>
 
@@ -30,12 +33,15 @@
 #include <memory>
 
 class QTextStream;
-class QTimer;
 class TF_MediaPlayer;
+class TObject;
+class TSharedTimer;
 
 // The setting of the wait for the first picture, in milliseconds, and its default.
 inline constexpr char kAutomatedRunWaitVariable[] = "KESTROVA_AUTOMATED_RUN_WAIT_MS";
 inline constexpr int kAutomatedRunWaitMs = 120000;
+// How often the run looks at the window.
+inline constexpr int kAutomatedRunLookMs = 100;
 
 class TAutomatedRunReport final : public QObject {
 public:
@@ -43,10 +49,11 @@ public:
     // that picture. Out receives the lines (standard output unless given).
     TAutomatedRunReport(int RunMs, int WaitMs, std::function<void(int ExitCode)> OnEnd,
                         std::function<TF_MediaPlayer*()> Window = {}, QTextStream* Out = nullptr,
-                        QObject* Parent = nullptr);
+                        TClock& Clock = MonotonicClock(), QObject* Parent = nullptr);
     ~TAutomatedRunReport() override;
 
 private:
+    void OnLook(TObject* Sender);
     void Look();
     // Prints the closing lines: the number of cameras and what each pane shows.
     void Finish();
@@ -61,9 +68,11 @@ private:
     // The lines' stream when none was given.
     std::unique_ptr<QTextStream> ownOut_;
     QTextStream* out_;
-    QTimer* timer_ = nullptr;
-    QTimer* end_ = nullptr;
-    QElapsedTimer started_;
+    TClock& clock_;
+    TSharedTimer* timer_ = nullptr;
+    TClockTime started_{};
+    // When the first picture was seen, once it was.
+    TClockTime firstPicture_{};
     bool pictureShown_ = false;
     bool ended_ = false;
     QString layout_;

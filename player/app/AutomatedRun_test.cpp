@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -74,27 +76,25 @@ protected:
         window_->show();
         report_ = std::make_unique<TAutomatedRunReport>(
             RunMs, WaitMs, [this](int ExitCode) { exitCode_ = ExitCode; }, [this] { return window_.data(); },
-            &out_);
+            &out_, clock_);
     }
 
-    // Runs the window (its clock and its events) for at least Ms of real time, the drivers' frames
-    // held back.
+    // Runs the window (its clock and its events) for Ms of the clock, or until the run ends, the
+    // drivers' frames held back.
     void RunHeld(int Ms) {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (elapsed.elapsed() < Ms && exitCode_ < 0)
+        for (int ran = 0; ran < Ms && exitCode_ < 0; ran += 20)
             RunWindowTimers(clock_, elapsed_, 20);
     }
 
-    // Runs the window until the run ends, each driver answering what it was asked for; the limit
-    // only ends a run that hangs.
-    void RunAnswered() {
+    // Runs the window one millisecond of the clock at a time, each driver answering what it was
+    // asked for, until Done; the limit only ends a run that hangs.
+    void RunAnsweredUntil(const std::function<bool()>& Done) {
         QElapsedTimer elapsed;
         elapsed.start();
-        while (exitCode_ < 0 && elapsed.elapsed() < 120000) {
+        while (!Done() && elapsed.elapsed() < 120000) {
             for (TFakePlaybackCommDriver* driver : drivers_)
                 driver->AnswerAll();
-            RunWindowTimers(clock_, elapsed_, 20);
+            RunWindowTimers(clock_, elapsed_, 1);
         }
     }
 
@@ -109,17 +109,26 @@ protected:
 
 } // namespace
 
-// The run's time passes while no camera has a picture yet, and the run goes on; from the first
-// picture on it lasts its time, and its closing lines name the frame shown.
+// The run's time passes on the clock while no camera has a picture yet, and the run goes on; from
+// the first picture on it lasts its time on the clock, ending at the first look once that time has
+// passed, and its closing lines name the frame shown.
 TEST_F(AutomatedRunTest, CountsItsTimeFromTheFirstPictureShown) {
-    ASSERT_NO_FATAL_FAILURE(Start(300, 3600000));
+    constexpr int runMs = 300;
+    ASSERT_NO_FATAL_FAILURE(Start(runMs, 3600000));
     RunHeld(1000);
     EXPECT_EQ(exitCode_, -1) << lines_.toStdString();
     EXPECT_FALSE(lines_.contains(QStringLiteral("First picture"))) << lines_.toStdString();
 
-    RunAnswered();
+    // The look that sees the first picture runs at the clock's time as the test moves it.
+    RunAnsweredUntil([this] { return lines_.contains(QStringLiteral("First picture shown after ")); });
+    ASSERT_TRUE(lines_.contains(QStringLiteral("First picture shown after "))) << lines_.toStdString();
+    EXPECT_EQ(exitCode_, -1) << lines_.toStdString();
+    const TClockTime firstPicture = clock_.Now();
+    RunAnsweredUntil([this] { return exitCode_ >= 0; });
     EXPECT_EQ(exitCode_, 0) << lines_.toStdString();
-    EXPECT_TRUE(lines_.contains(QStringLiteral("First picture shown after "))) << lines_.toStdString();
+    const std::int64_t lasted = clock_.ElapsedMs(firstPicture);
+    EXPECT_GE(lasted, runMs);
+    EXPECT_LE(lasted, runMs + kAutomatedRunLookMs);
     // The picture that started the run's time is among those the closing lines name.
     static const QRegularExpression shown(QStringLiteral("^Cam[12]: frame \\d+ at "),
                                           QRegularExpression::MultilineOption);
@@ -130,8 +139,7 @@ TEST_F(AutomatedRunTest, CountsItsTimeFromTheFirstPictureShown) {
 // its closing lines saying what each camera showed.
 TEST_F(AutomatedRunTest, SaysThatNoPictureCameAndHowToGiveItLonger) {
     ASSERT_NO_FATAL_FAILURE(Start(300, 400));
-    // The limit only ends a run that hangs.
-    RunHeld(120000);
+    RunHeld(600000);
     EXPECT_EQ(exitCode_, 1) << lines_.toStdString();
     EXPECT_TRUE(
         lines_.contains(QStringLiteral("No picture shown in 400 ms: the run ends without one; give it "

@@ -105,12 +105,15 @@ int RunExport(int argc, char** argv, const QByteArray& exportInformation) {
         startForm.show();
         std::unique_ptr<TAutomatedRunReport> report;
         if (automated) {
+            startForm.btnStartNormalClick();
+            // Made once the window is, so that the window's start, which it posts as it is made
+            // (its cameras placed), runs before the report's first look, and the wait for the first
+            // picture counts from the window.
             bool waitOk = false;
             const int waitMs = qEnvironmentVariableIntValue(kAutomatedRunWaitVariable, &waitOk);
             report = std::make_unique<TAutomatedRunReport>(
                 automatedMs, waitOk && waitMs > 0 ? waitMs : kAutomatedRunWaitMs,
                 [](int ExitCode) { QCoreApplication::exit(ExitCode); });
-            startForm.btnStartNormalClick();
         }
         QObject::connect(&startForm, &QDialog::finished, &app, &QCoreApplication::quit);
         exitCode = app.exec();

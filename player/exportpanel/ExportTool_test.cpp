@@ -158,6 +158,34 @@ std::vector<std::pair<QString, TPictureNumbers>> FormatReaders(const std::vector
     };
 }
 
+// The picture numbers of each run [first, last], one run after the other.
+std::vector<int> PictureRuns(std::initializer_list<std::pair<int, int>> Runs) {
+    std::vector<int> numbers;
+    for (const auto& [first, last] : Runs)
+        for (int number = first; number <= last; ++number)
+            numbers.push_back(number);
+    return numbers;
+}
+
+// A format as the Export panel offers it, with the options a case answers its dialog with.
+struct TFormatCase {
+    const char* Name;
+    QString Format;
+    TPlaybackExportFormat Kind;
+    bool Transcode;
+    bool Sound; // "Habilitar exportação de áudio" of an AVI
+};
+
+// Every format and the ways an export of it writes pictures and sound.
+const TFormatCase kEveryFormat[] = {
+    {"Nativo", QStringLiteral("Nativo"), efNative, false, true},
+    {"MP4 as recorded", QStringLiteral("MP4"), efMP4, false, true},
+    {"MP4 re-encoded", QStringLiteral("MP4"), efMP4, true, true},
+    {"AVI", QStringLiteral("AVI"), efAvi, false, true},
+    {"AVI without its sound", QStringLiteral("AVI"), efAvi, false, false},
+    {"JPEG", QStringLiteral("JPEG"), efJPEG, false, false},
+};
+
 // The same, by format.
 std::map<QString, TPictureNumbers> ReadersByFormat(const std::vector<TElementaryFrame>& Stream) {
     std::map<QString, TPictureNumbers> readers;
@@ -319,9 +347,10 @@ protected:
         };
     }
 
-    // Presses "Parar exportação" once each of the two cameras holds a write at Gate and frames read
-    // wait behind it, so that the stop lands among frames read and not written; waits for the end.
-    void StopAtGate(TF_MediaPlayerToolPanelExport& Panel, TExportWriteGate& Gate) {
+    // Presses "Parar exportação" once Held jobs (a camera's, or each of its kinds' in a native
+    // export) hold a write at Gate and frames read wait behind them, so that the stop lands among
+    // frames read and not written; waits for the end.
+    void StopAtGate(TF_MediaPlayerToolPanelExport& Panel, TExportWriteGate& Gate, int Held = 2) {
         TPlaybackExportManager& manager = control_->ExportManager();
         std::vector<TPlaybackExportingLayer*> layers;
         for (int i = 0; i < manager.GetExportingLayerCount(); ++i)
@@ -330,7 +359,7 @@ protected:
             int queued = 0;
             for (TPlaybackExportingLayer* layer : layers)
                 queued += layer->QueuedFrameCount();
-            return Gate.Waiting() == 2 && queued > 0;
+            return Gate.Waiting() == Held && queued > 0;
         }));
         Gate.OpenOnceDropped(layers);
         QTest::mouseClick(Panel.btnExport, Qt::LeftButton);
@@ -351,6 +380,27 @@ protected:
             Panel.btnExport->click();
         }
         StopAtGate(Panel, gate);
+    }
+
+    // The one period folder of an export stopped with its cameras' pictures held through
+    // 12:00:01 and Pictures of them counted, as the folder's name, the box and the line say; empty
+    // when there is not one folder.
+    QString ExpectStoppedThroughSecondOne(const TF_MediaPlayerToolPanelExport& Panel, int Pictures) {
+        const QStringList folders = QDir(target_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        EXPECT_EQ(folders.size(), 1);
+        if (folders.size() != 1)
+            return {};
+        const QString folder = folders.first();
+        EXPECT_EQ(folder, QStringLiteral("2026.03.02.12.00.00 - 2026.03.02.12.00.01"));
+        EXPECT_EQ(
+            questions_,
+            QStringList{QStringLiteral("A exportação foi interrompida. A pasta \"%1\" contém a mídia de "
+                                       "02/03/2026 12:00:00 até 02/03/2026 12:00:01. Deseja abrir a "
+                                       "pasta com a mídia exportada?")
+                            .arg(target_.path() + u'/' + folder)});
+        EXPECT_EQ(Panel.Progress().StatusLabel()->text(),
+                  QStringLiteral("%1 Frames exportadas. Total: 150. Exportação interrompida").arg(Pictures));
+        return folder;
     }
 
     void NoteButton() {
@@ -732,19 +782,9 @@ TEST_F(ExportToolEndToEndTest, AStoppedExportSaysWhatItHoldsInEveryFormat) {
         EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
 
         // Named after what it holds: each camera's pictures 0 to 30, the 32nd due at 12:00:01.240.
-        const QStringList folders = QDir(target_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        ASSERT_EQ(folders.size(), 1);
-        const QString folder = folders.first();
-        EXPECT_EQ(folder, QStringLiteral("2026.03.02.12.00.00 - 2026.03.02.12.00.01"));
+        const QString folder = ExpectStoppedThroughSecondOne(panel, 62);
+        ASSERT_FALSE(folder.isEmpty());
         EXPECT_NE(folder, asked);
-        EXPECT_EQ(
-            questions_,
-            QStringList{QStringLiteral("A exportação foi interrompida. A pasta \"%1\" contém a mídia de "
-                                       "02/03/2026 12:00:00 até 02/03/2026 12:00:01. Deseja abrir a "
-                                       "pasta com a mídia exportada?")
-                            .arg(target_.path() + u'/' + folder)});
-        EXPECT_EQ(panel.Progress().StatusLabel()->text(),
-                  QStringLiteral("62 Frames exportadas. Total: 150. Exportação interrompida"));
 
         // Each camera's files hold its pictures from the first, none missing, and no more than were
         // written (the first camera's numbers are masked).
@@ -950,22 +990,8 @@ protected:
 TEST_F(ExportToolSoundTest, EveryFormatEndsCompleteWithEachCamerasSound) {
     TF_MediaPlayerToolPanelExport& panel = Open();
     panel.SetFinalTime(IncMilliSecond(T0, 3000));
-    struct TFormat {
-        const char* Name;
-        QString Format;
-        bool Transcode;
-        bool Sound; // false: "Habilitar exportação de áudio" unticked
-    };
-    const TFormat formats[] = {
-        {"Nativo", QStringLiteral("Nativo"), false, true},
-        {"MP4 as recorded", QStringLiteral("MP4"), false, true},
-        {"MP4 re-encoded", QStringLiteral("MP4"), true, true},
-        {"AVI", QStringLiteral("AVI"), false, true},
-        {"AVI without its sound", QStringLiteral("AVI"), false, false},
-        {"JPEG", QStringLiteral("JPEG"), false, false},
-    };
     bool first = true;
-    for (const TFormat& format : formats) {
+    for (const TFormatCase& format : kEveryFormat) {
         SCOPED_TRACE(format.Name);
         Afresh();
         Export(panel, format.Format, first ? QList<int>{0, 1, 2, 3} : QList<int>{},
@@ -1004,6 +1030,93 @@ TEST_F(ExportToolSoundTest, EveryFormatEndsCompleteWithEachCamerasSound) {
 
 namespace {
 
+// Two cameras recorded with their sound, their pictures at the same times (25 a second) and their
+// 20 ms blocks of sound too.
+class ExportToolStopTest : public ExportToolEndToEndTest {
+protected:
+    void AddCameras() override {
+        for (const QString& name : {QStringLiteral("Cam1"), QStringLiteral("Cam2")})
+            AddCamera(name, Recorded(), SoundTo(2980));
+    }
+};
+
+} // namespace
+
+// "Parar exportação" pressed while one camera's writing lags behind the other's, in every format:
+// Cam2's job is held from its picture of 12:00:00.960 on, and Cam1's is writing its picture of
+// 12:00:01.000 (held at the gate) as the stop comes, the pictures and sound after both read. The
+// moment the export reached is that picture's: every camera's files hold its pictures (0 to 25)
+// and its sound through 12:00:01.000 and nothing after it, whichever job was writing, as FFmpeg
+// and, for MP4, GStreamer read them; the box, the line and the folder name the period they hold,
+// through 12:00:01.039 (the next pictures are due at 12:00:01.040).
+TEST_F(ExportToolStopTest, AStopEndsEveryCameraAtTheMomentItNamesInEveryFormat) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    const std::map<QString, TPictureNumbers> readers = ReadersByFormat(*stream_);
+    // The pictures and the blocks of sound of 12:00:00.000 to 12:00:01.000.
+    const std::vector<int> pictures = PictureRuns({{0, 25}});
+    const std::size_t blocks = 51;
+    bool first = true;
+    for (const TFormatCase& format : kEveryFormat) {
+        SCOPED_TRACE(format.Name);
+        Afresh();
+        TExportWriteGate gate(format.Kind, {{QStringLiteral("S1_Cam1"), IncMilliSecond(T0, 1000)},
+                                            {QStringLiteral("S1_Cam2"), IncMilliSecond(T0, 960)}});
+        panel.cbExportFormat->setCurrentIndex(panel.cbExportFormat->findText(format.Format));
+        if (first)
+            for (int line : {0, 1})
+                panel.clbCameras->item(line)->setCheckState(Qt::Checked);
+        first = false;
+        {
+            TModalAnswerer answerer(AnswerOptions(format.Transcode, format.Sound));
+            panel.btnExport->click();
+        }
+        // A native export writes each camera's sound with a job of its own.
+        StopAtGate(panel, gate, format.Kind == efNative ? 4 : 2);
+        EXPECT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+        const QString folder = ExpectStoppedThroughSecondOne(panel, 52);
+        ASSERT_FALSE(folder.isEmpty());
+        for (const QString& camera : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")}) {
+            SCOPED_TRACE(camera.toStdString());
+            const QString cameraFolder = target_.path() + u'/' + folder + "/Media 1/" + camera;
+            EXPECT_EQ(readers.at(format.Format)(cameraFolder), pictures);
+            if (format.Kind == efNative) {
+                EXPECT_EQ(ReadTestVault(cameraFolder, mkAudio).size(), blocks);
+                continue;
+            }
+            if (format.Kind == efJPEG) {
+                const QStringList files =
+                    QDir(cameraFolder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+                ASSERT_FALSE(files.isEmpty());
+                EXPECT_EQ(files.last(), QStringLiteral("IMG_2026-03-02_12-00-01-000.jpg"));
+                continue;
+            }
+            const QString file = cameraFolder + (format.Kind == efMP4 ? QStringLiteral("/Video_1.mp4")
+                                                                      : QStringLiteral("/Video_1.avi"));
+            // The sound plays from 12:00:00.000 through the last block's 20 ms, and not into the
+            // next picture's time.
+            const std::size_t samples = SoundPlayedByFFmpeg(file).size();
+            if (format.Sound) {
+                EXPECT_GE(samples, blocks * 160 - 160);
+                EXPECT_LE(samples, std::size_t(1040 * 8));
+            } else {
+                EXPECT_EQ(samples, 0u);
+            }
+            if (format.Kind != efMP4)
+                continue;
+            // Both readers show the 26 pictures, the last one a second after the first.
+            const QTemporaryDir scratch;
+            for (const TPlayedMedia& played :
+                 {PlayedByFFmpeg(file), PlayedByGStreamer(file, scratch.path())}) {
+                ASSERT_TRUE(played.Error.isEmpty()) << played.Error.toStdString();
+                ASSERT_EQ(played.Pictures.size(), pictures.size());
+                EXPECT_NEAR(played.Pictures.back().Ms - played.Pictures.front().Ms, 1000, 2);
+            }
+        }
+    }
+}
+
+namespace {
+
 // Cam1's second group of pictures (25 to 49) overwritten in its recordings, their certificate
 // valid: nothing can be decoded or read of them. Cam2 is whole.
 class ExportToolDamagedTest : public ExportToolEndToEndTest {
@@ -1011,9 +1124,29 @@ protected:
     void AddCameras() override {
         std::vector<TExportTestFrame> damaged = Recorded();
         for (int i = 25; i < 50; ++i)
-            damaged[std::size_t(i)].Bytes = QByteArray(damaged[std::size_t(i)].Bytes.size(), 'x');
-        AddCamera(QStringLiteral("Cam1"), damaged);
-        AddCamera(QStringLiteral("Cam2"), Recorded());
+            damaged[std::size_t(i)].Bytes = Damaged(damaged[std::size_t(i)].Bytes);
+        AddCamera(QStringLiteral("Cam1"), damaged, Sound());
+        AddCamera(QStringLiteral("Cam2"), Recorded(), Sound());
+    }
+    // A picture's bytes as the recordings hold them.
+    virtual QByteArray Damaged(const QByteArray& Bytes) const { return QByteArray(Bytes.size(), 'x'); }
+    // Each camera's sound.
+    virtual std::vector<TExportTestFrame> Sound() const { return {}; }
+
+    // An export that ended by itself having lost Cam1's 25 damaged pictures: one box names them and
+    // the folder marked incomplete, the line counts the others. Gives that folder.
+    QString ExpectCam1sDamagedPicturesNamed(const TF_MediaPlayerToolPanelExport& Panel) {
+        const QString marked = MarkedPeriodFolder(Panel);
+        EXPECT_TRUE(questions_.isEmpty());
+        EXPECT_EQ(
+            errors_.join(u'|').toStdString(),
+            FailedExportBox(QStringLiteral("Erro ao exportar a câmera Cam1: não foi possível gravar 25 das "
+                                           "imagens do período, que estão danificadas ou incompletas na "
+                                           "gravação"),
+                            marked));
+        EXPECT_EQ(Panel.Progress().StatusLabel()->text(),
+                  QStringLiteral("125 Frames exportadas. Total: 150. Exportação interrompida"));
+        return marked;
     }
 };
 
@@ -1052,14 +1185,7 @@ TEST_F(ExportToolDamagedTest, PicturesThatCannotBeWrittenAreToldAndNotCounted) {
                       std::size_t(kFrames));
             continue;
         }
-        const QString marked = MarkedPeriodFolder(panel);
-        EXPECT_TRUE(questions_.isEmpty());
-        EXPECT_EQ(
-            errors_.join(u'|').toStdString(),
-            FailedExportBox(QStringLiteral("Erro ao exportar a câmera Cam1: não foi possível gravar 25 das "
-                                           "imagens do período, que estão danificadas ou incompletas na "
-                                           "gravação"),
-                            marked));
+        const QString marked = ExpectCam1sDamagedPicturesNamed(panel);
         std::size_t held = 0;
         for (const QString& camera : {QStringLiteral("S1_Cam1"), QStringLiteral("S1_Cam2")}) {
             const QString folder = marked + QStringLiteral("/Media 1/") + camera;
@@ -1068,8 +1194,65 @@ TEST_F(ExportToolDamagedTest, PicturesThatCannotBeWrittenAreToldAndNotCounted) {
                         : ReadVideo(folder + QStringLiteral("/Video_1.") + format.Extension).Numbers.size();
         }
         EXPECT_EQ(held, std::size_t(2 * kFrames - 25));
-        EXPECT_EQ(panel.Progress().StatusLabel()->text(),
-                  QStringLiteral("125 Frames exportadas. Total: 150. Exportação interrompida"));
+    }
+}
+
+namespace {
+
+// Cam1's second group of pictures (25 to 49) garbled in its recordings, their certificate valid:
+// every slice of those pictures is overwritten after its header byte, so that a file takes them as
+// pictures but no reader can show them. Cam2 is whole; both record sound.
+class ExportToolGarbledTest : public ExportToolDamagedTest {
+protected:
+    std::vector<TExportTestFrame> Sound() const override { return SoundTo(2980); }
+    // The H.264 frame with the bytes of its slices after their header byte set to all ones; its
+    // start codes and parameter sets stay.
+    QByteArray Damaged(const QByteArray& Bytes) const override {
+        QByteArray Frame = Bytes;
+        const QByteArray startCode("\0\0\1", 3);
+        for (qsizetype at = Frame.indexOf(startCode); at >= 0 && at + 3 < Frame.size();) {
+            const qsizetype unit = at + 3;
+            const qsizetype next = Frame.indexOf(startCode, unit);
+            const qsizetype end = next < 0 ? Frame.size() : next;
+            const int type = Frame[unit] & 0x1F;
+            if (type == 1 || type == 5)
+                std::fill(Frame.begin() + unit + 1, Frame.begin() + end, char(0xFF));
+            at = next;
+        }
+        return Frame;
+    }
+};
+
+} // namespace
+
+// An MP4 as recorded keeps every recorded picture as it was recorded, also those no reader can
+// show, but names those as the AVI of the same export does: the one box names Cam1 and its 25
+// garbled pictures, the folder is marked incomplete, and the line counts the pictures a reader
+// shows. FFmpeg and GStreamer show the 50 others of Cam1 and every one of Cam2.
+TEST_F(ExportToolGarbledTest, AnMP4AsRecordedNamesThePicturesNoReaderCanShowAsTheAVIDoes) {
+    TF_MediaPlayerToolPanelExport& panel = Open();
+    const std::map<QString, TPictureNumbers> readers = ReadersByFormat(*stream_);
+    const std::vector<int> shown = PictureRuns({{0, 24}, {50, 74}});
+    bool first = true;
+    for (const QString& format : {QStringLiteral("MP4"), QStringLiteral("AVI")}) {
+        SCOPED_TRACE(format.toStdString());
+        Afresh();
+        Export(panel, format, first ? QList<int>{0, 1} : QList<int>{}, AnswerOptions(false));
+        first = false;
+        const QString marked = ExpectCam1sDamagedPicturesNamed(panel);
+        const QString cam1 = marked + QStringLiteral("/Media 1/S1_Cam1");
+        EXPECT_EQ(readers.at(format)(cam1), shown);
+        EXPECT_EQ(readers.at(format)(marked + QStringLiteral("/Media 1/S1_Cam2")).size(),
+                  std::size_t(kFrames));
+        if (format != QStringLiteral("MP4"))
+            continue;
+        // Every recorded picture is in the file, as it was recorded.
+        const QString file = cam1 + QStringLiteral("/Video_1.mp4");
+        EXPECT_EQ(ReadVideo(file).Positions.size(), std::size_t(kFrames));
+        const QTemporaryDir scratch;
+        const TPlayedMedia played = PlayedByGStreamer(file, scratch.path());
+        ASSERT_TRUE(played.Error.isEmpty()) << played.Error.toStdString();
+        EXPECT_EQ(played.Pictures.size(), shown.size());
     }
 }
 

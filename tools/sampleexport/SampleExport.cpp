@@ -2,7 +2,9 @@
 
 #include "tools/sampleexport/SampleAnalyticsCamera.h"
 #include "tools/sampleexport/SampleFisheyeCamera.h"
-#include "tools/sampleexport/SampleFolder.h"
+#include "tools/sampleexport/SampleFolderLock.h"
+#include "tools/sampleexport/SampleFolderScan.h"
+#include "tools/sampleexport/SampleFolderWriter.h"
 #include "tools/sampleexport/SampleMaskedCamera.h"
 #include "tools/sampleexport/SampleSoundCamera.h"
 
@@ -686,7 +688,6 @@ bool WriteCompleteSampleExport(const THarnessExport& Export, const QString& Play
     TSampleFolderLock lock;
     if (!lock.Take(Export.Folder, Error))
         return false;
-    const bool made = lock.Made();
     // A folder is the tool's only when its record lists what is there as it is; someone's files may
     // stay beside a sample of the same settings.
     const TSampleFolderScan scan = ScanSampleFolder(Export.Folder);
@@ -695,8 +696,7 @@ bool WriteCompleteSampleExport(const THarnessExport& Export, const QString& Play
         return false;
     }
     if (!MakeSampleFolder(Export.Folder, Error)) {
-        if (made)
-            QDir().rmdir(Export.Folder);
+        lock.RemoveMade();
         return false;
     }
     QString differs;
@@ -723,8 +723,7 @@ bool WriteCompleteSampleExport(const THarnessExport& Export, const QString& Play
     say(QStringLiteral("Writing %1").arg(SampleCamerasText(Export)));
     if (WriteNewSample(Export, PlayerFile, Error, say))
         return true;
-    if (made)
-        QDir().rmdir(Export.Folder);
+    lock.RemoveMade();
     if (SampleExportStopRequested())
         Error = QStringLiteral("stopped: nothing of the unfinished sample is left in %1").arg(Export.Folder);
     return false;

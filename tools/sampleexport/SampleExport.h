@@ -19,7 +19,7 @@
 //     outside the folder but the fisheye chart, in a temporary folder of the run's own.
 //  3. Writing the player copy replaces an earlier copy and its record, so a folder whose
 //     recordings were written once can take a newly built player again.
-//  4. The folder holds the tool's record (kSampleRecordFile, see SampleFolder.h): with which
+//  4. The folder holds the tool's record (kSampleRecordFile, see SampleFolderRecord.h): with which
 //     settings the sample was made, whether it was finished, and every entry the tool wrote. The
 //     tool removes or replaces only what the record lists and what is still as listed; a folder
 //     that holds anything else is refused as it is (a finished sample of the same settings may
@@ -36,7 +36,7 @@
 #include "playback/export/WriteFailure.h"
 #include "player/start/ExportInformation.h"
 #include "tools/playbackharness/PlaybackHarness.h"
-#include "tools/sampleexport/SampleFolder.h"
+#include "tools/sampleexport/SampleFolderRecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -127,8 +127,8 @@ bool CheckSampleExport(const THarnessExport& Export, QString& Error);
 // player is checked before any work (CheckSamplePlayer) and what was written is checked
 // (CheckSampleExport) before the sample is recorded as finished.
 // Say is told each step worth telling a person. On a failure (or a stop) what this call wrote is
-// removed, and a folder it made goes too; a kept sample whose player copy failed or was stopped
-// keeps its recordings, recorded as unfinished so that the next call writes it again, and one
-// stopped before its player copy began is left as it was. Error then says which.
+// removed, and so are the folders it made where nothing else is in them; a kept sample whose player copy
+// failed or was stopped keeps its recordings, recorded as unfinished so that the next call writes it again,
+// and one stopped before its player copy began is left as it was. Error then says which.
 bool WriteCompleteSampleExport(const THarnessExport& Export, const QString& PlayerFile, QString& Error,
                                const std::function<void(const QString&)>& Say = {});

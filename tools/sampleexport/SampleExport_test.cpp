@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -32,8 +33,12 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <map>
+#include <optional>
+#include <poll.h>
 #include <stddef.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -146,35 +151,45 @@ struct TRefusedCall {
     std::uint32_t Flags = 0;
 };
 
-// Runs the tool in Folder with Arguments, the call Refused refused to it as a kernel or file system
-// that does not take it refuses it (a seccomp filter, which the program keeps through exec). Exit
-// code 127 and nothing printed where the filter cannot be set here.
-TSampleToolRun RunSampleExportToolRefusing(const QString& Folder, const QStringList& Arguments,
-                                           const TRefusedCall& Refused) {
+// A seccomp filter that meets Call (every call of its number, or those whose argument has one of
+// Call's bits) with Action and lets every other call through; empty on a machine it is not written
+// for.
+std::vector<sock_filter> CallFilter(const TRefusedCall& Call, std::uint32_t Action) {
 #if defined(__x86_64__)
     constexpr std::uint32_t arch = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
     constexpr std::uint32_t arch = AUDIT_ARCH_AARCH64;
 #else
-    return {127, {}, {}};
+    return {};
 #endif
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the filter reads an argument's low half first");
-    const std::uint32_t refuse = SECCOMP_RET_ERRNO | (std::uint32_t(Refused.Error) & SECCOMP_RET_DATA);
     std::vector<sock_filter> filter{
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(Refused.Number), 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(Call.Number), 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    if (Refused.Flags != 0) {
+    if (Call.Flags != 0) {
         filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
-                                  std::uint32_t(offsetof(seccomp_data, args) + 8 * Refused.Argument)));
-        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, Refused.Flags, 1, 0));
+                                  std::uint32_t(offsetof(seccomp_data, args) + 8 * Call.Argument)));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, Call.Flags, 1, 0));
         filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     }
-    filter.push_back(BPF_STMT(BPF_RET | BPF_K, refuse));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, Action));
+    return filter;
+}
+
+// Runs the tool in Folder with Arguments, the call Refused refused to it as a kernel or file system
+// that does not take it refuses it (a seccomp filter, which the program keeps through exec). Exit
+// code 127 and nothing printed where the filter cannot be set here.
+TSampleToolRun RunSampleExportToolRefusing(const QString& Folder, const QStringList& Arguments,
+                                           const TRefusedCall& Refused) {
+    std::vector<sock_filter> filter =
+        CallFilter(Refused, SECCOMP_RET_ERRNO | (std::uint32_t(Refused.Error) & SECCOMP_RET_DATA));
+    if (filter.empty())
+        return {127, {}, {}};
     const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
     QProcess tool;
     tool.setWorkingDirectory(Folder);
@@ -189,6 +204,132 @@ TSampleToolRun RunSampleExportToolRefusing(const QString& Folder, const QStringL
     return {tool.exitCode(), QString::fromLocal8Bit(tool.readAllStandardOutput()),
             QString::fromLocal8Bit(tool.readAllStandardError())};
 }
+
+// A message of one byte over a local socket, with room for one descriptor.
+struct TDescriptorMessage {
+    TDescriptorMessage() {
+        Message.msg_iov = &Data;
+        Message.msg_iovlen = 1;
+        Message.msg_control = Control;
+        Message.msg_controllen = sizeof Control;
+    }
+    TDescriptorMessage(const TDescriptorMessage&) = delete;
+    TDescriptorMessage& operator=(const TDescriptorMessage&) = delete;
+
+    char Byte = 0;
+    iovec Data{&Byte, 1};
+    alignas(cmsghdr) char Control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr Message{};
+};
+
+// The tool started in Folder with Arguments and held at its first move that never replaces anything
+// (renameat2 with RENAME_NOREPLACE), the first step that puts what it wrote at a folder's names: a
+// seccomp filter hands that call and every later one to the test (through a listener the child
+// sends it before it becomes the tool), which lets each go on only once the test lets the tool go.
+class TToolHeldAtItsFirstMove {
+public:
+    TToolHeldAtItsFirstMove(const QString& Folder, const QStringList& Arguments)
+        : filter_(CallFilter({.Number = SYS_renameat2, .Argument = 4, .Flags = RENAME_NOREPLACE},
+                             SECCOMP_RET_USER_NOTIF)) {
+        int channel[2] = {-1, -1};
+        if (filter_.empty() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0)
+            return;
+        program_ = {static_cast<unsigned short>(filter_.size()), filter_.data()};
+        Process.setWorkingDirectory(Folder);
+        Process.setChildProcessModifier([this, to = channel[1]] {
+            const int listener = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+                                     ? -1
+                                     : int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
+                                                     SECCOMP_FILTER_FLAG_NEW_LISTENER, &program_));
+            if (listener < 0)
+                ::_exit(127);
+            TDescriptorMessage sent;
+            cmsghdr* header = CMSG_FIRSTHDR(&sent.Message);
+            header->cmsg_level = SOL_SOCKET;
+            header->cmsg_type = SCM_RIGHTS;
+            header->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(header), &listener, sizeof(int));
+            if (::sendmsg(to, &sent.Message, 0) != 1)
+                ::_exit(127);
+            ::close(listener);
+        });
+        Process.start(QStringLiteral(KESTROVA_SAMPLEEXPORT_TOOL), Arguments);
+        ::close(channel[1]);
+        // The listener, or nothing where the child could not set the filter.
+        TDescriptorMessage received;
+        if (::recvmsg(channel[0], &received.Message, MSG_CMSG_CLOEXEC) == 1 &&
+            CMSG_FIRSTHDR(&received.Message))
+            std::memcpy(&listener_, CMSG_DATA(CMSG_FIRSTHDR(&received.Message)), sizeof(int));
+        ::close(channel[0]);
+    }
+    ~TToolHeldAtItsFirstMove() {
+        if (Process.state() != QProcess::NotRunning) {
+            Process.kill();
+            Process.waitForFinished(-1);
+        }
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    TToolHeldAtItsFirstMove(const TToolHeldAtItsFirstMove&) = delete;
+    TToolHeldAtItsFirstMove& operator=(const TToolHeldAtItsFirstMove&) = delete;
+
+    // Whether the filter could be set here.
+    bool CanHold() const { return listener_ >= 0; }
+
+    // Until the tool waits in its first such move; false when it ended first. The limit only ends a
+    // run that hangs.
+    bool WaitHeld() {
+        const auto limit = std::chrono::steady_clock::now() + 300s;
+        while (!held_ && Process.state() != QProcess::NotRunning &&
+               std::chrono::steady_clock::now() < limit) {
+            if (!TakeCall())
+                Process.waitForFinished(20);
+        }
+        return held_.has_value();
+    }
+
+    // Lets the held move and every later one go on, and waits for the tool to end.
+    void LetGoAndWaitEnded() {
+        do {
+            if (held_)
+                GoOn();
+            else if (!TakeCall())
+                Process.waitForFinished(20);
+        } while (held_ || Process.state() != QProcess::NotRunning);
+        Out += QString::fromLocal8Bit(Process.readAllStandardOutput());
+        Err += QString::fromLocal8Bit(Process.readAllStandardError());
+    }
+
+    QProcess Process;
+    QString Out;
+    QString Err;
+
+private:
+    // Takes a call the filter handed over, if one waits.
+    bool TakeCall() {
+        pollfd ready{.fd = listener_, .events = POLLIN, .revents = 0};
+        if (listener_ < 0 || ::poll(&ready, 1, 0) != 1 || (ready.revents & POLLIN) == 0)
+            return false;
+        seccomp_notif call{};
+        if (::ioctl(listener_, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0)
+            return false;
+        held_ = call.id;
+        return true;
+    }
+    // Lets the call taken go on as the tool made it.
+    void GoOn() {
+        seccomp_notif_resp answer{};
+        answer.id = *held_;
+        answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        ::ioctl(listener_, SECCOMP_IOCTL_NOTIF_SEND, &answer);
+        held_.reset();
+    }
+
+    std::vector<sock_filter> filter_;
+    sock_fprog program_{};
+    int listener_ = -1;
+    std::optional<std::uint64_t> held_; // the call taken, until it goes on
+};
 
 // The export information of the player copy in Folder, and the cameras the player's start-up finds
 // there with recordings.
@@ -243,6 +384,22 @@ std::map<QString, QByteArray> Tree(const QString& Folder) {
         }
     }
     return tree;
+}
+
+// What differs from Before in After (trees of Tree): each path added, changed or gone, a line each.
+std::string TreeChanges(const std::map<QString, QByteArray>& Before,
+                        const std::map<QString, QByteArray>& After) {
+    QStringList changes;
+    for (const auto& [path, what] : After) {
+        if (const auto was = Before.find(path); was == Before.end())
+            changes << QStringLiteral("added %1").arg(path);
+        else if (was->second != what)
+            changes << QStringLiteral("changed %1").arg(path);
+    }
+    for (const auto& [path, what] : Before)
+        if (!After.contains(path))
+            changes << QStringLiteral("gone %1").arg(path);
+    return changes.join(u'\n').toStdString();
 }
 
 bool WriteFile(const QString& Path, const QByteArray& Bytes) {
@@ -1354,6 +1511,132 @@ TEST(SampleExportTool, WritesAFolderOneRunAtATime) {
         EXPECT_TRUE(next.Out.contains(QStringLiteral("Keeping the recordings"))) << next.Out.toStdString();
         EXPECT_EQ(ExportedCameras(folder).second, 6);
     }
+}
+
+// A run refused because another run writes the folder around the one it asks for makes nothing, not
+// even the folders of its path that are not there: asked for a folder inside the other run's, or
+// for one the other run is about to put there (its first camera, or the first camera of the vault
+// samples' "plain" while they are written). Each first run is held at its first move into place,
+// once what it writes lies in its working folder; the second runs to its end, is refused naming the
+// first, and leaves every file as it was; the first then finishes with its whole sample.
+TEST(SampleExportTool, ARunRefusedInsideAnotherRunsFolderMakesNothing) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString player = StandInPlayer(work.path());
+    ASSERT_FALSE(player.isEmpty());
+    struct TCase {
+        const char* What;
+        bool Vault;         // the first run writes the vault samples, not a complete sample
+        const char* Inside; // the folder the second run asks for, in the first run's
+    };
+    const TCase cases[] = {
+        {"a folder inside", false, "sub"},
+        {"a camera the first run writes", false, "Cam1"},
+        {"a camera of the vault samples the first run writes", true, "plain/Cam1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString folder = work.filePath(QString::fromLatin1(c.What).replace(u' ', u'-'));
+        const QString inside = QDir(folder).filePath(QString::fromLatin1(c.Inside));
+        TToolHeldAtItsFirstMove first(
+            work.path(), c.Vault ? QStringList{folder}
+                                 : CompleteExportArguments(folder, 2, QStringLiteral("96x64"), 1, player));
+        if (!first.CanHold())
+            GTEST_SKIP() << "this process may not take the system calls of the programs it runs";
+        ASSERT_TRUE(first.WaitHeld()) << first.Err.toStdString();
+        // Held while the folder the second run asks for lies in a folder that is there, and is not.
+        ASSERT_TRUE(QFileInfo(QFileInfo(inside).path()).isDir());
+        ASSERT_FALSE(QFileInfo::exists(inside));
+        const std::map<QString, QByteArray> held = Tree(work.path());
+        const TSampleToolRun second = RunSampleExportTool(
+            work.path(), CompleteExportArguments(inside, 1, QStringLiteral("96x64"), 1, player));
+        EXPECT_EQ(second.ExitCode, 1);
+        EXPECT_TRUE(second.Err.startsWith(OtherRunText(first.Process, folder))) << second.Err.toStdString();
+        EXPECT_EQ(TreeChanges(held, Tree(work.path())), "");
+
+        first.LetGoAndWaitEnded();
+        EXPECT_EQ(first.Process.exitCode(), 0) << first.Err.toStdString();
+        if (!c.Vault) {
+            EXPECT_EQ(ExportedCameras(folder).second, 6);
+            continue;
+        }
+        for (const char* variant : {"plain", "protected", "tampered"})
+            EXPECT_TRUE(Record(QDir(folder).filePath(QLatin1String(variant)))
+                            .contains(QStringLiteral("\nfinished\n")))
+                << variant;
+        EXPECT_FALSE(QDir(inside).isEmpty());
+    }
+}
+
+// A run refused because another program holds the lock of the folder above the one it asks for
+// (flock -x on it, as a person runs it) makes nothing and names that program.
+TEST(SampleExportTool, ARunRefusedBelowAFolderAnotherProgramLocksMakesNothing) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString player = StandInPlayer(work.path());
+    ASSERT_FALSE(player.isEmpty());
+    const QString locked = work.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), locked, QStringLiteral("sh"),
+                                           QStringLiteral("-c"), QStringLiteral("echo held; exec cat")});
+    QByteArray said;
+    // The limit only ends a hang.
+    for (int i = 0; i < 3000 && !said.contains("held") && holder.state() != QProcess::NotRunning; ++i) {
+        holder.waitForReadyRead(100);
+        said += holder.readAllStandardOutput();
+    }
+    ASSERT_TRUE(said.contains("held")) << holder.errorString().toStdString();
+    const std::map<QString, QByteArray> before = Tree(work.path());
+    const TSampleToolRun run =
+        RunSampleExportTool(work.path(), CompleteExportArguments(locked + QStringLiteral("/new/sample"), 1,
+                                                                 QStringLiteral("96x64"), 1, player));
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Err.startsWith(QStringLiteral("another program (flock, process %1) holds the lock of %2: "
+                                                  "nothing was changed")
+                                       .arg(holder.processId())
+                                       .arg(QFileInfo(locked).canonicalFilePath())))
+        << run.Err.toStdString();
+    EXPECT_EQ(TreeChanges(before, Tree(work.path())), "");
+    holder.closeWriteChannel();
+    EXPECT_TRUE(holder.waitForFinished(60000));
+}
+
+// A run refused because it cannot lock a folder above the one it asks for, one it may enter but not
+// list, makes nothing: the folders of its path that are not there stay missing. Run as the user
+// "nobody" when the tests run as root, whom no file mode stops.
+TEST(SampleExportTool, ARunRefusedBelowAFolderItMayNotListMakesNothing) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid() && OpenToOthers(work.path()));
+    const QString player = StandInPlayer(work.path());
+    ASSERT_FALSE(player.isEmpty());
+    const QString unlisted = work.filePath(QStringLiteral("unlisted"));
+    const QString open = unlisted + QStringLiteral("/open");
+    ASSERT_TRUE(QDir().mkpath(open));
+    // Anyone may make folders in it.
+    ASSERT_TRUE(QFile::setPermissions(
+        open, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                  QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                  QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    const auto entered =
+        QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(unlisted, entered | QFileDevice::ReadOwner));
+    const std::map<QString, QByteArray> before = Tree(work.path());
+    ASSERT_TRUE(QFile::setPermissions(unlisted, entered));
+    const TSampleToolRun run = RunSampleExportTool(
+        work.path(),
+        CompleteExportArguments(open + QStringLiteral("/a/b/sample"), 1, QStringLiteral("96x64"), 1, player),
+        QProcessEnvironment::systemEnvironment(), true);
+    ASSERT_TRUE(QFile::setPermissions(unlisted, entered | QFileDevice::ReadOwner));
+    if (run.ExitCode == 127 && run.Out.isEmpty() && run.Err.isEmpty())
+        GTEST_SKIP() << "the tests run as root and cannot run the tool as the user nobody here";
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Err.startsWith(
+        QStringLiteral(
+            "cannot lock %1 for this run of the sample tool: Permission denied: nothing was changed")
+            .arg(QFileInfo(unlisted).canonicalFilePath())))
+        << run.Err.toStdString();
+    EXPECT_EQ(TreeChanges(before, Tree(work.path())), "");
 }
 
 // Where the system refuses the lock for another reason than another run's, or refuses a move that

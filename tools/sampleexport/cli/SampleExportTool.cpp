@@ -44,7 +44,9 @@
 #include "tools/sampleexport/SampleAnalyticsCamera.h"
 #include "tools/sampleexport/SampleExport.h"
 #include "tools/sampleexport/SampleFisheyeCamera.h"
-#include "tools/sampleexport/SampleFolder.h"
+#include "tools/sampleexport/SampleFolderLock.h"
+#include "tools/sampleexport/SampleFolderScan.h"
+#include "tools/sampleexport/SampleFolderWriter.h"
 #include "tools/sampleexport/SampleMaskedCamera.h"
 
 #include <QCoreApplication>
@@ -377,7 +379,6 @@ int WriteVaultSamples(const QString& Output, const QString& Password, const QStr
         std::fprintf(stderr, "%s\n", qPrintable(Error));
         return 1;
     }
-    const bool Made = Lock.Made();
     std::vector<TSampleFolderScan> Scans;
     for (const TVariant& Variant : Variants) {
         const QString Path = QDir(Folder).filePath(Variant.Name);
@@ -388,8 +389,7 @@ int WriteVaultSamples(const QString& Output, const QString& Password, const QStr
         }
     }
     if (!MakeSampleFolder(Folder, Error)) {
-        if (Made)
-            QDir().rmdir(Folder);
+        Lock.RemoveMade();
         std::fprintf(stderr, "%s\n", qPrintable(Error));
         return 1;
     }
@@ -430,8 +430,8 @@ int WriteVaultSamples(const QString& Output, const QString& Password, const QStr
         Writer.RemoveAll(Ignored);
         if (VariantMade)
             QDir().rmdir(Path);
-        if (Made && i == 0)
-            QDir().rmdir(Folder);
+        // The folders the run made go when nothing is left in them.
+        Lock.RemoveMade();
         if (stopSignal != 0)
             Error = QStringLiteral("stopped: nothing of the unfinished %1 sample is left in %2")
                         .arg(Variant.Name, Folder);
