@@ -130,15 +130,21 @@ bool TPlaybackCamera::MomentSettled() const {
             return false;
     }
     const TPlaybackCameraLayer& pictures = Layer(mkVideo);
-    if (!pictures.IsSessionOpened())
+    // A camera the others went on without keeps what it shows; the screen goes on too.
+    if (!pictures.IsSessionOpened() || pictures.Behind())
         return true;
     if (pictures.Seeking())
         return false;
     // Unsynchronised (the person drags the timeline), a frame found passes at the next tick.
     const TPlaybackSynchronizationManager* sync = pictures.SyncManager();
-    if (sync && !sync->Active && pictures.FrameHeld() && !pictures.HeldFrameReleased())
+    const bool held = pictures.FrameHeld() && !pictures.HeldFrameReleased();
+    if (sync && !sync->Active && held)
         return false;
-    return toldSinceOpened_ || pictures.GetPlaybackSessionInfo().RecordCount <= 0;
+    if (toldSinceOpened_ || pictures.GetPlaybackSessionInfo().RecordCount <= 0)
+        return true;
+    // A new session's first moment is there once nothing more is on its way for it: its frame
+    // went with a time told, or its seek found none to show.
+    return !held && !pictures.RequestPending();
 }
 
 bool TPlaybackCamera::MomentComposed() const {

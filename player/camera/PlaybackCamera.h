@@ -165,9 +165,10 @@ public:
     // Puts the moment sealed last on the screen, once it is composed (MomentComposed).
     void PresentMoment();
     // The pipelines stand on what the synchronisation answered last: every connected one's
-    // session open, the pictures not seeking, a time told since the sessions opened (unless the
-    // pictures' session has no records) and, while frames pass unsynchronised, no picture still
-    // on its way through. Main thread.
+    // session open and the pictures not seeking; since the sessions opened, a time told, or no
+    // frame on its way (the pictures' seek found none to show, or their session has no records);
+    // while frames pass unsynchronised, no picture still on its way through. A camera behind the
+    // others (the synchronisation went on without it) stands on what it shows. Main thread.
     bool MomentSettled() const;
     // A composition of the moment sealed last is done and waits for PresentMoment (main thread).
     std::function<void(TPlaybackCamera*)> OnMomentComposed;

@@ -5,7 +5,11 @@
 #include <algorithm>
 
 void TMediaPlayerScreenMoment::Look() {
-    if (composing_ || !source_.Settled())
+    betweenAnswers_ = false;
+    if (composing_)
+        return;
+    betweenAnswers_ = !source_.Settled();
+    if (betweenAnswers_)
         return;
     composing_ = true;
     time_ = source_.Time();

@@ -20,6 +20,8 @@
 //     them, and the playback never waits for the screen.
 //  4. A pane that leaves the window is forgotten (Forget); the moment being composed no longer
 //     waits for it.
+//  5. Some answers come without an event of their own (a seek that found nothing ends quietly):
+//     while the playback is between answers (BetweenAnswers), the owner looks again on a timer.
 //
 // Contract: main thread only; nothing here raises. The callbacks are set at creation and outlive
 // the object; a pane handed out by Panes stays valid until it is forgotten.
@@ -58,12 +60,16 @@ public:
     TDateTime Time() const { return shownTime_; }
     // A moment is being composed and waits to go on the screen.
     bool Composing() const { return composing_; }
+    // The last Look found the playback between answers (not Settled): the owner looks again
+    // later, since such a state may end without an event (a seek that finds nothing).
+    bool BetweenAnswers() const { return betweenAnswers_; }
 
 private:
     void Finish();
 
     TSource source_;
     bool composing_ = false;
+    bool betweenAnswers_ = false;
     TDateTime time_ = -1.0;
     TDateTime shownTime_ = -1.0;
     // The panes of the moment being composed that sealed a change, and those still composing it.

@@ -2,6 +2,7 @@
 
 #include "domain/objects/SystemObjects.h"
 #include "foundation/threads/DeferredExecute.h"
+#include "foundation/threads/SharedTimer.h"
 #include "foundation/util/Dialogs.h"
 #include "foundation/util/PackedStrings.h"
 #include "platform/base/ProcessMemory.h"
@@ -81,6 +82,9 @@ TF_MediaPlayer::TF_MediaPlayer(const TMediaPlayerOptions& Options,
     screen.Time = [this] { return GetCurrentTime(); };
     screen.OnShowTime = [this](TDateTime Time) { ShowScreenTime(Time); };
     screen_ = std::make_unique<TMediaPlayerScreenMoment>(std::move(screen));
+    lookTimer_ = NewSharedTimer();
+    lookTimer_->SetInterval(10);
+    lookTimer_->SetOnTimer(TNotifyEvent::Of<&TF_MediaPlayer::LookTimerTick>(this));
 
     lblSeekTime->SetSeekTime(60);
     UpdatePlaybackButtons();
@@ -116,6 +120,8 @@ TF_MediaPlayer::~TF_MediaPlayer() {
     dock_.reset();
     toolPanels_.reset();
     sound_.reset();
+    lookTimer_->Stop();
+    ReleaseSharedTimer(lookTimer_);
     deferredExecute_.reset();
     // The cameras' pictures, decoders and caches were freed just now by several threads: their
     // memory goes back to the system rather than waiting in the allocator for a window that may
@@ -363,9 +369,20 @@ void TF_MediaPlayer::LookAtScreen() {
     deferredExecute_->Execute(
         [this] {
             lookPosted_ = false;
-            screen_->Look();
+            LookAtScreenNow();
         },
         etPost);
+}
+
+void TF_MediaPlayer::LookAtScreenNow() {
+    if (destroying_)
+        return;
+    screen_->Look();
+    lookTimer_->SetEnabled(screen_->BetweenAnswers());
+}
+
+void TF_MediaPlayer::LookTimerTick(TObject*) {
+    LookAtScreenNow();
 }
 
 bool TF_MediaPlayer::PlaybackSettled() const {
@@ -375,8 +392,7 @@ bool TF_MediaPlayer::PlaybackSettled() const {
     if (manager.Seeking())
         return false;
     // A seek that has not landed shows the time sought, not yet the pictures of its frames.
-    const TPlaybackTimeShown& shown = manager.SyncManager().Shown();
-    if (shown.FramesTime() > 0 && shown.Time() != shown.FramesTime())
+    if (manager.SyncManager().Shown().SeekPending())
         return false;
     for (IMediaPlayerCamera* camera : cameras_->Panes())
         if (!camera->MomentSettled())
@@ -688,7 +704,10 @@ TMediaPlayerCameraEvents TF_MediaPlayer::CameraEvents() {
     events.OnBookmarks = [this](IMediaPlayerCamera* Camera, const TSerializableBookmarkDataList& List) {
         timelinePanel_->AddBookmarkData(TMediaPlayerCameras::Reference(*Camera), List);
     };
-    events.OnMomentComposed = [this](IMediaPlayerCamera* Camera) { screen_->Composed(Camera); };
+    events.OnMomentComposed = [this](IMediaPlayerCamera* Camera) {
+        screen_->Composed(Camera);
+        lookTimer_->SetEnabled(screen_->BetweenAnswers());
+    };
     events.OnSessionOpened = [this](IMediaPlayerCamera*) { LookAtScreen(); };
     return events;
 }

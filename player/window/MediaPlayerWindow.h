@@ -76,6 +76,8 @@ class TPlaybackControlManager;
 class TPlayerPaneSelection;
 class TScreenObjectsMatrix;
 class TShadowLabel;
+class TObject;
+class TSharedTimer;
 class TVisualAudioControl;
 struct TPCMAudioData;
 struct TScreenViewObjectData;
@@ -202,6 +204,9 @@ private:
     // The moment on the screen: looked at again once the call that told the playback's events is
     // over, so that it sees whole answers.
     void LookAtScreen();
+    // Looks at it now, and again on the look timer while the playback is between answers.
+    void LookAtScreenNow();
+    void LookTimerTick(TObject* Sender);
     // The playback stands on an answer the screen may show (TMediaPlayerScreenMoment::Settled).
     bool PlaybackSettled() const;
     // A moment's time on the timeline (unless the person drags it) and in the date-time display.
@@ -240,6 +245,7 @@ private:
     std::unique_ptr<TMediaPlayerPlayback> playback_;
     std::unique_ptr<TMediaPlayerScreenMoment> screen_;
     bool lookPosted_ = false;
+    TSharedTimer* lookTimer_ = nullptr;
     QString programFolder_;
     QString snapshotFolder_;
     // The pane the pane selection shows, kept over layouts.

@@ -45,7 +45,8 @@ using namespace std::chrono_literals;
 // render pool once the screen shows the window's moment, along a row below its bars, its band and
 // a mask of the middle of its left column.
 int FreshlyComposedNumber(TF_MediaPlayer& Window, TPlaybackCamera& Pane) {
-    EXPECT_TRUE(SettleUntil([&] { return ScreenShowsPlayback(Window); })) << "the screen lags";
+    EXPECT_TRUE(SettleUntil([&] { return ScreenShowsPlayback(Window); }))
+        << "the screen lags:" << ScreenLag(Window);
     const std::thread::id main = std::this_thread::get_id();
     auto compositions = std::make_shared<std::atomic<int>>(0);
     // Compositions hold the bitmap lock while they run this hook: it changes between them.
@@ -117,7 +118,8 @@ protected:
     // The window's time (ms of GapSpanAt) is Ms, as its date and time say, and each pane shows the
     // picture of its record Frames[i], as its picture, its description, no band and no error say.
     void ExpectShown(std::int64_t Ms, const std::vector<int>& Frames, const std::vector<int>& Pictures = {}) {
-        EXPECT_TRUE(SettleUntil([this] { return ScreenShowsPlayback(*window_); })) << "the screen lags";
+        EXPECT_TRUE(SettleUntil([this] { return ScreenShowsPlayback(*window_); }))
+            << "the screen lags:" << ScreenLag(*window_);
         EXPECT_EQ(GapSpanMs(window_->GetCurrentTime()), Ms);
         EXPECT_TRUE(window_->lblDateTime->Text().contains(TimeToStr(GapSpanAt(Ms))))
             << window_->lblDateTime->Text().toStdString();

@@ -30,14 +30,18 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
-// The screen shows the playback's answer: the date-time display is at the time shown, and every
-// playback camera pane has the moment its camera shows on the screen (picture, frame, band).
-inline bool ScreenShowsPlayback(TF_MediaPlayer& Window) {
+// What the screen shows apart from the playback's answer; empty when the date-time display is at
+// the time shown and every playback camera pane has the moment its camera shows on the screen
+// (picture, frame, band).
+inline std::string ScreenLag(TF_MediaPlayer& Window) {
+    std::string lag;
     if (Window.ScreenTime() != Window.GetCurrentTime())
-        return false;
+        lag += " the screen's time is " + std::to_string(Window.ScreenTime()) + ", the playback's " +
+               std::to_string(Window.GetCurrentTime()) + ";";
     for (int i = 0; i < Window.Matrix().GetObjectCount(); ++i) {
         auto* pane = dynamic_cast<TPlaybackCamera*>(Window.Matrix().Objects(i));
         if (!pane)
@@ -46,9 +50,15 @@ inline bool ScreenShowsPlayback(TF_MediaPlayer& Window) {
         const TPlaybackMetadata live = pane->FrameInfo();
         if (presented.Frame.FrameNum != live.FrameNum || presented.Frame.Timestamp != live.Timestamp ||
             presented.NoVideo != pane->NoVideo() || presented.Picture == pane->WaitingFirstFrame())
-            return false;
+            lag += " " + pane->GetCameraName().toStdString() + " has frame " +
+                   std::to_string(presented.Frame.FrameNum) + (presented.NoVideo ? " (band)" : "") +
+                   " on the screen, its camera " + std::to_string(live.FrameNum) +
+                   (pane->NoVideo() ? " (band)" : "") + ";";
     }
-    return true;
+    return lag;
+}
+inline bool ScreenShowsPlayback(TF_MediaPlayer& Window) {
+    return ScreenLag(Window).empty();
 }
 
 class TMediaPlayerWindowTest : public testing::Test {

@@ -152,16 +152,6 @@ protected:
         }
         return Condition();
     }
-    // Lets the compositions asked for so far finish without moving the clock.
-    bool ComposedUntil(const std::function<bool()>& Condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!Condition() && std::chrono::steady_clock::now() < deadline) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(1ms);
-        }
-        return Condition();
-    }
-
     // What a pane shows: a frame (FrameNum -1 for none) and whether the band is over it; on the
     // screen also what is painted where its picture lies: the number a numbered picture shows
     // (-1 where none is read) and whether nothing of a picture is there.
@@ -391,9 +381,8 @@ protected:
             }));
             EXPECT_TRUE(RunUntil([&] { return PlaybackAgrees(skipping); }))
                 << Disagreement(PlaybackState(), skipping);
-            EXPECT_TRUE(ComposedUntil([&] { return ScreenAgrees(skipping); }))
-                << (ScreenShowsPlayback(*window_) ? "" : "the screen lags: ")
-                << Disagreement(ScreenState(), skipping);
+            EXPECT_TRUE(RunUntil([&] { return ScreenAgrees(skipping); }))
+                << ScreenLag(*window_) << Disagreement(ScreenState(), skipping);
             return;
         }
         TWatch watch;
@@ -639,7 +628,7 @@ TEST_P(SampleWindowAtTheClock, EveryPaneShowsThePictureOfTheTimeShownAfterEveryS
               [&] {
                   for (const QSize size : {QSize(1000, 700), QSize(860, 680), QSize(1000, 700)}) {
                       window_->resize(size);
-                      EXPECT_TRUE(ComposedUntil([&] { return BandTextCut().empty(); }))
+                      EXPECT_TRUE(RunUntil([&] { return BandTextCut().empty(); }))
                           << size.width() << "x" << size.height() << ":" << BandTextCut();
                   }
               }},
@@ -896,7 +885,7 @@ TEST_P(SampleWindowAtTheClock, EveryPaneShowsThePictureOfTheTimeShownAfterEveryS
                   WaitPaused();
                   TPlaybackCamera& analytics = Pane("Analytics");
                   EXPECT_TRUE(analytics.NoVideo());
-                  EXPECT_TRUE(ComposedUntil([&] { return OnlyTheBandAndBars(analytics); }))
+                  EXPECT_TRUE(RunUntil([&] { return OnlyTheBandAndBars(analytics); }))
                       << "the Analytics pane shows more than its band and bars";
               }},
          }},
