@@ -328,6 +328,8 @@ std::pair<QString, std::uint8_t> TPlaybackCamera::ShownStatus(const TView& view)
         return {view.StatusText, view.StatusLevel};
     if (!view.MaskStatus.isEmpty())
         return {view.MaskStatus, slError};
+    if (view.Behind)
+        return {GetLocalizedText(QStringLiteral("IDS_25033")), slWarning};
     if (view.RestrictedToMotion)
         return {GetLocalizedText(QStringLiteral("IDS_25032")), slInformation};
     return {QString(), slNone};
@@ -415,6 +417,18 @@ void TPlaybackCamera::SetRestrictedToMotion(bool value) {
         if (value)
             view.NoVideo = false;
     });
+    if (changed)
+        RequestComposition();
+}
+
+void TPlaybackCamera::FollowBehind() {
+    const bool behind = Layer(mkVideo).Behind();
+    bool changed = false;
+    ChangeView([&](TView& view) {
+        changed = view.Behind != behind;
+        view.Behind = behind;
+    });
+    // Only the status bar changes: the moment on the screen is composed again with it.
     if (changed)
         RequestComposition();
 }

@@ -34,7 +34,10 @@
 //     its play is restricted to the motion search's frames. While the person drags the timeline
 //     the band stays as it is. A new session (a period chosen) starts
 //     without a picture, frame number, time, status or analytics drawing of the one before; one
-//     without records shows the band.
+//     without records shows the band. While the synchronisation goes on without the camera (its
+//     video pipeline is Behind), the pane keeps its picture and its status bar says that the
+//     camera is late ("IDS_25033") whenever it shows no other status, until the camera takes the
+//     time shown again.
 //  7. The integrity verdict is the conjunction of the watermark flags of every frame the video
 //     pipeline delivered with a time: once one frame fails, "Inválido" stays for the camera's life,
 //     also when that frame was superseded before any composition showed it.
@@ -310,6 +313,9 @@ private:
         QString MaskStatus;
         // The video pipeline plays the motion search's frames only.
         bool RestrictedToMotion = false;
+        // The synchronisation went on without the video pipeline (it is behind): the pane keeps
+        // its picture and its status bar says so until the camera takes the time shown again.
+        bool Behind = false;
         bool ShowMotionAreas = false;
         bool DrawingArea = false;
         bool DeletingArea = false;
@@ -337,8 +343,11 @@ private:
     }
     // Under the state lock.
     void SealLocked();
-    // The status the bar shows: the camera's own, else the damaged mask's.
+    // The status the bar shows: the camera's own, else the damaged mask's, else that the camera is
+    // behind the others, else the motion search's restriction.
     static std::pair<QString, std::uint8_t> ShownStatus(const TView& view);
+    // Follows whether the video pipeline is behind the others (main thread).
+    void FollowBehind();
     // Hands image_ and privacyMask_ to the filters engine and shows whether the mask is damaged.
     void ApplyFilterSettings();
     void SetRestrictedToMotion(bool value);

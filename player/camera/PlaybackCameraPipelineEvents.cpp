@@ -144,6 +144,7 @@ void TPlaybackCamera::HandleSessionOpened(TObject*) {
         view.StatusLevel = slNone;
     });
     recordingMetadata_.Forget();
+    FollowBehind();
     SetNoVideo(records <= 0, true);
     if (records > 0) {
         AddState(psTimelineData);
@@ -158,6 +159,7 @@ void TPlaybackCamera::HandleSessionOpened(TObject*) {
 
 void TPlaybackCamera::HandleSessionClosed(TObject*) {
     toldSinceOpened_ = false;
+    FollowBehind();
     ShowStatus(Text("IDS_25014"), slError);
 }
 
@@ -279,6 +281,8 @@ void TPlaybackCamera::PipelineFrameDataReceived(TObject* sender, TPlaybackErrorC
     // shows the failed frame's information.
     if (const char* key = FrameErrorText(code))
         ShowStatus(Text(key), slError);
+    // A frame that came on time ends the camera's lag before any time is told.
+    FollowBehind();
     if (!good)
         return;
     // The next frame may be delivered as soon as this handler returns, and held until its time:
@@ -318,8 +322,11 @@ void TPlaybackCamera::PipelineFrameDecoded(TObject*, TPlaybackErrorCode code, co
 }
 
 void TPlaybackCamera::PipelineControlStateChange(TObject* sender) {
-    if (KindOf(sender) == mkVideo)
-        ClearStatus();
+    if (KindOf(sender) != mkVideo)
+        return;
+    ClearStatus();
+    // A stop ends the wait for a camera behind without telling a time.
+    FollowBehind();
 }
 
 void TPlaybackCamera::PipelineSyncTime(TObject* sender, TDateTime time) {
@@ -331,6 +338,8 @@ void TPlaybackCamera::PipelineSyncTime(TObject* sender, TDateTime time) {
     if (kind != mkVideo)
         return;
     toldSinceOpened_ = true;
+    // The synchronisation tells the time when a camera falls behind or takes the time again.
+    FollowBehind();
     if (HasState(psTimelineScrubbing))
         return;
     // The pane shows what the time shown says its camera shows (TPlaybackTimeShown): a picture at

@@ -10,7 +10,7 @@
 #include "playback/search/LocalMotionSearch.h"
 #include "playback/search/MotionSearchTestSupport.h"
 #include "player/camera/PlaybackCamera.h"
-#include "player/camera/PlaybackCameraBars.h"
+#include "player/camera/PlaybackCameraBarsTestSupport.h"
 #include "player/camera/PlaybackPoolsTestSupport.h"
 #include "player/exportpanel/ModalTestSupport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
@@ -120,27 +120,6 @@ protected:
         while (!Done() && std::chrono::steady_clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return Done();
-    }
-
-    // Whether the pane paints, below its name and information bars, the status bar of Text at an
-    // information level, and that bar holds the whole text: its font's width of it fits inside.
-    static bool PaintsStatusBar(TPlaybackCamera& Pane, const QString& Text) {
-        const QImage painted = Pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        TFastDIB bar;
-        DrawStatusBar(bar, painted.width(), true, Text, slInformation);
-        if (QFontMetrics(bar.Font()).horizontalAdvance(Text) > painted.width() - 4)
-            return false;
-        for (int top = kStatusBarTop; top + bar.AbsHeight() <= painted.height() / 2; ++top) {
-            bool same = true;
-            for (int y = 0; same && y < bar.AbsHeight(); ++y)
-                for (int x = 0; same && x < bar.Width(); ++x) {
-                    const std::uint8_t* p = bar.Line(y) + x * 3;
-                    same = (painted.pixel(x, top + y) & 0xFFFFFFu) == qRgb(p[2], p[1], p[0]) - 0xFF000000u;
-                }
-            if (same)
-                return true;
-        }
-        return false;
     }
 
     TF_MediaPlayerToolPanelMotionSearch& Panel() const { return tool_->Handler().GetPanel(); }
@@ -431,7 +410,7 @@ TEST_F(MotionSearchTool, ACameraPlayingOnlyTheFramesASearchFoundSaysSoAndNeverRe
     // wider than half the smallest window's panes).
     for (const QSize size : {QSize(1000, 700), QSize(860, 680)}) {
         window_->resize(size);
-        EXPECT_TRUE(Until([&] { return PaintsStatusBar(still, restricted); }))
+        EXPECT_TRUE(Until([&] { return PaintsStatusBar(still, restricted, slInformation); }))
             << size.width() << "x" << size.height();
     }
     // The camera that moved shows its frames of the search's results: none before 00:06.
