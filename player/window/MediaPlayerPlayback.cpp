@@ -98,6 +98,6 @@ void TMediaPlayerPlayback::ManagerSeekStarted(TObject*, TDateTime) {
 void TMediaPlayerPlayback::ManagerSeekEnded(TObject*, bool) {
     if (OnSeekEnded)
         OnSeekEnded();
-    if (seekRule_.SeekEnded())
+    if (seekRule_.SeekEnded(manager_->State()))
         manager_->Play(manager_->Direction());
 }

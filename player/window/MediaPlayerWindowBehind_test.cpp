@@ -3,8 +3,9 @@
 // Half a second after Cam2 stopped answering the others and the clock go on without it: the
 // date-time display and Cam1 move on, Cam2 keeps its last picture and its painted status bar says
 // that it is late; once its answers come again it takes the time shown again and the line goes.
-// The timers run on a fake clock moved one millisecond at a time; the disk, the decoders and the
-// compositions run on their own threads, waited for (Cam2's held answers excepted).
+// A seek the held camera keeps under way shows that a Stop pressed meanwhile keeps the player
+// stopped when the seek ends. The timers run on a fake clock moved one millisecond at a time; the disk, the
+// decoders and the compositions run on their own threads, waited for (Cam2's held answers excepted).
 #include "player/window/MediaPlayerWindow.h"
 
 #include "foundation/l10n/DTraducao.h"
@@ -156,6 +157,29 @@ TEST_F(MediaPlayerWindowBehind, ALatePaneKeepsItsPictureAndSaysSoWhileTheOthersA
         return late.StatusText().isEmpty() && !PaintsStatusBar(late, line, slWarning);
     })) << late.StatusText().toStdString();
     EXPECT_EQ(window_->ControlManager().State(), stPlaying);
+}
+
+// A seek pauses the playing cameras and plays again once it ends, unless the person stopped them
+// meanwhile: Stop pressed while Cam2's answers keep the seek under way leaves the player stopped.
+TEST_F(MediaPlayerWindowBehind, AStopPressedWhileASeekIsUnderWayKeepsThePlayerStoppedWhenTheSeekEnds) {
+    QTest::mouseClick(window_->btnPlayForward, Qt::LeftButton);
+    ASSERT_TRUE(RunUntil([&] { return Pane(1).FrameInfo().FrameNum >= 5; })) << "Cam2 plays";
+    late_->HoldAnswers = true;
+    QTest::mouseClick(window_->btnSeekForward, Qt::LeftButton);
+    Run(1);
+    ASSERT_TRUE(window_->ControlManager().Seeking()) << "the seek waits for Cam2";
+    ASSERT_TRUE(window_->btnStop->isEnabled());
+    QTest::mouseClick(window_->btnStop, Qt::LeftButton);
+    late_->HoldAnswers = false;
+    late_->AnswerAll();
+    ASSERT_TRUE(RunUntil([&] { return !window_->ControlManager().Seeking() && !Busy(); })) << "the seek ends";
+    // The seek's frames land; from then on nothing moves.
+    Run(200);
+    const TDateTime stoppedAt = window_->GetCurrentTime();
+    Run(1000);
+    EXPECT_EQ(window_->ControlManager().State(), stStopped);
+    EXPECT_EQ(window_->GetCurrentTime(), stoppedAt)
+        << (window_->GetCurrentTime() - stoppedAt) * 86400000.0 << " ms later";
 }
 
 } // namespace
