@@ -56,8 +56,8 @@ TAutomatedRunReport::~TAutomatedRunReport() {
 bool TAutomatedRunReport::PictureShown(TF_MediaPlayer& Window) const {
     bool shown = false;
     ForEachPane(Window, [&shown](QWidget& Pane, const QString&) {
-        const auto* camera = dynamic_cast<const TPlaybackCamera*>(&Pane);
-        shown = shown || (camera && camera->FrameInfo().FrameNum >= 0);
+        auto* camera = dynamic_cast<TPlaybackCamera*>(&Pane);
+        shown = shown || (camera && camera->Presented().Picture);
     });
     return shown;
 }
@@ -132,10 +132,10 @@ void TAutomatedRunReport::Finish() {
             out << ' ' << index;
     out << (window->Collaborators.IsExporting ? ", exporting control\n" : "\n");
     ForEachPane(*window, [&out](QWidget& Pane, const QString& Name) {
-        const auto* camera = dynamic_cast<const TPlaybackCamera*>(&Pane);
+        auto* camera = dynamic_cast<TPlaybackCamera*>(&Pane);
         if (!camera)
             return;
-        const TPlaybackMetadata frame = camera->FrameInfo();
+        const TPlaybackMetadata frame = camera->Presented().Frame;
         out << Name << ": ";
         if (frame.FrameNum < 0)
             out << "no frame shown\n";

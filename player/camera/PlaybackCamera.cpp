@@ -78,6 +78,106 @@ TPlaybackCamera::TView TPlaybackCamera::View() const {
     return view_;
 }
 
+TPlaybackCamera::TView TPlaybackCamera::SealedView() const {
+    std::lock_guard guard(stateLock_);
+    TView view = view_;
+    static_cast<TMoment&>(view) = sealed_;
+    return view;
+}
+
+TPlaybackCamera::TView TPlaybackCamera::ComposedView() const {
+    TView view = View();
+    static_cast<TMoment&>(view) = bitmapMoment_;
+    return view;
+}
+
+// ---- Moments ----
+
+void TPlaybackCamera::SealLocked() {
+    sealed_ = view_;
+    sealedSerial_ = liveSerial_;
+}
+
+void TPlaybackCamera::SetMomentsPresentedByOwner(bool value) {
+    momentsByOwner_ = value;
+    if (value)
+        return;
+    {
+        std::lock_guard guard(stateLock_);
+        SealLocked();
+    }
+    RequestComposition();
+}
+
+bool TPlaybackCamera::SealMoment() {
+    bool changed = false;
+    std::uint64_t serial = 0;
+    {
+        std::lock_guard guard(stateLock_);
+        changed = sealedSerial_ != liveSerial_;
+        if (changed)
+            SealLocked();
+        serial = sealedSerial_;
+    }
+    if (composedSerial_ != serial)
+        RequestComposition();
+    return presentedSerial_ != serial;
+}
+
+bool TPlaybackCamera::MomentSettled() const {
+    for (const auto& layer : layers_) {
+        if (layer->IsConnected() && (!layer->IsSessionOpened() || layer->SessionOpening()))
+            return false;
+    }
+    const TPlaybackCameraLayer& pictures = Layer(mkVideo);
+    // A camera the others went on without keeps what it shows; the screen goes on too.
+    if (!pictures.IsSessionOpened() || pictures.Behind())
+        return true;
+    if (pictures.Seeking())
+        return false;
+    // Unsynchronised (the person drags the timeline), a frame found passes at the next tick.
+    const TPlaybackSynchronizationManager* sync = pictures.SyncManager();
+    const bool held = pictures.FrameHeld() && !pictures.HeldFrameReleased();
+    if (sync && !sync->Active && held)
+        return false;
+    if (toldSinceOpened_ || pictures.GetPlaybackSessionInfo().RecordCount <= 0)
+        return true;
+    // A new session's first moment is there once nothing more is on its way for it: its frame
+    // went with a time told, or its seek found none to show.
+    return !held && !pictures.RequestPending();
+}
+
+bool TPlaybackCamera::MomentComposed() const {
+    std::lock_guard guard(stateLock_);
+    return composedSerial_ == sealedSerial_;
+}
+
+void TPlaybackCamera::PresentMoment() {
+    BloquearBitmap();
+    struct TUnlock {
+        TPlaybackCamera* Camera;
+        ~TUnlock() { Camera->DesbloquearBitmap(); }
+    } unlock{this};
+    const std::uint64_t composed = composedSerial_;
+    if (presentedSerial_ == composed || !MomentComposed())
+        return;
+    Present();
+    presentedMoment_ = bitmapMoment_;
+    presentedSerial_ = composed;
+    SetPresentationHeld(false);
+}
+
+TPlaybackCamera::TPresented TPlaybackCamera::Presented() {
+    BloquearBitmap();
+    TPresented presented;
+    presented.Picture = !presentedMoment_.WaitingFirstFrame;
+    presented.Frame = presentedMoment_.FrameInfo;
+    presented.RecordCount = presentedMoment_.RecordCount;
+    presented.NoVideo = presentedMoment_.NoVideo;
+    DesbloquearBitmap();
+    return presented;
+}
+
 // ---- Identity and settings ----
 
 void TPlaybackCamera::SetCameraID(const TDUID& id) {
@@ -228,6 +328,8 @@ std::pair<QString, std::uint8_t> TPlaybackCamera::ShownStatus(const TView& view)
         return {view.StatusText, view.StatusLevel};
     if (!view.MaskStatus.isEmpty())
         return {view.MaskStatus, slError};
+    if (view.Behind)
+        return {GetLocalizedText(QStringLiteral("IDS_25033")), slWarning};
     if (view.RestrictedToMotion)
         return {GetLocalizedText(QStringLiteral("IDS_25032")), slInformation};
     return {QString(), slNone};
@@ -248,9 +350,9 @@ void TPlaybackCamera::ApplyFilterSettings() {
 }
 
 void TPlaybackCamera::SetNoVideo(bool value, bool refresh) {
-    ChangeView([&](TView& view) { view.NoVideo = value; });
+    ChangeMoment([&](TView& view) { view.NoVideo = value; });
     if (refresh)
-        RequestComposition();
+        RequestMomentComposition();
 }
 
 bool TPlaybackCamera::NoVideo() const {
@@ -271,6 +373,11 @@ TPlaybackMetadata TPlaybackCamera::FrameInfo() const {
 
 void TPlaybackCamera::RequestComposition() {
     renderWorker_->Work();
+}
+
+void TPlaybackCamera::RequestMomentComposition() {
+    if (!momentsByOwner_)
+        RequestComposition();
 }
 
 std::int32_t TPlaybackCamera::TimelineProgress() const {
@@ -303,13 +410,25 @@ void TPlaybackCamera::ClearMotionSearchData() {
 
 void TPlaybackCamera::SetRestrictedToMotion(bool value) {
     bool changed = false;
-    ChangeView([&](TView& view) {
+    ChangeMoment([&](TView& view) {
         changed = view.RestrictedToMotion != value;
         view.RestrictedToMotion = value;
         // Restricted, the camera records where it shows nothing: no band says otherwise.
         if (value)
             view.NoVideo = false;
     });
+    if (changed)
+        RequestComposition();
+}
+
+void TPlaybackCamera::FollowBehind() {
+    const bool behind = Layer(mkVideo).Behind();
+    bool changed = false;
+    ChangeView([&](TView& view) {
+        changed = view.Behind != behind;
+        view.Behind = behind;
+    });
+    // Only the status bar changes: the moment on the screen is composed again with it.
     if (changed)
         RequestComposition();
 }

@@ -20,13 +20,13 @@
 //     picture's lock.
 //  4. Pipeline errors never raise here: they become status texts. A failed overlay creation
 //     (nullptr) leaves that overlay out.
-//  5. The video pipeline decodes into three pictures in turn (PlaybackCameraPictures.h, which
+//  5. The video pipeline decodes into four pictures in turn (PlaybackCameraPictures.h, which
 //     holds the lock order). When it delivers a good frame, the picture holding it (the
 //     pipeline's output) becomes the shown one, together with the frame's description, and the
-//     next frame is delivered into the picture that is neither shown nor the one the pipeline
-//     decodes the frame after into ahead. So a composition always draws the picture of the frame
-//     delivered last: never one still held until its time by the synchronisation, and never one
-//     the decoder is writing, however late the composition runs.
+//     next frame is delivered into a picture that is neither shown, nor sealed (8), nor the one
+//     the pipeline decodes the frame after into ahead. So a composition always draws the picture
+//     of the moment it composes: never one still held until its time by the synchronisation, and
+//     never one the decoder is writing, however late the composition runs.
 //  6. The pane shows what the time shown says its camera shows (TPlaybackTimeShown, asked through
 //     the video pipeline's Shown() whenever the synchronisation tells the time): its picture, or
 //     none. It decides nothing of its own: it shows the no-video band where it has no picture, and
@@ -34,10 +34,20 @@
 //     its play is restricted to the motion search's frames. While the person drags the timeline
 //     the band stays as it is. A new session (a period chosen) starts
 //     without a picture, frame number, time, status or analytics drawing of the one before; one
-//     without records shows the band.
+//     without records shows the band. While the synchronisation goes on without the camera (its
+//     video pipeline is Behind), the pane keeps its picture and its status bar says that the
+//     camera is late ("IDS_25033") whenever it shows no other status, until the camera takes the
+//     time shown again.
 //  7. The integrity verdict is the conjunction of the watermark flags of every frame the video
 //     pipeline delivered with a time: once one frame fails, "Inválido" stays for the camera's life,
 //     also when that frame was superseded before any composition showed it.
+//  8. Moments. What the pipelines show (picture, frame description, record count, band) is the
+//     pane's moment. By itself the pane seals each moment as it comes and puts each composition on
+//     the screen as it is done. An owner that shows several panes' moments together with a clock
+//     (the main window) calls SetMomentsPresentedByOwner: the pane then composes only the moment
+//     sealed last (SealMoment), keeps that composition off the screen until PresentMoment, and
+//     tells OnMomentComposed once it is done. Name bar, information bar, analytics and picture of
+//     one composition are always of one moment; the status and the settings are the latest.
 //
 // The class is written in four files by what it does: PlaybackCamera.cpp (creation, settings and
 // state), PlaybackCameraPipelineEvents.cpp (the three pipelines' events), PlaybackCameraComposition.cpp
@@ -133,13 +143,47 @@ public:
     std::uint8_t StatusLevel() const;
     void SetNoVideo(bool value, bool refresh);
     bool NoVideo() const;
+    // The moment the pipelines show now (contract 8): whether it has a picture, its description
+    // and the band.
     bool WaitingFirstFrame() const;
     bool CertificateValid() const;
     TPlaybackMetadata FrameInfo() const;
+    // What the pane has on the screen: a picture (or none), its frame's description (FrameNum -1
+    // for none), the records of its session and whether the band is over it.
+    struct TPresented {
+        bool Picture = false;
+        TPlaybackMetadata Frame;
+        std::int64_t RecordCount = 0;
+        bool NoVideo = false;
+    };
+    TPresented Presented();
+
+    // Contract 8, main thread. Before the pipelines play.
+    void SetMomentsPresentedByOwner(bool value);
+    // Takes what the pipelines show now as the moment to show next, and asks for its composition
+    // when it changed; true while that moment is not yet on the screen.
+    bool SealMoment();
+    // The moment sealed last is composed (and waits for PresentMoment when not on the screen).
+    bool MomentComposed() const;
+    // Puts the moment sealed last on the screen, once it is composed (MomentComposed).
+    void PresentMoment();
+    // The pipelines stand on what the synchronisation answered last: every connected one's
+    // session open and the pictures not seeking; since the sessions opened, a time told, or no
+    // frame on its way (the pictures' seek found none to show, or their session has no records);
+    // while frames pass unsynchronised, no picture still on its way through. A camera behind the
+    // others (the synchronisation went on without it) stands on what it shows. Main thread.
+    bool MomentSettled() const;
+    // A composition of the moment sealed last is done and waits for PresentMoment (main thread).
+    std::function<void(TPlaybackCamera*)> OnMomentComposed;
+    // All three sessions opened (main thread).
+    std::function<void(TPlaybackCamera*)> OnSessionsOpened;
     const QByteArray& LastFrameData() const { return lastFrameData_; }
 
     // Queues the composition job.
     void RequestComposition();
+    // Asks for a composition of a changed moment (contract 8): at once by itself; when the owner
+    // presents the moments, the seal of the moment asks for it.
+    void RequestMomentComposition();
 
     void AddState(TPlaybackCameraState state) { states_.insert(state); }
     void RemoveState(TPlaybackCameraState state) { states_.erase(state); }
@@ -245,7 +289,8 @@ protected:
     int BarsHeight() const;
 
 private:
-    struct TView {
+    // A moment (contract 8).
+    struct TMoment {
         bool WaitingFirstFrame = true;
         // The picture of the frame delivered last (an index into pictures_).
         std::size_t ShownPicture = TPlaybackCameraPictures::FirstShown;
@@ -253,6 +298,10 @@ private:
         QByteArray ShownFrameData;
         TPlaybackMetadata FrameInfo;
         std::int64_t RecordCount = 0;
+        bool NoVideo = false;
+    };
+    // The moment with the settings and status it is drawn with.
+    struct TView : TMoment {
         bool CertificateValid = true;
         bool OpaqueBars = true;
         std::uint8_t NameBarFlags = nbDescription | nbDateTime;
@@ -262,9 +311,11 @@ private:
         std::uint8_t StatusLevel = slNone;
         // The status of a damaged privacy mask; empty while the mask reads completely.
         QString MaskStatus;
-        bool NoVideo = false;
         // The video pipeline plays the motion search's frames only.
         bool RestrictedToMotion = false;
+        // The synchronisation went on without the video pipeline (it is behind): the pane keeps
+        // its picture and its status bar says so until the camera takes the time shown again.
+        bool Behind = false;
         bool ShowMotionAreas = false;
         bool DrawingArea = false;
         bool DeletingArea = false;
@@ -274,9 +325,29 @@ private:
 
     // A recording time: a frame description with a time of 0 or below was never filled by a frame.
     static bool HasFrameTime(const TPlaybackMetadata& metadata);
+    // The live view: the moment the pipelines show now.
     TView View() const;
-    // The status the bar shows: the camera's own, else the damaged mask's.
+    // The view of the moment sealed last (a composition's and a snapshot's).
+    TView SealedView() const;
+    // The view of the moment whose picture the render's Bitmap holds (under BitmapLock): what
+    // the bars drawn over it show.
+    TView ComposedView() const;
+    // A change of the moment the pipelines show; sealed at once unless the owner presents them.
+    template <typename F>
+    void ChangeMoment(F change) {
+        std::lock_guard guard(stateLock_);
+        change(view_);
+        ++liveSerial_;
+        if (!momentsByOwner_)
+            SealLocked();
+    }
+    // Under the state lock.
+    void SealLocked();
+    // The status the bar shows: the camera's own, else the damaged mask's, else that the camera is
+    // behind the others, else the motion search's restriction.
     static std::pair<QString, std::uint8_t> ShownStatus(const TView& view);
+    // Follows whether the video pipeline is behind the others (main thread).
+    void FollowBehind();
     // Hands image_ and privacyMask_ to the filters engine and shows whether the mask is damaged.
     void ApplyFilterSettings();
     void SetRestrictedToMotion(bool value);
@@ -288,6 +359,8 @@ private:
 
     // -- Composition (PlaybackCameraComposition.cpp).
     void Compose(TObject* sender);
+    // Draws the moment sealed last into Bitmap, its serial in Serial (set first). Under BitmapLock.
+    void ComposeMoment(std::uint64_t& Serial);
     void DrawMotionAreas(TFastDIB& frame, const TView& view);
     void UpdateBar(TVideoRenderOverlay*& overlay, bool wanted, int y,
                    const std::function<void(TFastDIB&)>& draw);
@@ -309,8 +382,9 @@ private:
     // -- Pipeline events (PlaybackCameraPipelineEvents.cpp), main thread.
     void WireLayer(TMediaKind kind);
     TMediaKind KindOf(TObject* sender) const;
-    // The picture that is neither Taken nor the video pipeline's ahead bitmap.
-    TLockableFastDIB& ThirdPicture(const TLockableFastDIB* Taken);
+    // A picture that is neither Shown, nor the sealed moment's, nor the video pipeline's ahead
+    // bitmap.
+    TLockableFastDIB& FreePicture(const TLockableFastDIB* Shown);
     // A video frame decoded, before it waits for its time.
     void PipelineFrameDecoded(TObject* sender, TPlaybackErrorCode code, const TPlaybackMetadata& metadata);
     void HandleConnecting(TObject* sender);
@@ -350,13 +424,28 @@ private:
     std::array<TProgress, 3> timelineProgress_;
     // Main thread: the area being drawn (grid units).
     QPoint areaStart_;
+    // Main thread: the synchronisation told the pictures a time since their session opened.
+    bool toldSinceOpened_ = false;
 
     mutable std::mutex stateLock_;
     // The following fields are protected by stateLock_.
     TView view_;
     TImageAreasSelection motionAreas_;
+    // The moment sealed last and the serials of the live and the sealed moment (each change of
+    // the live one counts one).
+    TMoment sealed_;
+    std::uint64_t liveSerial_ = 0;
+    std::uint64_t sealedSerial_ = 0;
+    // Set on the main thread before play, read by compositions.
+    std::atomic<bool> momentsByOwner_{false};
+    // The serial of the moment composed last (its composition done) and of the one on the screen.
+    std::atomic<std::uint64_t> composedSerial_{0};
+    std::atomic<std::uint64_t> presentedSerial_{0};
 
     // Guarded by the render's BitmapLock.
+    // The moment whose picture Bitmap holds, and the one on the screen.
+    TMoment bitmapMoment_;
+    TMoment presentedMoment_;
     TVideoRenderOverlay* nameBar_ = nullptr;
     TVideoRenderOverlay* informationBar_ = nullptr;
     TVideoRenderOverlay* statusBar_ = nullptr;

@@ -33,6 +33,21 @@ void PrepareBar(TFastDIB& bar, int width, int height, bool opaque) {
     SetDIBFont(bar, kBarFace, kBarPointSize, 0, TDIBFontQuality::fqNonAntialiased);
 }
 
+// Gives the bitmap the bars' face at PointSize, or at the largest smaller size at which Text fits
+// Room pixels (then with ShrunkQuality), so that a pane narrower than the text reads it whole.
+void FitFont(TFastDIB& bitmap, const QString& text, int room, int pointSize, TDIBFontQuality quality,
+             TDIBFontQuality shrunkQuality) {
+    SetDIBFont(bitmap, kBarFace, pointSize, 0, quality);
+    const int wide = QFontMetrics(bitmap.Font()).horizontalAdvance(text);
+    if (wide <= room || room <= 0)
+        return;
+    // In proportion first; a font's widths do not scale exactly, so down from there until it fits.
+    int size = std::max(1, pointSize * room / wide);
+    SetDIBFont(bitmap, kBarFace, size, 0, shrunkQuality);
+    while (size > 1 && QFontMetrics(bitmap.Font()).horizontalAdvance(text) > room)
+        SetDIBFont(bitmap, kBarFace, --size, 0, shrunkQuality);
+}
+
 // Draws one line of text in the bar, inside its insets, from Left and on the bar's line Line.
 void DrawBarText(TFastDIB& bar, const QString& text, int flags, const QColor& colour, int left = kInset,
                  int line = 0, int lineHeight = 0) {
@@ -164,6 +179,10 @@ QColor StatusLevelColour(std::uint8_t level) {
 
 void DrawStatusBar(TFastDIB& bar, int width, bool opaque, const QString& text, std::uint8_t level) {
     PrepareBar(bar, width, kStatusBarHeight, opaque);
+    // Smaller than the bars' size, the text reads only antialiased; on a transparent bar its edges
+    // would blend into the key colour, so there it stays sharp.
+    FitFont(bar, text, bar.Width() - 2 * kInset, kBarPointSize, TDIBFontQuality::fqNonAntialiased,
+            opaque ? TDIBFontQuality::fqAntialiased : TDIBFontQuality::fqNonAntialiased);
     DrawBarText(bar, text, Qt::AlignLeft, StatusLevelColour(level));
 }
 
@@ -174,19 +193,9 @@ void DrawNoVideoBand(TFastDIB& band, int width) {
         if (painter.isActive())
             painter.fillRect(0, 0, band.Width(), kNoVideoBandHeight, QColor(Qt::black));
     }
-    SetDIBFont(band, kBarFace, kBandPointSize, 0, TDIBFontQuality::fqAntialiased);
     const QString text = GetLocalizedText(QStringLiteral("IDS_25012"));
-    // A pane narrower than the text takes it at a smaller size, so that it is read whole.
-    const int room = band.Width() - 2 * kBandTextMargin;
-    const int wide = QFontMetrics(band.Font()).horizontalAdvance(text);
-    if (wide > room && room > 0) {
-        // In proportion first; a font's widths do not scale exactly, so down from there until it
-        // fits.
-        int size = std::max(1, kBandPointSize * room / wide);
-        SetDIBFont(band, kBarFace, size, 0, TDIBFontQuality::fqAntialiased);
-        while (size > 1 && QFontMetrics(band.Font()).horizontalAdvance(text) > room)
-            SetDIBFont(band, kBarFace, --size, 0, TDIBFontQuality::fqAntialiased);
-    }
+    FitFont(band, text, band.Width() - 2 * kBandTextMargin, kBandPointSize, TDIBFontQuality::fqAntialiased,
+            TDIBFontQuality::fqAntialiased);
     TDIBPainter painter(band);
     if (!painter.isActive())
         return;

@@ -81,6 +81,8 @@ void DrawInformationBar(TFastDIB& bar, int width, bool opaque, const TPlaybackCa
 
 // The colour of a status text of that level (white, yellow or red).
 QColor StatusLevelColour(std::uint8_t level);
+// The status text in the level's colour; a text longer than the bar takes a smaller size at which
+// it is read whole (antialiased on an opaque bar).
 void DrawStatusBar(TFastDIB& bar, int width, bool opaque, const QString& text, std::uint8_t level);
 
 // The no-video band: black, "Sem vídeo para este horário" centred in white.

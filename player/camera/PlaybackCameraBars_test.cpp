@@ -136,6 +136,31 @@ TEST(PlaybackCameraBars, NoVideoBandIsBlackWithItsTextCentredAndWhole) {
     }
 }
 
+// A status longer than the bar (the motion search's restriction in one of eight panes at the
+// window's default size) is drawn whole at a smaller size; a short one at the bar's own.
+TEST(PlaybackCameraBars, AStatusTextIsDrawnWholeInANarrowBar) {
+    const QString restricted = QStringLiteral("Reprodução restrita aos resultados da pesquisa de movimento");
+    for (const int width : {500, 254, 200, 120}) {
+        SCOPED_TRACE(width);
+        TFastDIB status;
+        DrawStatusBar(status, width, true, restricted, slInformation);
+        ASSERT_EQ(status.Width(), width);
+        EXPECT_LE(QFontMetrics(status.Font()).horizontalAdvance(restricted), width - 4);
+        int right = -1;
+        for (int y = 0; y < status.AbsHeight(); ++y)
+            for (int x = 0; x < status.Width(); ++x)
+                if (CameraPixel(status, x, y) != 0)
+                    right = std::max(right, x);
+        EXPECT_GT(right, 0);
+        EXPECT_LT(right, width - 2) << "the text is cut at the right";
+    }
+    TFastDIB narrow;
+    DrawStatusBar(narrow, 254, true, restricted, slInformation);
+    TFastDIB wide;
+    DrawStatusBar(wide, 254, true, QStringLiteral("Login OK"), slInformation);
+    EXPECT_LT(QFontMetrics(narrow.Font()).height(), QFontMetrics(wide.Font()).height());
+}
+
 } // namespace
 
 // In a pane too narrow for every item on one line (six panes at the window's default or minimum

@@ -4,6 +4,7 @@
 #include "media/frames/MediaFrame.h"
 #include "media/watermark/WatermarkTexts.h"
 #include "platform/base/DateTimeFormat.h"
+#include "platform/base/HandOff.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,16 +57,47 @@ void TPlaybackCamera::Compose(TObject*) {
         TPlaybackCamera* Camera;
         ~TUnlock() { Camera->DesbloquearBitmap(); }
     } unlock{this};
+    std::uint64_t serial = 0;
+    try {
+        ComposeMoment(serial);
+    } catch (const std::exception&) {
+        // Out of memory for a picture: the picture before stays, and the moment counts as composed
+        // all the same, so that the screen does not wait for it for ever.
+    }
+    // A moment the screen does not show yet waits for its owner's presentation; a composition of
+    // the moment on the screen (a status, a setting) goes there at once.
+    const bool held = momentsByOwner_ && serial != presentedSerial_;
+    SetPresentationHeld(held);
+    AtualizarBitmap(true, !held);
+    composedSerial_ = serial;
+    if (!held) {
+        presentedMoment_ = bitmapMoment_;
+        presentedSerial_ = serial;
+        return;
+    }
+    InvokeHandedOff(
+        this,
+        [this] {
+            if (OnMomentComposed && MomentComposed())
+                OnMomentComposed(this);
+        },
+        Qt::QueuedConnection);
+}
+
+void TPlaybackCamera::ComposeMoment(std::uint64_t& Serial) {
     TView view;
     {
-        // The description and the picture it belongs to are taken together. Once the state lock
-        // is left a newer frame may become the shown one and the decoder may start on this
-        // picture, but it waits for the picture's lock until the copy is done.
+        // The sealed moment and the picture it belongs to are taken together. Once the state lock
+        // is left a newer moment may be sealed and the decoder may start on this picture, but it
+        // waits for the picture's lock until the copy is done.
         std::unique_lock state(stateLock_);
         view = view_;
+        static_cast<TMoment&>(view) = sealed_;
+        Serial = sealedSerial_;
         TLockableFastDIB& picture = pictures_[view.ShownPicture];
         TLockableFastDIB::TGuard guard(picture);
         state.unlock();
+        bitmapMoment_ = view;
         if (view.WaitingFirstFrame) {
             // No picture: nothing of one shown before stays (a new session, or the time gone
             // before the camera's first picture), for the dewarped views too.
@@ -98,7 +130,6 @@ void TPlaybackCamera::Compose(TObject*) {
             InformationBarBottom(view, InformationBarHeight(ClientSize().width(), Information(view))));
         DrawWatermarkTexts(Bitmap, view.Watermarks, TRect{0, watermarksTop_, 0, 0});
     }
-    AtualizarBitmap(true, true);
 }
 
 void TPlaybackCamera::DrawMotionAreas(TFastDIB& frame, const TView& view) {
@@ -181,7 +212,7 @@ TPlaybackCameraInformation TPlaybackCamera::Information(const TView& view) const
 }
 
 int TPlaybackCamera::BarsHeight() const {
-    const TView view = View();
+    const TView view = SealedView();
     const int informationBottom = InformationBarBottom(view, informationBarHeight_);
     return ShownStatus(view).first.isEmpty() ? informationBottom
                                              : StatusBarTop(informationBottom) + kStatusBarHeight;
@@ -190,7 +221,8 @@ int TPlaybackCamera::BarsHeight() const {
 void TPlaybackCamera::DoBeforeUpdateBitmap() {
     TVideoRender::DoBeforeUpdateBitmap();
     DrawOverlaysBeforeBars();
-    const TView view = View();
+    // The bars describe the picture they are drawn over, also when a paint composes again.
+    const TView view = ComposedView();
     const int width = ClientSize().width();
     const bool nameBar = view.NameBarFlags != 0;
     UpdateBar(nameBar_, nameBar, 0, [&](TFastDIB& bar) {
@@ -223,5 +255,5 @@ void TPlaybackCamera::ComposeDewarp(TFastDIB&, bool, const TVideoFrame&) {}
 void TPlaybackCamera::DrawOverlaysBeforeBars() {}
 void TPlaybackCamera::DrawOverlaysAfterBand() {
     // The analytics drawn over a picture go with it.
-    recordingMetadata_.RenderMetadata(!View().WaitingFirstFrame);
+    recordingMetadata_.RenderMetadata(!bitmapMoment_.WaitingFirstFrame);
 }

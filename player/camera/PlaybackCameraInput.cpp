@@ -17,7 +17,7 @@ constexpr int kAreaInset = 5;
 
 QSize TPlaybackCamera::ShownPictureSize() {
     std::lock_guard state(stateLock_);
-    return pictures_.SizeOf(view_.ShownPicture);
+    return pictures_.SizeOf(sealed_.ShownPicture);
 }
 
 QPoint TPlaybackCamera::GridPoint(QPoint point, bool keepInside) {

@@ -36,7 +36,7 @@ void TPlaybackCamera::PopupCameraMenu(QPoint screenPosition) {
     if (!contextMenu_)
         contextMenu_ = new QMenu(this);
     contextMenu_->clear();
-    if (FrameInfo().FrameNum >= 0) {
+    if (SealedView().FrameInfo.FrameNum >= 0) {
         QAction* save = contextMenu_->addAction(GetLocalizedText(QStringLiteral("IDS_25025")));
         // The dialog opens once the menu has closed.
         connect(save, &QAction::triggered, this, [this] {
@@ -50,7 +50,8 @@ void TPlaybackCamera::PopupCameraMenu(QPoint screenPosition) {
 }
 
 void TPlaybackCamera::SaveSnapshot() {
-    const TView view = View();
+    // The moment the pane shows, or is about to: its picture stays as it is while it is sealed.
+    const TView view = SealedView();
     if (view.FrameInfo.FrameNum < 0)
         return;
     TFastDIB image;
@@ -62,7 +63,7 @@ void TPlaybackCamera::SaveSnapshot() {
             ~TUnlock() { Camera->DesbloquearBitmap(); }
         } unlock{this};
         std::unique_lock state(stateLock_);
-        TLockableFastDIB& picture = pictures_[view_.ShownPicture];
+        TLockableFastDIB& picture = pictures_[sealed_.ShownPicture];
         TLockableFastDIB::TGuard guard(picture);
         state.unlock();
         CopyDIB(picture, image);

@@ -8,13 +8,13 @@ std::size_t TPlaybackCameraPictures::IndexOf(const TLockableFastDIB* Bitmap) con
     return Count;
 }
 
-TLockableFastDIB& TPlaybackCameraPictures::Third(const TLockableFastDIB* Taken,
-                                                 const TLockableFastDIB* Ahead) {
+TLockableFastDIB& TPlaybackCameraPictures::Free(const TLockableFastDIB* Shown, const TLockableFastDIB* Sealed,
+                                                const TLockableFastDIB* Ahead) {
     for (TLockableFastDIB& picture : pictures_) {
-        if (&picture != Taken && &picture != Ahead)
+        if (&picture != Shown && &picture != Sealed && &picture != Ahead)
             return picture;
     }
-    return pictures_.front(); // never: three pictures, two taken at most
+    return pictures_.front(); // never: four pictures, three taken at most
 }
 
 QSize TPlaybackCameraPictures::SizeOf(std::size_t Index) {

@@ -131,10 +131,11 @@ void TPlaybackCamera::HandleSessionOpened(TObject*) {
     for (const auto& layer : layers_)
         if (!layer->IsSessionOpened())
             return;
+    toldSinceOpened_ = false;
     const std::int64_t records = Layer(mkVideo).GetPlaybackSessionInfo().RecordCount;
     // A new session (a period chosen) shows nothing of the one before: no picture, frame number or
     // time of it, and its opening is over.
-    ChangeView([&](TView& view) {
+    ChangeMoment([&](TView& view) {
         view.RecordCount = std::max<std::int64_t>(records, 0);
         view.WaitingFirstFrame = true;
         view.FrameInfo.Clear();
@@ -143,19 +144,22 @@ void TPlaybackCamera::HandleSessionOpened(TObject*) {
         view.StatusLevel = slNone;
     });
     recordingMetadata_.Forget();
-    if (records <= 0) {
-        SetNoVideo(true, true);
-        return;
+    FollowBehind();
+    SetNoVideo(records <= 0, true);
+    if (records > 0) {
+        AddState(psTimelineData);
+        timelineProgress_ = {};
+        for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata})
+            Layer(kind).GetPlaybackTimelineData(kind == mkMetadata);
+        Layer(mkVideo).GetPlaybackBookmarkData();
     }
-    SetNoVideo(false, true);
-    AddState(psTimelineData);
-    timelineProgress_ = {};
-    for (TMediaKind kind : {mkVideo, mkAudio, mkMetadata})
-        Layer(kind).GetPlaybackTimelineData(kind == mkMetadata);
-    Layer(mkVideo).GetPlaybackBookmarkData();
+    if (OnSessionsOpened)
+        OnSessionsOpened(this);
 }
 
 void TPlaybackCamera::HandleSessionClosed(TObject*) {
+    toldSinceOpened_ = false;
+    FollowBehind();
     ShowStatus(Text("IDS_25014"), slError);
 }
 
@@ -255,7 +259,7 @@ void TPlaybackCamera::PipelineFrameDataReceived(TObject* sender, TPlaybackErrorC
     }
     const bool good = code == peNone;
     if (ClassifyPlaybackErrorCode(code) != 1) {
-        ChangeView([&](TView& view) {
+        ChangeMoment([&](TView& view) {
             view.FrameInfo = metadata;
             // Every delivered frame with a time counts toward the verdict, whether or not a
             // composition shows it before the next one arrives.
@@ -277,13 +281,15 @@ void TPlaybackCamera::PipelineFrameDataReceived(TObject* sender, TPlaybackErrorC
     // shows the failed frame's information.
     if (const char* key = FrameErrorText(code))
         ShowStatus(Text(key), slError);
+    // A frame that came on time ends the camera's lag before any time is told.
+    FollowBehind();
     if (!good)
         return;
     // The next frame may be delivered as soon as this handler returns, and held until its time:
-    // it goes into the picture that is neither shown nor the one decoded into ahead.
-    Layer(mkVideo).SetOutputBitmap(&ThirdPicture(Layer(mkVideo).OutputBitmap()));
+    // it goes into a picture that is neither shown, nor sealed, nor the one decoded into ahead.
+    Layer(mkVideo).SetOutputBitmap(&FreePicture(Layer(mkVideo).OutputBitmap()));
     lastFrameData_ = Layer(mkVideo).FrameData();
-    RequestComposition();
+    RequestMomentComposition();
 }
 
 void TPlaybackCamera::PipelineFrameDecoded(TObject*, TPlaybackErrorCode code, const TPlaybackMetadata&) {
@@ -295,16 +301,32 @@ void TPlaybackCamera::PipelineFrameDecoded(TObject*, TPlaybackErrorCode code, co
             return;
     }
     // The first picture waits for its time while the next is decoded ahead into another. The
-    // third picture, and the composition, take the memory of that size now, before the clock
-    // starts, rather than when every camera's third frame and first composition are due at once.
+    // pictures free meanwhile (not the sealed one, which a moment on the screen may still show),
+    // and the composition, take the memory of that size now, before the clock starts, rather than
+    // when every camera's third frame and first composition are due at once.
     const TLockableFastDIB* decoded = Layer(mkVideo).OutputBitmap();
-    if (TPlaybackCameraPictures::Match(ThirdPicture(decoded), *decoded))
+    const TLockableFastDIB* ahead = Layer(mkVideo).AheadBitmap();
+    std::size_t sealed = 0;
+    {
+        std::lock_guard state(stateLock_);
+        sealed = sealed_.ShownPicture;
+    }
+    bool changed = false;
+    for (std::size_t i = 0; i < TPlaybackCameraPictures::Count; ++i) {
+        TLockableFastDIB& picture = pictures_[i];
+        if (&picture != decoded && &picture != ahead && i != sealed)
+            changed = TPlaybackCameraPictures::Match(picture, *decoded) || changed;
+    }
+    if (changed)
         RequestComposition();
 }
 
 void TPlaybackCamera::PipelineControlStateChange(TObject* sender) {
-    if (KindOf(sender) == mkVideo)
-        ClearStatus();
+    if (KindOf(sender) != mkVideo)
+        return;
+    ClearStatus();
+    // A stop ends the wait for a camera behind without telling a time.
+    FollowBehind();
 }
 
 void TPlaybackCamera::PipelineSyncTime(TObject* sender, TDateTime time) {
@@ -313,7 +335,12 @@ void TPlaybackCamera::PipelineSyncTime(TObject* sender, TDateTime time) {
         MetadataSyncTime(time);
         return;
     }
-    if (kind != mkVideo || HasState(psTimelineScrubbing))
+    if (kind != mkVideo)
+        return;
+    toldSinceOpened_ = true;
+    // The synchronisation tells the time when a camera falls behind or takes the time again.
+    FollowBehind();
+    if (HasState(psTimelineScrubbing))
         return;
     // The pane shows what the time shown says its camera shows (TPlaybackTimeShown): a picture at
     // or before that time, or none. The band says when there is no video for it: no picture, or
@@ -325,7 +352,7 @@ void TPlaybackCamera::PipelineSyncTime(TObject* sender, TDateTime time) {
     if (!shown.Shows()) {
         if (view.WaitingFirstFrame && view.NoVideo == !restricted)
             return;
-        ChangeView([restricted](TView& view) {
+        ChangeMoment([restricted](TView& view) {
             view.WaitingFirstFrame = true;
             view.FrameInfo.Clear();
             view.ShownFrameData.clear();
@@ -333,7 +360,7 @@ void TPlaybackCamera::PipelineSyncTime(TObject* sender, TDateTime time) {
         });
         // Whatever was drawn over the picture goes with it.
         recordingMetadata_.Forget();
-        RequestComposition();
+        RequestMomentComposition();
         return;
     }
     // A composition only when the band comes or goes: the panes of cameras that show the same
@@ -343,8 +370,13 @@ void TPlaybackCamera::PipelineSyncTime(TObject* sender, TDateTime time) {
         SetNoVideo(band, true);
 }
 
-TLockableFastDIB& TPlaybackCamera::ThirdPicture(const TLockableFastDIB* Taken) {
-    return pictures_.Third(Taken, Layer(mkVideo).AheadBitmap());
+TLockableFastDIB& TPlaybackCamera::FreePicture(const TLockableFastDIB* Shown) {
+    std::size_t sealed = 0;
+    {
+        std::lock_guard state(stateLock_);
+        sealed = sealed_.ShownPicture;
+    }
+    return pictures_.Free(Shown, &pictures_[sealed], Layer(mkVideo).AheadBitmap());
 }
 
 // ---- Hooks ----

@@ -103,7 +103,7 @@ protected:
     // The control-sized picture of the last composition.
     TFastDIB Composed() {
         TFastDIB picture;
-        static_cast<TVideoRenderEngineGDI*>(camera->Engine())->CopyComposed(picture);
+        static_cast<TVideoRenderEngineGDI*>(camera->Engine())->CopyPresented(picture);
         return picture;
     }
     // Asks for a composition and waits for one that satisfies `check`.

@@ -568,6 +568,48 @@ TEST_F(PlaybackCameraRecordingTest, AFrameHeldUntilItsTimeIsNeitherDrawnBeforeIt
     sync.RemoveSyncLayer(&video);
 }
 
+// A pane whose owner presents its moments composes the moment sealed last off the screen and
+// shows it when told; its picture stays whole however many frames are delivered meanwhile, so a
+// composition of it made then (for a status) still shows that frame's picture under its bars.
+TEST_F(PlaybackCameraRecordingTest, AMomentItsOwnerPresentsKeepsItsPictureUntilTheNextIsPresented) {
+    camera->SetMomentsPresentedByOwner(true);
+    int composed = 0;
+    camera->OnMomentComposed = [&](TPlaybackCamera*) { ++composed; };
+    OpenRecording();
+    ASSERT_TRUE(Request(1, [&] { return camera->FrameInfo().FrameNum == 1; }));
+    const auto presentedMoment = [&](int Compositions, std::int64_t Index) {
+        ASSERT_TRUE(camera->SealMoment());
+        ASSERT_TRUE(SettleUntil([&] { return composed == Compositions; }));
+        EXPECT_TRUE(camera->MomentComposed());
+        EXPECT_FALSE(ShowsBar(Composed(), ExpectedBar(Index, true)))
+            << "on the screen before it was presented";
+        camera->PresentMoment();
+        const TFastDIB shown = Composed();
+        EXPECT_TRUE(ShowsBar(shown, ExpectedBar(Index, true))) << Index;
+        EXPECT_EQ(BarsNumber(shown, 200), kFirst + Index);
+        EXPECT_EQ(camera->Presented().Frame.FrameNum, Index);
+        EXPECT_FALSE(camera->SealMoment()) << "nothing new to show";
+    };
+    presentedMoment(1, 1);
+
+    for (const std::int64_t index : {2, 4, 5, 0})
+        ASSERT_TRUE(Request(index, [&] { return camera->FrameInfo().FrameNum == index; }));
+    camera->ShowStatus(QStringLiteral("a"), slInformation);
+    TFastDIB status;
+    DrawStatusBar(status, kWidth, true, QStringLiteral("a"), slInformation);
+    const int statusTop = StatusBarTop(kNameBarHeight + ExpectedBar(1, true).AbsHeight());
+    TFastDIB meanwhile;
+    ASSERT_TRUE(ComposedUntil([&](const TFastDIB& picture) {
+        CopyDIB(picture, meanwhile);
+        return ShowsBar(picture, status, statusTop);
+    }));
+    EXPECT_TRUE(ShowsBar(meanwhile, ExpectedBar(1, true)));
+    EXPECT_EQ(BarsNumber(meanwhile, 200), kFirst + 1);
+    EXPECT_EQ(composed, 1) << "a composition of the moment on the screen waits for nobody";
+
+    presentedMoment(2, 0);
+}
+
 TEST_F(PlaybackCameraTest,
        DraggingWithMotionAreasShownAddsAndDeletesAreasAndARightClickOtherwiseOpensTheMenu) {
     camera->SetShowMotionAreas(true);

@@ -10,6 +10,7 @@
 #include "playback/search/LocalMotionSearch.h"
 #include "playback/search/MotionSearchTestSupport.h"
 #include "player/camera/PlaybackCamera.h"
+#include "player/camera/PlaybackCameraBarsTestSupport.h"
 #include "player/camera/PlaybackPoolsTestSupport.h"
 #include "player/exportpanel/ModalTestSupport.h"
 #include "player/matrix/ScreenObjectsMatrix.h"
@@ -21,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -403,6 +405,14 @@ TEST_F(MotionSearchTool, ACameraPlayingOnlyTheFramesASearchFoundSaysSoAndNeverRe
     EXPECT_FALSE(still.NoVideo());
     EXPECT_EQ(still.StatusText(), restricted);
     EXPECT_EQ(Pane(0).StatusText(), restricted);
+    // The pane paints the line whole at the window's default and smallest sizes: its status bar
+    // as the bars' routine draws the text at a size that fits (the text at the bars' own size is
+    // wider than half the smallest window's panes).
+    for (const QSize size : {QSize(1000, 700), QSize(860, 680)}) {
+        window_->resize(size);
+        EXPECT_TRUE(Until([&] { return PaintsStatusBar(still, restricted, slInformation); }))
+            << size.width() << "x" << size.height();
+    }
     // The camera that moved shows its frames of the search's results: none before 00:06.
     EXPECT_FALSE(Pane(0).NoVideo());
 

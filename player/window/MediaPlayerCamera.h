@@ -38,6 +38,10 @@ struct TMediaPlayerCameraEvents {
     // Decoded sound of the camera, as decoded (the samples are the caller's, valid for the call).
     std::function<void(IMediaPlayerCamera* Camera, const TPCMAudioData& PCM)> OnAudioData;
     std::function<void(IMediaPlayerCamera* Camera, const TSerializableBookmarkDataList& List)> OnBookmarks;
+    // The pane's composition of the moment it sealed last is done (SealMoment).
+    std::function<void(IMediaPlayerCamera* Camera)> OnMomentComposed;
+    // The pane's sessions opened: what it shows may have become a moment to show (MomentSettled).
+    std::function<void(IMediaPlayerCamera* Camera)> OnSessionOpened;
 };
 
 class IMediaPlayerCamera {
@@ -60,6 +64,19 @@ public:
     // Stops every worker that calls back into the pane and waits for those running, before the
     // first destructor of the pane runs; nothing for a pane without workers.
     virtual void Shutdown() {}
+
+    // The moment on the screen (TMediaPlayerScreenMoment). A pane that shows what its camera shows
+    // as it comes keeps the defaults: nothing to seal, compose or present.
+    // The pane's pipelines stand on what the playback answered last: no session opening, no seek
+    // and no first answer of a new session still on its way.
+    virtual bool MomentSettled() { return true; }
+    // Takes what the camera shows now as the moment to show next; true while that moment is not
+    // on the screen yet (OnMomentComposed tells when its composition is done).
+    virtual bool SealMoment() { return false; }
+    // The moment sealed last is composed.
+    virtual bool MomentComposed() { return true; }
+    // Puts the moment sealed last on the screen.
+    virtual void PresentMoment() {}
 };
 
 // Makes the pane of one camera with the window's options; nullptr when it cannot.

@@ -17,6 +17,8 @@
 #include <QHash>
 #include <QString>
 
+#include <vector>
+
 class QWidget;
 struct TScreenViewObjectData;
 
@@ -34,8 +36,9 @@ public:
                              const TMediaPlayerObjectData& ObjectData);
     void Forget(const QWidget* Widget);
 
-    // How many panes the window has made and not yet taken back.
+    // How many panes the window has made and not yet taken back, and those panes.
     int Count() const { return int(panes_.size()); }
+    std::vector<IMediaPlayerCamera*> Panes() const { return {panes_.begin(), panes_.end()}; }
     // The pane shown by a widget of the matrix, or nullptr for any other widget.
     IMediaPlayerCamera* Find(const QWidget* Widget) const { return panes_.value(Widget, nullptr); }
     // The description of an exported camera (empty for another).

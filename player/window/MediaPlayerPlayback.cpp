@@ -96,6 +96,8 @@ void TMediaPlayerPlayback::ManagerSeekStarted(TObject*, TDateTime) {
 }
 
 void TMediaPlayerPlayback::ManagerSeekEnded(TObject*, bool) {
-    if (seekRule_.SeekEnded())
+    if (OnSeekEnded)
+        OnSeekEnded();
+    if (seekRule_.SeekEnded(manager_->State()))
         manager_->Play(manager_->Direction());
 }

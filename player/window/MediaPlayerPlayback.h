@@ -63,6 +63,8 @@ public:
     // Every camera shows the frame of a new common time (the current time moved).
     std::function<void()> OnFramePresented;
     std::function<void()> OnSeekStarted;
+    // Every pipeline answered the seek (before a resume it asks for).
+    std::function<void()> OnSeekEnded;
 
 private:
     void ManagerSessionOpened(TObject* Sender);

@@ -60,6 +60,19 @@ TMediaPlayerPlaybackCamera::TMediaPlayerPlaybackCamera(const TMediaPlayerPlaybac
         if (events_.OnBookmarks)
             events_.OnBookmarks(this, List);
     };
+    SetMomentsPresentedByOwner(true);
+    OnMomentComposed = [this](TPlaybackCamera*) {
+        if (events_.OnMomentComposed)
+            events_.OnMomentComposed(this);
+    };
+    OnSessionsOpened = [this](TPlaybackCamera*) {
+        if (events_.OnSessionOpened)
+            events_.OnSessionOpened(this);
+    };
+}
+
+bool TMediaPlayerPlaybackCamera::MomentSettled() {
+    return TPlaybackCamera::MomentSettled();
 }
 
 IMediaPlayerCamera* TMediaPlayerPlaybackCamera::Create(const TMediaPlayerPlaybackCameraData& Data,

@@ -18,6 +18,8 @@
 //     here raises.
 //  4. The matrix hears the pointer input the render passes on (what the digital zoom, its
 //     navigator and the motion areas leave), never the pane's raw mouse events.
+//  5. The window presents the pane's moments (TPlaybackCamera contract 8) together with its
+//     date-time: the pane seals, composes and shows them when the window asks.
 #pragma once
 
 #include "player/cameraptz/PlaybackCameraPTZ.h"
@@ -47,6 +49,10 @@ public:
     IScreenObjectInputSource* InputSource() override { return this; }
     void SetScreenObjectInput(IScreenObjectInput* Input) override;
     void Shutdown() override { TPlaybackCameraPTZ::Shutdown(); }
+    bool MomentSettled() override;
+    bool SealMoment() override { return TPlaybackCamera::SealMoment(); }
+    bool MomentComposed() override { return TPlaybackCamera::MomentComposed(); }
+    void PresentMoment() override { TPlaybackCamera::PresentMoment(); }
 
 private:
     TMediaPlayerObjectData objectData_;

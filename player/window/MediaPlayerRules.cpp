@@ -117,9 +117,11 @@ bool TSeekResumeRule::SeekStarted(TPlaybackState State) {
     return playing;
 }
 
-bool TSeekResumeRule::SeekEnded() {
+bool TSeekResumeRule::SeekEnded(TPlaybackState State) {
     running_ = false;
-    return resume_;
+    const bool resume = resume_ && State == stPaused;
+    resume_ = false;
+    return resume;
 }
 
 void TRecordingsSpan::Reset() {

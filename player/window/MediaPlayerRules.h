@@ -114,13 +114,15 @@ TDateTime PeriodPlayStart(const TPlaybackTimePeriod& Period, TDateTime Now);
 bool PeriodEndsAfterStart(const TPlaybackTimePeriod& Period);
 
 // Seeks pause a running playback and resume it once the last pipeline has finished seeking; a seek
-// that starts while an earlier one still runs keeps the resume of the first pending.
+// that starts while an earlier one still runs keeps the resume of the first pending. Only the pause
+// the rule made is resumed: a playback the person stopped or played meanwhile stays as it is.
 class TSeekResumeRule {
 public:
     // A seek started while the playback was in State; true: pause the playback now.
     bool SeekStarted(TPlaybackState State);
-    // Every pipeline finished seeking; true: play again, in the direction played before.
-    bool SeekEnded();
+    // Every pipeline finished seeking, the playback now in State; true: play again, in the
+    // direction played before (only while still paused).
+    bool SeekEnded(TPlaybackState State);
     bool Running() const { return running_; }
     bool ResumePending() const { return resume_; }
 

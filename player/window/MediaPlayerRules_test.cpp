@@ -144,6 +144,10 @@ TEST(MediaPlayerRules, SeeksPauseAndResumeOnlyWhatWasPlaying) {
         {"playing", {{"start", stPlaying, true}, {"end", stPaused, true}}},
         {"paused", {{"start", stPaused, false}, {"end", stPaused, false}}},
         {"stopped", {{"start", stStopped, false}, {"end", stStopped, false}}},
+        {"stopped during the seek", {{"start", stPlaying, true}, {"end", stStopped, false}}},
+        {"played again during the seek", {{"start", stPlaying, true}, {"end", stPlaying, false}}},
+        {"a seek while stopped after a stop during a seek",
+         {{"start", stPlaying, true}, {"start", stStopped, false}, {"end", stStopped, false}}},
         {"second seek while the first runs",
          {{"start", stPlaying, true}, {"start", stPaused, false}, {"end", stPaused, true}}},
         {"a seek after a resumed one, while paused by the user",
@@ -156,7 +160,7 @@ TEST(MediaPlayerRules, SeeksPauseAndResumeOnlyWhatWasPlaying) {
         TSeekResumeRule rule;
         for (const TStep& step : c.Steps) {
             const bool start = std::string(step.Event) == "start";
-            EXPECT_EQ(start ? rule.SeekStarted(step.State) : rule.SeekEnded(), step.Expected)
+            EXPECT_EQ(start ? rule.SeekStarted(step.State) : rule.SeekEnded(step.State), step.Expected)
                 << c.Name << ": " << step.Event;
             EXPECT_EQ(rule.Running(), start) << c.Name;
         }

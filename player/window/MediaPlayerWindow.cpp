@@ -2,6 +2,7 @@
 
 #include "domain/objects/SystemObjects.h"
 #include "foundation/threads/DeferredExecute.h"
+#include "foundation/threads/SharedTimer.h"
 #include "foundation/util/Dialogs.h"
 #include "foundation/util/PackedStrings.h"
 #include "platform/base/ProcessMemory.h"
@@ -17,6 +18,7 @@
 #include "player/window/MediaPlayerCameras.h"
 #include "player/window/MediaPlayerControls.h"
 #include "player/window/MediaPlayerPlayback.h"
+#include "player/window/MediaPlayerScreenMoment.h"
 #include "player/window/MediaPlayerSelectionPanel.h"
 #include "player/window/MediaPlayerSound.h"
 #include "player/window/MediaPlayerToolPanelDock.h"
@@ -74,6 +76,15 @@ TF_MediaPlayer::TF_MediaPlayer(const TMediaPlayerOptions& Options,
     BuildControls();
     playback_ = std::make_unique<TMediaPlayerPlayback>(Clock);
     BindPlayback();
+    TMediaPlayerScreenMoment::TSource screen;
+    screen.Panes = [this] { return cameras_->Panes(); };
+    screen.Settled = [this] { return PlaybackSettled(); };
+    screen.Time = [this] { return GetCurrentTime(); };
+    screen.OnShowTime = [this](TDateTime Time) { ShowScreenTime(Time); };
+    screen_ = std::make_unique<TMediaPlayerScreenMoment>(std::move(screen));
+    lookTimer_ = NewSharedTimer();
+    lookTimer_->SetInterval(10);
+    lookTimer_->SetOnTimer(TNotifyEvent::Of<&TF_MediaPlayer::LookTimerTick>(this));
 
     lblSeekTime->SetSeekTime(60);
     UpdatePlaybackButtons();
@@ -109,6 +120,8 @@ TF_MediaPlayer::~TF_MediaPlayer() {
     dock_.reset();
     toolPanels_.reset();
     sound_.reset();
+    lookTimer_->Stop();
+    ReleaseSharedTimer(lookTimer_);
     deferredExecute_.reset();
     // The cameras' pictures, decoders and caches were freed just now by several threads: their
     // memory goes back to the system rather than waiting in the allocator for a window that may
@@ -232,12 +245,14 @@ void TF_MediaPlayer::BindPlayback() {
     playback_->OnSessionOpened = [this] { PlaybackSessionOpened(); };
     playback_->OnStateChanged = [this] { PlaybackStateChanged(); };
     playback_->OnFramePresented = [this] { PlaybackFramePresented(); };
+    // The screen keeps the moment it shows until the seek's own is there, pictures and date-time
+    // together; where no camera has a picture (a period without recordings) that is the time
+    // sought, once the seek is over.
     playback_->OnSeekStarted = [this] {
         sound_->SeekStarted();
-        // The current time is the one sought until a frame is shown: where no camera has one (a
-        // period without recordings) the clock and the timeline stay there.
-        ShowCurrentTime();
+        LookAtScreen();
     };
+    playback_->OnSeekEnded = [this] { LookAtScreen(); };
 }
 
 bool TF_MediaPlayer::HasCameras() const {
@@ -323,7 +338,7 @@ void TF_MediaPlayer::Seek(int Seconds, TPlaybackDirection Direction, bool KeyFra
 
 void TF_MediaPlayer::ChangeSpeed(TPlaybackSpeed Speed) {
     controls_->ShowSpeed(Speed);
-    if (playback_->ChangeSpeed(Speed) && GetCurrentTime() > 0)
+    if (playback_->ChangeSpeed(Speed) && ScreenTime() > 0)
         ShowDateTime();
 }
 
@@ -343,18 +358,59 @@ TDateTime TF_MediaPlayer::GetCurrentTime() const {
     return playback_->CurrentTime();
 }
 
-void TF_MediaPlayer::ShowCurrentTime() {
-    // No picture has been shown yet (sound comes ahead of its pictures): there is no time to show.
-    if (GetCurrentTime() <= 0)
+TDateTime TF_MediaPlayer::ScreenTime() const {
+    return screen_->Time();
+}
+
+void TF_MediaPlayer::LookAtScreen() {
+    if (lookPosted_ || destroying_)
+        return;
+    lookPosted_ = true;
+    deferredExecute_->Execute(
+        [this] {
+            lookPosted_ = false;
+            LookAtScreenNow();
+        },
+        etPost);
+}
+
+void TF_MediaPlayer::LookAtScreenNow() {
+    if (destroying_)
+        return;
+    screen_->Look();
+    lookTimer_->SetEnabled(screen_->BetweenAnswers());
+}
+
+void TF_MediaPlayer::LookTimerTick(TObject*) {
+    LookAtScreenNow();
+}
+
+bool TF_MediaPlayer::PlaybackSettled() const {
+    if (destroying_)
+        return false;
+    const TPlaybackControlManager& manager = playback_->Manager();
+    if (manager.Seeking())
+        return false;
+    // A seek that has not landed shows the time sought, not yet the pictures of its frames.
+    if (manager.SyncManager().Shown().SeekPending())
+        return false;
+    for (IMediaPlayerCamera* camera : cameras_->Panes())
+        if (!camera->MomentSettled())
+            return false;
+    return true;
+}
+
+void TF_MediaPlayer::ShowScreenTime(TDateTime Time) {
+    if (destroying_)
         return;
     // The timeline stays where the person drags it.
     if (!timelinePanel_->Moving())
-        timelinePanel_->SetCurrentTime(GetCurrentTime());
+        timelinePanel_->SetCurrentTime(Time);
     ShowDateTime();
 }
 
 void TF_MediaPlayer::ShowDateTime() {
-    controls_->ShowDateTime(PlaybackDateTimeText(GetCurrentTime(), playback_->Speed()));
+    controls_->ShowDateTime(PlaybackDateTimeText(ScreenTime(), playback_->Speed()));
 }
 
 void TF_MediaPlayer::HandleOnPlaybackControlClick(TFadeButton* Sender) {
@@ -429,10 +485,11 @@ void TF_MediaPlayer::PlaybackStateChanged() {
     sound_->PlaybackChanged(playback_->State(), playback_->Direction());
     UpdatePlaybackButtons();
     UpdateToolPanelsState();
+    LookAtScreen();
 }
 
 void TF_MediaPlayer::PlaybackFramePresented() {
-    ShowCurrentTime();
+    LookAtScreen();
     if (Collaborators.TimeChanged)
         Collaborators.TimeChanged(GetCurrentTime());
 }
@@ -647,6 +704,11 @@ TMediaPlayerCameraEvents TF_MediaPlayer::CameraEvents() {
     events.OnBookmarks = [this](IMediaPlayerCamera* Camera, const TSerializableBookmarkDataList& List) {
         timelinePanel_->AddBookmarkData(TMediaPlayerCameras::Reference(*Camera), List);
     };
+    events.OnMomentComposed = [this](IMediaPlayerCamera* Camera) {
+        screen_->Composed(Camera);
+        lookTimer_->SetEnabled(screen_->BetweenAnswers());
+    };
+    events.OnSessionOpened = [this](IMediaPlayerCamera*) { LookAtScreen(); };
     return events;
 }
 
@@ -668,6 +730,7 @@ void TF_MediaPlayer::MatrixAttachObject(QWidget* Obj) {
 void TF_MediaPlayer::MatrixReleaseObject(QWidget* Obj) {
     if (IMediaPlayerCamera* camera = cameras_->Find(Obj)) {
         camera->Shutdown();
+        screen_->Forget(camera);
         const TMediaPlayerObjectData& data = camera->ObjectData();
         sound_->CameraRemoved(data.Name, data.Server);
         timelinePanel_->RemoveCamera(TMediaPlayerCameras::Reference(*camera));

@@ -1,7 +1,8 @@
 // TF_MediaPlayer: the player's main window. It shows the exported cameras in the screen matrix,
 // plays them together (forward, backward, pause, stop, frame steps, seeks and the 19 speeds),
 // keeps the playback buttons, the date-time and speed display and the timeline panel under the
-// panes in step with the playback, plays the sound of the camera chosen in its audio pane, and
+// panes in step with the playback (the date-time and every pane showing one moment together,
+// MediaPlayerScreenMoment.h), plays the sound of the camera chosen in its audio pane, and
 // reports the span of the recordings as the time selection until the user chooses one.
 //
 // The window is a frame: it creates its parts in one place (the constructor, in the order below)
@@ -66,6 +67,7 @@ class TKestSeekTimeLabel;
 class TMediaPlayerCameras;
 class TMediaPlayerControls;
 class TMediaPlayerPlayback;
+class TMediaPlayerScreenMoment;
 class TMediaPlayerSound;
 class TMediaPlayerToolBox;
 class TMediaPlayerToolPanelDock;
@@ -74,6 +76,8 @@ class TPlaybackControlManager;
 class TPlayerPaneSelection;
 class TScreenObjectsMatrix;
 class TShadowLabel;
+class TObject;
+class TSharedTimer;
 class TVisualAudioControl;
 struct TPCMAudioData;
 struct TScreenViewObjectData;
@@ -114,7 +118,11 @@ public:
     void TimelineZoomIn();
     void TimelineZoomOut();
     TPlaybackDirection GetPlaybackDirection() const;
+    // The time the playback shows (its pictures may still be on their way to the screen).
     TDateTime GetCurrentTime() const;
+    // The time of the moment on the screen: what the date-time display shows, with the pictures
+    // and bars of every pane of that moment (MediaPlayerScreenMoment.h); -1.0 before any.
+    TDateTime ScreenTime() const;
     void OpenToolPanel(int Index);
     void CloseToolPanel();
     void UpdatePlaybackButtons();
@@ -193,8 +201,16 @@ private:
     bool HasCameras() const;
     // The seek buttons' step by the seek label's mode: its seconds, one frame or one bookmark.
     void SeekByStep(TPlaybackDirection Direction);
-    // The current time on the timeline (unless the person drags it) and in the date-time display.
-    void ShowCurrentTime();
+    // The moment on the screen: looked at again once the call that told the playback's events is
+    // over, so that it sees whole answers.
+    void LookAtScreen();
+    // Looks at it now, and again on the look timer while the playback is between answers.
+    void LookAtScreenNow();
+    void LookTimerTick(TObject* Sender);
+    // The playback stands on an answer the screen may show (TMediaPlayerScreenMoment::Settled).
+    bool PlaybackSettled() const;
+    // A moment's time on the timeline (unless the person drags it) and in the date-time display.
+    void ShowScreenTime(TDateTime Time);
     void ShowDateTime();
     // The tool panels of these indexes that list the screen's cameras and a period.
     std::vector<IMediaPlayerSelectionPanel*> SelectionPanels(std::initializer_list<int> Indexes) const;
@@ -227,6 +243,9 @@ private:
     std::unique_ptr<TMediaPlayerToolPanelDock> dock_;
     TF_MediaPlayerToolPanelTimeline* timelinePanel_ = nullptr;
     std::unique_ptr<TMediaPlayerPlayback> playback_;
+    std::unique_ptr<TMediaPlayerScreenMoment> screen_;
+    bool lookPosted_ = false;
+    TSharedTimer* lookTimer_ = nullptr;
     QString programFolder_;
     QString snapshotFolder_;
     // The pane the pane selection shows, kept over layouts.

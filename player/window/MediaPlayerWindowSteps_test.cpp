@@ -42,8 +42,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // The number a pane's picture shows, read from a composition the pane makes after the call on its
-// render pool, along a row below its bars, its band and a mask of the middle of its left column.
-int FreshlyComposedNumber(TPlaybackCamera& Pane) {
+// render pool once the screen shows the window's moment, along a row below its bars, its band and
+// a mask of the middle of its left column.
+int FreshlyComposedNumber(TF_MediaPlayer& Window, TPlaybackCamera& Pane) {
+    EXPECT_TRUE(SettleUntil([&] { return ScreenShowsPlayback(Window); }))
+        << "the screen lags:" << ScreenLag(Window);
     const std::thread::id main = std::this_thread::get_id();
     auto compositions = std::make_shared<std::atomic<int>>(0);
     // Compositions hold the bitmap lock while they run this hook: it changes between them.
@@ -60,7 +63,7 @@ int FreshlyComposedNumber(TPlaybackCamera& Pane) {
     Pane.DesbloquearBitmap();
     EXPECT_TRUE(composed) << "no composition";
     TFastDIB picture;
-    static_cast<TVideoRenderEngineGDI*>(Pane.Engine())->CopyComposed(picture);
+    static_cast<TVideoRenderEngineGDI*>(Pane.Engine())->CopyPresented(picture);
     if (picture.Width() <= 0)
         return -1;
     return ReadFrameNumber(picture, picture.AbsHeight() * 7 / 8);
@@ -115,13 +118,15 @@ protected:
     // The window's time (ms of GapSpanAt) is Ms, as its date and time say, and each pane shows the
     // picture of its record Frames[i], as its picture, its description, no band and no error say.
     void ExpectShown(std::int64_t Ms, const std::vector<int>& Frames, const std::vector<int>& Pictures = {}) {
+        EXPECT_TRUE(SettleUntil([this] { return ScreenShowsPlayback(*window_); }))
+            << "the screen lags:" << ScreenLag(*window_);
         EXPECT_EQ(GapSpanMs(window_->GetCurrentTime()), Ms);
         EXPECT_TRUE(window_->lblDateTime->Text().contains(TimeToStr(GapSpanAt(Ms))))
             << window_->lblDateTime->Text().toStdString();
         for (int i = 0; i < int(Frames.size()); ++i) {
             SCOPED_TRACE(Pane(i).GetCameraName().toStdString());
             EXPECT_EQ(Pane(i).FrameInfo().FrameNum, Frames[std::size_t(i)]);
-            EXPECT_EQ(FreshlyComposedNumber(Pane(i)),
+            EXPECT_EQ(FreshlyComposedNumber(*window_, Pane(i)),
                       Pictures.empty() ? Frames[std::size_t(i)] : Pictures[std::size_t(i)]);
             EXPECT_FALSE(Pane(i).NoVideo());
             EXPECT_EQ(Pane(i).StatusText().toStdString(), "");
@@ -294,11 +299,11 @@ protected:
 TEST_F(MediaPlayerWindowStepsOpenGroups, EveryStepBackShowsThePictureAskedFor) {
     window_->Seek(GapSpanAt(0), rlmNext, false);
     Run(100);
-    std::vector<int> pictures{FreshlyComposedNumber(Pane(0))};
+    std::vector<int> pictures{FreshlyComposedNumber(*window_, Pane(0))};
     for (int frame = 1; frame < 30; ++frame) {
         Press(QStringLiteral(">"));
         Run(60);
-        pictures.push_back(FreshlyComposedNumber(Pane(0)));
+        pictures.push_back(FreshlyComposedNumber(*window_, Pane(0)));
         ExpectShown(frame * 100, {frame, frame}, {pictures.back(), pictures.back()});
     }
     std::vector<int> sorted = pictures;

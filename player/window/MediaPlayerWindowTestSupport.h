@@ -14,6 +14,8 @@
 #include "platform/registry/ScopedSettingsStores.h"
 #include "playback/control/PlaybackSynchronization.h"
 #include "playback/drivers/DriverTestRecordings.h"
+#include "player/camera/PlaybackCamera.h"
+#include "player/matrix/ScreenObjectsMatrix.h"
 #include "player/window/MediaPlayerRecordedCamerasTestSupport.h"
 #include "player/window/MediaPlayerTimersTestSupport.h"
 #include "player/window/MediaPlayerWindow.h"
@@ -28,8 +30,36 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
+
+// What the screen shows apart from the playback's answer; empty when the date-time display is at
+// the time shown and every playback camera pane has the moment its camera shows on the screen
+// (picture, frame, band).
+inline std::string ScreenLag(TF_MediaPlayer& Window) {
+    std::string lag;
+    if (Window.ScreenTime() != Window.GetCurrentTime())
+        lag += " the screen's time is " + std::to_string(Window.ScreenTime()) + ", the playback's " +
+               std::to_string(Window.GetCurrentTime()) + ";";
+    for (int i = 0; i < Window.Matrix().GetObjectCount(); ++i) {
+        auto* pane = dynamic_cast<TPlaybackCamera*>(Window.Matrix().Objects(i));
+        if (!pane)
+            continue;
+        const TPlaybackCamera::TPresented presented = pane->Presented();
+        const TPlaybackMetadata live = pane->FrameInfo();
+        if (presented.Frame.FrameNum != live.FrameNum || presented.Frame.Timestamp != live.Timestamp ||
+            presented.NoVideo != pane->NoVideo() || presented.Picture == pane->WaitingFirstFrame())
+            lag += " " + pane->GetCameraName().toStdString() + " has frame " +
+                   std::to_string(presented.Frame.FrameNum) + (presented.NoVideo ? " (band)" : "") +
+                   " on the screen, its camera " + std::to_string(live.FrameNum) +
+                   (pane->NoVideo() ? " (band)" : "") + ";";
+    }
+    return lag;
+}
+inline bool ScreenShowsPlayback(TF_MediaPlayer& Window) {
+    return ScreenLag(Window).empty();
+}
 
 class TMediaPlayerWindowTest : public testing::Test {
 protected:

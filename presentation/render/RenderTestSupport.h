@@ -40,7 +40,7 @@ protected:
     TFastDIB Composed() {
         render->AtualizarBitmap(false, false);
         TFastDIB picture;
-        static_cast<TVideoRenderEngineGDI*>(render->Engine())->CopyComposed(picture);
+        static_cast<TVideoRenderEngineGDI*>(render->Engine())->CopyPresented(picture);
         return picture;
     }
 

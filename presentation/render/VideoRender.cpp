@@ -301,11 +301,21 @@ void TVideoRender::AtualizarBitmap(bool checkParent, bool render) {
         UpdateNavigator(area, size);
         UpdateAreaSelection();
         engine_->AtualizarBitmap(Bitmap, area);
+        if (!presentationHeld_)
+            engine_->Present();
     } catch (...) {
         return;
     }
     if (render)
         RequestRepaint();
+}
+
+void TVideoRender::Present() {
+    std::lock_guard guard(bitmapLock_);
+    // Repainted at once rather than through a queued request: the controls shown together with
+    // this picture repaint in the same pass of the window.
+    if (engine_ && engine_->Present())
+        update();
 }
 
 void TVideoRender::RequestRepaint() {

@@ -6,8 +6,9 @@
 //  1. The control lives on the main thread. Owners write `Bitmap` only between BloquearBitmap and
 //     DesbloquearBitmap (BitmapLock, which the thread that holds it may take again).
 //  2. AtualizarBitmap may run on any thread: it composes under BitmapLock into the engine's
-//     control-sized picture and, when asked to render, queues a repaint (update()) on the main
-//     thread. paintEvent paints the last composed picture and composes again only when the size
+//     control-sized picture, puts it on the screen (the engine's presented picture) unless the
+//     presentation is held (8) and, when asked to render, queues a repaint (update()) on the main
+//     thread. paintEvent paints the presented picture and composes again only when the size
 //     changed or an overlay asked for it (TVideoRenderOverlay::ForceRenderUpdate).
 //  3. The animator ticks on the main thread through the shared timer engine; its steps compose and
 //     repaint. Mouse, wheel and paint handling run on the main thread.
@@ -21,6 +22,10 @@
 //     its descendant's slots leave reaches OnPassOn, from the default slots, with the buttons held
 //     and the screen position: what an owner that reacts to clicks on the control (a screen
 //     matrix) should hear instead of the control's raw mouse events.
+//  8. A descendant that shows its picture together with other controls holds the presentation
+//     (SetPresentationHeld): compositions then stay off the screen, which keeps the picture
+//     presented last, until Present puts the one composed last there. Released, every composition
+//     goes on the screen as it is done.
 #pragma once
 
 #include "foundation/graphics/FastDIB.h"
@@ -124,6 +129,13 @@ public:
     // Composes the current frame (any thread) and, with `render`, queues a repaint. With
     // `checkParent` nothing happens while the control has no parent or is hidden.
     void AtualizarBitmap(bool checkParent, bool render);
+    // Contract 8. Holding or releasing takes effect from the next composition; a release puts
+    // nothing on the screen by itself. Any thread, under BitmapLock.
+    void SetPresentationHeld(bool held) { presentationHeld_ = held; }
+    bool PresentationHeld() const { return presentationHeld_; }
+    // Puts the picture composed last on the screen and repaints the control (main thread, under
+    // BitmapLock); nothing when no composition finished since the last presentation.
+    void Present();
     // Where the image lies in the control for the current resize type and frame.
     QRect GetRectBitmap();
     // The control's size as composition sees it; any thread.
@@ -220,4 +232,5 @@ private:
     std::atomic<int> clientHeight_{0};
     std::atomic<bool> shown_{false};
     std::atomic<bool> composeOnPaint_{true};
+    std::atomic<bool> presentationHeld_{false};
 };

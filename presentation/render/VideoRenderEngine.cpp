@@ -431,6 +431,7 @@ void TVideoRenderEngineGDI::AtualizarBitmap(TFastDIB& frame, const TVideoRenderA
     // while its rows are still in the caches.
     if (width == size.width() && height == size.height()) {
         DrawOverlays(composedBitmap_, ovControle, source);
+        composedFresh_ = true;
         return;
     }
     switch (ResizeType()) {
@@ -458,33 +459,45 @@ void TVideoRenderEngineGDI::AtualizarBitmap(TFastDIB& frame, const TVideoRenderA
     }
     }
     DrawOverlays(composedBitmap_, ovControle);
+    composedFresh_ = true;
+}
+
+bool TVideoRenderEngineGDI::Present() {
+    std::lock_guard guard(EngineLock());
+    if (!composedFresh_)
+        return false;
+    // The next composition writes every pixel of the picture it is given back (its size may
+    // differ and is set again), so the two pictures only change places.
+    std::swap(composedBitmap_, presentedBitmap_);
+    composedFresh_ = false;
+    return true;
 }
 
 void TVideoRenderEngineGDI::RenderizarImagem(QPainter& painter, const QRect& paintRect) {
     std::lock_guard guard(EngineLock());
-    if (composedBitmap_.IsEmpty()) {
+    if (presentedBitmap_.IsEmpty()) {
         painter.fillRect(paintRect, Qt::black);
         return;
     }
-    const QRectF whole(0, 0, composedBitmap_.Width(), composedBitmap_.AbsHeight());
-    DrawDIB(painter, whole, composedBitmap_, whole);
+    const QRectF whole(0, 0, presentedBitmap_.Width(), presentedBitmap_.AbsHeight());
+    DrawDIB(painter, whole, presentedBitmap_, whole);
 }
 
 void TVideoRenderEngineGDI::Screenshot(TFastDIB& bitmap) {
     std::lock_guard guard(EngineLock());
     TDIBPainter painter(bitmap);
-    if (!painter.isActive() || composedBitmap_.IsEmpty())
+    if (!painter.isActive() || presentedBitmap_.IsEmpty())
         return;
-    const QRectF whole(0, 0, composedBitmap_.Width(), composedBitmap_.AbsHeight());
-    DrawDIB(painter, whole, composedBitmap_, whole);
+    const QRectF whole(0, 0, presentedBitmap_.Width(), presentedBitmap_.AbsHeight());
+    DrawDIB(painter, whole, presentedBitmap_, whole);
 }
 
-void TVideoRenderEngineGDI::CopyComposed(TFastDIB& dest) {
+void TVideoRenderEngineGDI::CopyPresented(TFastDIB& dest) {
     std::lock_guard guard(EngineLock());
-    CopyDIB(composedBitmap_, dest);
+    CopyDIB(presentedBitmap_, dest);
 }
 
 int TVideoRenderEngineGDI::Width() {
     std::lock_guard guard(EngineLock());
-    return composedBitmap_.Width();
+    return presentedBitmap_.Width();
 }

@@ -9,8 +9,10 @@
 //     of them may be taken again by the thread that holds them; Bloquear/Desbloquear and
 //     BloquearOverlays/DesbloquearOverlays hold a lock across two calls.
 //  2. AtualizarBitmap may run on any thread (the render holds its BitmapLock around it) and
-//     composes into a control-sized bitmap; RenderizarImagem and Screenshot only read that picture
-//     (main thread, on paint). Composition reads the control's size through
+//     composes into a control-sized bitmap, the composed picture; RenderizarImagem and Screenshot
+//     only read the presented picture (main thread, on paint). Present makes the picture composed
+//     last the presented one, so that a composition never shows half done and its owner chooses
+//     when it goes on the screen. Composition reads the control's size through
 //     TVideoRender::ClientSize, which any thread may call.
 //  3. CriarOverlay and LiberarOverlay take only OverlaysLock and may run on any thread. The mouse
 //     dispatchers run on the main thread and hold no lock while a handler runs: they ask a copy of
@@ -109,9 +111,12 @@ public:
     bool MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     TCursor GetCursor(int x, int y);
 
-    // All four do nothing here.
+    // All five do nothing here.
     virtual void ResetEngine() {}
     virtual void AtualizarBitmap(TFastDIB& frame, const TVideoRenderAreaOfInterest& area);
+    // The picture composed last becomes the presented one; false (and nothing changes) when no
+    // composition finished since the last presentation.
+    virtual bool Present() { return false; }
     virtual void RenderizarImagem(QPainter& painter, const QRect& paintRect);
     virtual void Screenshot(TFastDIB& bitmap);
 
@@ -147,18 +152,23 @@ public:
     using TVideoRenderEngine::TVideoRenderEngine;
 
     void AtualizarBitmap(TFastDIB& frame, const TVideoRenderAreaOfInterest& area) override;
-    // Paints the composed picture at (0, 0), or black while there is none.
+    bool Present() override;
+    // Paints the presented picture at (0, 0), or black while there is none.
     void RenderizarImagem(QPainter& painter, const QRect& paintRect) override;
-    // Draws the composed picture at (0, 0) into Bitmap, which the caller sizes (24 or 32 bits).
+    // Draws the presented picture at (0, 0) into Bitmap, which the caller sizes (24 or 32 bits).
     void Screenshot(TFastDIB& bitmap) override;
 
-    // A copy of the composed picture and its width, for tests and benchmarks.
-    void CopyComposed(TFastDIB& dest);
+    // A copy of the presented picture and its width, for tests and benchmarks.
+    void CopyPresented(TFastDIB& dest);
     int Width();
 
 private:
-    // Guarded by the engine lock; reallocated only when a size, depth or row order changes.
+    // Guarded by the engine lock; reallocated only when a size, depth or row order changes. The
+    // composed and the presented picture change places on each presentation.
     TFastDIB scaledBitmap_;
     TFastDIB composedBitmap_;
+    TFastDIB presentedBitmap_;
     TFastDIB cropBitmap_;
+    // A composition finished into composedBitmap_ since the last presentation.
+    bool composedFresh_ = false;
 };

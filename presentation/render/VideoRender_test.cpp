@@ -206,6 +206,32 @@ TEST_F(Zoom, PaintShowsTheLastPictureAndComposesOnlyForANewSizeOrAnOverlaysReque
     EXPECT_EQ(compositions, 3);
 }
 
+// An owner that shows the picture together with other controls holds the presentation: a
+// composition stays off the screen, which keeps the picture presented before, until Present.
+TEST_F(Zoom, AHeldPresentationKeepsThePicturePresentedUntilPresentPutsTheNextThere) {
+    MakeRender(40, 30);
+    const auto painted = [&] { return render->grab().toImage().pixel(20, 15) & 0xFFFFFFu; };
+    SetFrame(40, 30, [](int, int) { return 0xFF0000u; });
+    render->AtualizarBitmap(false, false);
+    EXPECT_EQ(painted(), 0xFF0000u);
+
+    render->SetPresentationHeld(true);
+    SetFrame(40, 30, [](int, int) { return 0x00FF00u; });
+    std::thread worker([&] { render->AtualizarBitmap(true, false); });
+    worker.join();
+    EXPECT_EQ(painted(), 0xFF0000u) << "a held composition went on the screen";
+    render->Present();
+    EXPECT_EQ(painted(), 0x00FF00u);
+    // Nothing composed since: nothing changes places.
+    render->Present();
+    EXPECT_EQ(painted(), 0x00FF00u);
+
+    render->SetPresentationHeld(false);
+    SetFrame(40, 30, [](int, int) { return 0x0000FFu; });
+    render->AtualizarBitmap(false, false);
+    EXPECT_EQ(painted(), 0x0000FFu);
+}
+
 TEST_F(Zoom, SnapshotTakesTheZoomedPartOrTheWholeFrame) {
     MakeRender(100, 100);
     SetFrame(100, 100, [](int x, int y) { return std::uint32_t(x << 8 | y); });

@@ -124,16 +124,26 @@ int Changed(const QImage& A, const QImage& B, const QRect& Area) {
     return changed;
 }
 
-// A picture of the whole screen of `display`; a null image when xwd failed.
+// A picture of the whole screen of `display`; a null image when xwd failed. xwd reads the screen
+// window by window, so a window the player closes meanwhile (a tooltip, a menu) makes one run fail
+// with an X error: the screenshot is taken again, a few times at most.
 QImage Screenshot(const QString& Display, QString& Error) {
     QProcess xwd;
-    xwd.start(QStringLiteral("xwd"),
-              {QStringLiteral("-root"), QStringLiteral("-silent"), QStringLiteral("-display"), Display});
-    if (!xwd.waitForFinished(60000) || xwd.exitCode() != 0) {
+    bool taken = false;
+    for (int attempt = 0; attempt < 5 && !taken; ++attempt) {
+        xwd.start(QStringLiteral("xwd"),
+                  {QStringLiteral("-root"), QStringLiteral("-silent"), QStringLiteral("-display"), Display});
+        taken = xwd.waitForFinished(60000) && xwd.exitStatus() == QProcess::NormalExit && xwd.exitCode() == 0;
+        if (taken)
+            break;
         Error = QStringLiteral("xwd (Debian's x11-apps) did not take a screenshot: ") + xwd.errorString() +
                 QString::fromLocal8Bit(xwd.readAllStandardError());
-        return {};
+        xwd.kill();
+        xwd.waitForFinished();
     }
+    if (!taken)
+        return {};
+    Error.clear();
     const QByteArray dump = xwd.readAllStandardOutput();
     const QImage image = ReadXwd(dump);
     if (image.isNull())

@@ -14,6 +14,7 @@
 // links to one recording (the disk holds it once).
 // Usage: PlayerWindow_bench [seconds (60)] [runs (3)] [cameras (16)]
 #include "tools/sampleexport/SampleExport.h"
+#include "tools/sampleexport/WindowBenchSupport.h"
 
 #include "platform/base/DateTime.h"
 #include "playback/control/PlaybackControlManager.h"
@@ -43,25 +44,6 @@
 #include <vector>
 
 namespace {
-
-std::string Load() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "?";
-    return file.readAll().split(' ').mid(0, 3).join(' ').toStdString();
-}
-
-double WallMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// Runs the event loop for Ms of real time.
-void Spin(int Ms) {
-    QEventLoop loop;
-    QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Listens to the frames one pane's video pipeline delivers, then hands them on to the pane; and
 // to the pane's paints.

@@ -48,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -88,6 +89,9 @@ protected:
         TMediaPlayerOptions options;
         // 0.6 s a pixel: a drag of 100 pixels moves the time by a minute.
         options.TimelineZoom = zt1Minute;
+        // Each picture at its own size in the middle of its pane, so that the number drawn along
+        // its top shows below the bars.
+        options.ResizeType = trdCenter;
         ASSERT_NO_FATAL_FAILURE(OpenExport(SampleExportInformation(e_), e_.Folder, 1000, 700, {}, options));
         // Every camera's recordings by name: the sound camera's after its gap, the others'.
         const THarnessExport sound = SampleSoundExport(e_);
@@ -100,7 +104,8 @@ protected:
                                                                                     : e_.FrameTime(frame)));
         }
         ASSERT_EQ(recorded_.size(), 8u);
-        ASSERT_TRUE(RunUntil([this] { return Paused() || Agrees(false); })) << Disagreement(false);
+        ASSERT_TRUE(RunUntil([this] { return Paused() || PlaybackAgrees(); }))
+            << Disagreement(PlaybackState());
         ASSERT_TRUE(RunUntil([this] { return Timeline().Zoom().Span() == 60; }));
     }
 
@@ -147,56 +152,144 @@ protected:
         }
         return Condition();
     }
-    // Lets the compositions asked for so far finish without moving the clock.
-    bool ComposedUntil(const std::function<bool()>& Condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!Condition() && std::chrono::steady_clock::now() < deadline) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(1ms);
+    // What a pane shows: a frame (FrameNum -1 for none) and whether the band is over it; on the
+    // screen also what is painted where its picture lies: the number a numbered picture shows
+    // (-1 where none is read) and whether nothing of a picture is there.
+    struct TPaneState {
+        TPlaybackMetadata Frame;
+        // The records of the session the frame is of.
+        std::int64_t RecordCount = 0;
+        bool NoVideo = false;
+        // What is painted was read (a numbered camera's pane on the screen).
+        bool Painted = false;
+        int Number = -1;
+        bool Blank = false;
+    };
+    // A time and what every pane shows with it: the playback's answer (the time shown and the
+    // frames the panes take), or one screen state (the date-time display's time and what each pane
+    // has on the screen, painted as its widget paints it now: a repaint of the window shows them
+    // together).
+    struct TState {
+        bool Screen = false;
+        TDateTime Time = -1.0;
+        std::map<TPlaybackCamera*, TPaneState> Panes;
+    };
+    TState PlaybackState() const {
+        TState state;
+        state.Time = window_->GetCurrentTime();
+        for (TPlaybackCamera* pane : Panes())
+            state.Panes[pane] = {pane->FrameInfo(), pane->Layer(mkVideo).GetPlaybackSessionInfo().RecordCount,
+                                 pane->NoVideo()};
+        return state;
+    }
+    TState ScreenState() const {
+        TState state;
+        state.Screen = true;
+        state.Time = window_->ScreenTime();
+        for (TPlaybackCamera* pane : Panes()) {
+            const TPlaybackCamera::TPresented presented = pane->Presented();
+            TPaneState& shown = state.Panes[pane];
+            shown.Frame = presented.Frame;
+            if (!presented.Picture)
+                shown.Frame.FrameNum = -1;
+            shown.RecordCount = presented.RecordCount;
+            shown.NoVideo = presented.NoVideo;
+            // The numbered pictures (never black) are shown at their own size in the middle of the
+            // pane, below its bars.
+            if (!Numbered(*pane))
+                continue;
+            const QImage painted = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect picture = pane->GetRectBitmap();
+            shown.Painted = true;
+            shown.Number = PaintedNumber(painted, picture);
+            shown.Blank = PaintedBlank(painted, picture);
         }
-        return Condition();
+        return state;
     }
 
-    // What disagrees with the rule of the clock at the time the window shows; empty when every
-    // pane, the display and the timeline agree. Composed: the composed pictures too (they follow
-    // a frame on the render pool's threads).
+    // The number the squares along the top of a numbered picture painted at Picture show.
+    static int PaintedNumber(const QImage& Painted, const QRect& Picture) {
+        const int side = NumberSquare(Picture.width());
+        int number = 0;
+        for (int bit = 0; bit < NumberBits(Picture.width()); ++bit)
+            if (qGreen(Painted.pixel(Picture.left() + bit * side + side / 2, Picture.top() + side / 2)) > 128)
+                number |= 1 << bit;
+        return number;
+    }
+    // Nothing of a picture is painted at Picture below its number: black throughout, but for the
+    // band's text across the middle of the pane.
+    static bool PaintedBlank(const QImage& Painted, const QRect& Picture) {
+        const QRect below = Picture.adjusted(0, NumberSquare(Picture.width()) + 2, 0, 0) & Painted.rect();
+        const int bandTop = Painted.height() / 2 - kNoVideoBandHeight / 2;
+        for (int y = below.top(); y <= below.bottom(); y += 2) {
+            if (y >= bandTop && y < bandTop + kNoVideoBandHeight)
+                continue;
+            for (int x = below.left(); x <= below.right(); x += 2)
+                if (qGray(Painted.pixel(x, y)) > 24)
+                    return false;
+        }
+        return true;
+    }
+
+    // What disagrees with the rule of the clock in State; empty when every pane agrees and, on the
+    // screen, the display and the timeline show the state's time and each picture painted is the
+    // one its name bar and information bar describe.
     // Skipping: at a speed that skips to key frames a pane shows a picture of its own at or before
     // the time, within a group of pictures of its newest, rather than that one.
-    std::string Disagreement(bool Composed, bool Skipping = false) const {
-        const TDateTime now = window_->GetCurrentTime();
+    std::string Disagreement(const TState& State, bool Skipping = false) const {
+        const TDateTime now = State.Time;
         const std::int64_t nowMs = Ms(now);
         std::string found;
         if (now <= 0)
-            return "no time shown";
-        if (!window_->lblDateTime->Text().contains(TimeToStr(now)))
+            return State.Screen ? "no time on the screen" : "no time shown";
+        if (State.Screen && !window_->lblDateTime->Text().contains(TimeToStr(now)))
             found += " the display says " + window_->lblDateTime->Text().toStdString() + ";";
-        if (!window_->TimelinePanel().Moving() && WholeSecond(Timeline().CurrentTime()) != WholeSecond(now))
+        if (State.Screen && !window_->TimelinePanel().Moving() &&
+            WholeSecond(Timeline().CurrentTime()) != WholeSecond(now))
             found += " the timeline is at " + TimeToStr(Timeline().CurrentTime()).toStdString() + ";";
-        for (TPlaybackCamera* pane : Panes()) {
+        for (const auto& [pane, state] : State.Panes) {
             const std::string name = " " + pane->GetCameraName().toStdString();
             const std::vector<std::int64_t>& times = recorded_.at(pane->GetCameraName());
-            // The session's records: from its first on, as many as it holds.
+            const TPlaybackMetadata& shown = state.Frame;
+            // The records of the session the pane shows a moment of (on the screen that may still
+            // be the one before a period was chosen): from its first on, as many as it holds.
             const TPlaybackSessionInfo session = pane->Layer(mkVideo).GetPlaybackSessionInfo();
             int first = 0;
-            while (first < int(times.size()) && times[std::size_t(first)] < Ms(session.FirstTimestamp))
-                ++first;
-            const int last = first + int(session.RecordCount) - 1;
+            if (shown.FrameNum >= 0) {
+                first =
+                    int(std::lower_bound(times.begin(), times.end(), Ms(shown.Timestamp)) - times.begin()) -
+                    int(shown.FrameNum);
+            } else {
+                while (first < int(times.size()) && times[std::size_t(first)] < Ms(session.FirstTimestamp))
+                    ++first;
+            }
+            const std::int64_t records = state.RecordCount;
+            const int last = first + int(records) - 1;
             int expected = -1;
             for (int i = first; i <= last && i < int(times.size()) && times[std::size_t(i)] <= nowMs; ++i)
                 expected = i;
-            const TPlaybackMetadata shown = pane->FrameInfo();
             const std::string what =
                 "frame " + std::to_string(shown.FrameNum) +
                 (shown.FrameNum >= 0 ? " of " + std::to_string(Ms(shown.Timestamp)) : "") +
-                (pane->NoVideo() ? ", band" : "");
-            if (shown.FrameNum >= session.RecordCount)
+                (state.NoVideo ? ", band" : "");
+            if (shown.FrameNum >= records)
                 found += name + " reads frame " + std::to_string(shown.FrameNum) + " of " +
-                         std::to_string(session.RecordCount) + ";";
+                         std::to_string(records) + ";";
             if (pane->StatusText() == GetLocalizedText(QStringLiteral("IDS_3000")))
                 found += name + " still says its session is opening;";
+            if (shown.FrameNum >= 0 && Ms(shown.Timestamp) > nowMs)
+                found += name + " shows " + what + ", later than the clock;";
+            // The picture painted is the one the bars describe: its number, or none at all.
+            if (state.Painted && shown.FrameNum < 0 && !state.Blank)
+                found += name + " paints a picture where it shows none;";
+            if (state.Painted && shown.FrameNum >= 0 && state.Blank)
+                found += name + " paints nothing for " + what + ";";
+            if (state.Painted && shown.FrameNum >= 0 && state.Number != first + int(shown.FrameNum))
+                found += name + " paints picture " + std::to_string(state.Number) + " under the bars of " +
+                         what + ";";
             // A picture of its own at or before the time, and which one.
             const bool ownPicture =
-                shown.FrameNum >= 0 && shown.FrameNum < session.RecordCount && Ms(shown.Timestamp) <= nowMs;
+                shown.FrameNum >= 0 && shown.FrameNum < records && Ms(shown.Timestamp) <= nowMs;
             // The band comes where the picture a pane shows is ten seconds (rounded) or more away:
             // skipping, the picture it shows, else its newest.
             const std::int64_t picturedMs = Skipping && ownPicture ? Ms(shown.Timestamp)
@@ -207,10 +300,8 @@ protected:
             const bool near =
                 ownPicture && expected >= 0 && times[std::size_t(expected)] - Ms(shown.Timestamp) <= 1000;
             if (band) {
-                if (!pane->NoVideo() || (shown.FrameNum >= 0 && Ms(shown.Timestamp) > nowMs))
+                if (!state.NoVideo || (shown.FrameNum >= 0 && Ms(shown.Timestamp) > nowMs))
                     found += name + " shows " + what + " where it has no video;";
-                else if (Composed && shown.FrameNum < 0 && !ComposedBlank(*pane))
-                    found += name + " still shows a picture under the band without a frame;";
                 // A camera that recorded before the time keeps its picture under the band, and its
                 // resolution and frame rate in its header.
                 else if (expected >= 0 && !(Skipping ? ownPicture : newest))
@@ -218,60 +309,56 @@ protected:
                              std::to_string(expected - first) + ";";
                 continue;
             }
-            const int picture = expected;
-            if (pane->NoVideo() || !(Skipping ? near : newest))
+            if (state.NoVideo || !(Skipping ? near : newest))
                 found += name + " shows " + what + ", not frame " + std::to_string(expected - first) +
                          " of " + std::to_string(times[std::size_t(expected)]) + ";";
-            else if (Composed && !Skipping && Numbered(*pane) && ComposedPicture(*pane) != picture)
-                found += name + " shows picture " + std::to_string(ComposedPicture(*pane)) + ", not " +
-                         std::to_string(picture) + ";";
         }
-        return found.empty() ? found : "at " + std::to_string(nowMs) + " ms:" + found;
+        return found.empty()
+                   ? found
+                   : (State.Screen ? "on the screen at " : "at ") + std::to_string(nowMs) + " ms:" + found;
     }
-    bool Agrees(bool Composed, bool Skipping = false) const {
-        return Disagreement(Composed, Skipping).empty();
+    bool Agrees(const TState& State, bool Skipping = false) const {
+        return Disagreement(State, Skipping).empty();
+    }
+    // The playback's answer agrees with the rule.
+    bool PlaybackAgrees(bool Skipping = false) const { return Agrees(PlaybackState(), Skipping); }
+    // The screen shows the playback's answer, and it agrees with the rule.
+    bool ScreenAgrees(bool Skipping = false) const {
+        return ScreenShowsPlayback(*window_) && Agrees(ScreenState(), Skipping);
     }
 
-    // Plays until Condition holds, at most Limit of the fake clock, checking the rule every Every ms;
-    // false when it never held. Every disagreement met fails the test.
+    // Counts the screen states met that disagree, keeping the first.
+    struct TWatch {
+        int Disagreements = 0;
+        std::string First;
+        void Note(const std::string& Found) {
+            if (!Found.empty() && Disagreements++ == 0)
+                First = Found;
+        }
+    };
+    // Checks the screen as it stands (once it shows a moment) and, unless a seek has not landed
+    // yet (the start of a period shows the time it asks for), the playback's answer.
+    void Look(TWatch& Watch, bool Skipping) const {
+        if (window_->ScreenTime() > 0)
+            Watch.Note(Disagreement(ScreenState(), Skipping));
+        const TPlaybackTimeShown& shown = window_->ControlManager().SyncManager().Shown();
+        if (shown.Time() == shown.FramesTime())
+            Watch.Note(Disagreement(PlaybackState(), Skipping));
+    }
+
+    // Plays until Condition holds, at most Limit of the fake clock, checking the rule every Every ms
+    // on the screen and in the playback's answer; false when it never held. Every disagreement met
+    // fails the test.
     bool PlayWatched(const std::function<bool()>& Condition, bool Skipping, int Limit = 120000,
                      int Every = 20) {
         skipped_ = Skipping;
-        std::string first;
-        int disagreements = 0;
+        TWatch watch;
         for (int ms = 0; ms < Limit && !Condition(); ms += Every) {
             Run(Every);
-            // A seek not landed yet (the start of a period) shows the time it asked for.
-            const TPlaybackTimeShown& shown = window_->ControlManager().SyncManager().Shown();
-            if (shown.Time() != shown.FramesTime())
-                continue;
-            const std::string found = Disagreement(false, Skipping);
-            if (!found.empty() && disagreements++ == 0)
-                first = found;
+            Look(watch, Skipping);
         }
-        EXPECT_EQ(disagreements, 0) << "first: " << first;
+        EXPECT_EQ(watch.Disagreements, 0) << "first: " << watch.First;
         return Condition();
-    }
-
-    // The number the pane's composed picture shows (the generated pictures' squares); -1 while it
-    // shows none.
-    static int ComposedPicture(TPlaybackCamera& Pane) {
-        Pane.BloquearBitmap();
-        const int number = PictureNumber(Pane.Bitmap);
-        Pane.DesbloquearBitmap();
-        return number;
-    }
-
-    // Whether the pane's composed picture is black throughout (it shows no picture).
-    static bool ComposedBlank(TPlaybackCamera& Pane) {
-        Pane.BloquearBitmap();
-        const TFastDIB& bitmap = Pane.Bitmap;
-        bool blank = true;
-        for (int y = 0; blank && y < bitmap.AbsHeight(); y += 2)
-            for (int x = 0; blank && x < bitmap.Width() * bitmap.BytesPerPixel(); ++x)
-                blank = bitmap.Line(y)[x] < 16;
-        Pane.DesbloquearBitmap();
-        return blank;
     }
 
     // The cameras whose pictures show their number (the others show a chart or a walking person).
@@ -280,9 +367,10 @@ protected:
         return name.startsWith(QStringLiteral("Cam")) || name == QStringLiteral("Sound");
     }
 
-    // After a step of a sequence: paused, the pictures composed agree too; playing, what the panes
-    // show at this moment. After play at a speed that skips to key frames, until a seek or a step
-    // places every camera again, each pane shows a picture of its own near its newest.
+    // After a step of a sequence: paused, the screen shows the playback's answer, its pictures
+    // painted; playing, what the panes show at this moment, on the screen too. After play at a
+    // speed that skips to key frames, until a seek or a step places every camera again, each pane
+    // shows a picture of its own near its newest.
     void ExpectAgreement() {
         const bool skipping = skipped_;
         if (Paused() || window_->ControlManager().State() == stStopped) {
@@ -291,12 +379,15 @@ protected:
                 return !window_->ControlManager().StepsPending() && !window_->ControlManager().Seeking() &&
                        !window_->SeekRunning() && !Busy();
             }));
-            EXPECT_TRUE(RunUntil([&] { return Agrees(false, skipping); })) << Disagreement(false, skipping);
-            EXPECT_TRUE(ComposedUntil([&] { return Agrees(true, skipping); }))
-                << Disagreement(true, skipping);
+            EXPECT_TRUE(RunUntil([&] { return PlaybackAgrees(skipping); }))
+                << Disagreement(PlaybackState(), skipping);
+            EXPECT_TRUE(RunUntil([&] { return ScreenAgrees(skipping); }))
+                << ScreenLag(*window_) << Disagreement(ScreenState(), skipping);
             return;
         }
-        EXPECT_TRUE(Agrees(false, skipping)) << Disagreement(false, skipping);
+        TWatch watch;
+        Look(watch, skipping);
+        EXPECT_EQ(watch.Disagreements, 0) << watch.First;
     }
 
     // Whether the band's text of every pane that shows the band is whole on the screen: its inked
@@ -409,6 +500,93 @@ protected:
         return true;
     }
 
+    // Holds back the compositions of the named panes for its life: each waits on the render pool
+    // at its pane's lock, which the test takes, as a busy machine keeps them waiting.
+    class THeldCompositions {
+    public:
+        THeldCompositions(const SampleWindowAtTheClock& Test, std::initializer_list<const char*> Names) {
+            for (const char* name : Names) {
+                panes_.push_back(&Test.Pane(name));
+                panes_.back()->BloquearBitmap();
+            }
+        }
+        ~THeldCompositions() {
+            for (TPlaybackCamera* pane : panes_)
+                pane->DesbloquearBitmap();
+        }
+        THeldCompositions(const THeldCompositions&) = delete;
+        THeldCompositions& operator=(const THeldCompositions&) = delete;
+
+    private:
+        std::vector<TPlaybackCamera*> panes_;
+    };
+
+    // Plays Ms of the fake clock while the named panes' compositions wait, looking at the screen
+    // every Every ms; then lets them go and plays on until the screen has moved on twice. Every
+    // screen state met must agree; while the compositions wait the playback goes on and the
+    // screen keeps its moment (it may complete the one those panes had composed already).
+    void PlayHeldBack(std::initializer_list<const char*> Names, int HeldMs, bool Skipping, int Every = 20) {
+        skipped_ = Skipping;
+        TWatch watch;
+        const TDateTime playedFrom = window_->GetCurrentTime();
+        int moments = 0;
+        {
+            const THeldCompositions held(*this, Names);
+            TDateTime screen = window_->ScreenTime();
+            for (int ms = 0; ms < HeldMs; ms += Every) {
+                Run(Every);
+                Look(watch, Skipping);
+                moments += window_->ScreenTime() != screen ? 1 : 0;
+                screen = window_->ScreenTime();
+            }
+        }
+        EXPECT_GE(std::llabs(Ms(window_->GetCurrentTime()) - Ms(playedFrom)), HeldMs * 9 / 10)
+            << "the playback waited for the screen";
+        EXPECT_LE(moments, 1) << "the screen showed moments whose pictures were not composed";
+        int after = 0;
+        TDateTime screen = window_->ScreenTime();
+        for (int ms = 0; ms < 120000 && after < 2; ms += Every) {
+            Run(Every);
+            Look(watch, Skipping);
+            after += window_->ScreenTime() != screen ? 1 : 0;
+            screen = window_->ScreenTime();
+        }
+        EXPECT_EQ(after, 2) << "the screen stood still once the compositions went on";
+        EXPECT_EQ(watch.Disagreements, 0) << "first: " << watch.First;
+    }
+    // Stop, then Play, which plays the Time panel's period from its start: looked at every
+    // millisecond until the screen shows that start, and half a second on, every screen state
+    // agrees. So the screen shows the moment before the Stop (its pictures under its own time)
+    // until the new one is composed, never a picture of before the Stop under the new time nor a
+    // pane without its picture. While the named panes' compositions wait, the screen keeps the
+    // moment before.
+    void StopThenPlayWatched(std::initializer_list<const char*> Held) {
+        Press(window_->btnStop);
+        Run(50);
+        const TDateTime before = window_->ScreenTime();
+        ASSERT_GT(Ms(before), 2000);
+        TWatch watch;
+        {
+            const THeldCompositions held(*this, Held);
+            Press(window_->btnPlayForward);
+            for (int ms = 0; Held.size() > 0 && ms < 300; ++ms) {
+                Run(1);
+                Look(watch, false);
+                ASSERT_EQ(window_->ScreenTime(), before) << "a moment whose pictures were not composed";
+            }
+        }
+        for (int ms = 0; ms < 120000 && Ms(window_->ScreenTime()) > 1000; ++ms) {
+            Run(1);
+            Look(watch, false);
+        }
+        EXPECT_LE(Ms(window_->ScreenTime()), 1000) << "the screen never showed the period's start";
+        for (int ms = 0; ms < 500; ++ms) {
+            Run(1);
+            Look(watch, false);
+        }
+        EXPECT_EQ(watch.Disagreements, 0) << "first: " << watch.First;
+    }
+
     THarnessExport e_;
     std::map<QString, std::vector<std::int64_t>> recorded_;
     // The last play skipped to key frames, and no seek or step placed the cameras since.
@@ -450,7 +628,7 @@ TEST_P(SampleWindowAtTheClock, EveryPaneShowsThePictureOfTheTimeShownAfterEveryS
               [&] {
                   for (const QSize size : {QSize(1000, 700), QSize(860, 680), QSize(1000, 700)}) {
                       window_->resize(size);
-                      EXPECT_TRUE(ComposedUntil([&] { return BandTextCut().empty(); }))
+                      EXPECT_TRUE(RunUntil([&] { return BandTextCut().empty(); }))
                           << size.width() << "x" << size.height() << ":" << BandTextCut();
                   }
               }},
@@ -707,12 +885,52 @@ TEST_P(SampleWindowAtTheClock, EveryPaneShowsThePictureOfTheTimeShownAfterEveryS
                   WaitPaused();
                   TPlaybackCamera& analytics = Pane("Analytics");
                   EXPECT_TRUE(analytics.NoVideo());
-                  EXPECT_TRUE(ComposedUntil([&] { return OnlyTheBandAndBars(analytics); }))
+                  EXPECT_TRUE(RunUntil([&] { return OnlyTheBandAndBars(analytics); }))
                       << "the Analytics pane shows more than its band and bars";
+              }},
+         }},
+        {"CompositionsLate",
+         {
+             {"backward at 1x across key frames while three panes compose late",
+              [&] {
+                  pauseAt(20000);
+                  Speed(ps1x);
+                  Press(window_->btnPlayBackward);
+                  EXPECT_TRUE(PlayWatched([&] { return now() <= 19500; }, false));
+                  PlayHeldBack({"Cam1", "Sound", "Fisheye"}, 1500, false);
+                  PlayHeldBack({"Cam3"}, 600, false, 1);
+                  Press(window_->btnPause);
+              }},
+             {"backward at 16x while a pane composes late",
+              [&] {
+                  Speed(psF16x);
+                  Press(window_->btnPlayBackward);
+                  EXPECT_TRUE(PlayWatched([&] { return now() <= 15000; }, true));
+                  PlayHeldBack({"Cam2"}, 300, true);
+                  Press(window_->btnPause);
+              }},
+             {"forward at 1x while a pane composes late",
+              [&] {
+                  pauseAt(5000);
+                  Speed(ps1x);
+                  Press(window_->btnPlayForward);
+                  PlayHeldBack({"Masked", "Cam4"}, 1000, false);
+                  Press(window_->btnPause);
+              }},
+             {"Stop, then Play while a pane composes late",
+              [&] {
+                  Press(window_->btnPlayForward);
+                  EXPECT_TRUE(PlayWatched([&] { return now() >= 7000; }, false));
+                  StopThenPlayWatched({"Cam1"});
               }},
          }},
         {"StopThenEachControl",
          {
+             {"Stop, then Play: the moment before until the new one is there",
+              [&] {
+                  EXPECT_TRUE(PlayWatched([&] { return now() >= 4000; }, false));
+                  StopThenPlayWatched({});
+              }},
              {"stopped after a play: each button works as it looks",
               [&] {
                   EXPECT_TRUE(PlayWatched([&] { return now() >= 1000; }, false));
@@ -765,5 +983,5 @@ INSTANTIATE_TEST_SUITE_P(
                     "StepsAndSeeksAroundTheSoundsSecondStretch", "SeeksByTheSeekButtonsAndByDrags",
                     "TheSeekButtonsAcrossTheGapOfEveryCamera", "BackwardAcrossTheGapOfEveryCamera",
                     "APeriodPlayedBothWaysOverTheGap", "PeriodsInTheGap",
-                    "APeriodInTheGapAfterAPlayWithAnalytics", "StopThenEachControl"),
+                    "APeriodInTheGapAfterAPlayWithAnalytics", "StopThenEachControl", "CompositionsLate"),
     [](const testing::TestParamInfo<const char*>& Info) { return std::string(Info.param); });
