@@ -290,6 +290,10 @@ void TPlaybackControlManager::Pause() {
         if (IsAttached(layer) && layer->IsSessionOpened())
             layer->Pause();
     }
+    // The key frames skipped to and still held or on their way are given up: play goes on from
+    // the frames shown, at whatever speed it is pressed.
+    if (skipped && !seeking_)
+        syncManager_->ReturnToShownFrames();
     SettleAfterSkips(skipped);
 }
 

@@ -1407,6 +1407,12 @@ const TWalkCase kWalkCases[] = {
      "cam v fps25 gop5 350+40x7 5030+40x4 late 531\n"
      "cam v fps25 gop25 0+40x24 960+40x39 2520+40x33\n"
      "do seek<3561 190; step<1 477; seek<5144 245; play>1x 620"},
+    {"PlayAtNormalSpeedAfterAPauseFromFastPlayGoesOnFromTheFrameShown",
+     "seed 991870\n"
+     "tick 17\n"
+     "cam v fps25 gop5 0+40x37 1680+40x8\n"
+     "cam v fps25 gop5 0+40x40 1600+40x10 late 277\n"
+     "do period 1418-2063 70; speed 512x 473; pause 183; play>1x 457"},
 };
 
 class PlaybackWalkCases : public PlaybackWalks, public testing::WithParamInterface<TWalkCase> {};
