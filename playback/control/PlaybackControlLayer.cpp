@@ -53,6 +53,10 @@ void TPlaybackControlLayer::SetSpeed(TPlaybackSpeed Speed) {
     speed_ = Speed;
     UpdateBufferingSwitch();
     paceTimer_->SetInterval(1);
+    // At a speed that shows every frame, the next step is the next frame, whatever skip the frame
+    // shown was read with.
+    if (PlaybackPaceOf(Speed, currentFrame_.FPS).Step <= 1)
+        step_ = 1;
 }
 
 void TPlaybackControlLayer::UpdateBufferingSwitch() {

@@ -1413,6 +1413,13 @@ const TWalkCase kWalkCases[] = {
      "cam v fps25 gop5 0+40x37 1680+40x8\n"
      "cam v fps25 gop5 0+40x40 1600+40x10 late 277\n"
      "do period 1418-2063 70; speed 512x 473; pause 183; play>1x 457"},
+    {"FromFastPlayToSlowPlayTheNextStepIsTheNextFrame",
+     "seed 5554390\n"
+     "tick 12\n"
+     "cam v fps25 gop10 150+40x14 710+40x18 3730+0x2\n"
+     "cam v fps10 gop10 0+100x20 3400+0x2 late 43\n"
+     "cam v fps25 gop25 0+40x35 1400+40x16 2040+40x20 bad 57 late 1079\n"
+     "do play>8x 729; speed /2 815"},
 };
 
 class PlaybackWalkCases : public PlaybackWalks, public testing::WithParamInterface<TWalkCase> {};
