@@ -178,11 +178,13 @@ private:
     // Some camera with records still answers: with none, nothing can be shown, and what waits for
     // one waits (a camera alone is never left behind).
     // (Cameras of pictures beside other cameras of pictures go on only with one of those.)
-    bool AnyRecordsAnswer() const {
+    bool AnyRecordsAnswer() const { return RecordsAnswering(PictureCameras() > 1) > 0; }
+    // How many cameras of pictures have a frame that can be read, answering or not.
+    int PictureCameras() const {
         int pictures = 0;
         for (const auto& camera : cameras_)
             pictures += camera->Pictures() && camera->NextReadable(-1, 1) >= 0;
-        return RecordsAnswering(pictures > 1) > 0;
+        return pictures;
     }
     // How many cameras (of pictures) that still answer have a frame that can be read.
     int RecordsAnswering(bool Pictures) const {
@@ -691,10 +693,7 @@ std::int64_t TWalkRun::AnswerLimitMs() const {
     // step asks each camera a few things in turn. A camera is left behind only while another one
     // goes on (pictures beside other pictures only while one of those does): alone with frames
     // to show, it is waited for however late.
-    int pictures = 0;
-    for (const auto& camera : cameras_)
-        pictures += camera->Pictures() && camera->NextReadable(-1, 1) >= 0;
-    if (pictures > 1 ? RecordsAnswering(true) > 1 : RecordsAnswering(false) > 1)
+    if (RecordsAnswering(PictureCameras() > 1) > 1)
         late = std::min(late, kWalkLateBoundMs);
     return 4 * (late + walk_.TickMs) + kWalkLateBoundMs + 200;
 }
